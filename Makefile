@@ -1,0 +1,33 @@
+# The two commands of the README: `make run` and `make test`; `make bench` for benchmarks.
+JOBS ?= $(shell nproc)
+export CCACHE_DIR ?= $(CURDIR)/.cache/ccache
+
+.PHONY: setup run build test test-build bench clean
+
+setup:
+	@bash scripts/setup
+
+build/release/build.ninja: | setup
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DZM_BUILD_TESTS=OFF -DZM_BUILD_BENCH=ON
+
+build/asan/build.ninja: | setup
+	cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZM_SANITIZE=ON -DZM_BUILD_TESTS=ON
+
+build: setup build/release/build.ninja
+	cmake --build build/release --target zorvelmoor -j $(JOBS)
+
+run: build
+	./build/release/zorvelmoor
+
+test-build: setup build/asan/build.ninja
+	cmake --build build/asan -j $(JOBS)
+
+test: test-build
+	cd build/asan && ctest --output-on-failure -j $(JOBS)
+
+bench: setup build/release/build.ninja
+	cmake --build build/release -j $(JOBS)
+	@set -e; for b in build/release/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true; done
+
+clean:
+	rm -rf build

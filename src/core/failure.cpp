@@ -1,0 +1,50 @@
+#include "core/failure.h"
+
+#include <array>
+
+namespace zm {
+
+namespace {
+
+const std::array<const char*, kFailureCodeCount> kNames = {
+    "validation",      "scaleMismatch",    "conflict",          "storageUnavailable",
+    "storageFull",     "corruptData",      "migrationFailed",   "upgradeRequired",
+    "permissionDenied", "unsupportedCapability", "remoteUnavailable", "authRequired",
+    "cancelled",
+};
+
+} // namespace
+
+QString failureCodeName(FailureCode code)
+{
+    return QString::fromLatin1(kNames.at(static_cast<size_t>(code)));
+}
+
+QString failureCodeText(FailureCode code)
+{
+    return QStringLiteral("FailureCode.") + failureCodeName(code);
+}
+
+std::optional<FailureCode> failureCodeFromName(const QString& name)
+{
+    for (int i = 0; i < kFailureCodeCount; ++i) {
+        if (name == QLatin1String(kNames[static_cast<size_t>(i)]))
+            return static_cast<FailureCode>(i);
+    }
+    return std::nullopt;
+}
+
+Failure::Failure(FailureCode code, QString message, std::optional<qint64> retryAfterMs)
+    : m_code(code)
+    , m_message(std::move(message))
+    , m_retryAfterMs(retryAfterMs)
+    , m_what(toText().toStdString())
+{
+}
+
+QString Failure::toText() const
+{
+    return QLatin1String(kFailureMarker) + failureCodeName(m_code);
+}
+
+} // namespace zm

@@ -1,0 +1,11 @@
+// Shared GoogleTest entry: the tests run inside a QCoreApplication so that
+// event loops, timers and QCoro tasks work as they do in the application.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
