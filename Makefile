@@ -27,7 +27,8 @@ test: test-build
 
 bench: setup build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
-	@set -e; for b in build/release/bench/bench_*; do echo "== $$b"; $$b --benchmark_counters_tabular=true; done
+	@set -e; for b in $$(find build/release/bench -maxdepth 1 -type f -executable -name 'bench_*' | sort); do \
+		echo "== $$b"; $$b --benchmark_color=false; done
 
 clean:
 	rm -rf build
