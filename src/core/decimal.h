@@ -47,6 +47,9 @@ bool fitsStorageMinor(const BigInt& v);
 // it fails with validation "金额超出可存储范围".
 qint64 storageMinor(const BigInt& units);
 
+// `v` as a 64-bit integer when |v| < 2^63 (the fast paths' test).
+std::optional<std::int64_t> int64Of(const BigInt& v);
+
 // Decimal text of an integer ("-1250").
 QString bigIntText(const BigInt& v);
 std::string bigIntStdText(const BigInt& v);

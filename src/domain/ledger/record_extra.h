@@ -1,0 +1,94 @@
+// The extra_info column of a record: currency snapshot ("curr"), advance
+// settlement data ("adbi"), location and whatever keys later versions add.
+#pragma once
+
+#include "domain/ledger/side_json.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace zm {
+
+// The message of every refusal of a record's extra_info.
+inline const QString kRecordExtraCorrupt = QStringLiteral("账单附加信息格式损坏");
+
+// A record's amounts in its source, account and base currency. Every amount
+// is in minor units of its own currency.
+struct CurrencySnapshot {
+    QString sc;                    // source currency, as entered
+    BigInt sm;                     // source amount
+    std::optional<QString> ac;     // account currency
+    std::optional<BigInt> am;      // account amount (transfer: amount received)
+    std::optional<QString> bc;     // base currency, "CNY" when written here
+    std::optional<BigInt> bm;      // base amount
+    std::optional<BigInt> dam;     // discount in the account currency
+    std::optional<BigInt> dbm;     // discount in the base currency
+
+    // "sc" is not blank after trimming.
+    bool isValid() const { return !sc.trimmed().isEmpty(); }
+
+    // None for null, for an object whose "sc" is not a text or whose "sm" is
+    // absent. Fails with corruptData "账单附加信息格式损坏" for a non-object,
+    // a minor amount that is not an integer text, or a non-text "ac"/"bc".
+    static std::optional<CurrencySnapshot> fromJson(const Json& value);
+    // "sc", "sm", then each present one of "ac", "am", "bc", "bm", "dam", "dbm".
+    Json toJson() const;
+
+    bool operator==(const CurrencySnapshot&) const = default;
+};
+
+// The settlement data of an advance, written on the settlement record.
+struct AdvanceBillInfo {
+    qint64 advanceIncomeDate = 0; // record_time of the settled advance, > 0
+    BigInt advanceMoney;          // the advance's amount when settled
+    BigInt advanceDiffMoney;      // settled amount minus advanceMoney
+    bool partialInclude = false;  // the settlement was partial
+
+    // None for null, a date that is absent, null or ≤ 0, or an absent
+    // "advanceMoney". Fails with corruptData "账单附加信息格式损坏" for a
+    // non-object, a non-integer date, a bad minor amount or a non-boolean
+    // "partialInclude".
+    static std::optional<AdvanceBillInfo> fromJson(const Json& value);
+    // The four keys in the order above; amounts as decimal texts.
+    Json toJson() const;
+
+    bool operator==(const AdvanceBillInfo&) const = default;
+};
+
+// Wrapper of a record's extra_info. Keeps the whole object: unknown keys
+// survive every rewrite, a replaced key keeps its place, a new key is
+// appended. Owned by one caller; not shared.
+class RecordExtra {
+public:
+    // Copies `raw`; a null value means an empty object. A value that is not
+    // an object fails with corruptData "账单附加信息格式损坏".
+    explicit RecordExtra(Json raw = Json::object());
+
+    // Absent or zero-length text (not trimmed) gives an empty wrapper; text
+    // that is not a JSON object fails with corruptData "账单附加信息格式损坏".
+    static RecordExtra parse(const std::optional<QString>& text);
+
+    // The object; callers read and write keys without accessors here.
+    Json& raw() { return m_raw; }
+    const Json& raw() const { return m_raw; }
+
+    // Compact JSON text, or none for an empty object (written as NULL).
+    std::optional<QString> encode() const;
+
+    // The snapshot under "curr" (see CurrencySnapshot::fromJson).
+    std::optional<CurrencySnapshot> currency() const;
+    // Sets "curr" to the snapshot, or removes it for none.
+    void setCurrency(const std::optional<CurrencySnapshot>& snapshot);
+
+    // The info under "adbi"; when that gives none, the legacy top-level keys.
+    // "adbi" holding a non-object fails instead of falling back.
+    std::optional<AdvanceBillInfo> advance() const;
+    // Removes the legacy top-level keys, then sets or removes "adbi".
+    void setAdvance(const std::optional<AdvanceBillInfo>& info);
+
+private:
+    Json m_raw;
+};
+
+} // namespace zm

@@ -1,0 +1,230 @@
+#include "domain/ledger/record_types.h"
+
+#include "core/failure.h"
+
+namespace zm {
+
+const QMap<int, QString>& recordTypeLabels()
+{
+    static const QMap<int, QString> labels = {
+        {0, QStringLiteral("支出")},      {1, QStringLiteral("收入")},      {2, QStringLiteral("转账")},
+        {3, QStringLiteral("报销")},      {4, QStringLiteral("余额变更")},  {5, QStringLiteral("借入")},
+        {6, QStringLiteral("借出")},      {7, QStringLiteral("还款")},      {8, QStringLiteral("收款")},
+        {9, QStringLiteral("预收")},      {10, QStringLiteral("借贷利息")}, {11, QStringLiteral("报销差额")},
+        {12, QStringLiteral("手续费")},   {13, QStringLiteral("账单分期")}, {14, QStringLiteral("分期本金")},
+        {15, QStringLiteral("报销收款")}, {16, QStringLiteral("预支")},     {17, QStringLiteral("定存收益")},
+    };
+    return labels;
+}
+
+QString recordTypeLabel(int type)
+{
+    return recordTypeLabels().value(type);
+}
+
+QString recordTypeDisplayLabel(int type, int subType)
+{
+    if (type == RecordType::loanInterest)
+        return subType == 0 ? QStringLiteral("利息支出") : QStringLiteral("利息收入");
+    return recordTypeLabel(type);
+}
+
+const BigInt& EntryFacts::assetAmount() const
+{
+    if (curr && curr->isValid() && curr->am)
+        return *curr->am;
+    return moneyMinor;
+}
+
+EntryFacts EntryFacts::fromColumns(int type, int subType, const BigInt& moneyMinor, qint64 assetId,
+                                   qint64 fromAssetId, qint64 toAssetId,
+                                   const std::optional<QString>& extraInfo)
+{
+    EntryFacts f;
+    f.type = type;
+    f.subType = subType;
+    f.moneyMinor = moneyMinor;
+    f.assetId = assetId;
+    f.fromAssetId = fromAssetId;
+    f.toAssetId = toAssetId;
+    if (extraInfo && !extraInfo->isEmpty())
+        f.curr = RecordExtra::parse(extraInfo).currency();
+    return f;
+}
+
+QString AssetDelta::toString() const
+{
+    return QStringLiteral("AssetDelta(%1, %2)").arg(assetId).arg(bigIntText(delta));
+}
+
+size_t AssetDelta::hash() const
+{
+    return std::hash<qint64>()(assetId) * 31 + std::hash<BigInt>()(delta);
+}
+
+qint64 effectiveReimburseAssetId(qint64 fromAssetId, qint64 assetId)
+{
+    return fromAssetId == kNoAccount ? assetId : fromAssetId;
+}
+
+namespace {
+
+inline void push(std::vector<AssetDelta>& out, qint64 assetId, const BigInt& amount, bool negate)
+{
+    if (assetId < 0 || amount.is_zero())
+        return;
+    AssetDelta& d = out.emplace_back();
+    d.assetId = assetId;
+    d.delta = amount;
+    if (negate)
+        d.delta = -d.delta;
+}
+
+} // namespace
+
+void appendBalanceEffects(const EntryFacts& facts, std::vector<AssetDelta>& out)
+{
+    const BigInt& account = facts.assetAmount();
+    const BigInt& money = facts.moneyMinor;
+    const int type = facts.type;
+    if (type < RecordType::kFirst || type > RecordType::kLast) {
+        throw Failure(FailureCode::unsupportedCapability,
+                      QStringLiteral("未知的账单类型 ") + QString::number(type));
+    }
+    if (type == RecordType::transfer && facts.fromAssetId == facts.toAssetId && facts.fromAssetId != kNoAccount)
+        throw Failure(FailureCode::validation, QStringLiteral("转出和转入账户不能相同"));
+
+    switch (type) {
+    case RecordType::expense:
+        push(out, facts.assetId, account, true);
+        break;
+    case RecordType::income:
+        push(out, facts.assetId, account, false);
+        break;
+    case RecordType::transfer:
+        push(out, facts.fromAssetId, money, true);
+        push(out, facts.toAssetId, account, false);
+        break;
+    case RecordType::reimbursableExpense:
+        push(out, effectiveReimburseAssetId(facts.fromAssetId, facts.assetId), account, true);
+        break;
+    case RecordType::balanceAdjustment:
+        push(out, facts.fromAssetId, money, false);
+        break;
+    case RecordType::borrowing:
+    case RecordType::collection:
+        push(out, facts.toAssetId, money, false);
+        break;
+    case RecordType::lending:
+    case RecordType::repayment:
+        push(out, facts.fromAssetId, money, true);
+        break;
+    case RecordType::loanInterest:
+        if (facts.subType == 0)
+            push(out, facts.fromAssetId, money, true);
+        else if (facts.subType == 1)
+            push(out, facts.toAssetId, money, false);
+        break;
+    case RecordType::reimbursementDifference:
+        if (facts.subType == 0)
+            push(out, facts.assetId, account, true);
+        else if (facts.subType == 1)
+            push(out, facts.assetId, account, false);
+        break;
+    case RecordType::fee:
+    case RecordType::installmentPrincipal:
+        push(out, facts.assetId, account, true);
+        break;
+    case RecordType::reimbursementReceipt:
+    case RecordType::depositInterest:
+        push(out, facts.assetId, account, false);
+        break;
+    case RecordType::advanceIncome:
+    case RecordType::billInstallment:
+    case RecordType::advanceExpense:
+    default:
+        break;
+    }
+}
+
+std::vector<AssetDelta> balanceEffects(const EntryFacts& facts)
+{
+    std::vector<AssetDelta> out;
+    appendBalanceEffects(facts, out);
+    return out;
+}
+
+const AssetDelta* NetEffects::find(qint64 assetId) const
+{
+    if (m_entries.size() <= kLinearLimit) {
+        for (const AssetDelta& d : m_entries) {
+            if (d.assetId == assetId)
+                return &d;
+        }
+        return nullptr;
+    }
+    const auto it = m_index.find(assetId);
+    return it == m_index.end() ? nullptr : &m_entries[it->second];
+}
+
+bool NetEffects::contains(qint64 assetId) const
+{
+    return find(assetId) != nullptr;
+}
+
+BigInt NetEffects::value(qint64 assetId) const
+{
+    const AssetDelta* d = find(assetId);
+    return d ? d->delta : BigInt(0);
+}
+
+void NetEffects::add(qint64 assetId, const BigInt& delta)
+{
+    if (const AssetDelta* d = find(assetId)) {
+        const_cast<AssetDelta*>(d)->delta += delta;
+        return;
+    }
+    m_entries.push_back(AssetDelta{assetId, delta});
+    if (m_entries.size() > kLinearLimit) {
+        if (m_index.empty()) {
+            for (size_t i = 0; i < m_entries.size(); ++i)
+                m_index.emplace(m_entries[i].assetId, i);
+        } else {
+            m_index.emplace(assetId, m_entries.size() - 1);
+        }
+    }
+}
+
+void NetEffects::dropZeros()
+{
+    std::erase_if(m_entries, [](const AssetDelta& d) { return d.delta.is_zero(); });
+    m_index.clear();
+    if (m_entries.size() > kLinearLimit) {
+        for (size_t i = 0; i < m_entries.size(); ++i)
+            m_index.emplace(m_entries[i].assetId, i);
+    }
+}
+
+NetEffects netEffects(const std::vector<EntryFacts>& before, const std::vector<EntryFacts>& after)
+{
+    NetEffects result;
+    std::vector<AssetDelta> effects;
+    effects.reserve(2);
+    for (const EntryFacts& f : before) {
+        effects.clear();
+        appendBalanceEffects(f, effects);
+        for (AssetDelta& d : effects) {
+            result.add(d.assetId, BigInt(-d.delta));
+        }
+    }
+    for (const EntryFacts& f : after) {
+        effects.clear();
+        appendBalanceEffects(f, effects);
+        for (const AssetDelta& d : effects)
+            result.add(d.assetId, d.delta);
+    }
+    result.dropZeros();
+    return result;
+}
+
+} // namespace zm

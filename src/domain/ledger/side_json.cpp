@@ -1,0 +1,110 @@
+#include "domain/ledger/side_json.h"
+
+#include "core/failure.h"
+
+#include <limits>
+
+namespace zm::sidejson {
+
+void corrupt(const QString& message)
+{
+    throw Failure(FailureCode::corruptData, message);
+}
+
+Json parseObject(const std::optional<QString>& text, BlankText blank, const QString& message)
+{
+    if (!text || text->isEmpty() || (blank == BlankText::empty && text->trimmed().isEmpty()))
+        return Json::object();
+    const QByteArray utf8 = text->toUtf8();
+    Json parsed = Json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        corrupt(message);
+    return parsed;
+}
+
+QString compactText(const Json& value)
+{
+    return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
+}
+
+std::optional<QString> encodeObject(const Json& object)
+{
+    if (object.is_null() || object.empty())
+        return std::nullopt;
+    return compactText(object);
+}
+
+const Json& member(const Json& object, const char* key)
+{
+    static const Json null;
+    if (!object.is_object())
+        return null;
+    const auto it = object.find(key);
+    return it == object.end() ? null : *it;
+}
+
+std::optional<BigInt> minorFromText(const Json& value, const QString& message)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_string())
+        corrupt(message);
+    const auto parsed = parseBigInt(std::string_view(value.get_ref<const std::string&>()));
+    if (!parsed)
+        corrupt(message);
+    return parsed;
+}
+
+std::optional<BigInt> minorFromIntegerOrText(const Json& value, const QString& message)
+{
+    if (value.is_number_unsigned())
+        return BigInt(value.get<std::uint64_t>());
+    if (value.is_number_integer())
+        return BigInt(value.get<std::int64_t>());
+    return minorFromText(value, message);
+}
+
+std::optional<QString> optionalText(const Json& value, const QString& message)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_string())
+        corrupt(message);
+    return toQString(value);
+}
+
+std::optional<qint64> optionalInteger(const Json& value, const QString& message)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        if (v > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max()))
+            corrupt(message);
+        return static_cast<qint64>(v);
+    }
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
+    corrupt(message);
+}
+
+std::optional<bool> optionalBool(const Json& value, const QString& message)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_boolean())
+        corrupt(message);
+    return value.get<bool>();
+}
+
+QString toQString(const Json& stringValue)
+{
+    return QString::fromStdString(stringValue.get_ref<const std::string&>());
+}
+
+std::string toStd(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace zm::sidejson

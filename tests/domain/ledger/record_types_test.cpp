@@ -1,0 +1,219 @@
+#include "domain/ledger/record_types.h"
+
+#include "../failure_of.h"
+
+#include <gtest/gtest.h>
+
+using namespace zm;
+
+namespace {
+
+EntryFacts facts(int type, qint64 money, qint64 asset = -1, qint64 from = -1, qint64 to = -1, int subType = -1)
+{
+    EntryFacts f;
+    f.type = type;
+    f.subType = subType;
+    f.moneyMinor = money;
+    f.assetId = asset;
+    f.fromAssetId = from;
+    f.toAssetId = to;
+    return f;
+}
+
+CurrencySnapshot snapshotWithAccountAmount(qint64 am)
+{
+    CurrencySnapshot s;
+    s.sc = QStringLiteral("CNY");
+    s.sm = 1000;
+    s.ac = QStringLiteral("USD");
+    s.am = am;
+    return s;
+}
+
+std::vector<std::pair<qint64, qint64>> pairs(const std::vector<AssetDelta>& deltas)
+{
+    std::vector<std::pair<qint64, qint64>> out;
+    for (const AssetDelta& d : deltas)
+        out.emplace_back(d.assetId, d.delta.convert_to<qint64>());
+    return out;
+}
+
+std::vector<std::pair<qint64, qint64>> pairs(const NetEffects& net)
+{
+    return pairs(net.entries());
+}
+
+using Pairs = std::vector<std::pair<qint64, qint64>>;
+
+} // namespace
+
+TEST(RecordTypesTest, LabelsOfAllEighteenCodes)
+{
+    const QStringList expected = {"支出", "收入", "转账", "报销", "余额变更", "借入", "借出", "还款", "收款",
+                                  "预收", "借贷利息", "报销差额", "手续费", "账单分期", "分期本金", "报销收款",
+                                  "预支", "定存收益"};
+    ASSERT_EQ(recordTypeLabels().size(), 18);
+    for (int code = 0; code < 18; ++code)
+        EXPECT_EQ(recordTypeLabel(code), expected.at(code)) << code;
+    EXPECT_EQ(recordTypeLabel(18), QString());
+    EXPECT_EQ(recordTypeDisplayLabel(10, 0), QStringLiteral("利息支出"));
+    EXPECT_EQ(recordTypeDisplayLabel(10, 1), QStringLiteral("利息收入"));
+    EXPECT_EQ(recordTypeDisplayLabel(10, 7), QStringLiteral("利息收入"));
+    EXPECT_EQ(recordTypeDisplayLabel(0, 0), QStringLiteral("支出"));
+}
+
+// Every type with every account column set to a different id, a snapshot
+// whose account amount (137) differs from money_minor (1000), so the table
+// shows which column and which amount each type uses.
+TEST(RecordTypesTest, BalanceEffectsOfEveryTypeAndSubType)
+{
+    struct Case {
+        int type;
+        int subType;
+        Pairs expected;
+    };
+    const std::vector<Case> cases = {
+        {0, -1, {{1, -137}}},
+        {1, -1, {{1, 137}}},
+        {2, -1, {{2, -1000}, {3, 137}}},
+        {3, -1, {{2, -137}}},
+        {4, -1, {{2, 1000}}},
+        {5, -1, {{3, 1000}}},
+        {6, -1, {{2, -1000}}},
+        {7, -1, {{2, -1000}}},
+        {8, -1, {{3, 1000}}},
+        {9, -1, {}},
+        {10, 0, {{2, -1000}}},
+        {10, 1, {{3, 1000}}},
+        {10, 2, {}},
+        {10, -1, {}},
+        {11, 0, {{1, -137}}},
+        {11, 1, {{1, 137}}},
+        {11, 5, {}},
+        {12, -1, {{1, -137}}},
+        {13, -1, {}},
+        {14, -1, {{1, -137}}},
+        {15, -1, {{1, 137}}},
+        {16, -1, {}},
+        {17, -1, {{1, 137}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << " sub " << c.subType);
+        EntryFacts f = facts(c.type, 1000, 1, 2, 3, c.subType);
+        f.curr = snapshotWithAccountAmount(137);
+        EXPECT_EQ(pairs(balanceEffects(f)), c.expected);
+
+        // Without a snapshot every amount is money_minor.
+        f.curr.reset();
+        Pairs plain = c.expected;
+        for (auto& p : plain)
+            p.second = p.second < 0 ? -1000 : 1000;
+        EXPECT_EQ(pairs(balanceEffects(f)), plain);
+
+        // Deleting the record undoes exactly its effects; saving applies them.
+        Pairs undone = plain;
+        for (auto& p : undone)
+            p.second = -p.second;
+        EXPECT_EQ(pairs(netEffects({f}, {})), undone);
+        EXPECT_EQ(pairs(netEffects({}, {f})), plain);
+        EXPECT_TRUE(netEffects({f}, {f}).empty());
+    }
+}
+
+TEST(RecordTypesTest, AccountAmountNeedsAValidSnapshotWithAm)
+{
+    EntryFacts f = facts(0, 1000, 5);
+    EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -1000}}));
+    f.curr = snapshotWithAccountAmount(137);
+    EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -137}}));
+    f.curr->sc = QStringLiteral("  ");
+    EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -1000}})) << "blank sc is not a valid snapshot";
+    f.curr->sc = QStringLiteral("USD");
+    f.curr->am.reset();
+    EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -1000}})) << "no am";
+
+    // Read from the stored column.
+    const EntryFacts stored = EntryFacts::fromColumns(
+        0, -1, BigInt(1000), 5, -1, -1, QStringLiteral(R"({"curr":{"sc":"CNY","sm":"1000","ac":"USD","am":"137"}})"));
+    EXPECT_EQ(pairs(balanceEffects(stored)), (Pairs{{5, -137}}));
+    EXPECT_FAILURE(EntryFacts::fromColumns(0, -1, BigInt(1), 5, -1, -1, QStringLiteral(R"({"curr":"USD"})")),
+                   corruptData, "账单附加信息格式损坏");
+}
+
+TEST(RecordTypesTest, NoAccountAndZeroAmountsAreDropped)
+{
+    EXPECT_TRUE(balanceEffects(facts(0, 1000, -1)).empty());
+    EXPECT_TRUE(balanceEffects(facts(0, 1000, -7)).empty()) << "any negative id means no account";
+    EXPECT_TRUE(balanceEffects(facts(0, 0, 5)).empty());
+    EXPECT_EQ(pairs(balanceEffects(facts(2, 1000, -1, -1, 2))), (Pairs{{2, 1000}}));
+    EXPECT_TRUE(balanceEffects(facts(2, 1000, -1, -1, -1)).empty()) << "both -1 is not a self transfer";
+    EXPECT_EQ(pairs(balanceEffects(facts(4, -500, -1, 4))), (Pairs{{4, -500}}));
+    EXPECT_EQ(pairs(balanceEffects(facts(3, 800, 6, -1))), (Pairs{{6, -800}}));
+    EXPECT_EQ(effectiveReimburseAssetId(-1, 6), 6);
+    EXPECT_EQ(effectiveReimburseAssetId(2, 6), 2);
+}
+
+TEST(RecordTypesTest, RefusesUnknownTypesAndSelfTransfers)
+{
+    EXPECT_FAILURE(balanceEffects(facts(18, 1, 1)), unsupportedCapability, "未知的账单类型 18");
+    EXPECT_FAILURE(balanceEffects(facts(-1, 1, 1)), unsupportedCapability, "未知的账单类型 -1");
+    EXPECT_FAILURE(balanceEffects(facts(2, 1000, -1, 3, 3)), validation, "转出和转入账户不能相同");
+    // netEffects returns nothing in part.
+    EXPECT_FAILURE(netEffects({facts(0, 5, 1)}, {facts(18, 1, 1)}), unsupportedCapability, "未知的账单类型 18");
+}
+
+TEST(RecordTypesTest, NetEffectsOfEditsAndDeletions)
+{
+    EXPECT_EQ(pairs(netEffects({facts(0, 1000, 1)}, {facts(0, 1200, 1)})), (Pairs{{1, -200}}));
+    EXPECT_EQ(pairs(netEffects({facts(0, 1000, 1)}, {facts(0, 1200, 2)})), (Pairs{{1, 1000}, {2, -1200}}));
+    EXPECT_TRUE(netEffects({facts(0, 1000, 1)}, {facts(0, 1000, 1)}).empty());
+    EXPECT_EQ(pairs(netEffects({facts(2, 1000, -1, 1, 2)}, {})), (Pairs{{1, 1000}, {2, -1000}}));
+
+    // A transfer with a fee (type 12 on the sending account) and a snapshot:
+    // 1000 CNY leave account 1, 137 USD arrive on account 2, the fee is 5.
+    EntryFacts transfer = facts(2, 1000, -1, 1, 2);
+    transfer.curr = snapshotWithAccountAmount(137);
+    const EntryFacts feeRecord = facts(12, 5, 1);
+    const NetEffects saved = netEffects({}, {transfer, feeRecord});
+    EXPECT_EQ(pairs(saved), (Pairs{{1, -1005}, {2, 137}}));
+    EXPECT_EQ(saved.value(1), -1005);
+    EXPECT_EQ(saved.value(9), 0);
+    EXPECT_FALSE(saved.contains(9));
+    // Moving the fee to the receiving account in the receiving currency.
+    EntryFacts feeOnTarget = facts(12, 5, 2);
+    CurrencySnapshot feeSnap;
+    feeSnap.sc = QStringLiteral("CNY");
+    feeSnap.sm = 5;
+    feeSnap.ac = QStringLiteral("USD");
+    feeSnap.am = 1;
+    feeOnTarget.curr = feeSnap;
+    EXPECT_EQ(pairs(netEffects({transfer, feeRecord}, {transfer, feeOnTarget})), (Pairs{{1, 5}, {2, -1}}));
+}
+
+TEST(RecordTypesTest, NetEffectsKeepFirstTouchOrderOverManyAccounts)
+{
+    std::vector<EntryFacts> before;
+    std::vector<EntryFacts> after;
+    for (qint64 id = 40; id >= 1; --id) {
+        before.push_back(facts(0, 100, id));
+        after.push_back(facts(0, id % 3 == 0 ? 100 : 150, id));
+    }
+    const NetEffects net = netEffects(before, after);
+    Pairs expected;
+    for (qint64 id = 40; id >= 1; --id) {
+        if (id % 3 != 0)
+            expected.emplace_back(id, -50);
+    }
+    EXPECT_EQ(pairs(net), expected);
+    EXPECT_EQ(net.value(2), -50);
+    EXPECT_FALSE(net.contains(3));
+}
+
+TEST(RecordTypesTest, AssetDeltaValue)
+{
+    const AssetDelta a{5, BigInt(-1000)};
+    EXPECT_EQ(a.toString(), QStringLiteral("AssetDelta(5, -1000)"));
+    EXPECT_EQ(a, (AssetDelta{5, BigInt(-1000)}));
+    EXPECT_NE(a, (AssetDelta{5, BigInt(1000)}));
+    EXPECT_EQ(a.hash(), (AssetDelta{5, BigInt(-1000)}).hash());
+}
