@@ -11,7 +11,7 @@
 
 namespace zm {
 
-using jsontext::Json;
+using Json = nlohmann::ordered_json;
 
 namespace {
 

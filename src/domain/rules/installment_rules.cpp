@@ -1,6 +1,7 @@
 #include "domain/rules/installment_rules.h"
 
 #include "core/failure.h"
+#include "domain/ledger/asset_extra.h"
 #include "domain/rules/json_text.h"
 
 #include <QDateTime>
@@ -14,7 +15,7 @@
 
 namespace zm {
 
-using jsontext::Json;
+using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -426,6 +427,33 @@ EffectiveInstallmentLiability computeEffectiveLiveInstallmentLiability(
     result.isFinished = progress.nextPeriod > progress.periods;
     result.remainingTotalMinor = result.remainingPrincipalMinor + result.remainingFeeMinor;
     return result;
+}
+
+// ---- credit account entry -----------------------------------------------
+
+std::optional<QString> syncCreditInfoInstallment(const std::optional<QString>& creditInfo, qint64 planId,
+                                                 bool interestCounted, bool isFinished, bool principalCounted,
+                                                 const BigInt& remainingFee, const BigInt& remainingPrincipal,
+                                                 bool remove)
+{
+    CreditInfo info = CreditInfo::parse(creditInfo);
+    const QString id = QString::number(planId);
+    std::vector<UncreditedInstallment> kept;
+    for (auto& entry : info.installments().value_or(std::vector<UncreditedInstallment>{})) {
+        if (entry.iid != id)
+            kept.push_back(std::move(entry));
+    }
+    if (!remove && !isFinished) {
+        UncreditedInstallment entry;
+        entry.iid = id;
+        entry.b = remainingPrincipal;
+        entry.i = remainingFee;
+        entry.cb = principalCounted;
+        entry.ci = interestCounted;
+        kept.push_back(std::move(entry));
+    }
+    info.setInstallments(kept);
+    return info.encode();
 }
 
 // ---- credited periods, key, tags ----------------------------------------

@@ -167,6 +167,16 @@ EffectiveInstallmentLiability computeEffectiveLiveInstallmentLiability(
     const InstallmentExtra& extra, const QSet<qint64>& livePeriods, qint64 periods, const BigInt& principalMinor,
     int remainderIn, qint64 startMs);
 
+// The credit account's `credit_info` with the plan's entry of unposted
+// amounts refreshed: other plans' entries kept in order, this plan's entry
+// appended (so it moves last) unless `remove` or `isFinished`; "inst" is
+// written even when empty. None for an empty object. Throws
+// Failure(corruptData, "账户附加信息格式损坏") for unreadable credit info.
+std::optional<QString> syncCreditInfoInstallment(const std::optional<QString>& creditInfo, qint64 planId,
+                                                 bool interestCounted, bool isFinished, bool principalCounted,
+                                                 const BigInt& remainingFee, const BigInt& remainingPrincipal,
+                                                 bool remove = false);
+
 // ---- credited periods, record key, tags ---------------------------------
 
 // Distinct ascending period numbers within 1..periods. Blank gives an empty

@@ -326,3 +326,21 @@ TEST(InstallmentRulesTest, DraftPayload)
                              R"({"units":"3600","scale":2,"currency":"CNY"},1,2,0,1706630400000,9,1,false,false,)"
                              R"(["t1","t2"],null,true,false,false])"));
 }
+
+TEST(InstallmentRulesTest, CreditInfoEntryOfAPlan)
+{
+    const QString info = QStringLiteral(R"({"bill_day":5,"inst":[{"iid":"7","b":"10","i":"1","cb":true,"ci":false},)"
+                                        R"({"iid":"8","b":"20","i":"0","cb":true,"ci":true}]})");
+    EXPECT_EQ(syncCreditInfoInstallment(info, 7, true, false, false, 300, 4000),
+              QStringLiteral(R"({"bill_day":5,"inst":[{"iid":"8","b":"20","i":"0","cb":true,"ci":true},)"
+                             R"({"iid":"7","b":"4000","i":"300","cb":false,"ci":true}]})"));
+    EXPECT_EQ(syncCreditInfoInstallment(info, 8, true, true, true, 0, 0),
+              QStringLiteral(R"({"bill_day":5,"inst":[{"iid":"7","b":"10","i":"1","cb":true,"ci":false}]})"));
+    EXPECT_EQ(syncCreditInfoInstallment(std::nullopt, 3, false, false, true, 0, 500, true), QStringLiteral(R"({"inst":[]})"));
+    EXPECT_EQ(syncCreditInfoInstallment(QStringLiteral("  "), 3, false, false, true, 0, 500),
+              QStringLiteral(R"({"inst":[{"iid":"3","b":"500","i":"0","cb":true,"ci":false}]})"));
+    expectFailure([] { syncCreditInfoInstallment(QStringLiteral("[1]"), 3, false, false, true, 0, 1); },
+                  FailureCode::corruptData, "账户附加信息格式损坏");
+    expectFailure([] { syncCreditInfoInstallment(QStringLiteral(R"({"inst":5})"), 3, false, false, true, 0, 1); },
+                  FailureCode::corruptData, "账户附加信息格式损坏");
+}
