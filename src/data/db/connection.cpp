@@ -1,0 +1,566 @@
+#include "data/db/connection.h"
+
+#include "data/db/errors.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace zm::db {
+
+namespace {
+
+constexpr size_t kMaxCachedStatements = 512;
+
+QString columnList(const TableInfo& t, quint64 mask, QStringList* placeholders)
+{
+    QStringList names;
+    int param = 1;
+    for (int i = 0; i < t.columnCount(); ++i) {
+        if (mask & (quint64(1) << i)) {
+            names << t.columns()[static_cast<size_t>(i)].quotedName;
+            *placeholders << QStringLiteral("?%1").arg(param++);
+        }
+    }
+    if (t.hasRowid() && (mask & (quint64(1) << t.columnCount()))) {
+        names << QStringLiteral("\"rowid\"");
+        *placeholders << QStringLiteral("?%1").arg(param++);
+    }
+    return names.join(QLatin1String(", "));
+}
+
+} // namespace
+
+QString buildInsertSql(const TableInfo& t, quint64 mask, InsertMode mode)
+{
+    QString verb = QStringLiteral("INSERT INTO ");
+    if (mode == InsertMode::insertOrIgnore)
+        verb = QStringLiteral("INSERT OR IGNORE INTO ");
+    else if (mode == InsertMode::insertOrReplace)
+        verb = QStringLiteral("INSERT OR REPLACE INTO ");
+    if (mask == 0)
+        return verb + t.quotedName() + QStringLiteral(" DEFAULT VALUES");
+    QStringList placeholders;
+    const QString names = columnList(t, mask, &placeholders);
+    return verb + t.quotedName() + QStringLiteral(" (") + names + QStringLiteral(") VALUES (")
+        + placeholders.join(QLatin1String(", ")) + QLatin1Char(')');
+}
+
+QString buildUpsertSql(const TableInfo& t, quint64 mask)
+{
+    QString sql = buildInsertSql(t, mask, InsertMode::insert);
+    QStringList keys;
+    for (int k : t.keyColumns())
+        keys << t.columns()[static_cast<size_t>(k)].quotedName;
+    QStringList sets;
+    for (int i = 0; i < t.columnCount(); ++i) {
+        if (!(mask & (quint64(1) << i)))
+            continue;
+        const ColumnInfo& c = t.columns()[static_cast<size_t>(i)];
+        if (c.spec->key != KeyRole::plain)
+            continue;
+        sets << c.quotedName + QStringLiteral(" = \"excluded\".") + c.quotedName;
+    }
+    sql += QStringLiteral(" ON CONFLICT (") + keys.join(QLatin1String(", ")) + QStringLiteral(") DO ");
+    if (sets.isEmpty())
+        return sql + QStringLiteral("NOTHING");
+    return sql + QStringLiteral("UPDATE SET ") + sets.join(QLatin1String(", "));
+}
+
+QString buildUpdateSql(const TableInfo& t, quint64 mask, const QString& whereSql)
+{
+    QStringList sets;
+    int param = 1;
+    for (int i = 0; i < t.columnCount(); ++i) {
+        if (mask & (quint64(1) << i))
+            sets << t.columns()[static_cast<size_t>(i)].quotedName + QStringLiteral(" = ?%1").arg(param++);
+    }
+    if (t.hasRowid() && (mask & (quint64(1) << t.columnCount())))
+        sets << QStringLiteral("\"rowid\" = ?%1").arg(param++);
+    QString sql = QStringLiteral("UPDATE ") + t.quotedName() + QStringLiteral(" SET ") + sets.join(QLatin1String(", "));
+    if (!whereSql.isEmpty())
+        sql += QStringLiteral(" WHERE ") + whereSql;
+    return sql;
+}
+
+void Batch::add(const QString& sql, SqlArgs args)
+{
+    const std::string key = sql.toStdString();
+    auto it = m_index.find(key);
+    int index;
+    if (it == m_index.end()) {
+        index = static_cast<int>(m_statements.size());
+        m_statements.push_back(sql);
+        m_index.emplace(key, index);
+    } else {
+        index = it->second;
+    }
+    m_executions.push_back(Execution{index, std::move(args)});
+}
+
+Connection::Connection(QString path, std::shared_ptr<WriteGenerationTracker> tracker, OpenHook onOpen)
+    : m_path(std::move(path)), m_tracker(std::move(tracker)), m_onOpen(std::move(onOpen))
+{
+    if (!m_tracker)
+        m_tracker = std::make_shared<WriteGenerationTracker>();
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::ensureOpen()
+{
+    if (m_db)
+        return;
+    sqlite3* db = nullptr;
+    const QByteArray path = QFile::encodeName(m_path);
+    const int rc = sqlite3_open_v2(path.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        SqliteError error = SqliteError::fromHandle(db, rc);
+        sqlite3_close_v2(db);
+        throw error;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    m_db = db;
+    sqlite3_set_authorizer(db, &Connection::authorizer, this);
+    try {
+        execRaw("PRAGMA busy_timeout = 5000");
+        execRaw("PRAGMA journal_mode = WAL");
+        if (m_onOpen)
+            m_onOpen(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::close()
+{
+    m_layerCache.clear();
+    for (auto& [key, p] : m_cache)
+        sqlite3_finalize(p->stmt);
+    m_cache.clear();
+    if (m_db) {
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+    m_depth = 0;
+    m_transactionWrites.clear();
+}
+
+sqlite3* Connection::handle()
+{
+    ensureOpen();
+    return m_db;
+}
+
+int Connection::authorizer(void* self, int action, const char* a, const char*, const char*, const char*)
+{
+    auto* c = static_cast<Connection*>(self);
+    Prepared* p = c->m_capturing;
+    if (!p || !a)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        p->writes.insert(QString::fromUtf8(a).toLower());
+        break;
+    case SQLITE_READ:
+        p->reads.insert(QString::fromUtf8(a).toLower());
+        break;
+    default:
+        break;
+    }
+    return SQLITE_OK;
+}
+
+void Connection::evictIfFull()
+{
+    if (m_cache.size() < kMaxCachedStatements)
+        return;
+    m_layerCache.clear();
+    for (auto& [key, p] : m_cache)
+        sqlite3_finalize(p->stmt);
+    m_cache.clear();
+}
+
+Connection::Prepared& Connection::prepare(const QString& sql)
+{
+    std::string key = sql.toStdString();
+    auto it = m_cache.find(key);
+    if (it != m_cache.end())
+        return *it->second;
+    ensureOpen();
+    evictIfFull();
+    auto p = std::make_unique<Prepared>();
+    p->sql = sql;
+    const char* tail = nullptr;
+    m_capturing = p.get();
+    const int rc = sqlite3_prepare_v3(m_db, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
+                                      &p->stmt, &tail);
+    m_capturing = nullptr;
+    if (rc != SQLITE_OK) {
+        SqliteError error = SqliteError::fromHandle(m_db, rc);
+        sqlite3_finalize(p->stmt);
+        throw error;
+    }
+    if (!p->stmt)
+        throw SqliteError(SQLITE_MISUSE, QStringLiteral("empty statement"));
+    if (tail) {
+        for (const char* c = tail; *c; ++c) {
+            if (!isspace(static_cast<unsigned char>(*c)) && *c != ';') {
+                p->multi = true;
+                break;
+            }
+        }
+    }
+    Prepared& ref = *p;
+    m_cache.emplace(std::move(key), std::move(p));
+    return ref;
+}
+
+bool Connection::customIsBusiness(Prepared& p)
+{
+    if (p.customBusiness < 0)
+        p.customBusiness = isBusinessCustomOrReturningWrite(p.sql) ? 1 : 0;
+    return p.customBusiness == 1;
+}
+
+int Connection::step(Prepared& p, const SqlArgs& args, ResultRows* out)
+{
+    sqlite3_stmt* st = p.stmt;
+    const int params = sqlite3_bind_parameter_count(st);
+    if (static_cast<int>(args.size()) > params) {
+        throw SqliteError(SQLITE_RANGE, QStringLiteral("%1 arguments for %2 parameters in: %3")
+                                            .arg(args.size()).arg(params).arg(p.sql));
+    }
+    for (int i = 0; i < static_cast<int>(args.size()); ++i) {
+        const SqlValue& v = args[static_cast<size_t>(i)];
+        int rc = SQLITE_OK;
+        switch (v.index()) {
+        case 0:
+            rc = sqlite3_bind_null(st, i + 1);
+            break;
+        case 1:
+            rc = sqlite3_bind_int64(st, i + 1, std::get<qint64>(v));
+            break;
+        case 2:
+            rc = sqlite3_bind_double(st, i + 1, std::get<double>(v));
+            break;
+        case 3: {
+            const QString& s = std::get<QString>(v);
+            rc = sqlite3_bind_text16(st, i + 1, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_STATIC);
+            break;
+        }
+        default: {
+            const QByteArray& b = std::get<QByteArray>(v);
+            rc = sqlite3_bind_blob(st, i + 1, b.constData(), static_cast<int>(b.size()), SQLITE_STATIC);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK) {
+            SqliteError error = SqliteError::fromHandle(m_db, rc);
+            sqlite3_clear_bindings(st);
+            throw error;
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        if (!out)
+            continue;
+        const int n = sqlite3_column_count(st);
+        if (!p.columns || static_cast<int>(p.columns->names.size()) != n) {
+            auto cols = std::make_shared<ResultColumns>();
+            for (int i = 0; i < n; ++i)
+                cols->names.push_back(QString::fromUtf8(sqlite3_column_name(st, i)));
+            p.columns = std::move(cols);
+        }
+        std::vector<SqlValue> values;
+        values.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER:
+                values.emplace_back(static_cast<qint64>(sqlite3_column_int64(st, i)));
+                break;
+            case SQLITE_FLOAT:
+                values.emplace_back(sqlite3_column_double(st, i));
+                break;
+            case SQLITE_TEXT: {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+                values.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(st, i)));
+                break;
+            }
+            case SQLITE_BLOB: {
+                const auto* blob = static_cast<const char*>(sqlite3_column_blob(st, i));
+                values.emplace_back(QByteArray(blob, sqlite3_column_bytes(st, i)));
+                break;
+            }
+            default:
+                values.emplace_back(std::monostate());
+                break;
+            }
+        }
+        out->emplace_back(p.columns, std::move(values));
+    }
+    if (rc != SQLITE_DONE) {
+        SqliteError error = SqliteError::fromHandle(m_db, rc);
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+        throw error;
+    }
+    const int changes = sqlite3_changes(m_db);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return changes;
+}
+
+void Connection::noteWrite(const QString& table)
+{
+    if (m_depth > 0)
+        m_transactionWrites.insert(table);
+    else
+        m_changes.direct.insert(table);
+}
+
+void Connection::noteWrites(const QSet<QString>& tables)
+{
+    for (const QString& t : tables)
+        noteWrite(t);
+}
+
+int Connection::runLayer(Prepared& p, const TableInfo& t, const SqlArgs& args)
+{
+    const bool business = !t.isInternal();
+    if (m_captureReads)
+        m_readTables.unite(p.reads);
+    int changes = 0;
+    try {
+        changes = step(p, args, nullptr);
+    } catch (...) {
+        if (business)
+            m_tracker->bump();
+        throw;
+    }
+    if (business)
+        m_tracker->bump();
+    noteWrite(t.sqlName());
+    return changes;
+}
+
+int Connection::execute(const QString& sql, const SqlArgs& args)
+{
+    Prepared& p = prepare(sql);
+    const bool business = customIsBusiness(p);
+    const bool multi = p.multi;
+    int changes = 0;
+    try {
+        changes = step(p, args, nullptr);
+    } catch (...) {
+        if (business)
+            m_tracker->bump();
+        throw;
+    }
+    if (business)
+        m_tracker->bump();
+    noteWrites(p.writes);
+    if (multi)
+        runTail(sql);
+    return changes;
+}
+
+void Connection::runTail(const QString& sql)
+{
+    // Statements after the first of a multi-statement text: each passes the
+    // interceptor as a custom statement; they are not cached.
+    const QByteArray utf8 = sql.toUtf8();
+    const char* rest = utf8.constData();
+    bool first = true;
+    while (rest && *rest) {
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        Prepared scratch;
+        m_capturing = &scratch;
+        const int rc = sqlite3_prepare_v2(m_db, rest, -1, &st, &tail);
+        m_capturing = nullptr;
+        if (rc != SQLITE_OK) {
+            SqliteError error = SqliteError::fromHandle(m_db, rc);
+            sqlite3_finalize(st);
+            throw error;
+        }
+        if (!st)
+            break;
+        const QString text = QString::fromUtf8(rest, static_cast<qsizetype>(tail - rest));
+        rest = tail;
+        if (first) { // already run from the cache
+            sqlite3_finalize(st);
+            first = false;
+            continue;
+        }
+        scratch.stmt = st;
+        scratch.sql = text;
+        const bool business = customIsBusiness(scratch);
+        try {
+            step(scratch, {}, nullptr);
+        } catch (...) {
+            sqlite3_finalize(st);
+            if (business)
+                m_tracker->bump();
+            throw;
+        }
+        sqlite3_finalize(st);
+        if (business)
+            m_tracker->bump();
+        noteWrites(scratch.writes);
+    }
+}
+
+ResultRows Connection::select(const QString& sql, const SqlArgs& args)
+{
+    Prepared& p = prepare(sql);
+    const bool business = customIsBusiness(p);
+    if (m_captureReads)
+        m_readTables.unite(p.reads);
+    ResultRows rows;
+    try {
+        step(p, args, &rows);
+    } catch (...) {
+        if (business)
+            m_tracker->bump();
+        throw;
+    }
+    if (business) {
+        m_tracker->bump();
+        noteWrites(p.writes);
+    }
+    return rows;
+}
+
+void Connection::runBatch(const Batch& batch)
+{
+    if (batch.executions().empty())
+        return;
+    bool business = false;
+    for (const QString& s : batch.statements())
+        business = business || isBusinessCustomOrReturningWrite(s);
+    const bool direct = m_depth == 0;
+    QSet<QString> written;
+    try {
+        transaction([&] {
+            for (const Batch::Execution& e : batch.executions()) {
+                Prepared& p = prepare(batch.statements()[static_cast<size_t>(e.statement)]);
+                step(p, e.args, nullptr);
+                if (direct)
+                    written.unite(p.writes);
+                else
+                    noteWrites(p.writes);
+            }
+        });
+    } catch (...) {
+        if (business)
+            m_tracker->bump();
+        throw;
+    }
+    if (business)
+        m_tracker->bump();
+    m_changes.direct.unite(written);
+}
+
+void Connection::execRaw(const char* sql)
+{
+    ensureOpen();
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, sql, -1, &st, nullptr);
+    if (rc != SQLITE_OK) {
+        SqliteError error = SqliteError::fromHandle(m_db, rc);
+        sqlite3_finalize(st);
+        throw error;
+    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        SqliteError error = SqliteError::fromHandle(m_db, rc);
+        sqlite3_finalize(st);
+        throw error;
+    }
+    sqlite3_finalize(st);
+}
+
+void Connection::beginLevel()
+{
+    if (m_depth == 0)
+        execRaw("BEGIN IMMEDIATE");
+    else
+        execRaw(QStringLiteral("SAVEPOINT zm_sp%1").arg(m_depth).toUtf8().constData());
+    ++m_depth;
+}
+
+void Connection::commitLevel()
+{
+    const int level = m_depth;
+    try {
+        if (level == 1)
+            execRaw("COMMIT");
+        else
+            execRaw(QStringLiteral("RELEASE zm_sp%1").arg(level - 1).toUtf8().constData());
+    } catch (...) {
+        rollbackLevel(std::current_exception());
+    }
+    --m_depth;
+    if (m_depth == 0) {
+        m_changes.committed.unite(m_transactionWrites);
+        m_transactionWrites.clear();
+    }
+}
+
+void Connection::rollbackLevel(std::exception_ptr cause)
+{
+    const int level = m_depth;
+    --m_depth;
+    if (level <= 0)
+        std::rethrow_exception(cause);
+    try {
+        if (level == 1) {
+            m_transactionWrites.clear();
+            execRaw("ROLLBACK");
+        } else {
+            const QByteArray name = QStringLiteral("zm_sp%1").arg(level - 1).toUtf8();
+            execRaw(("ROLLBACK TO " + name).constData());
+            execRaw(("RELEASE " + name).constData());
+        }
+    } catch (...) {
+        throw RollbackFailedError(cause, std::current_exception());
+    }
+    std::rethrow_exception(cause);
+}
+
+Connection::Changes Connection::takeChanges()
+{
+    Changes out = std::move(m_changes);
+    m_changes = Changes();
+    return out;
+}
+
+void Connection::startReadCapture()
+{
+    m_captureReads = true;
+    m_readTables.clear();
+}
+
+QSet<QString> Connection::takeReadTables()
+{
+    m_captureReads = false;
+    QSet<QString> out = std::move(m_readTables);
+    m_readTables.clear();
+    return out;
+}
+
+qint64 Connection::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+} // namespace zm::db

@@ -1,0 +1,299 @@
+// The synchronous connection: the one sqlite3 handle, used only on the
+// database worker thread. Units of work (a read, a write, a transaction body)
+// receive a Connection& and run their statements through it.
+//
+// Every statement execution passes the write-tracking interceptor: insert,
+// update, delete and upsert built by the table layer (classified by their
+// target table), custom statements and selects (classified by pattern), and
+// batches. Opening, transaction control and closing pass untouched.
+#pragma once
+
+#include "data/db/sql_value.h"
+#include "data/db/table.h"
+#include "data/db/write_tracking.h"
+
+#include <QSet>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace zm::db {
+
+enum class InsertMode { insert, insertOrIgnore, insertOrReplace };
+
+// SQL of the statements the table layer builds from a present-column mask.
+// Parameters are ?1.. in column order (rowid last).
+QString buildInsertSql(const TableInfo& t, quint64 mask, InsertMode mode);
+// INSERT ... ON CONFLICT (<key>) DO UPDATE SET c = "excluded".c for every
+// present non-key column (DO NOTHING when only key columns are present).
+QString buildUpsertSql(const TableInfo& t, quint64 mask);
+// UPDATE ... SET c = ?1, ... WHERE <where>; the where clause uses plain `?`,
+// numbered after the SET values.
+QString buildUpdateSql(const TableInfo& t, quint64 mask, const QString& whereSql);
+
+// A list of statements run together in one transaction (a savepoint when a
+// transaction is open): distinct statement texts and executions over them.
+class Batch {
+public:
+    struct Execution {
+        int statement;
+        SqlArgs args;
+    };
+
+    // Adds a custom statement with its arguments.
+    void add(const QString& sql, SqlArgs args = {});
+
+    template <typename Table>
+    void insert(const Table& table, const typename Table::Companion& c, InsertMode mode = InsertMode::insert)
+    {
+        table.validateIntegrity(c, true);
+        SqlArgs args;
+        appendPresentArgs(c, args);
+        add(buildInsertSql(table.tableInfo(), presentMask(c), mode), std::move(args));
+    }
+
+    template <typename Table>
+    void upsert(const Table& table, const typename Table::Companion& c)
+    {
+        table.validateIntegrity(c, true);
+        SqlArgs args;
+        appendPresentArgs(c, args);
+        add(buildUpsertSql(table.tableInfo(), presentMask(c)), std::move(args));
+    }
+
+    const std::vector<QString>& statements() const { return m_statements; }
+    const std::vector<Execution>& executions() const { return m_executions; }
+
+private:
+    std::vector<QString> m_statements;
+    std::unordered_map<std::string, int> m_index;
+    std::vector<Execution> m_executions;
+};
+
+class Connection {
+public:
+    // Runs after the setup statements each time the file is opened (the
+    // schema check); an exception closes the handle again and fails the
+    // statement that caused the open.
+    using OpenHook = std::function<void(Connection&)>;
+
+    Connection(QString path, std::shared_ptr<WriteGenerationTracker> tracker, OpenHook onOpen);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens the file when it is not open: sqlite3_open, "PRAGMA busy_timeout =
+    // 5000", "PRAGMA journal_mode = WAL", then the open hook. Throws the
+    // error of the failing step (SqliteError, or what the hook threw).
+    void ensureOpen();
+    bool isOpen() const { return m_db != nullptr; }
+    // Finalizes every statement and closes the handle; the next statement reopens.
+    void close();
+    // The raw handle (for the SQLite backup API and the like); opens first.
+    sqlite3* handle();
+
+    // ---- custom SQL (parameters ?1, ?2, ... or plain ?) --------------------
+    // Runs a statement without result rows; returns the number of changed rows.
+    int execute(const QString& sql, const SqlArgs& args = {});
+    // Runs a statement with result rows (also a write with RETURNING).
+    ResultRows select(const QString& sql, const SqlArgs& args = {});
+    // Rows of `table` selected by `tailSql` (e.g. "WHERE key = ?1 ORDER BY ..."; may be empty).
+    template <typename Table>
+    std::vector<typename Table::Row> selectRows(const Table& table, const QString& tailSql = QString(),
+                                                const SqlArgs& args = {})
+    {
+        const ResultRows rows = select(QStringLiteral("SELECT * FROM ") + table.tableInfo().quotedName()
+                                           + (tailSql.isEmpty() ? QString() : QLatin1Char(' ') + tailSql),
+                                       args);
+        std::vector<typename Table::Row> out;
+        out.reserve(rows.size());
+        for (const ResultRow& r : rows)
+            out.push_back(table.map(r));
+        return out;
+    }
+
+    // ---- table layer writes --------------------------------------------------
+    // Inserts the present values (absent columns take their SQL defaults);
+    // returns the new row id. Throws InvalidDataError before any SQL runs
+    // when the integrity check refuses the companion.
+    template <typename Table>
+    qint64 insert(const Table& table, const typename Table::Companion& c, InsertMode mode = InsertMode::insert)
+    {
+        table.validateIntegrity(c, true);
+        const quint64 mask = presentMask(c);
+        Prepared& p = layerStatement(table.tableInfo(), static_cast<int>(mode), mask, [&] {
+            return buildInsertSql(table.tableInfo(), mask, mode);
+        });
+        m_args.clear();
+        appendPresentArgs(c, m_args);
+        runLayer(p, table.tableInfo(), m_args);
+        return lastInsertRowId();
+    }
+
+    // Insert, or on a key conflict update the existing row with the present
+    // values of the refused row (addressed as "excluded").
+    template <typename Table>
+    qint64 upsert(const Table& table, const typename Table::Companion& c)
+    {
+        table.validateIntegrity(c, true);
+        const quint64 mask = presentMask(c);
+        Prepared& p = layerStatement(table.tableInfo(), kUpsertOp, mask, [&] {
+            return buildUpsertSql(table.tableInfo(), mask);
+        });
+        m_args.clear();
+        appendPresentArgs(c, m_args);
+        runLayer(p, table.tableInfo(), m_args);
+        return lastInsertRowId();
+    }
+
+    // Writes the present values to the rows `whereSql` selects (plain `?`
+    // parameters bound from `whereArgs`); returns the number of changed rows.
+    template <typename Table>
+    int update(const Table& table, const typename Table::Companion& c, const QString& whereSql,
+               const SqlArgs& whereArgs = {})
+    {
+        table.validateIntegrity(c, false);
+        const quint64 mask = presentMask(c);
+        if (mask == 0)
+            return 0;
+        SqlArgs args;
+        appendPresentArgs(c, args);
+        args.insert(args.end(), whereArgs.begin(), whereArgs.end());
+        Prepared& p = prepare(buildUpdateSql(table.tableInfo(), mask, whereSql));
+        return runLayer(p, table.tableInfo(), args);
+    }
+
+    // Deletes the rows `whereSql` selects ("1" for all); returns the count.
+    template <typename Table>
+    int deleteWhere(const Table& table, const QString& whereSql, const SqlArgs& args = {})
+    {
+        Prepared& p = prepare(QStringLiteral("DELETE FROM ") + table.tableInfo().quotedName()
+                              + QStringLiteral(" WHERE ") + whereSql);
+        return runLayer(p, table.tableInfo(), args);
+    }
+
+    // Runs every execution of the batch in one transaction (a savepoint
+    // inside an open transaction).
+    void runBatch(const Batch& batch);
+
+    // ---- transactions ----------------------------------------------------------
+    // Runs `body` in a transaction: BEGIN IMMEDIATE ... COMMIT at the outside,
+    // SAVEPOINT ... RELEASE when nested, so a failed inner body rolls back
+    // alone. The body's exception is rethrown after the rollback; when the
+    // rollback fails as well, RollbackFailedError(cause, rollbackError).
+    template <typename F>
+    auto transaction(F&& body) -> std::invoke_result_t<F&>
+    {
+        using R = std::invoke_result_t<F&>;
+        beginLevel();
+        if constexpr (std::is_void_v<R>) {
+            try {
+                body();
+            } catch (...) {
+                rollbackLevel(std::current_exception());
+            }
+            commitLevel();
+        } else {
+            std::optional<R> result;
+            try {
+                result.emplace(body());
+            } catch (...) {
+                rollbackLevel(std::current_exception());
+            }
+            commitLevel();
+            return std::move(*result);
+        }
+    }
+    bool inTransaction() const { return m_depth > 0; }
+
+    // ---- bookkeeping of a unit (read by the worker after each unit) ----------
+    struct Changes {
+        QSet<QString> direct;    // tables written outside any transaction
+        QSet<QString> committed; // tables written by committed transactions
+    };
+    Changes takeChanges();
+    // Records the tables that statements read from now on (for watch queries).
+    void startReadCapture();
+    QSet<QString> takeReadTables();
+
+    qint64 lastInsertRowId() const;
+    // Number of cached prepared statements.
+    int cachedStatementCount() const { return static_cast<int>(m_cache.size()); }
+
+private:
+    struct Prepared {
+        sqlite3_stmt* stmt = nullptr;
+        QString sql;
+        std::shared_ptr<const ResultColumns> columns;
+        QSet<QString> writes;
+        QSet<QString> reads;
+        int customBusiness = -1; // pattern classification, computed on first use
+        bool multi = false;      // the text holds more statements after the first
+    };
+    struct LayerKey {
+        const TableInfo* table;
+        int op;
+        quint64 mask;
+        bool operator==(const LayerKey&) const = default;
+    };
+    struct LayerKeyHash {
+        size_t operator()(const LayerKey& k) const noexcept
+        {
+            return std::hash<const void*>()(k.table) ^ (std::hash<quint64>()(k.mask) * 31u) ^ size_t(k.op);
+        }
+    };
+    static constexpr int kUpsertOp = 100;
+
+    Prepared& prepare(const QString& sql);
+    template <typename Build>
+    Prepared& layerStatement(const TableInfo& t, int op, quint64 mask, Build&& build)
+    {
+        auto it = m_layerCache.find(LayerKey{&t, op, mask});
+        if (it != m_layerCache.end())
+            return *it->second;
+        Prepared& p = prepare(build());
+        m_layerCache.emplace(LayerKey{&t, op, mask}, &p);
+        return p;
+    }
+    bool customIsBusiness(Prepared& p);
+    // Runs a statement built by the layer for table `t`.
+    int runLayer(Prepared& p, const TableInfo& t, const SqlArgs& args);
+    // Binds, steps to the end (collecting rows into `out` when given), resets.
+    int step(Prepared& p, const SqlArgs& args, ResultRows* out);
+    void noteWrites(const QSet<QString>& tables);
+    void noteWrite(const QString& table);
+    void execRaw(const char* sql);
+    void runTail(const QString& sql);
+    void evictIfFull();
+    void beginLevel();
+    void commitLevel();
+    [[noreturn]] void rollbackLevel(std::exception_ptr cause);
+
+    static int authorizer(void* self, int action, const char* a, const char* b, const char* c, const char* d);
+
+    QString m_path;
+    std::shared_ptr<WriteGenerationTracker> m_tracker;
+    OpenHook m_onOpen;
+    sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<Prepared>> m_cache;
+    std::unordered_map<LayerKey, Prepared*, LayerKeyHash> m_layerCache;
+    Prepared* m_capturing = nullptr;
+    int m_depth = 0;
+    SqlArgs m_args;
+    Changes m_changes;
+    QSet<QString> m_transactionWrites;
+    bool m_captureReads = false;
+    QSet<QString> m_readTables;
+};
+
+} // namespace zm::db

@@ -1,0 +1,28 @@
+// The schema strategy, run by the worker each time it opens the file, after
+// the setup statements. The stored schema version is PRAGMA user_version.
+#pragma once
+
+#include "data/db/connection.h"
+
+#include <functional>
+
+namespace zm::db {
+
+inline constexpr int kSchemaVersion = 1;
+
+// Fills a newly created file; runs inside the creation transaction.
+using SeedFunction = std::function<void(Connection&, qint64 createdAtMs)>;
+
+// Stored version 0: the creation step; 1: nothing; above 1: throws
+// TextError("ZORVELMOOR_FAILURE:upgradeRequired"); anything else: throws
+// TextError("ZORVELMOOR_FAILURE:migrationFailed"). Neither failure touches
+// the file. A Failure raised by the creation step leaves as its text form.
+void checkSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed);
+
+// The creation step: in ONE transaction, every entity of allSchemaEntities()
+// in order, then the seed with `clock()` read once, then user_version = 1.
+// When any of it fails nothing is kept: the file stays empty at version 0
+// and the next open creates it again.
+void createSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed);
+
+} // namespace zm::db

@@ -1,0 +1,211 @@
+#include "data/db/table.h"
+
+#include <limits>
+
+namespace zm::db {
+
+namespace {
+
+QString quoted(const QString& name)
+{
+    QString out = name;
+    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString sqlType(StorageType t)
+{
+    return t == StorageType::text ? QStringLiteral("TEXT") : QStringLiteral("INTEGER");
+}
+
+QString defaultText(const DefaultSpec& d)
+{
+    switch (d.kind) {
+    case DefaultSpec::Kind::integer:
+        return QString::number(d.integer);
+    case DefaultSpec::Kind::boolean:
+        return d.boolean ? QStringLiteral("1") : QStringLiteral("0");
+    case DefaultSpec::Kind::text: {
+        QString text = QString::fromUtf8(d.text);
+        text.replace(QLatin1Char('\''), QLatin1String("''"));
+        return QLatin1Char('\'') + text + QLatin1Char('\'');
+    }
+    case DefaultSpec::Kind::none:
+        break;
+    }
+    return {};
+}
+
+bool isInternalName(const QString& name)
+{
+    const QString lower = name.toLower();
+    return lower == QLatin1String("zm_preference") || lower == QLatin1String("zm_write_command")
+        || lower == QLatin1String("sqlite_sequence");
+}
+
+} // namespace
+
+QString buildSchemaText(const TableSpec& spec)
+{
+    QString out = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(QString::fromUtf8(spec.sqlName))
+        + QStringLiteral(" (");
+    bool anyAutoIncrement = false;
+    QStringList keys;
+    for (int i = 0; i < spec.columnCount; ++i) {
+        const ColumnSpec& c = spec.columns[i];
+        const QString name = quoted(QString::fromUtf8(c.sqlName));
+        if (i > 0)
+            out += QLatin1String(", ");
+        out += name + QLatin1Char(' ') + sqlType(c.type);
+        out += c.nullable ? QLatin1String(" NULL") : QLatin1String(" NOT NULL");
+        if (c.defaultValue.kind != DefaultSpec::Kind::none)
+            out += QLatin1String(" DEFAULT ") + defaultText(c.defaultValue);
+        if (c.key == KeyRole::autoIncrement) {
+            out += QLatin1String(" PRIMARY KEY AUTOINCREMENT");
+            anyAutoIncrement = true;
+        } else if (c.type == StorageType::boolean) {
+            out += QLatin1String(" CHECK (") + name + QLatin1String(" IN (0, 1))");
+        }
+        if (c.key == KeyRole::primaryKey)
+            keys << name;
+    }
+    if (!anyAutoIncrement && !keys.isEmpty())
+        out += QLatin1String(", PRIMARY KEY (") + keys.join(QLatin1String(", ")) + QLatin1Char(')');
+    return out + QLatin1Char(')');
+}
+
+TableInfo::TableInfo(const TableSpec& spec)
+    : m_spec(&spec)
+    , m_sqlName(QString::fromUtf8(spec.sqlName))
+    , m_quotedName(quoted(m_sqlName))
+    , m_rowTypeName(QString::fromUtf8(spec.rowTypeName))
+    , m_companionName(QString::fromUtf8(spec.companionName))
+    , m_hasRowid(spec.hasRowid())
+    , m_internal(isInternalName(m_sqlName))
+    , m_schemaText(buildSchemaText(spec))
+{
+    int keyCount = 0;
+    for (int i = 0; i < spec.columnCount; ++i)
+        keyCount += spec.columns[i].key != KeyRole::plain ? 1 : 0;
+    for (int i = 0; i < spec.columnCount; ++i) {
+        const ColumnSpec& c = spec.columns[i];
+        const bool singleIntegerKey = keyCount == 1 && c.key != KeyRole::plain && c.type == StorageType::integer;
+        const bool required = !c.nullable && c.defaultValue.kind == DefaultSpec::Kind::none
+            && c.key != KeyRole::autoIncrement && !singleIntegerKey;
+        const QString sql = QString::fromUtf8(c.sqlName);
+        m_columns.push_back(ColumnInfo{&c, QString::fromUtf8(c.field), sql, quoted(sql), required});
+        if (c.key != KeyRole::plain)
+            m_keyColumns.push_back(i);
+    }
+}
+
+QString Column::qualified() const
+{
+    return quoted(m_tableName) + QLatin1Char('.') + m_info->columns()[static_cast<size_t>(m_index)].quotedName;
+}
+
+QStringList TableDescriptor::primaryKeyNames() const
+{
+    QStringList out;
+    for (int i : m_info->keyColumns())
+        out << m_info->columns()[static_cast<size_t>(i)].sqlName;
+    return out;
+}
+
+namespace detail {
+
+bool fitsInt64(const BigInt& v)
+{
+    return v >= std::numeric_limits<qint64>::min() && v <= std::numeric_limits<qint64>::max();
+}
+
+SqlValue toSql(const BigInt& v)
+{
+    if (!fitsInt64(v))
+        throw InvalidDataError(QStringLiteral("money value outside the 64-bit range"));
+    return SqlValue(v.convert_to<qint64>());
+}
+
+QString fieldText(qint64 v) { return QString::number(v); }
+QString fieldText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
+QString fieldText(const QString& v) { return v; }
+QString fieldText(const BigInt& v) { return QString::fromStdString(v.str()); }
+
+nlohmann::ordered_json fieldJson(qint64 v) { return v; }
+nlohmann::ordered_json fieldJson(bool v) { return v; }
+nlohmann::ordered_json fieldJson(const QString& v) { return v.toStdString(); }
+nlohmann::ordered_json fieldJson(const BigInt& v)
+{
+    if (fitsInt64(v))
+        return v.convert_to<qint64>();
+    return v.str();
+}
+
+size_t fieldHash(qint64 v, size_t seed) { return qHash(v, seed); }
+size_t fieldHash(bool v, size_t seed) { return qHash(v ? 1 : 0, seed); }
+size_t fieldHash(const QString& v, size_t seed) { return qHash(v, seed); }
+size_t fieldHash(const BigInt& v, size_t seed)
+{
+    if (fitsInt64(v))
+        return qHash(v.convert_to<qint64>(), seed);
+    return qHash(QString::fromStdString(v.str()), seed);
+}
+
+void throwMissingColumn(const TableInfo& t, const QString& name)
+{
+    throw InvalidDataError(t.sqlName() + QLatin1String(": column ") + name + QLatin1String(" holds NULL or is missing"));
+}
+
+namespace {
+const SqlValue& requireValue(const SqlValue* v, const TableInfo& t, int col)
+{
+    if (!v || isNull(*v))
+        throwMissingColumn(t, t.columns()[static_cast<size_t>(col)].sqlName);
+    return *v;
+}
+
+qint64 asInt(const SqlValue& v)
+{
+    if (const auto* i = std::get_if<qint64>(&v))
+        return *i;
+    if (const auto* d = std::get_if<double>(&v))
+        return static_cast<qint64>(*d);
+    if (const auto* s = std::get_if<QString>(&v))
+        return s->toLongLong();
+    return 0;
+}
+} // namespace
+
+void decodeField(const SqlValue* v, qint64& out, const TableInfo& t, int col)
+{
+    out = asInt(requireValue(v, t, col));
+}
+
+void decodeField(const SqlValue* v, bool& out, const TableInfo& t, int col)
+{
+    out = asInt(requireValue(v, t, col)) != 0;
+}
+
+void decodeField(const SqlValue* v, QString& out, const TableInfo& t, int col)
+{
+    const SqlValue& value = requireValue(v, t, col);
+    if (const auto* s = std::get_if<QString>(&value))
+        out = *s;
+    else if (const auto* b = std::get_if<QByteArray>(&value))
+        out = QString::fromUtf8(*b);
+    else
+        out = sqlValueText(value);
+}
+
+void decodeField(const SqlValue* v, BigInt& out, const TableInfo& t, int col)
+{
+    const SqlValue& value = requireValue(v, t, col);
+    if (const auto* s = std::get_if<QString>(&value))
+        out = BigInt(s->toStdString());
+    else
+        out = BigInt(asInt(value));
+}
+
+} // namespace detail
+
+} // namespace zm::db
