@@ -1,0 +1,121 @@
+#include "domain/rules/budget_rules.h"
+
+#include <gtest/gtest.h>
+
+using namespace zm;
+
+TEST(BudgetExtra, LenientReadingAndWrittenForm)
+{
+    const BigInt amount = 5000;
+    const BudgetExtra fallback { false, false, amount };
+    for (const char* text : { "", "   ", "[1]", "42", "{not json", "null" })
+        EXPECT_EQ(BudgetExtra::fromJson(QString::fromUtf8(text), amount), fallback) << text;
+    EXPECT_EQ(BudgetExtra::fromJson(std::nullopt, amount), fallback);
+
+    struct Case {
+        const char* json;
+        BudgetExtra expected;
+    };
+    const Case cases[] = {
+        { R"({"acopy":1,"forward":"true","base":"1200"})", { true, true, 1200 } },
+        { R"({"acopy":"yes","forward":true})", { false, true, amount } },
+        { R"({"base":1200})", { false, false, 1200 } },
+        { R"({"base":12.9})", { false, false, 12 } },
+        { R"({"base":-12.9})", { false, false, -12 } },
+        { R"({"base":""})", { false, false, amount } },
+        { R"({"base":"abc"})", { false, false, amount } },
+        { R"({"base":null})", { false, false, amount } },
+        { R"({"base":true})", { false, false, amount } },
+        { R"({"base":" -0x1F "})", { false, false, -31 } },
+        { R"({"base":"99999999999999999999"})", { false, false, amount } },
+        { R"({"acopy":true,"base":1e400})", fallback },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BudgetExtra::fromJson(QString::fromUtf8(c.json), amount), c.expected) << c.json;
+
+    EXPECT_EQ((BudgetExtra { true, false, 0 }).toJsonString(), R"({"acopy":true,"forward":false,"base":"0"})");
+    EXPECT_EQ((BudgetExtra { false, true, -250 }).toJsonString(), R"({"acopy":false,"forward":true,"base":"-250"})");
+}
+
+TEST(BudgetUsage, DerivedValues)
+{
+    BudgetUsage u;
+    u.amountMinor = 0;
+    u.usedMinor = 0;
+    EXPECT_EQ(u.percent(), 0.0);
+    EXPECT_FALSE(u.isOverspent());
+    EXPECT_EQ(u.remainingMinor(), 0);
+    u.usedMinor = 1;
+    EXPECT_EQ(u.percent(), 100.0);
+    EXPECT_TRUE(u.isOverspent());
+    EXPECT_EQ(u.remainingMinor(), -1);
+    u.amountMinor = 1000;
+    u.usedMinor = -300;
+    EXPECT_EQ(u.displayUsedMinor(), 0);
+    EXPECT_EQ(u.remainingMinor(), 1000);
+    EXPECT_EQ(u.percent(), 0.0);
+    u.usedMinor = 2500;
+    EXPECT_DOUBLE_EQ(u.percent(), 250.0);
+    u.usedMinor = 1000;
+    EXPECT_FALSE(u.isOverspent());
+}
+
+TEST(BudgetRules, CategoryTreeSums)
+{
+    const std::map<qint64, qint64> parents { { 1, -1 }, { 2, 1 }, { 3, 1 }, { 4, 4 }, { 5, 9 } };
+    EXPECT_EQ(sumCategoryTreeBudgets({ { 1, 500 }, { 2, 200 }, { 3, 400 } }, parents), 600);
+    EXPECT_EQ(sumCategoryTreeBudgets({ { 1, 800 }, { 2, 200 }, { 3, 400 } }, parents), 800);
+    // a child whose parent has no budget adds alone; self-parent is a root
+    EXPECT_EQ(sumCategoryTreeBudgets({ { 2, 200 }, { 4, 70 } }, parents), 270);
+    // unknown parent entry: the category is a root of its own
+    EXPECT_EQ(sumCategoryTreeBudgets({ { 7, 30 } }, parents), 30);
+    // a parent that is not in the parent map is still a root of its child
+    EXPECT_EQ(sumCategoryTreeBudgets({ { 5, 30 }, { 9, 10 } }, parents), 30);
+    EXPECT_EQ(sumCategoryTreeBudgets({ { 1, 0 }, { 2, -5 } }, parents), 0);
+    EXPECT_EQ(sumCategoryTreeBudgets({}, parents), 0);
+}
+
+TEST(BudgetRules, MergedCategoryBudgets)
+{
+    // source 5 is a child of target 1
+    EXPECT_EQ(computeMergedCategoryTargetBudget(300, 250, 5, 1, 200, 150, 200, 100, 1, -1),
+        (std::pair<BigInt, BigInt>(400, 250)));
+    // unrelated, top-level target: raised to its children first
+    EXPECT_EQ(computeMergedCategoryTargetBudget(100, 100, 7, -1, 50, 40, 300, 90, 1, -1),
+        (std::pair<BigInt, BigInt>(350, 140)));
+    // unrelated, target itself a child
+    EXPECT_EQ(computeMergedCategoryTargetBudget(100, 80, 7, -1, 50, 40, 300, 300, 2, 9),
+        (std::pair<BigInt, BigInt>(150, 120)));
+    // target is a child of the source
+    EXPECT_EQ(computeMergedCategoryTargetBudget(100, 80, 1, -1, 500, 400, 0, 0, 2, 1, BigInt(300), BigInt(350)),
+        (std::pair<BigInt, BigInt>(200, 80)));
+    EXPECT_EQ(computeMergedCategoryTargetBudget(100, 80, 1, -1, 500, 400, 0, 0, 2, 1),
+        (std::pair<BigInt, BigInt>(500, 400)));
+}
+
+TEST(BudgetRules, RecordBudgetHint)
+{
+    const auto usage = [](qint64 amount) {
+        BudgetUsage u;
+        u.amountMinor = amount;
+        return u;
+    };
+    const std::map<qint64, BudgetCategoryNode> nodes {
+        { 1, { 1, "餐饮", "", 0, -1 } },
+        { 2, { 2, "午餐", "", 0, 1 } },
+        { 3, { 3, "工资", "", 1, -1 } },
+        { 4, { 4, "奖金", "", 1, 3 } },
+    };
+    const std::map<qint64, BudgetUsage> usages { { 1, usage(100) }, { 3, usage(300) } };
+    const BudgetUsage total = usage(999);
+    EXPECT_EQ(resolveRecordBudgetHint(usages, nodes, 0, 2, total), usage(100));
+    EXPECT_EQ(resolveRecordBudgetHint(usages, nodes, 0, 1, total), usage(100));
+    EXPECT_EQ(resolveRecordBudgetHint(usages, nodes, 1, 4, total), usage(300));
+    EXPECT_EQ(resolveRecordBudgetHint({}, nodes, 1, 3, total), std::nullopt);
+    EXPECT_EQ(resolveRecordBudgetHint({}, nodes, 0, 2, total), total);
+    EXPECT_EQ(resolveRecordBudgetHint({}, nodes, 0, -1, total), total);
+    EXPECT_EQ(resolveRecordBudgetHint({}, nodes, 1, -1, total), std::nullopt);
+    EXPECT_EQ(resolveRecordBudgetHint({}, nodes, 0, 77, total), total);
+    EXPECT_EQ(resolveRecordBudgetHint({}, nodes, 1, 77, total), std::nullopt);
+    EXPECT_EQ(resolveRecordBudgetHint({}, nodes, 0, 2, std::nullopt), std::nullopt);
+}
