@@ -190,11 +190,13 @@ void Connection::evictIfFull()
 
 Connection::Prepared& Connection::prepare(const QString& sql)
 {
+    // Open first: the open hook (the schema check) prepares statements of its
+    // own, possibly this very text, and a lookup made before it could miss.
+    ensureOpen();
     std::string key = sql.toStdString();
     auto it = m_cache.find(key);
     if (it != m_cache.end())
         return *it->second;
-    ensureOpen();
     evictIfFull();
     auto p = std::make_unique<Prepared>();
     p->sql = sql;
