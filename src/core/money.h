@@ -72,6 +72,8 @@ public:
 
     // Combines units, the scale 2 and the currency.
     size_t hash() const;
+    // Found by argument-dependent lookup only, so it hides no other qHash.
+    friend size_t qHash(const Money& m, size_t seed = 0) noexcept { return m.hash() ^ seed; }
 
 private:
     BigInt m_units;
@@ -81,11 +83,6 @@ private:
 // Plain decimal text of `units` minor units with two fraction digits, as
 // Money::decimal.
 QString minorDecimalText(const BigInt& units);
-
-inline size_t qHash(const Money& m, size_t seed = 0) noexcept
-{
-    return m.hash() ^ seed;
-}
 
 } // namespace zm
 
