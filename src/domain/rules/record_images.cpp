@@ -276,4 +276,11 @@ void writeBillLocation(Json& extraObject, const std::optional<BillLocationInfo>&
     extraObject["loc"] = location->toJson();
 }
 
+std::optional<BillLocationInfo> recordExtraLocation(const RecordExtra& extra) { return readBillLocation(extra.raw()); }
+
+void setRecordExtraLocation(RecordExtra& extra, const std::optional<BillLocationInfo>& location)
+{
+    writeBillLocation(extra.raw(), location);
+}
+
 } // namespace zm

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "domain/ledger/record_extra.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -83,5 +85,9 @@ std::optional<BillLocationInfo> readBillLocation(const nlohmann::ordered_json& e
 // Stores `location` under "loc" of the object, or removes "loc" for none or
 // an empty location; other keys are left untouched.
 void writeBillLocation(nlohmann::ordered_json& extraObject, const std::optional<BillLocationInfo>& location);
+
+// The same two operations on a record's side data wrapper.
+std::optional<BillLocationInfo> recordExtraLocation(const RecordExtra& extra);
+void setRecordExtraLocation(RecordExtra& extra, const std::optional<BillLocationInfo>& location);
 
 } // namespace zm

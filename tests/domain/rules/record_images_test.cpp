@@ -140,3 +140,16 @@ TEST(BillLocationTest, DetailAddressAndStorageUnderLoc)
     EXPECT_EQ(extra.dump(), R"({"curr":{"sc":"USD"},"z":1})");
     EXPECT_EQ(readBillLocation(extra), std::nullopt);
 }
+
+TEST(BillLocationTest, RecordExtraLocation)
+{
+    RecordExtra extra = RecordExtra::parse(QStringLiteral(R"({"a":1,"loc":{"address":"old","lat":"1","lng":"2"}})"));
+    EXPECT_EQ(recordExtraLocation(extra), BillLocationInfo("old", QString(), 1.0, 2.0));
+    setRecordExtraLocation(extra, BillLocationInfo("新", "店"));
+    EXPECT_EQ(extra.encode(), QStringLiteral(R"({"a":1,"loc":{"name":"新","simpleName":"店"}})"));
+    setRecordExtraLocation(extra, std::nullopt);
+    EXPECT_EQ(extra.encode(), QStringLiteral(R"({"a":1})"));
+    EXPECT_EQ(recordExtraLocation(RecordExtra::parse(std::nullopt)), std::nullopt);
+    RecordExtra bad = RecordExtra::parse(QStringLiteral(R"({"loc":"here"})"));
+    EXPECT_THROW(recordExtraLocation(bad), Failure);
+}
