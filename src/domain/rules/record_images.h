@@ -34,8 +34,10 @@ QStringList parseRecordImages(const std::optional<QString>& text);
 std::optional<QString> encodeRecordImages(const QStringList& names);
 
 // Every name that the given column values reference; a value that does not
-// parse contributes its raw comma-separated pieces instead. Never fails on a
-// malformed value. Insertion-ordered, distinct.
+// parse contributes its raw comma-separated pieces instead, so that no
+// referenced file is ever taken for an orphan. Those fallback pieces are not
+// validated: pass a name through validateAttachmentFileName before using it
+// as a path. Never fails on a malformed value. Insertion-ordered, distinct.
 QStringList collectReferencedAttachmentNames(const QList<std::optional<QString>>& texts);
 
 // The place where a bill was paid. Immutable.
