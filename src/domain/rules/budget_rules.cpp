@@ -135,6 +135,69 @@ double BudgetUsage::percent() const
     return used.convert_to<double>() / amountMinor.convert_to<double>() * 100.0;
 }
 
+namespace {
+
+IncomeExpense aggregateAlone(const StatEntry& entry)
+{
+    IncomeExpenseAccumulator accumulator(StatScope::budgetScope(), QStringLiteral("CNY"));
+    accumulator.add(entry);
+    return accumulator.result();
+}
+
+// Counts one record on the expense side (or the income side) of a usage.
+void countRecord(BudgetUsage& usage, const BudgetRecordInput& input, bool incomeSide)
+{
+    const IncomeExpense ie = aggregateAlone(input.entry);
+    const BigInt& own = incomeSide ? ie.incomeSumMinor : ie.expenseSumMinor;
+    const BigInt& other = incomeSide ? ie.expenseSumMinor : ie.incomeSumMinor;
+    const qint64 ownCount = incomeSide ? ie.incomeRecordCount : ie.expenseRecordCount;
+    if (own != 0) {
+        usage.recordIds.push_back(input.recordId);
+        usage.usedMinor += own;
+        usage.billCount += static_cast<int>(ownCount);
+        return;
+    }
+    const qint64 ownType = incomeSide ? 1 : 0;
+    if (input.entry.type == ownType && input.entry.moneyMinor > 0 && other == 0 && ownCount > 0) {
+        usage.recordIds.push_back(input.recordId);
+        usage.billCount += 1;
+    }
+}
+
+} // namespace
+
+BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, const std::vector<BudgetRecordInput>& inputs)
+{
+    BudgetUsage usage;
+    usage.budgetType = 0;
+    usage.amountMinor = amountMinor;
+    for (const BudgetRecordInput& input : inputs)
+        countRecord(usage, input, false);
+    return usage;
+}
+
+BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& nodes, const BigInt& amountMinor,
+    int budgetType, const BudgetCategoryNode& node, const std::vector<BudgetRecordInput>& inputs)
+{
+    BudgetUsage usage;
+    usage.budgetType = budgetType;
+    usage.amountMinor = amountMinor;
+    if (node.id == -1)
+        return usage;
+    std::set<qint64> categories { node.id };
+    if (node.parentId == -1) {
+        for (const BudgetCategoryNode& n : nodes) {
+            if (n.parentId == node.id)
+                categories.insert(n.id);
+        }
+    }
+    for (const BudgetRecordInput& input : inputs) {
+        if (categories.count(input.categoryId))
+            countRecord(usage, input, budgetType != 1);
+    }
+    return usage;
+}
+
 BigInt sumCategoryTreeBudgets(const std::vector<std::pair<qint64, BigInt>>& amounts,
     const std::map<qint64, qint64>& parents)
 {

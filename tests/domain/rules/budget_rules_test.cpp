@@ -119,3 +119,65 @@ TEST(BudgetRules, RecordBudgetHint)
     EXPECT_EQ(resolveRecordBudgetHint({}, nodes, 1, 77, total), std::nullopt);
     EXPECT_EQ(resolveRecordBudgetHint({}, nodes, 0, 2, std::nullopt), std::nullopt);
 }
+
+namespace {
+
+BudgetRecordInput input(const char* id, qint64 cat, qint64 type, qint64 money, int subType = -1, const char* rel = nullptr)
+{
+    BudgetRecordInput in;
+    in.recordId = QString::fromUtf8(id);
+    in.categoryId = cat;
+    in.entry.type = type;
+    in.entry.subType = subType;
+    in.entry.moneyMinor = money;
+    if (rel)
+        in.entry.relations = RecordRelations::parse(QString::fromUtf8(rel));
+    return in;
+}
+
+} // namespace
+
+TEST(BudgetRules, TotalAndCategoryUsage)
+{
+    const char* fullRefund = R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"100"}]}})";
+    const char* overRefund = R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"150"}]}})";
+    BudgetRecordInput excluded = input("ex", 2, 0, 999);
+    excluded.entry.excludeBudget = true;
+    BudgetRecordInput exInOnly = input("exin", 2, 0, 40);
+    exInOnly.entry.excludeExIn = true;
+    const std::vector<BudgetRecordInput> records {
+        input("a", 1, 0, 300),          // parent's own record
+        input("b", 2, 0, 200),          // child of 1
+        input("r", 2, 0, 100, -1, fullRefund), // refunded to zero: listed, nothing used
+        input("o", 2, 0, 100, -1, overRefund), // over-refunded: not an expense
+        excluded,
+        exInOnly,
+        input("t", 1, 2, 500),          // transfer: never
+        input("i", 3, 1, 1000),         // income category
+        input("n", -1, 0, 50),          // no category
+        input("s1", 3, 6, 70, 1),       // sub-type income
+    };
+    const BudgetUsage total = computeTotalBudgetUsage(5000, records);
+    EXPECT_EQ(total.budgetType, 0);
+    EXPECT_EQ(total.usedMinor, 300 + 200 + 40 + 50);
+    EXPECT_EQ(total.billCount, 5);
+    EXPECT_EQ(total.recordIds, (std::vector<QString> { "a", "b", "r", "exin", "n" }));
+
+    const std::vector<BudgetCategoryNode> nodes { { 1, "餐饮", "", 0, -1 }, { 2, "午餐", "", 0, 1 }, { 3, "工资", "", 1, -1 } };
+    const BudgetUsage parent = computeCategoryBudgetUsage(nodes, 1000, 1, nodes[0], records);
+    EXPECT_EQ(parent.usedMinor, 540);
+    EXPECT_EQ(parent.recordIds, (std::vector<QString> { "a", "b", "r", "exin" }));
+    const BudgetUsage child = computeCategoryBudgetUsage(nodes, 1000, 1, nodes[1], records);
+    EXPECT_EQ(child.usedMinor, 240);
+    EXPECT_EQ(child.recordIds, (std::vector<QString> { "b", "r", "exin" }));
+    const BudgetUsage savings = computeCategoryBudgetUsage(nodes, 2000, 2, nodes[2], records);
+    EXPECT_EQ(savings.budgetType, 2);
+    EXPECT_EQ(savings.usedMinor, 1070);
+    EXPECT_EQ(savings.billCount, 2);
+    EXPECT_TRUE(computeCategoryBudgetUsage(nodes, 1000, 1, { -1, "", "", 0, -1 }, records).recordIds.empty());
+    // an income refunded to exactly zero is listed on the savings side
+    const BudgetUsage zeroIncome = computeCategoryBudgetUsage(nodes, 10, 2, nodes[2],
+        { input("z", 3, 1, 100, -1, fullRefund) });
+    EXPECT_EQ(zeroIncome.billCount, 1);
+    EXPECT_EQ(zeroIncome.usedMinor, 0);
+}
