@@ -772,5 +772,27 @@ TEST_F(Tables, CurrencyUpsertReplacesValuesAndKeepsTheRowId)
     EXPECT_EQ(std::get<qint64>(db().select("SELECT rowid FROM currency WHERE code = 'CNY'").front().at(0)), before);
 }
 
+TEST_F(Tables, RulesKeptByTheServicesAreNotEnforcedByTheTables)
+{
+    // A start day outside 1..28 is stored unchanged (billing periods clamp it).
+    for (qint64 day : {0, 31}) {
+        const qint64 id = db().insert(AccountBooksTable(), AccountBooksCompanion{.name = "账本", .startDay = day,
+                                                                                 .createDate = 1});
+        EXPECT_EQ(db().selectRows(AccountBooksTable(), "WHERE id = ?1", {id}).front().startDay, day);
+    }
+    // Duplicate remarks of one category and duplicate budgets of one key are
+    // accepted by the tables; only the services refuse them.
+    db().insert(RemarksTable(), minimal(RemarksTable(), 1));
+    db().insert(RemarksTable(), minimal(RemarksTable(), 1));
+    EXPECT_EQ(count("remark"), 2);
+    db().insert(BudgetsTable(), minimal(BudgetsTable(), 1));
+    db().insert(BudgetsTable(), minimal(BudgetsTable(), 1));
+    EXPECT_EQ(count("budget"), 2);
+    // Linking a loan account to a book again through the upsert is no error.
+    db().upsert(AssetBooksTable(), AssetBooksCompanion{.assetId = 4, .bookId = 2});
+    db().upsert(AssetBooksTable(), AssetBooksCompanion{.assetId = 4, .bookId = 2});
+    EXPECT_EQ(count("asset_book"), 1);
+}
+
 } // namespace
 } // namespace zm::db
