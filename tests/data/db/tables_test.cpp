@@ -794,5 +794,24 @@ TEST_F(Tables, RulesKeptByTheServicesAreNotEnforcedByTheTables)
     EXPECT_EQ(count("asset_book"), 1);
 }
 
+TEST_F(Tables, ReplacingARecordsTagsStoresEachTagOnceAndLeavesOtherRecordsAlone)
+{
+    replaceRecordTags(db(), "r-other", {"A", "C"});
+    replaceRecordTags(db(), "r-1", {"X"});
+    replaceRecordTags(db(), "r-1", {"A", "B", "A"});
+    QStringList links;
+    for (const TagRecord& link : db().selectRows(TagRecordsTable(), "ORDER BY record_id, tag_id"))
+        links << link.recordId + u':' + link.tagId;
+    EXPECT_EQ(links.join(u','), QString("r-1:A,r-1:B,r-other:A,r-other:C"));
+    replaceRecordTags(db(), "r-1", {});
+    EXPECT_EQ(count("tag_record"), 2);
+
+    // Visibility of an ordinary account by its book links.
+    EXPECT_TRUE(isAssetVisibleInBook({}, 1));
+    EXPECT_TRUE(isAssetVisibleInBook({}, 7));
+    EXPECT_TRUE(isAssetVisibleInBook({2}, 2));
+    EXPECT_FALSE(isAssetVisibleInBook({2}, 1));
+}
+
 } // namespace
 } // namespace zm::db

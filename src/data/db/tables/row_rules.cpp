@@ -86,6 +86,11 @@ qint64 assetEffectiveValue(qint64 type, bool countsInTotals)
     return countsInTotals ? 1 : 0;
 }
 
+bool isAssetVisibleInBook(const QSet<qint64>& linkedBookIds, qint64 bookId)
+{
+    return linkedBookIds.isEmpty() || linkedBookIds.contains(bookId);
+}
+
 QString assetCurrencyCode(const std::optional<QString>& currency)
 {
     if (!currency || currency->trimmed().isEmpty())

@@ -3,6 +3,7 @@
 // Small readings of single column values that several services share. They
 // take plain values, touch no database and never throw.
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +66,11 @@ bool assetCountsInTotals(qint64 type, qint64 isEffectiveAsset);
 // The `is_effective_asset` value to store for an account of `type` that
 // should (or should not) count in the totals.
 qint64 assetEffectiveValue(qint64 type, bool countsInTotals);
+
+// True when an account belongs to `bookId` by its `asset_book` links: an
+// account without links belongs to every book, one with links only to those
+// books. (Loan lists apply their own rule: unlinked loans show in book 1 only.)
+bool isAssetVisibleInBook(const QSet<qint64>& linkedBookIds, qint64 bookId);
 
 // The currency code of an account: NULL or blank means the anchor "CNY".
 QString assetCurrencyCode(const std::optional<QString>& currency);

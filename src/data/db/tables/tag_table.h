@@ -4,6 +4,8 @@
 
 #include "data/db/table.h"
 
+#include <QStringList>
+
 namespace zm::db {
 
 #define ZM_TAGS_COLUMNS(C)                                                          \
@@ -23,5 +25,14 @@ ZM_DECLARE_TABLE(Tag, Tags, "tag", ZM_TAGS_COLUMNS)
     C(recordId, "record_id", Text, NotNull, NoDefault, PrimaryKey)
 
 ZM_DECLARE_TABLE(TagRecord, TagRecords, "tag_record", ZM_TAG_RECORDS_COLUMNS)
+
+class Connection;
+
+// Replaces the tags of one record as a whole: deletes every link of
+// `recordId`, then inserts one link per distinct id of `tagIds` (first
+// occurrence order). Links of other records are untouched. Checks no tag;
+// callers validate the ids first. Run it inside the caller's transaction;
+// throws the SqliteError of a failing statement.
+void replaceRecordTags(Connection& db, const QString& recordId, const QStringList& tagIds);
 
 } // namespace zm::db
