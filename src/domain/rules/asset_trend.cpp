@@ -1,12 +1,15 @@
 #include "domain/rules/asset_trend.h"
 
+#include "core/failure.h"
+
 #include "domain/rules/billing_period.h"
 #include "domain/rules/currency_catalog.h"
+#include "domain/rules/fixed_deposit.h"
+#include "domain/rules/loan_rules.h"
 
 #include <QDateTime>
 #include <QHashFunctions>
 
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <set>
@@ -17,102 +20,15 @@ namespace zm {
 
 namespace {
 
-// ---- side texts the trend reads ------------------------------------------
-
-struct DepositAnchor {
-    BigInt amountMinor;
-    qint64 timeMs = 0;
-};
-
-std::optional<BigInt> minorOf(const nlohmann::json& value)
-{
-    if (value.is_number_integer())
-        return value.is_number_unsigned() ? BigInt(value.get<std::uint64_t>()) : BigInt(value.get<qint64>());
-    if (value.is_string())
-        return parseBigInt(std::string_view(value.get_ref<const std::string&>()));
-    return std::nullopt;
-}
-
-BigInt minorField(const nlohmann::json& item, const char* key, const char* olderKey)
-{
-    for (const char* k : { key, olderKey }) {
-        const auto it = item.find(k);
-        if (it == item.end() || it->is_null())
-            continue;
-        const auto v = minorOf(*it);
-        if (!v)
-            throw std::invalid_argument("minor");
-        return *v;
-    }
-    return 0;
-}
-
-qint64 integerField(const nlohmann::json& item, const char* key, qint64 fallback)
-{
-    const auto it = item.find(key);
-    if (it == item.end() || it->is_null())
-        return fallback;
-    if (!it->is_number_integer())
-        throw std::invalid_argument("integer");
-    return it->get<qint64>();
-}
-
-// The deposits of a host account that raised its balance without any record
-// (no source account, balance updated, no adjustment record), as (amount in
-// the account's currency, deposit time), newest first. A blank or unreadable
-// list gives none.
-std::vector<DepositAnchor> recordlessDepositAnchors(const std::optional<QString>& text)
-{
-    std::vector<DepositAnchor> anchors;
-    if (!text || text->trimmed().isEmpty())
-        return anchors;
-    const QByteArray utf8 = text->toUtf8();
-    const auto json = nlohmann::json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_array())
-        return anchors;
-    try {
-        for (const auto& item : json) {
-            if (!item.is_object())
-                return {};
-            if (integerField(item, "from_asset_id", -1) != -1)
-                continue;
-            const auto update = item.find("update_asset_balance");
-            if (update == item.end() || !update->is_boolean() || !update->get<bool>())
-                continue;
-            const auto adjust = item.find("adjust_record_id");
-            if (adjust != item.end() && adjust->is_string()
-                && !QString::fromStdString(adjust->get<std::string>()).trimmed().isEmpty())
-                continue;
-            const qint64 date = integerField(item, "deposit_date", 0);
-            if (date < 1)
-                continue;
-            const BigInt assetMoney = minorField(item, "am_minor", "am");
-            const BigInt amount = assetMoney > 0 ? assetMoney : minorField(item, "money_minor", "money");
-            if (amount > 0)
-                anchors.push_back({ amount, date });
-        }
-    } catch (const std::exception&) {
-        return {};
-    }
-    std::stable_sort(anchors.begin(), anchors.end(),
-        [](const DepositAnchor& a, const DepositAnchor& b) { return a.timeMs > b.timeMs; });
-    return anchors;
-}
-
-// The hand settlement time ("sa") of a loan document; none when absent or
-// when the text is not a readable loan document.
+// The hand settlement time of a loan; none when the document has none or
+// cannot be read.
 std::optional<qint64> loanSettledAtMs(const std::optional<QString>& text)
 {
-    if (!text || text->trimmed().isEmpty())
+    try {
+        return LoanInfo::parse(text).settledAtMs;
+    } catch (const Failure&) {
         return std::nullopt;
-    const QByteArray utf8 = text->toUtf8();
-    const auto json = nlohmann::json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
-    if (json.is_discarded() || !json.is_object())
-        return std::nullopt;
-    const auto it = json.find("sa");
-    if (it == json.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<qint64>();
+    }
 }
 
 // ---- local months ----------------------------------------------------------
@@ -128,28 +44,6 @@ QString monthKeyText(MonthIndex index)
         + QString::number(m).rightJustified(2, QLatin1Char('0'));
 }
 
-// Local dates of instants, remembering the last local day seen: the records
-// usually arrive in time order, so most lookups hit the same day.
-class LocalDayCache {
-public:
-    QDate dateOf(qint64 ms)
-    {
-        if (m_valid && ms >= m_lo && ms <= m_hi)
-            return m_date;
-        m_date = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
-        m_lo = localStartOfDay(m_date).toMSecsSinceEpoch();
-        m_hi = localStartOfDay(m_date.addDays(1)).toMSecsSinceEpoch() - 1;
-        m_valid = ms >= m_lo && ms <= m_hi;
-        return m_date;
-    }
-
-private:
-    bool m_valid = false;
-    qint64 m_lo = 0;
-    qint64 m_hi = -1;
-    QDate m_date;
-};
-
 MonthIndex periodMonth(QDate date, int startDay)
 {
     const int d = startDay < 1 || startDay > 28 ? 1 : startDay;
@@ -158,6 +52,36 @@ MonthIndex periodMonth(QDate date, int startDay)
         --index;
     return index;
 }
+
+// Billing months of instants, remembering the last local day seen: the
+// records usually arrive in time order, so most lookups hit the same day and
+// need no time-zone conversion.
+class LocalMonthCache {
+public:
+    explicit LocalMonthCache(int startDay)
+        : m_startDay(startDay)
+    {
+    }
+
+    MonthIndex monthOf(qint64 ms)
+    {
+        if (m_valid && ms >= m_lo && ms <= m_hi)
+            return m_month;
+        const QDate date = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+        m_month = periodMonth(date, m_startDay);
+        m_lo = localStartOfDay(date).toMSecsSinceEpoch();
+        m_hi = localStartOfDay(date.addDays(1)).toMSecsSinceEpoch() - 1;
+        m_valid = ms >= m_lo && ms <= m_hi;
+        return m_month;
+    }
+
+private:
+    int m_startDay;
+    bool m_valid = false;
+    qint64 m_lo = 0;
+    qint64 m_hi = -1;
+    MonthIndex m_month = 0;
+};
 
 BigInt perspectiveValue(AssetTrendPerspective perspective, const BigInt& assets, const BigInt& liabilities)
 {
@@ -363,7 +287,10 @@ BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const Ra
             amount += discount;
         if (isBlank(accountCurrency))
             return amount;
-        return rateTable.convert(amount, *accountCurrency, target);
+        const auto code = normalizeCurrency(accountCurrency);
+        if (*code == target)
+            return amount;
+        return rateTable.convert(amount, *code, target);
     }
     const CurrencySnapshot& s = *record.curr;
     const std::optional<QString> sc = s.sc;
@@ -478,12 +405,18 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
     std::set<int> dataYears;
     std::unordered_map<qint64, BigInt> runningTotal;
     std::unordered_map<qint64, qint64> latestTime;
-    LocalDayCache days;
+    LocalMonthCache monthCache(startDay);
+    MonthIndex lastIndex = 0;
+    MonthData* lastMonth = nullptr;
     const auto monthAt = [&](qint64 timeMs) -> MonthData& {
-        const MonthIndex index = periodMonth(days.dateOf(timeMs), startDay);
+        const MonthIndex index = monthCache.monthOf(timeMs);
+        if (lastMonth && index == lastIndex)
+            return *lastMonth;
         dataYears.insert(static_cast<int>(index >= 0 ? index / 12 : -((-index + 11) / 12)));
         MonthData& m = months[index];
         m.hasData = true;
+        lastIndex = index;
+        lastMonth = &m;
         return m;
     };
     const auto book = [&](MonthData& month, qint64 accountId, const BigInt& delta, qint64 recordTime) {
@@ -497,11 +430,14 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
                 latest = recordTime;
         }
     };
-    const auto currencyOf = [&](qint64 accountId) -> std::optional<QString> {
-        const auto it = byId.find(accountId);
-        if (it == byId.end() || it->second->currency.trimmed().isEmpty())
-            return std::nullopt;
-        return it->second->currency;
+    // Account currencies, normalised once.
+    std::unordered_map<qint64, std::optional<QString>> currencies;
+    for (const TrendAccount& a : accounts)
+        currencies.emplace(a.id, normalizeCurrency(a.currency));
+    const auto currencyOf = [&](qint64 accountId) -> const std::optional<QString>& {
+        static const std::optional<QString> none;
+        const auto it = currencies.find(accountId);
+        return it == currencies.end() ? none : it->second;
     };
     const auto bySign = [](MonthData& month, const BigInt& m, bool toOutflow) {
         BigInt& named = toOutflow ? month.outflow : month.inflow;
@@ -625,7 +561,7 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
     // 8. the account pass
     for (const TrendAccount* a : scope) {
         const QString code = normalizeCurrency(a->currency).value_or(rateTable.anchor());
-        for (const DepositAnchor& deposit : recordlessDepositAnchors(a->fixedDepositInfo)) {
+        for (const RecordlessAnchor& deposit : recordlessFixedDepositAnchors(a->fixedDepositInfo)) {
             const BigInt amount = code == display ? deposit.amountMinor : rateTable.convert(deposit.amountMinor, code, display);
             if (amount <= 0)
                 continue;
