@@ -61,6 +61,14 @@ struct BudgetCategoryNode {
     qint64 parentId = -1; // -1 for a top-level category
 };
 
+// The node of a category row (the category table's row type).
+template <typename Category>
+BudgetCategoryNode budgetCategoryNodeOf(const Category& category)
+{
+    return BudgetCategoryNode { category.id, category.name, category.icon, static_cast<int>(category.type),
+        category.parentCatId };
+}
+
 // One record as the usage rules see it: its id, its category and its
 // statistics entry.
 struct BudgetRecordInput {

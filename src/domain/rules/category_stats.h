@@ -123,6 +123,42 @@ struct CategoryStatsResult {
     std::vector<CategoryBill> bills;
 };
 
+// The entry of a stored record row (the record table's row type): the
+// currency snapshot read from its extra info and the links from its rel
+// info. A side column that does not parse fails with that parser's
+// corruptData failure.
+template <typename Record>
+CategoryStatEntry categoryStatEntryOfRecord(const Record& record)
+{
+    CategoryStatEntry e;
+    e.recordId = record.recordId;
+    e.recordTime = record.recordTime;
+    e.type = static_cast<int>(record.type);
+    e.subType = static_cast<int>(record.subType);
+    e.moneyMinor = record.moneyMinor;
+    e.discountMinor = record.discountMinor;
+    e.recordCatId = record.recordCatId;
+    e.assetId = record.assetId;
+    e.fromAssetId = record.fromAssetId;
+    e.toAssetId = record.toAssetId;
+    e.currency = RecordExtra::parse(record.extraInfo).currency();
+    e.relations = RecordRelations::parse(record.relInfo);
+    e.installment = record.installment;
+    e.excludeExIn = record.excludeExIn;
+    e.excludeBudget = record.excludeBudget;
+    e.remark = record.remark;
+    e.createDate = record.createDate.value_or(0);
+    return e;
+}
+
+// The meta of a category row (the category table's row type).
+template <typename Category>
+CategoryMeta categoryMetaOf(const Category& category)
+{
+    return CategoryMeta { category.id, category.name, category.icon, static_cast<int>(category.type),
+        category.parentCatId, static_cast<int>(category.sort) };
+}
+
 // The bill an entry yields, or none when it does not count. Fails only with
 // the link parser's corruptData "账单关联信息格式损坏".
 std::optional<CategoryBill> processCategoryEntry(const CategoryStatEntry& entry, bool includeExcludeBudget,
