@@ -293,3 +293,23 @@ TEST(CreditCycle, SharedLimitConvertsMembersWithoutCurrencyAsCny)
     // 70000 CNY minor = 9800 USD minor each
     EXPECT_EQ(result.available, 100000 - 1000 - 9800 - 9800);
 }
+
+TEST(CreditCycle, DayCountsAcrossDaylightSavingAreCalendarDays)
+{
+    zm::test::ScopedTimeZone tz("America/New_York");
+    // Bill day 25, repayment day 5: the statement of 2025-02-25 is due on
+    // 2025-03-05. Clocks spring forward on 2025-03-09, so the midnights of the
+    // due date and of 2025-03-10 are 5 days less one hour apart.
+    const CreditInfo card = info(R"({"bill_day":25,"repayment_day":5})");
+    const std::vector<CreditCardRecord> records { rec("e", localMs(2025, 2, 10, 12), 0, 5000, 10, -1) };
+    const qint64 now = localMs(2025, 3, 10, 9);
+    const auto items = calculateCreditStatements(-5000, 10, card, records, 2025, now);
+    const auto banner = findPendingRepaymentBanner(2025, items, now);
+    ASSERT_TRUE(banner);
+    EXPECT_EQ(banner->period.dueDate, QDate(2025, 3, 5));
+    EXPECT_TRUE(banner->overdue);
+    EXPECT_EQ(banner->overdueDays, 5);
+    // a purchase on 2025-03-01 closes on 2025-03-25 and is due 2025-04-05:
+    // 35 calendar days later, plus the purchase day
+    EXPECT_EQ(calculateInterestFreeDays(card, localMs(2025, 3, 1, 10)), 36);
+}
