@@ -560,6 +560,11 @@ QSet<QString> Connection::takeReadTables()
     return out;
 }
 
+int Connection::lastChanges() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
 qint64 Connection::lastInsertRowId() const
 {
     return m_db ? sqlite3_last_insert_rowid(m_db) : 0;

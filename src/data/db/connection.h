@@ -227,6 +227,8 @@ public:
     QSet<QString> takeReadTables();
 
     qint64 lastInsertRowId() const;
+    // Rows changed by the last completed write statement.
+    int lastChanges() const;
     // Number of cached prepared statements.
     int cachedStatementCount() const { return static_cast<int>(m_cache.size()); }
 

@@ -1,0 +1,24 @@
+// The preferences table (zm_preference): settings and small state, one row
+// per fixed key. Each key's document belongs to its owner.
+#pragma once
+
+#include "data/db/connection.h"
+#include "data/db/tables/preference_table.h"
+
+#include <optional>
+
+namespace zm::db {
+
+// The value stored under `key`, or nothing when the key is missing.
+std::optional<QString> readPreference(Connection& db, const QString& key);
+
+// Stores `value` under `key`, creating or replacing the row (upsert).
+void writePreference(Connection& db, const QString& key, const QString& value);
+
+// Stores `value` only when `key` is missing; returns true when it did.
+bool insertPreferenceIfAbsent(Connection& db, const QString& key, const QString& value);
+
+// Removes `key`; returns true when a row was removed.
+bool deletePreference(Connection& db, const QString& key);
+
+} // namespace zm::db

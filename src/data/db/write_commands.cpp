@@ -1,0 +1,88 @@
+#include "data/db/write_commands.h"
+
+#include <nlohmann/json.hpp>
+
+namespace zm::db {
+
+namespace {
+
+bool isSecretKey(const std::string& key)
+{
+    QString k = QString::fromStdString(key).toLower();
+    k.remove(QLatin1Char('_'));
+    k.remove(QLatin1Char('-'));
+    static const char* const exact[] = {"apikey", "customheaders", "password", "passwd", "passphrase",
+                                        "token", "secret", "authorization", "credential", "credentials",
+                                        "privatekey", "pin"};
+    for (const char* e : exact) {
+        if (k == QLatin1String(e))
+            return true;
+    }
+    return k.endsWith(QLatin1String("token")) || k.endsWith(QLatin1String("secret"))
+        || k.endsWith(QLatin1String("password")) || k.endsWith(QLatin1String("apikey"))
+        || k.endsWith(QLatin1String("secretkey")) || k.endsWith(QLatin1String("accesskey"));
+}
+
+bool jsonCarriesSecret(const nlohmann::json& j, int depth)
+{
+    if (depth > 64)
+        return false;
+    if (j.is_object()) {
+        for (auto it = j.begin(); it != j.end(); ++it) {
+            if (isSecretKey(it.key()) || jsonCarriesSecret(it.value(), depth + 1))
+                return true;
+        }
+    } else if (j.is_array()) {
+        for (const auto& v : j) {
+            if (jsonCarriesSecret(v, depth + 1))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::optional<WriteCommand> findWriteCommand(Connection& db, const QString& commandId)
+{
+    const auto rows = db.selectRows(WriteCommandsTable(), QStringLiteral("WHERE command_id = ?1"), {commandId});
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front();
+}
+
+bool resultCarriesSecret(const QString& resultId)
+{
+    if (resultId.contains(QLatin1String("\"apiKey\""), Qt::CaseInsensitive)
+        || resultId.contains(QLatin1String("\"customHeaders\""), Qt::CaseInsensitive))
+        return true;
+    const QString trimmed = resultId.trimmed();
+    if (!trimmed.startsWith(QLatin1Char('{')) && !trimmed.startsWith(QLatin1Char('[')))
+        return false;
+    const nlohmann::json j = nlohmann::json::parse(trimmed.toStdString(), nullptr, false);
+    return !j.is_discarded() && jsonCarriesSecret(j, 0);
+}
+
+void insertWriteCommand(Connection& db, const QString& commandId, const QString& payloadHash,
+                        const QString& resultId, qint64 committedAt)
+{
+    db.insert(WriteCommandsTable(),
+              WriteCommandsCompanion{.commandId = commandId,
+                                     .payloadHash = payloadHash,
+                                     .resultId = resultCarriesSecret(resultId) ? kRedactedResult : resultId,
+                                     .committedAt = committedAt});
+}
+
+int scrubSecretWriteCommandResults(Connection& db)
+{
+    return db.update(WriteCommandsTable(), WriteCommandsCompanion{.resultId = kRedactedResult},
+                     QStringLiteral("result_id LIKE '%\"apiKey\"%' OR result_id LIKE '%\"customHeaders\"%'"));
+}
+
+int pruneWriteCommands(Connection& db, qint64 nowMs)
+{
+    return db.deleteWhere(WriteCommandsTable(), QStringLiteral("committed_at < ?"),
+                          {qint64(nowMs - kWriteCommandRetentionMs)});
+}
+
+} // namespace zm::db

@@ -1,0 +1,335 @@
+// The database object on real files: lazy opening and the schema check
+// through the worker, failures crossing the worker, the write generation,
+// table-change notifications, watch queries and the replace stream.
+#include "core/failure.h"
+#include "data/db/database.h"
+#include "data/db/failures.h"
+#include "data/db/preferences.h"
+#include "data/db/test_tables.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+namespace zm::db {
+namespace {
+
+template <typename T>
+T awaitGuarded(QCoro::Task<T> task)
+{
+    return test::await(guardDatabase<T>([&task]() mutable { return std::move(task); }));
+}
+
+Failure failureOf(std::function<void()> fn)
+{
+    try {
+        fn();
+    } catch (...) {
+        if (auto f = databaseFailure(std::current_exception()))
+            return *f;
+        throw;
+    }
+    throw std::runtime_error("expected a failure");
+}
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = dir.file(QStringLiteral("app.sqlite"));
+        db = openDatabaseFile(path, DatabaseOptions{.clock = [] { return qint64(1700000000000); }, .seed = {}});
+    }
+    void TearDown() override
+    {
+        if (db && !db->isClosed())
+            test::await(db->close());
+    }
+    // Opens the file and creates the test table; returns the generation after.
+    qint64 prepareGadgets()
+    {
+        test::await(db->run([](Connection& c) { c.execute(GadgetsTable().schemaText()); }));
+        return db->writeGeneration();
+    }
+
+    test::TempDir dir;
+    QString path;
+    std::shared_ptr<AppDatabase> db;
+};
+
+TEST_F(DatabaseTest, OpensLazilyCreatesOnceAndReopensWithoutRecreating)
+{
+    EXPECT_EQ(db->writeGeneration(), 0);
+    EXPECT_EQ(db->databaseReplaceGeneration(), 0);
+    EXPECT_FALSE(QFile::exists(path));
+    const auto version = test::await(db->run([](Connection& c) {
+        return std::get<qint64>(c.select(QStringLiteral("PRAGMA user_version")).front().at(0));
+    }));
+    EXPECT_EQ(version, 1);
+    EXPECT_TRUE(QFile::exists(path));
+    const auto prefs = test::await(db->run([](Connection& c) { return c.selectRows(PreferencesTable()); }));
+    ASSERT_EQ(prefs.size(), 1u);
+    EXPECT_EQ(prefs[0].key, QStringLiteral("current_book_id"));
+    EXPECT_EQ(prefs[0].value, QStringLiteral("1"));
+    test::await(db->close());
+
+    // The second object on the same file: the seed would fail on a second
+    // run (its plain insert), and nothing is recreated.
+    int seedRuns = 0;
+    auto again = openDatabaseFile(path, DatabaseOptions{.clock = {}, .seed = [&](Connection&, qint64) { ++seedRuns; }});
+    const auto count = test::await(again->run([](Connection& c) { return c.selectRows(PreferencesTable()).size(); }));
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(seedRuns, 0);
+    test::await(again->close());
+}
+
+TEST_F(DatabaseTest, NewerFileIsRefusedUntouchedThroughTheWorker)
+{
+    test::await(db->close());
+    {
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+        sqlite3_exec(raw, "PRAGMA journal_mode = WAL; CREATE TABLE t (x); PRAGMA user_version = 2;", nullptr,
+                     nullptr, nullptr);
+        sqlite3_close(raw);
+    }
+    const QByteArray before = test::fileSha256(path);
+    auto newer = openDatabaseFile(path);
+    for (int i = 0; i < 2; ++i) {
+        const Failure f = failureOf([&] { awaitGuarded(newer->run([](Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); })); });
+        EXPECT_EQ(f.code(), FailureCode::upgradeRequired);
+        EXPECT_EQ(f.message(), QStringLiteral("数据库版本较新，请使用更新的应用"));
+    }
+    test::await(newer->close());
+    EXPECT_EQ(test::fileSha256(path), before);
+}
+
+TEST_F(DatabaseTest, FailureFromABodyArrivesUnchangedAndRollsBack)
+{
+    prepareGadgets();
+    try {
+        awaitGuarded(db->transaction([](Connection& c) {
+            c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
+            throw Failure(FailureCode::validation, QStringLiteral("提交标识无效"));
+            return 0;
+        }));
+        FAIL() << "expected the Failure";
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.code(), FailureCode::validation);
+        EXPECT_EQ(f.message(), QStringLiteral("提交标识无效"));
+    }
+    EXPECT_EQ(test::await(db->run([](Connection& c) { return c.selectRows(GadgetsTable()).size(); })), 0u);
+    // An error of another kind passes unchanged (in its envelope).
+    EXPECT_THROW(awaitGuarded(db->run([](Connection& c) {
+                     c.insert(GadgetsTable(), GadgetsCompanion{});
+                     return 0;
+                 })),
+                 RemoteError);
+}
+
+TEST_F(DatabaseTest, ASecondConnectionHoldingTheLockGivesConflictAfterTheBusyTimeout)
+{
+    prepareGadgets();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    QElapsedTimer timer;
+    timer.start();
+    const Failure f = failureOf([&] {
+        awaitGuarded(db->transaction([](Connection& c) {
+            return c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
+        }));
+    });
+    EXPECT_GE(timer.elapsed(), 4500);
+    EXPECT_EQ(f.code(), FailureCode::conflict);
+    EXPECT_EQ(f.message(), QStringLiteral("数据库忙，请重试此提交"));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    // The connection works again once the lock is gone.
+    EXPECT_EQ(test::await(db->transaction([](Connection& c) {
+                  return c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
+              })),
+              1);
+}
+
+TEST_F(DatabaseTest, WriteGenerationCountingRules)
+{
+    qint64 g = prepareGadgets();
+    auto delta = [&](auto body) {
+        try {
+            test::await(db->run(body));
+        } catch (...) {
+        }
+        const qint64 now = db->writeGeneration();
+        const qint64 d = now - g;
+        g = now;
+        return d;
+    };
+    const GadgetsCompanion gadget{.name = QStringLiteral("a"), .amountMinor = 1};
+    // A direct business write: interceptor and change notification.
+    EXPECT_EQ(delta([=](Connection& c) { c.insert(GadgetsTable(), gadget); }), 2);
+    // In a transaction: once per business statement, none at commit.
+    EXPECT_EQ(delta([=](Connection& c) {
+                  c.transaction([&] {
+                      c.insert(GadgetsTable(), gadget);
+                      c.update(GadgetsTable(), GadgetsCompanion{.sort = 1}, QStringLiteral("1"));
+                  });
+              }),
+              2);
+    // Journal row in the same transaction as a business update: it rises.
+    EXPECT_GT(delta([=](Connection& c) {
+                  c.transaction([&] {
+                      c.update(GadgetsTable(), GadgetsCompanion{.sort = 2}, QStringLiteral("1"));
+                      c.insert(WriteCommandsTable(), WriteCommandsCompanion{.commandId = QStringLiteral("c1"),
+                                                                            .payloadHash = QStringLiteral("h"),
+                                                                            .resultId = QStringLiteral("r"),
+                                                                            .committedAt = 1});
+                  });
+              }),
+              0);
+    // Internal tables alone, layer-built and raw upserts included: unchanged.
+    EXPECT_EQ(delta([](Connection& c) {
+                  writePreference(c, QStringLiteral("app_settings"), QStringLiteral("{}"));
+                  writePreference(c, QStringLiteral("app_settings"), QStringLiteral("{\"a\":1}"));
+                  c.execute(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES (?1, ?2) "
+                                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
+                            {QStringLiteral("k"), QStringLiteral("v")});
+                  c.transaction([&] {
+                      c.upsert(PreferencesTable(), PreferencesCompanion{.key = QStringLiteral("x"), .value = QStringLiteral("1")});
+                  });
+              }),
+              0);
+    // PRAGMA, EXPLAIN and selects: unchanged; an empty batch: unchanged.
+    EXPECT_EQ(delta([](Connection& c) {
+                  c.execute(QStringLiteral("PRAGMA user_version"));
+                  c.select(QStringLiteral("EXPLAIN DELETE FROM gadget"));
+                  c.select(QStringLiteral("SELECT * FROM gadget"));
+                  Batch empty;
+                  c.runBatch(empty);
+              }),
+              0);
+    // Lower case after leading spaces counts; RETURNING run as a select counts.
+    EXPECT_GT(delta([](Connection& c) { c.execute(QStringLiteral("   delete from gadget where id = 99")); }), 0);
+    EXPECT_GT(delta([](Connection& c) {
+                  c.select(QStringLiteral("INSERT INTO gadget (name, amount_minor) VALUES ('r', 1) RETURNING id"));
+              }),
+              0);
+    // A failed insert still raises it, and the error is the constraint error.
+    try {
+        test::await(db->run([](Connection& c) {
+            c.execute(QStringLiteral("INSERT INTO gadget (id, name, amount_minor) VALUES (1, 'dup', 0)"));
+        }));
+        FAIL();
+    } catch (const RemoteError& e) {
+        try {
+            std::rethrow_exception(e.inner());
+        } catch (const SqliteError& s) {
+            EXPECT_EQ(s.primaryCode(), SQLITE_CONSTRAINT);
+        }
+    }
+    EXPECT_GT(db->writeGeneration(), g);
+    g = db->writeGeneration();
+    // A batch of business statements counts once per batch.
+    EXPECT_GT(delta([=](Connection& c) {
+                  Batch b;
+                  b.insert(GadgetsTable(), gadget);
+                  b.insert(GadgetsTable(), gadget);
+                  c.runBatch(b);
+              }),
+              0);
+    // The change handler: internal names in any case do not count.
+    db->notifyUpdates({QStringLiteral("ZM_PREFERENCE")});
+    EXPECT_EQ(db->writeGeneration(), g);
+    db->notifyUpdates({QStringLiteral("zm_preference"), QStringLiteral("record")});
+    EXPECT_EQ(db->writeGeneration(), g + 1);
+}
+
+TEST_F(DatabaseTest, WatchQueriesReRunWhenTheirTablesChange)
+{
+    prepareGadgets();
+    std::vector<size_t> seen;
+    auto sub = db->watch([](Connection& c) { return c.selectRows(GadgetsTable()).size(); },
+                         [&](size_t n) { seen.push_back(n); });
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], 0u);
+    QSet<QString> updated;
+    QObject::connect(db.get(), &AppDatabase::tablesUpdated, db.get(), [&](const QSet<QString>& t) { updated.unite(t); });
+    test::await(db->transaction([](Connection& c) {
+        c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
+    }));
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], 1u);
+    EXPECT_TRUE(updated.contains(QStringLiteral("gadget")));
+    // A write to another table does not re-run it; a rolled-back one neither.
+    test::await(db->run([](Connection& c) { writePreference(c, QStringLiteral("k"), QStringLiteral("v")); }));
+    EXPECT_THROW(test::await(db->transaction([](Connection& c) {
+                     c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("b"), .amountMinor = 1});
+                     throw std::runtime_error("no");
+                 })),
+                 RemoteError);
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(seen.size(), 2u);
+    // Ended subscriptions hear nothing.
+    sub.reset();
+    test::await(db->run([](Connection& c) {
+        c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("c"), .amountMinor = 1});
+    }));
+    test::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST_F(DatabaseTest, ReplaceNotificationsAndClose)
+{
+    std::vector<DatabaseReplacedEvent> events;
+    bool done = false;
+    auto sub = db->watchDatabaseReplaced([&](DatabaseReplacedEvent e) { events.push_back(e); }, [&] { done = true; });
+    const qint64 before = db->writeGeneration();
+    db->notifyDatabaseReplaced(true);
+    EXPECT_TRUE(events.empty()); // delivered after the call returned
+    EXPECT_EQ(db->databaseReplaceGeneration(), 1);
+    EXPECT_GT(db->writeGeneration(), before);
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() == 1; }));
+    EXPECT_EQ(events[0], (DatabaseReplacedEvent{1, true}));
+    // A listener that starts later hears only later events.
+    std::vector<DatabaseReplacedEvent> late;
+    auto lateSub = db->watchDatabaseReplaced([&](DatabaseReplacedEvent e) { late.push_back(e); });
+    db->notifyDatabaseReplaced(false);
+    ASSERT_TRUE(test::waitUntil([&] { return events.size() == 2 && late.size() == 1; }));
+    EXPECT_EQ(late[0], (DatabaseReplacedEvent{2, false}));
+
+    test::await(db->close());
+    EXPECT_TRUE(done);
+    db->notifyDatabaseReplaced(true);
+    EXPECT_EQ(db->databaseReplaceGeneration(), 3);
+    test::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(events.size(), 2u);
+    EXPECT_THROW(test::await(db->run([](Connection&) { return 1; })), RemoteError);
+}
+
+TEST(OpenAppDatabase, UsesTheDataDirectoryUnderApplicationSupport)
+{
+    test::TempDir home;
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", home.path().toUtf8());
+    const QString location = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    auto db = test::await(openAppDatabase());
+    const QString expected = location + QStringLiteral("/data/zorvelmoor.sqlite");
+    EXPECT_EQ(db->file(), expected);
+    EXPECT_TRUE(QFileInfo(location + QStringLiteral("/data")).isDir());
+    EXPECT_FALSE(QFile::exists(expected)); // nothing touched the file yet
+    test::await(db->run([](Connection& c) { c.select(QStringLiteral("SELECT 1")); }));
+    EXPECT_TRUE(QFile::exists(expected));
+    test::await(db->close());
+    if (old.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old);
+}
+
+} // namespace
+} // namespace zm::db
