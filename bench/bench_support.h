@@ -21,7 +21,19 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.iterations == 0)
                 continue;
-            const std::string name = run.benchmark_name();
+            std::string name = run.benchmark_name();
+            // Drop the suffixes Google Benchmark appends for run options
+            // ("/real_time", "/iterations:3", "/min_time:1.0", ...).
+            for (;;) {
+                const auto last = name.rfind('/');
+                if (last == std::string::npos)
+                    break;
+                const std::string tail = name.substr(last + 1);
+                if (tail != "real_time" && tail != "manual_time" && tail != "process_time"
+                    && tail.find(':') == std::string::npos)
+                    break;
+                name.erase(last);
+            }
             const auto slash = name.rfind('/');
             if (slash == std::string::npos)
                 continue;

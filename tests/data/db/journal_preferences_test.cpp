@@ -65,8 +65,9 @@ TEST_F(JournalTest, SecretsAreRedactedWhenRecordedAndScrubbedAsABackstop)
         insertWriteCommand(conn, id, QStringLiteral("h"), QString::fromUtf8(c.result), 1);
         const QString stored = findWriteCommand(conn, id)->resultId;
         EXPECT_EQ(stored == QStringLiteral("redacted"), c.secret) << c.result;
-        if (!c.secret)
+        if (!c.secret) {
             EXPECT_EQ(stored, QString::fromUtf8(c.result));
+        }
     }
     // Rows written before the redaction existed are caught by the scrub.
     conn.execute(QStringLiteral("INSERT INTO zm_write_command VALUES ('legacy', 'h', '{\"apiKey\":\"x\"}', 1), "
