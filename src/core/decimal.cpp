@@ -33,18 +33,6 @@ inline std::optional<std::int64_t> smallValue(const BigInt& v)
 
 } // namespace
 
-std::optional<std::int64_t> int64Of(const BigInt& v)
-{
-    const auto& b = v.backend();
-    if (b.size() != 1)
-        return std::nullopt;
-    const auto limb = static_cast<std::uint64_t>(*b.limbs());
-    if (limb > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-        return std::nullopt;
-    const auto mag = static_cast<std::int64_t>(limb);
-    return b.sign() ? -mag : mag;
-}
-
 QString roundingModeText(RoundingMode mode)
 {
     switch (mode) {

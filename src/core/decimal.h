@@ -48,7 +48,17 @@ bool fitsStorageMinor(const BigInt& v);
 qint64 storageMinor(const BigInt& units);
 
 // `v` as a 64-bit integer when |v| < 2^63 (the fast paths' test).
-std::optional<std::int64_t> int64Of(const BigInt& v);
+inline std::optional<std::int64_t> int64Of(const BigInt& v)
+{
+    const auto& b = v.backend();
+    if (b.size() != 1)
+        return std::nullopt;
+    const auto limb = static_cast<std::uint64_t>(*b.limbs());
+    if (limb > static_cast<std::uint64_t>(INT64_MAX))
+        return std::nullopt;
+    const auto mag = static_cast<std::int64_t>(limb);
+    return b.sign() ? -mag : mag;
+}
 
 // Decimal text of an integer ("-1250").
 QString bigIntText(const BigInt& v);

@@ -3,6 +3,7 @@
 #include "core/failure.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 
 namespace zm {
@@ -25,6 +26,13 @@ bool isNormalized(const QString& code)
 }
 
 using i128 = __int128;
+
+// Plain code comparison without the general string compare.
+inline bool sameCode(const QString& a, const QString& b)
+{
+    return a.size() == b.size()
+        && std::memcmp(a.constData(), b.constData(), static_cast<size_t>(a.size()) * sizeof(QChar)) == 0;
+}
 
 i128 pow10i128(int n)
 {
@@ -87,6 +95,36 @@ BigInt convertMinorByRates(const BigInt& minor, const DecimalValue& rf, const De
     const auto m = int64Of(minor);
     const auto fu = int64Of(rf.units());
     const auto tu = int64Of(rt.units());
+    if (m && fu && tu && rf.scale() <= 18 && rt.scale() <= 18) {
+        // Most conversions fit 64 bits throughout; 128-bit division is a
+        // library call, so try the narrow path first.
+        static constexpr std::array<std::int64_t, 19> p10 = [] {
+            std::array<std::int64_t, 19> t{};
+            std::int64_t v = 1;
+            for (auto& x : t) {
+                x = v;
+                v = v < std::numeric_limits<std::int64_t>::max() / 10 ? v * 10 : v;
+            }
+            return t;
+        }();
+        std::int64_t num;
+        std::int64_t den;
+        if (!__builtin_mul_overflow(*m, *tu, &num) && !__builtin_mul_overflow(num, p10[static_cast<size_t>(rf.scale())], &num)
+            && !__builtin_mul_overflow(*fu, p10[static_cast<size_t>(rt.scale())], &den) && den != 0
+            && num != std::numeric_limits<std::int64_t>::min() && den != std::numeric_limits<std::int64_t>::min()) {
+            if (den < 0) {
+                num = -num;
+                den = -den;
+            }
+            const bool negative = num < 0;
+            const std::int64_t mag = negative ? -num : num;
+            std::int64_t q = mag / den;
+            const std::int64_t r = mag % den;
+            if (r >= den - r)
+                ++q;
+            return BigInt(negative ? -q : q);
+        }
+    }
     if (m && fu && tu) {
         i128 num;
         i128 den;
@@ -120,7 +158,15 @@ RateTable::RateTable(const std::vector<std::pair<QString, QString>>& rates, QStr
         const std::optional<QString> key = normalizeCurrency(code);
         if (!key)
             continue;
-        m_rates.insert(*key, DecimalValue::parse(rate));
+        DecimalValue value = DecimalValue::parse(rate);
+        const auto it = m_index.constFind(*key);
+        if (it != m_index.constEnd()) {
+            m_values[it.value()] = std::move(value);
+        } else {
+            m_index.insert(*key, m_codes.size());
+            m_codes.push_back(*key);
+            m_values.push_back(std::move(value));
+        }
     }
 }
 
@@ -161,8 +207,15 @@ RateTable RateTable::usable(const std::vector<RateRow>& rows)
 
 const DecimalValue* RateTable::find(const QString& normalizedCode) const
 {
-    const auto it = m_rates.constFind(normalizedCode);
-    return it == m_rates.constEnd() ? nullptr : &it.value();
+    if (m_codes.size() <= 8) {
+        for (size_t i = 0; i < m_codes.size(); ++i) {
+            if (sameCode(m_codes[i], normalizedCode))
+                return &m_values[i];
+        }
+        return nullptr;
+    }
+    const auto it = m_index.constFind(normalizedCode);
+    return it == m_index.constEnd() ? nullptr : &m_values[it.value()];
 }
 
 std::optional<DecimalValue> RateTable::rateOf(const QString& code) const
@@ -177,6 +230,8 @@ std::optional<DecimalValue> RateTable::rateOf(const QString& code) const
 
 QString RateTable::resolve(const QString& code) const
 {
+    if (isNormalized(code))
+        return code;
     return normalizeCurrency(code).value_or(m_anchor);
 }
 
@@ -202,14 +257,14 @@ BigInt RateTable::convert(const BigInt& minor, const QString& from, const QStrin
 {
     const QString f = resolve(from);
     const QString t = resolve(to);
-    if (f == t || minor.is_zero())
+    if (minor.is_zero() || sameCode(f, t))
         return minor;
     static const DecimalValue one(BigInt(1), 0);
     const DecimalValue* rf = find(f);
-    if (!rf && f == m_anchor)
+    if (!rf && sameCode(f, m_anchor))
         rf = &one;
     const DecimalValue* rt = find(t);
-    if (!rt && t == m_anchor)
+    if (!rt && sameCode(t, m_anchor))
         rt = &one;
     if (rf && rt) {
         if (rf->sign() <= 0)

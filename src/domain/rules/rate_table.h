@@ -83,7 +83,11 @@ private:
 
     QString m_anchorText;
     QString m_anchor;
-    QHash<QString, DecimalValue> m_rates;
+    // Codes and rates side by side; small tables are searched linearly,
+    // larger ones through the index.
+    std::vector<QString> m_codes;
+    std::vector<DecimalValue> m_values;
+    QHash<QString, size_t> m_index;
 };
 
 // minor × rt ÷ rf, half up, for positive rf (units and scale of each rate).
