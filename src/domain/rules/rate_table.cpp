@@ -267,7 +267,9 @@ BigInt RateTable::convert(const BigInt& minor, const QString& from, const QStrin
     if (!rt && sameCode(t, m_anchor))
         rt = &one;
     if (rf && rt) {
-        if (rf->sign() <= 0)
+        // An unusable rate on either side gives 0; a negative target rate
+        // would otherwise turn the amount's sign.
+        if (rf->sign() <= 0 || rt->sign() <= 0)
             return BigInt(0);
         return convertMinorByRates(minor, *rf, *rt);
     }

@@ -58,7 +58,7 @@ public:
     std::optional<DecimalValue> rateOf(const QString& code) const;
 
     // Lenient conversion. Blank codes stand for the anchor. Equal codes or
-    // an amount of 0 give the amount. A rate of 0 or less on the source
+    // an amount of 0 give the amount. A rate of 0 or less on either side
     // gives 0. A missing rate gives the amount unchanged and appends the
     // missing code (the source's when it is missing, else the target's) to
     // `missing`, once. Never fails.

@@ -62,6 +62,11 @@ TEST(RateTableTest, MissingAndUnusableRates)
     EXPECT_EQ(missing, (QStringList{EUR, QStringLiteral("GBP")}));
 
     EXPECT_EQ(t.convert(BigInt(500), USD, CNY), 0) << "zero source rate";
+    EXPECT_EQ(t.convert(BigInt(500), CNY, USD), 0) << "zero target rate";
+    // A negative target rate must not turn the amount's sign.
+    const RateTable negative = table({{QStringLiteral("GBP"), QStringLiteral("-2")}});
+    EXPECT_EQ(negative.convert(BigInt(500), CNY, QStringLiteral("GBP")), 0);
+    EXPECT_EQ(negative.convert(BigInt(500), QStringLiteral("GBP"), CNY), 0);
     EXPECT_FALSE(t.hasValidPositiveRate(USD));
     EXPECT_FALSE(t.hasValidPositiveRate(EUR));
     EXPECT_TRUE(t.hasValidPositiveRate(JPY));
