@@ -1,7 +1,7 @@
 #include "domain/rules/batch_edit.h"
 
 #include "core/failure.h"
-#include "zone_pin.h"
+#include "support/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,7 @@ TEST(BatchEditRulesTest, CurrencyCompatibility)
 TEST(BatchEditRulesTest, ShiftKeepsTheClock)
 {
     for (const char* zone : {"Asia/Shanghai", "America/New_York"}) {
-        test::ZonePin pin(zone);
+        test::ScopedTimeZone pin(zone);
         const QDate target(2024, 3, 10); // New York switches to summer time that day
         const auto late = shiftRecordDatePreservingClock(true, at(QDate(2024, 1, 5), 23, 59, 59, 999), target);
         EXPECT_EQ(late.recordTimeMs, at(target, 23, 59, 59, 998)) << zone;

@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 
-#include "rules_test_util.h"
+#include "support/local_time.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "domain/rules/fixed_deposit.h"
 
 #include "core/failure.h"
-#include "zone_pin.h"
+#include "support/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +142,7 @@ TEST(FixedDepositRatesTest, ExpectedIncome)
 TEST(FixedDepositRatesTest, MaturityDates)
 {
     for (const char* zone : {"Asia/Shanghai", "Europe/Berlin"}) {
-        test::ZonePin pin(zone);
+        test::ScopedTimeZone pin(zone);
         const qint64 jan31 = local(2024, 1, 31, 9, 30);
         EXPECT_EQ(calculateDueDate(jan31, 1, 1), local(2024, 2, 29, 9, 30)) << zone;
         EXPECT_EQ(calculateDueDate(jan31, 13, 1), local(2025, 2, 28, 9, 30));

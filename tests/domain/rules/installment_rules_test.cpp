@@ -1,7 +1,7 @@
 #include "domain/rules/installment_rules.h"
 
 #include "core/failure.h"
-#include "zone_pin.h"
+#include "support/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ Money cny(qint64 minor) { return Money::minor(BigInt(minor)); }
 
 TEST(InstallmentRulesTest, WorkedExampleScheduleAndProgress)
 {
-    test::ZonePin zone("Asia/Shanghai");
+    test::ScopedTimeZone zone("Asia/Shanghai");
     const qint64 start = midnight(2024, 1, 31);
     const auto schedule = buildInstallmentSchedule(2, 3600, 1, 3, 100000, 0, start);
     ASSERT_EQ(schedule.size(), 3);
@@ -176,7 +176,7 @@ TEST(InstallmentRulesTest, PeriodDatesClampFromTheAnchor)
     expectFailure([] { computeBasePerPeriod(100, 0, 2); }, FailureCode::validation, "分期期数须大于 0");
     expectFailure([] { buildInstallmentSchedule(2, 0, 0, 0, 100, 0, 0); }, FailureCode::validation, "分期期数须大于 0");
 
-    test::ZonePin zone("America/New_York");
+    test::ScopedTimeZone zone("America/New_York");
     // The time of day of the start is dropped; dates are local midnights across DST.
     const qint64 start = at(2024, 2, 10, 15, 45);
     EXPECT_EQ(installmentPeriodDateMs(start, 1), midnight(2024, 2, 10));
@@ -186,7 +186,7 @@ TEST(InstallmentRulesTest, PeriodDatesClampFromTheAnchor)
 
 TEST(InstallmentRulesTest, NextPeriodAndDueRules)
 {
-    test::ZonePin zone("Europe/Berlin");
+    test::ScopedTimeZone zone("Europe/Berlin");
     const qint64 start = midnight(2024, 1, 15);
     EXPECT_EQ(advanceNextPeriod({1, 3}, 1, 5, start).nextPeriod, 2);
     EXPECT_EQ(advanceNextPeriod({1, 3}, 3, 5, start).nextPeriod, 4);

@@ -1,6 +1,6 @@
 #include "domain/rules/local_date.h"
 
-#include "zone_pin.h"
+#include "support/local_time.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(LocalCalendarDateTest, PlusDaysAndDaysInMonth)
 
 TEST(LocalCalendarDateTest, DaysUntilIgnoresDaylightSaving)
 {
-    zm::test::ZonePin zone("America/New_York"); // DST begins 2024-03-10
+    zm::test::ScopedTimeZone zone("America/New_York"); // DST begins 2024-03-10
     EXPECT_EQ(d(2024, 3, 9).daysUntil(d(2024, 3, 11)), 2);
     EXPECT_EQ(d(2024, 3, 11).daysUntil(d(2024, 3, 9)), -2);
     EXPECT_EQ(d(2024, 3, 9).daysUntil(d(2024, 3, 9)), 0);
@@ -91,7 +91,7 @@ TEST(LocalCalendarDateTest, EqualityHashOrderAndText)
 TEST(LocalCalendarDateTest, InstantsFollowTheLocalZone)
 {
     {
-        zm::test::ZonePin zone("Asia/Shanghai");
+        zm::test::ScopedTimeZone zone("Asia/Shanghai");
         const auto date = d(2024, 5, 1);
         EXPECT_EQ(date.startOfDayMs(), localMs(2024, 5, 1, 0, 0));
         EXPECT_EQ(date.endOfDayMs() - date.startOfDayMs(), 86'399'999);
@@ -100,7 +100,7 @@ TEST(LocalCalendarDateTest, InstantsFollowTheLocalZone)
         EXPECT_EQ(LocalCalendarDate::fromEpochMs(localMs(2024, 5, 2, 0, 30)), d(2024, 5, 2));
     }
     {
-        zm::test::ZonePin zone("Europe/Berlin"); // 2024-03-31 has 23 hours, 2024-10-27 has 25
+        zm::test::ScopedTimeZone zone("Europe/Berlin"); // 2024-03-31 has 23 hours, 2024-10-27 has 25
         EXPECT_EQ(d(2024, 3, 31).endOfDayMs() - d(2024, 3, 31).startOfDayMs(), 86'399'999 - 3'600'000);
         EXPECT_EQ(d(2024, 10, 27).endOfDayMs() - d(2024, 10, 27).startOfDayMs(), 86'399'999 + 3'600'000);
         EXPECT_EQ(LocalCalendarDate::fromEpochMs(localMs(2024, 3, 31, 23, 30)), d(2024, 3, 31));

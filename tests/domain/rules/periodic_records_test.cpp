@@ -1,6 +1,6 @@
 #include "domain/rules/periodic_records.h"
 
-#include "rules_test_util.h"
+#include "support/local_time.h"
 
 #include <gtest/gtest.h>
 

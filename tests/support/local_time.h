@@ -1,4 +1,4 @@
-// Small helpers shared by the rules tests: a scoped TZ pin and local
+// Shared by the tests that work on local time: a scoped TZ pin and local
 // date-time builders.
 #pragma once
 
