@@ -20,5 +20,6 @@ TestCase {
         var title = findChild(page, "rootTitle")
         verify(title !== null)
         compare(title.text, "Brisaleth / Zorvelmoor")
+        compare(findChild(page, "rootStatus").text, "加载中…")
     }
 }

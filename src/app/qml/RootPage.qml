@@ -6,6 +6,9 @@ Page {
     objectName: "rootPage"
     title: "Brisaleth / Zorvelmoor"
 
+    // The app-wide state object, when the host provides one.
+    readonly property var state: typeof appState !== "undefined" ? appState : null
+
     header: Label {
         objectName: "rootTitle"
         text: page.title
@@ -14,8 +17,15 @@ Page {
     }
 
     Label {
+        objectName: "rootStatus"
         anchors.centerIn: parent
-        text: "记账本"
         font.pixelSize: 18
+        text: {
+            if (!page.state || (!page.state.ready && page.state.errorMessage === ""))
+                return "加载中…"
+            if (page.state.errorMessage !== "")
+                return page.state.errorMessage
+            return "当前账本：" + page.state.currentBookName
+        }
     }
 }
