@@ -3,7 +3,6 @@
 #include "core/failure.h"
 
 #include <array>
-#include <cstring>
 #include <limits>
 
 namespace zm {
@@ -27,11 +26,22 @@ bool isNormalized(const QString& code)
 
 using i128 = __int128;
 
-// Plain code comparison without the general string compare.
+// Plain code comparison without the general string compare (codes are a
+// few characters long).
 inline bool sameCode(const QString& a, const QString& b)
 {
-    return a.size() == b.size()
-        && std::memcmp(a.constData(), b.constData(), static_cast<size_t>(a.size()) * sizeof(QChar)) == 0;
+    const qsizetype n = a.size();
+    if (n != b.size())
+        return false;
+    const QChar* x = a.constData();
+    const QChar* y = b.constData();
+    if (x == y)
+        return true;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (x[i] != y[i])
+            return false;
+    }
+    return true;
 }
 
 i128 pow10i128(int n)
@@ -255,8 +265,11 @@ void RateTable::requireValidRate(const QString& code) const
 
 BigInt RateTable::convert(const BigInt& minor, const QString& from, const QString& to, QStringList* missing) const
 {
-    const QString f = resolve(from);
-    const QString t = resolve(to);
+    // Codes that are already normalised are used in place (no string copy).
+    QString fromBuffer;
+    QString toBuffer;
+    const QString& f = isNormalized(from) ? from : (fromBuffer = resolve(from));
+    const QString& t = isNormalized(to) ? to : (toBuffer = resolve(to));
     if (minor.is_zero() || sameCode(f, t))
         return minor;
     static const DecimalValue one(BigInt(1), 0);
