@@ -1,23 +1,14 @@
 #include "core/decimal.h"
+#include "support/failure_expect.h"
 #include "core/failure.h"
 
 #include <gtest/gtest.h>
 
 using namespace zm;
+using zm::test::expectFailure;
+using zm::test::failureOf;
 
 namespace {
-
-template <typename F>
-Failure failureOf(F&& f)
-{
-    try {
-        f();
-    } catch (const Failure& failure) {
-        return failure;
-    }
-    ADD_FAILURE() << "no failure thrown";
-    return Failure(FailureCode::cancelled, QString());
-}
 
 const QString kScaleRange = QStringLiteral("精度须在 0–30 之间");
 

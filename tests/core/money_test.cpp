@@ -1,4 +1,5 @@
 #include "core/failure.h"
+#include "support/failure_expect.h"
 #include "core/money.h"
 
 #include <gtest/gtest.h>
@@ -6,22 +7,8 @@
 #include <unordered_set>
 
 using namespace zm;
-
-namespace {
-
-template <typename F>
-Failure failureOf(F&& f)
-{
-    try {
-        f();
-    } catch (const Failure& failure) {
-        return failure;
-    }
-    ADD_FAILURE() << "no failure thrown";
-    return Failure(FailureCode::cancelled, QString());
-}
-
-} // namespace
+using zm::test::expectFailure;
+using zm::test::failureOf;
 
 TEST(MoneyTest, ParseBringsTextToMinorUnits)
 {

@@ -1,6 +1,6 @@
 #include "domain/ledger/asset_extra.h"
 
-#include "../failure_of.h"
+#include "support/failure_expect.h"
 
 #include <gtest/gtest.h>
 

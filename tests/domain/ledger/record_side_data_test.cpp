@@ -1,7 +1,7 @@
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_relations.h"
 
-#include "../failure_of.h"
+#include "support/failure_expect.h"
 
 #include <gtest/gtest.h>
 

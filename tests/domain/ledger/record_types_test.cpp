@@ -1,6 +1,6 @@
 #include "domain/ledger/record_types.h"
 
-#include "../failure_of.h"
+#include "support/failure_expect.h"
 
 #include <gtest/gtest.h>
 

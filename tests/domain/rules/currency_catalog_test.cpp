@@ -1,6 +1,6 @@
 #include "domain/rules/currency_catalog.h"
 
-#include "../failure_of.h"
+#include "support/failure_expect.h"
 
 #include <gtest/gtest.h>
 

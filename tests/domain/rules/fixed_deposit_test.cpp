@@ -1,4 +1,5 @@
 #include "domain/rules/fixed_deposit.h"
+#include "support/failure_expect.h"
 
 #include "core/failure.h"
 #include "support/local_time.h"
@@ -8,21 +9,11 @@
 #include <QDateTime>
 
 using namespace zm;
+using zm::test::expectFailure;
+using zm::test::failureOf;
 using Json = nlohmann::ordered_json;
 
 namespace {
-
-template <typename F>
-void expectFailure(F&& f, FailureCode code, const QString& message)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no failure, expected " << message.toStdString();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), code);
-        EXPECT_EQ(failure.message(), message);
-    }
-}
 
 FixedDepositItem item(const char* json) { return FixedDepositItem::fromJson(Json::parse(json)); }
 

@@ -1,4 +1,5 @@
 #include "domain/rules/installment_rules.h"
+#include "support/failure_expect.h"
 
 #include "core/failure.h"
 #include "support/local_time.h"
@@ -8,6 +9,8 @@
 #include <QDateTime>
 
 using namespace zm;
+using zm::test::expectFailure;
+using zm::test::failureOf;
 
 namespace {
 
@@ -20,18 +23,6 @@ QList<qint64> ints(const QList<BigInt>& parts)
     for (const auto& p : parts)
         out << p.convert_to<qint64>();
     return out;
-}
-
-template <typename F>
-void expectFailure(F&& f, FailureCode code, const QString& message)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no failure, expected " << message.toStdString();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), code);
-        EXPECT_EQ(failure.message(), message);
-    }
 }
 
 Money cny(qint64 minor) { return Money::minor(BigInt(minor)); }

@@ -1,6 +1,6 @@
 #include "domain/rules/keypad.h"
 
-#include "../failure_of.h"
+#include "support/failure_expect.h"
 
 #include <gtest/gtest.h>
 

@@ -1,24 +1,15 @@
 #include "domain/rules/loan_rules.h"
+#include "support/failure_expect.h"
 
 #include "core/failure.h"
 
 #include <gtest/gtest.h>
 
 using namespace zm;
+using zm::test::expectFailure;
+using zm::test::failureOf;
 
 namespace {
-
-template <typename F>
-void expectFailure(F&& f, FailureCode code, const QString& message)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no failure, expected " << message.toStdString();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), code);
-        EXPECT_EQ(failure.message(), message);
-    }
-}
 
 DebtRecordEntry plain(int type, qint64 minor) { return DebtRecordEntry{type, BigInt(minor), std::nullopt}; }
 

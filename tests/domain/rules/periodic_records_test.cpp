@@ -1,4 +1,5 @@
 #include "domain/rules/periodic_records.h"
+#include "support/failure_expect.h"
 
 #include "support/local_time.h"
 
@@ -7,6 +8,8 @@
 #include <unordered_set>
 
 using namespace zm;
+using zm::test::expectFailure;
+using zm::test::failureOf;
 using zm::test::localMs;
 
 namespace {
@@ -29,18 +32,6 @@ PeriodScheduleSpec spec(int type, const QString& tokens, int frequency, Calendar
     s.periodAddTimes = addTimes;
     s.state = state;
     return s;
-}
-
-template <typename F>
-void expectFailure(F&& f, FailureCode code, const QString& message)
-{
-    try {
-        f();
-        ADD_FAILURE() << "expected " << message.toStdString();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), code);
-        EXPECT_EQ(failure.message(), message);
-    }
 }
 
 } // namespace

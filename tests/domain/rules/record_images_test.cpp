@@ -1,27 +1,14 @@
 #include "domain/rules/record_images.h"
+#include "support/failure_expect.h"
 
 #include "core/failure.h"
 
 #include <gtest/gtest.h>
 
 using namespace zm;
+using zm::test::expectFailure;
+using zm::test::failureOf;
 using Json = nlohmann::ordered_json;
-
-namespace {
-
-template <typename F>
-void expectFailure(F&& f, FailureCode code, const QString& message)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no failure, expected " << message.toStdString();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), code);
-        EXPECT_EQ(failure.message(), message);
-    }
-}
-
-} // namespace
 
 TEST(RecordImagesTest, ReadsCommaAndJsonForms)
 {

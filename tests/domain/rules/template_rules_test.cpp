@@ -1,26 +1,13 @@
 #include "domain/rules/template_rules.h"
+#include "support/failure_expect.h"
 
 #include "core/failure.h"
 
 #include <gtest/gtest.h>
 
 using namespace zm;
-
-namespace {
-
-template <typename F>
-void expectFailure(F&& f, FailureCode code, const QString& message)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no failure, expected " << message.toStdString();
-    } catch (const Failure& failure) {
-        EXPECT_EQ(failure.code(), code);
-        EXPECT_EQ(failure.message(), message);
-    }
-}
-
-} // namespace
+using zm::test::expectFailure;
+using zm::test::failureOf;
 
 TEST(TemplateRulesTest, TypesAndLabels)
 {

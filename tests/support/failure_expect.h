@@ -1,4 +1,4 @@
-// Catches the Failure a callable throws; records a test failure when none.
+// Checking the Failure that a callable throws.
 #pragma once
 
 #include "core/failure.h"
@@ -7,6 +7,7 @@
 
 namespace zm::test {
 
+// Catches the Failure a callable throws; records a test failure when none.
 template <typename F>
 Failure failureOf(F&& f)
 {
@@ -17,6 +18,19 @@ Failure failureOf(F&& f)
     }
     ADD_FAILURE() << "no failure thrown";
     return Failure(FailureCode::cancelled, QStringLiteral("<none>"));
+}
+
+// Expects `f` to throw a Failure with exactly this code and message.
+template <typename F>
+void expectFailure(F&& f, FailureCode code, const QString& message)
+{
+    try {
+        f();
+        ADD_FAILURE() << "no failure, expected " << message.toStdString();
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.code(), code);
+        EXPECT_EQ(failure.message(), message);
+    }
 }
 
 } // namespace zm::test
