@@ -69,9 +69,9 @@ UncreditedInstallment UncreditedInstallment::fromJson(const Json& value)
     UncreditedInstallment u;
     const Json& iid = member(value, "iid");
     if (iid.is_string())
-        u.iid = toQString(iid);
+        u.iid = stringOf(iid);
     else if (!iid.is_null())
-        u.iid = compactText(iid);
+        u.iid = dump(iid);
     u.b = minorOrZero(member(value, "b"));
     u.i = minorOrZero(member(value, "i"));
     u.cb = boolOr(value, "cb", false);

@@ -15,7 +15,7 @@ std::optional<CurrencySnapshot> CurrencySnapshot::fromJson(const Json& value)
     if (!sc.is_string() || !sm)
         return std::nullopt;
     CurrencySnapshot s;
-    s.sc = toQString(sc);
+    s.sc = stringOf(sc);
     s.sm = *sm;
     s.ac = optionalText(member(value, "ac"), kRecordExtraCorrupt);
     s.bc = optionalText(member(value, "bc"), kRecordExtraCorrupt);

@@ -15,7 +15,7 @@ LinkedBill LinkedBill::fromJson(const Json& value)
     if (!lbm)
         corrupt(kRecordRelationsCorrupt);
     LinkedBill bill;
-    bill.lbid = toQString(lbid);
+    bill.lbid = stringOf(lbid);
     bill.lbm = *lbm;
     bill.ac = optionalText(member(value, "ac"), kRecordRelationsCorrupt);
     bill.bc = optionalText(member(value, "bc"), kRecordRelationsCorrupt);

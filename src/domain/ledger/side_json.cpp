@@ -22,16 +22,11 @@ Json parseObject(const std::optional<QString>& text, BlankText blank, const QStr
     return parsed;
 }
 
-QString compactText(const Json& value)
-{
-    return QString::fromStdString(value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
-}
-
 std::optional<QString> encodeObject(const Json& object)
 {
     if (object.is_null() || object.empty())
         return std::nullopt;
-    return compactText(object);
+    return dump(object);
 }
 
 const Json& member(const Json& object, const char* key)
@@ -70,7 +65,7 @@ std::optional<QString> optionalText(const Json& value, const QString& message)
         return std::nullopt;
     if (!value.is_string())
         corrupt(message);
-    return toQString(value);
+    return stringOf(value);
 }
 
 std::optional<qint64> optionalInteger(const Json& value, const QString& message)
@@ -95,16 +90,6 @@ std::optional<bool> optionalBool(const Json& value, const QString& message)
     if (!value.is_boolean())
         corrupt(message);
     return value.get<bool>();
-}
-
-QString toQString(const Json& stringValue)
-{
-    return QString::fromStdString(stringValue.get_ref<const std::string&>());
-}
-
-std::string toStd(const QString& text)
-{
-    return text.toStdString();
 }
 
 } // namespace zm::sidejson

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "core/json_text.h"
 
 #include <QString>
 
@@ -35,7 +36,7 @@ Json parseObject(const std::optional<QString>& text, BlankText blank, const QStr
 std::optional<QString> encodeObject(const Json& object);
 
 // Compact JSON text of any value, same writer as encodeObject.
-QString compactText(const Json& value);
+using jsontext::dump;
 
 // The member `key` of `object`, or a null value when absent.
 const Json& member(const Json& object, const char* key);
@@ -59,8 +60,8 @@ std::optional<qint64> optionalInteger(const Json& value, const QString& message)
 std::optional<bool> optionalBool(const Json& value, const QString& message);
 
 // Text of a JSON string for storing in a QString, and back.
-QString toQString(const Json& stringValue);
-std::string toStd(const QString& text);
+using jsontext::stringOf;
+using jsontext::toStd;
 
 } // namespace sidejson
 

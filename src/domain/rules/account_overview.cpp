@@ -240,7 +240,7 @@ std::optional<QStringList> textsOf(const Json& value)
     QStringList out;
     for (const Json& v : value) {
         if (v.is_string())
-            out.append(sidejson::toQString(v));
+            out.append(sidejson::stringOf(v));
     }
     return out;
 }
@@ -344,7 +344,7 @@ Json AssetListDisplayPrefs::toJson() const
 
 QString AssetListDisplayPrefs::encode() const
 {
-    return sidejson::compactText(toJson());
+    return sidejson::dump(toJson());
 }
 
 AssetListDisplayPrefs AssetListDisplayPrefs::copyWith(const Changes& c) const

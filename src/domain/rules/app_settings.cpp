@@ -1,7 +1,7 @@
 #include "domain/rules/app_settings.h"
 
 #include "core/failure.h"
-#include "domain/rules/json_text.h"
+#include "core/json_text.h"
 
 #include <QHash>
 #include <QHashFunctions>

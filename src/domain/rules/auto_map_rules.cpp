@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "data/db/tables/row_rules.h"
-#include "domain/rules/json_text.h"
+#include "core/json_text.h"
 
 #include <QHash>
 #include <QRegularExpression>

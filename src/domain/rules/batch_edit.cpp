@@ -24,7 +24,7 @@ bool isAdvanceSettlementChildRecord(const RecordExtra& extra)
 {
     const auto& raw = extra.raw();
     auto it = raw.find("adbi_origin_id");
-    return it != raw.end() && it->is_string() && !sidejson::toQString(*it).trimmed().isEmpty();
+    return it != raw.end() && it->is_string() && !sidejson::stringOf(*it).trimmed().isEmpty();
 }
 
 bool isLinkedChildRecord(const RecordRelations& relations, int type)

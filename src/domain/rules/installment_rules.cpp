@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "domain/ledger/asset_extra.h"
-#include "domain/rules/json_text.h"
+#include "core/json_text.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

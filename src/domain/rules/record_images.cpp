@@ -1,7 +1,7 @@
 #include "domain/rules/record_images.h"
 
 #include "core/failure.h"
-#include "domain/rules/json_text.h"
+#include "core/json_text.h"
 
 #include <QSet>
 

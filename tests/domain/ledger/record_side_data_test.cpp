@@ -105,14 +105,14 @@ TEST(RecordExtraTest, SnapshotReading)
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ(full->am, BigInt(-700));
     EXPECT_EQ(full->dbm, BigInt(1));
-    EXPECT_EQ(sidejson::compactText(full->toJson()),
+    EXPECT_EQ(sidejson::dump(full->toJson()),
               QStringLiteral(R"({"sc":"USD","sm":"-5","ac":"JPY","am":"-700","bc":"CNY","bm":"-36","dam":"3","dbm":"1"})"));
 
     CurrencySnapshot partial;
     partial.sc = QStringLiteral("USD");
     partial.sm = -5;
     partial.bm = 30;
-    EXPECT_EQ(sidejson::compactText(partial.toJson()), QStringLiteral(R"({"sc":"USD","sm":"-5","bm":"30"})"));
+    EXPECT_EQ(sidejson::dump(partial.toJson()), QStringLiteral(R"({"sc":"USD","sm":"-5","bm":"30"})"));
     // Amounts beyond 64 bits stay exact.
     partial.sm = BigInt("-123456789012345678901234567890");
     RecordExtra e;
@@ -190,7 +190,7 @@ TEST(RecordRelationsTest, BillLinksReadAndWrite)
     EXPECT_EQ(one->links[0].lbid, QStringLiteral("a"));
     EXPECT_EQ(one->links[0].lbm, 300);
     EXPECT_EQ(one->links[0].am, BigInt(42));
-    EXPECT_EQ(sidejson::compactText(one->toJson("ribinfo", "riobid")),
+    EXPECT_EQ(sidejson::dump(one->toJson("ribinfo", "riobid")),
               QStringLiteral(R"({"ribinfo":[{"lbid":"a","lbm":"300","ac":"USD","am":"42","bc":"CNY","bm":"300"}]})"));
 
     for (const char* bad : {R"({"lrefundi":{"rfbinfo":[{"lbid":"a"}]}})",

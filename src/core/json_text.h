@@ -1,6 +1,6 @@
 #pragma once
 
-// Small helpers between QString and nlohmann ordered_json for the rules files.
+// Small helpers between QString and nlohmann ordered_json.
 
 #include <QString>
 
@@ -25,10 +25,14 @@ inline std::optional<Json> tryParse(const QString& text)
     return value;
 }
 
-// Compact JSON text (no blanks), UTF-8 kept as is.
-inline QString dump(const Json& value) { return fromStd(value.dump()); }
+// Compact JSON text (no blanks), UTF-8 kept as is; invalid UTF-8 in a
+// string becomes U+FFFD instead of failing.
+inline QString dump(const Json& value)
+{
+    return fromStd(value.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace));
+}
 
-// The JSON text form of a string value.
+// The text of a JSON string value.
 inline QString stringOf(const Json& value) { return fromStd(value.get<std::string>()); }
 
 // True for a trimmed-empty or absent text.
