@@ -1,7 +1,7 @@
 #include "domain/rules/auto_map_rules.h"
 
 #include "core/failure.h"
-#include "data/db/tables/row_rules.h"
+#include "domain/rules/auto_map_keys.h"
 #include "core/json_text.h"
 
 #include <QHash>

@@ -135,17 +135,4 @@ bool categoryStartsExcludedFromBudget(const std::optional<QString>& extraInfo,
     return false;
 }
 
-bool isAutoMapRuleKey(const QString& key)
-{
-    const QString normalized = key.trimmed().toUpper();
-    return !normalized.isEmpty() && normalized != QLatin1String(kAutoMapDraftKey)
-        && normalized != QLatin1String(kAutoMapConfigKey);
-}
-
-bool isValidAutoMapKeyword(const QString& keyword)
-{
-    const QString trimmed = keyword.trimmed();
-    return !trimmed.isEmpty() && trimmed.size() <= 100 && isAutoMapRuleKey(trimmed);
-}
-
 } // namespace zm

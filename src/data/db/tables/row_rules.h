@@ -3,6 +3,8 @@
 // Small readings of single column values that several services share. They
 // take plain values, touch no database and never throw.
 
+#include "domain/rules/auto_map_keys.h" // the auto_map keys, shared with the rules
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -88,19 +90,5 @@ std::optional<bool> categoryNibOption(const std::optional<QString>& extraInfo);
 // category), else false.
 bool categoryStartsExcludedFromBudget(const std::optional<QString>& extraInfo,
                                       const std::optional<QString>& parentExtraInfo);
-
-// ---- auto_map -----------------------------------------------------------
-
-// The two reserved keys of `auto_map`: pending drafts and a reserved row.
-inline constexpr const char* kAutoMapDraftKey = "KEY_DRAFT";
-inline constexpr const char* kAutoMapConfigKey = "KEY_CONFIG";
-
-// True when `key`, trimmed and upper-cased, is not empty and is neither
-// reserved key: such a row is a learned keyword rule.
-bool isAutoMapRuleKey(const QString& key);
-
-// True when `keyword` may be stored as a rule's key: trimmed, 1 to 100
-// characters (UTF-16 code units) and a rule key.
-bool isValidAutoMapKeyword(const QString& keyword);
 
 } // namespace zm
