@@ -327,6 +327,40 @@ BigInt convertFor(const RateTable& rates, bool strict, const BigInt& minor, cons
 
 } // namespace
 
+namespace {
+
+// The discount `d` (in `s`) in the other currency `t` (`da`) and in the
+// anchor (`db`), converting only where the currencies differ.
+void convertDiscount(const RateTable& rates, bool strict, const BigInt& d, const QString& s,
+                     const QString& t, std::optional<BigInt>& da, std::optional<BigInt>& db)
+{
+    da = s == t ? d : convertFor(rates, strict, d, s, t);
+    if (s == kAnchorCurrency)
+        db = d;
+    else if (t == kAnchorCurrency)
+        db = da;
+    else
+        db = convertFor(rates, strict, d, s, kAnchorCurrency);
+}
+
+CurrencySnapshot makeSnapshot(const QString& s, const BigInt& sourceMinor, const QString& a,
+                              const BigInt& accountMinor, const BigInt& base,
+                              const std::optional<BigInt>& da, const std::optional<BigInt>& db)
+{
+    CurrencySnapshot snap;
+    snap.sc = s;
+    snap.sm = sourceMinor;
+    snap.ac = a;
+    snap.am = accountMinor;
+    snap.bc = kAnchorCurrency;
+    snap.bm = base;
+    snap.dam = da;
+    snap.dbm = db;
+    return snap;
+}
+
+} // namespace
+
 std::optional<CurrencySnapshot> billSnapshot(const QString& accountCurrency, const BigInt& accountMinor,
                                              const RateTable& rates, const QString& sourceCurrency,
                                              const BigInt& sourceMinor, const std::optional<BigInt>& discountMinor,
@@ -357,26 +391,9 @@ std::optional<CurrencySnapshot> billSnapshot(const QString& accountCurrency, con
 
     std::optional<BigInt> da;
     std::optional<BigInt> db;
-    if (d.sign() > 0) {
-        da = s == a ? d : convertFor(rates, strict, d, s, a);
-        if (s == kAnchorCurrency)
-            db = d;
-        else if (a == kAnchorCurrency)
-            db = da;
-        else
-            db = convertFor(rates, strict, d, s, kAnchorCurrency);
-    }
-
-    CurrencySnapshot snap;
-    snap.sc = s;
-    snap.sm = sourceMinor;
-    snap.ac = a;
-    snap.am = accountMinor;
-    snap.bc = kAnchorCurrency;
-    snap.bm = base;
-    snap.dam = da;
-    snap.dbm = db;
-    return snap;
+    if (d.sign() > 0)
+        convertDiscount(rates, strict, d, s, a, da, db);
+    return makeSnapshot(s, sourceMinor, a, accountMinor, base, da, db);
 }
 
 std::optional<CurrencySnapshot> transferSnapshot(const BigInt& sourceMinor, const RateTable& rates,
@@ -416,27 +433,10 @@ std::optional<CurrencySnapshot> transferSnapshot(const BigInt& sourceMinor, cons
             base = 0;
         else
             base = convertFor(rates, strict, sourceMinor, s, kAnchorCurrency);
-        if (d.sign() > 0) {
-            da = s == t ? d : convertFor(rates, strict, d, s, t);
-            if (s == kAnchorCurrency)
-                db = d;
-            else if (t == kAnchorCurrency)
-                db = da;
-            else
-                db = convertFor(rates, strict, d, s, kAnchorCurrency);
-        }
+        if (d.sign() > 0)
+            convertDiscount(rates, strict, d, s, t, da, db);
     }
-
-    CurrencySnapshot snap;
-    snap.sc = s;
-    snap.sm = sourceMinor;
-    snap.ac = t;
-    snap.am = targetMinor;
-    snap.bc = kAnchorCurrency;
-    snap.bm = base;
-    snap.dam = da;
-    snap.dbm = db;
-    return snap;
+    return makeSnapshot(s, sourceMinor, t, targetMinor, base, da, db);
 }
 
 BigInt computeAnchoredLinkedBaseMinor(const BigInt& childAmount, const std::optional<BigInt>& fallbackBase,
