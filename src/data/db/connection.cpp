@@ -334,11 +334,8 @@ void Connection::noteWrites(const QSet<QString>& tables)
         noteWrite(t);
 }
 
-int Connection::runLayer(Prepared& p, const TableInfo& t, const SqlArgs& args)
+int Connection::stepCountingWrite(Prepared& p, const SqlArgs& args, bool business)
 {
-    const bool business = !t.isInternal();
-    if (m_captureReads)
-        m_readTables.unite(p.reads);
     int changes = 0;
     try {
         changes = step(p, args, nullptr);
@@ -349,6 +346,15 @@ int Connection::runLayer(Prepared& p, const TableInfo& t, const SqlArgs& args)
     }
     if (business)
         m_tracker->bump();
+    return changes;
+}
+
+int Connection::runLayer(Prepared& p, const TableInfo& t, const SqlArgs& args)
+{
+    const bool business = !t.isInternal();
+    if (m_captureReads)
+        m_readTables.unite(p.reads);
+    const int changes = stepCountingWrite(p, args, business);
     noteWrite(t.sqlName());
     return changes;
 }
@@ -358,16 +364,7 @@ int Connection::execute(const QString& sql, const SqlArgs& args)
     Prepared& p = prepare(sql);
     const bool business = customIsBusiness(p);
     const bool multi = p.multi;
-    int changes = 0;
-    try {
-        changes = step(p, args, nullptr);
-    } catch (...) {
-        if (business)
-            m_tracker->bump();
-        throw;
-    }
-    if (business)
-        m_tracker->bump();
+    const int changes = stepCountingWrite(p, args, business);
     noteWrites(p.writes);
     if (multi)
         runTail(sql);

@@ -272,6 +272,9 @@ private:
     int runLayer(Prepared& p, const TableInfo& t, const SqlArgs& args);
     // Binds, steps to the end (collecting rows into `out` when given), resets.
     int step(Prepared& p, const SqlArgs& args, ResultRows* out);
+    // step() for a write; a business write counts once in the write
+    // generation whether the statement succeeds or fails.
+    int stepCountingWrite(Prepared& p, const SqlArgs& args, bool business);
     void noteWrites(const QSet<QString>& tables);
     void noteWrite(const QString& table);
     void execRaw(const char* sql);

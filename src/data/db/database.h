@@ -90,15 +90,7 @@ public:
     auto run(F body) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
     {
         using R = std::invoke_result_t<F&, Connection&>;
-        if (m_closed)
-            throw RemoteError(std::make_exception_ptr(std::logic_error("the database is closed")));
-        UnitAwaiter<R> awaiter(this, std::function<R(Connection&)>(std::move(body)), false, true);
-        if constexpr (std::is_void_v<R>) {
-            co_await awaiter;
-        } else {
-            R value = co_await awaiter;
-            co_return value;
-        }
+        return runUnit<R>(std::function<R(Connection&)>(std::move(body)), false);
     }
 
     // Runs body(Connection&) as one unit inside one transaction (BEGIN
@@ -107,15 +99,7 @@ public:
     auto transaction(F body) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
     {
         using R = std::invoke_result_t<F&, Connection&>;
-        if (m_closed)
-            throw RemoteError(std::make_exception_ptr(std::logic_error("the database is closed")));
-        UnitAwaiter<R> awaiter(this, std::function<R(Connection&)>(std::move(body)), true, true);
-        if constexpr (std::is_void_v<R>) {
-            co_await awaiter;
-        } else {
-            R value = co_await awaiter;
-            co_return value;
-        }
+        return runUnit<R>(std::function<R(Connection&)>(std::move(body)), true);
     }
 
     // A query that runs now and again whenever one of its tables changes
@@ -211,6 +195,21 @@ private:
         std::function<void(std::exception_ptr)> onError;
     };
     struct Watch;
+
+    // The one body of run() and transaction(): awaits the unit on the worker.
+    template <typename R>
+    QCoro::Task<R> runUnit(std::function<R(Connection&)> body, bool inTransaction)
+    {
+        if (m_closed)
+            throw RemoteError(std::make_exception_ptr(std::logic_error("the database is closed")));
+        UnitAwaiter<R> awaiter(this, std::move(body), inTransaction, true);
+        if constexpr (std::is_void_v<R>) {
+            co_await awaiter;
+        } else {
+            R value = co_await awaiter;
+            co_return value;
+        }
+    }
 
     // A unit: `work` runs on the worker; `done` runs on this object's thread
     // after the unit's table changes were handled. When the worker has
