@@ -1,3 +1,7 @@
+// Qt Quick Test entry: the QML TestCase files run against the App module,
+// with a private home directory and the default test time zone.
+#include "../support/isolated_environment.h"
+
 #include <QQmlEngine>
 #include <QtQuickTest>
 
@@ -7,6 +11,16 @@ public slots:
     void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
 };
 
-QUICK_TEST_MAIN_WITH_SETUP(zorvelmoor, Setup)
+int main(int argc, char** argv)
+{
+    zm::test::IsolatedEnvironment environment;
+    QTEST_SET_MAIN_SOURCE_PATH
+    Setup setup;
+#ifdef QUICK_TEST_SOURCE_DIR
+    return quick_test_main_with_setup(argc, argv, "zorvelmoor", QUICK_TEST_SOURCE_DIR, &setup);
+#else
+    return quick_test_main_with_setup(argc, argv, "zorvelmoor", nullptr, &setup);
+#endif
+}
 
 #include "qml_test_main.moc"
