@@ -1,6 +1,10 @@
 # The two commands of the README: `make run` and `make test`; `make bench` for benchmarks.
 JOBS ?= $(shell nproc)
 export CCACHE_DIR ?= $(CURDIR)/.cache/ccache
+# Paths relative to the checkout, so worktrees and fresh clones share cache
+# entries; the precompiled header is usable by ccache only with this sloppiness.
+export CCACHE_BASEDIR ?= $(CURDIR)
+export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: setup run build test test-build bench clean
 
