@@ -1,6 +1,7 @@
 #include "main.h"
 
 #include "app/app_state.h"
+#include "features/common/features_module.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -9,10 +10,17 @@
 
 namespace zm {
 
-bool loadApplication(QQmlApplicationEngine& engine)
+void prepareEngine(QQmlEngine& engine)
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    features::useFeaturesModule(engine);
+    // The engine ignores a path it already has.
     engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
+bool loadApplication(QQmlApplicationEngine& engine)
+{
+    prepareEngine(engine);
 
     // Owned by the engine: lives as long as the screens that read it.
     auto* state = new ApplicationState(&engine);

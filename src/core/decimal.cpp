@@ -133,18 +133,29 @@ qint64 storageMinor(const BigInt& units)
     return units.convert_to<qint64>();
 }
 
+namespace {
+
+// The decimal digits of any value; the only place that asks Boost for them
+// (see the note on this file in CMakeLists.txt).
+std::string largeValueText(const BigInt& v)
+{
+    return v.str();
+}
+
+} // namespace
+
 std::string bigIntStdText(const BigInt& v)
 {
     if (const auto s = smallValue(v))
         return std::to_string(*s);
-    return v.str();
+    return largeValueText(v);
 }
 
 QString bigIntText(const BigInt& v)
 {
     if (const auto s = smallValue(v))
         return QString::number(*s);
-    return QString::fromStdString(v.str());
+    return QString::fromStdString(largeValueText(v));
 }
 
 BigInt bigIntFromDigits(std::string_view digits)

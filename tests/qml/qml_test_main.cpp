@@ -1,14 +1,16 @@
 // Qt Quick Test entry: the QML TestCase files run against the App module,
 // with a private home directory and the default test time zone.
 #include "../support/isolated_environment.h"
+#include "main.h"
 
 #include <QQmlEngine>
 #include <QtQuickTest>
 
+// Every QML test runs in an engine prepared as the application prepares its own.
 class Setup : public QObject {
     Q_OBJECT
 public slots:
-    void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/")); }
+    void qmlEngineAvailable(QQmlEngine* engine) { zm::prepareEngine(*engine); }
 };
 
 int main(int argc, char** argv)

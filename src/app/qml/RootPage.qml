@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Zorvelmoor.Features
 
 Page {
     id: page
@@ -16,10 +17,8 @@ Page {
         padding: 16
     }
 
-    Label {
+    CenteredMessage {
         objectName: "rootStatus"
-        anchors.centerIn: parent
-        font.pixelSize: 18
         text: {
             if (!page.state || (!page.state.ready && page.state.errorMessage === ""))
                 return "加载中…"

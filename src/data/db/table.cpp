@@ -1,5 +1,7 @@
 #include "data/db/table.h"
 
+#include "core/decimal.h"
+
 #include <limits>
 
 namespace zm::db {
@@ -129,7 +131,7 @@ SqlValue toSql(const BigInt& v)
 QString fieldText(qint64 v) { return QString::number(v); }
 QString fieldText(bool v) { return v ? QStringLiteral("true") : QStringLiteral("false"); }
 QString fieldText(const QString& v) { return v; }
-QString fieldText(const BigInt& v) { return QString::fromStdString(v.str()); }
+QString fieldText(const BigInt& v) { return bigIntText(v); }
 
 nlohmann::ordered_json fieldJson(qint64 v) { return v; }
 nlohmann::ordered_json fieldJson(bool v) { return v; }
@@ -138,7 +140,7 @@ nlohmann::ordered_json fieldJson(const BigInt& v)
 {
     if (fitsInt64(v))
         return v.convert_to<qint64>();
-    return v.str();
+    return bigIntStdText(v);
 }
 
 size_t fieldHash(qint64 v, size_t seed) { return qHash(v, seed); }
@@ -148,7 +150,7 @@ size_t fieldHash(const BigInt& v, size_t seed)
 {
     if (fitsInt64(v))
         return qHash(v.convert_to<qint64>(), seed);
-    return qHash(QString::fromStdString(v.str()), seed);
+    return qHash(bigIntText(v), seed);
 }
 
 void throwMissingColumn(const TableInfo& t, const QString& name)
