@@ -179,9 +179,9 @@ TEST(CategoryStats, AveragesChangesAndFormatting)
     EXPECT_EQ(aggregate({ entry(0, 1000, 2) }, { std::nullopt, localMs(2025, 2, 6, 9) }).dailyAverageMinor, 0);
 
     EXPECT_FALSE(aggregate({ entry(0, 25000, 2) }).changeBasisPoints);
-    EXPECT_FALSE(aggregate({ entry(0, 25000, 2) }, { .lastPeriodEntries = std::vector<CategoryStatEntry> {} }).changeBasisPoints);
-    EXPECT_EQ(aggregate({ entry(0, 25000, 2) }, { .lastPeriodEntries = std::vector { entry(0, 20000, 2) } }).changeBasisPoints, 2500);
-    EXPECT_EQ(aggregate({ entry(0, 200, 2) }, { .lastPeriodEntries = std::vector { entry(0, 300, 2) } }).changeBasisPoints, -3333);
+    EXPECT_FALSE(aggregate({ entry(0, 25000, 2) }, { .lastPeriodEntries = std::vector<CategoryStatEntry> {}, .nowMs = std::nullopt }).changeBasisPoints);
+    EXPECT_EQ(aggregate({ entry(0, 25000, 2) }, { .lastPeriodEntries = std::vector { entry(0, 20000, 2) }, .nowMs = std::nullopt }).changeBasisPoints, 2500);
+    EXPECT_EQ(aggregate({ entry(0, 200, 2) }, { .lastPeriodEntries = std::vector { entry(0, 300, 2) }, .nowMs = std::nullopt }).changeBasisPoints, -3333);
 
     EXPECT_EQ(formatBasisPoints(1234), "12.34%");
     EXPECT_EQ(formatBasisPoints(5), "0.05%");

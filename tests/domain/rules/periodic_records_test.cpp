@@ -99,8 +99,9 @@ TEST(PeriodicSchedule, NextDueDates)
         SCOPED_TRACE(c.name);
         const auto next = computeNextDueDate(c.spec);
         ASSERT_EQ(next.has_value(), c.expected.has_value());
-        if (next)
+        if (next) {
             EXPECT_EQ(next->formatIso(), c.expected->formatIso());
+        }
     }
 }
 
