@@ -85,7 +85,7 @@ struct Fixture {
 
     Fixture()
     {
-        blockVoid(db->transaction([](Connection& c) {
+        blockVoid(db->write([](Connection& c) {
             for (int i = 0; i < kKeys; ++i)
                 writePreference(c, keyOf(i), QStringLiteral("{\"value\":%1}").arg(i));
         }));
@@ -121,7 +121,7 @@ void pointReadOurs(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         const QString key = keyOf(i++ % kKeys);
-        auto value = block(f.db->run([key](Connection& c) { return readPreference(c, key); }));
+        auto value = block(f.db->read([key](Connection& c) { return readPreference(c, key); }));
         benchmark::DoNotOptimize(value);
     }
 }
@@ -157,7 +157,7 @@ void upsertJournalOurs(benchmark::State& state)
     for (auto _ : state) {
         const QString key = keyOf(i % kKeys);
         const QString id = QStringLiteral("ours-%1").arg(i++);
-        blockVoid(f.db->transaction([key, id](Connection& c) {
+        blockVoid(f.db->write([key, id](Connection& c) {
             writePreference(c, key, id);
             insertWriteCommand(c, id, QStringLiteral("hash"), key, 1);
         }));
@@ -217,7 +217,7 @@ void bulkInsertOurs(benchmark::State& state)
         state.PauseTiming();
         auto f = std::make_unique<Fixture>();
         state.ResumeTiming();
-        blockVoid(f->db->transaction([&ids](Connection& c) {
+        blockVoid(f->db->write([&ids](Connection& c) {
             const RecordsTable records;
             for (int i = 0; i < kRows; ++i) {
                 c.insert(records, RecordsCompanion{.recordId = ids[static_cast<size_t>(i)],

@@ -5,15 +5,14 @@
 
 namespace {
 
-std::exception_ptr busyInEnvelope()
+std::exception_ptr busyError()
 {
-    return std::make_exception_ptr(
-        zm::RemoteError(std::make_exception_ptr(zm::SqliteError(517, QStringLiteral("database is locked")))));
+    return std::make_exception_ptr(zm::SqliteError(517, QStringLiteral("database is locked")));
 }
 
 void mapBusy(benchmark::State& state)
 {
-    const auto error = busyInEnvelope();
+    const auto error = busyError();
     for (auto _ : state) {
         auto failure = zm::databaseFailure(error);
         benchmark::DoNotOptimize(failure);
@@ -23,17 +22,13 @@ BENCHMARK(mapBusy)->Name("databaseFailure/ours");
 
 void rethrowAndCatch(benchmark::State& state)
 {
-    const auto error = busyInEnvelope();
+    const auto error = busyError();
     for (auto _ : state) {
         int code = 0;
         try {
             std::rethrow_exception(error);
-        } catch (const zm::RemoteError& e) {
-            try {
-                std::rethrow_exception(e.inner());
-            } catch (const zm::SqliteError& s) {
-                code = s.primaryCode();
-            }
+        } catch (const zm::SqliteError& s) {
+            code = s.primaryCode();
         }
         benchmark::DoNotOptimize(code);
     }

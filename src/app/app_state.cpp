@@ -2,7 +2,6 @@
 
 #include "core/failure.h"
 #include "data/db/database.h"
-#include "data/db/failures.h"
 #include "data/db/preferences.h"
 
 #include <QPointer>
@@ -52,12 +51,7 @@ QCoro::Task<> ApplicationState::startImpl()
         if (!self)
             co_return;
         m_database = database;
-        // Named before the await: GCC 12 destroys a temporary closure inside
-        // a co_await expression twice.
-        auto readBook = [database] {
-            return database->run([](db::Connection& conn) { return readCurrentBookName(conn); });
-        };
-        QCoro::Task<QString> reading = guardDatabase<QString>(std::move(readBook));
+        QCoro::Task<QString> reading = database->read([](db::Connection& conn) { return readCurrentBookName(conn); });
         const QString name = co_await std::move(reading);
         if (!self)
             co_return;

@@ -38,6 +38,16 @@ bool intersects(const QSet<QString>& a, const QSet<QString>& b)
     return false;
 }
 
+// The error as a caller of a unit sees it (see rethrowUnitError).
+std::exception_ptr unitError(const std::exception_ptr& error)
+{
+    try {
+        rethrowUnitError(error);
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
 } // namespace
 
 AppDatabase::AppDatabase(const QString& file, DatabaseOptions options)
@@ -168,7 +178,7 @@ void AppDatabase::startWatch(const std::shared_ptr<Watch>& w)
                 w->tables = w->reads;
             if (w->error) {
                 if (w->spec.onError)
-                    w->spec.onError(std::make_exception_ptr(RemoteError(w->error)));
+                    w->spec.onError(unitError(w->error));
             } else {
                 w->spec.deliver();
             }

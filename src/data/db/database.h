@@ -3,18 +3,16 @@
 // announcements, the watch queries and the exclusive lock.
 //
 // Use from the thread that created it (the UI loop). Work reaches the file as
-// whole units: `run(fn)` runs fn(Connection&) on the worker, `transaction(fn)`
-// runs it inside one transaction; both resume the awaiting coroutine on the
-// UI loop. A unit touches only the connection and what it captured by value.
-// Errors raised in a unit arrive wrapped in RemoteError (guardDatabase
-// removes the envelopes and maps storage errors to Failures; a Failure thrown
-// by the body leaves as that same Failure).
+// whole units (read, write, run below) that resume the awaiting coroutine on
+// the UI loop with the body's value, or throw a Failure. A unit touches only
+// the connection and what it captured by value.
 #pragma once
 
 #include "core/failure.h"
 #include "data/db/connection.h"
 #include "data/db/database_worker.h"
 #include "data/db/exclusive_lock.h"
+#include "data/db/failures.h"
 #include "data/db/schema_check.h"
 #include "data/db/tables/schema.h"
 #include "data/db/write_tracking.h"
@@ -85,7 +83,32 @@ public:
     qint64 clock() const { return m_clock(); }
     const QString& file() const { return m_file; }
 
-    // Runs body(Connection&) as one unit on the worker and returns its result.
+    // The units. Each runs body(Connection&) on the database thread and
+    // resumes the awaiting coroutine on this object's thread with the body's
+    // result. Every awaited unit returns its value or throws a Failure (a
+    // storage error arrives mapped, a Failure thrown by the body as that same
+    // object); any other error arrives as ProgrammingError.
+    //
+    // read: a query (no writes), e.g.
+    //   const auto rows = co_await db->read([](Connection& c) { return c.selectRows(RecordsTable()); });
+    template <typename F>
+    auto read(F body) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
+    {
+        using R = std::invoke_result_t<F&, Connection&>;
+        return runUnit<R>(std::function<R(Connection&)>(std::move(body)), false);
+    }
+
+    // write: one transaction (BEGIN IMMEDIATE ... COMMIT); a throwing body
+    // rolls everything back. Nested c.transaction(...) calls are savepoints.
+    template <typename F>
+    auto write(F body) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
+    {
+        using R = std::invoke_result_t<F&, Connection&>;
+        return runUnit<R>(std::function<R(Connection&)>(std::move(body)), true);
+    }
+
+    // run: a unit on the writer without a transaction around it (statements
+    // that must run outside one, the raw handle for the backup API).
     template <typename F>
     auto run(F body) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
     {
@@ -93,19 +116,12 @@ public:
         return runUnit<R>(std::function<R(Connection&)>(std::move(body)), false);
     }
 
-    // Runs body(Connection&) as one unit inside one transaction (BEGIN
-    // IMMEDIATE ... COMMIT); a throwing body rolls everything back.
-    template <typename F>
-    auto transaction(F body) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
-    {
-        using R = std::invoke_result_t<F&, Connection&>;
-        return runUnit<R>(std::function<R(Connection&)>(std::move(body)), true);
-    }
-
     // A query that runs now and again whenever one of its tables changes
     // (after a direct write unit, or when a transaction commits). The tables
     // are `tables` when given, else those the query's statements read.
-    // Re-runs are coalesced. Ends when the returned subscription is destroyed.
+    // Re-runs are coalesced. A failed run hands `onError` the Failure (or
+    // ProgrammingError) a unit would throw. Ends when the returned
+    // subscription is destroyed.
     template <typename F>
     std::unique_ptr<Subscription> watch(F query, std::function<void(std::invoke_result_t<F&, Connection&>)> onResult,
                                         std::function<void(std::exception_ptr)> onError = nullptr,
@@ -201,7 +217,7 @@ private:
     QCoro::Task<R> runUnit(std::function<R(Connection&)> body, bool inTransaction)
     {
         if (m_closed)
-            throw RemoteError(std::make_exception_ptr(std::logic_error("the database is closed")));
+            throw ProgrammingError("the database is closed", nullptr);
         UnitAwaiter<R> awaiter(this, std::move(body), inTransaction, true);
         if constexpr (std::is_void_v<R>) {
             co_await awaiter;
@@ -262,7 +278,7 @@ private:
         R await_resume()
         {
             if (m_state->error)
-                throw RemoteError(m_state->error);
+                rethrowUnitError(m_state->error);
             if constexpr (!std::is_void_v<R>)
                 return std::move(*m_state->value);
         }

@@ -28,16 +28,18 @@ private:
     QString m_message;
 };
 
-// The envelope in which an error raised on the database worker reaches the
-// caller. Envelopes may nest; `inner` is what it carries.
-class RemoteError : public std::exception {
+// The one error of a database unit that is not a Failure: a programming error
+// (a write the table layer refused, a unit after close(), an exception of
+// another library). `what()` is the original error's text; `cause()` the
+// original error itself, for diagnostics.
+class ProgrammingError : public std::logic_error {
 public:
-    explicit RemoteError(std::exception_ptr inner) : m_inner(std::move(inner)) {}
-    const std::exception_ptr& inner() const noexcept { return m_inner; }
-    const char* what() const noexcept override { return "remote error"; }
+    ProgrammingError(const std::string& what, std::exception_ptr cause)
+        : std::logic_error(what), m_cause(std::move(cause)) {}
+    const std::exception_ptr& cause() const noexcept { return m_cause; }
 
 private:
-    std::exception_ptr m_inner;
+    std::exception_ptr m_cause;
 };
 
 // A transaction whose action failed and whose ROLLBACK failed too.

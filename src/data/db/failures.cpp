@@ -4,21 +4,6 @@ namespace zm {
 
 namespace {
 
-std::exception_ptr unwrapEnvelopes(std::exception_ptr error)
-{
-    while (error) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const RemoteError& envelope) {
-            error = envelope.inner();
-            continue;
-        } catch (...) {
-            return error;
-        }
-    }
-    return error;
-}
-
 template <typename E>
 const E* as(const std::exception_ptr& error, std::optional<E>& holder)
 {
@@ -36,8 +21,8 @@ const E* as(const std::exception_ptr& error, std::optional<E>& holder)
 
 Failure fromRollbackFailure(const RollbackFailedError& failed)
 {
-    const std::exception_ptr cause = unwrapEnvelopes(failed.cause());
-    const std::exception_ptr rollback = unwrapEnvelopes(failed.rollbackError());
+    const std::exception_ptr& cause = failed.cause();
+    const std::exception_ptr& rollback = failed.rollbackError();
     std::optional<SqliteError> causeHolder;
     std::optional<SqliteError> rollbackHolder;
     const SqliteError* causeError = as(cause, causeHolder);
@@ -91,7 +76,6 @@ Failure fromSqlite(const SqliteError& error)
 
 std::optional<Failure> databaseFailure(std::exception_ptr error)
 {
-    error = unwrapEnvelopes(std::move(error));
     if (!error)
         return std::nullopt;
     try {
@@ -111,19 +95,26 @@ std::optional<Failure> databaseFailure(std::exception_ptr error)
     }
 }
 
-void rethrowAsDatabaseFailure(std::exception_ptr error)
+void rethrowUnitError(std::exception_ptr error)
 {
-    // A Failure leaves as the very same object, without its envelopes.
-    const std::exception_ptr unwrapped = unwrapEnvelopes(error);
     try {
-        std::rethrow_exception(unwrapped);
+        std::rethrow_exception(error);
     } catch (const Failure&) {
+        throw; // the very same object
+    } catch (const ProgrammingError&) {
         throw;
     } catch (...) {
     }
     if (auto failure = databaseFailure(error))
         throw *failure;
-    std::rethrow_exception(error);
+    std::string what = "unknown error";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    throw ProgrammingError(what, error);
 }
 
 } // namespace zm

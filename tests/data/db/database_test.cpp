@@ -3,9 +3,9 @@
 // table-change notifications, watch queries and the replace stream.
 #include "core/failure.h"
 #include "data/db/database.h"
-#include "data/db/failures.h"
 #include "data/db/preferences.h"
 #include "data/db/test_tables.h"
+#include "support/failure_expect.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,24 +19,6 @@
 
 namespace zm::db {
 namespace {
-
-template <typename T>
-T awaitGuarded(QCoro::Task<T> task)
-{
-    return test::await(guardDatabase<T>([&task]() mutable { return std::move(task); }));
-}
-
-Failure failureOf(std::function<void()> fn)
-{
-    try {
-        fn();
-    } catch (...) {
-        if (auto f = databaseFailure(std::current_exception()))
-            return *f;
-        throw;
-    }
-    throw std::runtime_error("expected a failure");
-}
 
 class DatabaseTest : public ::testing::Test {
 protected:
@@ -101,7 +83,7 @@ TEST_F(DatabaseTest, NewerFileIsRefusedUntouchedThroughTheWorker)
     const QByteArray before = test::fileSha256(path);
     auto newer = openDatabaseFile(path);
     for (int i = 0; i < 2; ++i) {
-        const Failure f = failureOf([&] { awaitGuarded(newer->run([](Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); })); });
+        const Failure f = test::failureOf([&] { test::await(newer->read([](Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); })); });
         EXPECT_EQ(f.code(), FailureCode::upgradeRequired);
         EXPECT_EQ(f.message(), QStringLiteral("数据库版本较新，请使用更新的应用"));
     }
@@ -113,7 +95,7 @@ TEST_F(DatabaseTest, FailureFromABodyArrivesUnchangedAndRollsBack)
 {
     prepareGadgets();
     try {
-        awaitGuarded(db->transaction([](Connection& c) {
+        test::await(db->write([](Connection& c) {
             c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
             throw Failure(FailureCode::validation, QStringLiteral("提交标识无效"));
             return 0;
@@ -123,16 +105,17 @@ TEST_F(DatabaseTest, FailureFromABodyArrivesUnchangedAndRollsBack)
         EXPECT_EQ(f.code(), FailureCode::validation);
         EXPECT_EQ(f.message(), QStringLiteral("提交标识无效"));
     }
-    EXPECT_EQ(test::await(db->run([](Connection& c) { return c.selectRows(GadgetsTable()).size(); })), 0u);
-    // An error of another kind passes unchanged (in its envelope).
-    EXPECT_THROW(awaitGuarded(db->run([](Connection& c) {
-                     c.insert(GadgetsTable(), GadgetsCompanion{});
-                     return 0;
-                 })),
-                 RemoteError);
+    EXPECT_EQ(test::await(db->read([](Connection& c) { return c.selectRows(GadgetsTable()).size(); })), 0u);
+    // A write the table layer refuses is a programming error: one type for those.
+    try {
+        test::await(db->write([](Connection& c) { return c.insert(GadgetsTable(), GadgetsCompanion{}); }));
+        FAIL() << "expected the ProgrammingError";
+    } catch (const ProgrammingError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("gadget"))) << e.what();
+    }
 }
 
-TEST_F(DatabaseTest, ASecondConnectionHoldingTheLockGivesConflictAfterTheBusyTimeout)
+TEST_F(DatabaseTest, ASecondConnectionHoldingTheLockGivesTheRetryableConflictWithNoExtraCode)
 {
     prepareGadgets();
     sqlite3* other = nullptr;
@@ -140,18 +123,16 @@ TEST_F(DatabaseTest, ASecondConnectionHoldingTheLockGivesConflictAfterTheBusyTim
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
     QElapsedTimer timer;
     timer.start();
-    const Failure f = failureOf([&] {
-        awaitGuarded(db->transaction([](Connection& c) {
-            return c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
-        }));
-    });
-    EXPECT_GE(timer.elapsed(), 4500);
-    EXPECT_EQ(f.code(), FailureCode::conflict);
-    EXPECT_EQ(f.message(), QStringLiteral("数据库忙，请重试此提交"));
+    // The caller awaits the unit and nothing else.
+    EXPECT_FAILURE(test::await(db->write([](Connection& c) {
+                       return c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
+                   })),
+                   conflict, "数据库忙，请重试此提交");
+    EXPECT_GE(timer.elapsed(), 4500); // after the busy time-out
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     // The connection works again once the lock is gone.
-    EXPECT_EQ(test::await(db->transaction([](Connection& c) {
+    EXPECT_EQ(test::await(db->write([](Connection& c) {
                   return c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
               })),
               1);
@@ -225,12 +206,8 @@ TEST_F(DatabaseTest, WriteGenerationCountingRules)
             c.execute(QStringLiteral("INSERT INTO gadget (id, name, amount_minor) VALUES (1, 'dup', 0)"));
         }));
         FAIL();
-    } catch (const RemoteError& e) {
-        try {
-            std::rethrow_exception(e.inner());
-        } catch (const SqliteError& s) {
-            EXPECT_EQ(s.primaryCode(), SQLITE_CONSTRAINT);
-        }
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.code(), FailureCode::storageUnavailable); // the constraint error, mapped
     }
     EXPECT_GT(db->writeGeneration(), g);
     g = db->writeGeneration();
@@ -259,7 +236,7 @@ TEST_F(DatabaseTest, WatchQueriesReRunWhenTheirTablesChange)
     EXPECT_EQ(seen[0], 0u);
     QSet<QString> updated;
     QObject::connect(db.get(), &AppDatabase::tablesUpdated, db.get(), [&](const QSet<QString>& t) { updated.unite(t); });
-    test::await(db->transaction([](Connection& c) {
+    test::await(db->write([](Connection& c) {
         c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
     }));
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; }));
@@ -267,11 +244,11 @@ TEST_F(DatabaseTest, WatchQueriesReRunWhenTheirTablesChange)
     EXPECT_TRUE(updated.contains(QStringLiteral("gadget")));
     // A write to another table does not re-run it; a rolled-back one neither.
     test::await(db->run([](Connection& c) { writePreference(c, QStringLiteral("k"), QStringLiteral("v")); }));
-    EXPECT_THROW(test::await(db->transaction([](Connection& c) {
+    EXPECT_THROW(test::await(db->write([](Connection& c) {
                      c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("b"), .amountMinor = 1});
                      throw std::runtime_error("no");
                  })),
-                 RemoteError);
+                 ProgrammingError);
     test::waitUntil([] { return false; }, 100);
     EXPECT_EQ(seen.size(), 2u);
     // Ended subscriptions hear nothing.
@@ -308,7 +285,7 @@ TEST_F(DatabaseTest, ReplaceNotificationsAndClose)
     EXPECT_EQ(db->databaseReplaceGeneration(), 3);
     test::waitUntil([] { return false; }, 50);
     EXPECT_EQ(events.size(), 2u);
-    EXPECT_THROW(test::await(db->run([](Connection&) { return 1; })), RemoteError);
+    EXPECT_THROW(test::await(db->read([](Connection&) { return 1; })), ProgrammingError);
 }
 
 TEST(OpenAppDatabase, UsesTheDataDirectoryUnderApplicationSupport)

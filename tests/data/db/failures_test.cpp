@@ -1,6 +1,7 @@
 // Storage-error mapping, exercised with errors made by real SQLite handles on
 // files in a temporary directory.
 #include "data/db/failures.h"
+#include "support/failure_expect.h"
 #include "support/test_support.h"
 
 #include <QCoro/QCoroTask>
@@ -42,13 +43,6 @@ std::exception_ptr errorOf(const std::function<void()>& action)
     return nullptr;
 }
 
-std::exception_ptr wrap(std::exception_ptr e, int times)
-{
-    for (int i = 0; i < times; ++i)
-        e = std::make_exception_ptr(RemoteError(e));
-    return e;
-}
-
 void expectFailure(const std::exception_ptr& error, FailureCode code, const char* message)
 {
     const auto mapped = databaseFailure(error);
@@ -59,7 +53,7 @@ void expectFailure(const std::exception_ptr& error, FailureCode code, const char
 
 } // namespace
 
-// Real SQLite errors, each mapped bare and inside one and two envelopes.
+// Real SQLite errors.
 TEST(DatabaseFailureTest, RealSqliteErrorsMapByPrimaryCode)
 {
     test::TempDir dir;
@@ -128,8 +122,7 @@ TEST(DatabaseFailureTest, RealSqliteErrorsMapByPrimaryCode)
         } catch (const SqliteError& e) {
             EXPECT_EQ(e.primaryCode(), c.primary) << e.what();
         }
-        for (int envelopes : {0, 1, 2})
-            expectFailure(wrap(error, envelopes), c.code, c.message);
+        expectFailure(error, c.code, c.message);
     }
 }
 
@@ -161,7 +154,6 @@ TEST(DatabaseFailureTest, TextFormsReadBackWithPerCodeMessages)
                                                                    : "数据库操作未完成，请重试";
         const auto text = std::make_exception_ptr(TextError(marker + failureCodeName(code)));
         expectFailure(text, code, message);
-        expectFailure(wrap(text, 2), code, message);
     }
     for (const QString& unmapped : {marker + QStringLiteral("Conflict"), marker,
                                     QStringLiteral("conflict"), marker + QStringLiteral("conflict ")}) {
@@ -204,7 +196,6 @@ TEST(DatabaseFailureTest, FailedRollbackRules)
     };
     const std::vector<Case> cases = {
         {"full, then no transaction", full, rollback, FailureCode::storageFull, "存储空间不足，操作已回滚"},
-        {"enveloped", wrap(full, 2), wrap(rollback, 1), FailureCode::storageFull, "存储空间不足，操作已回滚"},
         {"full, other rollback error", full, other, FailureCode::storageUnavailable,
          "存储事务状态无法确认，请关闭应用后重新核对"},
         {"busy, then no transaction", std::make_exception_ptr(SqliteError(5, QStringLiteral("busy"))), noTxn,
@@ -216,7 +207,6 @@ TEST(DatabaseFailureTest, FailedRollbackRules)
         SCOPED_TRACE(c.name);
         const auto error = std::make_exception_ptr(RollbackFailedError(c.cause, c.rollback));
         expectFailure(error, c.code, c.message);
-        expectFailure(wrap(error, 1), c.code, c.message);
     }
 }
 
@@ -224,62 +214,70 @@ TEST(DatabaseFailureTest, OtherErrorsAreNotMapped)
 {
     EXPECT_FALSE(databaseFailure(std::make_exception_ptr(std::runtime_error("programming error"))));
     EXPECT_FALSE(databaseFailure(std::make_exception_ptr(InvalidDataError(QStringLiteral("name: missing")))));
-    EXPECT_FALSE(databaseFailure(wrap(std::make_exception_ptr(std::logic_error("x")), 2)));
     const Failure validation(FailureCode::validation, QStringLiteral("金额无效"));
     EXPECT_EQ(databaseFailure(std::make_exception_ptr(validation)), validation);
 }
 
 namespace {
 
-QCoro::Task<int> answer() { co_return 42; }
-QCoro::Task<int> throwing(std::exception_ptr e)
+std::exception_ptr caught(const std::function<void()>& f)
 {
-    std::rethrow_exception(e);
-    co_return 0;
+    try {
+        f();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
 }
 
 } // namespace
 
-TEST(GuardDatabaseTest, PassesValuesAndMapsOrRethrowsErrors)
+// What callers of a unit see: a Failure (the same object when the body threw
+// one), or a ProgrammingError carrying anything unmapped.
+TEST(UnitErrorTest, FailuresPassAsTheSameObjectOtherErrorsBecomeProgrammingErrors)
 {
-    EXPECT_EQ(test::await(guardDatabase<int>([] { return answer(); })), 42);
-
-    // A Failure leaves as the same object.
-    auto original = std::make_shared<Failure>(FailureCode::validation, QStringLiteral("金额无效"));
+    const std::exception_ptr validation =
+        std::make_exception_ptr(Failure(FailureCode::validation, QStringLiteral("金额无效")));
+    const Failure* thrownAddress = nullptr;
     try {
-        std::exception_ptr e;
-        try {
-            throw *original;
-        } catch (...) {
-            e = std::current_exception();
-        }
-        const Failure* thrownAddress = nullptr;
-        try {
-            std::rethrow_exception(e);
-        } catch (const Failure& f) {
-            thrownAddress = &f;
-        }
-        try {
-            test::await(guardDatabase<int>([e] { return throwing(e); }));
-            FAIL();
-        } catch (const Failure& f) {
-            EXPECT_EQ(&f, thrownAddress);
-        }
-    } catch (...) {
-        FAIL() << "unexpected error";
-    }
-
-    try {
-        auto e = std::make_exception_ptr(RemoteError(std::make_exception_ptr(SqliteError(517, QStringLiteral("busy")))));
-        test::await(guardDatabase<int>([e] { return throwing(e); }));
-        FAIL();
+        std::rethrow_exception(validation);
     } catch (const Failure& f) {
-        EXPECT_EQ(f.code(), FailureCode::conflict);
-        EXPECT_EQ(f.message(), QStringLiteral("数据库忙，请重试此提交"));
+        thrownAddress = &f;
+    }
+    try {
+        rethrowUnitError(validation);
+    } catch (const Failure& f) {
+        EXPECT_EQ(&f, thrownAddress);
     }
 
-    EXPECT_THROW(test::await(guardDatabase<int>(
-                     [] { return throwing(std::make_exception_ptr(std::out_of_range("x"))); })),
-                 std::out_of_range);
-    EXPECT_THROW(guardDatabaseSync([]() -> int { throw SqliteError(13, QStringLiteral("full")); }), Failure);
+    EXPECT_FAILURE(rethrowUnitError(std::make_exception_ptr(SqliteError(517, QStringLiteral("busy")))), conflict,
+                   "数据库忙，请重试此提交");
+
+    struct Case {
+        const char* name;
+        std::exception_ptr error;
+        const char* what;
+    };
+    const std::vector<Case> cases = {
+        {"out of range", std::make_exception_ptr(std::out_of_range("index")), "index"},
+        {"invalid data", std::make_exception_ptr(InvalidDataError(QStringLiteral("gadget: name missing"))),
+         "gadget: name missing"},
+        {"unmapped text", std::make_exception_ptr(TextError(QStringLiteral("ZORVELMOOR_FAILURE:Conflict"))),
+         "ZORVELMOOR_FAILURE:Conflict"},
+        {"not an exception", std::make_exception_ptr(42), "unknown error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::exception_ptr seen = caught([&] { rethrowUnitError(c.error); });
+        try {
+            std::rethrow_exception(seen);
+        } catch (const ProgrammingError& e) {
+            EXPECT_STREQ(e.what(), c.what);
+            EXPECT_EQ(e.cause(), c.error);
+            // Passing it again keeps it as it is.
+            EXPECT_EQ(caught([&] { rethrowUnitError(seen); }), seen);
+        } catch (...) {
+            ADD_FAILURE() << "not a ProgrammingError";
+        }
+    }
 }
