@@ -13,7 +13,9 @@ inline constexpr int kSchemaVersion = 1;
 // Fills a newly created file; runs inside the creation transaction.
 using SeedFunction = std::function<void(Connection&, qint64 createdAtMs)>;
 
-// Stored version 0: the creation step; 1: nothing; above 1: throws
+// Stored version 0: the creation step, decided again under the write lock
+// (BEGIN IMMEDIATE) so that an opener racing another one finds version 1 and
+// creates nothing; 1: nothing; above 1: throws
 // TextError("ZORVELMOOR_FAILURE:upgradeRequired"); anything else: throws
 // TextError("ZORVELMOOR_FAILURE:migrationFailed"). Neither failure touches
 // the file. A Failure raised by the creation step leaves as its text form.

@@ -288,6 +288,26 @@ TEST_F(DatabaseTest, ReplaceNotificationsAndClose)
     EXPECT_THROW(test::await(db->read([](Connection&) { return 1; })), ProgrammingError);
 }
 
+TEST(DatabaseCreation, TwoObjectsStartedTogetherOnANewFileBothOpen)
+{
+    // Two instances starting at the same time on an empty data directory:
+    // both first units are posted in the same turn, to two writer threads.
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        test::TempDir dir;
+        const QString path = dir.file(QStringLiteral("race.sqlite"));
+        auto first = openDatabaseFile(path);
+        auto second = openDatabaseFile(path);
+        auto books = [](Connection& c) { return c.selectRows(AccountBooksTable()).size(); };
+        QCoro::Task<size_t> a = first->read(books);
+        QCoro::Task<size_t> b = second->read(books);
+        EXPECT_EQ(test::await(std::move(a)), 1u);
+        EXPECT_EQ(test::await(std::move(b)), 1u); // seeded once, opened twice
+        test::await(first->close());
+        test::await(second->close());
+    }
+}
+
 TEST(OpenAppDatabase, UsesTheDataDirectoryUnderApplicationSupport)
 {
     test::TempDir home;
