@@ -2,7 +2,11 @@
 
 #include "data/db/errors.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+
+#include <algorithm>
+#include <chrono>
 
 #include <sqlite3.h>
 
@@ -11,6 +15,7 @@ namespace zm::db {
 namespace {
 
 constexpr size_t kMaxCachedStatements = 512;
+constexpr int kBusyTimeoutMs = 5000;
 
 QString columnList(const TableInfo& t, quint64 mask, QStringList* placeholders)
 {
@@ -98,8 +103,8 @@ void Batch::add(const QString& sql, SqlArgs args)
     m_executions.push_back(Execution{index, std::move(args)});
 }
 
-Connection::Connection(QString path, std::shared_ptr<WriteGenerationTracker> tracker, OpenHook onOpen)
-    : m_path(std::move(path)), m_tracker(std::move(tracker)), m_onOpen(std::move(onOpen))
+Connection::Connection(QString path, std::shared_ptr<WriteGenerationTracker> tracker, OpenHook onOpen, Access access)
+    : m_path(std::move(path)), m_access(access), m_tracker(std::move(tracker)), m_onOpen(std::move(onOpen))
 {
     if (!m_tracker)
         m_tracker = std::make_shared<WriteGenerationTracker>();
@@ -112,12 +117,15 @@ Connection::~Connection()
 
 void Connection::ensureOpen()
 {
-    if (m_db)
+    if (m_db) {
+        assertOwnerThread();
         return;
+    }
     sqlite3* db = nullptr;
     const QByteArray path = QFile::encodeName(m_path);
-    const int rc = sqlite3_open_v2(path.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int flags = (m_access == Access::readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+        | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         SqliteError error = SqliteError::fromHandle(db, rc);
         sqlite3_close_v2(db);
@@ -125,10 +133,12 @@ void Connection::ensureOpen()
     }
     sqlite3_extended_result_codes(db, 1);
     m_db = db;
+    m_ownerThread = std::this_thread::get_id();
     sqlite3_set_authorizer(db, &Connection::authorizer, this);
     try {
-        execRaw("PRAGMA busy_timeout = 5000");
-        execRaw("PRAGMA journal_mode = WAL");
+        execRaw(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs).toUtf8().constData());
+        if (m_access == Access::readWrite)
+            switchToWal();
         if (m_onOpen)
             m_onOpen(*this);
     } catch (...) {
@@ -137,8 +147,35 @@ void Connection::ensureOpen()
     }
 }
 
+void Connection::switchToWal()
+{
+    // Two openers racing on a new file can meet each other's locks without
+    // the busy handler being asked (both hold a shared lock and want the
+    // exclusive one), or find the rollback journal already removed by the
+    // other. Both are retried for up to the busy time-out; the loser then
+    // finds the file in WAL mode already.
+    QElapsedTimer waited;
+    waited.start();
+    for (int attempt = 0;; ++attempt) {
+        try {
+            execRaw("PRAGMA journal_mode = WAL");
+            return;
+        } catch (const SqliteError& e) {
+            const bool racing = e.primaryCode() == SQLITE_BUSY || e.primaryCode() == SQLITE_LOCKED
+                || e.extendedCode() == SQLITE_IOERR_DELETE_NOENT;
+            if (!racing || waited.elapsed() >= kBusyTimeoutMs)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(1 << std::min(attempt, 5), 20)));
+    }
+}
+
 void Connection::close()
 {
+    for (sqlite3_stmt*& st : m_control) {
+        sqlite3_finalize(st);
+        st = nullptr;
+    }
     m_layerCache.clear();
     for (auto& [key, p] : m_cache)
         sqlite3_finalize(p->stmt);
@@ -147,6 +184,7 @@ void Connection::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    m_ownerThread = std::thread::id();
     m_depth = 0;
     m_transactionWrites.clear();
 }
@@ -155,6 +193,12 @@ sqlite3* Connection::handle()
 {
     ensureOpen();
     return m_db;
+}
+
+void Connection::assertOwnerThread() const
+{
+    Q_ASSERT_X(m_ownerThread == std::this_thread::get_id(), "Connection",
+               "a connection is used only on the thread that opened it");
 }
 
 int Connection::authorizer(void* self, int action, const char* a, const char*, const char*, const char*)
@@ -488,10 +532,30 @@ void Connection::execRaw(const char* sql)
     sqlite3_finalize(st);
 }
 
-void Connection::beginLevel()
+void Connection::runControl(Control which)
+{
+    ensureOpen();
+    static constexpr const char* kTexts[] = {"BEGIN IMMEDIATE", "BEGIN", "COMMIT", "ROLLBACK"};
+    sqlite3_stmt*& st = m_control[static_cast<int>(which)];
+    int rc = SQLITE_OK;
+    if (!st)
+        rc = sqlite3_prepare_v3(m_db, kTexts[static_cast<int>(which)], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    if (rc != SQLITE_OK)
+        throw SqliteError::fromHandle(m_db, rc);
+    rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) {
+        sqlite3_reset(st);
+        return;
+    }
+    SqliteError error = SqliteError::fromHandle(m_db, rc);
+    sqlite3_reset(st);
+    throw error;
+}
+
+void Connection::beginLevel(LevelKind kind)
 {
     if (m_depth == 0)
-        execRaw("BEGIN IMMEDIATE");
+        runControl(kind == LevelKind::immediate ? Control::beginImmediate : Control::beginDeferred);
     else
         execRaw(QStringLiteral("SAVEPOINT zm_sp%1").arg(m_depth).toUtf8().constData());
     ++m_depth;
@@ -502,7 +566,7 @@ void Connection::commitLevel()
     const int level = m_depth;
     try {
         if (level == 1)
-            execRaw("COMMIT");
+            runControl(Control::commit);
         else
             execRaw(QStringLiteral("RELEASE zm_sp%1").arg(level - 1).toUtf8().constData());
     } catch (...) {
@@ -524,7 +588,7 @@ void Connection::rollbackLevel(std::exception_ptr cause)
     try {
         if (level == 1) {
             m_transactionWrites.clear();
-            execRaw("ROLLBACK");
+            runControl(Control::rollback);
         } else {
             const QByteArray name = QStringLiteral("zm_sp%1").arg(level - 1).toUtf8();
             execRaw(("ROLLBACK TO " + name).constData());

@@ -20,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
 #include <vector>
@@ -86,16 +87,23 @@ public:
     // schema check); an exception closes the handle again and fails the
     // statement that caused the open.
     using OpenHook = std::function<void(Connection&)>;
+    // readOnly: the reader of the database object; it never creates the file
+    // and never changes its journal mode.
+    enum class Access { readWrite, readOnly };
 
-    Connection(QString path, std::shared_ptr<WriteGenerationTracker> tracker, OpenHook onOpen);
+    Connection(QString path, std::shared_ptr<WriteGenerationTracker> tracker, OpenHook onOpen,
+               Access access = Access::readWrite);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     // Opens the file when it is not open: sqlite3_open, "PRAGMA busy_timeout =
-    // 5000", "PRAGMA journal_mode = WAL", then the open hook. Throws the
-    // error of the failing step (SqliteError, or what the hook threw).
+    // 5000", "PRAGMA journal_mode = WAL" (not on a read-only connection), then
+    // the open hook. Throws the error of the failing step (SqliteError, or
+    // what the hook threw). The thread that opens the handle is the only one
+    // that may use it until close() (asserted in builds with assertions).
     void ensureOpen();
+    bool isReadOnly() const { return m_access == Access::readOnly; }
     bool isOpen() const { return m_db != nullptr; }
     // Finalizes every statement and closes the handle; the next statement reopens.
     void close();
@@ -194,25 +202,14 @@ public:
     template <typename F>
     auto transaction(F&& body) -> std::invoke_result_t<F&>
     {
-        using R = std::invoke_result_t<F&>;
-        beginLevel();
-        if constexpr (std::is_void_v<R>) {
-            try {
-                body();
-            } catch (...) {
-                rollbackLevel(std::current_exception());
-            }
-            commitLevel();
-        } else {
-            std::optional<R> result;
-            try {
-                result.emplace(body());
-            } catch (...) {
-                rollbackLevel(std::current_exception());
-            }
-            commitLevel();
-            return std::move(*result);
-        }
+        return inLevel(body, LevelKind::immediate);
+    }
+    // The same with a deferred BEGIN at the outside: a read transaction that
+    // sees one snapshot of the file and takes no write lock.
+    template <typename F>
+    auto readTransaction(F&& body) -> std::invoke_result_t<F&>
+    {
+        return inLevel(body, LevelKind::deferred);
     }
     bool inTransaction() const { return m_depth > 0; }
 
@@ -255,6 +252,35 @@ private:
         }
     };
     static constexpr int kUpsertOp = 100;
+    enum class LevelKind { immediate, deferred };
+    // The statements of transaction control, prepared once per open handle.
+    enum class Control { beginImmediate, beginDeferred, commit, rollback, count };
+
+    template <typename F>
+    auto inLevel(F& body, LevelKind kind) -> std::invoke_result_t<F&>
+    {
+        using R = std::invoke_result_t<F&>;
+        beginLevel(kind);
+        if constexpr (std::is_void_v<R>) {
+            try {
+                body();
+            } catch (...) {
+                rollbackLevel(std::current_exception());
+            }
+            commitLevel();
+        } else {
+            std::optional<R> result;
+            try {
+                result.emplace(body());
+            } catch (...) {
+                rollbackLevel(std::current_exception());
+            }
+            commitLevel();
+            return std::move(*result);
+        }
+    }
+    void runControl(Control which);
+    void assertOwnerThread() const;
 
     Prepared& prepare(const QString& sql);
     template <typename Build>
@@ -278,15 +304,20 @@ private:
     void noteWrites(const QSet<QString>& tables);
     void noteWrite(const QString& table);
     void execRaw(const char* sql);
+    // "PRAGMA journal_mode = WAL", retried while another opener races us.
+    void switchToWal();
     void runTail(const QString& sql);
     void evictIfFull();
-    void beginLevel();
+    void beginLevel(LevelKind kind);
     void commitLevel();
     [[noreturn]] void rollbackLevel(std::exception_ptr cause);
 
     static int authorizer(void* self, int action, const char* a, const char* b, const char* c, const char* d);
 
     QString m_path;
+    Access m_access;
+    std::thread::id m_ownerThread;
+    sqlite3_stmt* m_control[static_cast<int>(Control::count)] = {};
     std::shared_ptr<WriteGenerationTracker> m_tracker;
     OpenHook m_onOpen;
     sqlite3* m_db = nullptr;

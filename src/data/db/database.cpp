@@ -4,22 +4,28 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include <stdexcept>
 
 namespace zm::db {
 
-struct AppDatabase::Watch {
+struct AppDatabase::Watch : UnitNode {
+    AppDatabase* db = nullptr;
     WatchSpec spec;
     bool explicitTables = false;
     QSet<QString> tables;
     bool running = false;
     bool dirty = false;
     bool cancelled = false;
-    // Written by the worker, read on the UI loop after the unit.
+    // Written on the database thread, read on the UI loop after the run.
     QSet<QString> reads;
     std::exception_ptr error;
+    // Held while a run is in flight: the watch and its database stay alive
+    // until the run is back.
+    std::shared_ptr<Watch> self;
+    std::shared_ptr<AppDatabase> dbRef;
 };
 
 namespace {
@@ -57,53 +63,66 @@ AppDatabase::AppDatabase(const QString& file, DatabaseOptions options)
 {
     SeedFunction seed = options.seed ? std::move(options.seed) : SeedFunction(seedDefaults);
     std::function<qint64()> clock = m_clock;
-    m_worker = std::make_unique<DatabaseWorker>(m_file, m_tracker, [clock, seed](Connection& c) {
-        checkSchema(c, clock, seed);
-    });
+    m_doneNotifier = std::make_unique<QSocketNotifier>(m_done.wakeDescriptor(), QSocketNotifier::Read);
+    connect(m_doneNotifier.get(), &QSocketNotifier::activated, this, &AppDatabase::drainCompletions);
+    m_writer = std::make_unique<DatabaseWorker>(
+        std::make_unique<Connection>(m_file, m_tracker, [clock, seed](Connection& c) { checkSchema(c, clock, seed); }),
+        m_done);
+    m_reader = std::make_unique<DatabaseWorker>(
+        std::make_unique<Connection>(m_file, m_tracker, Connection::OpenHook(), Connection::Access::readOnly),
+        m_done);
 }
 
 AppDatabase::~AppDatabase()
 {
-    *m_alive = false;
-    if (m_worker)
-        m_worker->stop();
+    ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::~AppDatabase");
+    // Every unit in flight holds the object, so none is left to come back.
+    m_writer->stop();
+    m_reader->stop();
 }
 
-void AppDatabase::postUnit(std::function<void(Connection*)> work, std::function<void()> done)
+void AppDatabase::postUnit(UnitNode& node, bool isRead, DatabaseWorker* target)
 {
-    AppDatabase* self = this;
-    const bool posted = m_worker->post([self, work, done](Connection& c) {
-        work(&c);
-        Connection::Changes changes = c.takeChanges();
-        QMetaObject::invokeMethod(
-            self,
-            [self, changes = std::move(changes), done] {
-                self->afterUnit(changes);
-                done();
-            },
-            Qt::QueuedConnection);
-    });
-    if (!posted) {
-        QMetaObject::invokeMethod(
-            this,
-            [work, done] {
-                work(nullptr);
-                done();
-            },
-            Qt::QueuedConnection);
+    DatabaseWorker* worker = target ? target : (isRead && m_writerOpen ? m_reader.get() : m_writer.get());
+    node.onWriter = worker == m_writer.get();
+    if (!worker->post(&node)) {
+        node.execute(node, nullptr);
+        m_done.push(&node);
     }
 }
 
-void AppDatabase::afterUnit(const Connection::Changes& changes)
+void AppDatabase::drainCompletions()
 {
-    if (!changes.direct.isEmpty())
-        notifyUpdates(changes.direct);
-    if (!changes.committed.isEmpty())
-        dispatchTableUpdates(changes.committed);
+    ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::drainCompletions");
+    // A finished unit may resume the coroutine that drops the last reference
+    // to this object; nothing here touches it after that.
+    const std::weak_ptr<AppDatabase> alive = weak_from_this();
+    UnitNode* node = m_done.takeAll();
+    while (node) {
+        UnitNode* next = node->next;
+        node->finish(*node);
+        if (alive.expired()) {
+            Q_ASSERT(!next); // every unit in flight holds the object
+            return;
+        }
+        node = next;
+    }
+}
+
+void AppDatabase::afterUnit(const UnitNode& node)
+{
+    if (!node.onWriter)
+        return;
+    m_writerOpen = node.connectionOpen;
+    if (!node.changes.direct.isEmpty())
+        notifyUpdates(node.changes.direct);
+    if (!node.changes.committed.isEmpty())
+        dispatchTableUpdates(node.changes.committed);
 }
 
 void AppDatabase::notifyUpdates(const QSet<QString>& tables)
 {
+    ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::notifyUpdates");
     for (const QString& t : tables) {
         if (!isExcludedTableName(t)) {
             m_tracker->bump();
@@ -134,7 +153,11 @@ void AppDatabase::dispatchTableUpdates(const QSet<QString>& tables)
 
 std::unique_ptr<Subscription> AppDatabase::addWatch(WatchSpec spec)
 {
+    ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::watch");
     auto w = std::make_shared<Watch>();
+    w->db = this;
+    w->execute = &AppDatabase::executeWatch;
+    w->finish = &AppDatabase::finishWatch;
     w->explicitTables = !spec.tables.isEmpty();
     for (const QString& t : spec.tables)
         w->tables.insert(t.toLower());
@@ -142,55 +165,72 @@ std::unique_ptr<Subscription> AppDatabase::addWatch(WatchSpec spec)
     const quint64 id = m_nextId++;
     m_watches.emplace(id, w);
     startWatch(w);
-    std::weak_ptr<bool> alive = m_alive;
-    return std::make_unique<Subscription>([this, alive, id, w] {
-        w->cancelled = true;
-        if (auto a = alive.lock(); a && *a)
-            m_watches.erase(id);
+    std::weak_ptr<AppDatabase> weak = weak_from_this();
+    std::weak_ptr<Watch> weakWatch = w;
+    return std::make_unique<Subscription>([weak, weakWatch, id] {
+        if (auto watch = weakWatch.lock())
+            watch->cancelled = true;
+        if (auto db = weak.lock()) {
+            ZM_ASSERT_OWNER_THREAD(db, "Subscription of AppDatabase::watch");
+            db->m_watches.erase(id);
+        }
     });
 }
 
 void AppDatabase::startWatch(const std::shared_ptr<Watch>& w)
 {
     w->running = true;
-    postUnit(
-        [w](Connection* c) {
-            w->error = nullptr;
-            w->reads.clear();
-            try {
-                if (!c)
-                    throw std::logic_error("the database is closed");
-                c->ensureOpen();
-                c->startReadCapture();
-                w->spec.query(*c);
-                w->reads = c->takeReadTables();
-            } catch (...) {
-                w->error = std::current_exception();
-                if (c)
-                    c->takeReadTables();
-            }
-        },
-        [this, w] {
-            w->running = false;
-            if (w->cancelled)
-                return;
-            if (!w->explicitTables && !w->error && !w->reads.isEmpty())
-                w->tables = w->reads;
-            if (w->error) {
-                if (w->spec.onError)
-                    w->spec.onError(unitError(w->error));
-            } else {
-                w->spec.deliver();
-            }
-            if (w->dirty && !w->cancelled && !m_closed) {
-                w->dirty = false;
-                startWatch(w);
-            }
-        });
+    w->self = w;
+    w->dbRef = shared_from_this();
+    postUnit(*w, true, nullptr);
+}
+
+void AppDatabase::executeWatch(UnitNode& node, Connection* c)
+{
+    auto& w = static_cast<Watch&>(node);
+    w.error = nullptr;
+    w.reads.clear();
+    try {
+        if (!c)
+            throw ProgrammingError("the database is closed", nullptr);
+        c->ensureOpen();
+        c->startReadCapture();
+        c->readTransaction([&] { w.spec.query(*c); });
+        w.reads = c->takeReadTables();
+    } catch (...) {
+        w.error = std::current_exception();
+        if (c)
+            c->takeReadTables();
+    }
+}
+
+void AppDatabase::finishWatch(UnitNode& node)
+{
+    auto& w = static_cast<Watch&>(node);
+    // Released when this run is done (after a re-run has taken its own).
+    const std::shared_ptr<Watch> watch = std::move(w.self);
+    const std::shared_ptr<AppDatabase> db = std::move(w.dbRef);
+    db->afterUnit(node);
+    w.running = false;
+    if (w.cancelled)
+        return;
+    if (!w.explicitTables && !w.error && !w.reads.isEmpty())
+        w.tables = w.reads;
+    if (w.error) {
+        if (w.spec.onError)
+            w.spec.onError(unitError(w.error));
+    } else {
+        w.spec.deliver();
+    }
+    if (w.dirty && !w.cancelled && !db->m_closed) {
+        w.dirty = false;
+        db->startWatch(watch);
+    }
 }
 
 void AppDatabase::notifyDatabaseReplaced(bool isFullReplace)
 {
+    ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::notifyDatabaseReplaced");
     ++m_replaceGeneration;
     m_tracker->bump();
     if (m_closed)
@@ -214,6 +254,7 @@ void AppDatabase::notifyDatabaseReplaced(bool isFullReplace)
 std::unique_ptr<Subscription> AppDatabase::watchDatabaseReplaced(std::function<void(DatabaseReplacedEvent)> onEvent,
                                                                  std::function<void()> onDone)
 {
+    ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::watchDatabaseReplaced");
     if (m_closed) {
         if (onDone)
             QMetaObject::invokeMethod(this, onDone, Qt::QueuedConnection);
@@ -221,15 +262,19 @@ std::unique_ptr<Subscription> AppDatabase::watchDatabaseReplaced(std::function<v
     }
     const quint64 id = m_nextId++;
     m_replaceListeners.emplace(id, ReplaceListener{std::move(onEvent), std::move(onDone)});
-    std::weak_ptr<bool> alive = m_alive;
-    return std::make_unique<Subscription>([this, alive, id] {
-        if (auto a = alive.lock(); a && *a)
-            m_replaceListeners.erase(id);
+    std::weak_ptr<AppDatabase> weak = weak_from_this();
+    return std::make_unique<Subscription>([weak, id] {
+        if (auto db = weak.lock()) {
+            ZM_ASSERT_OWNER_THREAD(db, "Subscription of AppDatabase::watchDatabaseReplaced");
+            db->m_replaceListeners.erase(id);
+        }
     });
 }
 
 QCoro::Task<> AppDatabase::close()
 {
+    ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::close");
+    const std::shared_ptr<AppDatabase> self = shared_from_this(); // alive across the waits
     if (m_closed)
         co_return;
     m_closed = true;
@@ -246,16 +291,20 @@ QCoro::Task<> AppDatabase::close()
             }
         },
         Qt::QueuedConnection);
-    // Then the connection: after the units already queued.
-    UnitAwaiter<void> closing(this, [](Connection& c) { c.close(); }, false, false);
+    // Then the connections: each after the units already queued on it.
+    auto closeConnection = [](Connection& c) { c.close(); };
     std::exception_ptr error;
     try {
-        co_await closing;
+        QCoro::Task<> closingWriter = runUnit(closeConnection, UnitKind::close, m_writer.get());
+        co_await std::move(closingWriter);
+        QCoro::Task<> closingReader = runUnit(closeConnection, UnitKind::close, m_reader.get());
+        co_await std::move(closingReader);
     } catch (...) {
         error = std::current_exception();
     }
-    m_worker->stop();
-    m_watches.clear();
+    self->m_writer->stop();
+    self->m_reader->stop();
+    self->m_watches.clear();
     if (error)
         std::rethrow_exception(error);
 }

@@ -1,11 +1,14 @@
-// AppDatabase: the one database object. It owns the SQLite file through the
-// background worker, the schema, the write generation, the replace
+// AppDatabase: the one database object. It owns the SQLite file through two
+// database threads (the writer connection and a read-only reader connection
+// in the same WAL file), the schema, the write generation, the replace
 // announcements, the watch queries and the exclusive lock.
 //
-// Use from the thread that created it (the UI loop). Work reaches the file as
-// whole units (read, write, run below) that resume the awaiting coroutine on
-// the UI loop with the body's value, or throw a Failure. A unit touches only
-// the connection and what it captured by value.
+// Use from the thread that created it (the UI loop); every entry point
+// asserts that. Work reaches the file as whole units (read, write, run below)
+// that resume the awaiting coroutine on the UI loop with the body's value, or
+// throw a Failure. A unit touches only the connection and what it captured by
+// value. The object is owned by a shared_ptr (openDatabaseFile): every
+// suspended member coroutine keeps it alive.
 #pragma once
 
 #include "core/failure.h"
@@ -20,6 +23,7 @@
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QSet>
+#include <QThread>
 
 #include <chrono>
 #include <coroutine>
@@ -27,8 +31,14 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <type_traits>
+
+class QSocketNotifier;
+
+// Asserts (in builds with assertions, the test build among them) that `object`
+// is used on the thread it belongs to.
+#define ZM_ASSERT_OWNER_THREAD(object, where)                                                      \
+    Q_ASSERT_X(QThread::currentThread() == (object)->thread(), where, "called from another thread")
 
 namespace zm::db {
 
@@ -62,11 +72,15 @@ private:
     std::function<void()> m_cancel;
 };
 
-class AppDatabase : public QObject {
+// The value a unit body returns.
+template <typename F>
+using UnitResult = std::invoke_result_t<F&, Connection&>;
+
+class AppDatabase : public QObject, public std::enable_shared_from_this<AppDatabase> {
     Q_OBJECT
 public:
-    // Builds the object over a worker connection on `file`; nothing opens the
-    // file before the first unit.
+    // Builds the object over a writer and a reader connection on `file`;
+    // nothing opens the file before the first unit. Own it by a shared_ptr.
     explicit AppDatabase(const QString& file, DatabaseOptions options = {});
     ~AppDatabase() override;
 
@@ -83,51 +97,56 @@ public:
     qint64 clock() const { return m_clock(); }
     const QString& file() const { return m_file; }
 
-    // The units. Each runs body(Connection&) on the database thread and
-    // resumes the awaiting coroutine on this object's thread with the body's
-    // result. Every awaited unit returns its value or throws a Failure (a
-    // storage error arrives mapped, a Failure thrown by the body as that same
-    // object); any other error arrives as ProgrammingError.
+    // The units. Each runs body(Connection&) on a database thread and resumes
+    // the awaiting coroutine on this object's thread with the body's result.
+    // Every awaited unit returns its value or throws a Failure (a storage
+    // error arrives mapped, a Failure thrown by the body as that same
+    // object); any other error, and a unit after close(), arrives as
+    // ProgrammingError. The body is destroyed on the database thread right
+    // after it ran.
     //
-    // read: a query (no writes), e.g.
+    // read: a query, on the reader connection inside one read transaction
+    // (one snapshot). It sees every write unit that finished before it was
+    // issued; it must not write (the reader connection is read-only).
     //   const auto rows = co_await db->read([](Connection& c) { return c.selectRows(RecordsTable()); });
     template <typename F>
-    auto read(F body) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
+    QCoro::Task<UnitResult<F>> read(F body)
     {
-        using R = std::invoke_result_t<F&, Connection&>;
-        return runUnit<R>(std::function<R(Connection&)>(std::move(body)), false);
+        return runUnit(std::move(body), UnitKind::read);
     }
 
-    // write: one transaction (BEGIN IMMEDIATE ... COMMIT); a throwing body
-    // rolls everything back. Nested c.transaction(...) calls are savepoints.
+    // write: on the writer connection in one transaction (BEGIN IMMEDIATE ...
+    // COMMIT); a throwing body rolls everything back. Nested
+    // c.transaction(...) calls are savepoints. Reads a write needs go in the
+    // same body.
+    //   const qint64 id = co_await db->write([draft](Connection& c) { return insertThing(c, draft); });
     template <typename F>
-    auto write(F body) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
+    QCoro::Task<UnitResult<F>> write(F body)
     {
-        using R = std::invoke_result_t<F&, Connection&>;
-        return runUnit<R>(std::function<R(Connection&)>(std::move(body)), true);
+        return runUnit(std::move(body), UnitKind::write);
     }
 
-    // run: a unit on the writer without a transaction around it (statements
-    // that must run outside one, the raw handle for the backup API).
+    // run: on the writer connection without a transaction around it
+    // (statements that must run outside one, the raw handle for the backup API).
     template <typename F>
-    auto run(F body) -> QCoro::Task<std::invoke_result_t<F&, Connection&>>
+    QCoro::Task<UnitResult<F>> run(F body)
     {
-        using R = std::invoke_result_t<F&, Connection&>;
-        return runUnit<R>(std::function<R(Connection&)>(std::move(body)), false);
+        return runUnit(std::move(body), UnitKind::run);
     }
 
     // A query that runs now and again whenever one of its tables changes
-    // (after a direct write unit, or when a transaction commits). The tables
-    // are `tables` when given, else those the query's statements read.
-    // Re-runs are coalesced. A failed run hands `onError` the Failure (or
-    // ProgrammingError) a unit would throw. Ends when the returned
-    // subscription is destroyed.
+    // (after a direct write unit, or when a transaction commits), on the
+    // reader connection like read(); a re-run after a commit sees that
+    // commit. The tables are `tables` when given, else those the query's
+    // statements read. Re-runs are coalesced. A failed run hands `onError`
+    // the Failure (or ProgrammingError) a unit would throw. Ends when the
+    // returned subscription is destroyed.
     template <typename F>
-    std::unique_ptr<Subscription> watch(F query, std::function<void(std::invoke_result_t<F&, Connection&>)> onResult,
+    std::unique_ptr<Subscription> watch(F query, std::function<void(UnitResult<F>)> onResult,
                                         std::function<void(std::exception_ptr)> onError = nullptr,
                                         QSet<QString> tables = {})
     {
-        using R = std::invoke_result_t<F&, Connection&>;
+        using R = UnitResult<F>;
         auto result = std::make_shared<std::optional<R>>();
         WatchSpec spec;
         spec.tables = std::move(tables);
@@ -166,6 +185,8 @@ public:
     QCoro::Task<T> runBackupOrExternalWriteExclusive(std::function<QCoro::Task<T>()> action,
                                                      std::optional<std::chrono::milliseconds> waitTimeout = std::nullopt)
     {
+        ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::runBackupOrExternalWriteExclusive");
+        const std::shared_ptr<AppDatabase> self = shared_from_this(); // alive across the waits
         ExclusiveLock::Acquire acquire = m_lock.acquire(waitTimeout);
         co_await acquire;
         std::exception_ptr error;
@@ -175,7 +196,7 @@ public:
             } catch (...) {
                 error = std::current_exception();
             }
-            m_lock.release();
+            self->m_lock.release();
             if (error)
                 std::rethrow_exception(error);
         } else {
@@ -185,7 +206,7 @@ public:
             } catch (...) {
                 error = std::current_exception();
             }
-            m_lock.release();
+            self->m_lock.release();
             if (error)
                 std::rethrow_exception(error);
             T out = std::move(*value);
@@ -194,8 +215,9 @@ public:
     }
     bool exclusiveHeld() const { return m_lock.isHeld(); }
 
-    // Ends the replace stream (listeners get their end), then lets the worker
-    // finish the queued units and close the connection. Units after close() fail.
+    // Ends the replace stream (listeners get their end), then lets both
+    // database threads finish the queued units and close their connections.
+    // Units after close() fail.
     QCoro::Task<> close();
     bool isClosed() const { return m_closed; }
 
@@ -204,6 +226,13 @@ signals:
     void tablesUpdated(const QSet<QString>& tables);
 
 private:
+    enum class UnitKind {
+        read,  // reader connection (the writer until it has opened the file), read transaction
+        write, // writer, transaction
+        run,   // writer, no transaction
+        close, // the given worker's connection, not opened first
+    };
+
     struct WatchSpec {
         QSet<QString> tables;
         std::function<void(Connection&)> query;
@@ -212,94 +241,126 @@ private:
     };
     struct Watch;
 
-    // The one body of run() and transaction(): awaits the unit on the worker.
-    template <typename R>
-    QCoro::Task<R> runUnit(std::function<R(Connection&)> body, bool inTransaction)
+    // Runs body(c) on `c` in the way `kind` says; opens the connection first
+    // unless closing. Throws what the body or the storage threw.
+    template <typename F>
+    static UnitResult<F> runBody(F& body, Connection& c, UnitKind kind)
     {
-        if (m_closed)
-            throw ProgrammingError("the database is closed", nullptr);
-        UnitAwaiter<R> awaiter(this, std::move(body), inTransaction, true);
-        if constexpr (std::is_void_v<R>) {
-            co_await awaiter;
-        } else {
-            R value = co_await awaiter;
-            co_return value;
+        if (kind == UnitKind::close)
+            return body(c);
+        c.ensureOpen();
+        switch (kind) {
+        case UnitKind::write:
+            return c.transaction([&]() -> UnitResult<F> { return body(c); });
+        case UnitKind::read:
+            return c.readTransaction([&]() -> UnitResult<F> { return body(c); });
+        default:
+            return body(c);
         }
     }
 
-    // A unit: `work` runs on the worker; `done` runs on this object's thread
-    // after the unit's table changes were handled. When the worker has
-    // stopped, work(nullptr) and done() run on this thread instead.
-    void postUnit(std::function<void(Connection*)> work, std::function<void()> done);
-    void afterUnit(const Connection::Changes& changes);
-    void dispatchTableUpdates(const QSet<QString>& tables);
-    std::unique_ptr<Subscription> addWatch(WatchSpec spec);
-    void startWatch(const std::shared_ptr<Watch>& watch);
-
-    template <typename R>
-    class UnitAwaiter {
+    // A unit in flight: lives in the awaiting coroutine's frame.
+    template <typename F>
+    class Unit : public UnitNode {
     public:
-        UnitAwaiter(AppDatabase* db, std::function<R(Connection&)> body, bool transactional, bool openFirst)
-            : m_db(db), m_state(std::make_shared<State>())
+        using R = UnitResult<F>;
+        Unit(AppDatabase* db, F&& body, UnitKind kind, DatabaseWorker* target)
+            : m_db(db), m_kind(kind), m_target(target)
         {
-            m_state->body = std::move(body);
-            m_state->transactional = transactional;
-            m_state->openFirst = openFirst;
+            m_body.emplace(std::move(body));
+            execute = &Unit::executeOn;
+            finish = &Unit::finishOn;
         }
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> h)
         {
-            auto state = m_state;
-            m_db->postUnit(
-                [state](Connection* conn) {
-                    try {
-                        if (!conn)
-                            throw std::logic_error("the database is closed");
-                        Connection& c = *conn;
-                        if (state->openFirst)
-                            c.ensureOpen();
-                        if constexpr (std::is_void_v<R>) {
-                            if (state->transactional)
-                                c.transaction([&] { state->body(c); });
-                            else
-                                state->body(c);
-                        } else {
-                            if (state->transactional)
-                                state->value.emplace(c.transaction([&] { return state->body(c); }));
-                            else
-                                state->value.emplace(state->body(c));
-                        }
-                    } catch (...) {
-                        state->error = std::current_exception();
-                    }
-                },
-                [state, h] { h.resume(); });
+            m_handle = h;
+            m_db->postUnit(*this, m_kind == UnitKind::read, m_target);
         }
         R await_resume()
         {
-            if (m_state->error)
-                rethrowUnitError(m_state->error);
+            if (m_error)
+                rethrowUnitError(m_error);
             if constexpr (!std::is_void_v<R>)
-                return std::move(*m_state->value);
+                return std::move(*m_value);
         }
 
     private:
         struct Empty {};
-        struct State {
-            std::function<R(Connection&)> body;
-            bool transactional = false;
-            bool openFirst = true;
-            std::conditional_t<std::is_void_v<R>, Empty, std::optional<R>> value;
-            std::exception_ptr error;
-        };
+        static void executeOn(UnitNode& node, Connection* c)
+        {
+            auto& u = static_cast<Unit&>(node);
+            try {
+                if (!c)
+                    throw ProgrammingError("the database is closed", nullptr);
+                if constexpr (std::is_void_v<R>)
+                    runBody(*u.m_body, *c, u.m_kind);
+                else
+                    u.m_value.emplace(runBody(*u.m_body, *c, u.m_kind));
+            } catch (...) {
+                u.m_error = std::current_exception();
+            }
+            u.m_body.reset(); // on the database thread, right after it ran
+        }
+        static void finishOn(UnitNode& node)
+        {
+            auto& u = static_cast<Unit&>(node);
+            u.m_db->afterUnit(node);
+            u.m_handle.resume();
+        }
+
         AppDatabase* m_db;
-        std::shared_ptr<State> m_state;
+        UnitKind m_kind;
+        DatabaseWorker* m_target;
+        std::optional<F> m_body;
+        std::coroutine_handle<> m_handle;
+        std::conditional_t<std::is_void_v<R>, Empty, std::optional<R>> m_value;
+        std::exception_ptr m_error;
     };
+
+    // The one body of read(), write() and run() (and the closing units):
+    // awaits the unit, holding the database until it is back. `target` is
+    // the worker for a closing unit.
+    template <typename F>
+    QCoro::Task<UnitResult<F>> runUnit(F body, UnitKind kind, DatabaseWorker* target = nullptr)
+    {
+        using R = UnitResult<F>;
+        ZM_ASSERT_OWNER_THREAD(this, "AppDatabase unit");
+        const std::shared_ptr<AppDatabase> self = shared_from_this();
+        if (m_closed && kind != UnitKind::close)
+            throw ProgrammingError("the database is closed", nullptr);
+        Unit<F> unit(this, std::move(body), kind, target);
+        if constexpr (std::is_void_v<R>) {
+            co_await unit;
+        } else {
+            R value = co_await unit;
+            co_return value;
+        }
+    }
+
+    // Hands a unit to its worker: `target` when given, else a read goes to
+    // the reader once the writer has opened the file (so the schema check
+    // has run), everything else to the writer. When the worker has stopped,
+    // the unit fails on this thread and comes back like any other.
+    void postUnit(UnitNode& node, bool isRead, DatabaseWorker* target);
+    // The finished units, on this thread.
+    void drainCompletions();
+    // Bookkeeping after a unit: the writer's state and its table changes.
+    void afterUnit(const UnitNode& node);
+    void dispatchTableUpdates(const QSet<QString>& tables);
+    std::unique_ptr<Subscription> addWatch(WatchSpec spec);
+    void startWatch(const std::shared_ptr<Watch>& watch);
+    static void executeWatch(UnitNode& node, Connection* c);
+    static void finishWatch(UnitNode& node);
 
     QString m_file;
     std::function<qint64()> m_clock;
     std::shared_ptr<WriteGenerationTracker> m_tracker;
-    std::unique_ptr<DatabaseWorker> m_worker;
+    CompletionQueue m_done;
+    std::unique_ptr<QSocketNotifier> m_doneNotifier; // wakes this thread for m_done
+    std::unique_ptr<DatabaseWorker> m_writer;
+    std::unique_ptr<DatabaseWorker> m_reader;
+    bool m_writerOpen = false; // the writer has opened the file and checked the schema
     qint64 m_replaceGeneration = 0;
     bool m_closed = false;
     ExclusiveLock m_lock{this};
@@ -310,7 +371,6 @@ private:
     std::map<quint64, ReplaceListener> m_replaceListeners;
     std::map<quint64, std::shared_ptr<Watch>> m_watches;
     quint64 m_nextId = 1;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Opens the database file of the application: "data/zorvelmoor.sqlite" under

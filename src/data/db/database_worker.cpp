@@ -1,10 +1,66 @@
 #include "data/db/database_worker.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+#include <system_error>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 namespace zm::db {
 
-DatabaseWorker::DatabaseWorker(QString path, std::shared_ptr<WriteGenerationTracker> tracker,
-                               Connection::OpenHook onOpen)
-    : m_connection(std::make_unique<Connection>(std::move(path), std::move(tracker), std::move(onOpen)))
+CompletionQueue::CompletionQueue()
+    : m_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    if (m_fd < 0)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+CompletionQueue::~CompletionQueue()
+{
+    ::close(m_fd);
+}
+
+void CompletionQueue::push(UnitNode* node)
+{
+    node->next = nullptr;
+    bool wasEmpty;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        wasEmpty = m_head == nullptr;
+        if (m_tail)
+            m_tail->next = node;
+        else
+            m_head = node;
+        m_tail = node;
+    }
+    if (wasEmpty) {
+        const std::uint64_t one = 1;
+        ssize_t written;
+        do {
+            written = ::write(m_fd, &one, sizeof one);
+        } while (written < 0 && errno == EINTR);
+    }
+}
+
+UnitNode* CompletionQueue::takeAll()
+{
+    // The wake-up is cleared before the list is taken: a unit pushed after
+    // this read finds either a list we still take or an empty one, and then
+    // wakes us again.
+    std::uint64_t count;
+    while (::read(m_fd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    UnitNode* head = m_head;
+    m_head = m_tail = nullptr;
+    return head;
+}
+
+DatabaseWorker::DatabaseWorker(std::unique_ptr<Connection> connection, CompletionQueue& done)
+    : m_connection(std::move(connection))
+    , m_done(done)
     , m_thread([this] { loop(); })
 {
 }
@@ -14,15 +70,23 @@ DatabaseWorker::~DatabaseWorker()
     stop();
 }
 
-bool DatabaseWorker::post(Job job)
+bool DatabaseWorker::post(UnitNode* node)
 {
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping)
             return false;
-        m_queue.push_back(std::move(job));
+        node->next = nullptr;
+        if (m_tail)
+            m_tail->next = node;
+        else
+            m_head = node;
+        m_tail = node;
+        wake = m_sleeping;
     }
-    m_wake.notify_one();
+    if (wake)
+        m_wake.notify_one();
     return true;
 }
 
@@ -40,16 +104,26 @@ void DatabaseWorker::stop()
 void DatabaseWorker::loop()
 {
     for (;;) {
-        Job job;
+        UnitNode* node;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            if (m_queue.empty()) // stopping and drained
+            while (!m_stopping && !m_head) {
+                m_sleeping = true;
+                m_wake.wait(lock);
+                m_sleeping = false;
+            }
+            if (!m_head) // stopping and drained
                 break;
-            job = std::move(m_queue.front());
-            m_queue.pop_front();
+            node = m_head;
+            m_head = node->next;
+            if (!m_head)
+                m_tail = nullptr;
         }
-        job(*m_connection);
+        node->execute(*node, m_connection.get());
+        // The node belongs to its owner again once pushed: fill it first.
+        node->changes = m_connection->takeChanges();
+        node->connectionOpen = m_connection->isOpen();
+        m_done.push(node);
     }
     m_connection->close();
 }

@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <atomic>
+#include <thread>
+
 #include <sqlite3.h>
 
 namespace zm::db {
@@ -37,6 +40,13 @@ protected:
     {
         test::await(db->run([](Connection& c) { c.execute(GadgetsTable().schemaText()); }));
         return db->writeGeneration();
+    }
+
+    // Returns once every watch run started so far has been delivered: they
+    // run on the reader before this read, and come back before it.
+    void readBarrier()
+    {
+        test::await(db->read([](Connection&) { return 0; }));
     }
 
     test::TempDir dir;
@@ -249,14 +259,14 @@ TEST_F(DatabaseTest, WatchQueriesReRunWhenTheirTablesChange)
                      throw std::runtime_error("no");
                  })),
                  ProgrammingError);
-    test::waitUntil([] { return false; }, 100);
+    readBarrier();
     EXPECT_EQ(seen.size(), 2u);
     // Ended subscriptions hear nothing.
     sub.reset();
     test::await(db->run([](Connection& c) {
         c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("c"), .amountMinor = 1});
     }));
-    test::waitUntil([] { return false; }, 100);
+    readBarrier();
     EXPECT_EQ(seen.size(), 2u);
 }
 
@@ -283,9 +293,73 @@ TEST_F(DatabaseTest, ReplaceNotificationsAndClose)
     EXPECT_TRUE(done);
     db->notifyDatabaseReplaced(true);
     EXPECT_EQ(db->databaseReplaceGeneration(), 3);
-    test::waitUntil([] { return false; }, 50);
+    // Whatever was posted before this marker has been delivered once it arrives.
+    bool flushed = false;
+    QMetaObject::invokeMethod(db.get(), [&] { flushed = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(test::waitUntil([&] { return flushed; }));
     EXPECT_EQ(events.size(), 2u);
     EXPECT_THROW(test::await(db->read([](Connection&) { return 1; })), ProgrammingError);
+}
+
+TEST_F(DatabaseTest, ReadsRunBesideAWriteThatHoldsTheWriter)
+{
+    prepareGadgets();
+    test::await(db->write([](Connection& c) {
+        c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
+    }));
+    // A write unit that holds the writer thread (and its write transaction)
+    // until the test lets it go.
+    auto gate = std::make_shared<std::atomic<int>>(0);
+    QCoro::Task<> holding = db->write([gate](Connection& c) {
+        c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("b"), .amountMinor = 2});
+        gate->store(1);
+        while (gate->load() != 2)
+            std::this_thread::yield();
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return gate->load() == 1; }));
+    // Reads and watch runs go to the reader: they finish now, and see only
+    // what was committed.
+    EXPECT_EQ(test::await(db->read([](Connection& c) { return c.selectRows(GadgetsTable()).size(); })), 1u);
+    std::vector<size_t> seen;
+    auto sub = db->watch([](Connection& c) { return c.selectRows(GadgetsTable()).size(); },
+                         [&](size_t n) { seen.push_back(n); });
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], 1u);
+    gate->store(2);
+    test::await(std::move(holding));
+    // The re-run after the commit sees the commit.
+    ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], 2u);
+    // A read issued after the write finished sees it as well.
+    EXPECT_EQ(test::await(db->read([](Connection& c) { return c.selectRows(GadgetsTable()).size(); })), 2u);
+}
+
+TEST_F(DatabaseTest, AReadSeesOneSnapshotAndCannotWrite)
+{
+    prepareGadgets();
+    // A write commits between the two statements of one read: the read keeps
+    // its snapshot.
+    auto phase = std::make_shared<std::atomic<int>>(0);
+    auto count = [](Connection& c) { return std::get<qint64>(c.select(QStringLiteral("SELECT count(*) FROM gadget")).front().at(0)); };
+    QCoro::Task<std::pair<qint64, qint64>> reading = db->read([phase, count](Connection& c) {
+        const qint64 before = count(c);
+        phase->store(1);
+        while (phase->load() != 2)
+            std::this_thread::yield();
+        return std::make_pair(before, count(c));
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return phase->load() == 1; }));
+    test::await(db->write([](Connection& c) {
+        c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
+    }));
+    phase->store(2);
+    EXPECT_EQ(test::await(std::move(reading)), std::make_pair(qint64(0), qint64(0)));
+
+    // The reader connection is read-only: a write in a read unit fails and
+    // changes nothing.
+    EXPECT_FAILURE(test::await(db->read([](Connection& c) { c.execute(QStringLiteral("DELETE FROM gadget")); })),
+                   storageUnavailable, "无法访问数据库，操作未提交");
+    EXPECT_EQ(test::await(db->read([count](Connection& c) { return count(c); })), 1);
 }
 
 TEST(DatabaseCreation, TwoObjectsStartedTogetherOnANewFileBothOpen)

@@ -126,7 +126,10 @@ TEST_F(ExclusiveLockTest, WakeUpAndTimeOutRaceHasExactlyOneWinner)
         lock.release(); // A hands over before the timer had a chance to fire
         ASSERT_TRUE(test::waitUntil([&] { return events.size() == 2; }));
         EXPECT_EQ(events, (QStringList{"A", "B holds"}));
-        test::waitUntil([] { return false; }, 20);
+        // B's 0 ms limit would have fired before a later 1 ms timer.
+        bool later = false;
+        QTimer::singleShot(1ms, [&] { later = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return later; }));
         EXPECT_EQ(events.size(), 2);
         EXPECT_FALSE(lock.isHeld());
     }
