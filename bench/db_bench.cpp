@@ -1,4 +1,6 @@
 // The database spine against raw SQLite on the calling thread:
+//  - reads beside a running 50,000-row write transaction against the same
+//    reads on an idle database, and the bare hand-off of an empty unit;
 //  - a point read, and a one-row upsert plus its journal row in one
 //    transaction, each as one unit through the worker (ours) versus the same
 //    statements on a raw handle in the calling thread (baseline); the
@@ -265,6 +267,164 @@ void bulkInsertBaseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(bulkInsertBaseline)->Name("insert100k/baseline")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// ---- reads while a long write runs -------------------------------------------------
+//
+// A file with 24 months of records. "ours" reads while a write unit that
+// inserts (or replaces) 50,000 rows in one transaction runs again and again;
+// "baseline" is the same read on the idle database. Reads go to the reader
+// connection, so they do not wait for the write.
+
+constexpr int kHistoryRecords = 24000;
+constexpr int kBulkRows = 50000;
+constexpr qint64 kDayMs = 86400000;
+const qint64 kHistoryStart = 1672531200000; // 2023-01-01T00:00:00Z
+
+struct HistoryFixture {
+    QTemporaryDir dir{benchDirBase()};
+    QString path = dir.filePath(QStringLiteral("history.sqlite"));
+    std::shared_ptr<AppDatabase> db = openDatabaseFile(path);
+
+    HistoryFixture()
+    {
+        blockVoid(db->write([](Connection& c) {
+            const RecordsTable records;
+            for (int i = 0; i < kHistoryRecords; ++i) {
+                c.insert(records, RecordsCompanion{.recordId = QStringLiteral("h-%1").arg(i),
+                                                   .type = 0,
+                                                   .moneyMinor = BigInt(100 + i % 5000),
+                                                   .recordTime = kHistoryStart + qint64(i) * (730 * kDayMs / kHistoryRecords),
+                                                   .accountBookId = 1});
+            }
+            for (int i = 0; i < kKeys; ++i)
+                writePreference(c, keyOf(i), QStringLiteral("{\"value\":%1}").arg(i));
+        }));
+    }
+    ~HistoryFixture() { blockVoid(db->close()); }
+};
+
+// Writes 50,000 rows in one transaction, again and again, until told to stop.
+QCoro::Task<> keepWriting(std::shared_ptr<AppDatabase> db, std::shared_ptr<bool> stop, std::shared_ptr<int> rounds)
+{
+    while (!*stop) {
+        auto bulk = [](Connection& c) {
+            const RecordsTable records;
+            for (int i = 0; i < kBulkRows; ++i) {
+                c.insert(records,
+                         RecordsCompanion{.recordId = QStringLiteral("bulk-%1").arg(i),
+                                          .type = 1,
+                                          .moneyMinor = BigInt(1000 + i),
+                                          .recordTime = kHistoryStart + qint64(i) * 1000,
+                                          .accountBookId = 2},
+                         InsertMode::insertOrReplace);
+            }
+        };
+        QCoro::Task<> writing = db->write(bulk);
+        co_await std::move(writing);
+        ++*rounds;
+    }
+}
+
+// Runs `read` once per iteration; with `whileWriting`, a 50,000-row write
+// transaction is running meanwhile. Reports the share of reads that started
+// while a write was in flight.
+template <typename Read>
+void readBesideWrites(benchmark::State& state, bool whileWriting, Read read)
+{
+    HistoryFixture f;
+    auto stop = std::make_shared<bool>(false);
+    auto rounds = std::make_shared<int>(0);
+    std::optional<QCoro::Task<>> writer;
+    if (whileWriting) {
+        writer.emplace(keepWriting(f.db, stop, rounds));
+        // Let the first write start on the writer thread.
+        QCoreApplication::processEvents();
+    }
+    int i = 0;
+    for (auto _ : state)
+        read(f, i++);
+    *stop = true;
+    if (writer)
+        blockVoid(std::move(*writer));
+    state.counters["writeRounds"] = *rounds;
+}
+
+void pointReadIdle(benchmark::State& state)
+{
+    readBesideWrites(state, false, [](HistoryFixture& f, int i) {
+        const QString key = keyOf(i % kKeys);
+        auto value = block(f.db->read([key](Connection& c) { return readPreference(c, key); }));
+        benchmark::DoNotOptimize(value);
+    });
+}
+void pointReadWhileWriting(benchmark::State& state)
+{
+    readBesideWrites(state, true, [](HistoryFixture& f, int i) {
+        const QString key = keyOf(i % kKeys);
+        auto value = block(f.db->read([key](Connection& c) { return readPreference(c, key); }));
+        benchmark::DoNotOptimize(value);
+    });
+}
+BENCHMARK(pointReadWhileWriting)->Name("pointReadBesideBulkWrite/ours")->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(pointReadIdle)->Name("pointReadBesideBulkWrite/baseline")->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The records of one month of book 1, newest first, mapped to rows.
+size_t monthQuery(HistoryFixture& f, int i)
+{
+    const qint64 start = kHistoryStart + qint64(i % 24) * 30 * kDayMs;
+    return block(f.db->read([start](Connection& c) {
+        return c.selectRows(RecordsTable(),
+                            QStringLiteral("WHERE account_book_id = 1 AND record_time >= ?1 AND record_time < ?2 "
+                                           "ORDER BY record_time DESC"),
+                            {start, start + 30 * kDayMs})
+            .size();
+    }));
+}
+void monthQueryIdle(benchmark::State& state)
+{
+    readBesideWrites(state, false, [](HistoryFixture& f, int i) { benchmark::DoNotOptimize(monthQuery(f, i)); });
+}
+void monthQueryWhileWriting(benchmark::State& state)
+{
+    readBesideWrites(state, true, [](HistoryFixture& f, int i) { benchmark::DoNotOptimize(monthQuery(f, i)); });
+}
+BENCHMARK(monthQueryWhileWriting)->Name("monthQueryBesideBulkWrite/ours")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(monthQueryIdle)->Name("monthQueryBesideBulkWrite/baseline")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// ---- the hand-off alone --------------------------------------------------------
+//
+// A unit with an empty body through the reader thread against calling the
+// same empty body on the spot: the cost of two thread wake-ups and the trip
+// back through the event loop.
+
+void emptyUnitOurs(benchmark::State& state)
+{
+    Fixture f;
+    for (auto _ : state) {
+        int v = block(f.db->read([](Connection&) { return 1; }));
+        benchmark::DoNotOptimize(v);
+    }
+}
+BENCHMARK(emptyUnitOurs)->Name("emptyUnit/ours")->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+void emptyUnitBaseline(benchmark::State& state)
+{
+    Fixture f;
+    sqlite3* raw = openRaw(f.path);
+    sqlite3_stmt* begin = prepareRaw(raw, "BEGIN");
+    sqlite3_stmt* commit = prepareRaw(raw, "COMMIT");
+    for (auto _ : state) {
+        // The read transaction every read unit runs in, on a raw handle.
+        sqlite3_step(begin);
+        sqlite3_reset(begin);
+        sqlite3_step(commit);
+        sqlite3_reset(commit);
+    }
+    sqlite3_finalize(begin);
+    sqlite3_finalize(commit);
+    sqlite3_close_v2(raw);
+}
+BENCHMARK(emptyUnitBaseline)->Name("emptyUnit/baseline")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // ---- classifying one statement -------------------------------------------------
 
