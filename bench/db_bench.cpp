@@ -325,9 +325,8 @@ QCoro::Task<> keepWriting(std::shared_ptr<AppDatabase> db, std::shared_ptr<bool>
     }
 }
 
-// Runs `read` once per iteration; with `whileWriting`, a 50,000-row write
-// transaction is running meanwhile. Reports the share of reads that started
-// while a write was in flight.
+// Runs `read` once per iteration; with `whileWriting`, 50,000-row write
+// transactions run one after another meanwhile ("writeRounds" counts them).
 template <typename Read>
 void readBesideWrites(benchmark::State& state, bool whileWriting, Read read)
 {
@@ -349,21 +348,20 @@ void readBesideWrites(benchmark::State& state, bool whileWriting, Read read)
     state.counters["writeRounds"] = *rounds;
 }
 
+// One preference by its key.
+void pointReadOnce(HistoryFixture& f, int i)
+{
+    const QString key = keyOf(i % kKeys);
+    auto value = block(f.db->read([key](Connection& c) { return readPreference(c, key); }));
+    benchmark::DoNotOptimize(value);
+}
 void pointReadIdle(benchmark::State& state)
 {
-    readBesideWrites(state, false, [](HistoryFixture& f, int i) {
-        const QString key = keyOf(i % kKeys);
-        auto value = block(f.db->read([key](Connection& c) { return readPreference(c, key); }));
-        benchmark::DoNotOptimize(value);
-    });
+    readBesideWrites(state, false, pointReadOnce);
 }
 void pointReadWhileWriting(benchmark::State& state)
 {
-    readBesideWrites(state, true, [](HistoryFixture& f, int i) {
-        const QString key = keyOf(i % kKeys);
-        auto value = block(f.db->read([key](Connection& c) { return readPreference(c, key); }));
-        benchmark::DoNotOptimize(value);
-    });
+    readBesideWrites(state, true, pointReadOnce);
 }
 BENCHMARK(pointReadWhileWriting)->Name("pointReadBesideBulkWrite/ours")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(pointReadIdle)->Name("pointReadBesideBulkWrite/baseline")->UseRealTime()->Unit(benchmark::kMicrosecond);
