@@ -1,9 +1,10 @@
-// The asset trend over 100,000 records and 50 accounts, and the category
-// statistics of one year of 10,000 records, each against one plain pass over
-// the same rows that only sums the amounts: the floor for any code that must
-// read every row.
+// The asset trend over 100,000 records and 50 accounts, the category
+// statistics of one year of 100,000 records and the annual report over
+// 100,000 records, each against one plain pass over the same rows that only
+// sums the amounts: the floor for any code that must read every row.
 #include "bench_support.h"
 
+#include "domain/rules/annual_report.h"
 #include "domain/rules/asset_trend.h"
 #include "domain/rules/category_stats.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int kAccounts = 50;
 constexpr int kTrendRecords = 100000;
-constexpr int kStatRecords = 10000;
+constexpr int kStatRecords = 100000;
 
 qint64 yearStartMs()
 {
@@ -145,7 +146,7 @@ void categoryStatsOurs(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kStatRecords);
 }
-BENCHMARK(categoryStatsOurs)->Name("categoryStats_year_10k_records/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(categoryStatsOurs)->Name("categoryStats_year_100k_records/ours")->Unit(benchmark::kMillisecond);
 
 void categoryStatsBaseline(benchmark::State& state)
 {
@@ -158,7 +159,58 @@ void categoryStatsBaseline(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kStatRecords);
 }
-BENCHMARK(categoryStatsBaseline)->Name("categoryStats_year_10k_records/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(categoryStatsBaseline)->Name("categoryStats_year_100k_records/baseline")->Unit(benchmark::kMillisecond);
+
+struct AnnualInput {
+    std::vector<zm::AnnualRecordItem> records;
+};
+
+const AnnualInput& annualInput()
+{
+    static const AnnualInput input = [] {
+        AnnualInput in;
+        const StatInput& stats = statInput();
+        for (const zm::CategoryStatEntry& e : stats.entries) {
+            zm::AnnualRecordItem r;
+            r.recordId = e.recordId;
+            r.type = e.type;
+            r.subType = e.subType;
+            r.moneyMinor = e.moneyMinor;
+            r.relations = e.relations;
+            r.recordTime = e.recordTime;
+            r.categoryId = e.recordCatId > 100 ? e.recordCatId / 100 : e.recordCatId;
+            r.categoryName = stats.metas.at(r.categoryId).name;
+            r.assetName = QStringLiteral("账户") + QString::number(e.recordCatId % 7);
+            in.records.push_back(std::move(r));
+        }
+        return in;
+    }();
+    return input;
+}
+
+void annualReportOurs(benchmark::State& state)
+{
+    const AnnualInput& in = annualInput();
+    for (auto _ : state) {
+        auto result = zm::computeAnnualReport(in.records, 1, 2024);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * kStatRecords);
+}
+BENCHMARK(annualReportOurs)->Name("annualReport_100k_records/ours")->Unit(benchmark::kMillisecond);
+
+void annualReportBaseline(benchmark::State& state)
+{
+    const AnnualInput& in = annualInput();
+    for (auto _ : state) {
+        zm::BigInt sum = 0;
+        for (const zm::AnnualRecordItem& r : in.records)
+            sum += r.moneyMinor;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kStatRecords);
+}
+BENCHMARK(annualReportBaseline)->Name("annualReport_100k_records/baseline")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
