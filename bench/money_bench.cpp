@@ -31,7 +31,7 @@ struct PlainFacts {
 };
 
 struct Records {
-    std::vector<EntryFacts> facts;
+    std::vector<LedgerEntry> facts;
     std::vector<PlainFacts> plain;
 };
 
@@ -43,7 +43,7 @@ const Records& records()
         out.facts.reserve(kRecords);
         out.plain.reserve(kRecords);
         for (size_t i = 0; i < kRecords; ++i) {
-            EntryFacts f;
+            LedgerEntry f;
             f.type = static_cast<int>(rng() % 18);
             f.subType = static_cast<int>(rng() % 3) - 1;
             const qint64 money = static_cast<qint64>(rng() % 10000000) + 1;

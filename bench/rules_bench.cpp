@@ -1,9 +1,10 @@
-// The asset trend over 100,000 records and 50 accounts, and the category
-// statistics of one year of 10,000 records, each against one plain pass over
-// the same rows that only sums the amounts: the floor for any code that must
-// read every row.
+// The asset trend over 100,000 records and 50 accounts, the category
+// statistics of one year of 100,000 records and the annual report over
+// 100,000 records, each against one plain pass over the same rows that only
+// sums the amounts: the floor for any code that must read every row.
 #include "bench_support.h"
 
+#include "domain/rules/annual_report.h"
 #include "domain/rules/asset_trend.h"
 #include "domain/rules/category_stats.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr int kAccounts = 50;
 constexpr int kTrendRecords = 100000;
-constexpr int kStatRecords = 10000;
+constexpr int kStatRecords = 100000;
 
 qint64 yearStartMs()
 {
@@ -23,7 +24,7 @@ qint64 yearStartMs()
 
 struct TrendInput {
     std::vector<zm::TrendAccount> accounts;
-    std::vector<zm::TrendRecord> records;
+    std::vector<zm::LedgerEntry> records;
     std::map<qint64, int> startDays { { 1, 1 }, { 2, 1 } };
     zm::RateTable rates = zm::RateTable::usable({ { "CNY", "1" }, { "USD", "0.14" } });
 };
@@ -46,14 +47,14 @@ const TrendInput& trendInput()
         const qint64 start = yearStartMs() - qint64(3) * 365 * 86400000;
         const qint64 span = qint64(5) * 365 * 86400000;
         for (int i = 0; i < kTrendRecords; ++i) {
-            zm::TrendRecord r;
+            zm::LedgerEntry r;
             const int kind = static_cast<int>(rng.bounded(10));
-            r.type = kind < 6 ? 0 : kind < 8 ? 1 : 2;
+            r.type = kind < 6 ? zm::RecordType::expense : kind < 8 ? zm::RecordType::income : zm::RecordType::transfer;
             r.moneyMinor = rng.bounded(100, 500000);
             r.recordTime = start + span - span / kTrendRecords * i;
             r.accountBookId = 1 + (i % 2);
             const qint64 acc = 1 + static_cast<qint64>(rng.bounded(kAccounts));
-            if (r.type == 2) {
+            if (r.type == zm::RecordType::transfer) {
                 r.fromAssetId = acc;
                 r.toAssetId = 1 + (acc % kAccounts);
             } else {
@@ -70,7 +71,7 @@ const TrendInput& trendInput()
 
 struct StatInput {
     std::map<qint64, zm::CategoryMeta> metas;
-    std::vector<zm::CategoryStatEntry> entries;
+    zm::SharedLedgerEntries entries;
     zm::BillingPeriod period = zm::BillingPeriod::year(2024, 1);
 };
 
@@ -85,22 +86,24 @@ const StatInput& statInput()
                 in.metas[id] = { id, QStringLiteral("子类") + QString::number(id), "i", 0, p, c };
             }
         }
+        std::vector<zm::LedgerEntry> entries;
         QRandomGenerator rng(11);
         const qint64 start = yearStartMs();
         const qint64 span = qint64(365) * 86400000;
         for (int i = 0; i < kStatRecords; ++i) {
-            zm::CategoryStatEntry e;
+            zm::LedgerEntry e;
             e.recordId = QString::number(i);
             e.recordTime = start + span / kStatRecords * i;
-            e.type = rng.bounded(10) < 8 ? 0 : 1;
+            e.type = rng.bounded(10) < 8 ? zm::RecordType::expense : zm::RecordType::income;
             e.moneyMinor = rng.bounded(100, 200000);
             const int p = 1 + static_cast<int>(rng.bounded(10));
             const int c = static_cast<int>(rng.bounded(5));
             e.recordCatId = c == 0 ? p : p * 100 + c;
             if (i % 50 == 0)
                 e.relations = zm::RecordRelations::parse(QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"50"}]}})"));
-            in.entries.push_back(std::move(e));
+            entries.push_back(std::move(e));
         }
+        in.entries = std::make_shared<const std::vector<zm::LedgerEntry>>(std::move(entries));
         return in;
     }();
     return input;
@@ -124,7 +127,7 @@ void assetTrendBaseline(benchmark::State& state)
     const TrendInput& in = trendInput();
     for (auto _ : state) {
         zm::BigInt sum = 0;
-        for (const zm::TrendRecord& r : in.records)
+        for (const zm::LedgerEntry& r : in.records)
             sum += r.moneyMinor;
         benchmark::DoNotOptimize(sum);
     }
@@ -145,20 +148,66 @@ void categoryStatsOurs(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kStatRecords);
 }
-BENCHMARK(categoryStatsOurs)->Name("categoryStats_year_10k_records/ours")->Unit(benchmark::kMillisecond);
+BENCHMARK(categoryStatsOurs)->Name("categoryStats_year_100k_records/ours")->Unit(benchmark::kMillisecond);
 
 void categoryStatsBaseline(benchmark::State& state)
 {
     const StatInput& in = statInput();
     for (auto _ : state) {
         zm::BigInt sum = 0;
-        for (const zm::CategoryStatEntry& e : in.entries)
+        for (const zm::LedgerEntry& e : *in.entries)
             sum += e.moneyMinor;
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * kStatRecords);
 }
-BENCHMARK(categoryStatsBaseline)->Name("categoryStats_year_10k_records/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(categoryStatsBaseline)->Name("categoryStats_year_100k_records/baseline")->Unit(benchmark::kMillisecond);
+
+struct AnnualInput {
+    std::vector<zm::AnnualRecordItem> records;
+};
+
+const AnnualInput& annualInput()
+{
+    static const AnnualInput input = [] {
+        AnnualInput in;
+        const StatInput& stats = statInput();
+        for (const zm::LedgerEntry& e : *stats.entries) {
+            zm::AnnualRecordItem r;
+            r.entry = e;
+            r.categoryId = e.recordCatId > 100 ? e.recordCatId / 100 : e.recordCatId;
+            r.categoryName = stats.metas.at(r.categoryId).name;
+            r.assetName = QStringLiteral("账户") + QString::number(e.recordCatId % 7);
+            in.records.push_back(std::move(r));
+        }
+        return in;
+    }();
+    return input;
+}
+
+void annualReportOurs(benchmark::State& state)
+{
+    const AnnualInput& in = annualInput();
+    for (auto _ : state) {
+        auto result = zm::computeAnnualReport(in.records, 1, 2024);
+        benchmark::DoNotOptimize(result);
+    }
+    state.SetItemsProcessed(state.iterations() * kStatRecords);
+}
+BENCHMARK(annualReportOurs)->Name("annualReport_100k_records/ours")->Unit(benchmark::kMillisecond);
+
+void annualReportBaseline(benchmark::State& state)
+{
+    const AnnualInput& in = annualInput();
+    for (auto _ : state) {
+        zm::BigInt sum = 0;
+        for (const zm::AnnualRecordItem& r : in.records)
+            sum += r.entry.moneyMinor;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kStatRecords);
+}
+BENCHMARK(annualReportBaseline)->Name("annualReport_100k_records/baseline")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,49 +7,40 @@ namespace zm {
 const QMap<int, QString>& recordTypeLabels()
 {
     static const QMap<int, QString> labels = {
-        {0, QStringLiteral("支出")},      {1, QStringLiteral("收入")},      {2, QStringLiteral("转账")},
-        {3, QStringLiteral("报销")},      {4, QStringLiteral("余额变更")},  {5, QStringLiteral("借入")},
-        {6, QStringLiteral("借出")},      {7, QStringLiteral("还款")},      {8, QStringLiteral("收款")},
-        {9, QStringLiteral("预收")},      {10, QStringLiteral("借贷利息")}, {11, QStringLiteral("报销差额")},
-        {12, QStringLiteral("手续费")},   {13, QStringLiteral("账单分期")}, {14, QStringLiteral("分期本金")},
-        {15, QStringLiteral("报销收款")}, {16, QStringLiteral("预支")},     {17, QStringLiteral("定存收益")},
+        {RecordType::expense, QStringLiteral("支出")},
+        {RecordType::income, QStringLiteral("收入")},
+        {RecordType::transfer, QStringLiteral("转账")},
+        {RecordType::reimbursableExpense, QStringLiteral("报销")},
+        {RecordType::balanceAdjustment, QStringLiteral("余额变更")},
+        {RecordType::borrowing, QStringLiteral("借入")},
+        {RecordType::lending, QStringLiteral("借出")},
+        {RecordType::repayment, QStringLiteral("还款")},
+        {RecordType::collection, QStringLiteral("收款")},
+        {RecordType::advanceIncome, QStringLiteral("预收")},
+        {RecordType::loanInterest, QStringLiteral("借贷利息")},
+        {RecordType::reimbursementDifference, QStringLiteral("报销差额")},
+        {RecordType::fee, QStringLiteral("手续费")},
+        {RecordType::billInstallment, QStringLiteral("账单分期")},
+        {RecordType::installmentPrincipal, QStringLiteral("分期本金")},
+        {RecordType::reimbursementReceipt, QStringLiteral("报销收款")},
+        {RecordType::advanceExpense, QStringLiteral("预支")},
+        {RecordType::depositInterest, QStringLiteral("定存收益")},
     };
     return labels;
 }
 
-QString recordTypeLabel(int type)
+QString recordTypeLabel(qint64 type)
 {
-    return recordTypeLabels().value(type);
+    if (type < RecordType::kFirst || type > RecordType::kLast)
+        return QString();
+    return recordTypeLabels().value(static_cast<int>(type));
 }
 
-QString recordTypeDisplayLabel(int type, int subType)
+QString recordTypeDisplayLabel(qint64 type, qint64 subType)
 {
     if (type == RecordType::loanInterest)
-        return subType == 0 ? QStringLiteral("利息支出") : QStringLiteral("利息收入");
+        return subType == RecordSubType::outgoing ? QStringLiteral("利息支出") : QStringLiteral("利息收入");
     return recordTypeLabel(type);
-}
-
-const BigInt& EntryFacts::assetAmount() const
-{
-    if (curr && curr->isValid() && curr->am)
-        return *curr->am;
-    return moneyMinor;
-}
-
-EntryFacts EntryFacts::fromColumns(int type, int subType, const BigInt& moneyMinor, qint64 assetId,
-                                   qint64 fromAssetId, qint64 toAssetId,
-                                   const std::optional<QString>& extraInfo)
-{
-    EntryFacts f;
-    f.type = type;
-    f.subType = subType;
-    f.moneyMinor = moneyMinor;
-    f.assetId = assetId;
-    f.fromAssetId = fromAssetId;
-    f.toAssetId = toAssetId;
-    if (extraInfo && !extraInfo->isEmpty())
-        f.curr = RecordExtra::parse(extraInfo).currency();
-    return f;
 }
 
 QString AssetDelta::toString() const
@@ -82,11 +73,11 @@ inline void push(std::vector<AssetDelta>& out, qint64 assetId, const BigInt& amo
 
 } // namespace
 
-void appendBalanceEffects(const EntryFacts& facts, std::vector<AssetDelta>& out)
+void appendBalanceEffects(const LedgerEntry& facts, std::vector<AssetDelta>& out)
 {
     const BigInt& account = facts.assetAmount();
     const BigInt& money = facts.moneyMinor;
-    const int type = facts.type;
+    const qint64 type = facts.type;
     if (type < RecordType::kFirst || type > RecordType::kLast) {
         throw Failure(FailureCode::unsupportedCapability,
                       QStringLiteral("未知的账单类型 ") + QString::number(type));
@@ -120,15 +111,15 @@ void appendBalanceEffects(const EntryFacts& facts, std::vector<AssetDelta>& out)
         push(out, facts.fromAssetId, money, true);
         break;
     case RecordType::loanInterest:
-        if (facts.subType == 0)
+        if (facts.subType == RecordSubType::outgoing)
             push(out, facts.fromAssetId, money, true);
-        else if (facts.subType == 1)
+        else if (facts.subType == RecordSubType::incoming)
             push(out, facts.toAssetId, money, false);
         break;
     case RecordType::reimbursementDifference:
-        if (facts.subType == 0)
+        if (facts.subType == RecordSubType::outgoing)
             push(out, facts.assetId, account, true);
-        else if (facts.subType == 1)
+        else if (facts.subType == RecordSubType::incoming)
             push(out, facts.assetId, account, false);
         break;
     case RecordType::fee:
@@ -147,7 +138,7 @@ void appendBalanceEffects(const EntryFacts& facts, std::vector<AssetDelta>& out)
     }
 }
 
-std::vector<AssetDelta> balanceEffects(const EntryFacts& facts)
+std::vector<AssetDelta> balanceEffects(const LedgerEntry& facts)
 {
     std::vector<AssetDelta> out;
     appendBalanceEffects(facts, out);
@@ -205,19 +196,19 @@ void NetEffects::dropZeros()
     }
 }
 
-NetEffects netEffects(const std::vector<EntryFacts>& before, const std::vector<EntryFacts>& after)
+NetEffects netEffects(const std::vector<LedgerEntry>& before, const std::vector<LedgerEntry>& after)
 {
     NetEffects result;
     std::vector<AssetDelta> effects;
     effects.reserve(2);
-    for (const EntryFacts& f : before) {
+    for (const LedgerEntry& f : before) {
         effects.clear();
         appendBalanceEffects(f, effects);
         for (AssetDelta& d : effects) {
             result.add(d.assetId, BigInt(-d.delta));
         }
     }
-    for (const EntryFacts& f : after) {
+    for (const LedgerEntry& f : after) {
         effects.clear();
         appendBalanceEffects(f, effects);
         for (const AssetDelta& d : effects)

@@ -1,75 +1,26 @@
-// The 18 record types and the rule by which a record moves account balances.
+// The labels of the 18 record types and the rule by which a record moves
+// account balances. The codes and the entry type are in ledger_entry.h.
 #pragma once
 
 #include "core/decimal.h"
-#include "domain/ledger/record_extra.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include <QMap>
 #include <QString>
 
-#include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 namespace zm {
 
-// Record type codes (column record.type).
-namespace RecordType {
-enum : int {
-    expense = 0,
-    income = 1,
-    transfer = 2,
-    reimbursableExpense = 3,
-    balanceAdjustment = 4,
-    borrowing = 5,
-    lending = 6,
-    repayment = 7,
-    collection = 8,
-    advanceIncome = 9,
-    loanInterest = 10,
-    reimbursementDifference = 11,
-    fee = 12,
-    billInstallment = 13,
-    installmentPrincipal = 14,
-    reimbursementReceipt = 15,
-    advanceExpense = 16,
-    depositInterest = 17,
-};
-inline constexpr int kFirst = expense;
-inline constexpr int kLast = depositInterest;
-} // namespace RecordType
-
-// The record id of "no account" in asset_id, from_asset_id and to_asset_id.
-inline constexpr qint64 kNoAccount = -1;
-
 // Chinese label of every record type code, 0 to 17.
 const QMap<int, QString>& recordTypeLabels();
 // The label of `type` (empty for a code outside 0..17).
-QString recordTypeLabel(int type);
+QString recordTypeLabel(qint64 type);
 // The label shown for a record: loan interest shows "利息支出" for sub-type 0
 // and "利息收入" otherwise; every other type its plain label.
-QString recordTypeDisplayLabel(int type, int subType);
-
-// The balance-relevant facts of one state of one record.
-struct EntryFacts {
-    int type = RecordType::expense;
-    int subType = -1;
-    BigInt moneyMinor;
-    qint64 assetId = kNoAccount;
-    qint64 fromAssetId = kNoAccount;
-    qint64 toAssetId = kNoAccount;
-    std::optional<CurrencySnapshot> curr;
-
-    // The snapshot's "am" when the snapshot is valid and carries it, else
-    // moneyMinor.
-    const BigInt& assetAmount() const;
-
-    // Facts from stored columns; the snapshot is read from extra_info, which
-    // fails with corruptData "账单附加信息格式损坏" when unreadable.
-    static EntryFacts fromColumns(int type, int subType, const BigInt& moneyMinor, qint64 assetId,
-                                  qint64 fromAssetId, qint64 toAssetId,
-                                  const std::optional<QString>& extraInfo);
-};
+QString recordTypeDisplayLabel(qint64 type, qint64 subType);
 
 // One account's balance change.
 struct AssetDelta {
@@ -87,11 +38,11 @@ struct AssetDelta {
 // (any negative id) and deltas of 0 are dropped. Fails with
 // unsupportedCapability "未知的账单类型 <type>" for a type outside 0..17, and
 // with validation "转出和转入账户不能相同" for a transfer to its own account.
-std::vector<AssetDelta> balanceEffects(const EntryFacts& facts);
+std::vector<AssetDelta> balanceEffects(const LedgerEntry& entry);
 
 // Same as balanceEffects, appending to `out` (no allocation per record when
 // `out` has room).
-void appendBalanceEffects(const EntryFacts& facts, std::vector<AssetDelta>& out);
+void appendBalanceEffects(const LedgerEntry& entry, std::vector<AssetDelta>& out);
 
 // Net balance change per account, in the order accounts are first touched.
 class NetEffects {
@@ -124,7 +75,7 @@ private:
 // after's effects minus before's effects, per account, accounts of `before`
 // first. Saving passes only `after`, deleting only `before`. Failures of
 // balanceEffects propagate; nothing is returned in part.
-NetEffects netEffects(const std::vector<EntryFacts>& before, const std::vector<EntryFacts>& after);
+NetEffects netEffects(const std::vector<LedgerEntry>& before, const std::vector<LedgerEntry>& after);
 
 // The account a reimbursable expense is charged to: fromAssetId, or assetId
 // when fromAssetId is -1.

@@ -11,14 +11,11 @@ namespace zm {
 
 namespace {
 
+const QString kCny = QStringLiteral("CNY");
+
 bool isCny(const std::optional<QString>& code)
 {
     return code && code->trimmed().toUpper() == QLatin1String("CNY");
-}
-
-bool isNonBlank(const std::optional<QString>& text)
-{
-    return text && !text->trimmed().isEmpty();
 }
 
 BigInt absOf(const BigInt& v)
@@ -26,18 +23,18 @@ BigInt absOf(const BigInt& v)
     return v < 0 ? BigInt(-v) : v;
 }
 
-QString dayKey(qint64 ms)
+QString dayKey(QDate d)
 {
-    const QDate d = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
     return QString::number(d.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-')
         + QString::number(d.month()).rightJustified(2, QLatin1Char('0')) + QLatin1Char('-')
         + QString::number(d.day()).rightJustified(2, QLatin1Char('0'));
 }
 
 // Counts of keys in the order they were first met.
+template <typename Key>
 class OrderedCounter {
 public:
-    void add(const QString& key)
+    void add(const Key& key)
     {
         const auto [it, inserted] = m_index.try_emplace(key, m_entries.size());
         if (inserted)
@@ -46,9 +43,9 @@ public:
     }
     size_t size() const { return m_entries.size(); }
     // The first key with the largest count.
-    std::optional<std::pair<QString, int>> top() const
+    std::optional<std::pair<Key, int>> top() const
     {
-        std::optional<std::pair<QString, int>> best;
+        std::optional<std::pair<Key, int>> best;
         for (const auto& entry : m_entries) {
             if (!best || entry.second > best->second)
                 best = entry;
@@ -57,26 +54,244 @@ public:
     }
 
 private:
-    std::unordered_map<QString, size_t> m_index;
-    std::vector<std::pair<QString, int>> m_entries;
+    std::unordered_map<Key, size_t> m_index;
+    std::vector<std::pair<Key, int>> m_entries;
 };
 
-} // namespace
+// The year's records (in input order) and their income and expense per
+// billing month.
+struct YearRecords {
+    std::vector<const AnnualRecordItem*> items;
+    std::vector<IncomeExpenseAccumulator> months;
+};
 
-StatEntry AnnualRecordItem::toStatEntry() const
+YearRecords collectYearRecords(std::span<const AnnualRecordItem> records, int startDay, int year)
 {
-    StatEntry e;
-    e.type = type;
-    e.subType = subType;
-    e.moneyMinor = moneyMinor;
-    e.discountMinor = discountMinor;
-    e.curr = curr;
-    e.relations = relations;
-    e.installment = installment;
-    e.excludeExIn = excludeExIn;
-    e.excludeBudget = excludeBudget;
-    return e;
+    const BillingPeriod window = BillingPeriod::year(year, startDay);
+    std::vector<qint64> monthStarts;
+    for (int m = 1; m <= 12; ++m)
+        monthStarts.push_back(BillingPeriod::starting(year, m, startDay).startMs());
+    YearRecords collected;
+    collected.months.assign(12, IncomeExpenseAccumulator(StatScope::defaultScope(), kCny));
+    for (const AnnualRecordItem& item : records) {
+        const qint64 t = item.entry.recordTime;
+        if (!window.contains(t))
+            continue;
+        const auto it = std::upper_bound(monthStarts.begin(), monthStarts.end(), t);
+        const size_t month = static_cast<size_t>(it - monthStarts.begin()) - 1;
+        collected.months[month].add(item.entry);
+        collected.items.push_back(&item);
+    }
+    return collected;
 }
+
+// The twelve month summaries and the year's totals.
+void summarizeMonths(AnnualReportResult& result, const std::vector<IncomeExpenseAccumulator>& months)
+{
+    for (int m = 0; m < 12; ++m) {
+        const IncomeExpense& ie = months[static_cast<size_t>(m)].result();
+        MonthlyBucketSummary s;
+        s.year = result.year;
+        s.month = m + 1;
+        s.incomeMinor = ie.incomeSumMinor;
+        s.expenseMinor = ie.expenseSumMinor;
+        s.incomeCount = static_cast<int>(ie.incomeRecordCount);
+        s.expenseCount = static_cast<int>(ie.expenseRecordCount);
+        result.totalIncomeMinor += s.incomeMinor;
+        result.totalExpenseMinor += s.expenseMinor;
+        result.incomeCount += s.incomeCount;
+        result.expenseCount += s.expenseCount;
+        result.months.push_back(std::move(s));
+    }
+}
+
+// The records the highlights count: everything but transfers, balance
+// adjustments, loans, bill instalments, reimbursement receipts and records
+// left out of income and expense.
+bool countsForHighlights(const LedgerEntry& r)
+{
+    if (r.excludeExIn)
+        return false;
+    switch (r.type) {
+    case RecordType::transfer:
+    case RecordType::balanceAdjustment:
+    case RecordType::borrowing:
+    case RecordType::lending:
+    case RecordType::repayment:
+    case RecordType::collection:
+    case RecordType::billInstallment:
+    case RecordType::reimbursementReceipt:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The expense and income side one record adds to the highlights, none when
+// it counts on neither (a refund, a reimbursable expense netted to zero, a
+// fee of 0, a sub-type without a side).
+struct RecordSides {
+    BigInt expense;
+    BigInt income;
+};
+
+std::optional<RecordSides> highlightSides(const LedgerEntry& r)
+{
+    const BigInt a = amountIn(r, kCny);
+    RecordSides sides;
+    if (r.type == RecordType::expense || r.type == RecordType::income) {
+        const bool isExpense = r.type == RecordType::expense;
+        const std::optional<BillLinks> refunds = r.relations.refunds();
+        if (a >= 0) {
+            const BigInt n = a - annualLinkedTotal(refunds);
+            const bool own = n >= 0;
+            BigInt& side = isExpense == own ? sides.expense : sides.income;
+            side = own ? n : BigInt(-n);
+        } else if (refunds && refunds->originId && !refunds->originId->trimmed().isEmpty()) {
+            return std::nullopt;
+        } else {
+            (isExpense ? sides.expense : sides.income) = a;
+        }
+        return sides;
+    }
+    if (r.type == RecordType::reimbursableExpense) {
+        const BigInt n = a - annualLinkedTotal(r.relations.refunds());
+        const std::optional<BillLinks> reimbursements = r.relations.reimbursements();
+        if (!reimbursements || reimbursements->links.empty()) {
+            if (n >= 0)
+                return std::nullopt;
+            sides.income = -n;
+            return sides;
+        }
+        const BigInt q = annualLinkedTotal(reimbursements);
+        if (q < n)
+            sides.expense = n - q;
+        else if (q > n)
+            sides.income = q - n;
+        else
+            return std::nullopt;
+        return sides;
+    }
+    if (r.type == RecordType::fee) {
+        if (!(a > 0 || (a < 0 && r.hasInstallmentKey())))
+            return std::nullopt;
+        sides.expense = a;
+        return sides;
+    }
+    const BigInt value = a < 0 && r.hasInstallmentKey() ? a : absOf(a);
+    if (r.subType == RecordSubType::outgoing)
+        sides.expense = value;
+    else if (r.subType == RecordSubType::incoming)
+        sides.income = value;
+    else
+        return std::nullopt;
+    return sides;
+}
+
+// The highlights of the counted records: expense per category (in order of
+// first appearance), the largest single expense and income, the active
+// days, the account use and the discounts.
+struct Highlights {
+    struct Category {
+        BigInt amount;
+        QString name;
+    };
+    std::vector<qint64> categoryOrder;
+    std::unordered_map<qint64, Category> categories;
+    OrderedCounter<qint64> days; // by Julian day
+    OrderedCounter<QString> accounts;
+    int counted = 0;
+    BigInt maxExpense = 0;
+    BigInt maxIncome = 0;
+};
+
+void collectHighlights(AnnualReportResult& result, Highlights& h, const std::vector<const AnnualRecordItem*>& items)
+{
+    LocalDayCache localDays;
+    for (const AnnualRecordItem* item : items) {
+        const LedgerEntry& r = item->entry;
+        if (!countsForHighlights(r))
+            continue;
+        const std::optional<RecordSides> sides = highlightSides(r);
+        if (!sides)
+            continue;
+        h.days.add(localDays.dateOf(r.recordTime).toJulianDay());
+        if (item->assetName && !item->assetName->isEmpty())
+            h.accounts.add(*item->assetName);
+        result.discountTotalMinor += discountIn(r, kCny);
+        ++h.counted;
+        const QString name = item->categoryName ? *item->categoryName : QStringLiteral("未分类");
+        if (sides->expense != 0) {
+            auto [it, inserted] = h.categories.try_emplace(item->categoryId);
+            if (inserted)
+                h.categoryOrder.push_back(item->categoryId);
+            it->second.amount += sides->expense;
+            it->second.name = name;
+            if (sides->expense > h.maxExpense) {
+                h.maxExpense = sides->expense;
+                result.maxExpenseRecord = AnnualRecordHighlight { r.recordId, sides->expense, name };
+            }
+        }
+        if (sides->income != 0 && sides->income > h.maxIncome) {
+            h.maxIncome = sides->income;
+            result.maxIncomeRecord = AnnualRecordHighlight { r.recordId, sides->income, name };
+        }
+    }
+}
+
+// The categories with a positive expense, largest first (ties in order of
+// first appearance), each with its share of their total.
+void rankExpenseCategories(AnnualReportResult& result, const Highlights& h)
+{
+    BigInt categoryTotal = 0;
+    for (qint64 id : h.categoryOrder) {
+        const Highlights::Category& acc = h.categories.at(id);
+        if (acc.amount > 0)
+            categoryTotal += acc.amount;
+    }
+    for (qint64 id : h.categoryOrder) {
+        const Highlights::Category& acc = h.categories.at(id);
+        if (acc.amount <= 0)
+            continue;
+        double share = categoryTotal == 0 ? 0.0 : acc.amount.convert_to<double>() / categoryTotal.convert_to<double>();
+        share = std::clamp(share, 0.0, 1.0);
+        result.expenseCategories.push_back({ acc.name, acc.amount, share });
+    }
+    std::stable_sort(result.expenseCategories.begin(), result.expenseCategories.end(),
+        [](const AnnualCategoryItem& x, const AnnualCategoryItem& y) { return x.amountMinor > y.amountMinor; });
+}
+
+// The first month with the largest expense and the first with the largest
+// income; none when no month is above 0.
+void findPeakMonths(AnnualReportResult& result)
+{
+    for (const MonthlyBucketSummary& m : result.months) {
+        if (m.expenseMinor > result.peakExpenseMinor) {
+            result.peakExpenseMinor = m.expenseMinor;
+            result.peakExpenseMonth = m.month;
+        }
+        if (m.incomeMinor > result.peakIncomeMinor) {
+            result.peakIncomeMinor = m.incomeMinor;
+            result.peakIncomeMonth = m.month;
+        }
+    }
+}
+
+// Active days, the busiest day ("YYYY-MM-DD") and the most used account.
+void summarizeActivity(AnnualReportResult& result, const Highlights& h)
+{
+    result.activeDays = static_cast<int>(h.days.size());
+    if (const auto busiest = h.days.top()) {
+        result.busiestDay = dayKey(QDate::fromJulianDay(busiest->first));
+        result.busiestDayCount = busiest->second;
+    }
+    if (h.counted > 0) {
+        if (const auto top = h.accounts.top())
+            result.topAsset = AnnualAssetHighlight { top->first, top->second, static_cast<double>(top->second) / h.counted };
+    }
+}
+
+} // namespace
 
 double AnnualReportResult::savingsRate() const
 {
@@ -101,187 +316,17 @@ BigInt annualLinkedTotal(const std::optional<BillLinks>& links)
     return total;
 }
 
-AnnualReportResult computeAnnualReport(const std::vector<AnnualRecordItem>& records, int startDay, int year)
+AnnualReportResult computeAnnualReport(std::span<const AnnualRecordItem> records, int startDay, int year)
 {
-    const int d = normalizeStartDay(startDay);
-    const BillingPeriod window = BillingPeriod::year(year, d);
-    std::vector<qint64> monthStarts;
-    for (int m = 1; m <= 12; ++m)
-        monthStarts.push_back(BillingPeriod::starting(year, m, d).startMs());
-
     AnnualReportResult result;
     result.year = year;
-    const QString cny = QStringLiteral("CNY");
-
-    // 2, 3. the year's records into their months
-    struct YearRecord {
-        const AnnualRecordItem* item;
-        StatEntry entry;
-    };
-    std::vector<YearRecord> yearRecords;
-    std::vector<IncomeExpenseAccumulator> buckets(12, IncomeExpenseAccumulator(StatScope::defaultScope(), cny));
-    for (const AnnualRecordItem& item : records) {
-        if (!window.contains(item.recordTime))
-            continue;
-        const auto it = std::upper_bound(monthStarts.begin(), monthStarts.end(), item.recordTime);
-        const size_t month = static_cast<size_t>(it - monthStarts.begin()) - 1;
-        YearRecord yr { &item, item.toStatEntry() };
-        buckets[month].add(yr.entry);
-        yearRecords.push_back(std::move(yr));
-    }
-    for (int m = 0; m < 12; ++m) {
-        const IncomeExpense& ie = buckets[static_cast<size_t>(m)].result();
-        MonthlyBucketSummary s;
-        s.year = year;
-        s.month = m + 1;
-        s.incomeMinor = ie.incomeSumMinor;
-        s.expenseMinor = ie.expenseSumMinor;
-        s.incomeCount = static_cast<int>(ie.incomeRecordCount);
-        s.expenseCount = static_cast<int>(ie.expenseRecordCount);
-        result.totalIncomeMinor += s.incomeMinor;
-        result.totalExpenseMinor += s.expenseMinor;
-        result.incomeCount += s.incomeCount;
-        result.expenseCount += s.expenseCount;
-        result.months.push_back(std::move(s));
-    }
-
-    // 4, 5. classification of the counted records
-    struct CategoryAccumulator {
-        BigInt amount;
-        QString name;
-    };
-    std::vector<qint64> categoryOrder;
-    std::unordered_map<qint64, CategoryAccumulator> categories;
-    OrderedCounter days;
-    OrderedCounter accounts;
-    int counted = 0;
-    BigInt maxExpense = 0;
-    BigInt maxIncome = 0;
-    for (const YearRecord& yr : yearRecords) {
-        const AnnualRecordItem& r = *yr.item;
-        if (r.excludeExIn)
-            continue;
-        switch (r.type) {
-        case 2: case 4: case 5: case 6: case 7: case 8: case 13: case 15:
-            continue;
-        default:
-            break;
-        }
-        const BigInt a = amountIn(yr.entry, cny);
-        BigInt e = 0;
-        BigInt i = 0;
-        bool isCounted = true;
-        if (r.type == 0 || r.type == 1) {
-            const std::optional<BillLinks> refunds = r.relations.refunds();
-            if (a >= 0) {
-                const BigInt n = a - annualLinkedTotal(refunds);
-                const bool own = n >= 0;
-                BigInt& side = (r.type == 0) == own ? e : i;
-                side = own ? n : BigInt(-n);
-            } else if (refunds && isNonBlank(refunds->originId)) {
-                isCounted = false;
-            } else {
-                (r.type == 0 ? e : i) = a;
-            }
-        } else if (r.type == 3) {
-            const BigInt n = a - annualLinkedTotal(r.relations.refunds());
-            const std::optional<BillLinks> reimbursements = r.relations.reimbursements();
-            if (!reimbursements || reimbursements->links.empty()) {
-                if (n < 0)
-                    i = -n;
-                else
-                    isCounted = false;
-            } else {
-                const BigInt q = annualLinkedTotal(reimbursements);
-                if (q < n)
-                    e = n - q;
-                else if (q > n)
-                    i = q - n;
-                else
-                    isCounted = false;
-            }
-        } else if (r.type == 12) {
-            if (a > 0 || (a < 0 && isNonBlank(r.installment)))
-                e = a;
-            else
-                isCounted = false;
-        } else {
-            const BigInt value = a < 0 && isNonBlank(r.installment) ? a : absOf(a);
-            if (r.subType == 0)
-                e = value;
-            else if (r.subType == 1)
-                i = value;
-            else
-                isCounted = false;
-        }
-        if (!isCounted)
-            continue;
-
-        days.add(dayKey(r.recordTime));
-        if (r.assetName && !r.assetName->isEmpty())
-            accounts.add(*r.assetName);
-        result.discountTotalMinor += discountIn(yr.entry, cny);
-        ++counted;
-        const QString name = r.categoryName ? *r.categoryName : QStringLiteral("未分类");
-        if (e != 0) {
-            auto [it, inserted] = categories.try_emplace(r.categoryId);
-            if (inserted)
-                categoryOrder.push_back(r.categoryId);
-            it->second.amount += e;
-            it->second.name = name;
-            if (e > maxExpense) {
-                maxExpense = e;
-                result.maxExpenseRecord = AnnualRecordHighlight { r.recordId, e, name };
-            }
-        }
-        if (i != 0 && i > maxIncome) {
-            maxIncome = i;
-            result.maxIncomeRecord = AnnualRecordHighlight { r.recordId, i, name };
-        }
-    }
-
-    // 6. expense categories
-    BigInt categoryTotal = 0;
-    for (qint64 id : categoryOrder) {
-        const CategoryAccumulator& acc = categories[id];
-        if (acc.amount > 0)
-            categoryTotal += acc.amount;
-    }
-    for (qint64 id : categoryOrder) {
-        const CategoryAccumulator& acc = categories[id];
-        if (acc.amount <= 0)
-            continue;
-        double share = categoryTotal == 0 ? 0.0 : acc.amount.convert_to<double>() / categoryTotal.convert_to<double>();
-        share = std::clamp(share, 0.0, 1.0);
-        result.expenseCategories.push_back({ acc.name, acc.amount, share });
-    }
-    std::stable_sort(result.expenseCategories.begin(), result.expenseCategories.end(),
-        [](const AnnualCategoryItem& x, const AnnualCategoryItem& y) { return x.amountMinor > y.amountMinor; });
-
-    // 7. peak months
-    for (const MonthlyBucketSummary& m : result.months) {
-        if (m.expenseMinor > result.peakExpenseMinor) {
-            result.peakExpenseMinor = m.expenseMinor;
-            result.peakExpenseMonth = m.month;
-        }
-        if (m.incomeMinor > result.peakIncomeMinor) {
-            result.peakIncomeMinor = m.incomeMinor;
-            result.peakIncomeMonth = m.month;
-        }
-    }
-
-    // 8. days
-    result.activeDays = static_cast<int>(days.size());
-    if (const auto busiest = days.top()) {
-        result.busiestDay = busiest->first;
-        result.busiestDayCount = busiest->second;
-    }
-
-    // 9. the most used account
-    if (counted > 0) {
-        if (const auto top = accounts.top())
-            result.topAsset = AnnualAssetHighlight { top->first, top->second, static_cast<double>(top->second) / counted };
-    }
+    const YearRecords yearRecords = collectYearRecords(records, normalizeStartDay(startDay), year);
+    summarizeMonths(result, yearRecords.months);
+    Highlights highlights;
+    collectHighlights(result, highlights, yearRecords.items);
+    rankExpenseCategories(result, highlights);
+    findPeakMonths(result);
+    summarizeActivity(result, highlights);
     return result;
 }
 

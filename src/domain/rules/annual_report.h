@@ -5,37 +5,36 @@
 #pragma once
 
 #include "core/decimal.h"
-#include "domain/ledger/record_extra.h"
-#include "domain/ledger/record_relations.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/rules/income_expense.h"
 
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zm {
 
-// One record as the report needs it.
+// One record of the report: its entry and what the report's query joins to
+// it (the effective, that is top-level, category and the funding account).
 struct AnnualRecordItem {
-    QString recordId;
-    int type = 0;
-    int subType = -1;
-    BigInt moneyMinor;
-    std::optional<BigInt> discountMinor;
-    std::optional<CurrencySnapshot> curr;
-    RecordRelations relations;
-    std::optional<QString> installment;
-    bool excludeExIn = false;
-    bool excludeBudget = false;
-    qint64 recordTime = 0;
-    qint64 categoryId = -1; // the top-level category
+    LedgerEntry entry;
+    qint64 categoryId = kNoCategory; // the top-level category
     std::optional<QString> categoryName;
     std::optional<QString> categoryIcon;
     std::optional<QString> assetName;
-
-    StatEntry toStatEntry() const;
 };
+
+// The item of one row of the report's query: the record columns as
+// `ledgerEntryOf` maps them, plus `effectiveCatId`, `categoryName`,
+// `categoryIcon` and `assetName`. Fails with the side columns' corruptData.
+template <typename Row>
+AnnualRecordItem annualRecordItemOf(const Row& row)
+{
+    return AnnualRecordItem { ledgerEntryOf(row), row.effectiveCatId, row.categoryName, row.categoryIcon,
+        row.assetName };
+}
 
 struct MonthlyBucketSummary {
     int year = 0;
@@ -104,6 +103,6 @@ BigInt annualLinkedTotal(const std::optional<BillLinks>& links);
 // the records inside its window; the order of `records` decides ties. Fails
 // with corruptData "账单关联信息格式损坏" when a record's links are
 // unreadable; no partial report.
-AnnualReportResult computeAnnualReport(const std::vector<AnnualRecordItem>& records, int startDay, int year);
+AnnualReportResult computeAnnualReport(std::span<const AnnualRecordItem> records, int startDay, int year);
 
 } // namespace zm

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 
+#include "domain/rules/account_overview.h"
 #include "domain/rules/billing_period.h"
 #include "domain/rules/currency_catalog.h"
 #include "domain/rules/fixed_deposit.h"
@@ -53,9 +54,7 @@ MonthIndex periodMonth(QDate date, int startDay)
     return index;
 }
 
-// Billing months of instants, remembering the last local day seen: the
-// records usually arrive in time order, so most lookups hit the same day and
-// need no time-zone conversion.
+// Billing months of instants through a local-day cache.
 class LocalMonthCache {
 public:
     explicit LocalMonthCache(int startDay)
@@ -65,21 +64,18 @@ public:
 
     MonthIndex monthOf(qint64 ms)
     {
-        if (m_valid && ms >= m_lo && ms <= m_hi)
-            return m_month;
-        const QDate date = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
-        m_month = periodMonth(date, m_startDay);
-        m_lo = localStartOfDay(date).toMSecsSinceEpoch();
-        m_hi = localStartOfDay(date.addDays(1)).toMSecsSinceEpoch() - 1;
-        m_valid = ms >= m_lo && ms <= m_hi;
+        const QDate date = m_days.dateOf(ms);
+        if (date != m_date) {
+            m_date = date;
+            m_month = periodMonth(date, m_startDay);
+        }
         return m_month;
     }
 
 private:
     int m_startDay;
-    bool m_valid = false;
-    qint64 m_lo = 0;
-    qint64 m_hi = -1;
+    LocalDayCache m_days;
+    QDate m_date;
     MonthIndex m_month = 0;
 };
 
@@ -114,9 +110,19 @@ bool isBlank(const std::optional<QString>& text)
 
 bool TrendAccount::isCounted() const
 {
-    if (status != 0)
+    if (status != kAccountStatusOpen)
         return false;
-    return type == 4 ? isEffectiveAsset == 0 : isEffectiveAsset == 1;
+    return type == kAccountTypeLoan ? isEffectiveAsset == 0 : isEffectiveAsset == 1;
+}
+
+bool TrendAccount::isCredit() const
+{
+    return type == kAccountTypeCredit;
+}
+
+bool TrendAccount::isBorrowedLoan() const
+{
+    return type == kAccountTypeLoan && subType == kLoanSubTypeBorrowed;
 }
 
 AssetTrendFilter AssetTrendFilter::category(int category)
@@ -146,13 +152,13 @@ bool AssetTrendFilter::matches(const TrendAccount& account) const
     case Kind::allEffective:
         return account.isCounted();
     case Kind::category:
-        if (account.status != 0)
+        if (account.status != kAccountStatusOpen)
             return false;
-        if (m_category == 99 || m_category == 100)
-            return account.type == 4 && account.subType == m_category;
+        if (m_category == kLoanSubTypeLent || m_category == kLoanSubTypeBorrowed)
+            return account.type == kAccountTypeLoan && account.subType == m_category;
         return account.type == m_category;
     case Kind::customGroup:
-        return account.status == 0 && account.groupName == m_groupName;
+        return account.status == kAccountStatusOpen && account.groupName == m_groupName;
     case Kind::singleAsset:
         return account.id == m_assetId;
     }
@@ -269,7 +275,7 @@ BigInt computeTrendAnchor(const std::vector<TrendAccount>& accounts, const Asset
 }
 
 BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const RateTable& rateTable,
-    const TrendRecord& record, const QString& displayCurrency, bool isDebtPrincipalSide, bool isFromSide)
+    const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide, bool isFromSide)
 {
     const QString target = normalizeCurrency(displayCurrency).value_or(rateTable.anchor());
     const BigInt discount = record.discountMinor && *record.discountMinor > 0 ? *record.discountMinor : BigInt(0);
@@ -283,7 +289,7 @@ BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const Ra
 
     if (!record.curr || record.curr->sc.trimmed().isEmpty()) {
         BigInt amount = record.moneyMinor;
-        if (record.type == 2 && !isFromSide)
+        if (record.type == RecordType::transfer && !isFromSide)
             amount += discount;
         if (isBlank(accountCurrency))
             return amount;
@@ -296,7 +302,7 @@ BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const Ra
     const std::optional<QString> sc = s.sc;
     if (isDebtPrincipalSide)
         return matches(sc) ? s.sm : conv(s.sm, sc);
-    if (record.type == 2 && isFromSide) {
+    if (record.type == RecordType::transfer && isFromSide) {
         if (matches(sc))
             return s.sm;
         if (matches(s.bc) && s.bm)
@@ -307,7 +313,7 @@ BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const Ra
             return conv(*s.bm, s.bc);
         return conv(s.sm, sc);
     }
-    if (record.type == 2) {
+    if (record.type == RecordType::transfer) {
         const BigInt extra = s.dbm ? *s.dbm : (discount > 0 ? conv(discount, sc) : BigInt(0));
         const auto nsc = normalizeCurrency(sc);
         const auto nac = normalizeCurrency(s.ac);
@@ -329,7 +335,7 @@ BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const Ra
         return *s.am;
     if (matches(s.bc) && s.bm)
         return *s.bm;
-    if (record.type >= 5 && record.type <= 8) {
+    if (record.type >= RecordType::borrowing && record.type <= RecordType::collection) {
         if (s.am && s.ac)
             return conv(*s.am, s.ac);
         if (s.bm && s.bc)
@@ -343,272 +349,360 @@ BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const Ra
     return conv(*s.bm, s.bc);
 }
 
-AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
-    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter, AssetTrendPerspective perspective,
-    const RateTable& rateTable, const std::vector<TrendRecord>& records, std::optional<int> selectedYear,
-    bool useOriginalCurrency, std::optional<qint64> nowMs)
+namespace {
+
+// The accounts of the filter's scope and the currency the series is shown in.
+struct TrendScope {
+    std::vector<const TrendAccount*> accounts;
+    std::unordered_set<qint64> ids;
+    const TrendAccount* single = nullptr; // the one account of a single-account scope
+    QString display;
+
+    bool contains(qint64 id) const { return id != kNoAccount && ids.count(id) != 0; }
+};
+
+TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
+    const RateTable& rateTable, bool useOriginalCurrency)
 {
-    // 1. scope and display currency
-    std::vector<const TrendAccount*> scope;
-    std::unordered_set<qint64> scopeIds;
-    std::unordered_map<qint64, const TrendAccount*> byId;
+    TrendScope scope;
     for (const TrendAccount& a : accounts) {
-        byId.emplace(a.id, &a);
         if (filter.matches(a)) {
-            scope.push_back(&a);
-            scopeIds.insert(a.id);
+            scope.accounts.push_back(&a);
+            scope.ids.insert(a.id);
         }
     }
-    const bool singleFilter = filter.kind() == AssetTrendFilter::Kind::singleAsset;
-    const TrendAccount* single = singleFilter && !scope.empty() ? scope.front() : nullptr;
-    QString display = rateTable.anchor();
-    if (useOriginalCurrency && single) {
-        if (const auto c = normalizeCurrency(single->currency))
-            display = *c;
+    if (filter.kind() == AssetTrendFilter::Kind::singleAsset && !scope.accounts.empty())
+        scope.single = scope.accounts.front();
+    scope.display = rateTable.anchor();
+    if (useOriginalCurrency && scope.single) {
+        if (const auto c = normalizeCurrency(scope.single->currency))
+            scope.display = *c;
     }
-    AssetTrendResult result;
-    result.isCreditView = (single && single->isCredit())
-        || (filter.kind() == AssetTrendFilter::Kind::category && filter.categoryValue() == 6);
-    result.currencySymbol = currencySymbolOf(display);
-    const BigInt anchor = computeTrendAnchor(accounts, filter, perspective, rateTable, useOriginalCurrency);
-    const int currentYear
-        = QDateTime::fromMSecsSinceEpoch(nowMs.value_or(QDateTime::currentMSecsSinceEpoch()), Qt::LocalTime).date().year();
+    return scope;
+}
 
-    // 3. relevant records and the start day
-    const auto inScope = [&](qint64 id) { return id != -1 && scopeIds.count(id) != 0; };
-    std::vector<const TrendRecord*> relevant;
-    relevant.reserve(records.size());
-    std::set<int> recordStartDays;
-    for (const TrendRecord& r : records) {
-        if (r.recordTime < 1 || r.type == 9 || r.type == 13 || r.type == 16)
+// The records that move an account of the scope (announced advances and
+// bill instalments move none), with the billing start days of their books.
+struct RelevantRecords {
+    std::vector<const LedgerEntry*> records;
+    std::set<int> startDays;
+};
+
+RelevantRecords selectRelevantRecords(std::span<const LedgerEntry> records, const TrendScope& scope,
+    const std::map<qint64, int>& bookStartDays)
+{
+    RelevantRecords relevant;
+    relevant.records.reserve(records.size());
+    for (const LedgerEntry& r : records) {
+        if (r.recordTime < 1 || r.type == RecordType::advanceIncome || r.type == RecordType::billInstallment
+            || r.type == RecordType::advanceExpense)
             continue;
-        if (!inScope(r.assetId) && !inScope(r.fromAssetId) && !inScope(r.toAssetId))
+        if (!scope.contains(r.assetId) && !scope.contains(r.fromAssetId) && !scope.contains(r.toAssetId))
             continue;
-        relevant.push_back(&r);
+        relevant.records.push_back(&r);
         const auto it = bookStartDays.find(r.accountBookId);
-        recordStartDays.insert(normalizeTrendStartDay(it == bookStartDays.end() ? std::nullopt : std::optional(it->second)));
+        relevant.startDays.insert(
+            normalizeTrendStartDay(it == bookStartDays.end() ? std::nullopt : std::optional(it->second)));
     }
-    int startDay = 1;
-    if (recordStartDays.size() == 1) {
-        startDay = *recordStartDays.begin();
-    } else if (!currentBookId || bookStartDays.find(*currentBookId) == bookStartDays.end()) {
+    return relevant;
+}
+
+// The start day of the trend's months: the one start day of the records'
+// books; else the current book's; else the one start day of all books; else 1.
+int chooseTrendStartDay(const std::set<int>& recordStartDays, std::optional<qint64> currentBookId,
+    const std::map<qint64, int>& bookStartDays)
+{
+    if (recordStartDays.size() == 1)
+        return *recordStartDays.begin();
+    if (!currentBookId || bookStartDays.find(*currentBookId) == bookStartDays.end()) {
         std::set<int> all;
         for (const auto& [book, day] : bookStartDays)
             all.insert(normalizeTrendStartDay(day));
-        startDay = all.size() == 1 ? *all.begin() : 1;
-    } else {
-        startDay = normalizeTrendStartDay(bookStartDays.at(*currentBookId));
+        return all.size() == 1 ? *all.begin() : 1;
+    }
+    return normalizeTrendStartDay(bookStartDays.at(*currentBookId));
+}
+
+int yearOfMonth(MonthIndex index)
+{
+    return static_cast<int>(index >= 0 ? index / 12 : -((-index + 11) / 12));
+}
+
+// The movements of the scope booked into billing months.
+class TrendLedger {
+public:
+    TrendLedger(const TrendScope& scope, int startDay, const std::vector<TrendAccount>& accounts,
+        const RateTable& rateTable)
+        : m_scope(scope)
+        , m_monthCache(startDay)
+        , m_rateTable(rateTable)
+    {
+        for (const TrendAccount& a : accounts)
+            m_currencies.emplace(a.id, normalizeCurrency(a.currency));
     }
 
-    // 5. booking
-    std::map<MonthIndex, MonthData> months;
-    std::set<int> dataYears;
-    std::unordered_map<qint64, BigInt> runningTotal;
-    std::unordered_map<qint64, qint64> latestTime;
-    LocalMonthCache monthCache(startDay);
-    MonthIndex lastIndex = 0;
-    MonthData* lastMonth = nullptr;
-    const auto monthAt = [&](qint64 timeMs) -> MonthData& {
-        const MonthIndex index = monthCache.monthOf(timeMs);
-        if (lastMonth && index == lastIndex)
-            return *lastMonth;
-        dataYears.insert(static_cast<int>(index >= 0 ? index / 12 : -((-index + 11) / 12)));
-        MonthData& m = months[index];
+    std::map<MonthIndex, MonthData>& months() { return m_months; }
+    const std::set<int>& dataYears() const { return m_dataYears; }
+
+    // The month holding `timeMs`, marked as having data.
+    MonthData& monthAt(qint64 timeMs)
+    {
+        const MonthIndex index = m_monthCache.monthOf(timeMs);
+        if (m_lastMonth && index == m_lastIndex)
+            return *m_lastMonth;
+        m_dataYears.insert(yearOfMonth(index));
+        MonthData& m = m_months[index];
         m.hasData = true;
-        lastIndex = index;
-        lastMonth = &m;
+        m_lastIndex = index;
+        m_lastMonth = &m;
         return m;
-    };
-    const auto book = [&](MonthData& month, qint64 accountId, const BigInt& delta, qint64 recordTime) {
-        if (delta == 0 || !inScope(accountId))
+    }
+
+    // Books `delta` on an account of the scope (nothing for 0 or another
+    // account); a record time above 0 becomes the account's latest movement.
+    void book(MonthData& month, qint64 accountId, const BigInt& delta, qint64 recordTime)
+    {
+        if (delta == 0 || !m_scope.contains(accountId))
             return;
         month.deltas.emplace_back(accountId, delta);
-        runningTotal[accountId] += delta;
+        m_runningTotal[accountId] += delta;
         if (recordTime > 0) {
-            qint64& latest = latestTime[accountId];
+            qint64& latest = m_latestTime[accountId];
             if (recordTime > latest)
                 latest = recordTime;
         }
-    };
-    // Account currencies, normalised once.
-    std::unordered_map<qint64, std::optional<QString>> currencies;
-    for (const TrendAccount& a : accounts)
-        currencies.emplace(a.id, normalizeCurrency(a.currency));
-    const auto currencyOf = [&](qint64 accountId) -> const std::optional<QString>& {
-        static const std::optional<QString> none;
-        const auto it = currencies.find(accountId);
-        return it == currencies.end() ? none : it->second;
-    };
-    const auto bySign = [](MonthData& month, const BigInt& m, bool toOutflow) {
-        BigInt& named = toOutflow ? month.outflow : month.inflow;
-        BigInt& other = toOutflow ? month.inflow : month.outflow;
-        if (m >= 0)
-            named += m;
-        else
-            other += -m;
-    };
+    }
 
-    // 7. the record pass
-    for (const TrendRecord* rp : relevant) {
-        const TrendRecord& r = *rp;
-        MonthData& month = monthAt(r.recordTime);
-        const qint64 t = r.recordTime;
-        switch (r.type) {
-        case 0:
-        case 12:
-        case 14:
-            if (inScope(r.assetId)) {
-                const BigInt m = selectTrendAmount(currencyOf(r.assetId), rateTable, r, display);
-                bySign(month, m, true);
-                book(month, r.assetId, -m, t);
-            }
+    BigInt runningTotal(qint64 accountId) const
+    {
+        const auto it = m_runningTotal.find(accountId);
+        return it == m_runningTotal.end() ? BigInt(0) : it->second;
+    }
+
+    qint64 latestTime(qint64 accountId) const
+    {
+        const auto it = m_latestTime.find(accountId);
+        return it == m_latestTime.end() ? 0 : it->second;
+    }
+
+    // The account's normalised currency, none for an unknown account.
+    const std::optional<QString>& currencyOf(qint64 accountId) const
+    {
+        static const std::optional<QString> none;
+        const auto it = m_currencies.find(accountId);
+        return it == m_currencies.end() ? none : it->second;
+    }
+
+    // One record's movements of the scope's accounts, by its type.
+    void bookRecord(const LedgerEntry& r);
+
+private:
+    BigInt amountOf(const std::optional<QString>& currency, const LedgerEntry& r, bool debtPrincipalSide = false,
+        bool fromSide = false) const
+    {
+        return selectTrendAmount(currency, m_rateTable, r, m_scope.display, debtPrincipalSide, fromSide);
+    }
+
+    const TrendScope& m_scope;
+    LocalMonthCache m_monthCache;
+    const RateTable& m_rateTable;
+    std::unordered_map<qint64, std::optional<QString>> m_currencies;
+    std::map<MonthIndex, MonthData> m_months;
+    std::set<int> m_dataYears;
+    std::unordered_map<qint64, BigInt> m_runningTotal;
+    std::unordered_map<qint64, qint64> m_latestTime;
+    MonthIndex m_lastIndex = 0;
+    MonthData* m_lastMonth = nullptr;
+};
+
+// Adds a signed amount to the named side of the month, or its magnitude to
+// the other side when negative.
+void addBySign(MonthData& month, const BigInt& m, bool toOutflow)
+{
+    BigInt& named = toOutflow ? month.outflow : month.inflow;
+    BigInt& other = toOutflow ? month.inflow : month.outflow;
+    if (m >= 0)
+        named += m;
+    else
+        other += -m;
+}
+
+void TrendLedger::bookRecord(const LedgerEntry& r)
+{
+    MonthData& month = monthAt(r.recordTime);
+    const qint64 t = r.recordTime;
+    const auto inScope = [&](qint64 id) { return m_scope.contains(id); };
+    switch (r.type) {
+    case RecordType::expense:
+    case RecordType::fee:
+    case RecordType::installmentPrincipal:
+        if (inScope(r.assetId)) {
+            const BigInt m = amountOf(currencyOf(r.assetId), r);
+            addBySign(month, m, true);
+            book(month, r.assetId, -m, t);
+        }
+        break;
+    case RecordType::income:
+    case RecordType::reimbursementReceipt:
+    case RecordType::depositInterest:
+        if (inScope(r.assetId)) {
+            const BigInt m = amountOf(currencyOf(r.assetId), r);
+            addBySign(month, m, false);
+            book(month, r.assetId, m, t);
+        }
+        break;
+    case RecordType::transfer:
+        if (r.fromAssetId == r.toAssetId)
             break;
-        case 1:
-        case 15:
-        case 17:
-            if (inScope(r.assetId)) {
-                const BigInt m = selectTrendAmount(currencyOf(r.assetId), rateTable, r, display);
-                bySign(month, m, false);
+        if (inScope(r.fromAssetId)) {
+            const BigInt m = amountOf(currencyOf(r.fromAssetId), r, false, true);
+            month.outflow += m;
+            book(month, r.fromAssetId, -m, t);
+        }
+        if (inScope(r.toAssetId)) {
+            const BigInt m = amountOf(currencyOf(r.toAssetId), r);
+            month.inflow += m;
+            book(month, r.toAssetId, m, t);
+        }
+        break;
+    case RecordType::reimbursableExpense:
+    case RecordType::balanceAdjustment: {
+        const bool isExpense = r.type == RecordType::reimbursableExpense;
+        const qint64 account = r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId;
+        if (inScope(account)) {
+            const BigInt m = amountOf(currencyOf(account), r);
+            addBySign(month, m, isExpense);
+            book(month, account, isExpense ? BigInt(-m) : m, t);
+        }
+        break;
+    }
+    case RecordType::borrowing:
+    case RecordType::collection: {
+        const std::optional<QString> fundCurrency
+            = currencyOf(r.toAssetId) ? currencyOf(r.toAssetId) : currencyOf(r.fromAssetId);
+        if (inScope(r.toAssetId)) {
+            const BigInt m = amountOf(fundCurrency, r);
+            month.inflow += m;
+            book(month, r.toAssetId, m, t);
+        }
+        if (inScope(r.fromAssetId)) {
+            const std::optional<QString> loanCurrency
+                = currencyOf(r.fromAssetId) ? currencyOf(r.fromAssetId) : fundCurrency;
+            const BigInt m = amountOf(loanCurrency, r, true);
+            month.outflow += m;
+            book(month, r.fromAssetId, -m, t);
+        }
+        break;
+    }
+    case RecordType::lending:
+    case RecordType::repayment: {
+        const std::optional<QString> fundCurrency
+            = currencyOf(r.fromAssetId) ? currencyOf(r.fromAssetId) : currencyOf(r.toAssetId);
+        if (inScope(r.fromAssetId)) {
+            const BigInt m = amountOf(fundCurrency, r);
+            month.outflow += m;
+            book(month, r.fromAssetId, -m, t);
+        }
+        if (inScope(r.toAssetId)) {
+            const std::optional<QString> loanCurrency
+                = currencyOf(r.toAssetId) ? currencyOf(r.toAssetId) : fundCurrency;
+            const BigInt m = amountOf(loanCurrency, r, true);
+            month.inflow += m;
+            book(month, r.toAssetId, m, t);
+        }
+        break;
+    }
+    case RecordType::loanInterest:
+        if (r.subType == RecordSubType::outgoing && inScope(r.fromAssetId)) {
+            const BigInt m = amountOf(currencyOf(r.fromAssetId), r);
+            month.outflow += m;
+            book(month, r.fromAssetId, -m, t);
+        } else if (r.subType == RecordSubType::incoming && inScope(r.toAssetId)) {
+            const BigInt m = amountOf(currencyOf(r.toAssetId), r);
+            month.inflow += m;
+            book(month, r.toAssetId, m, t);
+        }
+        break;
+    case RecordType::reimbursementDifference:
+        if ((r.subType == RecordSubType::outgoing || r.subType == RecordSubType::incoming) && inScope(r.assetId)) {
+            const BigInt m = amountOf(currencyOf(r.assetId), r);
+            if (r.subType == RecordSubType::outgoing) {
+                month.outflow += m;
+                book(month, r.assetId, -m, t);
+            } else {
+                month.inflow += m;
                 book(month, r.assetId, m, t);
             }
-            break;
-        case 2:
-            if (r.fromAssetId == r.toAssetId)
-                break;
-            if (inScope(r.fromAssetId)) {
-                const BigInt m = selectTrendAmount(currencyOf(r.fromAssetId), rateTable, r, display, false, true);
-                month.outflow += m;
-                book(month, r.fromAssetId, -m, t);
-            }
-            if (inScope(r.toAssetId)) {
-                const BigInt m = selectTrendAmount(currencyOf(r.toAssetId), rateTable, r, display);
-                month.inflow += m;
-                book(month, r.toAssetId, m, t);
-            }
-            break;
-        case 3:
-        case 4: {
-            const qint64 account = r.fromAssetId != -1 ? r.fromAssetId : r.assetId;
-            if (inScope(account)) {
-                const BigInt m = selectTrendAmount(currencyOf(account), rateTable, r, display);
-                bySign(month, m, r.type == 3);
-                book(month, account, r.type == 3 ? BigInt(-m) : m, t);
-            }
-            break;
         }
-        case 5:
-        case 8: {
-            const std::optional<QString> fundCurrency
-                = currencyOf(r.toAssetId) ? currencyOf(r.toAssetId) : currencyOf(r.fromAssetId);
-            if (inScope(r.toAssetId)) {
-                const BigInt m = selectTrendAmount(fundCurrency, rateTable, r, display);
-                month.inflow += m;
-                book(month, r.toAssetId, m, t);
-            }
-            if (inScope(r.fromAssetId)) {
-                const std::optional<QString> loanCurrency = currencyOf(r.fromAssetId) ? currencyOf(r.fromAssetId) : fundCurrency;
-                const BigInt m = selectTrendAmount(loanCurrency, rateTable, r, display, true);
-                month.outflow += m;
-                book(month, r.fromAssetId, -m, t);
-            }
-            break;
-        }
-        case 6:
-        case 7: {
-            const std::optional<QString> fundCurrency
-                = currencyOf(r.fromAssetId) ? currencyOf(r.fromAssetId) : currencyOf(r.toAssetId);
-            if (inScope(r.fromAssetId)) {
-                const BigInt m = selectTrendAmount(fundCurrency, rateTable, r, display);
-                month.outflow += m;
-                book(month, r.fromAssetId, -m, t);
-            }
-            if (inScope(r.toAssetId)) {
-                const std::optional<QString> loanCurrency = currencyOf(r.toAssetId) ? currencyOf(r.toAssetId) : fundCurrency;
-                const BigInt m = selectTrendAmount(loanCurrency, rateTable, r, display, true);
-                month.inflow += m;
-                book(month, r.toAssetId, m, t);
-            }
-            break;
-        }
-        case 10:
-            if (r.subType == 0 && inScope(r.fromAssetId)) {
-                const BigInt m = selectTrendAmount(currencyOf(r.fromAssetId), rateTable, r, display);
-                month.outflow += m;
-                book(month, r.fromAssetId, -m, t);
-            } else if (r.subType == 1 && inScope(r.toAssetId)) {
-                const BigInt m = selectTrendAmount(currencyOf(r.toAssetId), rateTable, r, display);
-                month.inflow += m;
-                book(month, r.toAssetId, m, t);
-            }
-            break;
-        case 11:
-            if ((r.subType == 0 || r.subType == 1) && inScope(r.assetId)) {
-                const BigInt m = selectTrendAmount(currencyOf(r.assetId), rateTable, r, display);
-                if (r.subType == 0) {
-                    month.outflow += m;
-                    book(month, r.assetId, -m, t);
-                } else {
-                    month.inflow += m;
-                    book(month, r.assetId, m, t);
-                }
-            }
-            break;
-        default:
-            break;
-        }
+        break;
+    default:
+        break;
     }
+}
 
-    // 8. the account pass
-    for (const TrendAccount* a : scope) {
+// The movements no record carries: recordless fixed deposits flow into their
+// account, and a settled loan account with nothing left closes its running
+// total at its settlement time (else at its latest movement).
+void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const RateTable& rateTable)
+{
+    for (const TrendAccount* a : scope.accounts) {
         const QString code = normalizeCurrency(a->currency).value_or(rateTable.anchor());
         for (const RecordlessAnchor& deposit : recordlessFixedDepositAnchors(a->fixedDepositInfo)) {
-            const BigInt amount = code == display ? deposit.amountMinor : rateTable.convert(deposit.amountMinor, code, display);
+            const BigInt amount = code == scope.display ? deposit.amountMinor
+                                                        : rateTable.convert(deposit.amountMinor, code, scope.display);
             if (amount <= 0)
                 continue;
-            MonthData& month = monthAt(deposit.timeMs);
+            MonthData& month = ledger.monthAt(deposit.timeMs);
             month.inflow += amount;
-            book(month, a->id, amount, 0);
+            ledger.book(month, a->id, amount, 0);
         }
-        if (a->type == 4 && a->status == 2 && a->balanceMinor == 0) {
-            const auto totalIt = runningTotal.find(a->id);
-            const BigInt n = totalIt == runningTotal.end() ? BigInt(0) : totalIt->second;
-            const bool closes = (a->subType == 100 && n < 0) || (a->subType == 99 && n > 0);
+        if (a->type == kAccountTypeLoan && a->status == kAccountStatusSettled && a->balanceMinor == 0) {
+            const BigInt n = ledger.runningTotal(a->id);
+            const bool closes = (a->subType == kLoanSubTypeBorrowed && n < 0) || (a->subType == kLoanSubTypeLent && n > 0);
             if (closes) {
                 qint64 time = loanSettledAtMs(a->loanInfo).value_or(0);
-                if (time < 1) {
-                    const auto latest = latestTime.find(a->id);
-                    time = latest == latestTime.end() ? 0 : latest->second;
-                }
+                if (time < 1)
+                    time = ledger.latestTime(a->id);
                 if (time >= 1) {
-                    MonthData& month = monthAt(time);
+                    MonthData& month = ledger.monthAt(time);
                     month.settlement += -n;
-                    book(month, a->id, -n, 0);
+                    ledger.book(month, a->id, -n, 0);
                 }
             }
         }
     }
+}
 
-    // 10. a flat series without data
-    if (dataYears.empty()) {
-        const int year = selectedYear.value_or(currentYear);
-        const int count = selectedYear ? 12 : 3;
-        for (int m = 1; m <= count; ++m) {
-            TrendPoint p;
-            p.year = year;
-            p.month = m;
-            p.key = monthKeyText(static_cast<qint64>(year) * 12 + m - 1);
-            p.balanceMinor = anchor;
-            result.points.push_back(std::move(p));
-        }
-        return result;
+// The series of a scope without any movement: the anchor value over the
+// selected year's twelve months, or over the first three months of the
+// current year.
+std::vector<TrendPoint> flatTrendSeries(const BigInt& anchor, std::optional<int> selectedYear, int currentYear)
+{
+    std::vector<TrendPoint> points;
+    const int year = selectedYear.value_or(currentYear);
+    const int count = selectedYear ? 12 : 3;
+    for (int m = 1; m <= count; ++m) {
+        TrendPoint p;
+        p.year = year;
+        p.month = m;
+        p.key = monthKeyText(static_cast<qint64>(year) * 12 + m - 1);
+        p.balanceMinor = anchor;
+        points.push_back(std::move(p));
     }
+    return points;
+}
 
-    // 9. backward reconstruction of the months with data
+// The value of every month with data, rebuilt backwards from today: per
+// account for a several-account scope (so the perspective splits assets and
+// liabilities per month), from the anchor and the month flows for one account.
+std::map<MonthIndex, BigInt> reconstructMonthValues(const std::map<MonthIndex, MonthData>& months,
+    const TrendScope& scope, AssetTrendPerspective perspective, const RateTable& rateTable, const BigInt& anchor)
+{
     std::map<MonthIndex, BigInt> values;
-    if (!single) {
+    if (!scope.single) {
         std::unordered_map<qint64, BigInt> current;
-        for (const TrendAccount* a : scope) {
-            BigInt v = rateTable.convert(a->balanceMinor, a->currency, display);
+        for (const TrendAccount* a : scope.accounts) {
+            BigInt v = rateTable.convert(a->balanceMinor, a->currency, scope.display);
             current[a->id] = a->isBorrowedLoan() ? BigInt(-v) : v;
         }
         for (auto it = months.rbegin(); it != months.rend(); ++it) {
@@ -616,7 +710,7 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
                 continue;
             BigInt assets = 0;
             BigInt liabilities = 0;
-            for (const TrendAccount* a : scope) {
+            for (const TrendAccount* a : scope.accounts) {
                 const BigInt& v = current[a->id];
                 if (v > 0)
                     assets += v;
@@ -627,25 +721,25 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
             for (const auto& [account, delta] : it->second.deltas)
                 current[account] -= delta;
         }
-    } else {
-        BigInt running = anchor;
-        const bool borrowed = single->isBorrowedLoan();
-        for (auto it = months.rbegin(); it != months.rend(); ++it) {
-            if (!it->second.hasData)
-                continue;
-            values[it->first] = running;
-            const BigInt k = it->second.inflow - it->second.outflow + it->second.settlement;
-            running = borrowed ? BigInt(running + k) : BigInt(running - k);
-        }
+        return values;
     }
+    BigInt running = anchor;
+    const bool borrowed = scope.single->isBorrowedLoan();
+    for (auto it = months.rbegin(); it != months.rend(); ++it) {
+        if (!it->second.hasData)
+            continue;
+        values[it->first] = running;
+        const BigInt k = it->second.inflow - it->second.outflow + it->second.settlement;
+        running = borrowed ? BigInt(running + k) : BigInt(running - k);
+    }
+    return values;
+}
 
-    // 11, 12. the month range and the points
-    int firstYear = *dataYears.begin();
-    int lastYear = std::max(*dataYears.rbegin(), currentYear);
-    if (selectedYear) {
-        firstYear = std::min(firstYear, *selectedYear);
-        lastYear = std::max(lastYear, *selectedYear);
-    }
+// One point per month from January of the first year to December of the
+// last; months without data after the first with data carry its value.
+std::vector<TrendPoint> monthlyTrendPoints(const std::map<MonthIndex, MonthData>& months,
+    const std::map<MonthIndex, BigInt>& values, int firstYear, int lastYear)
+{
     std::vector<TrendPoint> points;
     points.reserve(static_cast<size_t>(lastYear - firstYear + 1) * 12);
     bool seen = false;
@@ -657,7 +751,7 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
         p.month = static_cast<int>(index % 12) + 1;
         const auto it = months.find(index);
         if (it != months.end() && it->second.hasData) {
-            p.balanceMinor = values[index];
+            p.balanceMinor = values.at(index);
             p.inflowMinor = it->second.inflow;
             p.outflowMinor = it->second.outflow;
             p.hasData = true;
@@ -669,39 +763,82 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
         }
         points.push_back(std::move(p));
     }
+    return points;
+}
 
-    // 13. the returned series
-    if (!selectedYear) {
-        size_t first = 0;
-        size_t last = points.size();
-        while (first < points.size() && !points[first].hasData)
-            ++first;
-        while (last > first && !points[last - 1].hasData)
-            --last;
-        std::vector<TrendPoint> series(points.begin() + static_cast<std::ptrdiff_t>(first),
-            points.begin() + static_cast<std::ptrdiff_t>(last));
-        result.flowRows.assign(series.rbegin(), series.rend());
-        while (!series.empty() && series.size() < 3) {
-            const TrendPoint& prev = series.back();
-            const qint64 index = static_cast<qint64>(prev.year) * 12 + prev.month;
-            TrendPoint pad;
-            pad.key = monthKeyText(index);
-            pad.year = static_cast<int>(index / 12);
-            pad.month = static_cast<int>(index % 12) + 1;
-            pad.balanceMinor = prev.balanceMinor;
-            pad.isCarriedForward = true;
-            pad.isPadding = true;
-            series.push_back(std::move(pad));
-        }
-        result.points = std::move(series);
-    } else {
+// The returned series: for a selected year its twelve months; for all time
+// the months from the first to the last with data, padded to three points
+// with carried values. Flow rows are the unpadded points, newest first.
+void selectTrendSeries(AssetTrendResult& result, const std::vector<TrendPoint>& points, std::optional<int> selectedYear)
+{
+    if (selectedYear) {
         const QString prefix = QString::number(*selectedYear).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-');
         for (const TrendPoint& p : points) {
             if (p.key.startsWith(prefix))
                 result.points.push_back(p);
         }
         result.flowRows.assign(result.points.rbegin(), result.points.rend());
+        return;
     }
+    size_t first = 0;
+    size_t last = points.size();
+    while (first < points.size() && !points[first].hasData)
+        ++first;
+    while (last > first && !points[last - 1].hasData)
+        --last;
+    std::vector<TrendPoint> series(points.begin() + static_cast<std::ptrdiff_t>(first),
+        points.begin() + static_cast<std::ptrdiff_t>(last));
+    result.flowRows.assign(series.rbegin(), series.rend());
+    while (!series.empty() && series.size() < 3) {
+        const TrendPoint& prev = series.back();
+        const qint64 index = static_cast<qint64>(prev.year) * 12 + prev.month;
+        TrendPoint pad;
+        pad.key = monthKeyText(index);
+        pad.year = static_cast<int>(index / 12);
+        pad.month = static_cast<int>(index % 12) + 1;
+        pad.balanceMinor = prev.balanceMinor;
+        pad.isCarriedForward = true;
+        pad.isPadding = true;
+        series.push_back(std::move(pad));
+    }
+    result.points = std::move(series);
+}
+
+} // namespace
+
+AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
+    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter, AssetTrendPerspective perspective,
+    const RateTable& rateTable, std::span<const LedgerEntry> records, std::optional<int> selectedYear,
+    bool useOriginalCurrency, std::optional<qint64> nowMs)
+{
+    const TrendScope scope = resolveTrendScope(accounts, filter, rateTable, useOriginalCurrency);
+    AssetTrendResult result;
+    result.isCreditView = (scope.single && scope.single->isCredit())
+        || (filter.kind() == AssetTrendFilter::Kind::category && filter.categoryValue() == kAccountTypeCredit);
+    result.currencySymbol = currencySymbolOf(scope.display);
+    const BigInt anchor = computeTrendAnchor(accounts, filter, perspective, rateTable, useOriginalCurrency);
+    const int currentYear
+        = QDateTime::fromMSecsSinceEpoch(nowMs.value_or(QDateTime::currentMSecsSinceEpoch()), Qt::LocalTime).date().year();
+
+    const RelevantRecords relevant = selectRelevantRecords(records, scope, bookStartDays);
+    TrendLedger ledger(scope, chooseTrendStartDay(relevant.startDays, currentBookId, bookStartDays), accounts, rateTable);
+    for (const LedgerEntry* r : relevant.records)
+        ledger.bookRecord(*r);
+    bookAccountMovements(ledger, scope, rateTable);
+
+    if (ledger.dataYears().empty()) {
+        result.points = flatTrendSeries(anchor, selectedYear, currentYear);
+        return result;
+    }
+    const std::map<MonthIndex, BigInt> values
+        = reconstructMonthValues(ledger.months(), scope, perspective, rateTable, anchor);
+    int firstYear = *ledger.dataYears().begin();
+    int lastYear = std::max(*ledger.dataYears().rbegin(), currentYear);
+    if (selectedYear) {
+        firstYear = std::min(firstYear, *selectedYear);
+        lastYear = std::max(lastYear, *selectedYear);
+    }
+    selectTrendSeries(result, monthlyTrendPoints(ledger.months(), values, firstYear, lastYear), selectedYear);
     return result;
 }
 

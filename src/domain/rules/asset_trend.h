@@ -5,13 +5,14 @@
 #pragma once
 
 #include "core/decimal.h"
-#include "domain/ledger/record_extra.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/rules/rate_table.h"
 
 #include <QString>
 
 #include <map>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zm {
@@ -31,24 +32,10 @@ struct TrendAccount {
     std::optional<QString> fixedDepositInfo;
     std::optional<QString> loanInfo;
 
-    bool isCredit() const { return type == 6; }
-    bool isBorrowedLoan() const { return type == 4 && subType == 100; }
+    bool isCredit() const;
+    bool isBorrowedLoan() const;
     // Status 0 and effective flag 1 (0 for a loan account).
     bool isCounted() const;
-};
-
-// One record row as the trend sees it.
-struct TrendRecord {
-    int type = 0;
-    int subType = 0;
-    BigInt moneyMinor;
-    std::optional<BigInt> discountMinor;
-    qint64 recordTime = 0;
-    qint64 assetId = -1;
-    qint64 fromAssetId = -1;
-    qint64 toAssetId = -1;
-    qint64 accountBookId = -1;
-    std::optional<CurrencySnapshot> curr;
 };
 
 // The scope of the trend: all counted accounts, one account category, one
@@ -114,11 +101,14 @@ struct AssetTrendResult {
     bool isCreditView = false;
 };
 
-// The trend of `filter`'s scope. `nowMs` gives the current local year (the
-// current time when none). Never fails on data.
+// The trend of `filter`'s scope from the records (newest first, as the trend
+// query reads them; any order gives the same result, newest first keeps the
+// local-day cache hot). `nowMs` gives the current local year (the current
+// time when none). Never fails on data: map the records with
+// `ledgerEntryOf(row, BadSideData::ignore)`.
 AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
     const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter, AssetTrendPerspective perspective,
-    const RateTable& rateTable, const std::vector<TrendRecord>& records, std::optional<int> selectedYear,
+    const RateTable& rateTable, std::span<const LedgerEntry> records, std::optional<int> selectedYear,
     bool useOriginalCurrency, std::optional<qint64> nowMs = std::nullopt);
 
 // The present-day value of the scope.
@@ -130,7 +120,7 @@ QString getPeriodKey(qint64 timeMs, int startDay);
 
 // The amount of one side of a record in the display currency.
 BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const RateTable& rateTable,
-    const TrendRecord& record, const QString& displayCurrency, bool isDebtPrincipalSide = false,
+    const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide = false,
     bool isFromSide = false);
 
 // The symbol of a display currency: "¥" for CNY, JPY and a blank code, "$",

@@ -1,6 +1,7 @@
 #include "domain/rules/batch_edit.h"
 
 #include "core/failure.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/rules/rate_table.h"
 
 #include <QDateTime>
@@ -29,7 +30,7 @@ bool isAdvanceSettlementChildRecord(const RecordExtra& extra)
 
 bool isLinkedChildRecord(const RecordRelations& relations, int type)
 {
-    if (type == 15)
+    if (type == RecordType::reimbursementReceipt)
         return true;
     const auto refunds = relations.refunds();
     if (refunds && !isBlank(refunds->originId))
@@ -40,7 +41,7 @@ bool isLinkedChildRecord(const RecordRelations& relations, int type)
 
 bool isTransferFeeChildRecord(const RecordRelations& relations, int type)
 {
-    if (type != 12)
+    if (type != RecordType::fee)
         return false;
     const auto link = relations.transferFee();
     return link && !link->tfobid.trimmed().isEmpty();
@@ -48,7 +49,7 @@ bool isTransferFeeChildRecord(const RecordRelations& relations, int type)
 
 bool isSettledAdvanceRecord(const RecordExtra& extra, int type)
 {
-    return (type == 9 || type == 16) && extra.advance().has_value();
+    return (type == RecordType::advanceIncome || type == RecordType::advanceExpense) && extra.advance().has_value();
 }
 
 void validateRecordEditableInBatch(const RecordExtra& extra, const std::optional<QString>& installment,
@@ -59,7 +60,8 @@ void validateRecordEditableInBatch(const RecordExtra& extra, const std::optional
         refuse("选中的账单包含退款或报销收款子记录，无法直接批量编辑");
     if (isTransferFeeChildRecord(relations, type))
         refuse("选中的账单包含转账手续费子单，请编辑对应的转账主账单");
-    if (isInstallmentGeneratedRecord(installment) || type == 14 || type == 13)
+    if (isInstallmentGeneratedRecord(installment) || type == RecordType::installmentPrincipal
+        || type == RecordType::billInstallment)
         refuse("选中的账单包含分期生成记录，请前往分期详情管理");
     if (isAdvanceSettlementChildRecord(extra))
         refuse("选中的账单包含预收/预支结算记录，无法直接批量编辑");
@@ -67,7 +69,7 @@ void validateRecordEditableInBatch(const RecordExtra& extra, const std::optional
         refuse("选中的账单包含已结算或部分结算的预收/预支记录，不能再编辑");
     if (isSavingsPlanRecord)
         refuse("选中的账单包含存钱计划打卡记录，请前往存钱计划管理");
-    if (isFixedDepositRecord || type == 17)
+    if (isFixedDepositRecord || type == RecordType::depositInterest)
         refuse("选中的账单包含定期存款关联记录，请前往定期存款管理");
 }
 
@@ -78,13 +80,13 @@ BatchAssetSlot batchEditableAssetSlot(const RecordRelations& relations, int type
         || isInstallmentGeneratedRecord(installment) || (extra && isAdvanceSettlementChildRecord(*extra)))
         return BatchAssetSlot::unsupported;
     switch (type) {
-    case 0:
-    case 1:
-    case 9:
-    case 11:
-    case 12:
-    case 16: return BatchAssetSlot::assetColumn;
-    case 3: return BatchAssetSlot::fromAssetColumn;
+    case RecordType::expense:
+    case RecordType::income:
+    case RecordType::advanceIncome:
+    case RecordType::reimbursementDifference:
+    case RecordType::fee:
+    case RecordType::advanceExpense: return BatchAssetSlot::assetColumn;
+    case RecordType::reimbursableExpense: return BatchAssetSlot::fromAssetColumn;
     default: return BatchAssetSlot::unsupported;
     }
 }

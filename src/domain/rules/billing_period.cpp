@@ -43,6 +43,17 @@ QDateTime localStartOfDay(QDate date)
     return date.startOfDay(Qt::LocalTime);
 }
 
+QDate LocalDayCache::dateOf(qint64 ms)
+{
+    if (m_valid && ms >= m_lo && ms <= m_hi)
+        return m_date;
+    m_date = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+    m_lo = localStartOfDay(m_date).toMSecsSinceEpoch();
+    m_hi = localStartOfDay(m_date.addDays(1)).toMSecsSinceEpoch() - 1;
+    m_valid = ms >= m_lo && ms <= m_hi;
+    return m_date;
+}
+
 BillingPeriod::BillingPeriod(QDateTime start, QDateTime end)
     : m_start(std::move(start))
     , m_end(std::move(end))

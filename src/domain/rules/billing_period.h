@@ -85,6 +85,22 @@ private:
 // that changes its clock at midnight) the first instant of that day.
 QDateTime localStartOfDay(QDate date);
 
+// The local date of instants, remembering the last local day seen: records
+// usually arrive in time order, so most lookups fall on the same day and need
+// no time-zone conversion. One cache per computation; not shared between
+// threads.
+class LocalDayCache {
+public:
+    // The local date holding `ms`.
+    QDate dateOf(qint64 ms);
+
+private:
+    bool m_valid = false;
+    qint64 m_lo = 0;
+    qint64 m_hi = -1;
+    QDate m_date;
+};
+
 // The local date of year/month/day with calendar normalisation: month 13 is
 // January of the next year, month 0 December of the year before, day 0 the
 // last day of the previous month, a day past the month's end runs into the

@@ -137,7 +137,7 @@ double BudgetUsage::percent() const
 
 namespace {
 
-IncomeExpense aggregateAlone(const StatEntry& entry)
+IncomeExpense aggregateAlone(const LedgerEntry& entry)
 {
     IncomeExpenseAccumulator accumulator(StatScope::budgetScope(), QStringLiteral("CNY"));
     accumulator.add(entry);
@@ -145,39 +145,39 @@ IncomeExpense aggregateAlone(const StatEntry& entry)
 }
 
 // Counts one record on the expense side (or the income side) of a usage.
-void countRecord(BudgetUsage& usage, const BudgetRecordInput& input, bool incomeSide)
+void countRecord(BudgetUsage& usage, const LedgerEntry& record, bool incomeSide)
 {
-    const IncomeExpense ie = aggregateAlone(input.entry);
+    const IncomeExpense ie = aggregateAlone(record);
     const BigInt& own = incomeSide ? ie.incomeSumMinor : ie.expenseSumMinor;
     const BigInt& other = incomeSide ? ie.expenseSumMinor : ie.incomeSumMinor;
     const qint64 ownCount = incomeSide ? ie.incomeRecordCount : ie.expenseRecordCount;
     if (own != 0) {
-        usage.recordIds.push_back(input.recordId);
+        usage.recordIds.push_back(record.recordId);
         usage.usedMinor += own;
         usage.billCount += static_cast<int>(ownCount);
         return;
     }
-    const qint64 ownType = incomeSide ? 1 : 0;
-    if (input.entry.type == ownType && input.entry.moneyMinor > 0 && other == 0 && ownCount > 0) {
-        usage.recordIds.push_back(input.recordId);
+    const qint64 ownType = incomeSide ? RecordType::income : RecordType::expense;
+    if (record.type == ownType && record.moneyMinor > 0 && other == 0 && ownCount > 0) {
+        usage.recordIds.push_back(record.recordId);
         usage.billCount += 1;
     }
 }
 
 } // namespace
 
-BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, const std::vector<BudgetRecordInput>& inputs)
+BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, std::span<const LedgerEntry> records)
 {
     BudgetUsage usage;
     usage.budgetType = 0;
     usage.amountMinor = amountMinor;
-    for (const BudgetRecordInput& input : inputs)
-        countRecord(usage, input, false);
+    for (const LedgerEntry& record : records)
+        countRecord(usage, record, false);
     return usage;
 }
 
 BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& nodes, const BigInt& amountMinor,
-    int budgetType, const BudgetCategoryNode& node, const std::vector<BudgetRecordInput>& inputs)
+    int budgetType, const BudgetCategoryNode& node, std::span<const LedgerEntry> records)
 {
     BudgetUsage usage;
     usage.budgetType = budgetType;
@@ -191,9 +191,9 @@ BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& no
                 categories.insert(n.id);
         }
     }
-    for (const BudgetRecordInput& input : inputs) {
-        if (categories.count(input.categoryId))
-            countRecord(usage, input, budgetType != 1);
+    for (const LedgerEntry& record : records) {
+        if (categories.count(record.recordCatId))
+            countRecord(usage, record, budgetType != 1);
     }
     return usage;
 }

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -69,26 +70,18 @@ BudgetCategoryNode budgetCategoryNodeOf(const Category& category)
         category.parentCatId };
 }
 
-// One record as the usage rules see it: its id, its category and its
-// statistics entry.
-struct BudgetRecordInput {
-    QString recordId;
-    qint64 categoryId = -1;
-    StatEntry entry;
-};
-
 // The usage of the total budget: every record's expense side, each record
 // aggregated alone in CNY with the budget scope (budget-excluded records
 // skipped). An expense netted to exactly zero by its refunds is listed and
 // counted as one bill with nothing used. Fails only with the link parser's
 // corruptData.
-BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, const std::vector<BudgetRecordInput>& inputs);
+BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, std::span<const LedgerEntry> records);
 
 // The usage of a category budget: the records of the category (a top-level
 // category with its direct children), on the expense side for budget type 1
 // and on the income side otherwise. A node with id -1 counts nothing.
 BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& nodes, const BigInt& amountMinor,
-    int budgetType, const BudgetCategoryNode& node, const std::vector<BudgetRecordInput>& inputs);
+    int budgetType, const BudgetCategoryNode& node, std::span<const LedgerEntry> records);
 
 // The amount a total budget needs to cover the category budgets of a tree:
 // per root the larger of its own budget and its children's sum. Amounts of 0

@@ -100,31 +100,22 @@ QString UncategorizedRowItem::ratioText() const
     return formatBasisPoints(ratioBasisPoints);
 }
 
-std::optional<CategoryBill> processCategoryEntry(const CategoryStatEntry& entry, bool includeExcludeBudget,
+std::optional<CategoryBill> processCategoryEntry(const LedgerEntry& entry, bool includeExcludeBudget,
     const QString& targetCurrency)
 {
     if (entry.excludeExIn)
         return std::nullopt;
     if (!includeExcludeBudget && entry.excludeBudget)
         return std::nullopt;
-    if (entry.type == 2 || entry.type == 15)
+    if (entry.type == RecordType::transfer || entry.type == RecordType::reimbursementReceipt)
         return std::nullopt;
     const std::optional<BillLinks> refunds = entry.relations.refunds();
     if (refunds && isNonBlank(refunds->originId))
         return std::nullopt;
 
-    StatEntry stat;
-    stat.type = entry.type;
-    stat.subType = entry.subType;
-    stat.moneyMinor = entry.moneyMinor;
-    stat.discountMinor = entry.discountMinor;
-    stat.curr = entry.currency;
-    stat.installment = entry.installment;
-    stat.excludeExIn = entry.excludeExIn;
-    stat.excludeBudget = entry.excludeBudget;
     const QString key = targetCurrency.trimmed().toUpper();
-    const BigInt amount = amountIn(stat, targetCurrency);
-    const BigInt discount = discountIn(stat, targetCurrency);
+    const BigInt amount = amountIn(entry, targetCurrency);
+    const BigInt discount = discountIn(entry, targetCurrency);
 
     std::optional<StatDimension> dimension;
     BigInt billAmount;
@@ -135,10 +126,11 @@ std::optional<CategoryBill> processCategoryEntry(const CategoryStatEntry& entry,
         billDiscount = std::move(disc);
     };
     switch (entry.type) {
-    case 0:
-    case 1: {
-        const StatDimension own = entry.type == 0 ? StatDimension::expense : StatDimension::income;
-        const StatDimension other = entry.type == 0 ? StatDimension::income : StatDimension::expense;
+    case RecordType::expense:
+    case RecordType::income: {
+        const bool isExpense = entry.type == RecordType::expense;
+        const StatDimension own = isExpense ? StatDimension::expense : StatDimension::income;
+        const StatDimension other = isExpense ? StatDimension::income : StatDimension::expense;
         if (amount < 0) {
             make(own, amount, discount);
         } else {
@@ -150,7 +142,7 @@ std::optional<CategoryBill> processCategoryEntry(const CategoryStatEntry& entry,
         }
         break;
     }
-    case 3: {
+    case RecordType::reimbursableExpense: {
         const BigInt net = amount - linkedTotalIn(refunds, key);
         const std::optional<BillLinks> reimbursements = entry.relations.reimbursements();
         if (reimbursements && !reimbursements->links.empty()) {
@@ -164,15 +156,15 @@ std::optional<CategoryBill> processCategoryEntry(const CategoryStatEntry& entry,
         }
         break;
     }
-    case 12:
-        if (amount > 0 || (amount < 0 && isNonBlank(entry.installment)))
+    case RecordType::fee:
+        if (amount > 0 || (amount < 0 && entry.hasInstallmentKey()))
             make(StatDimension::expense, amount, 0);
         break;
     default: {
-        const BigInt value = isNonBlank(entry.installment) && amount < 0 ? amount : absOf(amount);
-        if (entry.subType == 0)
+        const BigInt value = entry.hasInstallmentKey() && amount < 0 ? amount : absOf(amount);
+        if (entry.subType == RecordSubType::outgoing)
             make(StatDimension::expense, value, discount);
-        else if (entry.subType == 1)
+        else if (entry.subType == RecordSubType::incoming)
             make(StatDimension::income, value, discount);
         break;
     }
@@ -180,168 +172,190 @@ std::optional<CategoryBill> processCategoryEntry(const CategoryStatEntry& entry,
     if (!dimension)
         return std::nullopt;
     CategoryBill bill;
-    bill.entry = std::make_shared<const CategoryStatEntry>(entry);
+    bill.entry = &entry;
     bill.dimension = *dimension;
     bill.amountMinor = std::move(billAmount);
     bill.discountMinor = std::move(billDiscount);
     return bill;
 }
 
-CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
-    const std::vector<CategoryStatEntry>& entries, bool includeExcludeBudget, const BillingPeriod& period,
-    StatRangeKind rangeKind, const CategoryStatsOptions& options)
-{
-    CategoryStatsResult result;
-    result.dimension = dimension;
+namespace {
 
-    // 1. bills of the dimension
-    for (const CategoryStatEntry& entry : entries) {
-        auto bill = processCategoryEntry(entry, includeExcludeBudget, options.targetCurrency);
-        if (!bill || bill->dimension != dimension)
+// The bills of `dimension` among `entries`, in entry order, and their total.
+void collectDimensionBills(CategoryStatsResult& result, std::span<const LedgerEntry> entries,
+    bool includeExcludeBudget, const QString& targetCurrency)
+{
+    for (const LedgerEntry& entry : entries) {
+        auto bill = processCategoryEntry(entry, includeExcludeBudget, targetCurrency);
+        if (!bill || bill->dimension != result.dimension)
             continue;
         result.totalMinor += bill->amountMinor;
         result.bills.push_back(std::move(*bill));
     }
     result.count = static_cast<int>(result.bills.size());
+}
 
-    // 2. daily average
-    result.elapsedDays = period.elapsedDays(options.nowMs.value_or(QDateTime::currentMSecsSinceEpoch()));
+// The total per elapsed day of the period, rounded half up; 0 before the
+// period starts.
+void computeDailyAverage(CategoryStatsResult& result, const BillingPeriod& period, qint64 nowMs)
+{
+    result.elapsedDays = period.elapsedDays(nowMs);
     result.dailyAverageMinor
         = result.elapsedDays > 0 ? divideRounded(result.totalMinor, result.elapsedDays, RoundingMode::halfUp) : BigInt(0);
+}
 
-    // 3, 4. uncategorised bills and groups in order of their first bill
+// Bills grouped under their top-level category, groups in the order of their
+// first bill; bills without a known category apart.
+struct TopLevelGroups {
     std::vector<const CategoryBill*> uncategorized;
-    BigInt uncategorizedSum = 0;
-    std::vector<qint64> groupOrder;
-    std::unordered_map<qint64, std::vector<const CategoryBill*>> groups;
-    for (const CategoryBill& bill : result.bills) {
+    BigInt uncategorizedSum;
+    std::vector<qint64> order;
+    std::unordered_map<qint64, std::vector<const CategoryBill*>> bills;
+    std::unordered_map<qint64, BigInt> sums;
+    BigInt topBase; // the positive group sums and uncategorised sum: the share base
+};
+
+TopLevelGroups groupByTopLevelCategory(const std::map<qint64, CategoryMeta>& metas,
+    const std::vector<CategoryBill>& bills)
+{
+    TopLevelGroups groups;
+    for (const CategoryBill& bill : bills) {
         const qint64 cat = bill.entry->recordCatId;
         const auto meta = metas.find(cat);
-        if (cat == -1 || meta == metas.end()) {
-            uncategorized.push_back(&bill);
-            uncategorizedSum += bill.amountMinor;
+        if (cat == kNoCategory || meta == metas.end()) {
+            groups.uncategorized.push_back(&bill);
+            groups.uncategorizedSum += bill.amountMinor;
             continue;
         }
         qint64 key = cat;
         if (!meta->second.isParent() && metas.count(meta->second.parentId))
             key = meta->second.parentId;
-        auto [it, inserted] = groups.try_emplace(key);
+        auto [it, inserted] = groups.bills.try_emplace(key);
         if (inserted)
-            groupOrder.push_back(key);
+            groups.order.push_back(key);
         it->second.push_back(&bill);
     }
-
-    // 5. the top-level base
-    std::unordered_map<qint64, BigInt> groupSums;
-    BigInt topBase = uncategorizedSum > 0 ? uncategorizedSum : BigInt(0);
-    for (qint64 key : groupOrder) {
+    groups.topBase = groups.uncategorizedSum > 0 ? groups.uncategorizedSum : BigInt(0);
+    for (qint64 key : groups.order) {
         BigInt sum = 0;
-        for (const CategoryBill* b : groups[key])
+        for (const CategoryBill* b : groups.bills[key])
             sum += b->amountMinor;
         if (sum > 0)
-            topBase += sum;
-        groupSums[key] = std::move(sum);
+            groups.topBase += sum;
+        groups.sums[key] = std::move(sum);
     }
+    return groups;
+}
 
-    // 6. uncategorised row
-    if (!uncategorized.empty()) {
-        UncategorizedRowItem row;
-        row.moneyMinor = uncategorizedSum;
-        row.count = static_cast<int>(uncategorized.size());
-        row.ratioBasisPoints = categoryShareBp(uncategorizedSum, topBase, result.totalMinor);
-        for (const CategoryBill* b : uncategorized)
+// The row of the bills without a known category, none when there are none.
+std::optional<UncategorizedRowItem> uncategorizedRow(const TopLevelGroups& groups, const BigInt& total)
+{
+    if (groups.uncategorized.empty())
+        return std::nullopt;
+    UncategorizedRowItem row;
+    row.moneyMinor = groups.uncategorizedSum;
+    row.count = static_cast<int>(groups.uncategorized.size());
+    row.ratioBasisPoints = categoryShareBp(groups.uncategorizedSum, groups.topBase, total);
+    row.bills.reserve(groups.uncategorized.size());
+    for (const CategoryBill* b : groups.uncategorized)
+        row.bills.push_back(*b);
+    return row;
+}
+
+// The top-level row of group `key`: its sub-category rows by amount, led by
+// the row of the bills booked on the parent itself when both exist.
+CategoryRowItem topLevelRow(const std::map<qint64, CategoryMeta>& metas, qint64 key, const TopLevelGroups& groups,
+    const BigInt& total)
+{
+    const std::vector<const CategoryBill*>& bills = groups.bills.at(key);
+    const BigInt& groupSum = groups.sums.at(key);
+    const CategoryMeta& groupMeta = metas.at(key);
+    BigInt groupDiscount = 0;
+    std::vector<const CategoryBill*> direct;
+    BigInt directSum = 0;
+    BigInt directDiscount = 0;
+    std::vector<qint64> subOrder;
+    std::unordered_map<qint64, std::vector<const CategoryBill*>> subs;
+    for (const CategoryBill* b : bills) {
+        groupDiscount += b->discountMinor;
+        const qint64 cat = b->entry->recordCatId;
+        if (cat == key) {
+            direct.push_back(b);
+            directSum += b->amountMinor;
+            directDiscount += b->discountMinor;
+        } else {
+            auto [it, inserted] = subs.try_emplace(cat);
+            if (inserted)
+                subOrder.push_back(cat);
+            it->second.push_back(b);
+        }
+    }
+    BigInt childBase = !direct.empty() && !subOrder.empty() && directSum > 0 ? directSum : BigInt(0);
+    std::vector<CategoryRowItem> subRows;
+    subRows.reserve(subOrder.size());
+    for (qint64 cat : subOrder) {
+        CategoryRowItem row;
+        const CategoryMeta& meta = metas.at(cat);
+        row.categoryId = cat;
+        row.name = meta.name;
+        row.icon = meta.icon;
+        row.parentId = key;
+        const std::vector<const CategoryBill*>& subBills = subs[cat];
+        row.bills.reserve(subBills.size());
+        for (const CategoryBill* b : subBills) {
+            row.moneyMinor += b->amountMinor;
+            row.discountMinor += b->discountMinor;
             row.bills.push_back(*b);
-        result.uncategorized = std::move(row);
+        }
+        row.count = static_cast<int>(row.bills.size());
+        if (row.moneyMinor > 0)
+            childBase += row.moneyMinor;
+        subRows.push_back(std::move(row));
     }
+    for (CategoryRowItem& row : subRows)
+        row.ratioBasisPoints = categoryShareBp(row.moneyMinor, childBase, groupSum);
+    sortByAmount(subRows);
 
-    // 7. one top-level row per group
-    std::vector<CategoryRowItem> rows;
-    rows.reserve(groupOrder.size());
-    for (qint64 key : groupOrder) {
-        const std::vector<const CategoryBill*>& bills = groups[key];
-        const BigInt& groupSum = groupSums[key];
-        const CategoryMeta& groupMeta = metas.at(key);
-        BigInt groupDiscount = 0;
-        std::vector<const CategoryBill*> direct;
-        BigInt directSum = 0;
-        BigInt directDiscount = 0;
-        std::vector<qint64> subOrder;
-        std::unordered_map<qint64, std::vector<const CategoryBill*>> subs;
-        for (const CategoryBill* b : bills) {
-            groupDiscount += b->discountMinor;
-            const qint64 cat = b->entry->recordCatId;
-            if (cat == key) {
-                direct.push_back(b);
-                directSum += b->amountMinor;
-                directDiscount += b->discountMinor;
-            } else {
-                auto [it, inserted] = subs.try_emplace(cat);
-                if (inserted)
-                    subOrder.push_back(cat);
-                it->second.push_back(b);
-            }
-        }
-        BigInt childBase = !direct.empty() && !subOrder.empty() && directSum > 0 ? directSum : BigInt(0);
-        std::vector<CategoryRowItem> subRows;
-        for (qint64 cat : subOrder) {
-            CategoryRowItem row;
-            const CategoryMeta& meta = metas.at(cat);
-            row.categoryId = cat;
-            row.name = meta.name;
-            row.icon = meta.icon;
-            row.parentId = key;
-            for (const CategoryBill* b : subs[cat]) {
-                row.moneyMinor += b->amountMinor;
-                row.discountMinor += b->discountMinor;
-                row.bills.push_back(*b);
-            }
-            row.count = static_cast<int>(row.bills.size());
-            if (row.moneyMinor > 0)
-                childBase += row.moneyMinor;
-            subRows.push_back(std::move(row));
-        }
-        for (CategoryRowItem& row : subRows)
-            row.ratioBasisPoints = categoryShareBp(row.moneyMinor, childBase, groupSum);
-        sortByAmount(subRows);
-
-        CategoryRowItem top;
-        top.categoryId = key;
-        top.name = groupMeta.name;
-        top.icon = groupMeta.icon;
-        top.isTopLevel = true;
-        top.parentId = -1;
-        top.moneyMinor = groupSum;
-        top.count = static_cast<int>(bills.size());
-        top.ratioBasisPoints = categoryShareBp(groupSum, topBase, result.totalMinor);
-        top.discountMinor = groupDiscount;
-        if (!direct.empty() && !subRows.empty()) {
-            CategoryRowItem directRow;
-            directRow.categoryId = key;
-            directRow.name = groupMeta.name + QStringLiteral("直属");
-            directRow.icon = groupMeta.icon;
-            directRow.isDirect = true;
-            directRow.parentId = key;
-            directRow.moneyMinor = directSum;
-            directRow.count = static_cast<int>(direct.size());
-            directRow.ratioBasisPoints = categoryShareBp(directSum, childBase, groupSum);
-            directRow.discountMinor = directDiscount;
-            for (const CategoryBill* b : direct)
-                directRow.bills.push_back(*b);
-            top.children.push_back(std::move(directRow));
-        }
-        for (CategoryRowItem& row : subRows)
-            top.children.push_back(std::move(row));
-        for (const CategoryBill* b : bills)
-            top.bills.push_back(*b);
-        rows.push_back(std::move(top));
+    CategoryRowItem top;
+    top.categoryId = key;
+    top.name = groupMeta.name;
+    top.icon = groupMeta.icon;
+    top.isTopLevel = true;
+    top.parentId = kNoCategory;
+    top.moneyMinor = groupSum;
+    top.count = static_cast<int>(bills.size());
+    top.ratioBasisPoints = categoryShareBp(groupSum, groups.topBase, total);
+    top.discountMinor = groupDiscount;
+    if (!direct.empty() && !subRows.empty()) {
+        CategoryRowItem directRow;
+        directRow.categoryId = key;
+        directRow.name = groupMeta.name + QStringLiteral("直属");
+        directRow.icon = groupMeta.icon;
+        directRow.isDirect = true;
+        directRow.parentId = key;
+        directRow.moneyMinor = directSum;
+        directRow.count = static_cast<int>(direct.size());
+        directRow.ratioBasisPoints = categoryShareBp(directSum, childBase, groupSum);
+        directRow.discountMinor = directDiscount;
+        directRow.bills.reserve(direct.size());
+        for (const CategoryBill* b : direct)
+            directRow.bills.push_back(*b);
+        top.children.push_back(std::move(directRow));
     }
+    for (CategoryRowItem& row : subRows)
+        top.children.push_back(std::move(row));
+    top.bills.reserve(bills.size());
+    for (const CategoryBill* b : bills)
+        top.bills.push_back(*b);
+    return top;
+}
 
-    // 8. rows by amount
-    sortByAmount(rows);
-
-    // 9. flattening
+// The flat rows (childless top-level rows and every child row) with shares
+// over the flat set, by amount, and their total.
+void flattenRows(CategoryStatsResult& result)
+{
     std::vector<const CategoryRowItem*> flat;
-    for (const CategoryRowItem& row : rows) {
+    for (const CategoryRowItem& row : result.rows) {
         if (row.children.empty()) {
             flat.push_back(&row);
         } else {
@@ -355,29 +369,56 @@ CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>&
         if (row->moneyMinor > 0)
             flatBase += row->moneyMinor;
     }
+    result.flatRows.reserve(flat.size());
     for (const CategoryRowItem* row : flat)
         result.flatRows.push_back(row->copyWith(categoryShareBp(row->moneyMinor, flatBase, result.flatTotalMinor)));
     sortByAmount(result.flatRows);
-    result.rows = std::move(rows);
+}
 
-    // 10. trend
+// The change of the total against the previous period's total in basis
+// points, none when that total is 0 or less; clamped to the int range.
+std::optional<int> changeAgainstPrevious(const BigInt& total, std::span<const LedgerEntry> previousEntries,
+    StatDimension dimension, bool includeExcludeBudget, const QString& targetCurrency)
+{
+    BigInt previous = 0;
+    for (const LedgerEntry& entry : previousEntries) {
+        const auto bill = processCategoryEntry(entry, includeExcludeBudget, targetCurrency);
+        if (bill && bill->dimension == dimension)
+            previous += bill->amountMinor;
+    }
+    if (previous <= 0)
+        return std::nullopt;
+    const BigInt bp = divideRounded((total - previous) * 10000, previous, RoundingMode::halfUp);
+    const BigInt limit = std::numeric_limits<int>::max();
+    return bp > limit ? std::numeric_limits<int>::max()
+        : bp < -limit ? -std::numeric_limits<int>::max()
+                      : bp.convert_to<int>();
+}
+
+} // namespace
+
+CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
+    SharedLedgerEntries entries, bool includeExcludeBudget, const BillingPeriod& period,
+    StatRangeKind rangeKind, const CategoryStatsOptions& options)
+{
+    CategoryStatsResult result;
+    result.dimension = dimension;
+    result.entries = entries ? std::move(entries) : std::make_shared<const std::vector<LedgerEntry>>();
+    collectDimensionBills(result, *result.entries, includeExcludeBudget, options.targetCurrency);
+    computeDailyAverage(result, period, options.nowMs.value_or(QDateTime::currentMSecsSinceEpoch()));
+
+    const TopLevelGroups groups = groupByTopLevelCategory(metas, result.bills);
+    result.uncategorized = uncategorizedRow(groups, result.totalMinor);
+    result.rows.reserve(groups.order.size());
+    for (qint64 key : groups.order)
+        result.rows.push_back(topLevelRow(metas, key, groups, result.totalMinor));
+    sortByAmount(result.rows);
+    flattenRows(result);
+
     result.trendBuckets = generateTrendBuckets(result.bills, period, rangeKind, options.outlierSmoothing);
-
-    // 11. change against the previous period: only its total matters
     if (options.lastPeriodEntries) {
-        BigInt previous = 0;
-        for (const CategoryStatEntry& entry : *options.lastPeriodEntries) {
-            const auto bill = processCategoryEntry(entry, includeExcludeBudget, options.targetCurrency);
-            if (bill && bill->dimension == dimension)
-                previous += bill->amountMinor;
-        }
-        if (previous > 0) {
-            const BigInt bp = divideRounded((result.totalMinor - previous) * 10000, previous, RoundingMode::halfUp);
-            const BigInt limit = std::numeric_limits<int>::max();
-            result.changeBasisPoints = bp > limit ? std::numeric_limits<int>::max()
-                : bp < -limit                     ? -std::numeric_limits<int>::max()
-                                                  : bp.convert_to<int>();
-        }
+        result.changeBasisPoints = changeAgainstPrevious(
+            result.totalMinor, *options.lastPeriodEntries, dimension, includeExcludeBudget, options.targetCurrency);
     }
     return result;
 }

@@ -7,8 +7,7 @@
 #pragma once
 
 #include "core/decimal.h"
-#include "domain/ledger/record_extra.h"
-#include "domain/ledger/record_relations.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/rules/billing_period.h"
 
 #include <QDateTime>
@@ -17,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zm {
@@ -27,27 +27,6 @@ enum class StatRangeKind : int { month = 0, year = 1, custom = 2 };
 enum class OutlierSmoothing : int { none = 0, primary, strong };
 // How selected categories filter an analysis; the filters carry only this.
 enum class CategoryFilterMode : int { includeSelected = 0 };
-
-// One ledger record as the statistics rules see it. Immutable.
-struct CategoryStatEntry {
-    QString recordId;
-    qint64 recordTime = 0;
-    int type = 0;
-    int subType = -1;
-    BigInt moneyMinor;
-    std::optional<BigInt> discountMinor;
-    qint64 recordCatId = -1;
-    qint64 assetId = -1;
-    qint64 fromAssetId = -1;
-    qint64 toAssetId = -1;
-    std::optional<CurrencySnapshot> currency;
-    RecordRelations relations;
-    std::optional<QString> installment;
-    bool excludeExIn = false;
-    bool excludeBudget = false;
-    std::optional<QString> remark;
-    qint64 createDate = 0;
-};
 
 // One category as the rules see it.
 struct CategoryMeta {
@@ -60,9 +39,11 @@ struct CategoryMeta {
     bool isParent() const { return parentId == -1; }
 };
 
-// An entry that counts, with its direction and amounts in the target currency.
+// An entry that counts, with its direction and amounts in the target
+// currency. `entry` points at the counted entry, which the bill does not own:
+// in a CategoryStatsResult it lies in the result's `entries`.
 struct CategoryBill {
-    std::shared_ptr<const CategoryStatEntry> entry;
+    const LedgerEntry* entry = nullptr;
     StatDimension dimension = StatDimension::expense;
     BigInt amountMinor;   // signed
     BigInt discountMinor; // >= 0
@@ -108,7 +89,12 @@ struct TrendBucket {
     bool isCapped = false;
 };
 
+// The entries a statistics run reads, shared by the result so that its bills
+// stay valid for as long as the result lives, whatever copies it.
+using SharedLedgerEntries = std::shared_ptr<const std::vector<LedgerEntry>>;
+
 struct CategoryStatsResult {
+    SharedLedgerEntries entries; // the entries the bills point into
     StatDimension dimension = StatDimension::expense;
     BigInt totalMinor;
     int count = 0;
@@ -123,34 +109,6 @@ struct CategoryStatsResult {
     std::vector<CategoryBill> bills;
 };
 
-// The entry of a stored record row (the record table's row type): the
-// currency snapshot read from its extra info and the links from its rel
-// info. A side column that does not parse fails with that parser's
-// corruptData failure.
-template <typename Record>
-CategoryStatEntry categoryStatEntryOfRecord(const Record& record)
-{
-    CategoryStatEntry e;
-    e.recordId = record.recordId;
-    e.recordTime = record.recordTime;
-    e.type = static_cast<int>(record.type);
-    e.subType = static_cast<int>(record.subType);
-    e.moneyMinor = record.moneyMinor;
-    e.discountMinor = record.discountMinor;
-    e.recordCatId = record.recordCatId;
-    e.assetId = record.assetId;
-    e.fromAssetId = record.fromAssetId;
-    e.toAssetId = record.toAssetId;
-    e.currency = RecordExtra::parse(record.extraInfo).currency();
-    e.relations = RecordRelations::parse(record.relInfo);
-    e.installment = record.installment;
-    e.excludeExIn = record.excludeExIn;
-    e.excludeBudget = record.excludeBudget;
-    e.remark = record.remark;
-    e.createDate = record.createDate.value_or(0);
-    return e;
-}
-
 // The meta of a category row (the category table's row type).
 template <typename Category>
 CategoryMeta categoryMetaOf(const Category& category)
@@ -159,21 +117,26 @@ CategoryMeta categoryMetaOf(const Category& category)
         category.parentCatId, static_cast<int>(category.sort) };
 }
 
-// The bill an entry yields, or none when it does not count. Fails only with
-// the link parser's corruptData "账单关联信息格式损坏".
-std::optional<CategoryBill> processCategoryEntry(const CategoryStatEntry& entry, bool includeExcludeBudget,
+// The bill an entry yields, or none when it does not count; the bill points
+// at `entry`. Fails only with the link parser's corruptData
+// "账单关联信息格式损坏".
+std::optional<CategoryBill> processCategoryEntry(const LedgerEntry& entry, bool includeExcludeBudget,
     const QString& targetCurrency = QStringLiteral("CNY"));
 
 struct CategoryStatsOptions {
-    std::optional<std::vector<CategoryStatEntry>> lastPeriodEntries;
+    // The previous period's entries; only their total in the dimension is
+    // read.
+    std::optional<std::span<const LedgerEntry>> lastPeriodEntries;
     std::optional<qint64> nowMs; // the current time when none
     OutlierSmoothing outlierSmoothing = OutlierSmoothing::none;
     QString targetCurrency = QStringLiteral("CNY");
 };
 
-// The statistics of `entries` in one dimension over `period`.
+// The statistics of `entries` in one dimension over `period`. The result
+// keeps `entries` (no entry is copied) and its bills point into them. Fails
+// only with the link parser's corruptData "账单关联信息格式损坏".
 CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
-    const std::vector<CategoryStatEntry>& entries, bool includeExcludeBudget, const BillingPeriod& period,
+    SharedLedgerEntries entries, bool includeExcludeBudget, const BillingPeriod& period,
     StatRangeKind rangeKind, const CategoryStatsOptions& options = {});
 
 // Daily buckets for a month or a custom range of up to 31 days, calendar

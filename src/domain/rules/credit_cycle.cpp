@@ -34,20 +34,7 @@ BigInt absOf(const BigInt& v)
     return v < 0 ? BigInt(-v) : v;
 }
 
-bool hasInstallmentKey(const CreditCardRecord& record)
-{
-    return record.installment && !record.installment->trimmed().isEmpty();
-}
-
-bool isRefund(const CreditCardRecord& record)
-{
-    if (!record.relations)
-        return false;
-    const auto refunds = record.relations->refunds();
-    return refunds && refunds->originId && !refunds->originId->trimmed().isEmpty();
-}
-
-BigInt sumLinks(const std::optional<BillLinks>& links, const QHash<QString, const CreditCardRecord*>& recordsById,
+BigInt sumLinks(const std::optional<BillLinks>& links, const QHash<QString, const LedgerEntry*>& recordsById,
     qint64 cardId)
 {
     BigInt total = 0;
@@ -190,75 +177,81 @@ CreditStatementPeriod currentCreditPeriodForToday(const CreditInfo& info, qint64
     return period;
 }
 
-BigInt creditRecordAmount(const CreditCardRecord& record, qint64 cardId)
+BigInt creditRecordAmount(const LedgerEntry& record, qint64 cardId)
 {
-    if (!record.currency)
+    if (!record.curr)
         return record.moneyMinor;
-    if (record.type == 2 && record.assetId == cardId)
-        return record.currency->sm;
-    return record.currency->am.value_or(record.moneyMinor);
+    if (record.type == RecordType::transfer && record.fromAssetId == cardId)
+        return record.curr->sm;
+    return record.curr->am.value_or(record.moneyMinor);
 }
 
-BigInt sumLinkedRefunds(const CreditCardRecord& record, const QHash<QString, const CreditCardRecord*>& recordsById,
+BigInt sumLinkedRefunds(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById,
     qint64 cardId)
 {
-    return record.relations ? sumLinks(record.relations->refunds(), recordsById, cardId) : BigInt(0);
+    return sumLinks(record.relations.refunds(), recordsById, cardId);
 }
 
-BigInt sumLinkedReimbursements(const CreditCardRecord& record,
-    const QHash<QString, const CreditCardRecord*>& recordsById, qint64 cardId)
+BigInt sumLinkedReimbursements(const LedgerEntry& record,
+    const QHash<QString, const LedgerEntry*>& recordsById, qint64 cardId)
 {
-    return record.relations ? sumLinks(record.relations->reimbursements(), recordsById, cardId) : BigInt(0);
+    return sumLinks(record.relations.reimbursements(), recordsById, cardId);
 }
 
 CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatementPeriod& period,
-    const QHash<QString, const CreditCardRecord*>& recordsById, const std::vector<CreditCardRecord>& records)
+    const QHash<QString, const LedgerEntry*>& recordsById, std::span<const LedgerEntry> records)
 {
     const qint64 startMs = period.startMs();
     const qint64 endMs = period.endMs();
     CreditPeriodAmounts amounts;
     BigInt s = 0;
     BigInt n = 0;
-    for (const CreditCardRecord& r : records) {
+    for (const LedgerEntry& r : records) {
         if (r.recordTime < startMs || r.recordTime > endMs)
             continue;
-        if (r.type == 2 && r.assetId2 == cardId)
+        if (r.type == RecordType::transfer && r.toAssetId == cardId)
             continue;
-        if (r.type == 9 || r.type == 16)
+        if (r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense)
             continue;
         ++amounts.billCount;
         const BigInt a = creditRecordAmount(r, cardId);
         const BigInt absA = absOf(a);
-        const bool refund = isRefund(r);
-        if (r.type == 15) {
+        const bool refund = r.isRefundOfAnother();
+        const bool paysFromCard = r.type == RecordType::transfer || r.type == RecordType::lending
+            || r.type == RecordType::repayment
+            || (r.type == RecordType::loanInterest && r.subType == RecordSubType::outgoing);
+        const bool paysIntoCard = r.type == RecordType::borrowing || r.type == RecordType::collection
+            || (r.type == RecordType::loanInterest && r.subType == RecordSubType::incoming);
+        if (r.type == RecordType::reimbursementReceipt) {
             s -= absA;
-        } else if (refund && r.type == 1) {
+        } else if (refund && r.type == RecordType::income) {
             s += absA;
         } else if (refund) {
             s -= absA;
-        } else if (r.type == 13) {
+        } else if (r.type == RecordType::billInstallment) {
             n += absA;
-        } else if (r.type == 4) {
+        } else if (r.type == RecordType::balanceAdjustment) {
             s -= a;
-        } else if (r.type == 0 || r.type == 12 || r.type == 14) {
+        } else if (r.type == RecordType::expense || r.type == RecordType::fee
+            || r.type == RecordType::installmentPrincipal) {
             s += a;
-            if (hasInstallmentKey(r))
+            if (r.hasInstallmentKey())
                 n += a;
-        } else if (r.type == 1) {
+        } else if (r.type == RecordType::income) {
             s -= a;
-        } else if (r.type == 3) {
+        } else if (r.type == RecordType::reimbursableExpense) {
             const bool unlinked = sumLinkedRefunds(r, recordsById, cardId) == 0
                 && sumLinkedReimbursements(r, recordsById, cardId) == 0;
             s += unlinked ? absA : a;
-        } else if ((r.type == 2 || r.type == 6 || r.type == 7 || (r.type == 10 && r.subType == 0)) && r.assetId == cardId) {
+        } else if (paysFromCard && r.fromAssetId == cardId) {
             s += absA;
-        } else if ((r.type == 5 || r.type == 8 || (r.type == 10 && r.subType == 1)) && r.assetId2 == cardId) {
+        } else if (paysIntoCard && r.toAssetId == cardId) {
             s -= absA;
-        } else if ((r.type == 5 || r.type == 8) && r.assetId == cardId) {
+        } else if ((r.type == RecordType::borrowing || r.type == RecordType::collection) && r.fromAssetId == cardId) {
             s += absA;
-        } else if (r.subType == 0) {
+        } else if (r.subType == RecordSubType::outgoing) {
             s += absA;
-        } else if (r.subType == 1) {
+        } else if (r.subType == RecordSubType::incoming) {
             s -= absA;
         }
     }
@@ -270,7 +263,7 @@ CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatemen
 }
 
 std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, const std::vector<CreditCardRecord>& records, int selectedYear, qint64 nowMs)
+    const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs)
 {
     const int billDay = static_cast<int>(info.billDay());
     if (billDay == -1)
@@ -280,11 +273,11 @@ std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance
     const int repaymentDayEnd = static_cast<int>(info.repaymentDayEnd());
     const bool afterBillDay = info.repaymentAfterBillDay();
 
-    QHash<QString, const CreditCardRecord*> index;
+    QHash<QString, const LedgerEntry*> index;
     index.reserve(static_cast<qsizetype>(records.size()));
     const int nowYear = localDateOf(nowMs).year();
     int firstYear = std::min(selectedYear, nowYear);
-    for (const CreditCardRecord& r : records) {
+    for (const LedgerEntry& r : records) {
         index.insert(r.recordId, &r);
         firstYear = std::min(firstYear, localDateOf(r.recordTime).year());
     }

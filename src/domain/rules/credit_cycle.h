@@ -8,8 +8,7 @@
 
 #include "core/decimal.h"
 #include "domain/ledger/asset_extra.h"
-#include "domain/ledger/record_extra.h"
-#include "domain/ledger/record_relations.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/rules/rate_table.h"
 
 #include <QDate>
@@ -18,25 +17,11 @@
 #include <QString>
 
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
 namespace zm {
-
-// One record that touches the card, as the cycle rules see it.
-struct CreditCardRecord {
-    QString recordId;
-    qint64 recordTime = 0;
-    int type = 0;
-    int subType = 0;
-    BigInt moneyMinor;
-    qint64 assetId = -1;  // the record's from_asset_id
-    qint64 assetId2 = -1; // the record's to_asset_id
-    bool excludeExIn = false;
-    std::optional<QString> installment;
-    std::optional<CurrencySnapshot> currency;
-    std::optional<RecordRelations> relations;
-};
 
 // One statement cycle of a card.
 struct CreditStatementPeriod {
@@ -127,23 +112,23 @@ CreditStatementPeriod adjacentCreditPeriod(const CreditInfo& info, const CreditS
 CreditStatementPeriod currentCreditPeriodForToday(const CreditInfo& info, qint64 nowMs);
 
 // The amount of a record in the card's currency (A of the cycle rules).
-BigInt creditRecordAmount(const CreditCardRecord& record, qint64 cardId);
+BigInt creditRecordAmount(const LedgerEntry& record, qint64 cardId);
 
 // Count and amounts of one statement from the records in order.
 CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatementPeriod& period,
-    const QHash<QString, const CreditCardRecord*>& recordsById, const std::vector<CreditCardRecord>& records);
+    const QHash<QString, const LedgerEntry*>& recordsById, std::span<const LedgerEntry> records);
 // Absolute totals of the record's linked refunds / reimbursements; a linked
 // bill among the card's records counts with its own amount, else with "lbm".
-BigInt sumLinkedRefunds(const CreditCardRecord& record, const QHash<QString, const CreditCardRecord*>& recordsById,
+BigInt sumLinkedRefunds(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById,
     qint64 cardId);
-BigInt sumLinkedReimbursements(const CreditCardRecord& record,
-    const QHash<QString, const CreditCardRecord*>& recordsById, qint64 cardId);
+BigInt sumLinkedReimbursements(const LedgerEntry& record,
+    const QHash<QString, const LedgerEntry*>& recordsById, qint64 cardId);
 
 // The statements of `selectedYear`, month highest first, with the present
 // debt spread over the newest statements first. Empty without a bill day.
 // Fails with corruptData "账户附加信息格式损坏" for a wrongly typed setting.
 std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, const std::vector<CreditCardRecord>& records, int selectedYear, qint64 nowMs);
+    const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs);
 
 bool isFutureEmptyCreditStatement(const CreditStatementItem& item, qint64 nowMs);
 VisibleCreditStatements filterVisibleCreditStatements(bool showFutureEmpty,

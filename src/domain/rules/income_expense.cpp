@@ -36,7 +36,7 @@ BigInt absOf(const BigInt& v)
     return v.sign() < 0 ? BigInt(-v) : v;
 }
 
-BigInt amountInKey(const StatEntry& entry, const QString& key)
+BigInt amountInKey(const LedgerEntry& entry, const QString& key)
 {
     const auto& s = entry.curr;
     if (!s || s->sc.trimmed().isEmpty())
@@ -75,12 +75,12 @@ const IncomeExpense& IncomeExpense::zero()
     return z;
 }
 
-BigInt amountIn(const StatEntry& entry, const QString& currency)
+BigInt amountIn(const LedgerEntry& entry, const QString& currency)
 {
     return amountInKey(entry, matchKey(currency));
 }
 
-BigInt discountIn(const StatEntry& entry, const QString& currency)
+BigInt discountIn(const LedgerEntry& entry, const QString& currency)
 {
     if (!entry.discountMinor || entry.discountMinor->sign() <= 0)
         return BigInt(0);
@@ -101,7 +101,7 @@ IncomeExpenseAccumulator::IncomeExpenseAccumulator(StatScope scope, const QStrin
 {
 }
 
-void IncomeExpenseAccumulator::add(const StatEntry& e)
+void IncomeExpenseAccumulator::add(const LedgerEntry& e)
 {
     if (e.type == RecordType::reimbursementReceipt || e.type == RecordType::balanceAdjustment
         || e.type == RecordType::transfer)
@@ -120,7 +120,7 @@ void IncomeExpenseAccumulator::add(const StatEntry& e)
         BigInt& own = isExpense ? r.expenseSumMinor : r.incomeSumMinor;
         BigInt& other = isExpense ? r.incomeSumMinor : r.expenseSumMinor;
         qint64& ownCount = isExpense ? r.expenseRecordCount : r.incomeRecordCount;
-        const std::optional<BillLinks> refunds = e.relations ? e.relations->refunds() : std::nullopt;
+        const std::optional<BillLinks> refunds = e.relations.refunds();
         if (a.sign() >= 0) {
             const BigInt n = a - linkedTotal(refunds, m_target);
             if (n.sign() >= 0)
@@ -137,9 +137,9 @@ void IncomeExpenseAccumulator::add(const StatEntry& e)
         return;
     }
     case RecordType::reimbursableExpense: {
-        const std::optional<BillLinks> refunds = e.relations ? e.relations->refunds() : std::nullopt;
+        const std::optional<BillLinks> refunds = e.relations.refunds();
         const BigInt n = a - linkedTotal(refunds, m_target);
-        const std::optional<BillLinks> reimbursed = e.relations ? e.relations->reimbursements() : std::nullopt;
+        const std::optional<BillLinks> reimbursed = e.relations.reimbursements();
         if (!reimbursed || reimbursed->links.empty()) {
             if (n.sign() < 0) {
                 r.incomeSumMinor -= n;
@@ -162,17 +162,17 @@ void IncomeExpenseAccumulator::add(const StatEntry& e)
             r.expenseSumMinor += a;
             if (a.sign() > 0)
                 ++r.expenseRecordCount;
-        } else if (isNonBlank(e.installment)) {
+        } else if (e.hasInstallmentKey()) {
             r.expenseSumMinor += a;
             ++r.expenseRecordCount;
         }
         return;
     default: {
-        const BigInt v = (isNonBlank(e.installment) && a.sign() < 0) ? a : absOf(a);
-        if (e.subType == 0) {
+        const BigInt v = (e.hasInstallmentKey() && a.sign() < 0) ? a : absOf(a);
+        if (e.subType == RecordSubType::outgoing) {
             r.expenseSumMinor += v;
             ++r.expenseRecordCount;
-        } else if (e.subType == 1) {
+        } else if (e.subType == RecordSubType::incoming) {
             r.incomeSumMinor += v;
             ++r.incomeRecordCount;
         }
@@ -181,10 +181,10 @@ void IncomeExpenseAccumulator::add(const StatEntry& e)
     }
 }
 
-IncomeExpense aggregateIncomeExpense(const std::vector<StatEntry>& entries, StatScope scope, const QString& target)
+IncomeExpense aggregateIncomeExpense(std::span<const LedgerEntry> entries, StatScope scope, const QString& target)
 {
     IncomeExpenseAccumulator acc(scope, target);
-    for (const StatEntry& e : entries)
+    for (const LedgerEntry& e : entries)
         acc.add(e);
     return acc.result();
 }

@@ -1,31 +1,17 @@
 // The one rule for how much of a set of records is income and how much is
 // expense: refunds and reimbursements are netted through the record links,
-// amounts are taken in a target currency from each record's snapshot.
+// amounts are taken in a target currency from each record's snapshot. Every
+// function reads `LedgerEntry` values.
 #pragma once
 
 #include "core/decimal.h"
-#include "domain/ledger/record_extra.h"
-#include "domain/ledger/record_relations.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include <QString>
 
-#include <optional>
-#include <vector>
+#include <span>
 
 namespace zm {
-
-// A record as the aggregation needs it.
-struct StatEntry {
-    qint64 type = 0;
-    qint64 subType = -1;
-    BigInt moneyMinor;
-    std::optional<BigInt> discountMinor;
-    std::optional<CurrencySnapshot> curr;
-    std::optional<RecordRelations> relations; // absent: no links
-    std::optional<QString> installment;       // instalment key
-    bool excludeExIn = false;
-    bool excludeBudget = false;
-};
 
 // Which flagged records are skipped.
 struct StatScope {
@@ -55,10 +41,10 @@ struct IncomeExpense {
 // when the source currency matches, else the account or base amount when it
 // matches and is present, else money_minor. Codes match trimmed and
 // case-insensitively; a blank code never matches.
-BigInt amountIn(const StatEntry& entry, const QString& currency);
+BigInt amountIn(const LedgerEntry& entry, const QString& currency);
 
 // The entry's discount in `currency`, never negative.
-BigInt discountIn(const StatEntry& entry, const QString& currency);
+BigInt discountIn(const LedgerEntry& entry, const QString& currency);
 
 // Running aggregation, for callers that stream their entries.
 class IncomeExpenseAccumulator {
@@ -68,7 +54,7 @@ public:
 
     // Adds one entry. Fails with corruptData "账单关联信息格式损坏" when the
     // entry's links are unreadable.
-    void add(const StatEntry& entry);
+    void add(const LedgerEntry& entry);
     const IncomeExpense& result() const { return m_result; }
 
 private:
@@ -79,7 +65,7 @@ private:
 
 // Income and expense of `entries` in `target`, read once in order. Fails
 // only with the link parser's corruptData; no partial totals are returned.
-IncomeExpense aggregateIncomeExpense(const std::vector<StatEntry>& entries,
+IncomeExpense aggregateIncomeExpense(std::span<const LedgerEntry> entries,
                                      StatScope scope = StatScope::defaultScope(),
                                      const QString& target = QStringLiteral("CNY"));
 

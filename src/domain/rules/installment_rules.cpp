@@ -67,7 +67,7 @@ std::optional<qint64> int64FromText(const QString& text)
 }
 
 // The plain split: base everywhere, remainder added to the chosen end.
-InstallmentAllocation plainSplit(int calWay, qint64 periods, int remainderIn, const BigInt& amount)
+InstallmentAllocation plainSplit(InstallmentRounding calWay, qint64 periods, RemainderPeriod remainderIn, const BigInt& amount)
 {
     checkPeriods(periods);
     InstallmentAllocation a;
@@ -77,7 +77,7 @@ InstallmentAllocation plainSplit(int calWay, qint64 periods, int remainderIn, co
     for (qint64 i = 0; i < periods; ++i)
         a.parts << a.base;
     if (!a.remainder.is_zero())
-        a.parts[remainderIn == 0 ? 0 : periods - 1] += a.remainder;
+        a.parts[remainderIn == RemainderPeriod::first ? 0 : periods - 1] += a.remainder;
     return a;
 }
 
@@ -104,25 +104,32 @@ qint64 installmentPeriodDateMs(qint64 startMs, qint64 period)
 
 // ---- amounts ------------------------------------------------------------
 
-BigInt computeBasePerPeriod(const BigInt& amount, qint64 periods, int calWay)
+BigInt computeBasePerPeriod(const BigInt& amount, qint64 periods, InstallmentRounding rounding)
 {
     checkPeriods(periods);
     const BigInt n(periods);
-    switch (calWay) {
-    case 0: return divideRounded(amount, n, RoundingMode::floor);
-    case 1: return divideRounded(amount, n * 100, RoundingMode::halfUp) * 100;
-    case 3: return divideRounded(amount, n * 100, RoundingMode::floor) * 100;
-    default: return divideRounded(amount, n, RoundingMode::halfUp);
+    switch (rounding) {
+    case InstallmentRounding::floorMinor:
+        return divideRounded(amount, n, RoundingMode::floor);
+    case InstallmentRounding::halfUpWhole:
+        return divideRounded(amount, n * 100, RoundingMode::halfUp) * 100;
+    case InstallmentRounding::floorWhole:
+        return divideRounded(amount, n * 100, RoundingMode::floor) * 100;
+    case InstallmentRounding::halfUpMinor:
+    default:
+        return divideRounded(amount, n, RoundingMode::halfUp);
     }
 }
 
-bool allocationWouldGoNegative(int calWay, qint64 periods, int remainderIn, const BigInt& amount)
+bool allocationWouldGoNegative(InstallmentRounding calWay, qint64 periods, RemainderPeriod remainderIn,
+    const BigInt& amount)
 {
     const InstallmentAllocation a = plainSplit(calWay, periods, remainderIn, amount);
     return std::any_of(a.parts.begin(), a.parts.end(), [](const BigInt& p) { return p.sign() < 0; });
 }
 
-InstallmentAllocation allocateAcrossPeriods(int calWay, qint64 periods, int remainderIn, const BigInt& amount)
+InstallmentAllocation allocateAcrossPeriods(InstallmentRounding calWay, qint64 periods, RemainderPeriod remainderIn,
+    const BigInt& amount)
 {
     InstallmentAllocation a = plainSplit(calWay, periods, remainderIn, amount);
     if (amount.sign() < 0)
@@ -130,12 +137,12 @@ InstallmentAllocation allocateAcrossPeriods(int calWay, qint64 periods, int rema
     // Half-up rounding of the base can exceed the amount by more than one
     // part; take the shortfall from the neighbouring periods so that no part
     // is negative (a negative part would post an expense that pays the card).
-    const qint64 slot = remainderIn == 0 ? 0 : periods - 1;
+    const qint64 slot = remainderIn == RemainderPeriod::first ? 0 : periods - 1;
     if (a.parts[slot].sign() >= 0)
         return a;
     BigInt shortfall = -a.parts[slot];
     a.parts[slot] = 0;
-    const qint64 step = remainderIn == 0 ? 1 : -1;
+    const qint64 step = remainderIn == RemainderPeriod::first ? 1 : -1;
     for (qint64 i = slot + step; i >= 0 && i < periods && !shortfall.is_zero(); i += step) {
         const BigInt take = std::min(a.parts[i], shortfall);
         a.parts[i] -= take;
@@ -144,17 +151,18 @@ InstallmentAllocation allocateAcrossPeriods(int calWay, qint64 periods, int rema
     return a;
 }
 
-QList<InstallmentPeriodItem> buildInstallmentSchedule(int calWay, const BigInt& chargeMinor, int chargeWay,
-                                                      qint64 periods, const BigInt& principalMinor, int remainderIn,
+QList<InstallmentPeriodItem> buildInstallmentSchedule(InstallmentRounding calWay, const BigInt& chargeMinor,
+                                                      FeeCharging chargeWay, qint64 periods,
+                                                      const BigInt& principalMinor, RemainderPeriod remainderIn,
                                                       qint64 startDateMs, const QList<qint64>& creditedPeriods)
 {
     checkPeriods(periods);
     const QList<BigInt> principal = allocateAcrossPeriods(calWay, periods, remainderIn, principalMinor).parts;
     QList<BigInt> fee(periods, BigInt(0));
     if (chargeMinor.sign() > 0) {
-        if (chargeWay == 0)
+        if (chargeWay == FeeCharging::firstPeriod)
             fee[0] = chargeMinor;
-        else if (chargeWay == 1)
+        else if (chargeWay == FeeCharging::spread)
             fee = allocateAcrossPeriods(calWay, periods, remainderIn, chargeMinor).parts;
         else
             fee[periods - 1] = chargeMinor;
@@ -375,9 +383,9 @@ void InstallmentExtra::setSettledMergedPeriods(const std::optional<QList<qint64>
 // ---- live liability -----------------------------------------------------
 
 EffectiveInstallmentLiability computeEffectiveLiveInstallmentLiability(
-    int calWay, const BigInt& chargeMinor, int chargeWay, const QList<qint64>& creditedPeriods,
+    InstallmentRounding calWay, const BigInt& chargeMinor, FeeCharging chargeWay, const QList<qint64>& creditedPeriods,
     const InstallmentExtra& extra, const QSet<qint64>& livePeriods, qint64 periods, const BigInt& principalMinor,
-    int remainderIn, qint64 startMs)
+    RemainderPeriod remainderIn, qint64 startMs)
 {
     const bool settledEarly = extra.settledEarly();
     const std::optional<qint64> settledPeriod = settledEarly ? extra.settledPeriod() : std::nullopt;
@@ -557,7 +565,8 @@ qint64 dueRecordTimestampMs(qint64 nowMs, qint64 periodDateMs)
 // ---- validation and draft -----------------------------------------------
 
 void validateInstallmentInput(const QString& name, const Money& principal, qint64 periods, const Money& charge,
-                              int chargeWay, int calWay, int remainderIn, qint64 assetId)
+                              FeeCharging chargeWay, InstallmentRounding calWay, RemainderPeriod remainderIn,
+                              qint64 assetId)
 {
     const qsizetype nameLength = name.trimmed().size();
     if (nameLength == 0 || nameLength > 50)
@@ -570,11 +579,13 @@ void validateInstallmentInput(const QString& name, const Money& principal, qint6
     const BigInt chargeMinor = charge.storageMinor();
     if (chargeMinor.sign() < 0)
         invalid(QStringLiteral("分期手续费不能为负数"));
-    if (chargeWay < 0 || chargeWay > 2)
+    if (chargeWay != FeeCharging::firstPeriod && chargeWay != FeeCharging::spread
+        && chargeWay != FeeCharging::lastPeriod)
         invalid(QStringLiteral("手续费收取方式无效"));
-    if (calWay < 0 || calWay > 3)
+    if (calWay != InstallmentRounding::floorMinor && calWay != InstallmentRounding::halfUpWhole
+        && calWay != InstallmentRounding::halfUpMinor && calWay != InstallmentRounding::floorWhole)
         invalid(QStringLiteral("每期取舍方式无效"));
-    if (remainderIn < 0 || remainderIn > 1)
+    if (remainderIn != RemainderPeriod::first && remainderIn != RemainderPeriod::last)
         invalid(QStringLiteral("余数归属方式无效"));
     if (assetId <= 0)
         invalid(QStringLiteral("请选择扣款账户"));
@@ -582,7 +593,7 @@ void validateInstallmentInput(const QString& name, const Money& principal, qint6
     // below zero; such a plan would post a negative expense or fee.
     if (allocationWouldGoNegative(calWay, periods, remainderIn, principalMinor))
         invalid(QStringLiteral("按所选取舍方式分摊后，有一期本金会成为负数，请调整期数或每期取舍方式"));
-    if (chargeWay == 1 && chargeMinor.sign() > 0 && allocationWouldGoNegative(calWay, periods, remainderIn, chargeMinor))
+    if (chargeWay == FeeCharging::spread && chargeMinor.sign() > 0 && allocationWouldGoNegative(calWay, periods, remainderIn, chargeMinor))
         invalid(QStringLiteral("按所选取舍方式分摊后，有一期手续费会成为负数，请调整期数、收取方式或每期取舍方式"));
 }
 
@@ -597,9 +608,9 @@ Json InstallmentDraft::payload() const
     list.push_back(principal.toJson());
     list.push_back(periods);
     list.push_back(charge.toJson());
-    list.push_back(chargeWay);
-    list.push_back(calWay);
-    list.push_back(remainderIn);
+    list.push_back(static_cast<int>(chargeWay));
+    list.push_back(static_cast<int>(calWay));
+    list.push_back(static_cast<int>(remainderIn));
     list.push_back(startDate);
     list.push_back(assetId);
     list.push_back(bookId);

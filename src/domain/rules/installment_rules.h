@@ -32,10 +32,34 @@ qint64 installmentPeriodDateMs(qint64 startMs, qint64 period);
 
 // ---- amounts per period ---------------------------------------------------
 
-// The base amount per period by `calWay` (0 floor to the minor unit, 1 half
-// up to whole units, 3 floor to whole units, anything else half up to the
-// minor unit). Throws Failure(validation, "分期期数须大于 0") for periods < 1.
-BigInt computeBasePerPeriod(const BigInt& amount, qint64 periods, int calWay);
+// How the base amount per period is rounded (column installment.cal_way,
+// stored as its integer). A stored code outside the list rounds like
+// `halfUpMinor`.
+enum class InstallmentRounding : int {
+    floorMinor = 0,  // truncated to the minor unit
+    halfUpWhole = 1, // rounded half up to whole units (100 minor units)
+    halfUpMinor = 2, // rounded half up to the minor unit
+    floorWhole = 3,  // truncated to whole units
+};
+
+// Which period takes the rounding remainder (column remainder_in). Any stored
+// code other than `first` means the last period.
+enum class RemainderPeriod : int {
+    first = 0,
+    last = 1,
+};
+
+// How the fee is charged (column charge_way). Any stored code other than
+// `firstPeriod` and `spread` means the last period.
+enum class FeeCharging : int {
+    firstPeriod = 0, // all in period 1
+    spread = 1,      // split like the principal
+    lastPeriod = 2,  // all in the last period
+};
+
+// The base amount per period by `rounding`. Throws Failure(validation,
+// "分期期数须大于 0") for periods < 1.
+BigInt computeBasePerPeriod(const BigInt& amount, qint64 periods, InstallmentRounding rounding);
 
 struct InstallmentAllocation {
     QList<BigInt> parts; // one per period, adding up to the amount exactly
@@ -44,15 +68,16 @@ struct InstallmentAllocation {
 };
 
 // Splits `amount` over `periods`: every period gets the base and the
-// remainder goes to period 1 (`remainderIn` 0) or the last period (any other
-// code). When a negative remainder would push that part below zero, the
+// remainder goes to the period `remainderIn` names. When a negative remainder would push that part below zero, the
 // shortfall is taken from the next periods inward instead, so no part of a
 // non-negative amount is ever negative. Fails like computeBasePerPeriod.
-InstallmentAllocation allocateAcrossPeriods(int calWay, qint64 periods, int remainderIn, const BigInt& amount);
+InstallmentAllocation allocateAcrossPeriods(InstallmentRounding calWay, qint64 periods, RemainderPeriod remainderIn,
+    const BigInt& amount);
 
 // True when the plain split (remainder added to one period) would give a
 // negative part for this amount.
-bool allocationWouldGoNegative(int calWay, qint64 periods, int remainderIn, const BigInt& amount);
+bool allocationWouldGoNegative(InstallmentRounding calWay, qint64 periods, RemainderPeriod remainderIn,
+    const BigInt& amount);
 
 struct InstallmentPeriodItem {
     qint64 period = 0;
@@ -64,12 +89,12 @@ struct InstallmentPeriodItem {
     bool operator==(const InstallmentPeriodItem&) const = default;
 };
 
-// One item per period: date, principal part, fee part (`chargeWay` 0 all in
-// period 1, 1 spread like the principal, anything else all in the last
-// period) and the pending flag. Throws Failure(validation, "分期期数须大于 0")
+// One item per period: date, principal part, fee part (placed as `chargeWay`
+// says) and the pending flag. Throws Failure(validation, "分期期数须大于 0")
 // for periods < 1.
-QList<InstallmentPeriodItem> buildInstallmentSchedule(int calWay, const BigInt& chargeMinor, int chargeWay,
-                                                      qint64 periods, const BigInt& principalMinor, int remainderIn,
+QList<InstallmentPeriodItem> buildInstallmentSchedule(InstallmentRounding calWay, const BigInt& chargeMinor,
+                                                      FeeCharging chargeWay, qint64 periods,
+                                                      const BigInt& principalMinor, RemainderPeriod remainderIn,
                                                       qint64 startDateMs, const QList<qint64>& creditedPeriods = {});
 
 struct InstallmentNextPeriod {
@@ -163,9 +188,9 @@ struct EffectiveInstallmentLiability {
 // records exist (`livePeriods`), with early settlement and waived fees taken
 // into account. May throw the plan document's corruptData failure.
 EffectiveInstallmentLiability computeEffectiveLiveInstallmentLiability(
-    int calWay, const BigInt& chargeMinor, int chargeWay, const QList<qint64>& creditedPeriods,
+    InstallmentRounding calWay, const BigInt& chargeMinor, FeeCharging chargeWay, const QList<qint64>& creditedPeriods,
     const InstallmentExtra& extra, const QSet<qint64>& livePeriods, qint64 periods, const BigInt& principalMinor,
-    int remainderIn, qint64 startMs);
+    RemainderPeriod remainderIn, qint64 startMs);
 
 // The credit account's `credit_info` with the plan's entry of unposted
 // amounts refreshed: other plans' entries kept in order, this plan's entry
@@ -216,9 +241,12 @@ qint64 dueRecordTimestampMs(qint64 nowMs, qint64 periodDateMs);
 
 // Throws Failure(validation) with the first failing check: name 1-50, principal
 // above 0, periods 1-360, fee not negative, valid rule codes, an account chosen,
-// and no principal or fee part that the rounding would make negative.
+// and no principal or fee part that the rounding would make negative. The
+// rule codes are checked against their listed values, so a code converted
+// from an unknown stored integer is refused.
 void validateInstallmentInput(const QString& name, const Money& principal, qint64 periods, const Money& charge,
-                              int chargeWay, int calWay, int remainderIn, qint64 assetId);
+                              FeeCharging chargeWay, InstallmentRounding calWay, RemainderPeriod remainderIn,
+                              qint64 assetId);
 
 // The input of a new plan, as the editor builds it.
 struct InstallmentDraft {
@@ -227,9 +255,9 @@ struct InstallmentDraft {
     Money principal = Money::zero();
     qint64 periods = 1;
     Money charge = Money::zero();
-    int chargeWay = 0;
-    int calWay = 2;
-    int remainderIn = 0;
+    FeeCharging chargeWay = FeeCharging::firstPeriod;
+    InstallmentRounding calWay = InstallmentRounding::halfUpMinor;
+    RemainderPeriod remainderIn = RemainderPeriod::first;
     qint64 startDate = 0;
     qint64 assetId = -1;
     qint64 bookId = 0;
@@ -240,8 +268,8 @@ struct InstallmentDraft {
     bool interestCounted = false;
     bool catchUpNow = false;
 
-    // The 18 values in field order, amounts as Money JSON, the reserved
-    // 15th value as null.
+    // The 18 values in field order, amounts as Money JSON, rule codes as
+    // their stored integers, the reserved 15th value as null.
     nlohmann::ordered_json payload() const;
 };
 

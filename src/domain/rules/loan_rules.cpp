@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/json_text.h"
+#include "domain/ledger/ledger_entry.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -196,7 +197,7 @@ bool LoanInfo::countsAsManuallySettled(int status) const
 
 // ---- recompute ----------------------------------------------------------
 
-BigInt debtEntryAmountInCurrency(const DebtRecordEntry& entry, const std::optional<QString>& currency,
+BigInt debtEntryAmountInCurrency(const LedgerEntry& entry, const std::optional<QString>& currency,
                                  const RateTable& rates)
 {
     const QString target = loanCurrency(currency);
@@ -207,27 +208,27 @@ BigInt debtEntryAmountInCurrency(const DebtRecordEntry& entry, const std::option
         return s.sm;
     if (normalizeCurrency(s.ac) == target && s.am) {
         BigInt amount = *s.am;
-        if (entry.type == 7 && s.dam && s.dam->sign() > 0)
+        if (entry.type == RecordType::repayment && s.dam && s.dam->sign() > 0)
             amount += *s.dam;
         return amount;
     }
     if (normalizeCurrency(s.bc) == target && s.bm) {
         BigInt amount = *s.bm;
-        if (entry.type == 7 && s.dbm && s.dbm->sign() > 0)
+        if (entry.type == RecordType::repayment && s.dbm && s.dbm->sign() > 0)
             amount += *s.dbm;
         return amount;
     }
     return rates.convert(s.sm, s.sc, target);
 }
 
-DebtRecomputeResult recomputeDebtPrincipal(const QList<DebtRecordEntry>& records, const LoanInfo& stored, int status,
+DebtRecomputeResult recomputeDebtPrincipal(const QList<LedgerEntry>& records, const LoanInfo& stored, int status,
                                            const std::optional<QString>& currency, int subType, const RateTable& rates,
                                            bool allowReopen, std::optional<qint64> nowMs)
 {
     if (subType != 100 && subType != 99)
         throw Failure(FailureCode::validation, QStringLiteral("借贷类型无效"));
-    const int principalType = subType == 100 ? 5 : 6;
-    const int repaymentType = subType == 100 ? 7 : 8;
+    const int principalType = subType == 100 ? RecordType::borrowing : RecordType::lending;
+    const int repaymentType = subType == 100 ? RecordType::repayment : RecordType::collection;
     const QString loan = loanCurrency(currency);
 
     BigInt totalPrincipal = 0;
@@ -332,13 +333,13 @@ bool isDebtVisibleInBook(const QSet<qint64>& linkedBookIds, std::optional<qint64
 
 // ---- screen figures -----------------------------------------------------
 
-BigInt computeDebtTotalInterest(const QList<DebtRecordEntry>& records, const RateTable& rates,
+BigInt computeDebtTotalInterest(const QList<LedgerEntry>& records, const RateTable& rates,
                                 const std::optional<QString>& currency)
 {
     const QString loan = loanCurrency(currency);
     BigInt total = 0;
     for (const auto& entry : records) {
-        if (entry.type == 10)
+        if (entry.type == RecordType::loanInterest)
             total += abs(debtEntryAmountInCurrency(entry, loan, rates));
     }
     return total;
@@ -366,7 +367,7 @@ QString formatDebtProgress(const BigInt& repaidMinor, int status, const BigInt& 
 
 DebtDetailMetrics computeDebtDetailMetrics(const BigInt& balanceMinor, const std::optional<QString>& currency,
                                            int isEffectiveAsset, const std::optional<QString>& loanInfoText,
-                                           const RateTable& rates, const QList<DebtRecordEntry>& records, int status)
+                                           const RateTable& rates, const QList<LedgerEntry>& records, int status)
 {
     DebtDetailMetrics m;
     m.loanInfo = LoanInfo::parse(loanInfoText);

@@ -6,7 +6,7 @@
 // screens show.
 
 #include "core/decimal.h"
-#include "domain/ledger/record_extra.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/rules/rate_table.h"
 
 #include <QList>
@@ -79,13 +79,6 @@ struct LoanInfo {
     bool countsAsManuallySettled(int status) const;
 };
 
-// One loan record handed to the rules.
-struct DebtRecordEntry {
-    int type = 0;
-    BigInt moneyMinor;
-    std::optional<CurrencySnapshot> curr;
-};
-
 struct DebtRecomputeResult {
     BigInt remainingMinor;
     int status = 0; // 0 open, 2 settled
@@ -96,12 +89,12 @@ struct DebtRecomputeResult {
 // The record's amount in `currency` (blank means CNY): from its snapshot's
 // source, account or base amount when one is in that currency, else the
 // source amount converted leniently.
-BigInt debtEntryAmountInCurrency(const DebtRecordEntry& entry, const std::optional<QString>& currency,
+BigInt debtEntryAmountInCurrency(const LedgerEntry& entry, const std::optional<QString>& currency,
                                  const RateTable& rates);
 
 // Recomputes a loan from its principal and repayment records (oldest first).
 // Throws Failure(validation, "借贷类型无效") unless subType is 99 or 100.
-DebtRecomputeResult recomputeDebtPrincipal(const QList<DebtRecordEntry>& records, const LoanInfo& stored, int status,
+DebtRecomputeResult recomputeDebtPrincipal(const QList<LedgerEntry>& records, const LoanInfo& stored, int status,
                                            const std::optional<QString>& currency, int subType, const RateTable& rates,
                                            bool allowReopen = false, std::optional<qint64> nowMs = std::nullopt);
 
@@ -123,9 +116,9 @@ struct DebtDetailMetrics {
 // The figures of a loan's detail screen. Throws the loan document's failures.
 DebtDetailMetrics computeDebtDetailMetrics(const BigInt& balanceMinor, const std::optional<QString>& currency,
                                            int isEffectiveAsset, const std::optional<QString>& loanInfoText,
-                                           const RateTable& rates, const QList<DebtRecordEntry>& records, int status);
+                                           const RateTable& rates, const QList<LedgerEntry>& records, int status);
 // Sum of the absolute interest records (type 10) in the loan currency.
-BigInt computeDebtTotalInterest(const QList<DebtRecordEntry>& records, const RateTable& rates,
+BigInt computeDebtTotalInterest(const QList<LedgerEntry>& records, const RateTable& rates,
                                 const std::optional<QString>& currency);
 // 1000 for a settled loan, else repaid × 1000 ÷ total half up, within 0..1000.
 int computeDebtProgressPermille(const BigInt& repaidMinor, int status, const BigInt& totalMinor);

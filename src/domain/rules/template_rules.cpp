@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "core/json_text.h"
+#include "domain/ledger/record_types.h"
 
 #include <QRegularExpression>
 
@@ -42,29 +43,29 @@ void appendDistinct(QStringList& list, const QString& raw)
 
 bool isSupportedTemplateType(int type)
 {
-    return type == 0 || type == 1 || type == 2 || type == 3 || type == 9 || type == 16;
+    return type == RecordType::expense || type == RecordType::income || type == RecordType::transfer
+        || type == RecordType::reimbursableExpense || type == RecordType::advanceIncome
+        || type == RecordType::advanceExpense;
 }
 
 std::optional<int> templateCategoryTypeFor(int type)
 {
     switch (type) {
-    case 0:
-    case 3:
-    case 16: return 0;
-    case 1:
-    case 9: return 1;
-    case 2: return std::nullopt;
+    case RecordType::expense:
+    case RecordType::reimbursableExpense:
+    case RecordType::advanceExpense: return 0;
+    case RecordType::income:
+    case RecordType::advanceIncome: return 1;
+    case RecordType::transfer: return std::nullopt;
     default: invalid(QStringLiteral("不支持的模板账单类型 ") + QString::number(type));
     }
 }
 
 QString templateTypeLabel(int type)
 {
-    static const char* const labels[] = {"支出", "收入", "转账", "报销", "余额变更", "借入", "借出", "还款", "收款",
-                                         "预收", "借贷利息", "报销差额", "手续费", "账单分期", "分期本金", "报销收款",
-                                         "预支", "定存收益"};
-    if (type >= 0 && type < int(std::size(labels)))
-        return QString::fromUtf8(labels[type]);
+    const QString label = recordTypeLabel(type);
+    if (!label.isEmpty())
+        return label;
     return QStringLiteral("类型") + QString::number(type);
 }
 
@@ -223,7 +224,7 @@ TemplatePrefill resolveTemplatePrefill(const QHash<qint64, TemplateAssetRef>& ac
                                        const TemplateSnapshot& snapshot, const QSet<QString>& liveTagIds)
 {
     const TemplateExtra extra = TemplateExtra::parse(snapshot.exi);
-    const bool transfer = snapshot.type == 2;
+    const bool transfer = snapshot.type == RecordType::transfer;
 
     TemplatePrefill p;
     p.name = extra.name();

@@ -8,9 +8,9 @@ using namespace zm;
 
 namespace {
 
-EntryFacts facts(int type, qint64 money, qint64 asset = -1, qint64 from = -1, qint64 to = -1, int subType = -1)
+LedgerEntry facts(int type, qint64 money, qint64 asset = -1, qint64 from = -1, qint64 to = -1, int subType = -1)
 {
-    EntryFacts f;
+    LedgerEntry f;
     f.type = type;
     f.subType = subType;
     f.moneyMinor = money;
@@ -99,7 +99,7 @@ TEST(RecordTypesTest, BalanceEffectsOfEveryTypeAndSubType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " sub " << c.subType);
-        EntryFacts f = facts(c.type, 1000, 1, 2, 3, c.subType);
+        LedgerEntry f = facts(c.type, 1000, 1, 2, 3, c.subType);
         f.curr = snapshotWithAccountAmount(137);
         EXPECT_EQ(pairs(balanceEffects(f)), c.expected);
 
@@ -122,7 +122,7 @@ TEST(RecordTypesTest, BalanceEffectsOfEveryTypeAndSubType)
 
 TEST(RecordTypesTest, AccountAmountNeedsAValidSnapshotWithAm)
 {
-    EntryFacts f = facts(0, 1000, 5);
+    LedgerEntry f = facts(0, 1000, 5);
     EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -1000}}));
     f.curr = snapshotWithAccountAmount(137);
     EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -137}}));
@@ -133,10 +133,10 @@ TEST(RecordTypesTest, AccountAmountNeedsAValidSnapshotWithAm)
     EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -1000}})) << "no am";
 
     // Read from the stored column.
-    const EntryFacts stored = EntryFacts::fromColumns(
+    const LedgerEntry stored = LedgerEntry::fromColumns(
         0, -1, BigInt(1000), 5, -1, -1, QStringLiteral(R"({"curr":{"sc":"CNY","sm":"1000","ac":"USD","am":"137"}})"));
     EXPECT_EQ(pairs(balanceEffects(stored)), (Pairs{{5, -137}}));
-    EXPECT_FAILURE(EntryFacts::fromColumns(0, -1, BigInt(1), 5, -1, -1, QStringLiteral(R"({"curr":"USD"})")),
+    EXPECT_FAILURE(LedgerEntry::fromColumns(0, -1, BigInt(1), 5, -1, -1, QStringLiteral(R"({"curr":"USD"})")),
                    corruptData, "账单附加信息格式损坏");
 }
 
@@ -171,16 +171,16 @@ TEST(RecordTypesTest, NetEffectsOfEditsAndDeletions)
 
     // A transfer with a fee (type 12 on the sending account) and a snapshot:
     // 1000 CNY leave account 1, 137 USD arrive on account 2, the fee is 5.
-    EntryFacts transfer = facts(2, 1000, -1, 1, 2);
+    LedgerEntry transfer = facts(2, 1000, -1, 1, 2);
     transfer.curr = snapshotWithAccountAmount(137);
-    const EntryFacts feeRecord = facts(12, 5, 1);
+    const LedgerEntry feeRecord = facts(12, 5, 1);
     const NetEffects saved = netEffects({}, {transfer, feeRecord});
     EXPECT_EQ(pairs(saved), (Pairs{{1, -1005}, {2, 137}}));
     EXPECT_EQ(saved.value(1), -1005);
     EXPECT_EQ(saved.value(9), 0);
     EXPECT_FALSE(saved.contains(9));
     // Moving the fee to the receiving account in the receiving currency.
-    EntryFacts feeOnTarget = facts(12, 5, 2);
+    LedgerEntry feeOnTarget = facts(12, 5, 2);
     CurrencySnapshot feeSnap;
     feeSnap.sc = QStringLiteral("CNY");
     feeSnap.sm = 5;
@@ -192,8 +192,8 @@ TEST(RecordTypesTest, NetEffectsOfEditsAndDeletions)
 
 TEST(RecordTypesTest, NetEffectsKeepFirstTouchOrderOverManyAccounts)
 {
-    std::vector<EntryFacts> before;
-    std::vector<EntryFacts> after;
+    std::vector<LedgerEntry> before;
+    std::vector<LedgerEntry> after;
     for (qint64 id = 40; id >= 1; --id) {
         before.push_back(facts(0, 100, id));
         after.push_back(facts(0, id % 3 == 0 ? 100 : 150, id));

@@ -15,18 +15,18 @@ AnnualRecordItem item(const char* id, int type, qint64 money, qint64 time, qint6
     const char* asset = "现金", int subType = -1, const char* rel = nullptr)
 {
     AnnualRecordItem r;
-    r.recordId = QString::fromUtf8(id);
-    r.type = type;
-    r.subType = subType;
-    r.moneyMinor = money;
-    r.recordTime = time;
+    r.entry.recordId = QString::fromUtf8(id);
+    r.entry.type = type;
+    r.entry.subType = subType;
+    r.entry.moneyMinor = money;
+    r.entry.recordTime = time;
     r.categoryId = cat;
     if (catName)
         r.categoryName = QString::fromUtf8(catName);
     if (asset)
         r.assetName = QString::fromUtf8(asset);
     if (rel)
-        r.relations = RecordRelations::parse(QString::fromUtf8(rel));
+        r.entry.relations = RecordRelations::parse(QString::fromUtf8(rel));
     return r;
 }
 
@@ -34,7 +34,7 @@ AnnualRecordItem item(const char* id, int type, qint64 money, qint64 time, qint6
 
 TEST(AnnualReport, EmptyYear)
 {
-    const AnnualReportResult r = computeAnnualReport({ item("x", 0, 100, localMs(2023, 5, 1)) }, 1, 2025);
+    const AnnualReportResult r = computeAnnualReport(std::vector<AnnualRecordItem> { item("x", 0, 100, localMs(2023, 5, 1)) }, 1, 2025);
     ASSERT_EQ(r.months.size(), 12u);
     for (int m = 0; m < 12; ++m) {
         EXPECT_EQ(r.months[m].month, m + 1);
@@ -55,7 +55,7 @@ TEST(AnnualReport, HandComputedYearWithRefundsReimbursementsAndSavingsRate)
 {
     // Newest first, as the query delivers them.
     AnnualRecordItem discounted = item("d", 0, 5000, localMs(2025, 11, 2, 9), 2, "购物", "信用卡");
-    discounted.discountMinor = 300;
+    discounted.entry.discountMinor = 300;
     std::vector<AnnualRecordItem> records {
         // a refund of "e1" made the next year: outside, and counts nowhere anyway
         item("rf3", 0, -500, localMs(2026, 1, 3), 1, "餐饮", "现金", -1, R"({"lrefundi":{"rfobid":"e1"}})"),
@@ -76,7 +76,7 @@ TEST(AnnualReport, HandComputedYearWithRefundsReimbursementsAndSavingsRate)
         item("sal1", 1, 1000000, localMs(2025, 1, 10), 9, "工资", "银行卡"),
     };
     AnnualRecordItem hidden = item("hidden", 0, 777777, localMs(2025, 4, 1));
-    hidden.excludeExIn = true;
+    hidden.entry.excludeExIn = true;
     records.push_back(hidden);
 
     const AnnualReportResult r = computeAnnualReport(records, 1, 2025);
@@ -130,13 +130,13 @@ TEST(AnnualReport, HandComputedYearWithRefundsReimbursementsAndSavingsRate)
 TEST(AnnualReport, WindowsStartDaysAndDerivedFigures)
 {
     // start day 15: 10 January 2025 belongs to month 12 of 2024
-    const AnnualReportResult y2024 = computeAnnualReport({ item("a", 0, 100, localMs(2025, 1, 10)) }, 15, 2024);
+    const AnnualReportResult y2024 = computeAnnualReport(std::vector<AnnualRecordItem> { item("a", 0, 100, localMs(2025, 1, 10)) }, 15, 2024);
     EXPECT_EQ(y2024.months[11].expenseMinor, 100);
-    EXPECT_EQ(computeAnnualReport({ item("a", 0, 100, localMs(2025, 1, 10)) }, 15, 2025).totalExpenseMinor, 0);
+    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { item("a", 0, 100, localMs(2025, 1, 10)) }, 15, 2025).totalExpenseMinor, 0);
     // start days 0 and 31 act as 1 and 28
-    EXPECT_EQ(computeAnnualReport({ item("a", 0, 100, localMs(2025, 1, 1)) }, 0, 2025).months[0].expenseMinor, 100);
-    EXPECT_EQ(computeAnnualReport({ item("a", 0, 100, localMs(2025, 1, 28)) }, 31, 2025).months[0].expenseMinor, 100);
-    EXPECT_EQ(computeAnnualReport({ item("a", 0, 100, localMs(2025, 1, 27)) }, 31, 2025).totalExpenseMinor, 0);
+    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { item("a", 0, 100, localMs(2025, 1, 1)) }, 0, 2025).months[0].expenseMinor, 100);
+    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { item("a", 0, 100, localMs(2025, 1, 28)) }, 31, 2025).months[0].expenseMinor, 100);
+    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { item("a", 0, 100, localMs(2025, 1, 27)) }, 31, 2025).totalExpenseMinor, 0);
     // both ends of the year included
     const std::vector<AnnualRecordItem> ends { item("s", 0, 1, localMs(2025, 1, 1)),
         item("e", 0, 2, localMs(2025, 12, 31, 23, 59, 59, 999)), item("n", 0, 4, localMs(2026, 1, 1)) };
@@ -158,18 +158,18 @@ TEST(AnnualReport, WindowsStartDaysAndDerivedFigures)
 
     // a category whose expense parts sum to zero or less is left out
     const AnnualReportResult neg = computeAnnualReport(
-        { item("a", 0, -500, localMs(2025, 3, 1), 7, "其他"), item("b", 0, 300, localMs(2025, 3, 2), 7, "其他"),
+        std::vector { item("a", 0, -500, localMs(2025, 3, 1), 7, "其他"), item("b", 0, 300, localMs(2025, 3, 2), 7, "其他"),
             item("c", 0, 100, localMs(2025, 3, 3), 8, "书籍") },
         1, 2025);
     ASSERT_EQ(neg.expenseCategories.size(), 1u);
     EXPECT_EQ(neg.expenseCategories[0].name, "书籍");
     EXPECT_DOUBLE_EQ(neg.expenseCategories[0].share, 1.0);
     // reimbursed in full: not counted, its day not active
-    const AnnualReportResult full = computeAnnualReport({ item("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
+    const AnnualReportResult full = computeAnnualReport(std::vector<AnnualRecordItem> { item("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
                                                             R"({"lreimbursei":{"ribinfo":[{"lbid":"q","lbm":"50000"}]}})") },
         1, 2025);
     EXPECT_EQ(full.activeDays, 0);
-    const AnnualReportResult more = computeAnnualReport({ item("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
+    const AnnualReportResult more = computeAnnualReport(std::vector<AnnualRecordItem> { item("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
                                                             R"({"lreimbursei":{"ribinfo":[{"lbid":"q","lbm":"65000"}]}})") },
         1, 2025);
     EXPECT_EQ(more.maxIncomeRecord->amountMinor, 15000);
@@ -178,9 +178,9 @@ TEST(AnnualReport, WindowsStartDaysAndDerivedFigures)
 TEST(AnnualReport, UnreadableLinksFailTheReport)
 {
     AnnualRecordItem bad = item("x", 0, 100, localMs(2025, 3, 1));
-    bad.relations = RecordRelations::parse(QStringLiteral(R"({"lrefundi":[1]})"));
+    bad.entry.relations = RecordRelations::parse(QStringLiteral(R"({"lrefundi":[1]})"));
     try {
-        computeAnnualReport({ bad }, 1, 2025);
+        computeAnnualReport(std::vector { bad }, 1, 2025);
         ADD_FAILURE() << "expected a failure";
     } catch (const Failure& f) {
         EXPECT_EQ(f.code(), FailureCode::corruptData);

@@ -24,10 +24,10 @@ TrendAccount account(qint64 id, qint64 balance, int type = 0, int subType = 0, Q
     return a;
 }
 
-TrendRecord record(int type, qint64 money, qint64 time, qint64 asset, qint64 from = -1, qint64 to = -1, int subType = 0,
+LedgerEntry record(int type, qint64 money, qint64 time, qint64 asset, qint64 from = -1, qint64 to = -1, int subType = 0,
     qint64 book = 1)
 {
-    TrendRecord r;
+    LedgerEntry r;
     r.type = type;
     r.subType = subType;
     r.moneyMinor = money;
@@ -45,7 +45,7 @@ RateTable cnyOnly()
 }
 
 AssetTrendResult trend(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
-    const std::vector<TrendRecord>& records, std::optional<int> year = std::nullopt,
+    const std::vector<LedgerEntry>& records, std::optional<int> year = std::nullopt,
     AssetTrendPerspective perspective = AssetTrendPerspective::netWorth, std::map<qint64, int> startDays = { { 1, 1 } },
     std::optional<qint64> currentBook = 1, const RateTable& rates = cnyOnly(), bool original = false)
 {
@@ -133,12 +133,12 @@ TEST(AssetTrend, StartDaysAndMonthKeys)
     EXPECT_EQ(normalizeTrendStartDay(28), 28);
 
     const std::vector<TrendAccount> accounts { account(1, 1000) };
-    const TrendRecord march5 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 1);
+    const LedgerEntry march5 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 1);
     EXPECT_EQ(trend(accounts, AssetTrendFilter::allEffective(), { march5 }, {}, {}, { { 1, 10 } }).points[0].key, "2025-02");
     // start day 31 in the book is read as 1
     EXPECT_EQ(trend(accounts, AssetTrendFilter::allEffective(), { march5 }, {}, {}, { { 1, 31 } }).points[0].key, "2025-03");
     // records of two books with different start days, no current book: 1
-    const TrendRecord other = record(0, 100, localMs(2025, 4, 20), 1, -1, -1, 0, 2);
+    const LedgerEntry other = record(0, 100, localMs(2025, 4, 20), 1, -1, -1, 0, 2);
     const std::map<qint64, int> two { { 1, 1 }, { 2, 15 } };
     EXPECT_EQ(trend(accounts, AssetTrendFilter::allEffective(), { march5, other }, {}, {}, two, std::nullopt).points[0].key,
         "2025-03");
@@ -151,7 +151,7 @@ TEST(AssetTrend, TransfersLoansAndIgnoredRecords)
 {
     const std::vector<TrendAccount> accounts { account(1, 50000), account(2, 20000), account(3, 80000, 4, 100) };
     // transfer out of scope account 1 into account 2 outside a single scope
-    const TrendRecord transfer = record(2, 10000, localMs(2025, 4, 3), -1, 1, 2);
+    const LedgerEntry transfer = record(2, 10000, localMs(2025, 4, 3), -1, 1, 2);
     const auto single = trend(accounts, AssetTrendFilter::singleAsset(1), { transfer });
     EXPECT_EQ(single.points[0].outflowMinor, 10000);
     EXPECT_EQ(single.points[0].inflowMinor, 0);
@@ -172,7 +172,7 @@ TEST(AssetTrend, TransfersLoansAndIgnoredRecords)
     EXPECT_EQ(ignored.points.size(), 3u);
 
     // borrowing 80000 into account 1 with the borrowed loan counted
-    const TrendRecord borrow = record(5, 80000, localMs(2025, 2, 10), -1, 3, 1);
+    const LedgerEntry borrow = record(5, 80000, localMs(2025, 2, 10), -1, 3, 1);
     const auto net = trend(accounts, AssetTrendFilter::allEffective(), { borrow });
     EXPECT_EQ(net.points[0].inflowMinor, 80000);
     EXPECT_EQ(net.points[0].outflowMinor, 80000);
@@ -190,7 +190,7 @@ TEST(AssetTrend, SettledLoanAndRecordlessDeposit)
     loan.loanInfo = QString(R"({"sa":%1})").arg(localMs(2025, 8, 3));
     const std::vector<TrendAccount> accounts { account(1, 0), loan };
     // records of the loan net to -80000 (borrowed 100000, repaid 20000)
-    const std::vector<TrendRecord> records { record(5, 100000, localMs(2025, 2, 1), -1, 3, 1),
+    const std::vector<LedgerEntry> records { record(5, 100000, localMs(2025, 2, 1), -1, 3, 1),
         record(7, 20000, localMs(2025, 5, 1), -1, 1, 3) };
     const auto r = trend(accounts, AssetTrendFilter::singleAsset(3), records, 2025);
     // the debt is shown until August and is 0 after
@@ -221,7 +221,7 @@ TEST(AssetTrend, CurrenciesSymbolsAndCreditView)
 {
     const RateTable rates = RateTable::usable({ { "CNY", "1" }, { "USD", "0.14" }, { "AUD", "0.2" } });
     std::vector<TrendAccount> accounts { account(1, 10000, 0, 0, "USD"), account(2, 700, 6, 0, "CNY") };
-    TrendRecord usdExpense = record(0, 1000, localMs(2025, 4, 1), 1);
+    LedgerEntry usdExpense = record(0, 1000, localMs(2025, 4, 1), 1);
     usdExpense.curr = CurrencySnapshot { "USD", 1000, QString("USD"), 1000, QString("CNY"), 7143, std::nullopt, std::nullopt };
     const auto original = trend(accounts, AssetTrendFilter::singleAsset(1), { usdExpense }, {}, {}, { { 1, 1 } }, 1, rates, true);
     EXPECT_EQ(original.currencySymbol, "$");
@@ -252,25 +252,25 @@ TEST(AssetTrend, CurrenciesSymbolsAndCreditView)
 TEST(AssetTrend, SelectTrendAmountRules)
 {
     const RateTable rates = RateTable::usable({ { "CNY", "1" }, { "USD", "0.14" } });
-    TrendRecord plain = record(2, 1000, 1, -1, 1, 2);
+    LedgerEntry plain = record(2, 1000, 1, -1, 1, 2);
     plain.discountMinor = 50;
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, plain, "CNY"), 1050);          // target side adds the discount
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, plain, "CNY", false, true), 1000);
     EXPECT_EQ(selectTrendAmount(QString("USD"), rates, plain, "CNY", false, true), 7143);
 
-    TrendRecord t = record(2, 1000, 1, -1, 1, 2);
+    LedgerEntry t = record(2, 1000, 1, -1, 1, 2);
     t.curr = CurrencySnapshot { "USD", 1000, QString("CNY"), 7100, QString("CNY"), 7143, std::nullopt, QString("10").toLongLong() };
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, t, "CNY", false, true), 7143); // source: base
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, t, "CNY"), 7100);              // target: account amount
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, t, "USD", false, true), 1000);
 
-    TrendRecord e = record(0, 1000, 1, 1);
+    LedgerEntry e = record(0, 1000, 1, 1);
     e.discountMinor = 100;
     e.curr = CurrencySnapshot { "USD", 1000, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt };
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, e, "USD"), 900);
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, e, "CNY"), 6429); // conv(900 USD)
 
-    TrendRecord loan = record(5, 1000, 1, -1, 3, 1);
+    LedgerEntry loan = record(5, 1000, 1, -1, 3, 1);
     loan.curr = CurrencySnapshot { "USD", 1000, QString("CNY"), 7143, std::nullopt, std::nullopt, std::nullopt, std::nullopt };
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, loan, "CNY", true), 7143);
     EXPECT_EQ(selectTrendAmount(std::nullopt, rates, loan, "USD", true), 1000);

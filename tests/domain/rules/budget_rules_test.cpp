@@ -122,16 +122,16 @@ TEST(BudgetRules, RecordBudgetHint)
 
 namespace {
 
-BudgetRecordInput input(const char* id, qint64 cat, qint64 type, qint64 money, int subType = -1, const char* rel = nullptr)
+LedgerEntry input(const char* id, qint64 cat, qint64 type, qint64 money, int subType = -1, const char* rel = nullptr)
 {
-    BudgetRecordInput in;
+    LedgerEntry in;
     in.recordId = QString::fromUtf8(id);
-    in.categoryId = cat;
-    in.entry.type = type;
-    in.entry.subType = subType;
-    in.entry.moneyMinor = money;
+    in.recordCatId = cat;
+    in.type = type;
+    in.subType = subType;
+    in.moneyMinor = money;
     if (rel)
-        in.entry.relations = RecordRelations::parse(QString::fromUtf8(rel));
+        in.relations = RecordRelations::parse(QString::fromUtf8(rel));
     return in;
 }
 
@@ -141,11 +141,11 @@ TEST(BudgetRules, TotalAndCategoryUsage)
 {
     const char* fullRefund = R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"100"}]}})";
     const char* overRefund = R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"150"}]}})";
-    BudgetRecordInput excluded = input("ex", 2, 0, 999);
-    excluded.entry.excludeBudget = true;
-    BudgetRecordInput exInOnly = input("exin", 2, 0, 40);
-    exInOnly.entry.excludeExIn = true;
-    const std::vector<BudgetRecordInput> records {
+    LedgerEntry excluded = input("ex", 2, 0, 999);
+    excluded.excludeBudget = true;
+    LedgerEntry exInOnly = input("exin", 2, 0, 40);
+    exInOnly.excludeExIn = true;
+    const std::vector<LedgerEntry> records {
         input("a", 1, 0, 300),          // parent's own record
         input("b", 2, 0, 200),          // child of 1
         input("r", 2, 0, 100, -1, fullRefund), // refunded to zero: listed, nothing used
@@ -177,7 +177,7 @@ TEST(BudgetRules, TotalAndCategoryUsage)
     EXPECT_TRUE(computeCategoryBudgetUsage(nodes, 1000, 1, { -1, "", "", 0, -1 }, records).recordIds.empty());
     // an income refunded to exactly zero is listed on the savings side
     const BudgetUsage zeroIncome = computeCategoryBudgetUsage(nodes, 10, 2, nodes[2],
-        { input("z", 3, 1, 100, -1, fullRefund) });
+        std::vector { input("z", 3, 1, 100, -1, fullRefund) });
     EXPECT_EQ(zeroIncome.billCount, 1);
     EXPECT_EQ(zeroIncome.usedMinor, 0);
 }

@@ -9,11 +9,11 @@ using zm::test::localMs;
 
 namespace {
 
-CategoryStatEntry entry(int type, qint64 money, qint64 cat = -1, int subType = -1, const char* rel = nullptr,
+LedgerEntry entry(int type, qint64 money, qint64 cat = -1, int subType = -1, const char* rel = nullptr,
     qint64 time = localMs(2025, 3, 10, 12))
 {
     static int counter = 0;
-    CategoryStatEntry e;
+    LedgerEntry e;
     e.recordId = QStringLiteral("r") + QString::number(++counter);
     e.recordTime = time;
     e.type = type;
@@ -25,7 +25,7 @@ CategoryStatEntry entry(int type, qint64 money, qint64 cat = -1, int subType = -
     return e;
 }
 
-std::optional<std::pair<StatDimension, BigInt>> billOf(const CategoryStatEntry& e, bool includeExcludeBudget = true)
+std::optional<std::pair<StatDimension, BigInt>> billOf(const LedgerEntry& e, bool includeExcludeBudget = true)
 {
     const auto bill = processCategoryEntry(e, includeExcludeBudget);
     if (!bill)
@@ -51,11 +51,12 @@ std::map<qint64, CategoryMeta> metas()
 const BillingPeriod kMarch = BillingPeriod::starting(2025, 3, 1);
 const qint64 kEndOfMarch = localMs(2025, 4, 30);
 
-CategoryStatsResult aggregate(const std::vector<CategoryStatEntry>& entries, CategoryStatsOptions options = {})
+CategoryStatsResult aggregate(const std::vector<LedgerEntry>& entries, CategoryStatsOptions options = {})
 {
     if (!options.nowMs)
         options.nowMs = kEndOfMarch;
-    return aggregateCategoryStats(metas(), kExpense, entries, true, kMarch, StatRangeKind::month, options);
+    return aggregateCategoryStats(metas(), kExpense, std::make_shared<const std::vector<LedgerEntry>>(entries), true,
+        kMarch, StatRangeKind::month, options);
 }
 
 } // namespace
@@ -82,16 +83,16 @@ TEST(CategoryStats, WhichEntriesCountAndHowMuch)
     EXPECT_EQ(billOf(entry(0, -500, -1, -1, R"({"lrefundi":{"rfobid":"x"}})")), std::nullopt);
     EXPECT_EQ(billOf(entry(2, 500)), std::nullopt);
     EXPECT_EQ(billOf(entry(15, 500)), std::nullopt);
-    CategoryStatEntry excluded = entry(0, 500);
+    LedgerEntry excluded = entry(0, 500);
     excluded.excludeExIn = true;
     EXPECT_EQ(billOf(excluded), std::nullopt);
-    CategoryStatEntry budgetExcluded = entry(0, 500);
+    LedgerEntry budgetExcluded = entry(0, 500);
     budgetExcluded.excludeBudget = true;
     EXPECT_EQ(billOf(budgetExcluded, true), std::pair(kExpense, BigInt(500)));
     EXPECT_EQ(billOf(budgetExcluded, false), std::nullopt);
 
     EXPECT_EQ(billOf(entry(12, -500)), std::nullopt);
-    CategoryStatEntry instFee = entry(12, -500);
+    LedgerEntry instFee = entry(12, -500);
     instFee.installment = QStringLiteral("3-2");
     EXPECT_EQ(billOf(instFee), std::pair(kExpense, BigInt(-500)));
     EXPECT_EQ(billOf(entry(4, -5000, -1, 1)), std::pair(kIncome, BigInt(5000)));
@@ -99,9 +100,9 @@ TEST(CategoryStats, WhichEntriesCountAndHowMuch)
     EXPECT_EQ(billOf(entry(0, -800)), std::pair(kExpense, BigInt(-800)));
 
     // amounts and discounts in the target currency from the snapshot
-    CategoryStatEntry usd = entry(0, 1000);
+    LedgerEntry usd = entry(0, 1000);
     usd.discountMinor = 100;
-    usd.currency = CurrencySnapshot { "USD", 1000, QString("USD"), 1000, QString("CNY"), 7143, std::nullopt, BigInt(714) };
+    usd.curr = CurrencySnapshot { "USD", 1000, QString("USD"), 1000, QString("CNY"), 7143, std::nullopt, BigInt(714) };
     const auto cny = processCategoryEntry(usd, true);
     EXPECT_EQ(cny->amountMinor, 7143);
     EXPECT_EQ(cny->discountMinor, 714);
@@ -179,7 +180,7 @@ TEST(CategoryStats, AveragesChangesAndFormatting)
     EXPECT_EQ(aggregate({ entry(0, 1000, 2) }, { std::nullopt, localMs(2025, 2, 6, 9) }).dailyAverageMinor, 0);
 
     EXPECT_FALSE(aggregate({ entry(0, 25000, 2) }).changeBasisPoints);
-    EXPECT_FALSE(aggregate({ entry(0, 25000, 2) }, { .lastPeriodEntries = std::vector<CategoryStatEntry> {}, .nowMs = std::nullopt }).changeBasisPoints);
+    EXPECT_FALSE(aggregate({ entry(0, 25000, 2) }, { .lastPeriodEntries = std::vector<LedgerEntry> {}, .nowMs = std::nullopt }).changeBasisPoints);
     EXPECT_EQ(aggregate({ entry(0, 25000, 2) }, { .lastPeriodEntries = std::vector { entry(0, 20000, 2) }, .nowMs = std::nullopt }).changeBasisPoints, 2500);
     EXPECT_EQ(aggregate({ entry(0, 200, 2) }, { .lastPeriodEntries = std::vector { entry(0, 300, 2) }, .nowMs = std::nullopt }).changeBasisPoints, -3333);
 

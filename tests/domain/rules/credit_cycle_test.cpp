@@ -12,16 +12,17 @@ using zm::test::localMs;
 
 namespace {
 
-CreditCardRecord rec(QString id, qint64 time, int type, qint64 money, qint64 from, qint64 to,
+LedgerEntry rec(QString id, qint64 time, int type, qint64 money, qint64 from, qint64 to,
     const char* relations = nullptr)
 {
-    CreditCardRecord r;
+    LedgerEntry r;
     r.recordId = std::move(id);
     r.recordTime = time;
     r.type = type;
     r.moneyMinor = money;
-    r.assetId = from;
-    r.assetId2 = to;
+    r.subType = RecordSubType::outgoing;
+    r.fromAssetId = from;
+    r.toAssetId = to;
     if (relations)
         r.relations = RecordRelations::parse(QString::fromUtf8(relations));
     return r;
@@ -32,8 +33,10 @@ CreditInfo info(const char* json)
     return CreditInfo::parse(QString::fromUtf8(json));
 }
 
-// The worked example: card 10, bill day 5 (counted), repayment day 23.
-std::vector<CreditCardRecord> exampleRecords()
+// Card 10, bill day 5 (counted), repayment day 23: two expenses in the
+// February cycle (one partly refunded in March), a repayment transfer, a fee
+// and an expense after the March statement date.
+std::vector<LedgerEntry> cardRecords()
 {
     return {
         rec("e1", localMs(2025, 2, 10, 12), 0, 30000, 10, -1),
@@ -47,7 +50,7 @@ std::vector<CreditCardRecord> exampleRecords()
 
 } // namespace
 
-TEST(CreditCycle, PeriodsOfTheWorkedExampleAndItsStatements)
+TEST(CreditCycle, StatementsNetRefundsAndRepaymentsAndTheBannerTurnsOverdue)
 {
     const CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
     const CreditStatementPeriod march = adjacentCreditPeriod(card, computePeriod(5, true, 2, false, 23, -1, 2025), 1);
@@ -58,7 +61,7 @@ TEST(CreditCycle, PeriodsOfTheWorkedExampleAndItsStatements)
     EXPECT_TRUE(march.hasDueDate);
     EXPECT_FALSE(march.dueEndDate);
 
-    const auto records = exampleRecords();
+    const auto records = cardRecords();
     const qint64 now = localMs(2025, 3, 15, 10);
     const auto items = calculateCreditStatements(-48000, 10, card, records, 2025, now);
     ASSERT_EQ(items.size(), 12u);
@@ -194,11 +197,11 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
     const CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
     const auto period = computePeriod(5, true, 3, false, 23, -1, 2025);
     const qint64 inside = localMs(2025, 3, 1);
-    CreditCardRecord transferOut = rec("t", inside, 2, 9999, 10, 20);
-    transferOut.currency = CurrencySnapshot { "USD", 700, QString("CNY"), 5000, std::nullopt, std::nullopt, std::nullopt, std::nullopt };
-    CreditCardRecord reimbursable = rec("x", inside, 3, 800, 10, -1);
-    CreditCardRecord reimbursed = rec("y", inside, 3, 800, 10, -1, R"({"lreimbursei":{"ribinfo":[{"lbid":"z","lbm":"300"}]}})");
-    const std::vector<CreditCardRecord> records {
+    LedgerEntry transferOut = rec("t", inside, 2, 9999, 10, 20);
+    transferOut.curr = CurrencySnapshot { "USD", 700, QString("CNY"), 5000, std::nullopt, std::nullopt, std::nullopt, std::nullopt };
+    LedgerEntry reimbursable = rec("x", inside, 3, 800, 10, -1);
+    LedgerEntry reimbursed = rec("y", inside, 3, 800, 10, -1, R"({"lreimbursei":{"ribinfo":[{"lbid":"z","lbm":"300"}]}})");
+    const std::vector<LedgerEntry> records {
         transferOut,                                   // + sm 700
         rec("in", inside, 2, 5000, 20, 10),            // skipped, not counted
         rec("adv", inside, 9, 5000, 10, -1),           // skipped
@@ -212,7 +215,7 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
         rec("edge", period.endMs(), 0, 1, 10, -1),     // inside at the end
         rec("after", period.endMs() + 1, 0, 1, 10, -1) // next period
     };
-    QHash<QString, const CreditCardRecord*> index;
+    QHash<QString, const LedgerEntry*> index;
     for (const auto& r : records)
         index.insert(r.recordId, &r);
     const CreditPeriodAmounts a = calculatePeriodStatement(10, period, index, records);
@@ -221,26 +224,26 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
     EXPECT_EQ(sumLinkedReimbursements(reimbursed, index, 10), 300);
 
     // bill instalments move part of a statement into instalments
-    const std::vector<CreditCardRecord> inst { rec("s", inside, 0, 1000, 10, -1), rec("b", inside, 13, 300, 10, -1) };
+    const std::vector<LedgerEntry> inst { rec("s", inside, 0, 1000, 10, -1), rec("b", inside, 13, 300, 10, -1) };
     const CreditPeriodAmounts withInst = calculatePeriodStatement(10, period, {}, inst);
     EXPECT_EQ(withInst.statementAmount, 1000);
     EXPECT_EQ(withInst.installmentAmount, 300);
     EXPECT_EQ(withInst.normalAmount, 700);
-    const std::vector<CreditCardRecord> bigInst { rec("s", inside, 0, 100, 10, -1), rec("b", inside, 13, 300, 10, -1) };
+    const std::vector<LedgerEntry> bigInst { rec("s", inside, 0, 100, 10, -1), rec("b", inside, 13, 300, 10, -1) };
     EXPECT_EQ(calculatePeriodStatement(10, period, {}, bigInst).normalAmount, 0);
     // money coming back beyond spending
-    const std::vector<CreditCardRecord> back { rec("i", inside, 1, 500, 10, -1), rec("s", inside, 0, 100, 10, -1) };
+    const std::vector<LedgerEntry> back { rec("i", inside, 1, 500, 10, -1), rec("s", inside, 0, 100, 10, -1) };
     EXPECT_EQ(calculatePeriodStatement(10, period, {}, back).statementAmount, 0);
 
     // a card with no debt: every statement paid in full and no banner
     const qint64 now = localMs(2025, 3, 15);
-    const auto items = calculateCreditStatements(500, 10, card, exampleRecords(), 2025, now);
+    const auto items = calculateCreditStatements(500, 10, card, cardRecords(), 2025, now);
     for (const auto& item : items) {
         EXPECT_EQ(item.remaining, 0);
         EXPECT_EQ(item.paid, item.statementAmount);
     }
     EXPECT_FALSE(findPendingRepaymentBanner(2025, items, now));
-    EXPECT_TRUE(calculateCreditStatements(0, 10, info("{}"), exampleRecords(), 2025, now).empty());
+    EXPECT_TRUE(calculateCreditStatements(0, 10, info("{}"), cardRecords(), 2025, now).empty());
     try {
         calculateCreditStatements(0, 10, info(R"({"bill_day":"5"})"), {}, 2025, now);
         ADD_FAILURE();
@@ -301,7 +304,7 @@ TEST(CreditCycle, DayCountsAcrossDaylightSavingAreCalendarDays)
     // 2025-03-05. Clocks spring forward on 2025-03-09, so the midnights of the
     // due date and of 2025-03-10 are 5 days less one hour apart.
     const CreditInfo card = info(R"({"bill_day":25,"repayment_day":5})");
-    const std::vector<CreditCardRecord> records { rec("e", localMs(2025, 2, 10, 12), 0, 5000, 10, -1) };
+    const std::vector<LedgerEntry> records { rec("e", localMs(2025, 2, 10, 12), 0, 5000, 10, -1) };
     const qint64 now = localMs(2025, 3, 10, 9);
     const auto items = calculateCreditStatements(-5000, 10, card, records, 2025, now);
     const auto banner = findPendingRepaymentBanner(2025, items, now);

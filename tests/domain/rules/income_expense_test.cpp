@@ -8,16 +8,16 @@ using namespace zm;
 
 namespace {
 
-StatEntry entry(qint64 type, qint64 money, qint64 subType = -1)
+LedgerEntry entry(qint64 type, qint64 money, qint64 subType = -1)
 {
-    StatEntry e;
+    LedgerEntry e;
     e.type = type;
     e.subType = subType;
     e.moneyMinor = money;
     return e;
 }
 
-StatEntry withRelations(StatEntry e, const char* relInfo)
+LedgerEntry withRelations(LedgerEntry e, const char* relInfo)
 {
     e.relations = RecordRelations::parse(QString::fromUtf8(relInfo));
     return e;
@@ -43,7 +43,7 @@ Figures figures(const IncomeExpense& r)
             r.expenseRecordCount};
 }
 
-Figures run(const std::vector<StatEntry>& entries, StatScope scope = StatScope::defaultScope(),
+Figures run(const std::vector<LedgerEntry>& entries, StatScope scope = StatScope::defaultScope(),
             const QString& target = QStringLiteral("CNY"))
 {
     return figures(aggregateIncomeExpense(entries, scope, target));
@@ -53,18 +53,18 @@ Figures run(const std::vector<StatEntry>& entries, StatScope scope = StatScope::
 
 TEST(IncomeExpenseTest, RulesByType)
 {
-    StatEntry excluded = entry(0, 500);
+    LedgerEntry excluded = entry(0, 500);
     excluded.excludeExIn = true;
-    StatEntry negativeFeeInst = entry(12, -300);
+    LedgerEntry negativeFeeInst = entry(12, -300);
     negativeFeeInst.installment = QStringLiteral("7-2");
-    StatEntry negativeFeeBlankInst = entry(12, -300);
+    LedgerEntry negativeFeeBlankInst = entry(12, -300);
     negativeFeeBlankInst.installment = QStringLiteral("  ");
-    StatEntry negativeInterestInst = entry(10, -400, 0);
+    LedgerEntry negativeInterestInst = entry(10, -400, 0);
     negativeInterestInst.installment = QStringLiteral("3-1");
 
     struct Case {
         const char* name;
-        std::vector<StatEntry> entries;
+        std::vector<LedgerEntry> entries;
         Figures expected;
     };
     const std::vector<Case> cases = {
@@ -115,20 +115,20 @@ TEST(IncomeExpenseTest, RulesByType)
 
 TEST(IncomeExpenseTest, ScopesSkipTheirFlags)
 {
-    StatEntry exIn = entry(0, 100);
+    LedgerEntry exIn = entry(0, 100);
     exIn.excludeExIn = true;
-    StatEntry budget = entry(0, 200);
+    LedgerEntry budget = entry(0, 200);
     budget.excludeBudget = true;
     EXPECT_EQ(run({exIn, budget}), (Figures{0, 200, 0, 1}));
     EXPECT_EQ(run({exIn, budget}, StatScope::budgetScope()), (Figures{0, 100, 0, 1}));
     EXPECT_EQ(run({exIn, budget}, StatScope{false, false}), (Figures{0, 300, 0, 2}));
     EXPECT_EQ(aggregateIncomeExpense({}), IncomeExpense::zero());
-    EXPECT_EQ(aggregateIncomeExpense({entry(1, 500), entry(0, 200)}).balance(), 300);
+    EXPECT_EQ(aggregateIncomeExpense(std::vector {entry(1, 500), entry(0, 200)}).balance(), 300);
 }
 
 TEST(IncomeExpenseTest, AmountsInTheTargetCurrency)
 {
-    StatEntry e = entry(0, 137);
+    LedgerEntry e = entry(0, 137);
     CurrencySnapshot s;
     s.sc = QStringLiteral("USD");
     s.sm = 1000;
@@ -149,7 +149,7 @@ TEST(IncomeExpenseTest, AmountsInTheTargetCurrency)
     EXPECT_EQ(discountIn(e, QStringLiteral("EUR")), 0);
 
     // Account currency without "am" falls through to the base, then money.
-    StatEntry f = e;
+    LedgerEntry f = e;
     f.curr->sc = QStringLiteral("JPY");
     f.curr->am.reset();
     EXPECT_EQ(amountIn(f, QStringLiteral("USD")), 137);
@@ -158,7 +158,7 @@ TEST(IncomeExpenseTest, AmountsInTheTargetCurrency)
     EXPECT_EQ(discountIn(f, QStringLiteral("USD")), 0);
 
     // Blank source: the snapshot is ignored.
-    StatEntry g = e;
+    LedgerEntry g = e;
     g.curr->sc = QStringLiteral(" ");
     EXPECT_EQ(amountIn(g, QStringLiteral("CNY")), 137);
     EXPECT_EQ(discountIn(g, QStringLiteral("CNY")), 100);

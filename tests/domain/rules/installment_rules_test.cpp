@@ -29,11 +29,11 @@ Money cny(qint64 minor) { return Money::minor(BigInt(minor)); }
 
 } // namespace
 
-TEST(InstallmentRulesTest, WorkedExampleScheduleAndProgress)
+TEST(InstallmentRulesTest, SpreadFeeScheduleClampsMonthEndsAndProgressCountsCreditedPeriods)
 {
     test::ScopedTimeZone zone("Asia/Shanghai");
     const qint64 start = midnight(2024, 1, 31);
-    const auto schedule = buildInstallmentSchedule(2, 3600, 1, 3, 100000, 0, start);
+    const auto schedule = buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, 3, 100000, RemainderPeriod::first, start);
     ASSERT_EQ(schedule.size(), 3);
     struct Row { qint64 date; qint64 principal; qint64 fee; qint64 total; };
     const Row rows[] = {{midnight(2024, 1, 31), 33334, 1200, 34534},
@@ -49,7 +49,7 @@ TEST(InstallmentRulesTest, WorkedExampleScheduleAndProgress)
     }
 
     const auto one = computeInstallmentProgress(3600, 1, 100000,
-                                                buildInstallmentSchedule(2, 3600, 1, 3, 100000, 0, start, {1}), start);
+                                                buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, 3, 100000, RemainderPeriod::first, start, {1}), start);
     EXPECT_EQ(one.creditedPeriods, QList<qint64>{1});
     EXPECT_EQ(one.remainingPrincipalMinor, 66666);
     EXPECT_EQ(one.remainingFeeMinor, 2400);
@@ -57,7 +57,7 @@ TEST(InstallmentRulesTest, WorkedExampleScheduleAndProgress)
     EXPECT_EQ(one.nextPeriodDateMs, midnight(2024, 2, 29));
 
     const auto all = computeInstallmentProgress(3600, 1, 100000,
-                                                buildInstallmentSchedule(2, 3600, 1, 3, 100000, 0, start, {1, 2, 3}), start);
+                                                buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, 3, 100000, RemainderPeriod::first, start, {1, 2, 3}), start);
     EXPECT_EQ(all.remainingPrincipalMinor, 0);
     EXPECT_EQ(all.remainingFeeMinor, 0);
     EXPECT_EQ(all.remainingTotalMinor(), 0);
@@ -78,7 +78,7 @@ TEST(InstallmentRulesTest, RoundingVariants)
         {7, 0, 100000, 3, {33334, 33333, 33333}, 33333, 1}, // unknown code behaves like 2
     };
     for (const auto& c : cases) {
-        const auto a = allocateAcrossPeriods(c.calWay, c.periods, c.remainderIn, c.amount);
+        const auto a = allocateAcrossPeriods(static_cast<InstallmentRounding>(c.calWay), c.periods, static_cast<RemainderPeriod>(c.remainderIn), c.amount);
         EXPECT_EQ(ints(a.parts), c.parts) << "cal_way " << c.calWay;
         EXPECT_EQ(a.base, c.base);
         EXPECT_EQ(a.remainder, c.remainder);
@@ -86,7 +86,7 @@ TEST(InstallmentRulesTest, RoundingVariants)
     // Fee codes: 0 all in period 1, 2 (and any other code) all in the last, fee 0 nowhere.
     auto fees = [](int chargeWay, qint64 fee, qint64 periods) {
         QList<qint64> out;
-        for (const auto& item : buildInstallmentSchedule(1, fee, chargeWay, periods, 120000, 0, midnight(2024, 1, 1)))
+        for (const auto& item : buildInstallmentSchedule(InstallmentRounding::halfUpWhole, fee, static_cast<FeeCharging>(chargeWay), periods, 120000, RemainderPeriod::first, midnight(2024, 1, 1)))
             out << item.feeMinor.convert_to<qint64>();
         return out;
     };
@@ -100,11 +100,11 @@ TEST(InstallmentRulesTest, NoNegativePartIsEverScheduled)
 {
     // A fee of 30.00 over 12 periods rounded to whole units would give the
     // last period -3.00; the shortfall is taken from the periods before it.
-    const auto fee = allocateAcrossPeriods(1, 12, 1, 3000);
+    const auto fee = allocateAcrossPeriods(InstallmentRounding::halfUpWhole, 12, RemainderPeriod::last, 3000);
     EXPECT_EQ(ints(fee.parts), (QList<qint64>{300, 300, 300, 300, 300, 300, 300, 300, 300, 300, 0, 0}));
-    const auto principal = allocateAcrossPeriods(1, 3, 1, 150);
+    const auto principal = allocateAcrossPeriods(InstallmentRounding::halfUpWhole, 3, RemainderPeriod::last, 150);
     EXPECT_EQ(ints(principal.parts), (QList<qint64>{100, 50, 0}));
-    const auto first = allocateAcrossPeriods(1, 3, 0, 150);
+    const auto first = allocateAcrossPeriods(InstallmentRounding::halfUpWhole, 3, RemainderPeriod::first, 150);
     EXPECT_EQ(ints(first.parts), (QList<qint64>{0, 50, 100}));
     for (const auto& a : {fee, principal, first}) {
         BigInt sum = 0;
@@ -114,10 +114,10 @@ TEST(InstallmentRulesTest, NoNegativePartIsEverScheduled)
         }
         EXPECT_EQ(sum, a.base * a.parts.size() + a.remainder);
     }
-    EXPECT_TRUE(allocationWouldGoNegative(1, 12, 1, 3000));
-    EXPECT_FALSE(allocationWouldGoNegative(1, 3, 1, 20000));
+    EXPECT_TRUE(allocationWouldGoNegative(InstallmentRounding::halfUpWhole, 12, RemainderPeriod::last, 3000));
+    EXPECT_FALSE(allocationWouldGoNegative(InstallmentRounding::halfUpWhole, 3, RemainderPeriod::last, 20000));
 
-    const auto schedule = buildInstallmentSchedule(1, 3000, 1, 12, 120000, 1, midnight(2024, 1, 1));
+    const auto schedule = buildInstallmentSchedule(InstallmentRounding::halfUpWhole, 3000, FeeCharging::spread, 12, 120000, RemainderPeriod::last, midnight(2024, 1, 1));
     for (const auto& item : schedule)
         EXPECT_GE(item.feeMinor, 0);
 }
@@ -141,16 +141,16 @@ TEST(InstallmentRulesTest, ValidationOrderAndMessages)
         {"n", 120000, 12, 3000, 1, 1, 1, 1, "按所选取舍方式分摊后，有一期手续费会成为负数，请调整期数、收取方式或每期取舍方式"},
     };
     for (const auto& c : cases) {
-        expectFailure([&] { validateInstallmentInput(c.name, cny(c.principal), c.periods, cny(c.fee), c.chargeWay, c.calWay,
-                                                     c.remainderIn, c.asset); },
+        expectFailure([&] { validateInstallmentInput(c.name, cny(c.principal), c.periods, cny(c.fee), static_cast<FeeCharging>(c.chargeWay), static_cast<InstallmentRounding>(c.calWay),
+                                                     static_cast<RemainderPeriod>(c.remainderIn), c.asset); },
                       v, c.message);
     }
     // Passing edges: 50 characters, 360 periods, fee 0; the same fee charged
     // at once is fine; parts that are merely smaller stay allowed.
-    EXPECT_NO_THROW(validateInstallmentInput(QString(50, u'x'), cny(100000), 360, cny(0), 1, 2, 0, 1));
-    EXPECT_NO_THROW(validateInstallmentInput("n", cny(120000), 12, cny(3000), 0, 1, 1, 1));
-    EXPECT_NO_THROW(validateInstallmentInput("n", cny(20000), 3, cny(1000), 1, 1, 1, 1));
-    expectFailure([] { validateInstallmentInput("n", Money::minor(BigInt("9223372036854775808")), 3, cny(0), 0, 2, 0, 1); },
+    EXPECT_NO_THROW(validateInstallmentInput(QString(50, u'x'), cny(100000), 360, cny(0), FeeCharging::spread, InstallmentRounding::halfUpMinor, RemainderPeriod::first, 1));
+    EXPECT_NO_THROW(validateInstallmentInput("n", cny(120000), 12, cny(3000), FeeCharging::firstPeriod, InstallmentRounding::halfUpWhole, RemainderPeriod::last, 1));
+    EXPECT_NO_THROW(validateInstallmentInput("n", cny(20000), 3, cny(1000), FeeCharging::spread, InstallmentRounding::halfUpWhole, RemainderPeriod::last, 1));
+    expectFailure([] { validateInstallmentInput("n", Money::minor(BigInt("9223372036854775808")), 3, cny(0), FeeCharging::firstPeriod, InstallmentRounding::halfUpMinor, RemainderPeriod::first, 1); },
                   v, "金额超出可存储范围");
 }
 
@@ -164,8 +164,8 @@ TEST(InstallmentRulesTest, PeriodDatesClampFromTheAnchor)
     EXPECT_EQ(installmentPeriodLocalDate(QDate(2024, 2, 29), 49), QDate(2028, 2, 29));
     EXPECT_EQ(installmentPeriodLocalDate(QDate(2024, 11, 30), 3), QDate(2025, 1, 30));
     expectFailure([] { installmentPeriodLocalDate(QDate(2024, 1, 1), 0); }, FailureCode::validation, "期号须从第 1 期开始");
-    expectFailure([] { computeBasePerPeriod(100, 0, 2); }, FailureCode::validation, "分期期数须大于 0");
-    expectFailure([] { buildInstallmentSchedule(2, 0, 0, 0, 100, 0, 0); }, FailureCode::validation, "分期期数须大于 0");
+    expectFailure([] { computeBasePerPeriod(100, 0, InstallmentRounding::halfUpMinor); }, FailureCode::validation, "分期期数须大于 0");
+    expectFailure([] { buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 0, FeeCharging::firstPeriod, 0, 100, RemainderPeriod::first, 0); }, FailureCode::validation, "分期期数须大于 0");
 
     test::ScopedTimeZone zone("America/New_York");
     // The time of day of the start is dropped; dates are local midnights across DST.
@@ -258,27 +258,27 @@ TEST(InstallmentRulesTest, LiveLiabilityFollowsExistingRecords)
     const qint64 start = midnight(2024, 1, 31);
     const auto plain = InstallmentExtra::parse(QStringLiteral(R"({"cb":true,"ci":true})"));
     // Credited [1, 2] but period 2's records were deleted: period 2 is owed again.
-    const auto l = computeEffectiveLiveInstallmentLiability(2, 3600, 1, {1, 2}, plain, {1}, 3, 100000, 0, start);
+    const auto l = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2}, plain, {1}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_EQ(l.effectiveCredited, QList<qint64>{1});
     EXPECT_FALSE(l.isFinished);
     EXPECT_EQ(l.remainingPrincipalMinor, 66666);
     EXPECT_EQ(l.remainingFeeMinor, 2400);
     EXPECT_EQ(l.remainingTotalMinor, 69066);
 
-    const auto allLive = computeEffectiveLiveInstallmentLiability(2, 3600, 1, {1, 2, 3}, plain, {1, 2, 3}, 3, 100000, 0, start);
+    const auto allLive = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3}, plain, {1, 2, 3}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_TRUE(allLive.isFinished);
     EXPECT_EQ(allLive.remainingTotalMinor, 0);
 
     // Settled early without a settled period: finished, nothing owed.
     const auto early = InstallmentExtra::parse(QStringLiteral(R"({"settled_early":true})"));
-    const auto e = computeEffectiveLiveInstallmentLiability(2, 3600, 1, {1}, early, {}, 3, 100000, 0, start);
+    const auto e = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1}, early, {}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_TRUE(e.isFinished);
     EXPECT_EQ(e.effectiveCredited, QList<qint64>{1});
     EXPECT_EQ(e.remainingTotalMinor, 0);
 
     // Settled in period 2 (records live): credited periods from 2 on count.
     const auto settled = InstallmentExtra::parse(QStringLiteral(R"({"settled_early":true,"settled_period":2,"waived_fee":"1000"})"));
-    const auto s = computeEffectiveLiveInstallmentLiability(2, 3600, 1, {1, 2, 3}, settled, {2}, 3, 100000, 0, start);
+    const auto s = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3}, settled, {2}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_EQ(s.effectiveCredited, (QList<qint64>{2, 3}));
     EXPECT_EQ(s.remainingPrincipalMinor, 33334);
     EXPECT_EQ(s.remainingFeeMinor, 1200);
@@ -286,17 +286,17 @@ TEST(InstallmentRulesTest, LiveLiabilityFollowsExistingRecords)
     // With a merged list only live or merged periods count.
     const auto withMerged = InstallmentExtra::parse(
         QStringLiteral(R"({"settled_early":true,"settled_period":2,"settled_merged_periods":[3]})"));
-    const auto m = computeEffectiveLiveInstallmentLiability(2, 3600, 1, {1, 2, 3}, withMerged, {2}, 3, 100000, 0, start);
+    const auto m = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3}, withMerged, {2}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_EQ(m.effectiveCredited, (QList<qint64>{2, 3}));
 
     // Settlement records deleted: only live periods count, the waived fee is
     // taken off what is owed again and never below 0.
-    const auto d = computeEffectiveLiveInstallmentLiability(2, 3600, 1, {1, 2, 3}, settled, {1}, 3, 100000, 0, start);
+    const auto d = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3}, settled, {1}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_EQ(d.effectiveCredited, QList<qint64>{1});
     EXPECT_EQ(d.remainingPrincipalMinor, 66666);
     EXPECT_EQ(d.remainingFeeMinor, 1400);
     const auto bigWaive = InstallmentExtra::parse(QStringLiteral(R"({"settled_early":true,"settled_period":2,"waived_fee":"99999"})"));
-    EXPECT_EQ(computeEffectiveLiveInstallmentLiability(2, 3600, 1, {1, 2, 3}, bigWaive, {1}, 3, 100000, 0, start).remainingFeeMinor, 0);
+    EXPECT_EQ(computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3}, bigWaive, {1}, 3, 100000, RemainderPeriod::first, start).remainingFeeMinor, 0);
 }
 
 TEST(InstallmentRulesTest, DraftPayload)
@@ -307,7 +307,7 @@ TEST(InstallmentRulesTest, DraftPayload)
     draft.principal = cny(100000);
     draft.periods = 3;
     draft.charge = cny(3600);
-    draft.chargeWay = 1;
+    draft.chargeWay = FeeCharging::spread;
     draft.startDate = 1706630400000;
     draft.assetId = 9;
     draft.bookId = 1;

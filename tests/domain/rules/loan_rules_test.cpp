@@ -11,10 +11,19 @@ using zm::test::failureOf;
 
 namespace {
 
-DebtRecordEntry plain(int type, qint64 minor) { return DebtRecordEntry{type, BigInt(minor), std::nullopt}; }
+LedgerEntry debtEntry(int type, qint64 money, std::optional<CurrencySnapshot> curr)
+{
+    LedgerEntry e;
+    e.type = type;
+    e.moneyMinor = money;
+    e.curr = std::move(curr);
+    return e;
+}
 
-DebtRecordEntry foreign(int type, qint64 money, const char* sc, qint64 sm, std::optional<qint64> bm,
-                        std::optional<qint64> am = std::nullopt, const char* ac = nullptr)
+LedgerEntry plain(int type, qint64 minor) { return debtEntry(type, minor, std::nullopt); }
+
+LedgerEntry foreign(int type, qint64 money, const char* sc, qint64 sm, std::optional<qint64> bm,
+                    std::optional<qint64> am = std::nullopt, const char* ac = nullptr)
 {
     CurrencySnapshot s;
     s.sc = QString::fromUtf8(sc);
@@ -27,7 +36,7 @@ DebtRecordEntry foreign(int type, qint64 money, const char* sc, qint64 sm, std::
         s.ac = QString::fromUtf8(ac);
         s.am = BigInt(*am);
     }
-    return DebtRecordEntry{type, BigInt(money), s};
+    return debtEntry(type, money, s);
 }
 
 const RateTable& rates()
@@ -147,7 +156,7 @@ TEST(DebtRecomputeTest, ManualSettlementAndReopen)
 {
     const QString stored = QStringLiteral(R"({"first":true,"sv":2,"s":true,"sb":"0","scc":"CNY","sa":77,"cp":[]})");
     const LoanInfo manual = LoanInfo::parse(stored);
-    const QList<DebtRecordEntry> records{plain(5, 50000), plain(7, 20000)};
+    const QList<LedgerEntry> records{plain(5, 50000), plain(7, 20000)};
     auto r = recomputeDebtPrincipal(records, manual, 2, QString("CNY"), 100, rates(), false, 999);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.remainingMinor, 0);

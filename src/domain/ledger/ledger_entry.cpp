@@ -1,0 +1,65 @@
+#include "domain/ledger/ledger_entry.h"
+
+#include "core/failure.h"
+
+namespace zm {
+
+const BigInt& LedgerEntry::assetAmount() const
+{
+    if (curr && curr->isValid() && curr->am)
+        return *curr->am;
+    return moneyMinor;
+}
+
+bool LedgerEntry::hasInstallmentKey() const
+{
+    return installment && !installment->trimmed().isEmpty();
+}
+
+bool LedgerEntry::isRefundOfAnother() const
+{
+    const std::optional<BillLinks> refunds = relations.refunds();
+    return refunds && refunds->originId && !refunds->originId->trimmed().isEmpty();
+}
+
+LedgerEntry LedgerEntry::fromColumns(qint64 type, qint64 subType, const BigInt& moneyMinor, qint64 assetId,
+    qint64 fromAssetId, qint64 toAssetId, const std::optional<QString>& extraInfo)
+{
+    LedgerEntry entry;
+    entry.type = type;
+    entry.subType = subType;
+    entry.moneyMinor = moneyMinor;
+    entry.assetId = assetId;
+    entry.fromAssetId = fromAssetId;
+    entry.toAssetId = toAssetId;
+    entry.curr = currencyOfExtraInfo(extraInfo, BadSideData::refuse);
+    return entry;
+}
+
+std::optional<CurrencySnapshot> currencyOfExtraInfo(const std::optional<QString>& extraInfo, BadSideData bad)
+{
+    if (!extraInfo || extraInfo->isEmpty())
+        return std::nullopt;
+    if (bad == BadSideData::refuse)
+        return RecordExtra::parse(extraInfo).currency();
+    try {
+        return RecordExtra::parse(extraInfo).currency();
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+RecordRelations relationsOfRelInfo(const std::optional<QString>& relInfo, BadSideData bad)
+{
+    if (!relInfo || relInfo->isEmpty())
+        return RecordRelations();
+    if (bad == BadSideData::refuse)
+        return RecordRelations::parse(relInfo);
+    try {
+        return RecordRelations::parse(relInfo);
+    } catch (const Failure&) {
+        return RecordRelations();
+    }
+}
+
+} // namespace zm

@@ -1,0 +1,157 @@
+// The one value every rule reads a ledger record as: `LedgerEntry`, mapped
+// from a stored record row once (`ledgerEntryOf`), with the record type codes
+// it is compared against. Balance effects, income and expense totals,
+// category statistics, card statements, the asset trend, budget usage and
+// the annual report all take it, or a span of it.
+#pragma once
+
+#include "core/decimal.h"
+#include "domain/ledger/record_extra.h"
+#include "domain/ledger/record_relations.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace zm {
+
+// Record type codes (column record.type). Stored as integers; compare a
+// record's type against these names, never against bare numbers.
+namespace RecordType {
+enum : int {
+    expense = 0,
+    income = 1,
+    transfer = 2,
+    reimbursableExpense = 3,
+    balanceAdjustment = 4,
+    borrowing = 5,
+    lending = 6,
+    repayment = 7,
+    collection = 8,
+    advanceIncome = 9,
+    loanInterest = 10,
+    reimbursementDifference = 11,
+    fee = 12,
+    billInstallment = 13,
+    installmentPrincipal = 14,
+    reimbursementReceipt = 15,
+    advanceExpense = 16,
+    depositInterest = 17,
+};
+inline constexpr int kFirst = expense;
+inline constexpr int kLast = depositInterest;
+} // namespace RecordType
+
+// Sub-type codes that pick a side for the types without a fixed one (loan
+// interest, reimbursement difference, and the side of any other type in the
+// statistics): 0 is the outgoing side, 1 the incoming side.
+namespace RecordSubType {
+enum : int {
+    unset = -1,
+    outgoing = 0,
+    incoming = 1,
+};
+} // namespace RecordSubType
+
+// The value of "no account" in asset_id, from_asset_id and to_asset_id.
+inline constexpr qint64 kNoAccount = -1;
+// The value of "no category" in record_cat_id.
+inline constexpr qint64 kNoCategory = -1;
+
+// How a mapping treats a side column (extra_info, rel_info) that does not
+// parse.
+enum class BadSideData {
+    refuse, // fail with the column's corruptData failure
+    ignore, // read it as absent: no snapshot, no links
+};
+
+// One ledger record as the rules read it. Field names follow the record
+// columns; `curr` is the "curr" snapshot of extra_info and `relations` the
+// parsed rel_info (empty when the column is NULL or empty).
+struct LedgerEntry {
+    QString recordId;
+    qint64 type = RecordType::expense;
+    qint64 subType = RecordSubType::unset;
+    BigInt moneyMinor;
+    std::optional<BigInt> discountMinor;
+    QString remark;
+    qint64 recordTime = 0;
+    qint64 recordCatId = kNoCategory;
+    qint64 assetId = kNoAccount;
+    qint64 fromAssetId = kNoAccount;
+    qint64 toAssetId = kNoAccount;
+    qint64 accountBookId = -1;
+    bool excludeBudget = false;
+    bool excludeExIn = false;
+    std::optional<QString> installment;
+    std::optional<qint64> createDate;
+    std::optional<CurrencySnapshot> curr;
+    RecordRelations relations;
+
+    // The snapshot's "am" when the snapshot is valid and carries it, else
+    // moneyMinor: the amount that moves the record's account.
+    const BigInt& assetAmount() const;
+    // The instalment key is present and not blank after trimming.
+    bool hasInstallmentKey() const;
+    // The refund links carry a non-blank origin id: the record is itself a
+    // refund of another record. Fails with corruptData "账单关联信息格式损坏"
+    // when the refund links are unreadable.
+    bool isRefundOfAnother() const;
+
+    // The balance-relevant columns of a record state that is not a stored
+    // row (an insert or update being prepared); the snapshot is read from
+    // extra_info, which fails with corruptData "账单附加信息格式损坏" when
+    // unreadable. Every other field keeps its default.
+    static LedgerEntry fromColumns(qint64 type, qint64 subType, const BigInt& moneyMinor, qint64 assetId,
+        qint64 fromAssetId, qint64 toAssetId, const std::optional<QString>& extraInfo);
+};
+
+// The snapshot held by an extra_info text, none when it carries none. An
+// unreadable text fails with corruptData "账单附加信息格式损坏" under
+// `refuse` and gives none under `ignore`.
+std::optional<CurrencySnapshot> currencyOfExtraInfo(const std::optional<QString>& extraInfo, BadSideData bad);
+// The links held by a rel_info text (empty for NULL or empty text). An
+// unreadable text fails with corruptData "账单关联信息格式损坏" under `refuse`
+// and gives no links under `ignore`.
+RecordRelations relationsOfRelInfo(const std::optional<QString>& relInfo, BadSideData bad);
+
+// Copies `row.field` into `entry.field` when the row type has that field.
+#define ZM_LEDGER_ENTRY_TAKE(field)                                                        \
+    if constexpr (requires { row.field; })                                                \
+        entry.field = row.field;
+
+// The entry of a stored record row: the record table's row type, or any row
+// type of a query that reads a subset of the record columns under the same
+// field names (`type` and `moneyMinor` at least). Columns the row lacks keep
+// their defaults; extra_info and rel_info are parsed once here, each failing
+// or read as absent as `bad` says.
+template <typename Row>
+LedgerEntry ledgerEntryOf(const Row& row, BadSideData bad = BadSideData::refuse)
+{
+    LedgerEntry entry;
+    entry.type = row.type;
+    entry.moneyMinor = row.moneyMinor;
+    ZM_LEDGER_ENTRY_TAKE(recordId)
+    ZM_LEDGER_ENTRY_TAKE(subType)
+    ZM_LEDGER_ENTRY_TAKE(discountMinor)
+    ZM_LEDGER_ENTRY_TAKE(remark)
+    ZM_LEDGER_ENTRY_TAKE(recordTime)
+    ZM_LEDGER_ENTRY_TAKE(recordCatId)
+    ZM_LEDGER_ENTRY_TAKE(assetId)
+    ZM_LEDGER_ENTRY_TAKE(fromAssetId)
+    ZM_LEDGER_ENTRY_TAKE(toAssetId)
+    ZM_LEDGER_ENTRY_TAKE(accountBookId)
+    ZM_LEDGER_ENTRY_TAKE(excludeBudget)
+    ZM_LEDGER_ENTRY_TAKE(excludeExIn)
+    ZM_LEDGER_ENTRY_TAKE(installment)
+    ZM_LEDGER_ENTRY_TAKE(createDate)
+    if constexpr (requires { row.extraInfo; })
+        entry.curr = currencyOfExtraInfo(row.extraInfo, bad);
+    if constexpr (requires { row.relInfo; })
+        entry.relations = relationsOfRelInfo(row.relInfo, bad);
+    return entry;
+}
+
+#undef ZM_LEDGER_ENTRY_TAKE
+
+} // namespace zm
