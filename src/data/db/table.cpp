@@ -1,6 +1,7 @@
 #include "data/db/table.h"
 
 #include "core/decimal.h"
+#include "data/db/table_forms.h"
 
 #include <limits>
 
@@ -96,9 +97,20 @@ TableInfo::TableInfo(const TableSpec& spec)
             && c.key != KeyRole::autoIncrement && !singleIntegerKey;
         const QString sql = QString::fromUtf8(c.sqlName);
         m_columns.push_back(ColumnInfo{&c, QString::fromUtf8(c.field), sql, quoted(sql), required});
+        m_sqlNames.push_back(sql);
         if (c.key != KeyRole::plain)
             m_keyColumns.push_back(i);
     }
+    QStringList quotedNames;
+    for (const ColumnInfo& c : m_columns)
+        quotedNames << c.quotedName;
+    m_selectAllText = QStringLiteral("SELECT ") + quotedNames.join(QLatin1String(", ")) + QStringLiteral(" FROM ")
+        + m_quotedName;
+}
+
+QString selectAllSql(const TableInfo& t, const QString& tailSql)
+{
+    return tailSql.isEmpty() ? t.selectAllText() : t.selectAllText() + QLatin1Char(' ') + tailSql;
 }
 
 QString Column::qualified() const
@@ -206,6 +218,60 @@ void decodeField(const SqlValue* v, BigInt& out, const TableInfo& t, int col)
         out = BigInt(s->toStdString());
     else
         out = BigInt(asInt(value));
+}
+
+// The reads straight from a statement convert exactly like the decoders
+// above convert the value select() would have made of the same column.
+namespace {
+RowCursor::Kind requireCell(const RowCursor& row, int pos, const TableInfo& t, int col)
+{
+    const RowCursor::Kind kind = row.kind(pos);
+    if (kind == RowCursor::Kind::null)
+        throwMissingColumn(t, t.columns()[static_cast<size_t>(col)].sqlName);
+    return kind;
+}
+
+qint64 cellInt(const RowCursor& row, int pos, RowCursor::Kind kind)
+{
+    switch (kind) {
+    case RowCursor::Kind::integer:
+        return row.integer(pos);
+    case RowCursor::Kind::real:
+        return static_cast<qint64>(row.real(pos));
+    case RowCursor::Kind::text:
+        return row.text(pos).toLongLong();
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+void readField(const RowCursor& row, int pos, qint64& out, const TableInfo& t, int col)
+{
+    out = cellInt(row, pos, requireCell(row, pos, t, col));
+}
+
+void readField(const RowCursor& row, int pos, bool& out, const TableInfo& t, int col)
+{
+    out = cellInt(row, pos, requireCell(row, pos, t, col)) != 0;
+}
+
+void readField(const RowCursor& row, int pos, QString& out, const TableInfo& t, int col)
+{
+    const RowCursor::Kind kind = requireCell(row, pos, t, col);
+    if (kind == RowCursor::Kind::text || kind == RowCursor::Kind::blob)
+        out = row.text(pos);
+    else
+        out = sqlValueText(row.value(pos));
+}
+
+void readField(const RowCursor& row, int pos, BigInt& out, const TableInfo& t, int col)
+{
+    const RowCursor::Kind kind = requireCell(row, pos, t, col);
+    if (kind == RowCursor::Kind::text)
+        out = BigInt(row.utf8(pos).toByteArray().toStdString());
+    else
+        out = BigInt(cellInt(row, pos, kind));
 }
 
 } // namespace detail

@@ -5,6 +5,7 @@
 #include "data/db/database.h"
 #include "data/db/failures.h"
 #include "data/db/preferences.h"
+#include "data/db/tables/write_command_table.h"
 #include "data/db/test_tables.h"
 #include "support/test_support.h"
 
