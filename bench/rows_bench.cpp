@@ -1,5 +1,6 @@
 // Reading rows through the table layer against raw SQLite on the calling
-// thread, over a file of 100,000 generated records:
+// thread, over a file of 100,000 generated records (each iteration reports
+// the best of three passes):
 //  - every column of every record into `LedgerRecord` through the layer
 //    (ours) versus a raw prepared-statement loop that fills the same struct
 //    (baseline);
@@ -19,6 +20,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -26,6 +29,28 @@ namespace {
 using namespace zm::db;
 
 constexpr int kRecords = 100000;
+
+// The machine is shared, so each iteration reports the best of three passes:
+// a pass slowed by another process does not decide the ratio.
+constexpr int kPasses = 3;
+
+template <typename Pass>
+void timeBestOf(benchmark::State& state, Pass&& pass)
+{
+    for (auto _ : state) {
+        double best = 0;
+        for (int i = 0; i < kPasses; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const size_t rows = pass();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (rows != size_t(kRecords))
+                state.SkipWithError("wrong row count");
+            best = i == 0 ? seconds : std::min(best, seconds);
+        }
+        state.SetIterationTime(best);
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+}
 
 QString benchDirBase()
 {
@@ -138,15 +163,13 @@ void readRecordsOurs(benchmark::State& state)
 {
     auto c = openLayer();
     const RecordsTable records;
-    for (auto _ : state) {
+    timeBestOf(state, [&] {
         std::vector<LedgerRecord> rows = c->selectRows(records);
-        if (rows.size() != size_t(kRecords))
-            state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(rows.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+        return rows.size();
+    });
 }
-BENCHMARK(readRecordsOurs)->Name("readRecords100k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readRecordsOurs)->Name("readRecords100k/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void readRecordsBaseline(benchmark::State& state)
 {
@@ -157,7 +180,7 @@ void readRecordsBaseline(benchmark::State& state)
                        "from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, platform_id, "
                        "period_id, installment, images, rel_info, discount_minor, extra_info, create_date FROM record",
                        -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    for (auto _ : state) {
+    timeBestOf(state, [&] {
         std::vector<LedgerRecord> rows;
         while (sqlite3_step(st) == SQLITE_ROW) {
             LedgerRecord& r = rows.emplace_back();
@@ -185,15 +208,13 @@ void readRecordsBaseline(benchmark::State& state)
             r.createDate = rawOptionalInt(st, 20);
         }
         sqlite3_reset(st);
-        if (rows.size() != size_t(kRecords))
-            state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(rows.data());
-    }
+        return rows.size();
+    });
     sqlite3_finalize(st);
     sqlite3_close_v2(raw);
-    state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(readRecordsBaseline)->Name("readRecords100k/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readRecordsBaseline)->Name("readRecords100k/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---- the columns of a balance rule into a small struct ---------------------------
 
@@ -220,15 +241,13 @@ using BalanceRead = ColumnSubset<RecordsTable, BalanceEntry, Pick<RecordsTable::
 void readSubsetOurs(benchmark::State& state)
 {
     auto c = openLayer();
-    for (auto _ : state) {
+    timeBestOf(state, [&] {
         std::vector<BalanceEntry> rows = BalanceRead::select(*c);
-        if (rows.size() != size_t(kRecords))
-            state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(rows.data());
-    }
-    state.SetItemsProcessed(state.iterations() * kRecords);
+        return rows.size();
+    });
 }
-BENCHMARK(readSubsetOurs)->Name("readBalanceColumns100k/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readSubsetOurs)->Name("readBalanceColumns100k/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void readSubsetBaseline(benchmark::State& state)
 {
@@ -238,7 +257,7 @@ void readSubsetBaseline(benchmark::State& state)
                        "SELECT type, money_minor, discount_minor, record_time, asset_id, from_asset_id, to_asset_id, "
                        "exclude_ex_in FROM record",
                        -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    for (auto _ : state) {
+    timeBestOf(state, [&] {
         std::vector<BalanceEntry> rows;
         while (sqlite3_step(st) == SQLITE_ROW) {
             BalanceEntry& e = rows.emplace_back();
@@ -252,15 +271,13 @@ void readSubsetBaseline(benchmark::State& state)
             e.excludeExIn = sqlite3_column_int64(st, 7) != 0;
         }
         sqlite3_reset(st);
-        if (rows.size() != size_t(kRecords))
-            state.SkipWithError("wrong row count");
         benchmark::DoNotOptimize(rows.data());
-    }
+        return rows.size();
+    });
     sqlite3_finalize(st);
     sqlite3_close_v2(raw);
-    state.SetItemsProcessed(state.iterations() * kRecords);
 }
-BENCHMARK(readSubsetBaseline)->Name("readBalanceColumns100k/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readSubsetBaseline)->Name("readBalanceColumns100k/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

@@ -108,6 +108,8 @@ public:
     SqlValue value(int i) const;
     // The column's name in the result ("r.record_id" for an aliased column).
     QString name(int i) const;
+    // The statement, for readers that call SQLite directly.
+    sqlite3_stmt* statement() const { return m_stmt; }
 
 private:
     sqlite3_stmt* m_stmt;

@@ -3,6 +3,8 @@
 #include "core/decimal.h"
 #include "data/db/table_forms.h"
 
+#include <sqlite3.h>
+
 #include <limits>
 
 namespace zm::db {
@@ -221,25 +223,32 @@ void decodeField(const SqlValue* v, BigInt& out, const TableInfo& t, int col)
 }
 
 // The reads straight from a statement convert exactly like the decoders
-// above convert the value select() would have made of the same column.
+// above convert the value select() would have made of the same column. They
+// call SQLite directly: one type check and one read per column.
 namespace {
-RowCursor::Kind requireCell(const RowCursor& row, int pos, const TableInfo& t, int col)
+int requireCell(sqlite3_stmt* st, int pos, const TableInfo& t, int col)
 {
-    const RowCursor::Kind kind = row.kind(pos);
-    if (kind == RowCursor::Kind::null)
+    const int type = sqlite3_column_type(st, pos);
+    if (type == SQLITE_NULL)
         throwMissingColumn(t, t.columns()[static_cast<size_t>(col)].sqlName);
-    return kind;
+    return type;
 }
 
-qint64 cellInt(const RowCursor& row, int pos, RowCursor::Kind kind)
+QString cellText(sqlite3_stmt* st, int pos)
 {
-    switch (kind) {
-    case RowCursor::Kind::integer:
-        return row.integer(pos);
-    case RowCursor::Kind::real:
-        return static_cast<qint64>(row.real(pos));
-    case RowCursor::Kind::text:
-        return row.text(pos).toLongLong();
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, pos));
+    return QString::fromUtf8(bytes, bytes ? sqlite3_column_bytes(st, pos) : 0);
+}
+
+qint64 cellInt(sqlite3_stmt* st, int pos, int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(st, pos);
+    case SQLITE_FLOAT:
+        return static_cast<qint64>(sqlite3_column_double(st, pos));
+    case SQLITE_TEXT:
+        return cellText(st, pos).toLongLong();
     default:
         return 0;
     }
@@ -248,30 +257,34 @@ qint64 cellInt(const RowCursor& row, int pos, RowCursor::Kind kind)
 
 void readField(const RowCursor& row, int pos, qint64& out, const TableInfo& t, int col)
 {
-    out = cellInt(row, pos, requireCell(row, pos, t, col));
+    sqlite3_stmt* st = row.statement();
+    out = cellInt(st, pos, requireCell(st, pos, t, col));
 }
 
 void readField(const RowCursor& row, int pos, bool& out, const TableInfo& t, int col)
 {
-    out = cellInt(row, pos, requireCell(row, pos, t, col)) != 0;
+    sqlite3_stmt* st = row.statement();
+    out = cellInt(st, pos, requireCell(st, pos, t, col)) != 0;
 }
 
 void readField(const RowCursor& row, int pos, QString& out, const TableInfo& t, int col)
 {
-    const RowCursor::Kind kind = requireCell(row, pos, t, col);
-    if (kind == RowCursor::Kind::text || kind == RowCursor::Kind::blob)
-        out = row.text(pos);
+    sqlite3_stmt* st = row.statement();
+    const int type = requireCell(st, pos, t, col);
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+        out = cellText(st, pos);
     else
         out = sqlValueText(row.value(pos));
 }
 
 void readField(const RowCursor& row, int pos, BigInt& out, const TableInfo& t, int col)
 {
-    const RowCursor::Kind kind = requireCell(row, pos, t, col);
-    if (kind == RowCursor::Kind::text)
-        out = BigInt(row.utf8(pos).toByteArray().toStdString());
+    sqlite3_stmt* st = row.statement();
+    const int type = requireCell(st, pos, t, col);
+    if (type == SQLITE_TEXT)
+        out = BigInt(cellText(st, pos).toStdString());
     else
-        out = BigInt(cellInt(row, pos, kind));
+        out = BigInt(cellInt(st, pos, type));
 }
 
 } // namespace detail
