@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 #include <sqlite3.h>
 
@@ -224,7 +225,7 @@ int Connection::authorizer(void* self, int action, const char* a, const char*, c
 
 void Connection::evictIfFull()
 {
-    if (m_cache.size() < kMaxCachedStatements)
+    if (m_cache.size() < kMaxCachedStatements || m_runningReads > 0)
         return;
     m_layerCache.clear();
     for (auto& [key, p] : m_cache)
@@ -276,8 +277,12 @@ bool Connection::customIsBusiness(Prepared& p)
     return p.customBusiness == 1;
 }
 
-int Connection::step(Prepared& p, const SqlArgs& args, ResultRows* out)
+int Connection::step(Prepared& p, const SqlArgs& args, const RowSink* sink)
 {
+    if (p.running) {
+        // A row callback ran the very statement it is reading.
+        throw std::logic_error("statement run again while its rows are being read: " + p.sql.toStdString());
+    }
     sqlite3_stmt* st = p.stmt;
     const int params = sqlite3_bind_parameter_count(st);
     if (static_cast<int>(args.size()) > params) {
@@ -315,42 +320,28 @@ int Connection::step(Prepared& p, const SqlArgs& args, ResultRows* out)
         }
     }
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        if (!out)
-            continue;
-        const int n = sqlite3_column_count(st);
-        if (!p.columns || static_cast<int>(p.columns->names.size()) != n) {
-            auto cols = std::make_shared<ResultColumns>();
-            for (int i = 0; i < n; ++i)
-                cols->names.push_back(QString::fromUtf8(sqlite3_column_name(st, i)));
-            p.columns = std::move(cols);
+    if (sink) {
+        // While rows are handed out the statement must stay prepared: the
+        // callback may run other statements, but evicting the cache or
+        // stepping this one again would pull it from under the reader.
+        const RowCursor cursor(st);
+        p.running = true;
+        ++m_runningReads;
+        try {
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+                sink->onRow(sink->context, cursor);
+        } catch (...) {
+            p.running = false;
+            --m_runningReads;
+            sqlite3_reset(st);
+            sqlite3_clear_bindings(st);
+            throw;
         }
-        std::vector<SqlValue> values;
-        values.reserve(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER:
-                values.emplace_back(static_cast<qint64>(sqlite3_column_int64(st, i)));
-                break;
-            case SQLITE_FLOAT:
-                values.emplace_back(sqlite3_column_double(st, i));
-                break;
-            case SQLITE_TEXT: {
-                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-                values.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(st, i)));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const auto* blob = static_cast<const char*>(sqlite3_column_blob(st, i));
-                values.emplace_back(QByteArray(blob, sqlite3_column_bytes(st, i)));
-                break;
-            }
-            default:
-                values.emplace_back(std::monostate());
-                break;
-            }
+        p.running = false;
+        --m_runningReads;
+    } else {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         }
-        out->emplace_back(p.columns, std::move(values));
     }
     if (rc != SQLITE_DONE) {
         SqliteError error = SqliteError::fromHandle(m_db, rc);
@@ -461,15 +452,24 @@ void Connection::runTail(const QString& sql)
     }
 }
 
-ResultRows Connection::select(const QString& sql, const SqlArgs& args)
+int Connection::query(const QString& sql, const SqlArgs& args, RowSink sink)
 {
     Prepared& p = prepare(sql);
     const bool business = customIsBusiness(p);
     if (m_captureReads)
         m_readTables.unite(p.reads);
-    ResultRows rows;
+    // Counts the rows on their way to `sink`.
+    struct Counted {
+        RowSink inner;
+        int rows = 0;
+    } counted{sink};
+    const RowSink countingSink{&counted, [](void* context, const RowCursor& row) {
+                                   auto* c = static_cast<Counted*>(context);
+                                   ++c->rows;
+                                   c->inner.onRow(c->inner.context, row);
+                               }};
     try {
-        step(p, args, &rows);
+        step(p, args, &countingSink);
     } catch (...) {
         if (business)
             m_tracker->bump();
@@ -479,6 +479,28 @@ ResultRows Connection::select(const QString& sql, const SqlArgs& args)
         m_tracker->bump();
         noteWrites(p.writes);
     }
+    return counted.rows;
+}
+
+ResultRows Connection::select(const QString& sql, const SqlArgs& args)
+{
+    ResultRows rows;
+    std::shared_ptr<const ResultColumns> columns;
+    forEachRow(sql, args, [&](const RowCursor& row) {
+        const int n = row.columnCount();
+        if (!columns) {
+            auto names = std::make_shared<ResultColumns>();
+            names->names.reserve(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                names->names.push_back(row.name(i));
+            columns = std::move(names);
+        }
+        std::vector<SqlValue> values;
+        values.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            values.push_back(row.value(i));
+        rows.emplace_back(columns, std::move(values));
+    });
     return rows;
 }
 

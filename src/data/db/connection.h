@@ -115,18 +115,30 @@ public:
     int execute(const QString& sql, const SqlArgs& args = {});
     // Runs a statement with result rows (also a write with RETURNING).
     ResultRows select(const QString& sql, const SqlArgs& args = {});
-    // Rows of `table` selected by `tailSql` (e.g. "WHERE key = ?1 ORDER BY ..."; may be empty).
+    // Runs a statement with result rows and calls onRow(const RowCursor&)
+    // for each row in order, reading the row straight from SQLite (the fast
+    // path: no intermediate values). Returns the number of rows. Fails like
+    // select(); an exception thrown by onRow stops the statement and leaves
+    // through this call.
+    template <typename F>
+    int forEachRow(const QString& sql, const SqlArgs& args, F&& onRow)
+    {
+        return query(sql, args, RowSink{&onRow, [](void* f, const RowCursor& row) {
+                                            (*static_cast<std::remove_reference_t<F>*>(f))(row);
+                                        }});
+    }
+
+    // Rows of `table` selected by `tailSql` (e.g. "WHERE key = ?1 ORDER BY
+    // ..."; may be empty), each column read by position straight into the row.
+    // The tail addresses the table by its own name, without an alias.
+    // Throws InvalidDataError for NULL in a NOT NULL column.
     template <typename Table>
     std::vector<typename Table::Row> selectRows(const Table& table, const QString& tailSql = QString(),
                                                 const SqlArgs& args = {})
     {
-        const ResultRows rows = select(QStringLiteral("SELECT * FROM ") + table.tableInfo().quotedName()
-                                           + (tailSql.isEmpty() ? QString() : QLatin1Char(' ') + tailSql),
-                                       args);
         std::vector<typename Table::Row> out;
-        out.reserve(rows.size());
-        for (const ResultRow& r : rows)
-            out.push_back(table.map(r));
+        forEachRow(selectAllSql(table.tableInfo(), tailSql), args,
+                   [&out](const RowCursor& row) { readRow(row, out.emplace_back()); });
         return out;
     }
 
@@ -230,14 +242,21 @@ public:
     int cachedStatementCount() const { return static_cast<int>(m_cache.size()); }
 
 private:
+    // A callback over the rows of a statement, without a std::function.
+    struct RowSink {
+        void* context;
+        void (*onRow)(void* context, const RowCursor& row);
+    };
+    int query(const QString& sql, const SqlArgs& args, RowSink sink);
+
     struct Prepared {
         sqlite3_stmt* stmt = nullptr;
         QString sql;
-        std::shared_ptr<const ResultColumns> columns;
         QSet<QString> writes;
         QSet<QString> reads;
         int customBusiness = -1; // pattern classification, computed on first use
         bool multi = false;      // the text holds more statements after the first
+        bool running = false;    // its rows are being handed to a callback
     };
     struct LayerKey {
         const TableInfo* table;
@@ -296,8 +315,8 @@ private:
     bool customIsBusiness(Prepared& p);
     // Runs a statement built by the layer for table `t`.
     int runLayer(Prepared& p, const TableInfo& t, const SqlArgs& args);
-    // Binds, steps to the end (collecting rows into `out` when given), resets.
-    int step(Prepared& p, const SqlArgs& args, ResultRows* out);
+    // Binds, steps to the end (handing each row to `sink` when given), resets.
+    int step(Prepared& p, const SqlArgs& args, const RowSink* sink);
     // step() for a write; a business write counts once in the write
     // generation whether the statement succeeds or fails.
     int stepCountingWrite(Prepared& p, const SqlArgs& args, bool business);
@@ -325,6 +344,7 @@ private:
     std::unordered_map<LayerKey, Prepared*, LayerKeyHash> m_layerCache;
     Prepared* m_capturing = nullptr;
     int m_depth = 0;
+    int m_runningReads = 0; // statements whose rows are being handed out
     SqlArgs m_args;
     Changes m_changes;
     QSet<QString> m_transactionWrites;

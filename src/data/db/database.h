@@ -17,7 +17,7 @@
 #include "data/db/exclusive_lock.h"
 #include "data/db/failures.h"
 #include "data/db/schema_check.h"
-#include "data/db/tables/schema.h"
+#include "data/db/tables/schema_list.h"
 #include "data/db/write_tracking.h"
 
 #include <QCoro/QCoroTask>
@@ -41,6 +41,11 @@ class QSocketNotifier;
     Q_ASSERT_X(QThread::currentThread() == (object)->thread(), where, "called from another thread")
 
 namespace zm::db {
+
+// The table descriptors, declared in src/data/db/tables/ (schema.h has them all).
+#define ZM_DB_X_DECLARE(member, Descriptor) class Descriptor;
+ZM_SCHEMA_TABLES(ZM_DB_X_DECLARE)
+#undef ZM_DB_X_DECLARE
 
 // An announcement of a whole-database replacement.
 struct DatabaseReplacedEvent {
@@ -84,8 +89,9 @@ public:
     explicit AppDatabase(const QString& file, DatabaseOptions options = {});
     ~AppDatabase() override;
 
-    // The table descriptors, one member per table in schema order.
-#define ZM_DB_X_MEMBER(member, Descriptor) const Descriptor member{};
+    // The table descriptors, one member per table in schema order, built on
+    // first use (database_tables.cpp); include the table's header to use one.
+#define ZM_DB_X_MEMBER(member, Descriptor) const Descriptor& member() const;
     ZM_SCHEMA_TABLES(ZM_DB_X_MEMBER)
 #undef ZM_DB_X_MEMBER
 

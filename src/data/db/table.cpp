@@ -1,6 +1,9 @@
 #include "data/db/table.h"
 
 #include "core/decimal.h"
+#include "data/db/table_forms.h"
+
+#include <sqlite3.h>
 
 #include <limits>
 
@@ -96,9 +99,20 @@ TableInfo::TableInfo(const TableSpec& spec)
             && c.key != KeyRole::autoIncrement && !singleIntegerKey;
         const QString sql = QString::fromUtf8(c.sqlName);
         m_columns.push_back(ColumnInfo{&c, QString::fromUtf8(c.field), sql, quoted(sql), required});
+        m_sqlNames.push_back(sql);
         if (c.key != KeyRole::plain)
             m_keyColumns.push_back(i);
     }
+    QStringList quotedNames;
+    for (const ColumnInfo& c : m_columns)
+        quotedNames << c.quotedName;
+    m_selectAllText = QStringLiteral("SELECT ") + quotedNames.join(QLatin1String(", ")) + QStringLiteral(" FROM ")
+        + m_quotedName;
+}
+
+QString selectAllSql(const TableInfo& t, const QString& tailSql)
+{
+    return tailSql.isEmpty() ? t.selectAllText() : t.selectAllText() + QLatin1Char(' ') + tailSql;
 }
 
 QString Column::qualified() const
@@ -206,6 +220,71 @@ void decodeField(const SqlValue* v, BigInt& out, const TableInfo& t, int col)
         out = BigInt(s->toStdString());
     else
         out = BigInt(asInt(value));
+}
+
+// The reads straight from a statement convert exactly like the decoders
+// above convert the value select() would have made of the same column. They
+// call SQLite directly: one type check and one read per column.
+namespace {
+int requireCell(sqlite3_stmt* st, int pos, const TableInfo& t, int col)
+{
+    const int type = sqlite3_column_type(st, pos);
+    if (type == SQLITE_NULL)
+        throwMissingColumn(t, t.columns()[static_cast<size_t>(col)].sqlName);
+    return type;
+}
+
+QString cellText(sqlite3_stmt* st, int pos)
+{
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(st, pos));
+    return QString::fromUtf8(bytes, bytes ? sqlite3_column_bytes(st, pos) : 0);
+}
+
+qint64 cellInt(sqlite3_stmt* st, int pos, int type)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(st, pos);
+    case SQLITE_FLOAT:
+        return static_cast<qint64>(sqlite3_column_double(st, pos));
+    case SQLITE_TEXT:
+        return cellText(st, pos).toLongLong();
+    default:
+        return 0;
+    }
+}
+} // namespace
+
+void readField(const RowCursor& row, int pos, qint64& out, const TableInfo& t, int col)
+{
+    sqlite3_stmt* st = row.statement();
+    out = cellInt(st, pos, requireCell(st, pos, t, col));
+}
+
+void readField(const RowCursor& row, int pos, bool& out, const TableInfo& t, int col)
+{
+    sqlite3_stmt* st = row.statement();
+    out = cellInt(st, pos, requireCell(st, pos, t, col)) != 0;
+}
+
+void readField(const RowCursor& row, int pos, QString& out, const TableInfo& t, int col)
+{
+    sqlite3_stmt* st = row.statement();
+    const int type = requireCell(st, pos, t, col);
+    if (type == SQLITE_TEXT || type == SQLITE_BLOB)
+        out = cellText(st, pos);
+    else
+        out = sqlValueText(row.value(pos));
+}
+
+void readField(const RowCursor& row, int pos, BigInt& out, const TableInfo& t, int col)
+{
+    sqlite3_stmt* st = row.statement();
+    const int type = requireCell(st, pos, t, col);
+    if (type == SQLITE_TEXT)
+        out = BigInt(cellText(st, pos).toStdString());
+    else
+        out = BigInt(cellInt(st, pos, type));
 }
 
 } // namespace detail

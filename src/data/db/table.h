@@ -14,7 +14,9 @@
 // Default(constant), and its key role (Plain, PrimaryKey for a table-level
 // key column, in key order, or AutoIncrement). That generates
 //   - `Preference`: the row type (fields in declaration order, ==, qHash,
-//     toString(), toJson(), toCompanion());
+//     toString(), toJson(), toCompanion()); toString, toJson and hash are
+//     defined once, out of line, by ZM_DEFINE_TABLE(PreferencesTable)
+//     in a source file (src/data/db/tables/table_forms.cpp for the schema);
 //   - `PreferencesCompanion`: one zm::db::Value per column (absent, present
 //     or, for nullable columns, present null), plus `rowid` when the table
 //     keeps SQLite's row id beside a non-integer key;
@@ -29,8 +31,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <nlohmann/json.hpp>
+#include <boost/multiprecision/number.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include <concepts>
 #include <iterator>
 #include <optional>
 #include <type_traits>
@@ -115,16 +119,67 @@ template <StorageType S, bool Nullable>
 using FieldType = std::conditional_t<Nullable, std::optional<typename StorageCpp<S>::type>,
                                      typename StorageCpp<S>::type>;
 
+namespace detail {
+
+template <typename U> struct IsOptional : std::false_type {};
+template <typename U> struct IsOptional<std::optional<U>> : std::true_type {};
+
+// An integer type whose every value an integer column holds as is: bool,
+// floating point and unsigned 64-bit values are refused.
+template <typename S>
+concept ExactInteger = std::is_integral_v<S> && !std::is_same_v<S, bool> && requires(S s) { qint64{s}; };
+
+// A multiprecision integer or an expression over such integers.
+template <typename S>
+concept BigIntegerExpression =
+    (boost::multiprecision::is_number<S>::value || boost::multiprecision::is_number_expression<S>::value)
+    && boost::multiprecision::number_category<S>::value == boost::multiprecision::number_kind_integer;
+
+// Whether a companion value of column type T may be built from a U: integer
+// and money columns take integers only (no floating point, no text, no bool,
+// nothing that narrows), boolean columns only bool, text columns what
+// QString takes; a nullable column also takes std::nullopt and optionals of
+// what its value type takes.
+template <typename T, typename U>
+constexpr bool acceptsColumnValue()
+{
+    using S = std::remove_cvref_t<U>;
+    if constexpr (std::is_same_v<S, T>) {
+        return true;
+    } else if constexpr (IsOptional<T>::value) {
+        using Inner = typename T::value_type;
+        if constexpr (std::is_same_v<S, std::nullopt_t>)
+            return true;
+        else if constexpr (IsOptional<S>::value)
+            return acceptsColumnValue<Inner, typename S::value_type>();
+        else
+            return acceptsColumnValue<Inner, U>();
+    } else if constexpr (std::is_same_v<T, qint64>) {
+        return ExactInteger<S>;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return false; // only bool itself, handled above
+    } else if constexpr (std::is_same_v<T, BigInt>) {
+        return ExactInteger<S> || BigIntegerExpression<S>;
+    } else {
+        return std::is_constructible_v<T, U&&>;
+    }
+}
+
+} // namespace detail
+
 // A companion's value for one column: absent (the write leaves the column
 // alone) or present. For a nullable column T is std::optional<U>, so a
 // present value may hold nothing (writes NULL): `Value<std::optional<QString>>
-// v = std::nullopt;` is present-null, `Value<...> v;` is absent.
+// v = std::nullopt;` is present-null, `Value<...> v;` is absent. Integer and
+// money columns refuse floating point, text, bool and narrowing integers at
+// compile time; boolean columns take bool only.
 template <typename T>
 class Value {
 public:
     Value() = default;
     template <typename U>
-        requires(!std::is_same_v<std::remove_cvref_t<U>, Value> && std::is_constructible_v<T, U &&>)
+        requires(!std::is_same_v<std::remove_cvref_t<U>, Value> && detail::acceptsColumnValue<T, U>()
+                 && std::is_constructible_v<T, U &&>)
     Value(U&& v) : m_value(std::in_place, std::forward<U>(v)) {}
 
     static Value absent() { return Value(); }
@@ -172,6 +227,10 @@ public:
     bool isInternal() const { return m_internal; }
     // CREATE TABLE IF NOT EXISTS ... exactly as the creation step runs it.
     const QString& schemaText() const { return m_schemaText; }
+    // The columns' SQL names in declaration order.
+    const std::vector<QString>& sqlNames() const { return m_sqlNames; }
+    // SELECT "c1", "c2", ... FROM "table": every column, in declaration order.
+    const QString& selectAllText() const { return m_selectAllText; }
 
 private:
     const TableSpec* m_spec;
@@ -184,7 +243,12 @@ private:
     bool m_hasRowid;
     bool m_internal;
     QString m_schemaText;
+    std::vector<QString> m_sqlNames;
+    QString m_selectAllText;
 };
+
+// selectAllText() followed by `tailSql` (WHERE / ORDER BY / LIMIT over the table).
+QString selectAllSql(const TableInfo& t, const QString& tailSql);
 
 // Builds the schema text of a table (exposed for tests).
 QString buildSchemaText(const TableSpec& spec);
@@ -254,30 +318,6 @@ inline bool sqlValueOk(const BigInt& v) { return fitsInt64(v); }
 template <typename U>
 bool sqlValueOk(const std::optional<U>& v) { return !v || sqlValueOk(*v); }
 
-template <typename U> struct IsOptional : std::false_type {};
-template <typename U> struct IsOptional<std::optional<U>> : std::true_type {};
-
-QString fieldText(qint64 v);
-QString fieldText(bool v);
-QString fieldText(const QString& v);
-QString fieldText(const BigInt& v);
-template <typename U>
-QString fieldText(const std::optional<U>& v) { return v ? fieldText(*v) : QStringLiteral("null"); }
-
-nlohmann::ordered_json fieldJson(qint64 v);
-nlohmann::ordered_json fieldJson(bool v);
-nlohmann::ordered_json fieldJson(const QString& v);
-nlohmann::ordered_json fieldJson(const BigInt& v);
-template <typename U>
-nlohmann::ordered_json fieldJson(const std::optional<U>& v) { return v ? fieldJson(*v) : nlohmann::ordered_json(); }
-
-size_t fieldHash(qint64 v, size_t seed);
-size_t fieldHash(bool v, size_t seed);
-size_t fieldHash(const QString& v, size_t seed);
-size_t fieldHash(const BigInt& v, size_t seed);
-template <typename U>
-size_t fieldHash(const std::optional<U>& v, size_t seed) { return v ? fieldHash(*v, seed ^ 0x9e37u) : qHash(0, seed); }
-
 // Decodes one stored value into a field; `present` is false when the result
 // has no such column. Throws InvalidDataError for NULL in a NOT NULL column.
 void decodeField(const SqlValue* v, qint64& out, const TableInfo& t, int col);
@@ -296,6 +336,23 @@ void decodeField(const SqlValue* v, std::optional<U>& out, const TableInfo& t, i
     out = std::move(inner);
 }
 
+// Reads column `pos` of the current row into a field of column `col` of
+// table `t`, converting as decodeField does. Throws InvalidDataError for NULL
+// in a NOT NULL column.
+void readField(const RowCursor& row, int pos, qint64& out, const TableInfo& t, int col);
+void readField(const RowCursor& row, int pos, bool& out, const TableInfo& t, int col);
+void readField(const RowCursor& row, int pos, QString& out, const TableInfo& t, int col);
+void readField(const RowCursor& row, int pos, BigInt& out, const TableInfo& t, int col);
+template <typename U>
+void readField(const RowCursor& row, int pos, std::optional<U>& out, const TableInfo& t, int col)
+{
+    if (row.isNull(pos)) {
+        out.reset();
+        return;
+    }
+    readField(row, pos, out.emplace(), t, col);
+}
+
 template <typename T>
 Value<T> toValue(const T& field, bool nullsAbsent)
 {
@@ -306,50 +363,15 @@ Value<T> toValue(const T& field, bool nullsAbsent)
     return Value<T>(field);
 }
 
-template <typename T>
-QString valueText(const Value<T>& v)
-{
-    return v.isPresent() ? QStringLiteral("Value(") + fieldText(v.get()) + QLatin1Char(')')
-                         : QStringLiteral("Value.absent()");
-}
-
 [[noreturn]] void throwMissingColumn(const TableInfo& t, const QString& name);
 
 } // namespace detail
 
 // ---- generic operations over generated types ----------------------------
 
-template <typename Row>
-QString rowText(const Row& row)
-{
-    const TableInfo& t = Row::tableInfo();
-    QString out = t.rowTypeName() + QLatin1Char('(');
-    row.forEachField([&](int i, const auto& field) {
-        if (i > 0)
-            out += QLatin1String(", ");
-        out += t.columns()[static_cast<size_t>(i)].field + QLatin1String(": ") + detail::fieldText(field);
-    });
-    return out + QLatin1Char(')');
-}
-
-template <typename Row>
-nlohmann::ordered_json rowJson(const Row& row)
-{
-    const TableInfo& t = Row::tableInfo();
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    row.forEachField([&](int i, const auto& field) {
-        out[t.columns()[static_cast<size_t>(i)].field.toStdString()] = detail::fieldJson(field);
-    });
-    return out;
-}
-
-template <typename Row>
-size_t rowHash(const Row& row, size_t seed)
-{
-    size_t h = seed;
-    row.forEachField([&](int, const auto& field) { h = detail::fieldHash(field, h * 31u + 7u); });
-    return h;
-}
+// Width of the present-column mask: every table declaration asserts that its
+// columns, plus the row id where it has one, fit.
+inline constexpr size_t kMaxMaskColumns = 64;
 
 // Bit mask of a companion's present values (bit i = column i; the rowid, when
 // the table has one, is bit columnCount).
@@ -403,18 +425,32 @@ void validateCompanion(const TableInfo& t, const Companion& c, bool isInserting)
 }
 
 // Builds a row from one result row; `tablePrefix` "r" reads "r.<column>".
+// The columns are found by name once per result and prefix, not per row.
 template <typename Row>
 Row mapRow(const TableInfo& t, const ResultRow& source, const QString& tablePrefix)
 {
     Row row;
-    const QString prefix = tablePrefix.isEmpty() ? QString() : tablePrefix + QLatin1Char('.');
+    const ResultColumns* columns = source.columns();
+    if (!columns) {
+        row.forEachFieldMut([&](int i, auto& field) { detail::decodeField(nullptr, field, t, i); });
+        return row;
+    }
+    const std::shared_ptr<const std::vector<int>> positions = columns->positionsOf(t.sqlNames(), tablePrefix);
     row.forEachFieldMut([&](int i, auto& field) {
-        const ColumnInfo& col = t.columns()[static_cast<size_t>(i)];
-        const SqlValue* v = prefix.isEmpty() ? source.find(col.sqlName, i)
-                                             : source.find(QString(prefix + col.sqlName), i);
-        detail::decodeField(v, field, t, i);
+        const int pos = (*positions)[static_cast<size_t>(i)];
+        detail::decodeField(pos < 0 ? nullptr : &source.at(pos), field, t, i);
     });
     return row;
+}
+
+// Fills `out` from the current row of a statement whose columns are the
+// table's columns in declaration order (as selectAllText() gives them).
+// Throws InvalidDataError for NULL in a NOT NULL column.
+template <typename Row>
+void readRow(const RowCursor& source, Row& out)
+{
+    const TableInfo& t = Row::tableInfo();
+    out.forEachFieldMut([&](int i, auto& field) { detail::readField(source, i, field, t, i); });
 }
 
 } // namespace zm::db
@@ -440,6 +476,10 @@ Row mapRow(const TableInfo& t, const ResultRow& source, const QString& tablePref
     inline constexpr ::zm::db::TableSpec k##Plural##TableSpec{                                     \
         #RowType, #Plural "Companion", sqlName, k##Plural##ColumnSpecs,                           \
         static_cast<int>(std::size(k##Plural##ColumnSpecs))};                                     \
+    static_assert(std::size(k##Plural##ColumnSpecs) + (k##Plural##TableSpec.hasRowid() ? 1 : 0)   \
+                      <= ::zm::db::kMaxMaskColumns,                                               \
+                  "a table has at most 64 columns, its row id included: the present-column "      \
+                  "mask is 64 bits wide");                                                        \
     struct Plural##Companion;                                                                     \
     struct RowType {                                                                              \
         COLUMNS(ZM_DB_X_ROW_FIELD)                                                                \
@@ -462,9 +502,10 @@ Row mapRow(const TableInfo& t, const ResultRow& source, const QString& tablePref
             COLUMNS(ZM_DB_X_VISIT)                                                                \
         }                                                                                         \
         bool operator==(const RowType&) const = default;                                          \
-        QString toString() const { return ::zm::db::rowText(*this); }                             \
-        nlohmann::ordered_json toJson() const { return ::zm::db::rowJson(*this); }                \
-        size_t hash(size_t seed = 0) const { return ::zm::db::rowHash(*this, seed); }             \
+        /* Text form, JSON form and hash: defined by ZM_DEFINE_TABLE. */                          \
+        QString toString() const;                                                                 \
+        nlohmann::ordered_json toJson() const;                                                    \
+        size_t hash(size_t seed = 0) const;                                                       \
         /* The row as a companion; nullable fields holding nothing are absent                   \
            unless `nullsAbsent` is false (then they write NULL). */                               \
         Plural##Companion toCompanion(bool nullsAbsent = true) const;                             \
@@ -484,7 +525,7 @@ Row mapRow(const TableInfo& t, const ResultRow& source, const QString& tablePref
                 visit(_index, rowid);                                                             \
         }                                                                                         \
         bool operator==(const Plural##Companion&) const = default;                                \
-        QString toString() const { return ::zm::db::companionText(*this); }                       \
+        QString toString() const;                                                                 \
     };                                                                                            \
     inline Plural##Companion RowType::toCompanion(bool nullsAbsent) const                         \
     {                                                                                             \
@@ -496,6 +537,8 @@ Row mapRow(const TableInfo& t, const ResultRow& source, const QString& tablePref
     public:                                                                                       \
         using Row = RowType;                                                                      \
         using Companion = Plural##Companion;                                                      \
+        /* The declaration, for compile-time checks over the columns. */                          \
+        static constexpr const ::zm::db::TableSpec& kSpec = k##Plural##TableSpec;                 \
         enum ColumnIndex : int { COLUMNS(ZM_DB_X_INDEX) };                                        \
         explicit Plural##Table(QString alias = QString())                                         \
             : ::zm::db::TableDescriptor(RowType::tableInfo(), std::move(alias)) {}                \
@@ -513,22 +556,3 @@ Row mapRow(const TableInfo& t, const ResultRow& source, const QString& tablePref
             ::zm::db::validateCompanion(tableInfo(), c, isInserting);                             \
         }                                                                                         \
     };
-
-namespace zm::db {
-
-template <typename Companion>
-QString companionText(const Companion& c)
-{
-    const TableInfo& t = Companion::tableInfo();
-    QString out = t.companionName() + QLatin1Char('(');
-    c.forEachValue([&](int i, const auto& v) {
-        if (i > 0)
-            out += QLatin1String(", ");
-        const QString name = i < t.columnCount() ? t.columns()[static_cast<size_t>(i)].field
-                                                 : QStringLiteral("rowid");
-        out += name + QLatin1String(": ") + detail::valueText(v);
-    });
-    return out + QLatin1Char(')');
-}
-
-} // namespace zm::db

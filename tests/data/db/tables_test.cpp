@@ -2,6 +2,7 @@
 // NOT NULL constraints, money at the ends of the 64-bit range, the three kinds
 // of ids and the row-level helpers that need stored rows.
 #include "data/db/connection.h"
+#include "data/db/database.h"
 #include "data/db/errors.h"
 #include "data/db/schema_check.h"
 #include "data/db/seed.h"
@@ -811,6 +812,22 @@ TEST_F(Tables, ReplacingARecordsTagsStoresEachTagOnceAndLeavesOtherRecordsAlone)
     EXPECT_TRUE(isAssetVisibleInBook({}, 7));
     EXPECT_TRUE(isAssetVisibleInBook({2}, 2));
     EXPECT_FALSE(isAssetVisibleInBook({2}, 1));
+}
+
+TEST(DatabaseMembers, AreTheSchemaDescriptorsBuiltOnce)
+{
+    test::TempDir dir;
+    const std::shared_ptr<AppDatabase> database = openDatabaseFile(dir.file(QStringLiteral("m.sqlite")));
+    QStringList names;
+#define ZM_TEST_X(member, Descriptor)                                            \
+    EXPECT_EQ(&database->member(), &database->member());                         \
+    EXPECT_TRUE(database->member().aliasedName() == Descriptor().actualTableName()); \
+    names << database->member().actualTableName();
+    ZM_SCHEMA_TABLES(ZM_TEST_X)
+#undef ZM_TEST_X
+    EXPECT_EQ(names.size(), 24);
+    EXPECT_EQ(database->records().actualTableName(), QStringLiteral("record"));
+    EXPECT_EQ(database->preferences().actualTableName(), QStringLiteral("zm_preference"));
 }
 
 } // namespace
