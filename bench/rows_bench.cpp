@@ -107,7 +107,7 @@ struct RecordFile {
     RecordFile()
     {
         std::shared_ptr<AppDatabase> db = openDatabaseFile(path);
-        blockOn(db->transaction([](Connection& c) {
+        blockOn(db->write([](Connection& c) {
             const RecordsTable records;
             for (int i = 0; i < kRecords; ++i)
                 c.insert(records, generatedRecord(i));

@@ -1,11 +1,13 @@
 #include "main.h"
 
-#include "app/app_state.h"
+#include "app/app_setup.h"
+#include "app/bundled_licenses.h"
 #include "features/common/features_module.h"
+#include "features/framework/app_scope.h"
 
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <QQuickStyle>
+#include <QQuickWindow>
 #include <QUrl>
 
 namespace zm {
@@ -21,14 +23,17 @@ void prepareEngine(QQmlEngine& engine)
 bool loadApplication(QQmlApplicationEngine& engine)
 {
     prepareEngine(engine);
+    registerBundledIconLicenses();
 
-    // Owned by the engine: lives as long as the screens that read it.
-    auto* state = new ApplicationState(&engine);
-    engine.rootContext()->setContextProperty(QStringLiteral("appState"), state);
+    // The scope and everything in it are children of the engine, deleted
+    // after the engine's own objects.
+    const AppParts parts = assembleApplication(&engine, &engine);
     engine.load(QUrl(QStringLiteral("qrc:/Zorvelmoor/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return false;
-    state->start();
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    attachMainWindow(parts, window);
+    parts.scope->lifecycle()->installSignalHandlers();
     return true;
 }
 

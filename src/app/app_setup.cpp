@@ -1,0 +1,45 @@
+#include "app/app_setup.h"
+
+#include "app/app_root.h"
+#include "app/global_shortcuts.h"
+#include "app/route_table.h"
+#include "app/window_adaptive.h"
+#include "features/framework/app_scope.h"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+
+#include <QCoro/QCoroQml>
+
+namespace zm {
+
+AppParts assembleApplication(QObject* owner, QJSEngine* engine)
+{
+    static bool qmlTypesRegistered = false;
+    if (!qmlTypesRegistered) {
+        QCoro::Qml::registerTypes();
+        qmlTypesRegistered = true;
+    }
+    AppParts parts;
+    parts.scope = new fw::AppScope(appRouteTable(), notFoundPageUrl(), owner);
+    parts.adaptive = new WindowAdaptive(parts.scope);
+    parts.scope->setUiScope(parts.adaptive);
+    fw::Router* router = parts.scope->router();
+    router->setModalEnvironment(parts.adaptive);
+    QObject::connect(parts.adaptive, &WindowAdaptive::changed, router, &fw::Router::refreshModal);
+    parts.root = new AppRoot(parts.scope, parts.scope);
+    parts.shortcuts = new GlobalShortcuts(parts.scope, parts.scope);
+    WindowAdaptive* adaptive = parts.adaptive;
+    parts.shortcuts->setDesktopProbe([adaptive] { return adaptive->isDesktop(); });
+    QCoreApplication::instance()->installEventFilter(parts.shortcuts);
+    if (engine)
+        fw::AppScope::install(engine, parts.scope);
+    return parts;
+}
+
+void attachMainWindow(const AppParts& parts, QQuickWindow* window)
+{
+    parts.root->attachWindow(window);
+}
+
+} // namespace zm

@@ -1,0 +1,144 @@
+#include "app/global_shortcuts.h"
+
+#include "app/providers.h"
+#include "features/framework/app_scope.h"
+
+#include <QGuiApplication>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+
+namespace zm {
+
+namespace {
+
+bool focusAcceptsText()
+{
+    QObject* focus = QGuiApplication::focusObject();
+    if (!focus)
+        return false;
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(focus, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
+
+// The settings in force, without creating the settings provider.
+AppSettings currentSettings(fw::ProviderContainer& c)
+{
+    if (!c.exists(appSettingsProvider.id()))
+        return AppSettings::defaults();
+    const fw::ProviderSnapshot s = c.snapshot(appSettingsProvider, false);
+    return s.hasValue ? s.value.value<AppSettings>() : AppSettings::defaults();
+}
+
+} // namespace
+
+bool isEditorRoute(const QString& path)
+{
+    return path == QLatin1String("/record/new") || path.endsWith(QLatin1String("/new"))
+        || path.endsWith(QLatin1String("/edit"));
+}
+
+GlobalShortcuts::GlobalShortcuts(fw::AppScope* scope, QObject* parent)
+    : QObject(parent), m_scope(scope), m_isDesktop([] { return true; }), m_textFocused(&focusAcceptsText)
+{
+}
+
+bool GlobalShortcuts::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key press reaches the filter once per receiver on its way up the
+    // item tree; only the window sees it first.
+    if (event->type() == QEvent::KeyPress && watched && watched->isWindowType())
+        return handleKey(*static_cast<QKeyEvent*>(event));
+    return QObject::eventFilter(watched, event);
+}
+
+void GlobalShortcuts::openNewRecordEntry(fw::AppScope* scope)
+{
+    if (!scope)
+        return;
+    const qint64 type = currentSettings(*scope->container()).defaultRecordType();
+    const QString location = type == 0 ? QStringLiteral("/record/new")
+                                       : QStringLiteral("/record/new?type=") + QString::number(type);
+    scope->router()->push(location);
+}
+
+bool GlobalShortcuts::handleKey(const QKeyEvent& event)
+{
+    if (!m_scope || event.type() != QEvent::KeyPress || event.isAutoRepeat() || !m_isDesktop())
+        return false;
+    if (m_scope->popups()->hasActivePopup())
+        return false;
+    fw::Router* router = m_scope->router();
+    const Qt::KeyboardModifiers mods = event.modifiers() & ~Qt::KeypadModifier;
+    const bool primary = (mods & Qt::ControlModifier) && !(mods & Qt::MetaModifier);
+    const bool clean = !(mods & (Qt::AltModifier | Qt::ShiftModifier));
+    const QString location = router->topPath();
+
+    QString path = location;
+    if (location == QLatin1String("/workspace")) {
+        const AppSettings settings = currentSettings(*m_scope->container());
+        const QStringList pins = settings.effectiveSidebarPinnedRoutes(false);
+        const QString target = fw::RouteLocation::parse(router->location()).query.value(QStringLiteral("target")).toString();
+        const std::optional<QString> canonical = canonicalizeSidebarPinnedRoute(target);
+        path = canonical ? *canonical : (pins.isEmpty() ? QStringLiteral("/budget") : pins.first());
+    }
+
+    const int key = event.key();
+    if (primary && clean) {
+        const bool editor = isEditorRoute(location);
+        if (key == Qt::Key_N) {
+            if (editor)
+                return false;
+            openNewRecordEntry(m_scope);
+            return true;
+        }
+        if (key == Qt::Key_F || key == Qt::Key_K) {
+            if (editor || location == QLatin1String("/search"))
+                return false;
+            router->push(QStringLiteral("/search"));
+            return true;
+        }
+        static const char* const kBranchTargets[] = {"/", "/stats", "/assets", "/me"};
+        if (key >= Qt::Key_1 && key <= Qt::Key_4 && !editor) {
+            const QString target = QString::fromLatin1(kBranchTargets[key - Qt::Key_1]);
+            if (router->location() != target)
+                router->go(target);
+            return true;
+        }
+    }
+    if (m_textFocused())
+        return false;
+    const bool altAlone = (mods & Qt::AltModifier) && !(mods & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier));
+    const bool bare = mods == Qt::NoModifier;
+    if ((altAlone && key == Qt::Key_Left) || (bare && key == Qt::Key_BracketLeft))
+        return dispatchPeriod(path, -1);
+    if ((altAlone && key == Qt::Key_Right) || (bare && key == Qt::Key_BracketRight))
+        return dispatchPeriod(path, +1);
+    if (bare && key == Qt::Key_T)
+        return dispatchPeriod(path, 0);
+    return false;
+}
+
+// The period holders that exist so far: the home screen's billing period and
+// the calendar month. The statistics, budget and annual report holders join
+// here with their screens.
+bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
+{
+    const fw::Provider<qint64>* holder = nullptr;
+    if (path == QLatin1String("/"))
+        holder = &periodOffsetProvider;
+    else if (path == QLatin1String("/calendar"))
+        holder = &calendarMonthOffsetProvider;
+    if (!holder)
+        return false;
+    fw::ProviderContainer& c = *m_scope->container();
+    if (step < 0)
+        MonthOffset::previous(c, *holder);
+    else if (step > 0)
+        MonthOffset::next(c, *holder);
+    else
+        MonthOffset::reset(c, *holder);
+    return true;
+}
+
+} // namespace zm

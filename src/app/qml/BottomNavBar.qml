@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor
+import Zorvelmoor.Features
+
+// The narrow shell's bottom bar: four branches and the centre add button.
+Rectangle {
+    id: bar
+    objectName: visible ? "shell-bottom-bar" : ""
+    property ShellState shellState
+    color: ShellColors.panel
+
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; top: parent.top }
+        height: 1
+        color: Qt.rgba(ShellColors.outlineVariant.r, ShellColors.outlineVariant.g, ShellColors.outlineVariant.b, 0.45)
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        RailSlot {
+            objectName: bar.visible ? "nav-slot-home" : ""
+            Layout.fillWidth: true
+            pillWidth: 52
+            text: "明细"; iconName: "receipt_long_outlined"; selectedIconName: "receipt_long"
+            selected: Router.currentBranch === 0
+            onClicked: Router.goBranch(0)
+        }
+        RailSlot {
+            objectName: bar.visible ? "nav-slot-stats" : ""
+            Layout.fillWidth: true
+            pillWidth: 52
+            text: "统计"; iconName: "pie_chart_outline"; selectedIconName: "pie_chart"
+            selected: Router.currentBranch === 1
+            onClicked: Router.goBranch(1)
+        }
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            AddRecordButton {
+                objectName: bar.visible ? "add-record" : ""
+                anchors.centerIn: parent
+                onClicked: bar.shellState.openNewRecord()
+            }
+        }
+        RailSlot {
+            objectName: bar.visible ? "nav-slot-assets" : ""
+            Layout.fillWidth: true
+            pillWidth: 52
+            text: "资产"; iconName: "account_balance_wallet_outlined"; selectedIconName: "account_balance_wallet"
+            selected: Router.currentBranch === 2
+            onClicked: Router.goBranch(2)
+        }
+        RailSlot {
+            objectName: bar.visible ? "nav-slot-more" : ""
+            Layout.fillWidth: true
+            pillWidth: 52
+            text: "更多"; iconName: "grid_view_outlined"; selectedIconName: "grid_view_rounded"
+            selected: Router.currentBranch === 3
+            onClicked: Router.goBranch(3)
+        }
+    }
+}

@@ -1,0 +1,127 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Zorvelmoor
+import Zorvelmoor.Features
+
+// The compact rail (windows from 720 to 1080 wide): the same destinations
+// as the sidebar as icon slots with short labels.
+Rectangle {
+    id: rail
+    objectName: visible ? "desktop-nav-rail" : ""
+    property ShellState shellState
+    readonly property string mod: WindowAdaptive.primaryModifierLabel
+    color: ShellColors.panel
+
+    Column {
+        id: top
+        anchors { top: parent.top; topMargin: 10; horizontalCenter: parent.horizontalCenter }
+        spacing: 8
+        AbstractButton {
+            id: book
+            objectName: rail.visible ? "desktop-book-switcher" : ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            implicitWidth: 40
+            implicitHeight: 40
+            hoverEnabled: true
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: "切换账本：" + (rail.shellState ? rail.shellState.bookTitle : "")
+            onClicked: Router.push("/books")
+            background: Rectangle { radius: 20; color: book.hovered ? Qt.darker(ShellColors.primaryContainer, 1.05) : ShellColors.primaryContainer }
+            contentItem: Label {
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+                text: rail.shellState ? rail.shellState.bookTitle.substring(0, 1) : ""
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                color: ShellColors.primaryContainerText
+            }
+        }
+        AddRecordButton {
+            objectName: rail.visible ? "add-record" : ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            tip: "记一笔 (" + rail.mod + "+N)"
+            onClicked: rail.shellState.openNewRecord()
+        }
+    }
+
+    Flickable {
+        anchors { top: top.bottom; topMargin: 8; bottom: bottomColumn.top; bottomMargin: 4; left: parent.left; right: parent.right }
+        contentHeight: middle.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        Column {
+            id: middle
+            width: parent.width
+            spacing: 4
+            RailSlot {
+                objectName: rail.visible ? "nav-slot-home" : ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "明细"; iconName: "receipt_long_outlined"; selectedIconName: "receipt_long"
+                selected: Router.currentBranch === 0
+                onClicked: Router.goBranch(0)
+            }
+            RailSlot {
+                objectName: rail.visible ? "nav-slot-stats" : ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "统计"; iconName: "pie_chart_outline"; selectedIconName: "pie_chart"
+                selected: Router.currentBranch === 1
+                onClicked: Router.goBranch(1)
+            }
+            RailSlot {
+                objectName: rail.visible ? "nav-slot-assets" : ""
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "资产"; iconName: "account_balance_wallet_outlined"; selectedIconName: "account_balance_wallet"
+                selected: Router.currentBranch === 2
+                onClicked: Router.goBranch(2)
+            }
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 32; height: 1
+                color: ShellColors.outlineVariant
+            }
+            Repeater {
+                model: rail.shellState ? rail.shellState.pinnedItems : []
+                delegate: RailSlot {
+                    required property var modelData
+                    objectName: rail.visible ? "nav-pinned-" + modelData.route : ""
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: modelData.shortLabel
+                    tip: modelData.title
+                    iconName: modelData.icon
+                    selectedIconName: modelData.selectedIcon
+                    selected: Router.currentBranch === 4 && rail.shellState.activePinnedRoute === modelData.route
+                    onClicked: rail.shellState.openPinnedWorkspace(modelData.route)
+                }
+            }
+        }
+    }
+
+    Column {
+        id: bottomColumn
+        anchors { bottom: parent.bottom; bottomMargin: 10; horizontalCenter: parent.horizontalCenter }
+        spacing: 4
+        RailSlot {
+            objectName: rail.visible ? "nav-slot-more" : ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "更多"; iconName: "grid_view_outlined"; selectedIconName: "grid_view_rounded"
+            selected: Router.currentBranch === 3
+            onClicked: Router.goBranch(3)
+        }
+        RailSlot {
+            objectName: rail.visible ? "desktop-nav-search" : ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "搜索"; iconName: "search_rounded"
+            tip: "搜索账单 (" + rail.mod + "+F)"
+            onClicked: Router.push("/search")
+        }
+        RailSlot {
+            objectName: rail.visible ? "desktop-nav-calendar" : ""
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "日历"; iconName: "calendar_month_outlined"
+            tip: "账单日历"
+            onClicked: Router.push("/calendar")
+        }
+    }
+}

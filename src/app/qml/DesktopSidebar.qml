@@ -1,0 +1,230 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor
+import Zorvelmoor.Features
+
+// The expanded sidebar (windows from 1080 wide): book card, add button, the
+// three main branches, the pinned modules, "more", search, calendar and the
+// sync status line.
+Rectangle {
+    id: sidebar
+    objectName: visible ? "desktop-sidebar" : ""
+    property ShellState shellState
+    readonly property string mod: WindowAdaptive.primaryModifierLabel
+    readonly property bool hints: WindowAdaptive.isDesktop
+    color: ShellColors.panel
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Top block: book card and add button.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 12
+            Layout.bottomMargin: 8
+            spacing: 10
+
+            AbstractButton {
+                id: bookCard
+                objectName: sidebar.visible ? "desktop-book-switcher" : ""
+                Layout.fillWidth: true
+                implicitHeight: 52
+                hoverEnabled: true
+                onClicked: Router.push("/books")
+                background: Rectangle {
+                    radius: 14
+                    color: bookCard.hovered ? ShellColors.surfaceContainer : ShellColors.surface
+                    border.color: Qt.rgba(0, 0, 0, 0.05)
+                }
+                contentItem: RowLayout {
+                    spacing: 10
+                    Rectangle {
+                        Layout.leftMargin: 10
+                        width: 28; height: 28; radius: 8
+                        color: ShellColors.primaryContainer
+                        ShellIcon { anchors.centerIn: parent; name: "book_rounded"; color: ShellColors.primaryContainerText; size: 18 }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label { text: "当前账本"; font.pixelSize: 11; color: ShellColors.surfaceVariantText }
+                        Label {
+                            objectName: "desktop-book-title"
+                            Layout.fillWidth: true
+                            text: sidebar.shellState ? sidebar.shellState.bookTitle : ""
+                            elide: Text.ElideRight
+                            font.pixelSize: 14
+                            font.weight: Font.DemiBold
+                            color: ShellColors.surfaceText
+                        }
+                    }
+                    ShellIcon { Layout.rightMargin: 10; name: "unfold_more_rounded"; size: 18 }
+                }
+            }
+
+            AbstractButton {
+                id: addButton
+                objectName: sidebar.visible ? "add-record" : ""
+                Layout.fillWidth: true
+                implicitHeight: 42
+                hoverEnabled: true
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: sidebar.hints ? "记一笔 (" + sidebar.mod + "+N)" : "记一笔"
+                onClicked: sidebar.shellState.openNewRecord()
+                background: Rectangle {
+                    radius: 12
+                    color: addButton.down ? Qt.darker(ShellColors.primary, 1.12)
+                         : addButton.hovered ? Qt.lighter(ShellColors.primary, 1.08) : ShellColors.primary
+                }
+                contentItem: RowLayout {
+                    spacing: 8
+                    Item { Layout.fillWidth: true }
+                    ShellIcon { name: "add_rounded"; color: ShellColors.primaryText; size: 20 }
+                    Label { text: "记一笔"; color: ShellColors.primaryText; font.pixelSize: 14; font.weight: Font.DemiBold }
+                    Rectangle {
+                        visible: sidebar.hints
+                        radius: 6
+                        implicitWidth: chipText.implicitWidth + 10
+                        implicitHeight: 18
+                        color: Qt.rgba(1, 1, 1, 0.2)
+                        Label { id: chipText; anchors.centerIn: parent; text: sidebar.mod + "+N"; font.pixelSize: 10; color: ShellColors.primaryText }
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+            }
+        }
+
+        // Middle block: branches and pinned modules.
+        Flickable {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: middle.implicitHeight + 8
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+
+            ColumnLayout {
+                id: middle
+                x: 10
+                y: 4
+                width: parent.width - 20
+                spacing: 4
+
+                NavTile {
+                    objectName: sidebar.visible ? "nav-slot-home" : ""
+                    Layout.fillWidth: true
+                    text: "明细"; iconName: "receipt_long_outlined"; selectedIconName: "receipt_long"
+                    hint: sidebar.hints ? sidebar.mod + "+1" : ""
+                    selected: Router.currentBranch === 0
+                    onClicked: Router.goBranch(0)
+                }
+                NavTile {
+                    objectName: sidebar.visible ? "nav-slot-stats" : ""
+                    Layout.fillWidth: true
+                    text: "统计"; iconName: "pie_chart_outline"; selectedIconName: "pie_chart"
+                    hint: sidebar.hints ? sidebar.mod + "+2" : ""
+                    selected: Router.currentBranch === 1
+                    onClicked: Router.goBranch(1)
+                }
+                NavTile {
+                    objectName: sidebar.visible ? "nav-slot-assets" : ""
+                    Layout.fillWidth: true
+                    text: "资产"; iconName: "account_balance_wallet_outlined"; selectedIconName: "account_balance_wallet"
+                    hint: sidebar.hints ? sidebar.mod + "+3" : ""
+                    selected: Router.currentBranch === 2
+                    onClicked: Router.goBranch(2)
+                }
+
+                Label {
+                    Layout.topMargin: 12
+                    Layout.leftMargin: 12
+                    Layout.bottomMargin: 2
+                    text: "常用功能"
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    color: ShellColors.surfaceVariantText
+                }
+
+                Repeater {
+                    model: sidebar.shellState ? sidebar.shellState.pinnedItems : []
+                    delegate: NavTile {
+                        required property var modelData
+                        objectName: sidebar.visible ? "nav-pinned-" + modelData.route : ""
+                        Layout.fillWidth: true
+                        compact: true
+                        text: modelData.title
+                        iconName: modelData.icon
+                        selectedIconName: modelData.selectedIcon
+                        selected: Router.currentBranch === 4 && sidebar.shellState.activePinnedRoute === modelData.route
+                        onClicked: sidebar.shellState.openPinnedWorkspace(modelData.route)
+                    }
+                }
+            }
+        }
+
+        // Bottom block: more, search and calendar, sync status.
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.margins: 10
+            Layout.topMargin: 4
+            spacing: 6
+
+            NavTile {
+                objectName: sidebar.visible ? "nav-slot-more" : ""
+                Layout.fillWidth: true
+                text: "更多"; iconName: "grid_view_outlined"; selectedIconName: "grid_view_rounded"
+                hint: sidebar.hints ? sidebar.mod + "+4" : ""
+                selected: Router.currentBranch === 3
+                onClicked: Router.goBranch(3)
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                UtilityButton {
+                    objectName: sidebar.visible ? "desktop-nav-search" : ""
+                    Layout.fillWidth: true
+                    text: "搜索"; iconName: "search_rounded"
+                    tip: sidebar.hints ? "搜索账单 (" + sidebar.mod + "+F)" : "搜索账单"
+                    onClicked: Router.push("/search")
+                }
+                UtilityButton {
+                    objectName: sidebar.visible ? "desktop-nav-calendar" : ""
+                    Layout.fillWidth: true
+                    text: "日历"; iconName: "calendar_month_outlined"
+                    tip: "账单日历"
+                    onClicked: Router.push("/calendar")
+                }
+            }
+
+            AbstractButton {
+                id: syncLine
+                objectName: sidebar.visible ? "desktop-nav-sync-status" : ""
+                Layout.fillWidth: true
+                implicitHeight: 30
+                hoverEnabled: true
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: sidebar.shellState ? sidebar.shellState.syncTooltip : ""
+                onClicked: sidebar.shellState.openBackup(WindowAdaptive.isExpandedWorkspace)
+                background: Rectangle { radius: 8; color: syncLine.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent" }
+                contentItem: RowLayout {
+                    spacing: 6
+                    ShellIcon { Layout.leftMargin: 6; name: "cloud_off_outlined"; size: 16 }
+                    Label {
+                        Layout.fillWidth: true
+                        text: sidebar.shellState ? sidebar.shellState.syncShortLabel : ""
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        color: ShellColors.surfaceVariantText
+                    }
+                    Label { Layout.rightMargin: 6; text: "›"; font.pixelSize: 15; color: ShellColors.surfaceVariantText }
+                }
+            }
+        }
+    }
+}

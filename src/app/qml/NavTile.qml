@@ -1,0 +1,66 @@
+import QtQuick
+import Zorvelmoor
+import Zorvelmoor.Features
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A sidebar destination: icon, label, optional shortcut hint and badge.
+AbstractButton {
+    id: tile
+    property string iconName
+    property string selectedIconName
+    property string hint
+    property bool selected: false
+    property int badgeCount: 0
+    property bool compact: false
+
+    implicitWidth: 180
+    implicitHeight: compact ? 36 : 40
+    hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.checked: selected
+
+    background: Rectangle {
+        radius: 12
+        color: tile.selected ? ShellColors.selectedTile
+             : tile.down ? Qt.rgba(ShellColors.primary.r, ShellColors.primary.g, ShellColors.primary.b, 0.10)
+             : tile.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
+        Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+        ShellIcon {
+            Layout.leftMargin: 12
+            name: tile.selected ? tile.selectedIconName : tile.iconName
+            color: tile.selected ? ShellColors.primary : ShellColors.surfaceVariantText
+            size: 20
+            Rectangle {
+                visible: tile.badgeCount > 0
+                anchors { right: parent.right; top: parent.top; rightMargin: -6; topMargin: -4 }
+                width: Math.max(16, badgeText.implicitWidth + 8)
+                height: 16
+                radius: 8
+                color: ShellColors.error
+                Text { id: badgeText; anchors.centerIn: parent; text: tile.badgeCount; color: "white"; font.pixelSize: 10 }
+            }
+        }
+        Label {
+            Layout.fillWidth: true
+            text: tile.text
+            elide: Text.ElideRight
+            font.pixelSize: tile.compact ? 14 : 15
+            font.weight: tile.selected ? Font.DemiBold : Font.Medium
+            color: tile.selected ? ShellColors.primary : ShellColors.surfaceText
+        }
+        Label {
+            Layout.rightMargin: 12
+            visible: tile.hint !== ""
+            text: tile.hint
+            font.pixelSize: 11
+            opacity: 0.65
+            color: ShellColors.surfaceVariantText
+        }
+    }
+}

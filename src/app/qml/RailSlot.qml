@@ -1,0 +1,67 @@
+import QtQuick
+import Zorvelmoor
+import Zorvelmoor.Features
+import QtQuick.Controls
+
+// A rail or bottom-bar destination: a pill around the icon, the label below.
+AbstractButton {
+    id: slot
+    property string iconName
+    property string selectedIconName
+    property bool selected: false
+    property int badgeCount: 0
+    property int pillWidth: 48
+    property string tip
+
+    implicitWidth: 64
+    implicitHeight: 52
+    hoverEnabled: true
+    scale: down ? 0.92 : 1.0
+    Behavior on scale { NumberAnimation { duration: 110; easing.type: Easing.OutCubic } }
+    ToolTip.visible: hovered && tip !== ""
+    ToolTip.delay: 600
+    ToolTip.text: tip
+    Accessible.role: Accessible.Button
+    Accessible.name: text
+    Accessible.checked: selected
+
+    background: Item {}
+    contentItem: Column {
+        spacing: 3
+        Rectangle {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: slot.pillWidth
+            height: 28
+            radius: 14
+            color: slot.selected ? (slot.down ? Qt.darker(ShellColors.selectedTile, 1.05) : ShellColors.selectedTile)
+                 : slot.down ? Qt.rgba(ShellColors.primary.r, ShellColors.primary.g, ShellColors.primary.b, 0.10)
+                 : slot.hovered ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
+            Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
+            ShellIcon {
+                anchors.centerIn: parent
+                name: slot.selected ? slot.selectedIconName : slot.iconName
+                color: slot.selected ? ShellColors.primary : ShellColors.surfaceVariantText
+                size: 21
+            }
+            Rectangle {
+                visible: slot.badgeCount > 0
+                anchors { right: parent.right; top: parent.top; rightMargin: 4; topMargin: -2 }
+                width: Math.max(16, badge.implicitWidth + 8)
+                height: 16
+                radius: 8
+                color: ShellColors.error
+                Text { id: badge; anchors.centerIn: parent; text: slot.badgeCount; color: "white"; font.pixelSize: 10 }
+            }
+        }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: slot.width - 4
+            horizontalAlignment: Text.AlignHCenter
+            text: slot.text
+            elide: Text.ElideRight
+            font.pixelSize: 12
+            font.weight: slot.selected ? Font.DemiBold : Font.Medium
+            color: slot.selected ? ShellColors.primary : ShellColors.surfaceVariantText
+        }
+    }
+}

@@ -1,0 +1,36 @@
+import QtQuick
+import Zorvelmoor
+import Zorvelmoor.Features
+import QtQuick.Controls
+
+// A small labelled button of the sidebar's bottom block.
+AbstractButton {
+    id: button
+    property string iconName
+    property string tip
+    implicitHeight: 32
+    hoverEnabled: true
+    ToolTip.visible: hovered && tip !== ""
+    ToolTip.delay: 600
+    ToolTip.text: tip
+    background: Rectangle {
+        radius: 10
+        color: button.down ? Qt.darker(ShellColors.surfaceContainer, 1.06)
+             : button.hovered ? Qt.darker(ShellColors.surfaceContainer, 1.03) : ShellColors.surfaceContainer
+    }
+    implicitWidth: 80
+    contentItem: Item {
+        Row {
+            anchors.centerIn: parent
+            spacing: 5
+            ShellIcon { anchors.verticalCenter: parent.verticalCenter; name: button.iconName; size: 16 }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
+                font.pixelSize: 13
+                font.weight: Font.Medium
+                color: ShellColors.surfaceText
+            }
+        }
+    }
+}

@@ -1,0 +1,157 @@
+#include "app/route_table.h"
+
+namespace zm {
+
+namespace {
+
+using fw::PageKind;
+using fw::RouteDef;
+
+const QString kPlaceholder = QStringLiteral("qrc:/Zorvelmoor/PlaceholderPage.qml");
+
+RouteDef branch(const char* pattern, int index, const char* screen, const char* title)
+{
+    RouteDef d;
+    d.pattern = QString::fromUtf8(pattern);
+    d.kind = PageKind::branch;
+    d.branch = index;
+    d.page = kPlaceholder;
+    d.screen = QString::fromUtf8(screen);
+    d.title = QString::fromUtf8(title);
+    return d;
+}
+
+// A route whose screen is built by a later part of the application: it shows
+// a plain page naming the screen.
+RouteDef route(const char* pattern, PageKind kind, const char* screen, const char* title,
+               QStringList intParams = {})
+{
+    RouteDef d;
+    d.pattern = QString::fromUtf8(pattern);
+    d.kind = kind;
+    d.page = kPlaceholder;
+    d.screen = QString::fromUtf8(screen);
+    d.title = QString::fromUtf8(title);
+    d.intParams = std::move(intParams);
+    switch (kind) {
+    case PageKind::form: d.maxSize = QSize(560, 700); break;
+    case PageKind::wideModal: d.maxSize = QSize(860, 740); break;
+    case PageKind::recordDetail: d.maxSize = QSize(560, 740); break;
+    case PageKind::recordEditor: d.maxSize = QSize(600, 760); break;
+    default: break;
+    }
+    return d;
+}
+
+QList<RouteDef> buildTable()
+{
+    const QStringList id{QStringLiteral("id")};
+    constexpr PageKind plain = PageKind::plain;
+    constexpr PageKind form = PageKind::form;
+    return {
+        branch("/", 0, "HomePage", "明细"),
+        branch("/stats", 1, "StatsPage", "统计"),
+        branch("/assets", 2, "AssetsPage", "资产"),
+        branch("/me", 3, "MePage", "更多"),
+        branch("/workspace", 4, "WorkspaceModule", "常用功能"),
+
+        route("/budget", plain, "BudgetPage", "预算管理"),
+        route("/stats/category", plain, "CategoryStatsPage", "分类统计"),
+        route("/stats/category/:id", plain, "CategoryRouteDrilldownPage", "分类明细", id),
+        route("/stats/tags", plain, "TagRankingsPage", "标签排行"),
+        route("/stats/tag/:id", plain, "TagDetailStatsPage", "标签统计"),
+        route("/stats/trend", plain, "AssetTrendPage", "资产趋势"),
+        route("/stats/annual", plain, "AnnualReportPage", "年度报告"),
+
+        route("/record/new", PageKind::recordEditor, "RecordEditorPage", "记一笔"),
+        route("/record/:id", PageKind::recordDetail, "RecordDetailPage", "账单详情"),
+        route("/record/:id/edit", PageKind::recordEditor, "RecordEditorPage", "编辑账单"),
+        route("/search", plain, "SearchPage", "搜索账单"),
+        route("/records/batch", plain, "BatchEditPage", "账单批量操作"),
+        route("/calendar", plain, "CalendarPage", "账单日历"),
+        route("/reimburse", plain, "ReimbursePage", "报销管理"),
+
+        route("/assets/manage", PageKind::wideModal, "AssetsPage", "账户管理"),
+        route("/assets/new", form, "AssetEditorPage", "新建账户"),
+        route("/assets/:id", plain, "AssetDetailPage", "账户详情", id),
+        route("/assets/:id/edit", form, "AssetEditorPage", "编辑账户", id),
+        route("/debts", plain, "DebtPage", "借贷管理"),
+        route("/debts/new", form, "DebtEditorPage", "新建借贷"),
+        route("/debts/:id", plain, "DebtDetailPage", "借贷详情", id),
+        route("/debts/:id/edit", form, "DebtEditorPage", "编辑借贷", id),
+        route("/installments", plain, "InstallmentPage", "分期管理"),
+        route("/installments/new", form, "InstallmentEditorPage", "新建分期"),
+        route("/installments/:id", plain, "InstallmentDetailPage", "分期详情", id),
+        route("/installments/:id/edit", form, "InstallmentEditorPage", "编辑分期", id),
+        route("/savings", plain, "SavingsDepositHubPage", "储蓄与定存"),
+        route("/savings/new", form, "SavingsEditorPage", "新建储蓄计划"),
+        route("/savings/:id", plain, "SavingsDetailPage", "储蓄计划详情", id),
+        route("/savings/:id/edit", form, "SavingsEditorPage", "编辑储蓄计划", id),
+        route("/deposits", plain, "SavingsDepositHubPage", "定期存款"),
+        route("/deposits/new", form, "FixedDepositEditorPage", "新建定期存款"),
+        route("/deposits/:assetId/:index/edit", form, "FixedDepositEditorPage", "编辑定期存款",
+              {QStringLiteral("assetId"), QStringLiteral("index")}),
+        route("/periodic", plain, "PeriodicPage", "周期记账"),
+        route("/periodic/new", form, "PeriodicEditorPage", "新建周期规则"),
+        route("/periodic/:id/edit", form, "PeriodicEditorPage", "编辑周期规则", id),
+        route("/periodic/:id/history", plain, "PeriodicHistoryPage", "周期记账历史", id),
+        route("/reminders", plain, "ReminderPage", "记账提醒"),
+
+        route("/books", plain, "BooksPage", "账本管理"),
+        route("/categories", plain, "CategoriesPage", "分类管理"),
+        route("/categories/transfer", plain, "CategoryTransferPage", "分类迁移"),
+        route("/tags", plain, "TagsPage", "标签管理"),
+        route("/currencies", plain, "CurrenciesPage", "币种与汇率"),
+        route("/templates", plain, "TemplatesPage", "账单模板"),
+        route("/templates/new", form, "TemplateEditorPage", "新建模板"),
+        route("/templates/:id/edit", form, "TemplateEditorPage", "编辑模板", id),
+        route("/remarks", plain, "TemplatesPage", "常用备注"),
+        route("/notes", plain, "NotesWishesHubPage", "便签与心愿"),
+        route("/notes/new", form, "NoteEditorPage", "新建便签"),
+        route("/notes/trash", plain, "NoteTrashPage", "便签回收站"),
+        route("/notes/:id/edit", form, "NoteEditorPage", "编辑便签", id),
+        route("/wishes", plain, "NotesWishesHubPage", "心愿单"),
+        route("/wishes/new", form, "WishEditorPage", "新建心愿"),
+        route("/wishes/:id/edit", form, "WishEditorPage", "编辑心愿"),
+        route("/bank-cards", plain, "BankCardsPage", "银行卡备忘"),
+        route("/bank-cards/new", form, "BankCardEditorPage", "新建银行卡备忘"),
+        route("/bank-cards/:id/edit", form, "BankCardEditorPage", "编辑银行卡备忘", id),
+        route("/attachments", plain, "BillImagesPage", "账单图片库"),
+
+        route("/backup", plain, "BackupPage", "云同步与备份"),
+        route("/backup/webdav", form, "WebDavConfigPage", "WebDAV 设置"),
+        route("/backup/s3", form, "S3ConfigPage", "S3 对象存储设置"),
+        route("/import/csv", plain, "CsvImportPage", "账单导入与导出"),
+        route("/import/batches", plain, "CsvImportPage", "导入批次"),
+        route("/import/batches/:id", plain, "ImportBatchDetailPage", "导入批次详情", id),
+        route("/export/csv", plain, "CsvImportPage", "账单导出"),
+        route("/settings", plain, "DiyToolbarSettingsPage", "记账偏好"),
+        route("/settings/diy-toolbar", plain, "DiyToolbarSettingsPage", "记账偏好"),
+        route("/settings/data-health", plain, "DataHealthPage", "数据体检"),
+        route("/security/app-lock", plain, "AppLockSettingsPage", "应用安全锁"),
+        route("/about", plain, "AboutHelpPage", "帮助与关于"),
+
+        route("/automation/url-scheme", plain, "ExternalIntegrationHubPage", "外部联动与组件"),
+        route("/automation/mcp", plain, "ExternalIntegrationHubPage", "MCP 服务"),
+        route("/automation/widgets", plain, "ExternalIntegrationHubPage", "桌面组件"),
+        route("/automation/auto-bill", plain, "AutoBillPage", "智能记账"),
+        route("/automation/ocr", plain, "AutoBillPage", "智能识别"),
+        route("/automation/smart-bill", form, "SmartQuickBillPage", "智能识账"),
+        route("/automation/ocr-settings", form, "OcrAiSettingsPage", "识别与 AI 设置"),
+    };
+}
+
+} // namespace
+
+const QList<fw::RouteDef>& appRouteTable()
+{
+    static const QList<fw::RouteDef> table = buildTable();
+    return table;
+}
+
+QUrl notFoundPageUrl()
+{
+    return QUrl(QStringLiteral("qrc:/Zorvelmoor/NotFoundPage.qml"));
+}
+
+} // namespace zm

@@ -1,0 +1,190 @@
+#include "app/shell_state.h"
+
+#include "app/global_shortcuts.h"
+#include "app/providers.h"
+#include "features/framework/app_scope.h"
+
+namespace zm {
+
+namespace {
+
+AppSettings settingsNow(fw::ProviderContainer& c)
+{
+    const fw::ProviderSnapshot s = c.snapshot(appSettingsProvider, false);
+    return s.hasValue ? s.value.value<AppSettings>() : AppSettings::defaults();
+}
+
+} // namespace
+
+ShellState::ShellState(QObject* parent) : QObject(parent) {}
+
+ShellState::~ShellState()
+{
+    if (m_scope) {
+        for (quint64 h : m_handles)
+            m_scope->container()->unlisten(h);
+    }
+}
+
+void ShellState::componentComplete()
+{
+    attach(fw::AppScope::of(this));
+}
+
+void ShellState::attach(fw::AppScope* scope)
+{
+    if (!scope || m_scope)
+        return;
+    m_scope = scope;
+    listen();
+    connect(scope->router(), &fw::Router::locationChanged, this, &ShellState::changed);
+    emit changed();
+}
+
+void ShellState::listen()
+{
+    fw::ProviderContainer* c = m_scope->container();
+    QPointer<ShellState> self = this;
+    auto notify = [self] {
+        if (self)
+            emit self->changed();
+    };
+    m_handles.push_back(c->listen(currentBookProvider.def, notify));
+    m_handles.push_back(c->listen(appSettingsProvider.def, notify));
+}
+
+QString ShellState::bookTitle() const
+{
+    if (m_scope) {
+        const fw::ProviderSnapshot s = m_scope->container()->snapshot(currentBookProvider, false);
+        if (s.hasValue) {
+            const auto book = s.value.value<std::optional<db::AccountBook>>();
+            if (book)
+                return book->name;
+        }
+    }
+    return QStringLiteral("Brisaleth");
+}
+
+void ShellState::setIsTablet(bool tablet)
+{
+    if (tablet == m_isTablet)
+        return;
+    m_isTablet = tablet;
+    emit changed();
+}
+
+QVariantList ShellState::pinnedItems() const
+{
+    QVariantList out;
+    if (!m_scope)
+        return out;
+    const QStringList pins = settingsNow(*m_scope->container()).effectiveSidebarPinnedRoutes(m_isTablet);
+    for (const QString& route : pins) {
+        const std::optional<SidebarPinnableItem> item = sidebarPinnableItemForRoute(route);
+        const auto icons = iconPairForRoute(route);
+        out.append(QVariantMap{
+            {QStringLiteral("route"), route},
+            {QStringLiteral("title"), item ? item->title : route},
+            {QStringLiteral("shortLabel"), item ? item->shortLabel : route},
+            {QStringLiteral("icon"), icons.first},
+            {QStringLiteral("selectedIcon"), icons.second},
+        });
+    }
+    return out;
+}
+
+QString ShellState::activePinnedRoute() const
+{
+    if (!m_scope || m_scope->router()->currentBranch() != 4)
+        return {};
+    const QString target = fw::RouteLocation::parse(m_scope->router()->location())
+                               .query.value(QStringLiteral("target")).toString();
+    if (const std::optional<QString> canonical = canonicalizeSidebarPinnedRoute(target))
+        return *canonical;
+    const QStringList pins = settingsNow(*m_scope->container()).effectiveSidebarPinnedRoutes(m_isTablet);
+    return pins.isEmpty() ? QStringLiteral("/budget") : pins.first();
+}
+
+QString ShellState::syncShortLabel() const
+{
+    return QStringLiteral("本地离线 · 备份同步");
+}
+
+QString ShellState::syncTooltip() const
+{
+    return QStringLiteral("纯本地离线存储（点击配置本地自动备份或 WebDAV / S3 云同步）");
+}
+
+void ShellState::openPinnedWorkspace(const QString& route)
+{
+    if (m_scope)
+        m_scope->router()->go(QStringLiteral("/workspace?target=") + fw::encodeQueryValue(route));
+}
+
+void ShellState::openBackup(bool expandedWorkspace)
+{
+    if (!m_scope)
+        return;
+    const QStringList pins = settingsNow(*m_scope->container()).effectiveSidebarPinnedRoutes(m_isTablet);
+    if (pins.contains(QStringLiteral("/backup")))
+        openPinnedWorkspace(QStringLiteral("/backup"));
+    else if (expandedWorkspace)
+        m_scope->router()->go(QStringLiteral("/me?section=%2Fbackup"));
+    else
+        m_scope->router()->push(QStringLiteral("/backup"));
+}
+
+void ShellState::openNewRecord()
+{
+    GlobalShortcuts::openNewRecordEntry(m_scope);
+}
+
+QString ShellState::pinnableTitle(const QString& route) const
+{
+    const std::optional<SidebarPinnableItem> item = sidebarPinnableItemForRoute(route);
+    return item ? item->title : QString();
+}
+
+std::pair<QString, QString> ShellState::iconPairForRoute(const QString& route)
+{
+    struct Pair {
+        const char* route;
+        const char* icon;
+        const char* selected;
+    };
+    static const Pair kPairs[] = {
+        {"/books", "book_outlined", "book_rounded"},
+        {"/categories", "category_outlined", "category_rounded"},
+        {"/tags", "label_outlined", "label_rounded"},
+        {"/currencies", "currency_exchange", "currency_exchange"},
+        {"/budget", "donut_large_outlined", "donut_large_rounded"},
+        {"/reimburse", "request_quote_outlined", "request_quote_rounded"},
+        {"/periodic", "event_repeat_outlined", "event_repeat_rounded"},
+        {"/installments", "calendar_view_month_outlined", "calendar_view_month_rounded"},
+        {"/debts", "swap_horiz_outlined", "swap_horiz_rounded"},
+        {"/savings", "savings_outlined", "savings_rounded"},
+        {"/reminders", "notifications_active_outlined", "notifications_active_rounded"},
+        {"/backup", "cloud_sync_outlined", "cloud_sync_rounded"},
+        {"/import/csv", "upload_file_outlined", "upload_file_rounded"},
+        {"/settings/data-health", "health_and_safety_outlined", "health_and_safety_rounded"},
+        {"/notes", "sticky_note_2_outlined", "sticky_note_2_rounded"},
+        {"/templates", "bookmarks_outlined", "bookmarks_rounded"},
+        {"/bank-cards", "credit_card_outlined", "credit_card_rounded"},
+        {"/records/batch", "checklist_rtl_outlined", "checklist_rtl_rounded"},
+        {"/attachments", "photo_library_outlined", "photo_library_rounded"},
+        {"/automation/auto-bill", "bolt_outlined", "bolt_rounded"},
+        {"/automation/url-scheme", "hub_outlined", "hub_rounded"},
+        {"/security/app-lock", "lock_outline", "lock_rounded"},
+        {"/settings/diy-toolbar", "tune_outlined", "tune_rounded"},
+        {"/settings", "tune_outlined", "tune_rounded"},
+        {"/about", "help_outline", "help_rounded"},
+    };
+    for (const Pair& p : kPairs) {
+        if (route == QLatin1String(p.route))
+            return {QString::fromLatin1(p.icon), QString::fromLatin1(p.selected)};
+    }
+    return {QStringLiteral("now_widgets_outlined"), QStringLiteral("now_widgets_rounded")};
+}
+
+} // namespace zm

@@ -1,0 +1,73 @@
+// What the navigation panels show: the current book's name, the pinned
+// modules with their titles and icon names, the active pin of the workspace
+// branch, and the operations of the panels. Declared in QML by the shell;
+// follows the current book and the settings through the providers.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace zm::fw {
+class AppScope;
+}
+
+namespace zm {
+
+class ShellState : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QString bookTitle READ bookTitle NOTIFY changed)
+    Q_PROPERTY(QVariantList pinnedItems READ pinnedItems NOTIFY changed)
+    Q_PROPERTY(QString activePinnedRoute READ activePinnedRoute NOTIFY changed)
+    Q_PROPERTY(bool isTablet READ isTablet WRITE setIsTablet NOTIFY changed)
+    Q_PROPERTY(QString syncShortLabel READ syncShortLabel CONSTANT)
+    Q_PROPERTY(QString syncTooltip READ syncTooltip CONSTANT)
+
+public:
+    explicit ShellState(QObject* parent = nullptr);
+    ~ShellState() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+    // For tests and C++ hosts: attach to a scope without a QML engine.
+    void attach(fw::AppScope* scope);
+
+    QString bookTitle() const;
+    // One map per pin: route, title, shortLabel, icon, selectedIcon.
+    QVariantList pinnedItems() const;
+    QString activePinnedRoute() const;
+    bool isTablet() const { return m_isTablet; }
+    void setIsTablet(bool tablet);
+    // Without cloud sync configured the status reads as local-offline.
+    QString syncShortLabel() const;
+    QString syncTooltip() const;
+
+    // Replaces the location with "/workspace?target=" + the encoded route.
+    Q_INVOKABLE void openPinnedWorkspace(const QString& route);
+    // The backup module: pinned workspace, the "more" branch's section on an
+    // expanded window, else pushed.
+    Q_INVOKABLE void openBackup(bool expandedWorkspace);
+    // Opens a new record the one way the shell does.
+    Q_INVOKABLE void openNewRecord();
+    // The title of a pinnable route (canonicalised), or empty.
+    Q_INVOKABLE QString pinnableTitle(const QString& route) const;
+
+    // Icon names (Material set) of a route, unselected and selected.
+    static std::pair<QString, QString> iconPairForRoute(const QString& route);
+
+signals:
+    void changed();
+
+private:
+    void listen();
+
+    QPointer<fw::AppScope> m_scope;
+    std::vector<quint64> m_handles;
+    bool m_isTablet = false;
+};
+
+} // namespace zm

@@ -1,0 +1,29 @@
+#include "features/framework/license_registry.h"
+
+namespace zm::fw {
+
+LicenseRegistry& LicenseRegistry::instance()
+{
+    static LicenseRegistry registry;
+    return registry;
+}
+
+void LicenseRegistry::addCollector(LicenseCollector collector)
+{
+    m_collectors.push_back(std::move(collector));
+}
+
+std::vector<LicenseEntry> LicenseRegistry::collect() const
+{
+    std::vector<LicenseEntry> out;
+    for (const LicenseCollector& c : m_collectors) {
+        try {
+            std::vector<LicenseEntry> entries = c();
+            out.insert(out.end(), entries.begin(), entries.end());
+        } catch (...) {
+        }
+    }
+    return out;
+}
+
+} // namespace zm::fw

@@ -1,0 +1,503 @@
+#include "features/framework/provider_container.h"
+
+#include "core/failure.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+
+namespace zm::fw {
+
+// Suspends until the element `id` has a value or an error. Resumes on a
+// later turn of the event loop, or synchronously (throwing
+// ContainerDisposed) when the container is destroyed.
+class ProviderContainer::WaitAwaiter {
+public:
+    WaitAwaiter(ProviderContainer* container, QString id)
+        : m_container(container), m_id(std::move(id)), m_alive(container->m_alive)
+    {
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { m_container->m_waiters.push_back(Waiter{m_id, handle}); }
+    void await_resume() const
+    {
+        if (!*m_alive)
+            throw ContainerDisposed();
+    }
+
+private:
+    ProviderContainer* m_container;
+    QString m_id;
+    std::shared_ptr<bool> m_alive;
+};
+
+// ---- Ref ------------------------------------------------------------------
+
+void Ref::onDispose(std::function<void()> step) const
+{
+    if (ProviderContainer* c = m_token->container.data())
+        c->addDisposer(*m_token, std::move(step));
+}
+
+void Ref::emitVariant(const QVariant& value) const
+{
+    if (ProviderContainer* c = m_token->container.data())
+        c->publish(m_token->id, m_token->generation, value);
+}
+
+void Ref::emitError(std::exception_ptr error) const
+{
+    if (ProviderContainer* c = m_token->container.data())
+        c->publishError(m_token->id, m_token->generation, std::move(error));
+}
+
+bool Ref::isStale() const
+{
+    ProviderContainer* c = m_token->container.data();
+    return !c || !c->isCurrent(*m_token);
+}
+
+QCoro::Task<QVariant> Ref::watchVariant(std::shared_ptr<const ProviderDef> def,
+                                        std::function<QVariant(const QVariant&)> selector)
+{
+    std::shared_ptr<ComputationToken> token = m_token;
+    ProviderContainer* c = token->container.data();
+    if (!c)
+        throw ContainerDisposed();
+    throwIfStale();
+    c->addEdge(*token, def->id, std::move(selector));
+    QVariant value = co_await c->readVariant(def);
+    if (!token->container || !token->container->isCurrent(*token))
+        throw StaleComputation();
+    token->container->markSeen(*token, def->id);
+    co_return value;
+}
+
+QCoro::Task<QVariant> Ref::readVariant(std::shared_ptr<const ProviderDef> def)
+{
+    std::shared_ptr<ComputationToken> token = m_token;
+    ProviderContainer* c = token->container.data();
+    if (!c)
+        throw ContainerDisposed();
+    QVariant value = co_await c->readVariant(def);
+    if (!token->container || !token->container->isCurrent(*token))
+        throw StaleComputation();
+    co_return value;
+}
+
+// ---- ProviderContainer ----------------------------------------------------
+
+ProviderContainer::ProviderContainer(QObject* parent) : QObject(parent) {}
+
+ProviderContainer::~ProviderContainer()
+{
+    *m_alive = false;
+    for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
+        it->generation++;
+        std::vector<std::function<void()>> steps;
+        steps.swap(it->disposers);
+        for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+            try {
+                (*s)();
+            } catch (...) {
+            }
+        }
+    }
+    // Every suspended wait ends now; their frames unwind without touching us.
+    std::vector<std::coroutine_handle<>> handles;
+    handles.swap(m_scheduled);
+    for (const Waiter& w : m_waiters)
+        handles.push_back(w.handle);
+    m_waiters.clear();
+    for (std::coroutine_handle<> h : handles)
+        h.resume();
+}
+
+ProviderContainer::Element& ProviderContainer::ensureElement(const std::shared_ptr<const ProviderDef>& def)
+{
+    auto it = m_elements.find(def->id);
+    if (it == m_elements.end()) {
+        Element e;
+        e.def = def;
+        it = m_elements.insert(def->id, std::move(e));
+    }
+    if (!it->def)
+        it->def = def;
+    if (it->status == ProviderStatus::uncreated)
+        start(*it);
+    return *it;
+}
+
+void ProviderContainer::start(Element& element)
+{
+    element.generation++;
+    if (element.def->kind == ProviderKind::state) {
+        element.value = element.def->initial;
+        element.hasValue = true;
+        element.status = ProviderStatus::data;
+        element.version++;
+        return;
+    }
+    element.status = ProviderStatus::loading;
+    element.error = nullptr;
+    element.running = true;
+    auto token = std::make_shared<ComputationToken>();
+    token->container = this;
+    token->id = element.def->id;
+    token->generation = element.generation;
+    // Dropped tasks keep running; each ends by publishing or being stale.
+    if (element.def->kind == ProviderKind::future)
+        runFuture(element.def, token);
+    else
+        runStream(element.def, token);
+}
+
+QCoro::Task<> ProviderContainer::runFuture(std::shared_ptr<const ProviderDef> def,
+                                           std::shared_ptr<ComputationToken> token)
+{
+    try {
+        Ref ref(token);
+        QVariant value = co_await def->compute(ref);
+        if (token->container)
+            token->container->publish(token->id, token->generation, value);
+    } catch (const StaleComputation&) {
+    } catch (const ContainerDisposed&) {
+    } catch (...) {
+        if (token->container)
+            token->container->publishError(token->id, token->generation, std::current_exception());
+    }
+    if (token->container)
+        token->container->endRun(*token);
+}
+
+QCoro::Task<> ProviderContainer::runStream(std::shared_ptr<const ProviderDef> def,
+                                           std::shared_ptr<ComputationToken> token)
+{
+    try {
+        Ref ref(token);
+        co_await def->subscribe(ref);
+    } catch (const StaleComputation&) {
+    } catch (const ContainerDisposed&) {
+    } catch (...) {
+        if (token->container)
+            token->container->publishError(token->id, token->generation, std::current_exception());
+    }
+    if (token->container)
+        token->container->endRun(*token);
+}
+
+void ProviderContainer::endRun(const ComputationToken& token)
+{
+    auto it = m_elements.find(token.id);
+    if (it != m_elements.end() && it->generation == token.generation)
+        it->running = false;
+}
+
+bool ProviderContainer::isCurrent(const ComputationToken& token) const
+{
+    auto it = m_elements.constFind(token.id);
+    return it != m_elements.constEnd() && it->generation == token.generation
+        && it->status != ProviderStatus::uncreated;
+}
+
+void ProviderContainer::publish(const QString& id, quint64 generation, const QVariant& value)
+{
+    auto it = m_elements.find(id);
+    if (it == m_elements.end() || it->generation != generation || it->status == ProviderStatus::uncreated)
+        return;
+    it->value = value;
+    it->hasValue = true;
+    it->error = nullptr;
+    it->status = ProviderStatus::data;
+    it->version++;
+    changed(id, true);
+}
+
+void ProviderContainer::publishError(const QString& id, quint64 generation, std::exception_ptr error)
+{
+    auto it = m_elements.find(id);
+    if (it == m_elements.end() || it->generation != generation || it->status == ProviderStatus::uncreated)
+        return;
+    it->error = std::move(error);
+    it->status = ProviderStatus::error;
+    it->version++;
+    changed(id, false);
+}
+
+void ProviderContainer::setStateVariant(const std::shared_ptr<const ProviderDef>& def, const QVariant& value)
+{
+    Element& e = ensureElement(def);
+    if (e.hasValue && e.value == value)
+        return;
+    e.value = value;
+    e.hasValue = true;
+    e.status = ProviderStatus::data;
+    e.version++;
+    changed(def->id, true);
+}
+
+// Wakes the waiters, tells the listeners, and recomputes the dependents that
+// already consumed an older state of `id` (a select edge only when its
+// selection differs).
+void ProviderContainer::changed(const QString& id, bool valueChanged)
+{
+    resumeWaiters(id);
+    auto it = m_elements.find(id);
+    if (it == m_elements.end())
+        return;
+    const QVariant value = it->value;
+    const quint64 version = it->version;
+    const QList<quint64> listeners = it->listeners.values();
+    const QList<QString> dependents = it->dependents.values();
+
+    QStringList toRestart;
+    for (const QString& depId : dependents) {
+        auto d = m_elements.find(depId);
+        if (d == m_elements.end())
+            continue;
+        for (Edge& edge : d->edges) {
+            if (edge.source != id || !edge.seen || edge.seenVersion == version)
+                continue;
+            if (edge.selector && valueChanged) {
+                QVariant selection = edge.selector(value);
+                if (selection == edge.lastSelection) {
+                    edge.seenVersion = version;
+                    continue;
+                }
+            }
+            toRestart.append(depId);
+            break;
+        }
+    }
+    for (quint64 handle : listeners) {
+        auto l = m_listeners.find(handle);
+        if (l != m_listeners.end()) {
+            std::function<void()> callback = l->second;
+            callback();
+        }
+    }
+    for (const QString& depId : toRestart)
+        restart(depId);
+}
+
+void ProviderContainer::restart(const QString& id)
+{
+    auto it = m_elements.find(id);
+    if (it == m_elements.end() || it->status == ProviderStatus::uncreated)
+        return;
+    dispose(*it);
+    start(*it);
+    changed(id, false);
+}
+
+void ProviderContainer::dispose(Element& element)
+{
+    element.generation++;
+    element.running = false;
+    std::vector<std::function<void()>> steps;
+    steps.swap(element.disposers);
+    for (const Edge& edge : element.edges) {
+        auto src = m_elements.find(edge.source);
+        if (src != m_elements.end())
+            src->dependents.remove(element.def->id);
+    }
+    element.edges.clear();
+    for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
+        try {
+            (*s)();
+        } catch (...) {
+        }
+    }
+}
+
+void ProviderContainer::invalidate(const QString& id)
+{
+    auto it = m_elements.find(id);
+    if (it == m_elements.end() || it->status == ProviderStatus::uncreated)
+        return;
+    const bool wanted = !it->dependents.isEmpty() || !it->listeners.isEmpty()
+        || std::any_of(m_waiters.begin(), m_waiters.end(), [&](const Waiter& w) { return w.id == id; });
+    dispose(*it);
+    if (wanted) {
+        start(*it);
+    } else {
+        it->status = ProviderStatus::uncreated;
+        it->hasValue = false;
+        it->value = QVariant();
+        it->error = nullptr;
+    }
+    // Dependents computed from the old value compute again.
+    const QList<QString> dependents = it->dependents.values();
+    const QList<quint64> listeners = it->listeners.values();
+    for (quint64 handle : listeners) {
+        auto l = m_listeners.find(handle);
+        if (l != m_listeners.end()) {
+            std::function<void()> callback = l->second;
+            callback();
+        }
+    }
+    for (const QString& depId : dependents)
+        restart(depId);
+}
+
+void ProviderContainer::addDisposer(const ComputationToken& token, std::function<void()> step)
+{
+    auto it = m_elements.find(token.id);
+    if (it == m_elements.end() || it->generation != token.generation) {
+        // The computation is already stale: undo its effect at once.
+        step();
+        return;
+    }
+    it->disposers.push_back(std::move(step));
+}
+
+void ProviderContainer::addEdge(const ComputationToken& token, const QString& source,
+                                std::function<QVariant(const QVariant&)> selector)
+{
+    auto it = m_elements.find(token.id);
+    if (it == m_elements.end() || it->generation != token.generation)
+        return;
+    Edge edge;
+    edge.source = source;
+    edge.selector = std::move(selector);
+    it->edges.push_back(std::move(edge));
+    auto src = m_elements.find(source);
+    if (src == m_elements.end()) {
+        Element e;
+        src = m_elements.insert(source, std::move(e));
+    }
+    src->dependents.insert(token.id);
+}
+
+void ProviderContainer::markSeen(const ComputationToken& token, const QString& source)
+{
+    auto it = m_elements.find(token.id);
+    auto src = m_elements.constFind(source);
+    if (it == m_elements.end() || src == m_elements.constEnd())
+        return;
+    for (Edge& edge : it->edges) {
+        if (edge.source != source)
+            continue;
+        edge.seen = true;
+        edge.seenVersion = src->version;
+        if (edge.selector)
+            edge.lastSelection = edge.selector(src->value);
+    }
+}
+
+QCoro::Task<QVariant> ProviderContainer::readVariant(std::shared_ptr<const ProviderDef> def)
+{
+    std::shared_ptr<bool> alive = m_alive;
+    const QString id = def->id;
+    {
+        // addEdge may have inserted a bare element without a descriptor.
+        auto it = m_elements.find(id);
+        if (it != m_elements.end() && !it->def)
+            it->def = def;
+    }
+    ensureElement(def);
+    for (;;) {
+        if (!*alive)
+            throw ContainerDisposed();
+        Element& e = m_elements[id];
+        if (e.status == ProviderStatus::data) {
+            QVariant value = e.value;
+            co_return value;
+        }
+        if (e.status == ProviderStatus::error)
+            std::rethrow_exception(e.error);
+        if (e.status == ProviderStatus::uncreated)
+            start(e);
+        WaitAwaiter waiting(this, id);
+        co_await waiting;
+    }
+}
+
+void ProviderContainer::resumeWaiters(const QString& id)
+{
+    auto first = std::stable_partition(m_waiters.begin(), m_waiters.end(),
+                                       [&](const Waiter& w) { return w.id != id; });
+    for (auto it = first; it != m_waiters.end(); ++it)
+        m_scheduled.push_back(it->handle);
+    m_waiters.erase(first, m_waiters.end());
+    if (!m_scheduled.empty() && !m_flushPosted) {
+        m_flushPosted = true;
+        QMetaObject::invokeMethod(this, [this] { flushResumes(); }, Qt::QueuedConnection);
+    }
+}
+
+void ProviderContainer::flushResumes()
+{
+    m_flushPosted = false;
+    std::vector<std::coroutine_handle<>> handles;
+    handles.swap(m_scheduled);
+    for (std::coroutine_handle<> h : handles)
+        h.resume();
+}
+
+ProviderSnapshot ProviderContainer::snapshotOf(const std::shared_ptr<const ProviderDef>& def, bool create)
+{
+    ProviderSnapshot s;
+    auto it = m_elements.find(def->id);
+    if (it != m_elements.end() && !it->def)
+        it->def = def;
+    if (create) {
+        ensureElement(def);
+        it = m_elements.find(def->id);
+    }
+    if (it == m_elements.end())
+        return s;
+    s.status = it->status;
+    s.value = it->value;
+    s.hasValue = it->hasValue;
+    if (it->status == ProviderStatus::error && it->error) {
+        try {
+            std::rethrow_exception(it->error);
+        } catch (const Failure& f) {
+            s.errorMessage = f.message();
+        } catch (...) {
+            s.errorMessage = kGenericErrorMessage;
+        }
+    }
+    return s;
+}
+
+bool ProviderContainer::exists(const QString& id) const
+{
+    auto it = m_elements.constFind(id);
+    return it != m_elements.constEnd() && it->status != ProviderStatus::uncreated;
+}
+
+quint64 ProviderContainer::listen(const std::shared_ptr<const ProviderDef>& def, std::function<void()> onChange)
+{
+    auto it = m_elements.find(def->id);
+    if (it != m_elements.end() && !it->def)
+        it->def = def;
+    Element& e = ensureElement(def);
+    const quint64 handle = m_nextListener++;
+    e.listeners.insert(handle);
+    m_listeners.insert(handle, {def->id, std::move(onChange)});
+    return handle;
+}
+
+void ProviderContainer::unlisten(quint64 handle)
+{
+    auto l = m_listeners.find(handle);
+    if (l == m_listeners.end())
+        return;
+    auto it = m_elements.find(l->first);
+    if (it != m_elements.end())
+        it->listeners.remove(handle);
+    m_listeners.erase(l);
+}
+
+bool ProviderContainer::isIdle() const
+{
+    if (!m_scheduled.empty())
+        return false;
+    return std::none_of(m_elements.begin(), m_elements.end(), [](const Element& e) {
+        return e.def && e.def->kind == ProviderKind::future && e.running;
+    });
+}
+
+} // namespace zm::fw

@@ -1,0 +1,350 @@
+// The provider container: named, process-wide pieces of observable state.
+//
+// A provider is a `const` descriptor (id + computation) declared beside the
+// service it exposes. The container computes a provider the first time it is
+// read or watched and keeps the value until the provider is invalidated or
+// one of the providers it watched changes; then its disposal steps run and
+// it computes again. Kinds: futures (one asynchronous computation), streams
+// (a computation that subscribes and emits values), states (a value set from
+// outside) and families (one provider per key). An error stays until the
+// provider is invalidated or a dependency changes (no retry). Nothing is
+// disposed for want of watchers.
+//
+// Computations are free functions `QCoro::Task<T> f(Ref ref)` (families:
+// `(Ref, K)`), parameters by value. A computation that continues after a
+// newer one started is stale: `Ref::watch`/`Ref::read` throw
+// `StaleComputation` after their wait, and `ref.throwIfStale()` does the same
+// after any other await.
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
+#include <vector>
+
+namespace zm::fw {
+
+enum class ProviderStatus { uncreated, loading, data, error };
+enum class ProviderKind { future, stream, state };
+
+class ProviderContainer;
+class Ref;
+
+// Thrown into a computation whose result is no longer wanted.
+struct StaleComputation : std::exception {
+    const char* what() const noexcept override { return "stale provider computation"; }
+};
+// Thrown into every wait that is still pending when the container goes away.
+struct ContainerDisposed : std::exception {
+    const char* what() const noexcept override { return "provider container disposed"; }
+};
+
+struct ProviderDef {
+    QString id;
+    ProviderKind kind = ProviderKind::future;
+    // future: the value; stream: subscribes and emits through the Ref.
+    std::function<QCoro::Task<QVariant>(Ref)> compute;
+    std::function<QCoro::Task<>(Ref)> subscribe;
+    QVariant initial; // state
+};
+
+template <typename T>
+struct Provider {
+    std::shared_ptr<const ProviderDef> def;
+    const QString& id() const { return def->id; }
+};
+
+namespace detail {
+template <typename T>
+QCoro::Task<QVariant> asVariant(QCoro::Task<T> task)
+{
+    T value = co_await std::move(task);
+    QVariant out = QVariant::fromValue(std::move(value));
+    co_return out;
+}
+
+// The value held by `value`; types without a default constructor are read
+// only when the variant holds exactly that type.
+template <typename T>
+T fromVariant(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<T>())
+        return *static_cast<const T*>(value.constData());
+    if constexpr (std::is_default_constructible_v<T>)
+        return value.value<T>();
+    else
+        throw std::logic_error("provider value of an unexpected type");
+}
+
+// The canonical key text of a family member.
+inline QString keyText(qint64 key) { return QString::number(key); }
+inline QString keyText(int key) { return QString::number(key); }
+inline QString keyText(const QString& key) { return key; }
+} // namespace detail
+
+// What a computation knows about itself: which element, which generation.
+struct ComputationToken {
+    QPointer<ProviderContainer> container;
+    QString id;
+    quint64 generation = 0;
+};
+
+// The handle a computation receives.
+class Ref {
+public:
+    explicit Ref(std::shared_ptr<ComputationToken> token) : m_token(std::move(token)) {}
+
+    // Records that this computation depends on `p` and waits for its value;
+    // rethrows its error. Throws StaleComputation when this computation was
+    // replaced meanwhile, ContainerDisposed when the container went away.
+    template <typename T>
+    QCoro::Task<T> watch(Provider<T> p)
+    {
+        QVariant v = co_await watchVariant(p.def, nullptr);
+        T out = detail::fromVariant<T>(v);
+        co_return out;
+    }
+
+    // Like watch, but this computation is recomputed only when the selected
+    // part of `p`'s value changes.
+    template <typename T, typename S>
+    QCoro::Task<S> watchSelect(Provider<T> p, S (*select)(const T&))
+    {
+        std::function<QVariant(const QVariant&)> selector = [select](const QVariant& v) {
+            return QVariant::fromValue(select(detail::fromVariant<T>(v)));
+        };
+        QVariant v = co_await watchVariant(p.def, std::move(selector));
+        S out = select(detail::fromVariant<T>(v));
+        co_return out;
+    }
+
+    // The value of `p` without a dependency.
+    template <typename T>
+    QCoro::Task<T> read(Provider<T> p)
+    {
+        QVariant v = co_await readVariant(p.def);
+        T out = detail::fromVariant<T>(v);
+        co_return out;
+    }
+
+    // Adds a step run when this computation's result is discarded.
+    void onDispose(std::function<void()> step) const;
+    // Streams: publishes a value or an error (ignored when stale).
+    template <typename T>
+    void emitValue(T value) const { emitVariant(QVariant::fromValue(std::move(value))); }
+    void emitVariant(const QVariant& value) const;
+    void emitError(std::exception_ptr error) const;
+
+    bool isStale() const;
+    void throwIfStale() const
+    {
+        if (isStale())
+            throw StaleComputation();
+    }
+    ProviderContainer* container() const { return m_token->container.data(); }
+
+private:
+    QCoro::Task<QVariant> watchVariant(std::shared_ptr<const ProviderDef> def,
+                                       std::function<QVariant(const QVariant&)> selector);
+    QCoro::Task<QVariant> readVariant(std::shared_ptr<const ProviderDef> def);
+
+    std::shared_ptr<ComputationToken> m_token;
+};
+
+
+// A provider computed once by an asynchronous function.
+template <typename T>
+Provider<T> futureProvider(const QString& id, QCoro::Task<T> (*fn)(Ref))
+{
+    auto def = std::make_shared<ProviderDef>();
+    def->id = id;
+    def->kind = ProviderKind::future;
+    def->compute = [fn](Ref ref) { return detail::asVariant<T>(fn(std::move(ref))); };
+    return Provider<T>{def};
+}
+
+// A provider whose computation subscribes to a source and calls
+// `ref.emitValue(...)` for every value; the subscription is removed in a
+// disposal step (`ref.onDispose`). Loading until the first value.
+template <typename T>
+Provider<T> streamProvider(const QString& id, QCoro::Task<> (*fn)(Ref))
+{
+    auto def = std::make_shared<ProviderDef>();
+    def->id = id;
+    def->kind = ProviderKind::stream;
+    def->subscribe = fn;
+    return Provider<T>{def};
+}
+
+// A provider holding a value that callers replace with `setState`.
+template <typename T>
+Provider<T> stateProvider(const QString& id, T initial)
+{
+    auto def = std::make_shared<ProviderDef>();
+    def->id = id;
+    def->kind = ProviderKind::state;
+    def->initial = QVariant::fromValue(std::move(initial));
+    return Provider<T>{def};
+}
+
+// One future provider per key; the member id is `name#` + the key text.
+template <typename K, typename T>
+struct FutureFamily {
+    QString name;
+    QCoro::Task<T> (*fn)(Ref, K);
+
+    Provider<T> operator()(const K& key) const
+    {
+        auto def = std::make_shared<ProviderDef>();
+        def->id = name + QLatin1Char('#') + detail::keyText(key);
+        def->kind = ProviderKind::future;
+        auto f = fn;
+        def->compute = [f, key](Ref ref) { return detail::asVariant<T>(f(std::move(ref), key)); };
+        return Provider<T>{def};
+    }
+};
+
+// One stream provider per key.
+template <typename K, typename T>
+struct StreamFamily {
+    QString name;
+    QCoro::Task<> (*fn)(Ref, K);
+
+    Provider<T> operator()(const K& key) const
+    {
+        auto def = std::make_shared<ProviderDef>();
+        def->id = name + QLatin1Char('#') + detail::keyText(key);
+        def->kind = ProviderKind::stream;
+        auto f = fn;
+        def->subscribe = [f, key](Ref ref) { return f(std::move(ref), key); };
+        return Provider<T>{def};
+    }
+};
+
+// A snapshot of one provider, for views.
+struct ProviderSnapshot {
+    ProviderStatus status = ProviderStatus::uncreated;
+    QVariant value; // the last value, kept while reloading
+    bool hasValue = false;
+    QString errorMessage;
+};
+
+class ProviderContainer : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ProviderContainer(QObject* parent = nullptr);
+    // Pending waits resume with ContainerDisposed; every element's disposal
+    // steps run.
+    ~ProviderContainer() override;
+
+    // The value of `p`, computing it when needed; rethrows its error.
+    template <typename T>
+    QCoro::Task<T> read(Provider<T> p)
+    {
+        QVariant v = co_await readVariant(p.def);
+        T out = detail::fromVariant<T>(v);
+        co_return out;
+    }
+    QCoro::Task<QVariant> readVariant(std::shared_ptr<const ProviderDef> def);
+
+    // The current state of `p` without waiting; creates it (starts the
+    // computation) when `create` is true.
+    template <typename T>
+    ProviderSnapshot snapshot(const Provider<T>& p, bool create = true) { return snapshotOf(p.def, create); }
+    ProviderSnapshot snapshotOf(const std::shared_ptr<const ProviderDef>& def, bool create);
+
+    // Whether the provider has been created (is loading, has a value or an
+    // error); creates nothing.
+    bool exists(const QString& id) const;
+    // Disposes the provider; computes it again at once when something
+    // depends on it or listens to it, else on the next read.
+    void invalidate(const QString& id);
+    template <typename T>
+    void invalidate(const Provider<T>& p) { invalidate(p.id()); }
+
+    // States: replaces the value and notifies dependents.
+    template <typename T>
+    void setState(const Provider<T>& p, T value) { setStateVariant(p.def, QVariant::fromValue(std::move(value))); }
+    void setStateVariant(const std::shared_ptr<const ProviderDef>& def, const QVariant& value);
+
+    // Calls `onChange` after every change of the provider's state (loading,
+    // value, error); the provider is created. The listener is removed with
+    // `unlisten(handle)`.
+    quint64 listen(const std::shared_ptr<const ProviderDef>& def, std::function<void()> onChange);
+    void unlisten(quint64 handle);
+
+    // No computation is running (tests wait for this before teardown).
+    bool isIdle() const;
+
+private:
+    friend class Ref;
+
+    struct Edge {
+        QString source;
+        std::function<QVariant(const QVariant&)> selector;
+        QVariant lastSelection;
+        quint64 seenVersion = 0;
+        bool seen = false;
+    };
+    struct Element {
+        std::shared_ptr<const ProviderDef> def;
+        ProviderStatus status = ProviderStatus::uncreated;
+        QVariant value;
+        bool hasValue = false;
+        std::exception_ptr error;
+        quint64 generation = 0;
+        quint64 version = 0;
+        bool running = false;
+        std::vector<std::function<void()>> disposers;
+        QSet<QString> dependents;
+        std::vector<Edge> edges;
+        QSet<quint64> listeners;
+    };
+    struct Waiter {
+        QString id;
+        std::coroutine_handle<> handle;
+    };
+    class WaitAwaiter;
+
+    Element& ensureElement(const std::shared_ptr<const ProviderDef>& def);
+    void start(Element& element);
+    void dispose(Element& element);
+    void restart(const QString& id);
+    QCoro::Task<> runFuture(std::shared_ptr<const ProviderDef> def, std::shared_ptr<ComputationToken> token);
+    QCoro::Task<> runStream(std::shared_ptr<const ProviderDef> def, std::shared_ptr<ComputationToken> token);
+    // The computation of `token` has ended (published, failed or stale).
+    void endRun(const ComputationToken& token);
+    void publish(const QString& id, quint64 generation, const QVariant& value);
+    void publishError(const QString& id, quint64 generation, std::exception_ptr error);
+    void changed(const QString& id, bool valueChanged);
+    void addDisposer(const ComputationToken& token, std::function<void()> step);
+    bool isCurrent(const ComputationToken& token) const;
+    void addEdge(const ComputationToken& token, const QString& source,
+                 std::function<QVariant(const QVariant&)> selector);
+    void markSeen(const ComputationToken& token, const QString& source);
+    void resumeWaiters(const QString& id);
+    void flushResumes();
+
+    QHash<QString, Element> m_elements;
+    std::vector<Waiter> m_waiters;
+    std::vector<std::coroutine_handle<>> m_scheduled;
+    bool m_flushPosted = false;
+    QHash<quint64, std::pair<QString, std::function<void()>>> m_listeners;
+    quint64 m_nextListener = 1;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace zm::fw

@@ -1,0 +1,396 @@
+#include "features/framework/router.h"
+
+#include <QJSEngine>
+#include <QMetaObject>
+
+namespace zm::fw {
+
+// ---- RouteStackModel --------------------------------------------------------
+
+int RouteStackModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant RouteStackModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(m_rows.size()))
+        return {};
+    const RouteRow& r = m_rows[size_t(index.row())];
+    switch (role) {
+    case KeyRole: return r.key;
+    case LocationRole: return r.location;
+    case PageRole: return r.page;
+    case ArgsRole: return r.args;
+    case ModalRole: return r.modal;
+    case MaxWidthRole: return r.maxSize.width();
+    case MaxHeightRole: return r.maxSize.height();
+    case TitleRole: return r.title;
+    case ScreenRole: return r.screen;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> RouteStackModel::roleNames() const
+{
+    return {
+        {KeyRole, "routeKey"},     {LocationRole, "location"},   {PageRole, "page"},
+        {ArgsRole, "args"},        {ModalRole, "modal"},         {MaxWidthRole, "maxWidth"},
+        {MaxHeightRole, "maxHeight"}, {TitleRole, "title"},      {ScreenRole, "screen"},
+    };
+}
+
+int RouteStackModel::topOpaqueRow() const
+{
+    for (int i = int(m_rows.size()) - 1; i >= 0; --i) {
+        if (!m_rows[size_t(i)].modal)
+            return i;
+    }
+    return -1;
+}
+
+void RouteStackModel::emitTopOpaque()
+{
+    const int top = topOpaqueRow();
+    if (top != m_lastTopOpaque) {
+        m_lastTopOpaque = top;
+        emit topOpaqueRowChanged();
+    }
+}
+
+void RouteStackModel::append(RouteRow row)
+{
+    const int n = int(m_rows.size());
+    beginInsertRows(QModelIndex(), n, n);
+    m_rows.push_back(std::move(row));
+    endInsertRows();
+    emit countChanged();
+    emitTopOpaque();
+}
+
+std::vector<RouteRow> RouteStackModel::takeFrom(int first)
+{
+    std::vector<RouteRow> taken;
+    const int n = int(m_rows.size());
+    if (first < 0 || first >= n)
+        return taken;
+    beginRemoveRows(QModelIndex(), first, n - 1);
+    for (int i = n - 1; i >= first; --i)
+        taken.push_back(std::move(m_rows[size_t(i)]));
+    m_rows.erase(m_rows.begin() + first, m_rows.end());
+    endRemoveRows();
+    emit countChanged();
+    emitTopOpaque();
+    return taken;
+}
+
+void RouteStackModel::setArgs(int row, const QVariantMap& args, const QString& location)
+{
+    if (row < 0 || row >= int(m_rows.size()))
+        return;
+    m_rows[size_t(row)].args = args;
+    m_rows[size_t(row)].location = location;
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i, {ArgsRole, LocationRole});
+}
+
+void RouteStackModel::setModal(int row, bool modal)
+{
+    if (row < 0 || row >= int(m_rows.size()) || m_rows[size_t(row)].modal == modal)
+        return;
+    m_rows[size_t(row)].modal = modal;
+    const QModelIndex i = index(row);
+    emit dataChanged(i, i, {ModalRole});
+    emitTopOpaque();
+}
+
+// ---- Router -------------------------------------------------------------------
+
+namespace {
+
+class SlotAwaiter {
+public:
+    explicit SlotAwaiter(std::shared_ptr<RouteResultSlot> slot) : m_slot(std::move(slot)) {}
+    bool await_ready() const noexcept { return m_slot->done; }
+    void await_suspend(std::coroutine_handle<> h) { m_slot->waiters.push_back(h); }
+    QVariant await_resume() const { return m_slot->value; }
+
+private:
+    std::shared_ptr<RouteResultSlot> m_slot;
+};
+
+} // namespace
+
+Router::Router(QList<RouteDef> table, QUrl notFoundPage, QObject* parent)
+    : QObject(parent), m_table(std::move(table)), m_notFoundPage(std::move(notFoundPage))
+{
+    // The stacks are members: QML must never take them over.
+    QJSEngine::setObjectOwnership(&m_root, QJSEngine::CppOwnership);
+    for (auto& b : m_branches)
+        QJSEngine::setObjectOwnership(&b, QJSEngine::CppOwnership);
+    for (int i = 0; i < m_table.size(); ++i) {
+        const RouteDef& def = m_table[i];
+        if (def.kind == PageKind::branch && def.branch >= 0 && def.branch < kBranchCount)
+            m_branchRoute[def.branch] = i;
+    }
+    for (int b = 0; b < kBranchCount; ++b) {
+        if (m_branchRoute[b] >= 0)
+            m_branches[b].append(makeRow(m_table[m_branchRoute[b]].pattern));
+    }
+    m_lastLocation = location();
+    auto emitLocation = [this] {
+        const QString now = location();
+        if (now != m_lastLocation) {
+            m_lastLocation = now;
+            emit locationChanged();
+        }
+    };
+    connect(&m_root, &RouteStackModel::countChanged, this, emitLocation);
+    connect(&m_root, &QAbstractItemModel::dataChanged, this, emitLocation);
+    for (auto& b : m_branches) {
+        connect(&b, &RouteStackModel::countChanged, this, emitLocation);
+        connect(&b, &QAbstractItemModel::dataChanged, this, emitLocation);
+    }
+    connect(this, &Router::currentBranchChanged, this, emitLocation);
+}
+
+Router::~Router()
+{
+    std::vector<RouteRow> rows = m_root.takeFrom(0);
+    for (auto& b : m_branches) {
+        std::vector<RouteRow> more = b.takeFrom(0);
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    for (RouteRow& r : rows) {
+        if (r.result && !r.result->done) {
+            r.result->done = true;
+            for (auto h : r.result->waiters)
+                m_scheduled.push_back(h);
+            r.result->waiters.clear();
+        }
+    }
+    std::vector<std::coroutine_handle<>> handles;
+    handles.swap(m_scheduled);
+    for (auto h : handles)
+        h.resume();
+}
+
+void Router::setModalEnvironment(const ModalEnvironment* environment)
+{
+    m_environment = environment;
+    refreshModal();
+}
+
+bool Router::evaluateModal(PageKind kind) const
+{
+    if (!m_environment)
+        return false;
+    RouteDef probe;
+    probe.kind = kind;
+    switch (probe.modalRule()) {
+    case ModalRule::centeredModal: return m_environment->useCenteredModalDialog();
+    case ModalRule::expandedDesktop: return m_environment->isExpandedDesktop();
+    case ModalRule::never: return false;
+    }
+    return false;
+}
+
+void Router::refreshModal()
+{
+    const auto& rows = m_root.rows();
+    for (int i = 0; i < int(rows.size()); ++i)
+        m_root.setModal(i, evaluateModal(rows[size_t(i)].kind));
+}
+
+RouteStackModel* Router::branchStack(int index)
+{
+    if (index < 0 || index >= kBranchCount)
+        return nullptr;
+    return &m_branches[index];
+}
+
+QString Router::location() const
+{
+    if (!m_root.rows().empty())
+        return m_root.rows().back().location;
+    const auto& rows = m_branches[m_currentBranch].rows();
+    return rows.empty() ? QStringLiteral("/") : rows.back().location;
+}
+
+QString Router::topPath() const
+{
+    return RouteLocation::parse(location()).path;
+}
+
+RouteRow Router::makeRow(const QString& location) const
+{
+    const RouteMatch m = match(location);
+    RouteRow row;
+    row.location = m.location.text.isEmpty() ? QStringLiteral("/") : m.location.text;
+    row.path = m.location.path;
+    row.routeIndex = m.index;
+    if (!m.found()) {
+        row.kind = PageKind::notFound;
+        row.page = m_notFoundPage;
+        row.title = QStringLiteral("页面不存在");
+        row.args = QVariantMap{{QStringLiteral("location"), row.location}};
+    } else {
+        const RouteDef& def = m_table[m.index];
+        row.kind = def.kind;
+        row.page = QUrl(def.page);
+        row.title = def.title;
+        row.screen = def.screen;
+        row.args = m.args;
+        row.maxSize = def.maxSize;
+    }
+    row.modal = evaluateModal(row.kind);
+    return row;
+}
+
+std::shared_ptr<RouteResultSlot> Router::pushRow(RouteStackModel& stack, const QString& location)
+{
+    RouteRow row = makeRow(location);
+    row.key = m_nextKey++;
+    row.result = std::make_shared<RouteResultSlot>();
+    std::shared_ptr<RouteResultSlot> slot = row.result;
+    stack.append(std::move(row));
+    return slot;
+}
+
+void Router::complete(const std::shared_ptr<RouteResultSlot>& slot, const QVariant& value)
+{
+    if (!slot || slot->done)
+        return;
+    slot->done = true;
+    slot->value = value;
+    for (auto h : slot->waiters)
+        m_scheduled.push_back(h);
+    slot->waiters.clear();
+    if (!m_scheduled.empty() && !m_flushPosted) {
+        m_flushPosted = true;
+        QMetaObject::invokeMethod(this, [this] { flushResumes(); }, Qt::QueuedConnection);
+    }
+}
+
+void Router::flushResumes()
+{
+    m_flushPosted = false;
+    std::vector<std::coroutine_handle<>> handles;
+    handles.swap(m_scheduled);
+    for (auto h : handles)
+        h.resume();
+}
+
+void Router::completeRows(std::vector<RouteRow> rows)
+{
+    for (RouteRow& r : rows)
+        complete(r.result, QVariant());
+}
+
+void Router::setCurrentBranch(int index)
+{
+    if (index == m_currentBranch)
+        return;
+    m_currentBranch = index;
+    emit currentBranchChanged();
+}
+
+void Router::go(const QString& location)
+{
+    const RouteMatch m = match(location);
+    if (m.found() && m_table[m.index].kind == PageKind::branch) {
+        const int b = m_table[m.index].branch;
+        completeRows(m_root.takeFrom(0));
+        completeRows(m_branches[b].takeFrom(1));
+        m_branches[b].setArgs(0, m.args, m.location.text);
+        setCurrentBranch(b);
+        return;
+    }
+    completeRows(m_root.takeFrom(0));
+    pushRow(m_root, location);
+}
+
+QCoro::Task<QVariant> Router::awaitSlot(std::shared_ptr<RouteResultSlot> slot)
+{
+    SlotAwaiter waiting(slot);
+    QVariant value = co_await waiting;
+    co_return value;
+}
+
+QCoro::Task<QVariant> Router::pushForResult(QString location)
+{
+    const RouteMatch m = match(location);
+    if (m.found() && m_table[m.index].kind == PageKind::branch) {
+        go(location);
+        return awaitSlot(std::make_shared<RouteResultSlot>(RouteResultSlot{true, QVariant(), {}}));
+    }
+    return awaitSlot(pushRow(m_root, location));
+}
+
+QCoro::QmlTask Router::push(const QString& location)
+{
+    return pushForResult(location);
+}
+
+QCoro::QmlTask Router::pushInBranch(const QString& location)
+{
+    return awaitSlot(pushRow(m_branches[m_currentBranch], location));
+}
+
+bool Router::pop(const QVariant& result)
+{
+    if (!m_root.rows().empty()) {
+        std::vector<RouteRow> taken = m_root.takeFrom(int(m_root.rows().size()) - 1);
+        complete(taken.front().result, result);
+        return true;
+    }
+    RouteStackModel& branch = m_branches[m_currentBranch];
+    if (branch.rows().size() > 1) {
+        std::vector<RouteRow> taken = branch.takeFrom(int(branch.rows().size()) - 1);
+        complete(taken.front().result, result);
+        return true;
+    }
+    return false;
+}
+
+bool Router::popKey(int key, const QVariant& result)
+{
+    if (!m_root.rows().empty()) {
+        if (m_root.rows().back().key != key)
+            return false;
+        return pop(result);
+    }
+    const auto& rows = m_branches[m_currentBranch].rows();
+    if (rows.size() > 1 && rows.back().key == key)
+        return pop(result);
+    return false;
+}
+
+bool Router::canPop() const
+{
+    return !m_root.rows().empty() || m_branches[m_currentBranch].rows().size() > 1;
+}
+
+void Router::goBranch(int index)
+{
+    if (index < 0 || index >= kBranchCount)
+        return;
+    completeRows(m_root.takeFrom(0));
+    if (index == m_currentBranch && m_branchRoute[index] >= 0) {
+        completeRows(m_branches[index].takeFrom(1));
+        const QString initial = m_table[m_branchRoute[index]].pattern;
+        m_branches[index].setArgs(0, QVariantMap(), initial);
+    }
+    setCurrentBranch(index);
+}
+
+bool Router::hasModalOnTop() const
+{
+    for (const RouteRow& r : m_root.rows()) {
+        if (r.modal)
+            return true;
+    }
+    return false;
+}
+
+} // namespace zm::fw

@@ -1,0 +1,195 @@
+// The router: the route table as data, one stack of routes for the root
+// navigator and one per shell branch, and the operations the screens use.
+//
+// Branch routes ("/", "/stats", "/assets", "/me", "/workspace") are reached by
+// `go`, which switches the shell's branch; every other route lies on the root
+// stack above the shell, so going back returns to the shell with each
+// branch's stack intact. A location that matches no route (also a path
+// parameter that must be an integer and does not parse) shows the not-found
+// page.
+#pragma once
+
+#include "features/framework/route_location.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+class QJSEngine;
+class QQmlEngine;
+
+#include <QCoro/QCoroQmlTask>
+#include <QCoro/QCoroTask>
+
+#include <coroutine>
+#include <memory>
+#include <vector>
+
+namespace zm::fw {
+
+// Answers the window questions that decide whether a route shows as a
+// centred modal. Evaluated whenever the router refreshes its rows.
+class ModalEnvironment {
+public:
+    virtual ~ModalEnvironment() = default;
+    virtual bool useCenteredModalDialog() const = 0;
+    virtual bool isExpandedDesktop() const = 0;
+};
+
+// The result of a pushed route; completes once, when the route is removed.
+struct RouteResultSlot {
+    bool done = false;
+    QVariant value;
+    std::vector<std::coroutine_handle<>> waiters;
+};
+
+struct RouteRow {
+    int key = 0;            // unique per push
+    QString location;
+    QString path;
+    int routeIndex = -1;
+    PageKind kind = PageKind::plain;
+    QUrl page;
+    QString title;
+    QString screen;
+    QVariantMap args;
+    bool modal = false;
+    QSize maxSize;
+    std::shared_ptr<RouteResultSlot> result;
+};
+
+// One navigator's stack of routes, bottom first.
+class RouteStackModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the Router")
+    Q_PROPERTY(int count READ rowCount NOTIFY countChanged)
+    Q_PROPERTY(int topOpaqueRow READ topOpaqueRow NOTIFY topOpaqueRowChanged)
+
+public:
+    enum Role {
+        KeyRole = Qt::UserRole + 1,
+        LocationRole,
+        PageRole,
+        ArgsRole,
+        ModalRole,
+        MaxWidthRole,
+        MaxHeightRole,
+        TitleRole,
+        ScreenRole,
+    };
+
+    explicit RouteStackModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const std::vector<RouteRow>& rows() const { return m_rows; }
+    // The highest row shown as a page (not as a modal); -1 when none.
+    int topOpaqueRow() const;
+
+    void append(RouteRow row);
+    // Removes the rows from `first` to the end; answers them, top first.
+    std::vector<RouteRow> takeFrom(int first);
+    void setArgs(int row, const QVariantMap& args, const QString& location);
+    void setModal(int row, bool modal);
+
+signals:
+    void countChanged();
+    void topOpaqueRowChanged();
+
+private:
+    std::vector<RouteRow> m_rows;
+    int m_lastTopOpaque = -1;
+    void emitTopOpaque();
+};
+
+class Router : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(int currentBranch READ currentBranch NOTIFY currentBranchChanged)
+    Q_PROPERTY(QString location READ location NOTIFY locationChanged)
+    Q_PROPERTY(RouteStackModel* rootStack READ rootStack CONSTANT)
+
+public:
+    static constexpr int kBranchCount = 5;
+    static constexpr int kMaxDanglingPops = 8;
+
+    // `table` must hold the five branch routes (branch 0..4); `notFoundPage`
+    // is shown for locations that match nothing.
+    Router(QList<RouteDef> table, QUrl notFoundPage, QObject* parent = nullptr);
+    // QML's instance: the router of the engine's application scope.
+    static Router* create(QQmlEngine* engine, QJSEngine*);
+    // Pending results complete with null.
+    ~Router() override;
+
+    const QList<RouteDef>& table() const { return m_table; }
+    RouteMatch match(const QString& location) const { return matchRoute(m_table, location); }
+
+    void setModalEnvironment(const ModalEnvironment* environment);
+    // Re-evaluates the modal form of every root row (after a window change).
+    Q_INVOKABLE void refreshModal();
+
+    int currentBranch() const { return m_currentBranch; }
+    RouteStackModel* rootStack() { return &m_root; }
+    Q_INVOKABLE zm::fw::RouteStackModel* branchStack(int index);
+
+    // The location in front: the top root row, else the current branch's top.
+    QString location() const;
+    // Its path without the query.
+    Q_INVOKABLE QString topPath() const;
+
+    // Replaces the location. A branch route clears the root stack (pending
+    // results complete with null), resets that branch to its root with the
+    // new query and switches to it; any other route clears the root stack and
+    // pushes the route above the shell.
+    Q_INVOKABLE void go(const QString& location);
+    // Pushes a route on the root stack; answers its result (null when it was
+    // dismissed). A branch route is a `go`.
+    QCoro::Task<QVariant> pushForResult(QString location);
+    Q_INVOKABLE QCoro::QmlTask push(const QString& location);
+    // Pushes a route on the current branch's stack.
+    Q_INVOKABLE QCoro::QmlTask pushInBranch(const QString& location);
+    // Removes the top route (root stack first, then the current branch above
+    // its root) and completes its result; false when nothing can be popped.
+    Q_INVOKABLE bool pop(const QVariant& result = QVariant());
+    // Pops only when the route with `key` is the top one.
+    Q_INVOKABLE bool popKey(int key, const QVariant& result = QVariant());
+    Q_INVOKABLE bool canPop() const;
+    // Switches branch; selecting the current branch resets it to its root.
+    Q_INVOKABLE void goBranch(int index);
+    // Whether a root row currently shows as a modal.
+    bool hasModalOnTop() const;
+
+signals:
+    void currentBranchChanged();
+    void locationChanged();
+
+private:
+    RouteRow makeRow(const QString& location) const;
+    std::shared_ptr<RouteResultSlot> pushRow(RouteStackModel& stack, const QString& location);
+    void completeRows(std::vector<RouteRow> rows);
+    void complete(const std::shared_ptr<RouteResultSlot>& slot, const QVariant& value);
+    void flushResumes();
+    bool evaluateModal(PageKind kind) const;
+    void setCurrentBranch(int index);
+    QCoro::Task<QVariant> awaitSlot(std::shared_ptr<RouteResultSlot> slot);
+
+    QList<RouteDef> m_table;
+    QUrl m_notFoundPage;
+    RouteStackModel m_root;
+    RouteStackModel m_branches[kBranchCount];
+    int m_branchRoute[kBranchCount] = {-1, -1, -1, -1, -1};
+    int m_currentBranch = 0;
+    int m_nextKey = 1;
+    const ModalEnvironment* m_environment = nullptr;
+    std::vector<std::coroutine_handle<>> m_scheduled;
+    bool m_flushPosted = false;
+    QString m_lastLocation;
+};
+
+} // namespace zm::fw

@@ -1,0 +1,80 @@
+// The lifecycle sync: chores in phase order, each alone with its errors
+// swallowed, single flight with exactly one further non-initial pass, and
+// the start-up gate released after the first critical phase.
+#include "app/lifecycle_sync.h"
+#include "support/test_support.h"
+
+#include <QCoro/QCoroTimer>
+#include <gtest/gtest.h>
+
+using namespace zm;
+
+namespace {
+
+struct Journal {
+    QStringList entries;
+};
+
+LifecycleChore chore(const QString& name, ChorePhase phase, Journal* journal, LifecycleSync* sync, bool fails = false)
+{
+    return LifecycleChore{name, phase, [=](bool initial) -> QCoro::Task<> {
+        journal->entries.append(QStringLiteral("%1:%2:%3:%4")
+                                    .arg(name)
+                                    .arg(initial ? QStringLiteral("initial") : QStringLiteral("later"))
+                                    .arg(sync->criticalPhase() ? QStringLiteral("critical") : QStringLiteral("-"))
+                                    .arg(sync->startupInputBlocked() ? QStringLiteral("blocked") : QStringLiteral("open")));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (fails)
+            throw std::runtime_error("chore failed");
+    }};
+}
+
+} // namespace
+
+TEST(LifecycleSync, RunsTheChoresInPhaseOrderAndSwallowsTheirErrors)
+{
+    LifecycleSync sync;
+    Journal journal;
+    bool catchUpDone = false;
+    sync.setChores({
+        chore(QStringLiteral("reminders"), ChorePhase::closing, &journal, &sync),
+        chore(QStringLiteral("periodic"), ChorePhase::catchUp, &journal, &sync, true),
+        chore(QStringLiteral("mcp"), ChorePhase::beforeCritical, &journal, &sync),
+        chore(QStringLiteral("rates"), ChorePhase::critical, &journal, &sync, true),
+        chore(QStringLiteral("instalments"), ChorePhase::catchUp, &journal, &sync),
+    });
+    sync.setOnInitialCatchUpDone([&] {
+        catchUpDone = true;
+        journal.entries.append(QStringLiteral("catch-up done"));
+    });
+    EXPECT_TRUE(sync.startupInputBlocked());
+    sync.run(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !sync.running(); }));
+    EXPECT_EQ(journal.entries, (QStringList{
+                                   QStringLiteral("mcp:initial:-:blocked"),
+                                   QStringLiteral("rates:initial:critical:blocked"),
+                                   QStringLiteral("periodic:initial:-:open"),
+                                   QStringLiteral("instalments:initial:-:open"),
+                                   QStringLiteral("catch-up done"),
+                                   QStringLiteral("reminders:initial:-:open"),
+                               }));
+    EXPECT_TRUE(catchUpDone);
+    EXPECT_FALSE(sync.criticalPhase());
+}
+
+TEST(LifecycleSync, CallsDuringAPassAskForExactlyOneMoreNonInitialPass)
+{
+    LifecycleSync sync;
+    Journal journal;
+    sync.setChores({chore(QStringLiteral("scheduler"), ChorePhase::critical, &journal, &sync)});
+    int catchUps = 0;
+    sync.setOnInitialCatchUpDone([&] { ++catchUps; });
+    sync.run(true);
+    sync.run(false);
+    sync.run(false);
+    sync.run(false);
+    ASSERT_TRUE(test::waitUntil([&] { return !sync.running(); }));
+    EXPECT_EQ(journal.entries, (QStringList{QStringLiteral("scheduler:initial:critical:blocked"),
+                                            QStringLiteral("scheduler:later:critical:open")}));
+    EXPECT_EQ(catchUps, 1);
+}

@@ -1,0 +1,79 @@
+// The application's route table: literal routes before parameterised ones,
+// integer path parameters checked, page kinds as the screens need them.
+#include "app/route_table.h"
+
+#include <gtest/gtest.h>
+
+using namespace zm;
+using namespace zm::fw;
+
+namespace {
+
+const RouteDef* matched(const QString& location)
+{
+    const RouteMatch m = matchRoute(appRouteTable(), location);
+    return m.found() ? &appRouteTable()[m.index] : nullptr;
+}
+
+} // namespace
+
+TEST(AppRouteTable, HoldsTheFiveBranchesFirstAndEveryRouteOnce)
+{
+    const QList<RouteDef>& table = appRouteTable();
+    ASSERT_EQ(table.size(), 82);
+    for (int b = 0; b < 5; ++b) {
+        EXPECT_EQ(table[b].kind, PageKind::branch);
+        EXPECT_EQ(table[b].branch, b);
+    }
+    QSet<QString> patterns;
+    for (const RouteDef& d : table)
+        EXPECT_TRUE(!patterns.contains(d.pattern) && (patterns.insert(d.pattern), true)) << d.pattern.toStdString();
+}
+
+TEST(AppRouteTable, MatchesLocationsToTheirScreens)
+{
+    struct Case {
+        const char* location;
+        const char* pattern; // nullptr: not found
+        PageKind kind;
+    };
+    const Case cases[] = {
+        {"/assets/new?type=3", "/assets/new", PageKind::form},
+        {"/assets/manage", "/assets/manage", PageKind::wideModal},
+        {"/assets/12", "/assets/:id", PageKind::plain},
+        {"/assets/12/edit", "/assets/:id/edit", PageKind::form},
+        {"/debts/new?subType=99", "/debts/new", PageKind::form},
+        {"/debts/x", nullptr, PageKind::notFound},
+        {"/stats/category/-1", "/stats/category/:id", PageKind::plain},
+        {"/stats/category", "/stats/category", PageKind::plain},
+        {"/record/abc", "/record/:id", PageKind::recordDetail},
+        {"/record/new?type=1", "/record/new", PageKind::recordEditor},
+        {"/record/12/edit", "/record/:id/edit", PageKind::recordEditor},
+        {"/deposits/3/0/edit", "/deposits/:assetId/:index/edit", PageKind::form},
+        {"/deposits/3/x/edit", nullptr, PageKind::notFound},
+        {"/wishes/w-1/edit", "/wishes/:id/edit", PageKind::form},
+        {"/import/batches/7", "/import/batches/:id", PageKind::plain},
+        {"/me?section=%2Fbackup", "/me", PageKind::branch},
+        {"/workspace?target=%2Fbudget", "/workspace", PageKind::branch},
+        {"/nowhere", nullptr, PageKind::notFound},
+    };
+    for (const Case& c : cases) {
+        const RouteDef* d = matched(QString::fromUtf8(c.location));
+        if (!c.pattern) {
+            EXPECT_EQ(d, nullptr) << c.location;
+            continue;
+        }
+        ASSERT_NE(d, nullptr) << c.location;
+        EXPECT_EQ(d->pattern, QString::fromUtf8(c.pattern)) << c.location;
+        EXPECT_EQ(d->kind, c.kind) << c.location;
+    }
+}
+
+TEST(AppRouteTable, ModalRoutesCarryTheirFrameBounds)
+{
+    EXPECT_EQ(matched(QStringLiteral("/assets/new"))->maxSize, QSize(560, 700));
+    EXPECT_EQ(matched(QStringLiteral("/assets/manage"))->maxSize, QSize(860, 740));
+    EXPECT_EQ(matched(QStringLiteral("/record/1"))->maxSize, QSize(560, 740));
+    EXPECT_EQ(matched(QStringLiteral("/record/1"))->modalRule(), ModalRule::expandedDesktop);
+    EXPECT_EQ(matched(QStringLiteral("/search"))->modalRule(), ModalRule::never);
+}

@@ -1,0 +1,204 @@
+// Location parsing, matching with checked integer parameters, and the
+// router's stacks: branch switches keep each branch's stack, results reach
+// callers, modal forms follow the window.
+#include "features/framework/router.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace zm;
+using namespace zm::fw;
+
+namespace {
+
+RouteDef def(const char* pattern, PageKind kind, int branch = -1, QStringList ints = {})
+{
+    RouteDef d;
+    d.pattern = QString::fromUtf8(pattern);
+    d.kind = kind;
+    d.branch = branch;
+    d.page = QStringLiteral("qrc:/page.qml");
+    d.title = d.pattern;
+    d.intParams = std::move(ints);
+    return d;
+}
+
+QList<RouteDef> smallTable()
+{
+    const QStringList id{QStringLiteral("id")};
+    return {
+        def("/", PageKind::branch, 0),
+        def("/stats", PageKind::branch, 1),
+        def("/assets", PageKind::branch, 2),
+        def("/me", PageKind::branch, 3),
+        def("/workspace", PageKind::branch, 4),
+        def("/assets/new", PageKind::form),
+        def("/assets/:id", PageKind::plain, -1, id),
+        def("/record/:id", PageKind::recordDetail),
+        def("/search", PageKind::plain),
+    };
+}
+
+struct FakeWindow : ModalEnvironment {
+    bool centered = true;
+    bool expanded = true;
+    bool useCenteredModalDialog() const override { return centered; }
+    bool isExpandedDesktop() const override { return expanded; }
+};
+
+QVariant awaitResult(QCoro::Task<QVariant> task, bool* done)
+{
+    QVariant value;
+    auto driver = [](QCoro::Task<QVariant> t, QVariant* out, bool* flag) -> QCoro::Task<> {
+        *out = co_await std::move(t);
+        *flag = true;
+    };
+    auto running = driver(std::move(task), &value, done);
+    test::waitUntil([&] { return *done; }, 2000);
+    return value;
+}
+
+} // namespace
+
+TEST(RouteLocation, SplitsDecodesAndReadsTheQuery)
+{
+    const RouteLocation l = RouteLocation::parse(QStringLiteral(" /stats/tag/a%2Fb?x=1&name=a+b%26c&x=2#frag "));
+    EXPECT_EQ(l.segments, (QStringList{QStringLiteral("stats"), QStringLiteral("tag"), QStringLiteral("a/b")}));
+    EXPECT_EQ(l.path, QStringLiteral("/stats/tag/a%2Fb"));
+    EXPECT_EQ(l.query.value(QStringLiteral("x")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(l.query.value(QStringLiteral("name")).toString(), QStringLiteral("a b&c"));
+    EXPECT_EQ(RouteLocation::parse(QString()).path, QStringLiteral("/"));
+    EXPECT_EQ(RouteLocation::parse(QStringLiteral("/workspace?target=%2Fbudget")).query.value(QStringLiteral("target")),
+              QStringLiteral("/budget"));
+}
+
+TEST(RouteLocation, ReadsIntegersWithSignAndSpacesOnly)
+{
+    struct Case {
+        const char* text;
+        std::optional<qint64> expected;
+    };
+    const Case cases[] = {
+        {"12", 12},  {" -1 ", -1},   {"+7", 7},      {"", std::nullopt},   {"x", std::nullopt},
+        {"1.5", std::nullopt}, {"-", std::nullopt}, {"9223372036854775808", std::nullopt}, {"１２", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseRouteInteger(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(RouteMatching, AnIntegerParameterThatDoesNotParseIsNoMatch)
+{
+    const QList<RouteDef> table = smallTable();
+    const RouteMatch editor = matchRoute(table, QStringLiteral("/assets/new?type=3"));
+    ASSERT_TRUE(editor.found());
+    EXPECT_EQ(table[editor.index].pattern, QStringLiteral("/assets/new"));
+    EXPECT_EQ(editor.args.value(QStringLiteral("type")).toString(), QStringLiteral("3"));
+
+    const RouteMatch detail = matchRoute(table, QStringLiteral("/assets/-4"));
+    ASSERT_TRUE(detail.found());
+    EXPECT_EQ(detail.params.value(QStringLiteral("id")).toLongLong(), -4);
+
+    EXPECT_FALSE(matchRoute(table, QStringLiteral("/assets/x")).found());
+    EXPECT_FALSE(matchRoute(table, QStringLiteral("/nowhere")).found());
+    // A query key of the same name wins over the path parameter.
+    EXPECT_EQ(matchRoute(table, QStringLiteral("/record/a?id=b")).args.value(QStringLiteral("id")).toString(),
+              QStringLiteral("b"));
+}
+
+class RouterTest : public ::testing::Test {
+protected:
+    Router router{smallTable(), QUrl(QStringLiteral("qrc:/notfound.qml"))};
+    FakeWindow window;
+};
+
+TEST_F(RouterTest, BranchSwitchesKeepEachBranchStackAndReselectingResets)
+{
+    EXPECT_EQ(router.location(), QStringLiteral("/"));
+    router.pushInBranch(QStringLiteral("/search"));
+    EXPECT_EQ(router.branchStack(0)->rowCount(), 2);
+    router.goBranch(1);
+    EXPECT_EQ(router.currentBranch(), 1);
+    EXPECT_EQ(router.location(), QStringLiteral("/stats"));
+    router.goBranch(0);
+    EXPECT_EQ(router.branchStack(0)->rowCount(), 2);
+    EXPECT_EQ(router.location(), QStringLiteral("/search"));
+    router.goBranch(0);
+    EXPECT_EQ(router.branchStack(0)->rowCount(), 1);
+    EXPECT_EQ(router.location(), QStringLiteral("/"));
+}
+
+TEST_F(RouterTest, GoToABranchRootClearsTheRootStackAndCarriesTheQuery)
+{
+    router.push(QStringLiteral("/search"));
+    EXPECT_TRUE(router.canPop());
+    router.go(QStringLiteral("/workspace?target=%2Fbudget"));
+    EXPECT_EQ(router.currentBranch(), 4);
+    EXPECT_EQ(router.rootStack()->rowCount(), 0);
+    EXPECT_EQ(router.location(), QStringLiteral("/workspace?target=%2Fbudget"));
+    const QVariantMap args = router.branchStack(4)->rows().front().args;
+    EXPECT_EQ(args.value(QStringLiteral("target")).toString(), QStringLiteral("/budget"));
+}
+
+TEST_F(RouterTest, GoToAnyOtherRouteReplacesTheRootStackAboveTheShell)
+{
+    router.goBranch(2);
+    router.push(QStringLiteral("/search"));
+    router.go(QStringLiteral("/assets/5"));
+    EXPECT_EQ(router.rootStack()->rowCount(), 1);
+    EXPECT_EQ(router.location(), QStringLiteral("/assets/5"));
+    EXPECT_EQ(router.currentBranch(), 2);
+    EXPECT_TRUE(router.pop());
+    EXPECT_EQ(router.location(), QStringLiteral("/assets"));
+    EXPECT_FALSE(router.pop());
+}
+
+TEST_F(RouterTest, APushedRouteCompletesWithThePoppedValueOrNullWhenDismissed)
+{
+    bool done = false;
+    QCoro::Task<QVariant> first = router.pushForResult(QStringLiteral("/search"));
+    router.pop(QStringLiteral("picked"));
+    EXPECT_EQ(awaitResult(std::move(first), &done).toString(), QStringLiteral("picked"));
+    EXPECT_TRUE(done);
+
+    done = false;
+    QCoro::Task<QVariant> second = router.pushForResult(QStringLiteral("/search"));
+    router.go(QStringLiteral("/stats"));
+    EXPECT_TRUE(awaitResult(std::move(second), &done).isNull());
+    EXPECT_TRUE(done);
+}
+
+TEST_F(RouterTest, PopKeyActsOnlyOnTheTopRoute)
+{
+    router.push(QStringLiteral("/search"));
+    router.push(QStringLiteral("/assets/new"));
+    const auto& rows = router.rootStack()->rows();
+    const int lower = rows[0].key;
+    const int upper = rows[1].key;
+    EXPECT_FALSE(router.popKey(lower));
+    EXPECT_EQ(router.rootStack()->rowCount(), 2);
+    EXPECT_TRUE(router.popKey(upper));
+    EXPECT_TRUE(router.popKey(lower));
+    EXPECT_EQ(router.rootStack()->rowCount(), 0);
+}
+
+TEST_F(RouterTest, ModalFormsFollowTheWindowAndUnknownLocationsShowNotFound)
+{
+    router.setModalEnvironment(&window);
+    router.push(QStringLiteral("/assets/new"));
+    router.push(QStringLiteral("/record/abc"));
+    EXPECT_TRUE(router.rootStack()->rows()[0].modal);
+    EXPECT_TRUE(router.rootStack()->rows()[1].modal);
+    EXPECT_EQ(router.rootStack()->topOpaqueRow(), -1);
+    window.expanded = false;
+    router.refreshModal();
+    EXPECT_TRUE(router.rootStack()->rows()[0].modal);
+    EXPECT_FALSE(router.rootStack()->rows()[1].modal);
+    EXPECT_EQ(router.rootStack()->topOpaqueRow(), 1);
+
+    router.go(QStringLiteral("/assets/x"));
+    ASSERT_EQ(router.rootStack()->rowCount(), 1);
+    const RouteRow& row = router.rootStack()->rows().front();
+    EXPECT_EQ(row.kind, PageKind::notFound);
+    EXPECT_EQ(row.page, QUrl(QStringLiteral("qrc:/notfound.qml")));
+    EXPECT_EQ(row.args.value(QStringLiteral("location")).toString(), QStringLiteral("/assets/x"));
+}

@@ -1,0 +1,281 @@
+// The application shell on screen: the desktop sidebar at 1280 x 800, the
+// rail at 900, the narrow shell with its bottom bar at 600 x 900; branch
+// switches keep each branch's stack; a desktop dialog route opens centred and
+// closes with Escape; unknown locations show the not-found page; closing the
+// window runs the exit and quits within its bound.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
+// under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
+#include "app/app_root.h"
+#include "app/app_setup.h"
+#include "app/window_adaptive.h"
+#include "features/framework/app_scope.h"
+#include "main.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <QCoro/QCoroTimer>
+
+using namespace zm;
+
+namespace {
+
+// Finds an item by objectName through both children and childItems (Loader,
+// Repeater and popup content are missed by findChild).
+QQuickItem* findItem(QObject* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (auto* item = qobject_cast<QQuickItem*>(root); item && root->objectName() == name)
+        return item;
+    for (QObject* child : root->children()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = findItem(child, name))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+bool shownOnScreen(QQuickItem* item)
+{
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+} // namespace
+
+class ShellScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        m_shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    }
+
+    void init()
+    {
+        m_owner = new QObject;
+        m_engine = new QQmlApplicationEngine;
+        prepareEngine(*m_engine);
+        m_parts = assembleApplication(m_owner, m_engine);
+        m_parts.scope->lifecycle()->setQuit([this] { ++m_quits; });
+        m_quits = 0;
+        m_engine->load(QUrl(QStringLiteral("qrc:/Zorvelmoor/Main.qml")));
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        attachMainWindow(m_parts, m_window);
+    }
+
+    void cleanup()
+    {
+        // The exit closes the database, as the application does before it quits.
+        bool closed = false;
+        auto closing = [](AppRoot* root, bool* done) -> QCoro::Task<> {
+            co_await root->runExit();
+            *done = true;
+        };
+        QCoro::Task<> task = closing(m_parts.root, &closed);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
+        delete m_engine;
+        m_engine = nullptr;
+        QTest::qWait(20);
+        delete m_owner;
+        m_owner = nullptr;
+    }
+
+    void cleanupTestCase()
+    {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    }
+
+    void desktopShellSwitchesBranchesAndKeepsTheirStacks()
+    {
+        resize(1280, 800);
+        QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+        QVERIFY(!item("shell-bottom-bar"));
+        fw::Router* router = m_parts.scope->router();
+        QCOMPARE(router->currentBranch(), 0);
+        QTRY_COMPARE(titleText("desktop-book-title"), QStringLiteral("日常账本"));
+
+        // Something pushed inside the statistics branch stays there while the
+        // other branches are visited.
+        click("nav-slot-stats");
+        QTRY_COMPARE(router->currentBranch(), 1);
+        router->pushInBranch(QStringLiteral("/stats/category"));
+        QTRY_VERIFY(shownOnScreen(item("route-layer-/stats/category")));
+        QQuickItem* categoryLayer = item("route-layer-/stats/category");
+        saveShot(QStringLiteral("desktop-stats-branch"));
+
+        for (const char* slot : {"nav-slot-assets", "nav-slot-more", "nav-slot-home"}) {
+            click(slot);
+            QTRY_VERIFY(!shownOnScreen(categoryLayer));
+        }
+        QCOMPARE(router->currentBranch(), 0);
+        click("nav-pinned-/budget");
+        QTRY_COMPARE(router->currentBranch(), 4);
+        QCOMPARE(router->location(), QStringLiteral("/workspace?target=%2Fbudget"));
+
+        click("nav-slot-stats");
+        QTRY_COMPARE(router->currentBranch(), 1);
+        QTRY_VERIFY(shownOnScreen(categoryLayer));
+        QCOMPARE(item("route-layer-/stats/category"), categoryLayer);
+        QCOMPARE(router->location(), QStringLiteral("/stats/category"));
+
+        // Re-selecting the current branch returns it to its root.
+        click("nav-slot-stats");
+        QTRY_COMPARE(router->location(), QStringLiteral("/stats"));
+        click("nav-slot-home");
+        QTRY_COMPARE(router->currentBranch(), 0);
+        saveShot(QStringLiteral("desktop-shell"));
+    }
+
+    void desktopDialogRouteOpensCentredAndClosesWithEscape()
+    {
+        resize(1280, 800);
+        QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+        fw::Router* router = m_parts.scope->router();
+        router->push(QStringLiteral("/assets/new?type=3"));
+        QTRY_VERIFY(shownOnScreen(item("desktop-modal-dialog-surface")));
+        QQuickItem* frame = item("desktop-modal-dialog-surface");
+        QCOMPARE(frame->width(), 560.0);
+        QCOMPARE(frame->height(), 700.0);
+        // The shell stays visible under the barrier.
+        QVERIFY(shownOnScreen(item("desktop-sidebar")));
+        QVERIFY(m_parts.scope->popups()->hasActivePopup());
+        saveShot(QStringLiteral("desktop-dialog"));
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(router->rootStack()->rowCount(), 0);
+        QVERIFY(!item("desktop-modal-dialog-surface"));
+        QVERIFY(!m_parts.scope->popups()->hasActivePopup());
+
+        // Ctrl+N opens the record editor route as a dialog; Escape closes it.
+        QTest::keyClick(m_window, Qt::Key_N, Qt::ControlModifier);
+        QTRY_COMPARE(router->location(), QStringLiteral("/record/new"));
+        QTRY_VERIFY(shownOnScreen(item("desktop-modal-dialog-surface")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(router->rootStack()->rowCount(), 0);
+
+        // A plain route hides the shell; its back button returns to it.
+        router->push(QStringLiteral("/search"));
+        QTRY_VERIFY(!shownOnScreen(item("desktop-sidebar")));
+        click("page-back-button");
+        QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+    }
+
+    void railBetween720And1080()
+    {
+        resize(900, 700);
+        QTRY_VERIFY(shownOnScreen(item("desktop-nav-rail")));
+        QVERIFY(!item("desktop-sidebar"));
+        click("nav-slot-assets");
+        QTRY_COMPARE(m_parts.scope->router()->currentBranch(), 2);
+        saveShot(QStringLiteral("desktop-rail"));
+    }
+
+    void narrowShellShowsTheBottomBar()
+    {
+        resize(600, 900);
+        QTRY_VERIFY(shownOnScreen(item("shell-bottom-bar")));
+        QVERIFY(!item("desktop-sidebar"));
+        QVERIFY(!item("desktop-nav-rail"));
+        click("nav-slot-assets");
+        QTRY_COMPARE(m_parts.scope->router()->currentBranch(), 2);
+        click("nav-slot-home");
+        QTRY_COMPARE(m_parts.scope->router()->currentBranch(), 0);
+        saveShot(QStringLiteral("narrow-shell"));
+    }
+
+    void unknownLocationsShowTheNotFoundPage()
+    {
+        resize(1280, 800);
+        m_parts.scope->router()->go(QStringLiteral("/debts/x"));
+        QTRY_VERIFY(shownOnScreen(item("not-found-page")));
+        QCOMPARE(titleText("not-found-location"), QStringLiteral("/debts/x"));
+        click("not-found-home");
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+    }
+
+    void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()
+    {
+        resize(1280, 800);
+        // A step that does not answer within the bound; it ends long after.
+        bool stepEnded = false;
+        m_parts.root->addExitStep([&stepEnded]() -> QCoro::Task<> {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1500));
+            stepEnded = true;
+        });
+        m_parts.scope->lifecycle()->setExitBoundMs(300);
+        QElapsedTimer clock;
+        clock.start();
+        m_window->close();
+        QVERIFY(m_window->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 3000);
+        QVERIFY(clock.elapsed() < 2000);
+        m_window->close();
+        QTest::qWait(50);
+        QCOMPARE(m_quits, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(stepEnded, 3000);
+    }
+
+private:
+    QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name)); }
+    QString titleText(const char* name)
+    {
+        QQuickItem* i = item(name);
+        return i ? i->property("text").toString() : QString();
+    }
+
+    void resize(int w, int h)
+    {
+        m_window->resize(w, h);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_COMPARE(int(m_parts.adaptive->width()), w);
+        QTRY_COMPARE(m_window->contentItem()->width(), qreal(w));
+        QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
+        m_window->contentItem()->update();
+        swapped.wait(500);
+    }
+
+    void click(const char* name)
+    {
+        QQuickItem* target = item(name);
+        QVERIFY2(shownOnScreen(target), name);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void saveShot(const QString& name)
+    {
+        if (m_shots.isEmpty())
+            return;
+        QTest::qWait(150);
+        QDir().mkpath(m_shots);
+        QVERIFY(m_window->grabWindow().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    QObject* m_owner = nullptr;
+    QQmlApplicationEngine* m_engine = nullptr;
+    QQuickWindow* m_window = nullptr;
+    AppParts m_parts;
+    int m_quits = 0;
+    QString m_shots;
+};
+
+QTEST_MAIN(ShellScreenTest)
+#include "shell_screen_test.moc"
