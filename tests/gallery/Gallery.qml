@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Zorvelmoor.Features
 
@@ -12,6 +13,10 @@ ApplicationWindow {
     title: "Zorvelmoor UI kit"
     font: Theme.font
     color: Theme.surface
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
+    Material.background: Theme.surface
 
     Binding { target: Adaptive; property: "windowWidth"; value: window.width }
     Binding { target: Adaptive; property: "windowHeight"; value: window.height }

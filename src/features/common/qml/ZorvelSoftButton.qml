@@ -26,22 +26,30 @@ Button {
     readonly property color iconColor: enabled ? (Theme.dark ? Theme.onPrimaryContainer : Theme.primary)
                                                : Theme.alpha(Theme.onSurface, 0.38)
 
-    contentItem: Row {
-        spacing: 8
-        KitGlyph {
-            visible: control.iconName !== ""
-            name: control.iconName
-            size: 18
-            color: control.iconColor
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        Label {
-            text: control.text
-            font: control.font
-            color: control.labelColor
-            elide: Text.ElideRight
-            width: Math.min(implicitWidth, Math.max(0, control.availableWidth - (control.iconName !== "" ? 26 : 0)))
-            anchors.verticalCenter: parent.verticalCenter
+    contentItem: Item {
+        implicitWidth: (control.iconName !== "" ? glyph.width + 8 : 0) + label.implicitWidth
+        implicitHeight: Math.max(label.implicitHeight, control.iconName !== "" ? 18 : 0)
+        Row {
+            anchors.centerIn: parent
+            width: Math.min(parent.implicitWidth, parent.width)
+            spacing: 8
+            KitGlyph {
+                id: glyph
+                visible: control.iconName !== ""
+                name: control.iconName
+                size: 18
+                color: control.iconColor
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Label {
+                id: label
+                text: control.text
+                font: control.font
+                color: control.labelColor
+                elide: Text.ElideRight
+                width: Math.min(implicitWidth, parent.width - (control.iconName !== "" ? glyph.width + 8 : 0))
+                anchors.verticalCenter: parent.verticalCenter
+            }
         }
     }
     background: Rectangle {
