@@ -1,0 +1,150 @@
+// Screen tests of the buttons, the empty state, the field shells, form
+// tiles, cards and top-bar controls, and of the Theme and Adaptive
+// singletons as QML sees them.
+#include "ui_harness.h"
+#include "ui_tests.h"
+
+#include <QTest>
+
+using zm::test::UiHarness;
+using zm::test::isShown;
+
+class ControlsScreen : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<UiHarness> ui;
+    QVariant ev(const QString& js) { return ui->eval(js); }
+    QString log() { return ev(QStringLiteral("log.join(',')")).toString(); }
+
+private slots:
+    void init()
+    {
+        ui = std::make_unique<UiHarness>();
+        QVERIFY(ui->load(QStringLiteral(R"(
+            property var log: []
+            function note(x) { log = log.concat([x]) }
+            Column {
+                width: 360
+                spacing: 8
+                ZorvelSoftButton { objectName: "soft"; text: "重试"; onClicked: window.note("soft") }
+                ZorvelSoftButton { objectName: "soft-off"; text: "重试"; enabled: false; onClicked: window.note("soft-off") }
+                ZorvelEmptyState { objectName: "empty"; width: 360; title: "暂无银行卡备忘" }
+                ZorvelDateFormField {
+                    id: date
+                    objectName: "date"
+                    boxObjectName: "date-box"
+                    valueObjectName: "date-value"
+                    clearObjectName: "date-clear"
+                    width: 360
+                    label: "目标日期"
+                    placeholder: "未设置"
+                    value: ""
+                    clearable: true
+                    onTapped: window.note("date-tap")
+                    onCleared: window.note("date-clear")
+                }
+                ZorvelDateFormField {
+                    id: unlabelled
+                    boxObjectName: "unlabelled-box"
+                    width: 360
+                    label: "   "
+                }
+                ZorvelFormTile { objectName: "tile-plain"; width: 360; title: "无操作" }
+                ZorvelFormTile { objectName: "tile-off"; width: 360; title: "不可用"; tappable: true; enabled: false; onTapped: window.note("tile-off") }
+                ZorvelTopBarPill { objectName: "pill"; label: "一个名字非常非常非常非常非常长的家庭共享账本" }
+                ZorvelThemeShirtIcon { objectName: "shirt" }
+                ZorvelDailyRecordCard { objectName: "card"; width: 360; day: new Date(2025, 5, 2); expenseMinor: 0; incomeMinor: 0 }
+                ZorvelErrorView { objectName: "error"; width: 360; error: ({ message: "x" }) }
+            }
+            Column {
+                x: 400
+                ZorvelAppBar {
+                    id: appBar
+                    width: 360
+                    title: "账户管理"
+                    isModal: true
+                    onCloseRequested: window.note("close")
+                }
+            }
+            property alias date: date
+            property alias appBar: appBar
+        )")));
+    }
+
+    void cleanup() { ui.reset(); }
+
+    void softButtonDisabledColoursAndClicks()
+    {
+        QVERIFY(ui->click(QStringLiteral("soft")));
+        QVERIFY(ui->click(QStringLiteral("soft-off")));
+        QCOMPARE(log(), QStringLiteral("soft"));
+        auto* off = ui->find(QStringLiteral("soft-off"));
+        const QColor label = off->property("labelColor").value<QColor>();
+        QCOMPARE(qRound(label.alphaF() * 100), 38);
+        QVERIFY(off->height() >= 40); // desktop minimum
+    }
+
+    void emptyStateWithoutDescriptionShowsBadgeAndTitleOnly()
+    {
+        QVERIFY(isShown(ui->find(QStringLiteral("zorvel-empty-title"))));
+        QVERIFY(!isShown(ui->find(QStringLiteral("zorvel-empty-description"))));
+    }
+
+    void dateFieldShowsPlaceholderAndClearOnlyWithAValue()
+    {
+        QCOMPARE(ui->find(QStringLiteral("date-value"))->property("text").toString(), QStringLiteral("未设置"));
+        QVERIFY(!isShown(ui->find(QStringLiteral("date-clear"))));
+        ev(QStringLiteral("date.value = '2025-12-31'"));
+        QVERIFY(isShown(ui->find(QStringLiteral("date-clear"))));
+        QVERIFY(ui->click(QStringLiteral("date-clear")));
+        QVERIFY(ui->click(QStringLiteral("date-box")));
+        QCOMPARE(log(), QStringLiteral("date-clear,date-tap"));
+        ev(QStringLiteral("date.enabled = false"));
+        QVERIFY(!isShown(ui->find(QStringLiteral("date-clear"))));
+        QVERIFY(ui->click(QStringLiteral("date-box")));
+        QCOMPARE(log(), QStringLiteral("date-clear,date-tap"));
+        // Labelled desktop shell: 56; a blank label gives the lower 40.
+        QCOMPARE(ui->find(QStringLiteral("date-box"))->height(), 56.0);
+        QCOMPARE(ui->find(QStringLiteral("unlabelled-box"))->height(), 40.0);
+        ui->adaptive().setDesktopOverride(false);
+        QTRY_COMPARE(ui->find(QStringLiteral("date-box"))->height(), 54.0);
+    }
+
+    void formTilesAndCards()
+    {
+        QVERIFY(ui->click(QStringLiteral("tile-off")));
+        QCOMPARE(log(), QString());
+        QCOMPARE(ui->find(QStringLiteral("pill"))->width(), 148.0);
+        QCOMPARE(ui->find(QStringLiteral("shirt"))->width(), 22.0);
+        QVERIFY(qAbs(ui->find(QStringLiteral("shirt"))->property("strokeWidth").toReal() - 22.0 * 2 / 24) < 1e-9);
+        QCOMPARE(ui->find(QStringLiteral("daily-card-date-2025-06-02"))->property("text").toString(),
+                 QStringLiteral("2025-06-02 周一"));
+        QVERIFY(!isShown(ui->find(QStringLiteral("daily-card-expense-2025-06-02"))));
+        QVERIFY(!isShown(ui->find(QStringLiteral("daily-card-income-2025-06-02"))));
+        QCOMPARE(ui->find(QStringLiteral("zorvel-error-message"))->property("text").toString(),
+                 QStringLiteral("操作未完成，请重试。"));
+    }
+
+    void appBarShowsTheCloseButtonOnlyAsAModal()
+    {
+        QVERIFY(ui->click(QStringLiteral("zorvel-modal-app-bar-close")));
+        QCOMPARE(log(), QStringLiteral("close"));
+        ev(QStringLiteral("appBar.isModal = false"));
+        QVERIFY(!isShown(ui->find(QStringLiteral("zorvel-modal-app-bar-close"))));
+    }
+
+    void themeAndAdaptiveAreTheScopeObjects()
+    {
+        QCOMPARE(ev(QStringLiteral("Adaptive.isDesktop")).toBool(), true);
+        ui->adaptive().setDesktopOverride(false);
+        QCOMPARE(ev(QStringLiteral("Adaptive.isDesktop")).toBool(), false);
+        ui->scope().theme()->setDark(true);
+        QCOMPARE(ev(QStringLiteral("Theme.dark")).toBool(), true);
+        QCOMPARE(ev(QStringLiteral("Theme.surface")).value<QColor>(), ui->scope().theme()->surface());
+        QVERIFY(ev(QStringLiteral("Theme.fontFamilies")).toStringList().contains(QStringLiteral("Noto Sans CJK SC")));
+    }
+};
+
+ZM_UI_TEST(ControlsScreen);
+
+#include "controls_screen.moc"
