@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <stdexcept>
 
 #include <sqlite3.h>
@@ -116,6 +117,35 @@ Connection::~Connection()
     close();
 }
 
+namespace {
+
+// Writes to standard error why the file at `path` could not be opened: the
+// path, the error's own text (SQLite's message and code for a storage error)
+// and the operating system's error number when SQLite recorded one. Users
+// see only the mapped Chinese message; this keeps the cause for whoever
+// reads the log. The text holds no row data.
+void warnOpenFailure(const QString& path, sqlite3* db, const std::exception_ptr& error)
+{
+    QString cause;
+    try {
+        std::rethrow_exception(error);
+    } catch (const SqliteError& e) {
+        cause = QStringLiteral("%1 (SQLite code %2)").arg(e.message()).arg(e.extendedCode());
+    } catch (const std::exception& e) {
+        cause = QString::fromUtf8(e.what());
+    } catch (...) {
+        cause = QStringLiteral("unknown error");
+    }
+    const int osError = db ? sqlite3_system_errno(db) : 0;
+    if (osError != 0)
+        qWarning("cannot open the database %s: %s; OS error %d (%s)", qUtf8Printable(path), qUtf8Printable(cause),
+                 osError, std::strerror(osError));
+    else
+        qWarning("cannot open the database %s: %s", qUtf8Printable(path), qUtf8Printable(cause));
+}
+
+} // namespace
+
 void Connection::ensureOpen()
 {
     if (m_db) {
@@ -129,6 +159,7 @@ void Connection::ensureOpen()
     const int rc = sqlite3_open_v2(path.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         SqliteError error = SqliteError::fromHandle(db, rc);
+        warnOpenFailure(m_path, db, std::make_exception_ptr(error));
         sqlite3_close_v2(db);
         throw error;
     }
@@ -143,6 +174,7 @@ void Connection::ensureOpen()
         if (m_onOpen)
             m_onOpen(*this);
     } catch (...) {
+        warnOpenFailure(m_path, m_db, std::current_exception());
         close();
         throw;
     }

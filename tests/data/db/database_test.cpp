@@ -405,3 +405,46 @@ TEST(OpenAppDatabase, UsesTheDataDirectoryUnderApplicationSupport)
 
 } // namespace
 } // namespace zm::db
+
+namespace zm::db {
+namespace {
+
+// Collects the warnings written while it lives.
+class WarningCollector {
+public:
+    WarningCollector() { s_current = this; m_previous = qInstallMessageHandler(&WarningCollector::handle); }
+    ~WarningCollector() { qInstallMessageHandler(m_previous); s_current = nullptr; }
+    QStringList warnings;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& text)
+    {
+        if (s_current && type == QtWarningMsg)
+            s_current->warnings << text;
+    }
+    static inline WarningCollector* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
+
+} // namespace
+
+TEST(DatabaseOpenLog, AFileThatCannotBeOpenedIsLoggedWithItsPathAndCause)
+{
+    test::TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/not-a-database.sqlite");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
+    }
+    WarningCollector log;
+    auto db = openDatabaseFile(path);
+    EXPECT_THROW(test::await(db->read([](Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); })),
+                 Failure);
+    test::await(db->close());
+    ASSERT_FALSE(log.warnings.isEmpty());
+    EXPECT_TRUE(log.warnings.front().contains(path)) << log.warnings.front().toStdString();
+    EXPECT_TRUE(log.warnings.front().contains(QStringLiteral("not a database"))) << log.warnings.front().toStdString();
+}
+
+} // namespace zm::db
