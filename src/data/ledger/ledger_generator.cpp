@@ -287,9 +287,9 @@ private:
     void addRecords()
     {
         const qint64 span = std::max(1, m_options.years) * kYearMs;
-        const qint64 step = std::max<qint64>(1, span / std::max(1, m_options.records));
+        // About 1.09 rows per step: fees, refunds and receipts come along.
+        const qint64 step = std::max<qint64>(1, qint64(double(span) * 1.09 / std::max(1, m_options.records)));
         qint64 time = m_options.endMs - span;
-        std::vector<std::pair<QString, qint64>> cnyExpenses; // candidates for refunds: id, amount
         while (count() < m_options.records) {
             time += amount(step / 2, step + step / 2);
             const int kind = pick(100);
