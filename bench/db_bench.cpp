@@ -7,6 +7,7 @@
 //    versus a raw prepared-statement loop;
 //  - classifying one statement for write tracking versus one plain
 //    regular-expression match over the same text.
+#include "bench_async.h"
 #include "bench_support.h"
 
 #include "data/db/database.h"

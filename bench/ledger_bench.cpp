@@ -4,6 +4,7 @@
 // prepared once on a raw handle in the calling thread (baseline). Each run
 // reports the median and p99 latency per operation as counters; the target
 // is a median of at most 5 ms.
+#include "bench_async.h"
 #include "bench_support.h"
 
 #include "data/db/database.h"
