@@ -9,6 +9,7 @@
 //    versus a raw prepared-statement loop;
 //  - classifying one statement for write tracking versus one plain
 //    regular-expression match over the same text.
+#include "bench_async.h"
 #include "bench_support.h"
 
 #include "data/db/database.h"
@@ -29,48 +30,11 @@
 
 namespace {
 
+using zm::bench::benchDirBase;
+using zm::bench::block;
+using zm::bench::blockVoid;
+
 using namespace zm::db;
-
-// Files live in memory-backed storage when there is one, so that the
-// comparison measures the code rather than the disk.
-QString benchDirBase()
-{
-    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/zm_bench_XXXXXX")
-                                                    : QDir::tempPath() + QStringLiteral("/zm_bench_XXXXXX");
-}
-
-template <typename T>
-QCoro::Task<> drive(QCoro::Task<T> task, std::optional<T>* out, bool* done)
-{
-    out->emplace(co_await std::move(task));
-    *done = true;
-}
-
-QCoro::Task<> driveVoid(QCoro::Task<> task, bool* done)
-{
-    co_await std::move(task);
-    *done = true;
-}
-
-// Runs the event loop until the task has finished; returns its value.
-template <typename T>
-T block(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    bool done = false;
-    auto driver = drive<T>(std::move(task), &out, &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return std::move(*out);
-}
-
-void blockVoid(QCoro::Task<> task)
-{
-    bool done = false;
-    auto driver = driveVoid(std::move(task), &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
 
 constexpr int kKeys = 1000;
 

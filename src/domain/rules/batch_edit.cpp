@@ -1,5 +1,7 @@
 #include "domain/rules/batch_edit.h"
 
+#include "domain/ledger/transfer_fee_time.h"
+
 #include "core/failure.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/rules/rate_table.h"
@@ -113,10 +115,8 @@ ShiftedRecordTime shiftRecordDatePreservingClock(bool hasFeeChild, qint64 record
     const qint64 moved = QDateTime(targetDate, clock, Qt::LocalTime).toMSecsSinceEpoch();
     if (!hasFeeChild)
         return {moved, std::nullopt};
-    const QDate day = QDateTime::fromMSecsSinceEpoch(moved, Qt::LocalTime).date();
-    if (QDateTime::fromMSecsSinceEpoch(moved + 1, Qt::LocalTime).date() == day)
-        return {moved, moved + 1};
-    return {moved - 1, moved};
+    const TransferFeeTimes times = computeTransferWithFeeTimestamps(moved);
+    return {times.recordTimeMs, times.feeTimeMs};
 }
 
 QStringList mergeBatchTags(const QSet<QString>& add, const QStringList& present, const QSet<QString>& remove)

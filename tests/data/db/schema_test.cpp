@@ -89,6 +89,10 @@ const Entity kIndices[] = {
     {"record_category_book_parent",
      "CREATE INDEX record_category_book_parent ON record_category (account_book_id, parent_cat_id, sort)"},
     {"index_tag_record_record_id", "CREATE INDEX index_tag_record_record_id ON tag_record (record_id)"},
+    {"record_fee_transfer", "CREATE INDEX record_fee_transfer ON record (CASE WHEN json_valid(rel_info) THEN "
+                            "json_extract(rel_info, '$.ltfeei.tfobid') END) WHERE type = 12"},
+    {"record_advance_origin", "CREATE INDEX record_advance_origin ON record (CASE WHEN json_valid(extra_info) THEN "
+                              "json_extract(extra_info, '$.adbi_origin_id') END)"},
 };
 
 std::unique_ptr<Connection> openChecked(const QString& path, std::function<qint64()> clock, SeedFunction seed)
@@ -154,7 +158,7 @@ TEST(Schema, NewFileHasTheExactTablesAndIndicesInCreationOrder)
     for (const Entity& i : kIndices)
         expected.push_back({QStringLiteral("index"), QString::fromUtf8(i.name), QString::fromUtf8(i.sql)});
     ASSERT_EQ(entries.size(), expected.size());
-    ASSERT_EQ(entries.size(), 32u);
+    ASSERT_EQ(entries.size(), 34u);
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(entries[i][0], expected[i][0]) << i;
         EXPECT_EQ(entries[i][1], expected[i][1]) << i;
@@ -163,7 +167,7 @@ TEST(Schema, NewFileHasTheExactTablesAndIndicesInCreationOrder)
 
     // The descriptors produce the same texts (with the IF NOT EXISTS the creation step runs).
     const auto& entities = allSchemaEntities();
-    ASSERT_EQ(entities.size(), 32u);
+    ASSERT_EQ(entities.size(), 34u);
     for (size_t i = 0; i < 24; ++i) {
         QString stored = QString::fromUtf8(kTables[i].sql);
         stored.replace(0, int(qstrlen("CREATE TABLE ")), QStringLiteral("CREATE TABLE IF NOT EXISTS "));

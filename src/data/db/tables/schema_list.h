@@ -60,7 +60,13 @@ struct IndexDefinition {
     X(recordCategoryBookParent, "record_category_book_parent",                                        \
       "CREATE INDEX record_category_book_parent ON record_category (account_book_id, parent_cat_id, sort)") \
     X(indexTagRecordRecordId, "index_tag_record_record_id",                                           \
-      "CREATE INDEX index_tag_record_record_id ON tag_record (record_id)")
+      "CREATE INDEX index_tag_record_record_id ON tag_record (record_id)")                            \
+    X(recordFeeTransfer, "record_fee_transfer",                                                       \
+      "CREATE INDEX record_fee_transfer ON record (CASE WHEN json_valid(rel_info) THEN "              \
+      "json_extract(rel_info, '$.ltfeei.tfobid') END) WHERE type = 12")                               \
+    X(recordAdvanceOrigin, "record_advance_origin",                                                   \
+      "CREATE INDEX record_advance_origin ON record (CASE WHEN json_valid(extra_info) THEN "         \
+      "json_extract(extra_info, '$.adbi_origin_id') END)")
 
 // One entity of the schema: a table or an index, with its creation statement.
 struct SchemaEntity {

@@ -1,0 +1,71 @@
+// Deleting records: the refusals of records that other features manage, the
+// lookups of the plans that own a record, the repair of advance settlements
+// when advances or their settlement records go, and the follow-ups after a
+// deletion (loan principals, unbilled instalment entries of credit accounts).
+// All run on the caller's connection inside the caller's transaction; the
+// batch deletion and the undo of an import batch use them with their own sets.
+#pragma once
+
+#include "data/ledger/ledger_records.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace zm::ledger {
+
+// True when the record belongs to a period that an early settlement of its
+// instalment plan posted (an unreadable plan document counts as not settled).
+bool isEarlySettledInstallmentRecord(Connection& db, const LedgerRecord& record);
+
+// The savings plan whose check-in made this record, or none (blank id: none).
+std::optional<qint64> findSavingsPlanIdForRecord(Connection& db, const QString& recordId);
+
+// A fixed deposit that names the record as one of its records.
+struct FixedDepositHost {
+    int depositIndex = 0;
+    QString depositRemark;
+    qint64 hostAssetId = 0;
+    QString hostAssetName;
+    bool operator==(const FixedDepositHost&) const = default;
+};
+// The first deposit (accounts in table order, deposits in list order) naming
+// the record; accounts whose list is unreadable are passed over.
+std::optional<FixedDepositHost> findFixedDepositHostForRecord(Connection& db, const QString& recordId);
+
+// True when another record carries the same instalment key.
+bool hasSiblingInstallmentRecord(Connection& db, const LedgerRecord& record);
+
+// Fails with validation and the managing screen's message for an
+// early-settled instalment record, a savings-plan transfer or a fixed-deposit
+// record (first match wins).
+void ensureRecordDeletableInLedger(Connection& db, const LedgerRecord& record);
+
+// The settlement records of an advance, by record time, create date, id.
+// Rows whose extra_info is not valid JSON are passed over.
+QStringList findAdvanceSettlementChildIds(Connection& db, const QString& advanceRecordId);
+
+// Keeps advances and their settlement records consistent when `deleted`
+// (still present in the table) are about to be deleted: settlements that go
+// give their amounts back to an advance that stays, a full settlement that
+// goes reopens its advance, and settlements of an advance that goes become
+// ordinary records. Writes only extra_info and money_minor.
+void handleAdvanceLinksForDeletedRecords(Connection& db, const std::vector<LedgerRecord>& deleted,
+                                         const QSet<QString>& deletedIds);
+
+// Recomputes balance, status and loan document of every loan account named
+// by a deleted loan record (types 5 to 8), from the loan records left.
+void recomputeAffectedDebtsAfterDelete(Connection& db, const std::vector<LedgerRecord>& deleted, qint64 nowMs);
+
+// Rebuilds the unbilled entry in credit_info of the credit account of every
+// instalment plan a deleted record belonged to; a plan whose data cannot be
+// read is passed over.
+void syncAffectedInstallmentCreditInfoAfterDelete(Connection& db, const std::vector<LedgerRecord>& deleted);
+
+// The whole deletion of one record with its fee record and linked children,
+// as the delete command runs it. Refusals and storage errors are thrown.
+void deleteRecordWithDependents(Connection& db, const QString& recordId, qint64 nowMs);
+
+} // namespace zm::ledger

@@ -1,0 +1,744 @@
+#include "data/ledger/record_save.h"
+
+#include "data/db/tables/tag_table.h"
+#include "data/ledger/record_deletion.h"
+#include "domain/ledger/transfer_fee_time.h"
+#include "domain/rules/batch_edit.h"
+#include "domain/rules/keypad.h"
+#include "domain/rules/record_images.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+namespace zm {
+
+Json RecordDraft::payload() const
+{
+    auto moneyOrNull = [](const std::optional<Money>& m) { return m ? m->toJson() : Json(); };
+    auto textOrNull = [](const std::optional<QString>& t) { return t ? Json(jsontext::toStd(*t)) : Json(); };
+    Json tags = Json::array();
+    for (const QString& id : tagIds)
+        tags.push_back(jsontext::toStd(id));
+    Json p = Json::array();
+    p.push_back(type);
+    p.push_back(subType);
+    p.push_back(money.toJson());
+    p.push_back(bookId);
+    p.push_back(recordTime);
+    p.push_back(categoryId);
+    p.push_back(assetId);
+    p.push_back(fromAssetId);
+    p.push_back(toAssetId);
+    p.push_back(jsontext::toStd(remark));
+    p.push_back(excludeBudget);
+    p.push_back(excludeExIn);
+    p.push_back(moneyOrNull(discount));
+    p.push_back(textOrNull(extra.encode()));
+    p.push_back(textOrNull(relations.encode()));
+    p.push_back(moneyOrNull(fee));
+    p.push_back(feeFromTarget);
+    p.push_back(std::move(tags));
+    if (images) {
+        Json list = Json::array();
+        for (const QString& name : *images)
+            list.push_back(jsontext::toStd(name));
+        p.push_back(std::move(list));
+    }
+    return p;
+}
+
+namespace ledger {
+
+namespace {
+
+const QString kCny = kAnchorCurrency;
+const QString kAmountLimitMessage = QStringLiteral("金额不能超过 88888888888.00");
+const QString kConvertedTooSmallMessage = QStringLiteral("跨币种折算后入账金额过小（0.00），请调整金额或汇率");
+constexpr qint64 kTimeLimitMs = 8640000000000000;
+constexpr int kRemarkLimit = 2000;
+
+[[noreturn]] void refuse(const QString& message) { throw Failure(FailureCode::validation, message); }
+
+BigInt absOf(const BigInt& v) { return v < 0 ? BigInt(-v) : v; }
+bool aboveLimit(const BigInt& v) { return v > maxKeypadAmountMinor(); }
+
+bool isDirectEntryType(qint64 type)
+{
+    switch (type) {
+    case RecordType::expense:
+    case RecordType::income:
+    case RecordType::transfer:
+    case RecordType::reimbursableExpense:
+    case RecordType::advanceIncome:
+    case RecordType::advanceExpense:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The snapshot proposed in, or kept by, a side data object, by its kind.
+enum class SnapshotKind { absent, blank, present };
+SnapshotKind kindOf(const std::optional<CurrencySnapshot>& s)
+{
+    if (!s)
+        return SnapshotKind::absent;
+    return s->isValid() ? SnapshotKind::present : SnapshotKind::blank;
+}
+
+std::optional<CurrencySnapshot> validSnapshot(const RecordExtra& extra)
+{
+    auto s = extra.currency();
+    if (s && s->isValid())
+        return s;
+    return std::nullopt;
+}
+
+QString norm(const QString& code) { return normalizeCurrency(code).value_or(QString()); }
+QString norm(const std::optional<QString>& code) { return normalizeCurrency(code).value_or(QString()); }
+
+// The account columns of a draft, mapped once.
+struct AccountColumns {
+    qint64 assetId = kNoAccount;
+    qint64 fromAssetId = kNoAccount;
+    qint64 toAssetId = kNoAccount;
+    qint64 recordAccount = kNoAccount; // whose currency is the account currency
+};
+
+AccountColumns accountColumnsOf(const RecordDraft& d)
+{
+    switch (d.type) {
+    case RecordType::transfer:
+        return {kNoAccount, d.fromAssetId, d.toAssetId, d.toAssetId};
+    case RecordType::reimbursableExpense: {
+        const qint64 funding = effectiveReimburseAssetId(d.fromAssetId, d.assetId);
+        return {kNoAccount, funding, kNoAccount, funding};
+    }
+    default:
+        return {d.assetId, kNoAccount, kNoAccount, d.assetId};
+    }
+}
+
+// ---- validation ----------------------------------------------------------------
+
+void validateTags(Connection& db, const QStringList& tagIds)
+{
+    QStringList ids;
+    for (const QString& raw : tagIds) {
+        const QString id = raw.trimmed();
+        if (!id.isEmpty() && !ids.contains(id))
+            ids << id;
+    }
+    if (ids.isEmpty())
+        return;
+    QStringList marks;
+    db::SqlArgs args;
+    for (const QString& id : ids) {
+        marks << QStringLiteral("?%1").arg(args.size() + 1);
+        args.push_back(id);
+    }
+    const auto rows = db.select(QStringLiteral("SELECT parent FROM tag WHERE tag_id IN (") + marks.join(QLatin1Char(','))
+                                    + QLatin1Char(')'),
+                                args);
+    if (rows.size() < size_t(ids.size()))
+        refuse(QStringLiteral("所选标签不存在或已删除"));
+    for (const db::ResultRow& r : rows) {
+        if (r.intValue(u"parent") == 1)
+            refuse(QStringLiteral("不能直接绑定标签组，请选择具体标签"));
+    }
+}
+
+// The category's (type, book), or none.
+std::optional<std::pair<qint64, qint64>> categoryOf(Connection& db, qint64 categoryId)
+{
+    const auto rows = db.select(QStringLiteral("SELECT type, account_book_id FROM record_category WHERE id = ?1"),
+                                {categoryId});
+    if (rows.empty())
+        return std::nullopt;
+    return std::make_pair(rows.front().intValue(u"type").value_or(-1),
+                          rows.front().intValue(u"account_book_id").value_or(-1));
+}
+
+bool categoryFits(Connection& db, qint64 categoryId, qint64 type, qint64 bookId)
+{
+    const auto category = categoryOf(db, categoryId);
+    return category && category->first == type && category->second == bookId;
+}
+
+void requireZeroOrAbsent(const std::optional<Money>& m, const QString& message)
+{
+    if (m && !m->storageMinor().is_zero())
+        refuse(message);
+}
+
+} // namespace
+
+void validateDraft(Connection& db, const RecordDraft& draft, const std::optional<LedgerRecord>& stored)
+{
+    if (draft.recordTime > kTimeLimitMs || draft.recordTime < -kTimeLimitMs)
+        refuse(QStringLiteral("记账时间超出有效范围"));
+    const BigInt money = draft.money.storageMinor();
+    if (aboveLimit(money))
+        refuse(kAmountLimitMessage);
+    const auto proposal = validSnapshot(draft.extra);
+    if (proposal && (aboveLimit(absOf(proposal->sm)) || (proposal->am && aboveLimit(absOf(*proposal->am)))))
+        refuse(kAmountLimitMessage);
+    if (draft.remark.size() > kRemarkLimit)
+        refuse(QStringLiteral("备注过长"));
+    if (db.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {draft.bookId}).empty())
+        refuse(QStringLiteral("账本不存在"));
+    validateTags(db, draft.tagIds);
+
+    QSet<qint64> known;
+    if (stored) {
+        for (qint64 id : {stored->assetId, stored->fromAssetId, stored->toAssetId}) {
+            if (id != kNoAccount)
+                known.insert(id);
+        }
+    }
+    auto checkAccount = [&](qint64 assetId, bool requiredSelection, const QString& label) {
+        if (assetId == kNoAccount) {
+            if (requiredSelection)
+                refuse(QStringLiteral("请选择") + label);
+            return;
+        }
+        if (stored && stored->accountBookId == draft.bookId && known.contains(assetId))
+            fundingAsset(db, assetId, std::nullopt, false);
+        else
+            fundingAsset(db, assetId, draft.bookId, true);
+    };
+    const std::optional<BigInt> discount
+        = draft.discount ? std::optional<BigInt>(draft.discount->storageMinor()) : std::nullopt;
+    const std::optional<BigInt> fee = draft.fee ? std::optional<BigInt>(draft.fee->storageMinor()) : std::nullopt;
+
+    switch (draft.type) {
+    case RecordType::expense:
+    case RecordType::income:
+        if (money < 0)
+            refuse(QStringLiteral("金额不能为负数"));
+        if (fee && !fee->is_zero())
+            refuse(QStringLiteral("仅转账账单支持设置手续费"));
+        if (!categoryFits(db, draft.categoryId, draft.type, draft.bookId))
+            refuse(QStringLiteral("请选择当前账本的分类"));
+        checkAccount(draft.assetId, false, QStringLiteral("账户"));
+        if (discount) {
+            if (*discount < 0 || aboveLimit(*discount))
+                refuse(QStringLiteral("优惠金额无效"));
+            if (proposal) {
+                if (aboveLimit(proposal->sm))
+                    refuse(kAmountLimitMessage);
+                if (*discount > proposal->sm)
+                    refuse(QStringLiteral("优惠金额不能大于原金额"));
+            } else if (aboveLimit(money + *discount)) {
+                refuse(kAmountLimitMessage);
+            }
+        }
+        return;
+    case RecordType::transfer: {
+        if (money < 0)
+            refuse(QStringLiteral("转账金额不能为负数"));
+        if (discount && (*discount < 0 || aboveLimit(*discount)))
+            refuse(QStringLiteral("优惠金额无效"));
+        const BigInt total = money + discount.value_or(0);
+        if (total <= 0)
+            refuse(QStringLiteral("转账金额须大于 0"));
+        if (aboveLimit(total))
+            refuse(kAmountLimitMessage);
+        checkAccount(draft.fromAssetId, true, QStringLiteral("转出账户"));
+        checkAccount(draft.toAssetId, true, QStringLiteral("转入账户"));
+        if (draft.fromAssetId == draft.toAssetId)
+            refuse(QStringLiteral("转出和转入账户不能相同"));
+        if (fee && *fee < 0)
+            refuse(QStringLiteral("手续费不能为负数"));
+        if (fee && aboveLimit(*fee))
+            refuse(QStringLiteral("手续费不能超过 88888888888.00"));
+        return;
+    }
+    case RecordType::reimbursableExpense:
+        if (money <= 0)
+            refuse(QStringLiteral("报销金额须大于 0"));
+        requireZeroOrAbsent(draft.discount, QStringLiteral("报销账单不支持设置优惠"));
+        requireZeroOrAbsent(draft.fee, QStringLiteral("仅转账账单支持设置手续费"));
+        if (!categoryFits(db, draft.categoryId, RecordType::expense, draft.bookId))
+            refuse(QStringLiteral("请选择当前账本的支出分类"));
+        checkAccount(effectiveReimburseAssetId(draft.fromAssetId, draft.assetId), false, QStringLiteral("垫付账户"));
+        return;
+    case RecordType::advanceIncome:
+    case RecordType::advanceExpense:
+        if (money <= 0)
+            refuse(QStringLiteral("预收/预支金额须大于 0"));
+        requireZeroOrAbsent(draft.discount, QStringLiteral("预收/预支账单不支持设置优惠"));
+        requireZeroOrAbsent(draft.fee, QStringLiteral("仅转账账单支持设置手续费"));
+        if (!categoryFits(db, draft.categoryId,
+                          draft.type == RecordType::advanceIncome ? RecordType::income : RecordType::expense,
+                          draft.bookId))
+            refuse(QStringLiteral("请选择当前账本的对应分类"));
+        checkAccount(draft.assetId, false, QStringLiteral("账户"));
+        return;
+    default: {
+        const QString label = recordTypeLabel(draft.type);
+        throw Failure(FailureCode::unsupportedCapability,
+                      (label.isEmpty() ? QString::number(draft.type) : label) + QStringLiteral(" 尚未开放"));
+    }
+    }
+}
+
+namespace {
+
+// ---- currency snapshot ------------------------------------------------------
+
+struct SnapshotInputs {
+    const RecordDraft& draft;
+    BigInt money;                       // storage minor units of the draft's money
+    std::optional<BigInt> discount;     // D: present only for types 0-2 and > 0
+    const std::optional<LedgerRecord>& stored;
+    std::optional<CurrencySnapshot> storedSnapshot; // O, when valid
+    Json storedCurr;                    // O as stored (its JSON)
+    QString accountCurrency;            // A
+    qint64 accountId = kNoAccount;
+};
+
+// Phase 1: whether the stored snapshot is kept as it is.
+bool keepsStoredSnapshot(Connection& db, const SnapshotInputs& in, const std::optional<CurrencySnapshot>& proposal)
+{
+    if (!in.stored || in.stored->type != in.draft.type || !in.storedSnapshot)
+        return false;
+    const CurrencySnapshot& o = *in.storedSnapshot;
+    const BigInt oldDiscount = in.stored->discountMinor.value_or(0);
+    const BigInt newDiscount = in.discount.value_or(0);
+    if (oldDiscount != newDiscount)
+        return false;
+    const bool proposed = kindOf(proposal) == SnapshotKind::present;
+    const bool absent = kindOf(proposal) == SnapshotKind::absent;
+    if (in.draft.type == RecordType::transfer) {
+        const QString from = currencyOfAsset(db, in.draft.fromAssetId);
+        const QString to = currencyOfAsset(db, in.draft.toAssetId);
+        if (in.money != in.stored->moneyMinor)
+            return false;
+        if (proposed)
+            return norm(proposal->sc) == norm(o.sc) && proposal->sm == o.sm && norm(proposal->ac) == norm(o.ac)
+                && proposal->am == o.am;
+        return absent && from == to && from == norm(o.sc) && to == norm(o.ac) && (from != kCny || newDiscount > 0);
+    }
+    const BigInt oldAmount = o.am.value_or(in.stored->moneyMinor);
+    if (proposed) {
+        const BigInt newAmount = proposal->am.value_or(in.money);
+        return norm(proposal->sc) == norm(o.sc) && proposal->sm == o.sm && norm(proposal->ac) == norm(o.ac)
+            && newAmount == oldAmount;
+    }
+    return absent && in.accountCurrency == norm(o.ac) && in.accountCurrency == norm(o.sc) && in.money == oldAmount;
+}
+
+bool sameAsStored(const SnapshotInputs& in, const std::optional<CurrencySnapshot>& c)
+{
+    return in.stored && in.stored->type == in.draft.type && in.storedSnapshot && c && *c == *in.storedSnapshot;
+}
+
+void setSnapshotOrRemove(RecordExtra& extra, const std::optional<CurrencySnapshot>& s)
+{
+    extra.setCurrency(s);
+}
+
+void settleTransferSnapshot(Connection& db, const SnapshotInputs& in, RecordExtra& extra)
+{
+    const QString from = currencyOfAsset(db, in.draft.fromAssetId);
+    const QString to = currencyOfAsset(db, in.draft.toAssetId);
+    const BigInt d0 = in.discount.value_or(0);
+    if (from == kCny && to == kCny && d0 <= 0) {
+        extra.setCurrency(std::nullopt);
+        return;
+    }
+    const auto c = extra.currency();
+    const SnapshotKind kind = kindOf(c);
+    if (in.stored && in.stored->type == RecordType::transfer && kind != SnapshotKind::absent && sameAsStored(in, c))
+        return;
+    if (kind == SnapshotKind::present && c->am && c->bm && norm(c->sc) == from && norm(c->ac) == to
+        && c->sm == in.money && (d0 <= 0 || (c->dam && c->dbm))) {
+        if (*c->am > 0 && *c->bm >= 0)
+            return;
+        refuse(kConvertedTooSmallMessage);
+    }
+    if (from == kCny && to == kCny) {
+        CurrencySnapshot s;
+        s.sc = from;
+        s.sm = in.money;
+        s.ac = to;
+        s.am = in.money + d0;
+        s.bc = kCny;
+        s.bm = in.money;
+        s.dam = d0;
+        s.dbm = d0;
+        extra.setCurrency(s);
+        return;
+    }
+    const RateTable rates = loadRates(db);
+    BigInt target;
+    if (from == to) {
+        rates.requireValidRate(from);
+        target = in.money + d0;
+    } else if (kind == SnapshotKind::present && c->am && norm(c->ac) == to) {
+        rates.requireValidRate(from);
+        rates.requireValidRate(to);
+        if (*c->am <= 0)
+            refuse(kConvertedTooSmallMessage);
+        target = *c->am;
+    } else {
+        target = rates.convertStrict(in.money + d0, from, to);
+    }
+    setSnapshotOrRemove(extra, transferSnapshot(in.money, rates, from, to, target, in.discount, true));
+}
+
+void settleBillSnapshot(Connection& db, const SnapshotInputs& in, RecordExtra& extra)
+{
+    const BigInt d0 = in.discount.value_or(0);
+    const auto c = extra.currency();
+    const SnapshotKind kind = kindOf(c);
+    if (kind == SnapshotKind::blank)
+        return;
+    if (kind == SnapshotKind::absent) {
+        if (in.accountCurrency != kCny) {
+            const RateTable rates = loadRates(db);
+            setSnapshotOrRemove(extra, billSnapshot(in.accountCurrency, in.money, rates, in.accountCurrency,
+                                                    in.money + d0, in.discount, true));
+        }
+        return;
+    }
+    const QString sourceCurrency = norm(c->sc);
+    const auto accountCode = normalizeCurrency(c->ac);
+    const QString g = accountCode.value_or(in.accountCurrency);
+    const bool unchanged = sameAsStored(in, c);
+    if (!unchanged && in.accountId != kNoAccount && accountCode && *accountCode != in.accountCurrency)
+        refuse(QStringLiteral("账单多币种快照账户币种（") + *accountCode + QStringLiteral("）与所选账户币种（")
+               + in.accountCurrency + QStringLiteral("）不一致"));
+    if (unchanged || (sourceCurrency == kCny && g == kCny))
+        return;
+    const BigInt source = c->sm;
+    const BigInt netSource = source > d0 ? BigInt(source - d0) : BigInt(0);
+    const BigInt accountAmount = c->am.value_or(in.money);
+    if (sourceCurrency != g && netSource > 0 && accountAmount <= 0)
+        refuse(kConvertedTooSmallMessage);
+    const bool baseMissing = !c->bm || (d0 > 0 && (!c->dam || !c->dbm));
+    if (baseMissing && g == kCny && d0 <= 0) {
+        CurrencySnapshot s;
+        s.sc = sourceCurrency;
+        s.sm = source;
+        s.ac = kCny;
+        s.am = accountAmount;
+        s.bc = kCny;
+        s.bm = accountAmount;
+        extra.setCurrency(s);
+        return;
+    }
+    if (baseMissing) {
+        const RateTable rates = loadRates(db);
+        setSnapshotOrRemove(extra, billSnapshot(g, accountAmount, rates, sourceCurrency, source, in.discount, true));
+        return;
+    }
+    if (*c->bm < 0)
+        refuse(kConvertedTooSmallMessage);
+    if (!c->am) {
+        CurrencySnapshot s;
+        s.sc = sourceCurrency;
+        s.sm = source;
+        s.ac = g;
+        s.am = in.money;
+        s.bc = c->bc.value_or(kCny);
+        s.bm = c->bm;
+        s.dam = c->dam;
+        s.dbm = c->dbm;
+        extra.setCurrency(s);
+    }
+}
+
+// Decides the "curr" entry of the working side data.
+void settleCurrencySnapshot(Connection& db, const SnapshotInputs& in, RecordExtra& extra)
+{
+    if (keepsStoredSnapshot(db, in, extra.currency()))
+        extra.raw()["curr"] = in.storedCurr;
+    if (in.draft.type == RecordType::transfer)
+        settleTransferSnapshot(db, in, extra);
+    else
+        settleBillSnapshot(db, in, extra);
+}
+
+// ---- edit refusals ------------------------------------------------------------
+
+void refuseManagedRecordEdit(Connection& db, const LedgerRecord& stored)
+{
+    if (!isDirectEntryType(stored.type))
+        refuse(QStringLiteral("该类型账单不支持直接编辑"));
+    if (isLinkedChild(stored))
+        refuse(QStringLiteral("这是退款/报销记录，请删除后在原账单上重新添加"));
+    if (stored.moneyMinor < 0)
+        refuse(QStringLiteral("导入的负额冲减账单不支持编辑，请删除后重记"));
+    if (isInstallmentGeneratedRecord(stored.installment))
+        refuse(QStringLiteral("分期生成的账单不支持直接编辑，请前往分期详情管理"));
+    const RecordExtra extra = RecordExtra::parse(stored.extraInfo);
+    if (isAdvanceSettlementChildRecord(extra))
+        refuse(QStringLiteral("预收/预支结算生成的账单不支持直接编辑，请删除后重新结算"));
+    if (stored.type == RecordType::advanceIncome || stored.type == RecordType::advanceExpense) {
+        const QStringList settlements = findAdvanceSettlementChildIds(db, stored.recordId);
+        if (extra.advance() || !settlements.isEmpty())
+            refuse(QStringLiteral("已结算或部分结算的预收/预支不能再编辑"));
+    }
+    if (findSavingsPlanIdForRecord(db, stored.recordId))
+        refuse(QStringLiteral("存钱计划生成的转账账单不支持直接编辑，请前往存钱计划管理"));
+    if (findFixedDepositHostForRecord(db, stored.recordId))
+        refuse(QStringLiteral("定期存款关联账单不支持直接编辑，请前往定期存款管理"));
+}
+
+// A parent with refunds or reimbursements keeps its type and account
+// currency, and its amount stays at least what the children took.
+void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const AccountColumns& accounts,
+                               const LedgerRecord& stored, const RecordRelations& storedRelations, const BigInt& money)
+{
+    const auto refunds = storedRelations.refunds();
+    const auto reimbursements = storedRelations.reimbursements();
+    const bool hasRefunds = refunds && !refunds->links.empty();
+    const bool hasReimbursements = reimbursements && !reimbursements->links.empty();
+    if (!hasRefunds && !hasReimbursements)
+        return;
+    if (draft.type != stored.type)
+        refuse(QStringLiteral("已关联退款或报销的账单不能修改类型"));
+    const QString oldCurrency = resolveRecordAccountCurrencyInDb(db, stored);
+    const auto draftSnapshot = draft.extra.currency();
+    QString newCurrency;
+    if (draftSnapshot && normalizeCurrency(draftSnapshot->ac))
+        newCurrency = *normalizeCurrency(draftSnapshot->ac);
+    else
+        newCurrency = currencyOfAsset(db, draft.type == RecordType::reimbursableExpense ? accounts.fromAssetId
+                                                                                        : accounts.assetId);
+    if (newCurrency != oldCurrency)
+        refuse(QStringLiteral("已关联退款或报销的账单不能切换币种（当前为 ") + oldCurrency + QStringLiteral("）"));
+    BigInt linked = 0;
+    for (const auto* links : {&refunds, &reimbursements}) {
+        if (!*links)
+            continue;
+        for (const LinkedBill& b : (*links)->links) {
+            const bool inAccountCurrency = b.ac && b.ac->trimmed().toUpper() == oldCurrency && b.am;
+            linked += absOf(inAccountCurrency ? *b.am : b.lbm);
+        }
+    }
+    const auto storedSnapshot = validSnapshot(RecordExtra::parse(stored.extraInfo));
+    const BigInt oldAmount = storedSnapshot && storedSnapshot->am ? absOf(*storedSnapshot->am) : absOf(stored.moneyMinor);
+    const auto draftValid = validSnapshot(draft.extra);
+    const BigInt newAmount = draftValid && draftValid->am ? *draftValid->am : money;
+    if (newAmount < std::min(oldAmount, linked))
+        refuse(hasReimbursements ? QStringLiteral("账单金额不能小于已退款及已报销总额")
+                                 : QStringLiteral("账单金额不能小于已退款总额"));
+}
+
+QString newRecordIdOf(const SaveContext& context)
+{
+    return context.newRecordId ? context.newRecordId() : QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Refund and reimbursement links come from the stored record only.
+void takeStoredChildLinks(RecordRelations& working, const std::optional<RecordRelations>& stored)
+{
+    for (const char* key : {kRefundLinkKeys.objectKey, kReimburseLinkKeys.objectKey}) {
+        if (stored && stored->raw().contains(key))
+            working.raw()[key] = stored->raw()[key];
+        else
+            working.raw().erase(key);
+    }
+}
+
+QStringList distinctTrimmedTags(const QStringList& ids)
+{
+    QStringList out;
+    for (const QString& raw : ids) {
+        const QString id = raw.trimmed();
+        if (!id.isEmpty() && !out.contains(id))
+            out << id;
+    }
+    return out;
+}
+
+} // namespace
+
+QString saveRecordAction(Connection& db, const SaveContext& context, const RecordDraft& draft,
+                         const std::optional<QString>& recordId)
+{
+    // Stored record, validation, id.
+    std::optional<LedgerRecord> stored;
+    if (recordId)
+        stored = liveRecord(db, *recordId);
+    validateDraft(db, draft, stored);
+    const QString id = recordId ? *recordId : newRecordIdOf(context);
+    if (!stored && findRecord(db, id))
+        throw Failure(FailureCode::conflict, QStringLiteral("账单标识已存在"));
+    if (stored)
+        refuseManagedRecordEdit(db, *stored);
+
+    std::optional<LedgerRecord> existingFee;
+    if (stored)
+        existingFee = feeChild(db, id);
+
+    const BigInt money = draft.money.storageMinor();
+    std::optional<BigInt> discount;
+    if (draft.discount && draft.type <= RecordType::transfer) {
+        const BigInt d = draft.discount->storageMinor();
+        if (d > 0)
+            discount = d;
+    }
+    const AccountColumns accounts = accountColumnsOf(draft);
+    std::optional<RecordRelations> storedRelations;
+    if (stored) {
+        storedRelations = RecordRelations::parse(stored->relInfo);
+        refuseLinkedParentChanges(db, draft, accounts, *stored, *storedRelations, money);
+    }
+
+    // Working side data with its currency snapshot.
+    RecordExtra extra = draft.extra;
+    {
+        SnapshotInputs in{draft, money, discount, stored, std::nullopt, Json(), QString(), accounts.recordAccount};
+        if (stored) {
+            const RecordExtra storedExtra = RecordExtra::parse(stored->extraInfo);
+            in.storedSnapshot = validSnapshot(storedExtra);
+            if (in.storedSnapshot)
+                in.storedCurr = storedExtra.raw()["curr"];
+        }
+        in.accountCurrency = currencyOfAsset(db, accounts.recordAccount);
+        settleCurrencySnapshot(db, in, extra);
+    }
+    const auto workingSnapshot = validSnapshot(extra);
+
+    // Fee and times.
+    const bool hasFee = draft.type == RecordType::transfer && draft.fee && !draft.fee->storageMinor().is_zero();
+    qint64 recordTime = draft.recordTime;
+    qint64 feeTime = 0;
+    if (hasFee) {
+        const TransferFeeTimes times = computeTransferWithFeeTimestamps(draft.recordTime);
+        recordTime = times.recordTimeMs;
+        feeTime = times.feeTimeMs;
+    }
+
+    // Working relations.
+    RecordRelations relations = draft.relations;
+    takeStoredChildLinks(relations, storedRelations);
+    std::vector<ReanchoredChild> childChanges;
+    if (stored && !childIds(*storedRelations).isEmpty())
+        childChanges = reanchorLinkedChildrenIfParentChanged(db, money, workingSnapshot, *stored, relations);
+    if (draft.type == RecordType::transfer) {
+        if (hasFee)
+            relations.setTransferFee(TransferFeeLink{draft.feeFromTarget, false, QString()});
+        else
+            relations.setTransferFee(std::nullopt);
+    }
+
+    // The record row.
+    std::optional<QString> images;
+    if (draft.images)
+        images = encodeRecordImages(*draft.images);
+    else if (stored)
+        images = stored->images;
+    const db::RecordsCompanion row{
+        .recordId = id,
+        .type = qint64(draft.type),
+        .subType = qint64(draft.subType),
+        .moneyMinor = money,
+        .remark = draft.remark,
+        .recordTime = recordTime,
+        .recordCatId = draft.categoryId,
+        .assetId = accounts.assetId,
+        .fromAssetId = accounts.fromAssetId,
+        .toAssetId = accounts.toAssetId,
+        .accountBookId = draft.bookId,
+        .excludeBudget = draft.excludeBudget,
+        .excludeExIn = draft.excludeExIn,
+        .platformId = stored ? stored->platformId : qint64(-1),
+        .periodId = stored ? stored->periodId : qint64(-1),
+        .installment = stored ? stored->installment : std::nullopt,
+        .images = images,
+        .relInfo = relations.encode(),
+        .discountMinor = discount,
+        .extraInfo = extra.encode(),
+        .createDate = std::optional<qint64>(stored ? stored->createDate.value_or(context.nowMs) : context.nowMs),
+    };
+
+    // The fee row.
+    std::optional<db::RecordsCompanion> feeRow;
+    if (hasFee) {
+        const BigInt feeMoney = draft.fee->storageMinor();
+        const qint64 feeAccount = draft.feeFromTarget ? draft.toAssetId : draft.fromAssetId;
+        const QString feeCurrency = currencyOfAsset(db, feeAccount);
+        RecordExtra feeExtra;
+        if (feeCurrency != kCny) {
+            std::optional<CurrencySnapshot> reused;
+            if (existingFee && existingFee->moneyMinor == feeMoney) {
+                const auto s = validSnapshot(RecordExtra::parse(existingFee->extraInfo));
+                if (s && norm(s->ac) == feeCurrency)
+                    reused = s;
+            }
+            if (reused) {
+                feeExtra.raw()["curr"] = RecordExtra::parse(existingFee->extraInfo).raw()["curr"];
+            } else {
+                const RateTable rates = loadRates(db);
+                feeExtra.setCurrency(billSnapshot(feeCurrency, feeMoney, rates, feeCurrency, feeMoney, std::nullopt, true));
+            }
+        }
+        RecordRelations feeRelations;
+        feeRelations.setTransferFee(TransferFeeLink{draft.feeFromTarget, false, id});
+        feeRow = db::RecordsCompanion{
+            .recordId = existingFee ? existingFee->recordId : newRecordIdOf(context),
+            .type = qint64(RecordType::fee),
+            .subType = qint64(0),
+            .moneyMinor = feeMoney,
+            .remark = draft.remark,
+            .recordTime = feeTime,
+            .assetId = feeAccount,
+            .accountBookId = draft.bookId,
+            .excludeBudget = draft.excludeBudget,
+            .excludeExIn = draft.excludeExIn,
+            .relInfo = feeRelations.encode(),
+            .extraInfo = feeExtra.encode(),
+            .createDate = std::optional<qint64>(existingFee ? existingFee->createDate.value_or(context.nowMs)
+                                                            : context.nowMs),
+        };
+    }
+
+    // Balances and usage counters.
+    std::vector<LedgerEntry> before;
+    if (stored)
+        before.push_back(factsOf(*stored));
+    if (existingFee)
+        before.push_back(factsOf(*existingFee));
+    std::vector<LedgerEntry> after{factsOfCompanion(row)};
+    if (feeRow)
+        after.push_back(factsOfCompanion(*feeRow));
+    applyNet(db, netEffects(before, after));
+    touchAssets(db, after);
+
+    // Rows, tags, children.
+    db::upsertRecordKeepingCreateDate(db, row);
+    if (feeRow) {
+        db::upsertRecordKeepingCreateDate(db, *feeRow);
+    } else if (existingFee) {
+        db.deleteWhere(db::TagRecordsTable(), QStringLiteral("record_id = ?1"), {existingFee->recordId});
+        db.deleteWhere(db::RecordsTable(), QStringLiteral("record_id = ?1"), {existingFee->recordId});
+    }
+    const QStringList tags = distinctTrimmedTags(draft.tagIds);
+    db::replaceRecordTags(db, id, tags);
+    if (feeRow)
+        db::replaceRecordTags(db, feeRow->recordId.get(), tags);
+    applyReanchoredChildSnapshotsDb(db, childChanges);
+    if (stored
+        && (stored->accountBookId != draft.bookId || stored->recordCatId != draft.categoryId
+            || stored->excludeBudget != draft.excludeBudget || stored->excludeExIn != draft.excludeExIn)) {
+        for (const QString& childId : childIds(relations)) {
+            db.update(db::RecordsTable(),
+                      db::RecordsCompanion{.recordCatId = draft.categoryId,
+                                           .accountBookId = draft.bookId,
+                                           .excludeBudget = draft.excludeBudget,
+                                           .excludeExIn = draft.excludeExIn},
+                      QStringLiteral("record_id = ?"), {childId});
+        }
+    }
+    return id;
+}
+
+} // namespace ledger
+
+} // namespace zm

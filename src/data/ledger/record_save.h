@@ -1,0 +1,68 @@
+// Saving a record a user enters directly (expense, income, transfer,
+// reimbursable expense, advance income and expense): the draft, its checks,
+// the currency snapshot it keeps, and the save itself with the transfer's fee
+// record, balances, tags, images and the linked children.
+#pragma once
+
+#include "core/money.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/ledger/record_extra.h"
+#include "domain/ledger/record_relations.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace zm {
+
+// The input of a save. Immutable once built.
+struct RecordDraft {
+    int type = RecordType::expense;
+    int subType = -1;
+    Money money = Money::zero();
+    qint64 bookId = 0;
+    qint64 recordTime = 0;
+    qint64 categoryId = -1;
+    qint64 assetId = kNoAccount;   // types 0, 1, 9, 16; type 3 when fromAssetId is -1
+    qint64 fromAssetId = kNoAccount; // transfer source; funding account of type 3
+    qint64 toAssetId = kNoAccount;   // transfer target
+    QString remark;
+    bool excludeBudget = false;
+    bool excludeExIn = false;
+    std::optional<Money> discount;
+    RecordExtra extra;          // its "curr" is the caller's proposed snapshot
+    RecordRelations relations;  // refund and reimbursement links are ignored
+    std::optional<Money> fee;   // transfers only
+    bool feeFromTarget = false; // the fee is paid from the target account
+    QStringList tagIds;
+    std::optional<QStringList> images; // none keeps the stored images
+
+    // The draft's values in payload order (18 values, 19 with images).
+    Json payload() const;
+};
+
+namespace ledger {
+
+// What the save of a new record needs beyond the database: the clock value
+// for create_date and the source of new record ids.
+struct SaveContext {
+    qint64 nowMs = 0;
+    // A new record id; random UUID version 4 text when empty.
+    std::function<QString()> newRecordId;
+};
+
+// Checks a draft against the stored record of an edit (none for a new
+// record), in the fixed order; the first refusal is thrown.
+void validateDraft(Connection& db, const RecordDraft& draft, const std::optional<LedgerRecord>& stored);
+
+// The save command's action: creates the record (no `recordId`) or edits it,
+// with its fee record, balances, usage counters, tags and linked children.
+// Returns the record id. Refusals and storage errors are thrown; the caller's
+// transaction rolls back.
+QString saveRecordAction(Connection& db, const SaveContext& context, const RecordDraft& draft,
+                         const std::optional<QString>& recordId);
+
+} // namespace ledger
+
+} // namespace zm

@@ -1,0 +1,103 @@
+#include "data/ledger/write_command.h"
+
+#include "data/db/write_commands.h"
+
+#include <QCryptographicHash>
+
+namespace zm {
+
+void checkCommandId(const QString& commandId)
+{
+    if (commandId.isEmpty() || commandId.size() > kMaxCommandIdLength)
+        throw Failure(FailureCode::validation, kCommandIdInvalidMessage);
+}
+
+QString commandPayloadText(const Json& payload)
+{
+    // nlohmann's compact writer escapes exactly the characters of the
+    // payload rules (\u00xx in lower case) and keeps the rest as UTF-8.
+    return jsontext::dump(payload);
+}
+
+QString commandPayloadHash(const Json& payload)
+{
+    const QByteArray bytes = commandPayloadText(payload).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+CommandKey CommandKey::of(const QString& commandId, const Json& payload)
+{
+    checkCommandId(commandId);
+    return CommandKey{commandId, commandPayloadHash(payload)};
+}
+
+namespace {
+
+// The stored result of the key's journal row: none when the id is new, the
+// result when the payload matches; a conflict otherwise.
+std::optional<QString> journalledResult(db::Connection& db, const CommandKey& key)
+{
+    const auto row = db::findWriteCommand(db, key.id);
+    if (!row)
+        return std::nullopt;
+    if (row->payloadHash != key.payloadHash)
+        throw Failure(FailureCode::conflict, kCommandChangedMessage);
+    return row->resultId;
+}
+
+} // namespace
+
+CommandOutcome executeCommand(db::Connection& db, const CommandKey& key, qint64 nowMs,
+                              const std::function<QString(db::Connection&)>& action)
+{
+    return db.transaction([&] {
+        if (auto stored = journalledResult(db, key))
+            return CommandOutcome{*stored, true};
+        QString result = action(db);
+        db::insertWriteCommand(db, key.id, key.payloadHash, result, nowMs);
+        return CommandOutcome{std::move(result), false};
+    });
+}
+
+Json executeMapCommand(db::Connection& db, const CommandKey& key, qint64 nowMs,
+                       const std::function<Json(db::Connection&)>& action)
+{
+    return db.transaction([&] {
+        if (auto stored = journalledResult(db, key)) {
+            auto parsed = jsontext::tryParse(*stored);
+            if (!parsed || !parsed->is_object())
+                throw Failure(FailureCode::corruptData, kCommandResultCorruptMessage);
+            return std::move(*parsed);
+        }
+        Json result = action(db);
+        db::insertWriteCommand(db, key.id, key.payloadHash, commandPayloadText(result), nowMs);
+        return result;
+    });
+}
+
+namespace {
+
+// Holds the instalment lock as a child of its database object, so the lock
+// lives exactly as long as the database.
+class InstallmentLockHolder : public QObject {
+public:
+    explicit InstallmentLockHolder(QObject* parent) : QObject(parent), lock(parent)
+    {
+        setObjectName(QStringLiteral("zm_installment_command_lock"));
+    }
+    db::ExclusiveLock lock;
+};
+
+} // namespace
+
+db::ExclusiveLock& installmentCommandLock(db::AppDatabase& database)
+{
+    const QString name = QStringLiteral("zm_installment_command_lock");
+    for (QObject* child : database.children()) {
+        if (child->objectName() == name)
+            return static_cast<InstallmentLockHolder*>(child)->lock;
+    }
+    return (new InstallmentLockHolder(&database))->lock;
+}
+
+} // namespace zm

@@ -1,0 +1,209 @@
+// The idempotent write command: id check, payload text and hash, journal
+// replay and conflict, rollback of a failed action, nesting, the variants.
+#include "data/db/write_commands.h"
+#include "data/ledger/ledger_fixture.h"
+#include "data/ledger/write_command.h"
+
+#include <QFileInfo>
+#include <QUuid>
+
+namespace zm::test {
+namespace {
+
+using CommandTest = LedgerFixture;
+
+Json payloadOf(std::initializer_list<Json> items)
+{
+    Json p = Json::array();
+    for (const auto& i : items)
+        p.push_back(i);
+    return p;
+}
+
+TEST(CommandPayloadTest, CompactTextFollowsTheEscapingRules)
+{
+    struct Case {
+        Json payload;
+        const char* text;
+    };
+    const Case cases[] = {
+        {payloadOf({"delete-record-v1", "r1"}), R"(["delete-record-v1","r1"])"},
+        {payloadOf({"x", nullptr, true, false, -12, Json::array()}), R"(["x",null,true,false,-12,[]])"},
+        {payloadOf({"q\"b\\s/"}), R"(["q\"b\\s/"])"},
+        {payloadOf({"\b\t\n\f\r"}), R"(["\b\t\n\f\r"])"},
+        {payloadOf({std::string("\x01\x1f\x7f", 3)}), "[\"\\u0001\\u001f\x7f\"]"},
+        {payloadOf({"午饭 🍜"}), "[\"午饭 🍜\"]"},
+        {payloadOf({Money::minor(1234).toJson()}), R"([{"units":"1234","scale":2,"currency":"CNY"}])"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(commandPayloadText(c.payload).toStdString(), c.text);
+}
+
+TEST(CommandPayloadTest, HashIsSha256OfTheCompactText)
+{
+    EXPECT_EQ(commandPayloadHash(LedgerService::deleteRecordPayload(QStringLiteral("r1"))),
+              QStringLiteral("f64b3012e51d04b25c82ea9f1175682553497fb35b8b487f7aefd36b01db0f4f"));
+}
+
+TEST(CommandPayloadTest, IdMustHaveOneTo128Utf16Units)
+{
+    EXPECT_NO_THROW(checkCommandId(QString(128, QLatin1Char('a'))));
+    EXPECT_NO_THROW(checkCommandId(QString(64, QChar(0x4E2D))));
+    // 64 characters outside the BMP are 128 UTF-16 units; one more is 130.
+    QString astral;
+    for (int i = 0; i < 64; ++i)
+        astral += QString::fromUcs4(U"😀", 1);
+    EXPECT_NO_THROW(checkCommandId(astral));
+    EXPECT_FAILURE(checkCommandId(astral + QStringLiteral("a")), validation, "提交标识无效");
+    EXPECT_FAILURE(checkCommandId(QString(129, QLatin1Char('a'))), validation, "提交标识无效");
+    EXPECT_FAILURE(checkCommandId(QString()), validation, "提交标识无效");
+}
+
+TEST_F(CommandTest, DeleteJournalsTheHashOfItsPayloadAndTheRecordId)
+{
+    const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
+    const QString id = save(expense(500, cash));
+    conn.execute(QStringLiteral("UPDATE record SET record_id = 'r1' WHERE record_id = ?1"), {id});
+    LedgerService::deleteRecordIn(conn, kNow + 5, QStringLiteral("c1"), QStringLiteral("r1"));
+    const auto row = db::findWriteCommand(conn, QStringLiteral("c1"));
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->payloadHash, QStringLiteral("f64b3012e51d04b25c82ea9f1175682553497fb35b8b487f7aefd36b01db0f4f"));
+    EXPECT_EQ(row->resultId, QStringLiteral("r1"));
+    EXPECT_EQ(row->committedAt, kNow + 5);
+    EXPECT_EQ(balance(cash), 10000);
+
+    // A replay returns without touching the ledger, although r1 is gone.
+    EXPECT_NO_THROW(LedgerService::deleteRecordIn(conn, kNow + 9, QStringLiteral("c1"), QStringLiteral("r1")));
+    EXPECT_EQ(db::findWriteCommand(conn, QStringLiteral("c1"))->committedAt, kNow + 5);
+}
+
+TEST_F(CommandTest, ReplayReturnsTheStoredIdAndChangedPayloadConflicts)
+{
+    const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
+    const QString first = LedgerService::saveRecordIn(conn, kNow, QStringLiteral("k"), expense(500, cash), std::nullopt);
+    const QString again = LedgerService::saveRecordIn(conn, kNow, QStringLiteral("k"), expense(500, cash), std::nullopt);
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(count(QStringLiteral("record")), 1);
+    EXPECT_EQ(count(QStringLiteral("zm_write_command")), 1);
+    EXPECT_EQ(balance(cash), 9500);
+
+    EXPECT_FAILURE(LedgerService::saveRecordIn(conn, kNow, QStringLiteral("k"), expense(501, cash), std::nullopt),
+                   conflict, "同一提交标识的内容发生变化");
+    // The hash covers the command name: the same id under another command.
+    EXPECT_FAILURE(LedgerService::deleteRecordIn(conn, kNow, QStringLiteral("k"), first), conflict,
+                   "同一提交标识的内容发生变化");
+    EXPECT_EQ(balance(cash), 9500);
+    EXPECT_EQ(record(first)->moneyMinor, 500);
+}
+
+TEST_F(CommandTest, FailedActionLeavesNoJournalRowSoTheIdCanBeReused)
+{
+    const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
+    EXPECT_FAILURE(LedgerService::saveRecordIn(conn, kNow, QStringLiteral("k"), expense(-1, cash), std::nullopt),
+                   validation, "金额不能为负数");
+    EXPECT_EQ(count(QStringLiteral("zm_write_command")), 0);
+    const QString id = LedgerService::saveRecordIn(conn, kNow, QStringLiteral("k"), expense(1, cash), std::nullopt);
+    EXPECT_EQ(record(id)->moneyMinor, 1);
+}
+
+TEST_F(CommandTest, NestedCommandRollsBackAloneInsideTheOuterTransaction)
+{
+    const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
+    QString kept;
+    conn.transaction([&] {
+        kept = LedgerService::saveRecordIn(conn, kNow, QStringLiteral("a"), expense(100, cash), std::nullopt);
+        EXPECT_THROW(LedgerService::saveRecordIn(conn, kNow, QStringLiteral("b"), transfer(100, cash, cash),
+                                                 std::nullopt),
+                     Failure);
+    });
+    EXPECT_TRUE(record(kept));
+    EXPECT_EQ(balance(cash), 9900);
+    EXPECT_TRUE(db::findWriteCommand(conn, QStringLiteral("a")));
+    EXPECT_FALSE(db::findWriteCommand(conn, QStringLiteral("b")));
+}
+
+TEST_F(CommandTest, MapVariantStoresCompactTextAndReplaysTheObject)
+{
+    int runs = 0;
+    auto action = [&](db::Connection&) {
+        ++runs;
+        Json result = Json::object();
+        result["updated"] = 2;
+        result["ids"] = payloadOf({"a", "b"});
+        return result;
+    };
+    const CommandKey key = CommandKey::of(QStringLiteral("m"), payloadOf({"batch-edit-v1", 1}));
+    const Json first = executeMapCommand(conn, key, kNow, action);
+    const Json replay = executeMapCommand(conn, key, kNow, action);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(first, replay);
+    EXPECT_EQ(db::findWriteCommand(conn, QStringLiteral("m"))->resultId, QStringLiteral(R"({"updated":2,"ids":["a","b"]})"));
+
+    conn.execute(QStringLiteral("UPDATE zm_write_command SET result_id = '[1]' WHERE command_id = 'm'"));
+    EXPECT_FAILURE(executeMapCommand(conn, key, kNow, action), corruptData, "提交结果格式损坏");
+}
+
+class CommandServiceTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    QString file = dir.file(QStringLiteral("svc.sqlite"));
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(file, db::DatabaseOptions{[] { return kNow; }, {}});
+    LedgerService service{database};
+    ~CommandServiceTest() override { await(database->close()); }
+};
+
+TEST_F(CommandServiceTest, BadIdFailsBeforeTheDatabaseIsTouched)
+{
+    EXPECT_FAILURE(await(service.deleteRecord(QString(129, QLatin1Char('x')), QStringLiteral("r1"))),
+                   validation, "提交标识无效");
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_FAILURE(await(service.deleteRecord(QStringLiteral("c1"), QStringLiteral("r1"))), conflict,
+                   "账单不存在或已删除");
+    EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+TEST_F(CommandServiceTest, SaveThroughTheWorkerReplaysTheSameId)
+{
+    auto cash = await(database->run([](db::Connection& c) {
+        return c.insert(db::AssetsTable(), db::AssetsCompanion{.name = QStringLiteral("现金"),
+                                                               .balanceMinor = BigInt(1000),
+                                                               .type = 0,
+                                                               .createDate = kNow,
+                                                               .initMoneyMinor = BigInt(1000)});
+    }));
+    RecordDraft draft;
+    draft.money = Money::minor(250);
+    draft.bookId = 1;
+    draft.recordTime = kNow;
+    draft.categoryId = 1; // a seeded expense category of book 1
+    draft.assetId = cash;
+    const QString id = await(service.saveRecord(QStringLiteral("s1"), draft));
+    EXPECT_EQ(await(service.saveRecord(QStringLiteral("s1"), draft)), id);
+    EXPECT_EQ(QUuid::fromString(id).version(), QUuid::Random);
+    const qint64 left = await(database->run([cash](db::Connection& c) {
+        return storageMinor(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {cash}).front().balanceMinor);
+    }));
+    EXPECT_EQ(left, 750);
+    await(service.deleteRecord(QStringLiteral("d1"), id));
+    await(service.deleteRecord(QStringLiteral("d1"), id));
+}
+
+TEST_F(CommandServiceTest, InstalmentVariantRunsUnderTheDatabaseLock)
+{
+    db::ExclusiveLock& lock = installmentCommandLock(*database);
+    EXPECT_EQ(&lock, &installmentCommandLock(*database));
+    EXPECT_FAILURE(await(runInstallmentCommand<QString>(database, QString(), payloadOf({"x"}), nullptr, nullptr)),
+                   validation, "提交标识无效");
+    EXPECT_FALSE(lock.isHeld());
+    auto action = [](db::Connection&, qint64) -> QString { throw Failure(FailureCode::validation, QStringLiteral("坏")); };
+    auto identity = [](const QString& s) { return s; };
+    EXPECT_FAILURE(await(runInstallmentCommand<QString>(database, QStringLiteral("i1"), payloadOf({"x"}), action, identity)),
+                   validation, "坏");
+    EXPECT_FALSE(lock.isHeld());
+    auto ok = [](db::Connection&, qint64) { return QStringLiteral("7"); };
+    EXPECT_EQ(await(runInstallmentCommand<QString>(database, QStringLiteral("i1"), payloadOf({"x"}), ok, identity)),
+              QStringLiteral("7"));
+}
+
+} // namespace
+} // namespace zm::test
