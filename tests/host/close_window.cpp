@@ -33,24 +33,39 @@ unsigned long windowPid(Display* display, Window window, Atom pidAtom)
     return pid;
 }
 
-// A viewable child of the root window that belongs to `pid`, or None.
+// The largest viewable child of the root window that belongs to `pid` (the
+// main window, not a helper window the toolkit keeps), or None.
 Window findWindow(Display* display, unsigned long pid, Atom pidAtom)
 {
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned int count = 0;
     Window found = None;
+    long foundArea = 0;
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
         return None;
-    for (unsigned int i = 0; i < count && found == None; ++i) {
+    for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes;
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
-            && windowPid(display, children[i], pidAtom) == pid)
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable
+            || windowPid(display, children[i], pidAtom) != pid)
+            continue;
+        const long area = long(attributes.width) * attributes.height;
+        if (area > foundArea) {
             found = children[i];
+            foundArea = area;
+        }
     }
     if (children)
         XFree(children);
     return found;
+}
+
+// Windows come and go while the program starts (a query may name one that
+// is already gone): such request errors are ignored instead of ending this
+// program.
+int ignoreRequestError(Display*, XErrorEvent*)
+{
+    return 0;
 }
 
 } // namespace
@@ -64,6 +79,7 @@ int main(int argc, char** argv)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 2;
+    XSetErrorHandler(&ignoreRequestError);
     const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
     Window window = None;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);

@@ -195,7 +195,8 @@ private:
                                           .bookId = 1,
                                           .createDate = startMs,
                                           .exi = InstallmentExtra::forNewPlan(true, false).encode()});
-            const auto schedule = buildInstallmentSchedule(0, 0, 0, periods, principal, 0, startMs, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+            const auto schedule = buildInstallmentSchedule(InstallmentRounding::floorMinor, 0, FeeCharging::firstPeriod, periods, principal,
+                                                           RemainderPeriod::first, startMs, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
             for (const InstallmentPeriodItem& item : schedule)
                 insertWithEffects(db::RecordsCompanion{.recordId = nextId(),
                                                        .type = qint64(RecordType::installmentPrincipal),

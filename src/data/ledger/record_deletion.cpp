@@ -381,9 +381,9 @@ void recomputeAffectedDebtsAfterDelete(Connection& db, const std::vector<LedgerR
                                             .arg(RecordType::repayment)
                                             .arg(RecordType::collection),
                                         {loan.id});
-        QList<DebtRecordEntry> entries;
+        QList<LedgerEntry> entries;
         for (const LedgerRecord& r : rows)
-            entries.push_back(DebtRecordEntry{int(r.type), r.moneyMinor, RecordExtra::parse(r.extraInfo).currency()});
+            entries.push_back(ledgerEntryOf(r));
         const DebtRecomputeResult result = recomputeDebtPrincipal(entries, LoanInfo::parse(loan.loanInfo), int(loan.status),
                                                                   loan.currency, int(loan.subType), rates, false, nowMs);
         db.update(db::AssetsTable(),
@@ -422,8 +422,9 @@ void syncAffectedInstallmentCreditInfoAfterDelete(Connection& db, const std::vec
             }
             const QList<qint64> credited = parseCreditedPeriods(plan.credited, plan.periods);
             const EffectiveInstallmentLiability liability = computeEffectiveLiveInstallmentLiability(
-                int(plan.calWay), plan.chargeMinor, int(plan.chargeWay), credited, extra, livePeriods, plan.periods,
-                plan.principalMinor, int(plan.remainderIn), plan.startDate);
+                static_cast<InstallmentRounding>(plan.calWay), plan.chargeMinor, static_cast<FeeCharging>(plan.chargeWay),
+                credited, extra, livePeriods, plan.periods, plan.principalMinor,
+                static_cast<RemainderPeriod>(plan.remainderIn), plan.startDate);
             const auto creditInfo = syncCreditInfoInstallment(
                 account->creditInfo, planId, extra.interestCountedValue().value_or(false), liability.isFinished,
                 extra.principalCountedValue().value_or(true), liability.remainingFeeMinor,

@@ -27,7 +27,10 @@ AppLifecycle::AppLifecycle(QObject* parent) : QObject(parent)
 {
     m_bound.setSingleShot(true);
     connect(&m_bound, &QTimer::timeout, this, [this] { finish(true); });
-    m_quit = [] { QCoreApplication::quit(); };
+    // exit(), not quit(): quit() first asks every window to close, and the
+    // window answers a close by starting this very exit (and refusing the
+    // close), so the application would never end.
+    m_quit = [] { QCoreApplication::exit(0); };
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         connect(app, &QGuiApplication::applicationStateChanged, this, [this] { recompute(); });
 }

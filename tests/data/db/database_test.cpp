@@ -4,6 +4,7 @@
 #include "core/failure.h"
 #include "data/db/database.h"
 #include "data/db/preferences.h"
+#include "data/db/tables/account_book_table.h"
 #include "data/db/tables/write_command_table.h"
 #include "data/db/test_tables.h"
 #include "support/failure_expect.h"
