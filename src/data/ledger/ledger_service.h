@@ -4,6 +4,8 @@
 #pragma once
 
 #include "data/db/database.h"
+#include "data/ledger/account_commands.h"
+#include "data/ledger/record_children.h"
 #include "data/ledger/record_save.h"
 #include "data/ledger/write_command.h"
 
@@ -31,6 +33,33 @@ public:
     // deletion's Failures.
     QCoro::Task<> deleteRecord(QString commandId, QString recordId);
 
+    // Adds a refund child to the expense, income or reimbursable expense
+    // `originId`; returns the child's id (see addRefundCommand).
+    QCoro::Task<QString> addRefund(QString commandId, Money amount, qint64 assetId, QString originId, qint64 recordTime,
+                                   QString remark);
+    // Registers a reimbursement receipt; returns its id.
+    QCoro::Task<QString> addReimbursement(QString commandId, Money amount, qint64 assetId, QString originId,
+                                          qint64 recordTime, QString remark);
+    // Registers one receipt per item in one command, all or nothing; returns
+    // the receipt ids in item order.
+    QCoro::Task<QStringList> addReimbursementsBatch(QString commandId, qint64 assetId,
+                                                    std::vector<ledger::ReimbursementItem> items, qint64 recordTime,
+                                                    QString remark);
+    // Settles an advance income or expense, partially or fully; returns the
+    // settlement record's id.
+    QCoro::Task<QString> settleAdvance(QString commandId, Money amount, qint64 assetId, bool finish, QString originId,
+                                       qint64 recordTime, QString remark);
+
+    // ---- accounts (see account_commands.h) ----
+    QCoro::Task<qint64> createAsset(QString commandId, ledger::NewAsset asset);
+    QCoro::Task<> updateAsset(QString commandId, qint64 assetId, ledger::AssetChanges changes);
+    QCoro::Task<> setAssetStatus(QString commandId, qint64 assetId, qint64 status);
+    QCoro::Task<> reorderAssets(QString commandId, QList<qint64> orderedIds);
+    // The adjustment record's id, or none when the balance already is `target`.
+    QCoro::Task<std::optional<QString>> adjustBalance(QString commandId, qint64 assetId, qint64 bookId,
+                                                      qint64 recordTime, Money target);
+    QCoro::Task<> deleteAsset(QString commandId, qint64 assetId);
+
     // ---- the same commands on a connection (for services that compose them
     // inside their own transaction; each runs under its own SAVEPOINT) ----
     static Json saveRecordPayload(const RecordDraft& draft, const std::optional<QString>& recordId);
@@ -40,6 +69,9 @@ public:
     static void deleteRecordIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& recordId);
 
 private:
+    template <typename T>
+    QCoro::Task<T> run(QString commandId, ledger::LedgerCommand command, std::function<T(const QString&)> decode);
+
     std::shared_ptr<db::AppDatabase> m_db;
 };
 

@@ -1,0 +1,65 @@
+// The child records a user adds to an existing record: refunds of an
+// expense, income or reimbursable expense, reimbursement receipts of a
+// reimbursable expense, and the settlement of an advance income or expense.
+// Each is a command (payload and action); the actions run inside the
+// command's transaction and open none of their own.
+#pragma once
+
+#include "core/money.h"
+#include "data/ledger/ledger_command.h"
+#include "data/ledger/ledger_records.h"
+
+#include <QStringList>
+
+namespace zm::ledger {
+
+inline const char* const kAddRefundCommand = "add-refund-v1";
+inline const char* const kAddReimbursementCommand = "add-reimbursement-v1";
+inline const char* const kAddReimbursementBatchCommand = "add-reimbursement-batch-v1";
+inline const char* const kSettleAdvanceCommand = "settle-advance-v1";
+
+// The base (CNY) amount of a new child of `origin` worth `childAmount`
+// (positive, in the origin's account currency `accountCurrency`): the
+// origin's base amount shared in proportion, capped at what the earlier
+// children (`relations`, refunds then reimbursements) left, the child that
+// completes the origin taking exactly the rest. `snapshot` is the origin's
+// "curr" when it has one. Fails only with the rate table's strict
+// conversion ("请先设置 <code> 的有效汇率").
+BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const RecordRelations& relations,
+                                           const LedgerRecord& origin, const QString& accountCurrency,
+                                           const std::optional<CurrencySnapshot>& snapshot, const RateTable& rates);
+
+// Adds a refund of `amount` (only its units count) to the record `originId`
+// into `assetId` (-1: none). The journal stores, and the command returns,
+// the refund's record id. Refusals are validation Failures; a missing origin
+// is conflict "账单不存在或已删除".
+LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QString& originId, qint64 recordTime,
+                               const QString& remark);
+
+// Registers a reimbursement receipt of `amount` for the reimbursable expense
+// `originId`. Returns the receipt's record id.
+LedgerCommand addReimbursementCommand(const Money& amount, qint64 assetId, const QString& originId,
+                                      qint64 recordTime, const QString& remark);
+
+// One receipt of a batch.
+struct ReimbursementItem {
+    Money amount;
+    QString originId;
+};
+
+// Registers one receipt per item, all or nothing; the result is the JSON
+// array text of the receipt ids in item order (decodeReceiptIds reads it).
+LedgerCommand addReimbursementsBatchCommand(qint64 assetId, const std::vector<ReimbursementItem>& items,
+                                            qint64 recordTime, const QString& remark);
+
+// The receipt ids of a batch result; corruptData "提交结果格式损坏" for a
+// text that is not a JSON array of texts.
+QStringList decodeReceiptIds(const QString& result);
+
+// Settles the advance `originId` with `amount`: partially when `finish` is
+// false and the amount is below the advance's, else fully. Returns the
+// settlement record's id.
+LedgerCommand settleAdvanceCommand(const Money& amount, qint64 assetId, bool finish, const QString& originId,
+                                   qint64 recordTime, const QString& remark);
+
+} // namespace zm::ledger
