@@ -20,20 +20,25 @@ constexpr SeedCategory kSeedCategories[] = {
 
 } // namespace
 
-void seedDefaults(Connection& db, qint64 createdAtMs)
+void insertDefaultCategories(Connection& db, qint64 bookId)
 {
-    db.insert(AccountBooksTable(), AccountBooksCompanion{.id = 1,
-                                                         .name = QStringLiteral("日常账本"),
-                                                         .createDate = createdAtMs});
-
     // One running sort counter across both groups: expenses 0-11, incomes 12-15.
     qint64 sort = 0;
     for (const SeedCategory& category : kSeedCategories) {
         db.insert(RecordCategoriesTable(), RecordCategoriesCompanion{.name = QString::fromUtf16(category.name),
                                                                      .type = category.type,
                                                                      .sort = sort++,
-                                                                     .accountBookId = 1});
+                                                                     .accountBookId = bookId});
     }
+}
+
+void seedDefaults(Connection& db, qint64 createdAtMs)
+{
+    db.insert(AccountBooksTable(), AccountBooksCompanion{.id = 1,
+                                                         .name = QStringLiteral("日常账本"),
+                                                         .createDate = createdAtMs});
+
+    insertDefaultCategories(db, 1);
 
     db.insert(CurrenciesTable(), CurrenciesCompanion{.code = QStringLiteral("CNY"),
                                                      .name = QStringLiteral("人民币"),

@@ -10,4 +10,9 @@ namespace zm::db {
 // The first failing insert ends the seed (and the creation) with its error.
 void seedDefaults(Connection& db, qint64 createdAtMs);
 
+// Inserts the sixteen default top-level categories of a new book (twelve
+// expense, then four income ones, sorts 0 to 15), one row at a time. Throws
+// the SqliteError of a failing insert.
+void insertDefaultCategories(Connection& db, qint64 bookId);
+
 } // namespace zm::db

@@ -1,0 +1,160 @@
+#include "data/catalog/catalog_queries.h"
+
+#include "data/catalog/reference_migration.h"
+#include "data/db/tables/auto_map_table.h"
+
+#include <QRegularExpression>
+
+namespace zm {
+
+namespace {
+
+using db::Connection;
+
+CatalogQueries::Tags allTags(Connection& c)
+{
+    return c.selectRows(db::TagsTable(), QStringLiteral("ORDER BY sort ASC, name ASC"));
+}
+
+CatalogQueries::Tags activeTags(Connection& c)
+{
+    return c.selectRows(db::TagsTable(), QStringLiteral("WHERE hidden = 0 ORDER BY sort ASC, name ASC"));
+}
+
+CatalogQueries::Tags tagsForRecordQuery(Connection& c, const QString& recordId)
+{
+    const db::TagsTable tags;
+    const db::ResultRows rows = c.select(QStringLiteral("SELECT tag.* FROM tag_record INNER JOIN tag ON tag.tag_id = "
+                                                        "tag_record.tag_id WHERE tag_record.record_id = ?1 ORDER BY "
+                                                        "tag.sort ASC"),
+                                         {recordId});
+    CatalogQueries::Tags out;
+    out.reserve(rows.size());
+    for (const db::ResultRow& r : rows)
+        out.push_back(tags.map(r));
+    return out;
+}
+
+CatalogQueries::Categories categoriesOf(Connection& c, qint64 bookId, bool activeOnly)
+{
+    return c.selectRows(db::RecordCategoriesTable(),
+                        activeOnly ? QStringLiteral("WHERE account_book_id = ? AND is_hide = 0 ORDER BY sort ASC, id ASC")
+                                   : QStringLiteral("WHERE account_book_id = ? ORDER BY sort ASC, id ASC"),
+                        {bookId});
+}
+
+// The category and, when it is top level, its sub-categories; empty for an
+// unknown id.
+QList<qint64> categorySetOf(Connection& c, qint64 categoryId)
+{
+    const db::ResultRows rows
+        = c.select(QStringLiteral("SELECT parent_cat_id FROM record_category WHERE id = ?1"), {categoryId});
+    if (rows.empty())
+        return {};
+    QList<qint64> ids{categoryId};
+    if (rows.front().intValue(u"parent_cat_id") == -1) {
+        for (const db::ResultRow& r :
+             c.select(QStringLiteral("SELECT id FROM record_category WHERE parent_cat_id = ?1"), {categoryId}))
+            ids << r.intValue(u"id").value_or(0);
+    }
+    return ids;
+}
+
+qint64 countOf(Connection& c, const QString& sql)
+{
+    const db::ResultRows rows = c.select(sql);
+    return rows.empty() ? 0 : rows.front().intValue(u"c").value_or(0);
+}
+
+// Whether the text holds "mapCategoryId" or "categoryId" followed by a colon,
+// at most one space and the id as a number.
+bool textNamesCategory(const QString& text, qint64 id)
+{
+    const QRegularExpression pattern(QStringLiteral("\"(mapCategoryId|categoryId)\": ?%1(?![0-9])").arg(id));
+    return pattern.match(text).hasMatch();
+}
+
+} // namespace
+
+QCoro::Task<CatalogQueries::Tags> CatalogQueries::getTags()
+{
+    Tags out = co_await m_db->run(allTags);
+    co_return out;
+}
+
+QCoro::Task<CatalogQueries::Tags> CatalogQueries::getActiveTags()
+{
+    Tags out = co_await m_db->run(activeTags);
+    co_return out;
+}
+
+std::unique_ptr<db::Subscription> CatalogQueries::watchTags(std::function<void(Tags)> onResult, OnError onError)
+{
+    return m_db->watch(allTags, std::move(onResult), std::move(onError));
+}
+
+std::unique_ptr<db::Subscription> CatalogQueries::watchActiveTags(std::function<void(Tags)> onResult, OnError onError)
+{
+    return m_db->watch(activeTags, std::move(onResult), std::move(onError));
+}
+
+std::unique_ptr<db::Subscription> CatalogQueries::watchTagsForRecord(QString recordId,
+                                                                     std::function<void(Tags)> onResult,
+                                                                     OnError onError)
+{
+    return m_db->watch([recordId](Connection& c) { return tagsForRecordQuery(c, recordId); }, std::move(onResult),
+                       std::move(onError), {QStringLiteral("tag_record"), QStringLiteral("tag")});
+}
+
+std::unique_ptr<db::Subscription> CatalogQueries::watchCategories(qint64 bookId,
+                                                                  std::function<void(Categories)> onResult,
+                                                                  OnError onError)
+{
+    return m_db->watch([bookId](Connection& c) { return categoriesOf(c, bookId, false); }, std::move(onResult),
+                       std::move(onError));
+}
+
+std::unique_ptr<db::Subscription> CatalogQueries::watchActiveCategories(qint64 bookId,
+                                                                        std::function<void(Categories)> onResult,
+                                                                        OnError onError)
+{
+    return m_db->watch([bookId](Connection& c) { return categoriesOf(c, bookId, true); }, std::move(onResult),
+                       std::move(onError));
+}
+
+QCoro::Task<qint64> CatalogQueries::countRecordsInCategory(qint64 categoryId)
+{
+    qint64 n = co_await m_db->run([categoryId](Connection& c) -> qint64 {
+        const QList<qint64> ids = categorySetOf(c, categoryId);
+        if (ids.isEmpty())
+            return 0;
+        return countOf(c, QStringLiteral("SELECT COUNT(*) AS c FROM record WHERE record_cat_id IN (%1)")
+                              .arg(catalog::idList(ids)));
+    });
+    co_return n;
+}
+
+QCoro::Task<qint64> CatalogQueries::countCategoryReferences(qint64 categoryId)
+{
+    qint64 n = co_await m_db->run([categoryId](Connection& c) -> qint64 {
+        const QList<qint64> ids = categorySetOf(c, categoryId);
+        if (ids.isEmpty())
+            return 0;
+        qint64 total = catalog::countCategoryColumnRefs(c, ids);
+        for (const db::AutoMap& row : c.selectRows(db::AutoMapsTable())) {
+            const QString text = row.mapInfo.value_or(QString()) + QLatin1Char('\n') + row.draft.value_or(QString());
+            if (text.trimmed().isEmpty())
+                continue;
+            for (qint64 id : ids) {
+                if (textNamesCategory(text, id)) {
+                    ++total;
+                    break;
+                }
+            }
+        }
+        return total;
+    });
+    co_return n;
+}
+
+} // namespace zm

@@ -1,0 +1,498 @@
+#include "data/catalog/catalog_service.h"
+
+#include "data/catalog/command_values.h"
+#include "data/catalog/reference_migration.h"
+#include "data/db/preferences.h"
+#include "data/db/seed.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/installment_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/tables/record_period_table.h"
+#include "data/db/tables/record_template_table.h"
+#include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/rules/installment_rules.h"
+#include "domain/rules/periodic_records.h"
+#include "domain/rules/template_rules.h"
+
+#include <QUuid>
+
+namespace zm {
+
+namespace {
+
+using db::Connection;
+
+constexpr qint64 kTagGroup = 1;
+
+using catalog::ignoreResult;
+using catalog::invalid;
+using catalog::jsonOptional;
+using catalog::jsonText;
+
+qint64 countOf(Connection& c, const QString& sql, const db::SqlArgs& args = {})
+{
+    const db::ResultRows rows = c.select(sql, args);
+    return rows.empty() ? 0 : rows.front().intValue(u"c").value_or(0);
+}
+
+qint64 maxOrZero(Connection& c, const QString& sql, const db::SqlArgs& args = {})
+{
+    const db::ResultRows rows = c.select(sql, args);
+    return rows.empty() ? 0 : rows.front().intValue(u"m").value_or(0);
+}
+
+auto resultAsId = [](const QString& result) { return result.toLongLong(); };
+
+// ---- books ------------------------------------------------------------------
+
+void checkBookInput(const QString& name, int startDay)
+{
+    if (name.isEmpty())
+        throw invalid(QStringLiteral("账本名称不能为空"));
+    if (startDay < 1 || startDay > 28)
+        throw invalid(QStringLiteral("月起始日须在 1 到 28 之间"));
+}
+
+void requireBook(Connection& c, qint64 bookId)
+{
+    if (c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?"), {bookId}).empty())
+        throw invalid(QStringLiteral("账本不存在"));
+}
+
+// Refuses the deletion of a book that still holds data, first refusal first.
+void ensureBookDeletable(Connection& c, qint64 bookId)
+{
+    struct Refusal {
+        const char* sql;
+        const char16_t* message;
+    };
+    static const Refusal kRefusals[] = {
+        {"SELECT COUNT(*) AS c FROM record WHERE account_book_id = ?2", u"账本下有账单，无法删除"},
+        {"SELECT COUNT(*) AS c FROM installment WHERE book_id = ?2", u"账本下有关联分期计划，请先删除分期后再删除账本"},
+        {"SELECT COUNT(*) AS c FROM record_period WHERE book_id = ?2",
+         u"账本下有关联周期记账规则，请先迁移或删除对应规则后再删除账本"},
+        {"SELECT COUNT(*) AS c FROM money_save_plan WHERE book_id = ?2",
+         u"账本下有关联存钱计划，请先修改或删除对应存钱计划后再删除账本"},
+        // Loan accounts without any binding belong to the first book.
+        {"SELECT COUNT(*) AS c FROM asset WHERE type = ?1 AND (id IN (SELECT asset_id FROM asset_book WHERE book_id = "
+         "?2) OR (?2 = 1 AND id NOT IN (SELECT asset_id FROM asset_book)))",
+         u"账本下有关联借贷项目，请先迁移或删除对应借贷后再删除账本"},
+        {"SELECT COUNT(*) AS c FROM asset a WHERE a.type != ?1 AND EXISTS (SELECT 1 FROM asset_book ab WHERE "
+         "ab.asset_id = a.id AND ab.book_id = ?2) AND NOT EXISTS (SELECT 1 FROM asset_book ab2 WHERE ab2.asset_id = "
+         "a.id AND ab2.book_id != ?2)",
+         u"账本下有专属绑定账户，请先修改账户所属账本或删除对应账户后再删除账本"},
+    };
+    if (countOf(c, QStringLiteral("SELECT COUNT(*) AS c FROM account_book")) < 2)
+        throw invalid(QStringLiteral("至少保留一个账本"));
+    for (const Refusal& refusal : kRefusals) {
+        if (countOf(c, QString::fromUtf8(refusal.sql), {ledger::kLoanAccountType, bookId}) > 0)
+            throw invalid(QString::fromUtf16(refusal.message));
+    }
+}
+
+void deleteBookRows(Connection& c, qint64 bookId)
+{
+    QList<qint64> categoryIds;
+    for (const db::ResultRow& r :
+         c.select(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = ?1"), {bookId}))
+        categoryIds << r.intValue(u"id").value_or(0);
+    if (!categoryIds.isEmpty())
+        c.execute(QStringLiteral("DELETE FROM remark WHERE record_cat_id IN (%1)").arg(catalog::idList(categoryIds)));
+    catalog::cleanBookFromAutoMap(c, bookId, categoryIds);
+
+    for (const char* table : {"budget", "record_template", "stat_story"})
+        c.execute(QStringLiteral("DELETE FROM %1 WHERE book_id = ?1").arg(QLatin1String(table)), {bookId});
+    db::deletePreference(c, kBudgetModePreferencePrefix + QString::number(bookId));
+    c.execute(QStringLiteral("DELETE FROM account_book WHERE id = ?1"), {bookId});
+    c.execute(QStringLiteral("DELETE FROM record_category WHERE account_book_id = ?1"), {bookId});
+    c.execute(QStringLiteral("DELETE FROM asset_book WHERE book_id = ?1"), {bookId});
+
+    const std::optional<QString> current = db::readPreference(c, kCurrentBookPreference);
+    if (current && *current == QString::number(bookId)) {
+        const db::ResultRows first
+            = c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort ASC, id ASC LIMIT 1"));
+        if (!first.empty())
+            db::writePreference(c, kCurrentBookPreference, QString::number(first.front().intValue(u"id").value_or(1)));
+    }
+}
+
+// ---- categories -------------------------------------------------------------
+
+std::optional<db::RecordCategory> findCategory(Connection& c, qint64 id)
+{
+    auto rows = c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE id = ?"), {id});
+    return rows.empty() ? std::nullopt : std::optional<db::RecordCategory>(rows.front());
+}
+
+db::RecordCategory requireCategory(Connection& c, qint64 id)
+{
+    auto category = findCategory(c, id);
+    if (!category)
+        throw invalid(QStringLiteral("分类不存在"));
+    return *category;
+}
+
+QList<qint64> deletionSetOf(Connection& c, const db::RecordCategory& category)
+{
+    QList<qint64> ids{category.id};
+    if (category.parentCatId == kTopLevelCategory) {
+        for (const db::ResultRow& r : c.select(QStringLiteral("SELECT id FROM record_category WHERE parent_cat_id = ?1"),
+                                               {category.id}))
+            ids << r.intValue(u"id").value_or(0);
+    }
+    return ids;
+}
+
+// The tables and columns that name a category with a plain integer.
+struct CategoryColumn {
+    const char* table;
+    const char* column;
+};
+constexpr CategoryColumn kMovedCategoryColumns[] = {
+    {"record", "record_cat_id"},
+    {"installment", "cat_id"},
+    {"record_period", "cat_id"},
+    {"record_template", "record_cat_id"},
+};
+QString deleteCategoryAction(Connection& c, qint64 categoryId, std::optional<qint64> targetId)
+{
+    const db::RecordCategory category = requireCategory(c, categoryId);
+    const QList<qint64> deletionSet = deletionSetOf(c, category);
+    const qint64 references
+        = catalog::countCategoryColumnRefs(c, deletionSet) + catalog::countAutoMapCategoryRefs(c, deletionSet);
+
+    if (references > 0 || targetId) {
+        if (!targetId)
+            throw invalid(QStringLiteral("该分类下存在关联账单、预算、备注、规则、分期、周期或模板，请选择迁移目标分类"));
+        if (deletionSet.contains(*targetId))
+            throw invalid(QStringLiteral("不能迁移到即将被删除的分类"));
+        const std::optional<db::RecordCategory> target = findCategory(c, *targetId);
+        if (!target)
+            throw invalid(QStringLiteral("目标分类不存在"));
+        if (target->accountBookId != category.accountBookId)
+            throw invalid(QStringLiteral("目标分类属于不同账本"));
+        if (target->type != category.type)
+            throw invalid(QStringLiteral("目标分类类型不匹配"));
+
+        const QString list = catalog::idList(deletionSet);
+        for (const CategoryColumn& col : kMovedCategoryColumns)
+            c.execute(QStringLiteral("UPDATE %1 SET %2 = ?1 WHERE %2 IN (%3)")
+                          .arg(QLatin1String(col.table), QLatin1String(col.column), list),
+                      {*targetId});
+        catalog::migrateRemarks(c, deletionSet, *targetId);
+        catalog::migrateAutoMapCategoriesAtomic(c, deletionSet, *targetId);
+        catalog::migrateBudgets(c, deletionSet, category, *targetId);
+    }
+    c.execute(QStringLiteral("DELETE FROM record_category WHERE id IN (%1)").arg(catalog::idList(deletionSet)));
+    return QString::number(categoryId);
+}
+
+// ---- tags -------------------------------------------------------------------
+
+std::optional<db::Tag> findTag(Connection& c, const QString& tagId)
+{
+    auto rows = c.selectRows(db::TagsTable(), QStringLiteral("WHERE tag_id = ?"), {tagId});
+    return rows.empty() ? std::nullopt : std::optional<db::Tag>(rows.front());
+}
+
+void requireTag(Connection& c, const QString& tagId)
+{
+    if (!findTag(c, tagId))
+        throw invalid(QStringLiteral("标签不存在"));
+}
+
+// Rewrites the `tags` lists of one table without the member ids; rows that
+// name none of them are not written.
+template <typename Table, typename Parse, typename Encode>
+void dropTagsFromLists(Connection& c, const Table& table, const QStringList& members, Parse parse, Encode encode)
+{
+    for (const auto& row : c.selectRows(table, QStringLiteral("WHERE tags IS NOT NULL"))) {
+        const QStringList ids = parse(row.tags);
+        QStringList kept;
+        for (const QString& id : ids)
+            if (!members.contains(id))
+                kept << id;
+        if (kept.size() == ids.size())
+            continue;
+        typename Table::Companion change;
+        change.tags = encode(kept);
+        c.update(table, change, QStringLiteral("id = ?"), {row.id});
+    }
+}
+
+QString deleteTagAction(Connection& c, const QString& tagId)
+{
+    const std::optional<db::Tag> tag = findTag(c, tagId);
+    if (!tag)
+        return tagId;
+    QStringList members{tagId};
+    if (tag->parent == kTagGroup) {
+        for (const db::Tag& member : c.selectRows(db::TagsTable(), QStringLiteral("WHERE parent_tag_id = ?"), {tagId}))
+            members << member.tagId;
+    }
+    for (const QString& id : members)
+        c.deleteWhere(db::TagRecordsTable(), QStringLiteral("tag_id = ?"), {id});
+    dropTagsFromLists(c, db::InstallmentsTable(), members, parseInstallmentTags, encodeInstallmentTags);
+    dropTagsFromLists(c, db::RecordPeriodsTable(), members, parsePeriodTagTokens, encodePeriodTagTokens);
+    dropTagsFromLists(c, db::RecordTemplatesTable(), members, parseTemplateTagsCsv, encodeTemplateTagsCsv);
+    for (const QString& id : members)
+        c.deleteWhere(db::TagsTable(), QStringLiteral("tag_id = ?"), {id});
+    return tagId;
+}
+
+} // namespace
+
+// ---- books ------------------------------------------------------------------
+
+QCoro::Task<qint64> CatalogService::createBook(QString commandId, QString name, int startDay)
+{
+    const QString trimmed = name.trimmed();
+    Json payload = Json::array({"catalog-create-book-v1", jsonText(trimmed), startDay, nullptr});
+    auto action = [trimmed, startDay](Connection& c, qint64 nowMs) {
+        checkBookInput(trimmed, startDay);
+        const qint64 id = maxOrZero(c, QStringLiteral("SELECT MAX(id) AS m FROM account_book")) + 1;
+        const qint64 sort = maxOrZero(c, QStringLiteral("SELECT MAX(sort) AS m FROM account_book")) + 1;
+        c.insert(db::AccountBooksTable(), db::AccountBooksCompanion{.id = id,
+                                                                    .name = trimmed,
+                                                                    .sort = sort,
+                                                                    .startDay = qint64(startDay),
+                                                                    .createDate = nowMs});
+        db::insertDefaultCategories(c, id);
+        return QString::number(id);
+    };
+    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(payload), action, resultAsId);
+    co_return id;
+}
+
+QCoro::Task<qint64> CatalogService::updateBook(qint64 bookId, QString commandId, QString name, int startDay)
+{
+    const QString trimmed = name.trimmed();
+    Json payload = Json::array({"catalog-update-book-v1", bookId, jsonText(trimmed), startDay});
+    auto action = [bookId, trimmed, startDay](Connection& c, qint64) {
+        checkBookInput(trimmed, startDay);
+        requireBook(c, bookId);
+        c.update(db::AccountBooksTable(), db::AccountBooksCompanion{.name = trimmed, .startDay = qint64(startDay)},
+                 QStringLiteral("id = ?"), {bookId});
+        return QString::number(bookId);
+    };
+    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(payload), action, resultAsId);
+    co_return id;
+}
+
+QCoro::Task<> CatalogService::reorderBooks(QList<qint64> bookIds, QString commandId)
+{
+    Json ids = Json::array();
+    for (qint64 id : bookIds)
+        ids.push_back(id);
+    Json payload = Json::array({"catalog-reorder-books-v1", ids});
+    auto action = [bookIds](Connection& c, qint64) {
+        for (qsizetype i = 0; i < bookIds.size(); ++i)
+            c.update(db::AccountBooksTable(), db::AccountBooksCompanion{.sort = qint64(i)}, QStringLiteral("id = ?"),
+                     {bookIds[i]});
+        return QStringLiteral("ok");
+    };
+    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+QCoro::Task<> CatalogService::setCurrentBook(qint64 bookId, QString commandId)
+{
+    Json payload = Json::array({"catalog-set-current-book-v1", bookId});
+    auto action = [bookId](Connection& c, qint64) {
+        requireBook(c, bookId);
+        db::writePreference(c, kCurrentBookPreference, QString::number(bookId));
+        return QString::number(bookId);
+    };
+    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+QCoro::Task<> CatalogService::deleteBook(qint64 bookId, QString commandId)
+{
+    Json payload = Json::array({"catalog-delete-book-v1", bookId});
+    auto action = [bookId](Connection& c, qint64) {
+        ensureBookDeletable(c, bookId);
+        deleteBookRows(c, bookId);
+        return QString::number(bookId);
+    };
+    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+// ---- categories -------------------------------------------------------------
+
+QCoro::Task<qint64> CatalogService::createCategory(qint64 bookId, std::optional<QString> color, QString commandId,
+                                                   QString name, qint64 parentId, qint64 type,
+                                                   std::optional<QString> icon)
+{
+    const QString trimmed = name.trimmed();
+    Json payload = Json::array({"catalog-create-category-v1", bookId, jsonText(trimmed), type, parentId,
+                                jsonOptional(icon), jsonOptional(color)});
+    auto action = [bookId, color, trimmed, parentId, type, icon](Connection& c, qint64) {
+        if (trimmed.isEmpty())
+            throw invalid(QStringLiteral("分类名称不能为空"));
+        if (type != qint64(CategoryType::expense) && type != qint64(CategoryType::income))
+            throw invalid(QStringLiteral("分类类型无效"));
+        if (parentId != kTopLevelCategory) {
+            const std::optional<db::RecordCategory> parent = findCategory(c, parentId);
+            if (!parent)
+                throw invalid(QStringLiteral("父分类不存在"));
+            if (parent->accountBookId != bookId)
+                throw invalid(QStringLiteral("父分类属于不同账本"));
+            if (parent->type != type)
+                throw invalid(QStringLiteral("父分类类型不匹配"));
+            if (parent->parentCatId != kTopLevelCategory)
+                throw invalid(QStringLiteral("仅支持两级分类，无法在子分类下创建分类"));
+        }
+        const qint64 sort = maxOrZero(c,
+                                      QStringLiteral("SELECT MAX(sort) AS m FROM record_category WHERE account_book_id "
+                                                     "= ?1 AND parent_cat_id = ?2 AND type = ?3"),
+                                      {bookId, parentId, type});
+        db::RecordCategoriesCompanion row{.name = trimmed,
+                                          .icon = icon.value_or(QString()),
+                                          .type = type,
+                                          .sort = sort + 1,
+                                          .parentCatId = parentId,
+                                          .accountBookId = bookId};
+        row.colorFill = color;
+        return QString::number(c.insert(db::RecordCategoriesTable(), row));
+    };
+    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(payload), action, resultAsId);
+    co_return id;
+}
+
+QCoro::Task<qint64> CatalogService::updateCategory(qint64 categoryId, std::optional<QString> color, QString commandId,
+                                                   QString icon, QString name)
+{
+    const QString trimmed = name.trimmed();
+    Json payload = Json::array(
+        {"catalog-update-category-v1", categoryId, jsonText(trimmed), jsonText(icon), jsonOptional(color)});
+    auto action = [categoryId, color, icon, trimmed](Connection& c, qint64) {
+        if (trimmed.isEmpty())
+            throw invalid(QStringLiteral("分类名称不能为空"));
+        requireCategory(c, categoryId);
+        db::RecordCategoriesCompanion change{.name = trimmed, .icon = icon};
+        change.colorFill = color;
+        c.update(db::RecordCategoriesTable(), change, QStringLiteral("id = ?"), {categoryId});
+        return QString::number(categoryId);
+    };
+    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(payload), action, resultAsId);
+    co_return id;
+}
+
+QCoro::Task<> CatalogService::setCategoryHidden(qint64 categoryId, QString commandId, bool hidden)
+{
+    Json payload = Json::array({"catalog-set-category-hidden-v1", categoryId, hidden});
+    auto action = [categoryId, hidden](Connection& c, qint64) {
+        requireCategory(c, categoryId);
+        c.update(db::RecordCategoriesTable(), db::RecordCategoriesCompanion{.isHide = hidden}, QStringLiteral("id = ?"),
+                 {categoryId});
+        return QString::number(categoryId);
+    };
+    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+QCoro::Task<> CatalogService::reorderCategories(QList<qint64> categoryIds, QString commandId)
+{
+    Json ids = Json::array();
+    for (qint64 id : categoryIds)
+        ids.push_back(id);
+    Json payload = Json::array({"catalog-reorder-categories-v1", ids});
+    auto action = [categoryIds](Connection& c, qint64) {
+        for (qsizetype i = 0; i < categoryIds.size(); ++i)
+            c.update(db::RecordCategoriesTable(), db::RecordCategoriesCompanion{.sort = qint64(i)},
+                     QStringLiteral("id = ?"), {categoryIds[i]});
+        return QStringLiteral("ok");
+    };
+    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+QCoro::Task<> CatalogService::deleteCategory(qint64 categoryId, QString commandId, std::optional<qint64> targetId)
+{
+    Json payload = Json::array({"catalog-delete-category-v1", categoryId, targetId ? Json(*targetId) : Json()});
+    auto action = [categoryId, targetId](Connection& c, qint64) { return deleteCategoryAction(c, categoryId, targetId); };
+    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+// ---- tags -------------------------------------------------------------------
+
+QCoro::Task<QString> CatalogService::createTag(std::optional<QString> color, QString commandId, bool isGroup,
+                                               QString name, std::optional<QString> parentGroupId)
+{
+    const QString trimmed = name.trimmed();
+    Json payload = Json::array({"catalog-create-tag-v1", jsonText(trimmed), jsonOptional(parentGroupId), isGroup,
+                                jsonOptional(color), nullptr});
+    auto action = [color, isGroup, trimmed, parentGroupId](Connection& c, qint64) {
+        if (trimmed.isEmpty())
+            throw invalid(QStringLiteral("标签名称不能为空"));
+        if (parentGroupId) {
+            const std::optional<db::Tag> parent = findTag(c, *parentGroupId);
+            if (!parent)
+                throw invalid(QStringLiteral("父标签不存在"));
+            if (parent->parent != kTagGroup)
+                throw invalid(QStringLiteral("父标签不是标签组"));
+        }
+        const qint64 sort = maxOrZero(c, QStringLiteral("SELECT MAX(sort) AS m FROM tag"));
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        db::TagsCompanion row{.tagId = id, .name = trimmed, .sort = sort + 1, .hidden = false};
+        row.parentTagId = isGroup ? std::nullopt : parentGroupId;
+        row.parent = isGroup ? kTagGroup : 0;
+        row.color = color;
+        c.insert(db::TagsTable(), row);
+        return id;
+    };
+    auto identity = [](const QString& result) { return result; };
+    QString id = co_await runCommand<QString>(m_db, commandId, std::move(payload), action, identity);
+    co_return id;
+}
+
+QCoro::Task<QString> CatalogService::updateTag(std::optional<QString> color, QString commandId, QString name,
+                                               QString tagId)
+{
+    const QString trimmed = name.trimmed();
+    Json payload = Json::array({"catalog-update-tag-v1", jsonText(tagId), jsonText(trimmed), jsonOptional(color)});
+    auto action = [color, trimmed, tagId](Connection& c, qint64) {
+        if (trimmed.isEmpty())
+            throw invalid(QStringLiteral("标签名称不能为空"));
+        requireTag(c, tagId);
+        db::TagsCompanion change{.name = trimmed};
+        change.color = color;
+        c.update(db::TagsTable(), change, QStringLiteral("tag_id = ?"), {tagId});
+        return tagId;
+    };
+    auto identity = [](const QString& result) { return result; };
+    QString id = co_await runCommand<QString>(m_db, commandId, std::move(payload), action, identity);
+    co_return id;
+}
+
+QCoro::Task<> CatalogService::setTagHidden(QString commandId, bool hidden, QString tagId)
+{
+    Json payload = Json::array({"catalog-set-tag-hidden-v1", jsonText(tagId), hidden});
+    auto action = [hidden, tagId](Connection& c, qint64) {
+        requireTag(c, tagId);
+        c.update(db::TagsTable(), db::TagsCompanion{.hidden = hidden}, QStringLiteral("tag_id = ?"), {tagId});
+        return tagId;
+    };
+    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+QCoro::Task<> CatalogService::reorderTags(QString commandId, QList<QString> tagIds)
+{
+    Json ids = Json::array();
+    for (const QString& id : tagIds)
+        ids.push_back(jsontext::toStd(id));
+    Json payload = Json::array({"catalog-reorder-tags-v1", ids});
+    auto action = [tagIds](Connection& c, qint64) {
+        for (qsizetype i = 0; i < tagIds.size(); ++i)
+            c.update(db::TagsTable(), db::TagsCompanion{.sort = qint64(i)}, QStringLiteral("tag_id = ?"), {tagIds[i]});
+        return QStringLiteral("ok");
+    };
+    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+QCoro::Task<> CatalogService::deleteTag(QString commandId, QString tagId)
+{
+    Json payload = Json::array({"catalog-delete-tag-v1", jsonText(tagId)});
+    auto action = [tagId](Connection& c, qint64) { return deleteTagAction(c, tagId); };
+    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+} // namespace zm

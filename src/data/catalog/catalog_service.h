@@ -1,0 +1,90 @@
+// CatalogService: the writer of account books, categories and tags. Every
+// write is one idempotent command; the service holds only the database and
+// keeps no state between calls, so any number of instances over one
+// database behave as one.
+#pragma once
+
+#include "data/db/database.h"
+#include "data/ledger/write_command.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace zm {
+
+inline const QString kCurrentBookPreference = QStringLiteral("current_book_id");
+inline const QString kBudgetModePreferencePrefix = QStringLiteral("budget_mode_");
+
+// Category types of table record_category.
+enum class CategoryType : qint64 { expense = 0, income = 1 };
+inline constexpr qint64 kTopLevelCategory = -1;
+
+class CatalogService {
+public:
+    explicit CatalogService(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
+
+    // ---- books ----
+
+    // Creates a book with the sixteen default categories; returns its id.
+    // Fails with validation "账本名称不能为空" or "月起始日须在 1 到 28 之间".
+    QCoro::Task<qint64> createBook(QString commandId, QString name, int startDay);
+    // Renames the book and sets its month start day; returns its id. Fails as
+    // createBook, and with validation "账本不存在".
+    QCoro::Task<qint64> updateBook(qint64 bookId, QString commandId, QString name, int startDay);
+    // Gives each listed book its position as sort; unknown ids change nothing.
+    QCoro::Task<> reorderBooks(QList<qint64> bookIds, QString commandId);
+    // Makes the book current. Fails with validation "账本不存在".
+    QCoro::Task<> setCurrentBook(qint64 bookId, QString commandId);
+    // Deletes a book that holds no data, with its categories, budgets,
+    // templates, stories, remark suggestions and account bindings, and moves
+    // the current book when it was this one. Fails with validation and the
+    // message of the first refusal that applies (last book, records,
+    // instalment plans, periodic rules, savings plans, loan accounts,
+    // exclusively bound accounts).
+    QCoro::Task<> deleteBook(qint64 bookId, QString commandId);
+
+    // ---- categories ----
+
+    // Appends a category after its siblings; returns its id. `parentId` -1
+    // makes a top-level category. Fails with validation on an empty name, a
+    // bad type or a parent that is missing, of another book or type, or not
+    // top level.
+    QCoro::Task<qint64> createCategory(qint64 bookId, std::optional<QString> color, QString commandId, QString name,
+                                       qint64 parentId, qint64 type, std::optional<QString> icon = std::nullopt);
+    // Sets name, icon and colour (none clears it); returns the id. Fails with
+    // validation "分类名称不能为空" or "分类不存在".
+    QCoro::Task<qint64> updateCategory(qint64 categoryId, std::optional<QString> color, QString commandId, QString icon,
+                                       QString name);
+    // Fails with validation "分类不存在".
+    QCoro::Task<> setCategoryHidden(qint64 categoryId, QString commandId, bool hidden);
+    QCoro::Task<> reorderCategories(QList<qint64> categoryIds, QString commandId);
+    // Deletes the category (with its sub-categories when top level). When
+    // anything refers to them, or a target is given, every reference moves to
+    // the target first. Fails with validation when the category is missing,
+    // when references exist without a target, or when the target is invalid.
+    QCoro::Task<> deleteCategory(qint64 categoryId, QString commandId, std::optional<qint64> targetId);
+
+    // ---- tags ----
+
+    // Creates a tag (or a group); returns its new UUID. Fails with validation
+    // "标签名称不能为空", "父标签不存在" or "父标签不是标签组".
+    QCoro::Task<QString> createTag(std::optional<QString> color, QString commandId, bool isGroup, QString name,
+                                   std::optional<QString> parentGroupId);
+    // Sets name and colour (none clears it); returns the id. Fails with
+    // validation "标签名称不能为空" or "标签不存在".
+    QCoro::Task<QString> updateTag(std::optional<QString> color, QString commandId, QString name, QString tagId);
+    // Fails with validation "标签不存在".
+    QCoro::Task<> setTagHidden(QString commandId, bool hidden, QString tagId);
+    QCoro::Task<> reorderTags(QString commandId, QList<QString> tagIds);
+    // Deletes the tag (a group with its members), its record links and its
+    // ids in the tag lists of instalment plans, periodic rules and templates.
+    // An unknown id changes nothing and succeeds.
+    QCoro::Task<> deleteTag(QString commandId, QString tagId);
+
+private:
+    std::shared_ptr<db::AppDatabase> m_db;
+};
+
+} // namespace zm
