@@ -31,10 +31,6 @@ CommandKey CommandKey::of(const QString& commandId, const Json& payload)
     return CommandKey{commandId, commandPayloadHash(payload)};
 }
 
-namespace {
-
-// The stored result of the key's journal row: none when the id is new, the
-// result when the payload matches; a conflict otherwise.
 std::optional<QString> journalledResult(db::Connection& db, const CommandKey& key)
 {
     const auto row = db::findWriteCommand(db, key.id);
@@ -44,8 +40,6 @@ std::optional<QString> journalledResult(db::Connection& db, const CommandKey& ke
         throw Failure(FailureCode::conflict, kCommandChangedMessage);
     return row->resultId;
 }
-
-} // namespace
 
 CommandOutcome executeCommand(db::Connection& db, const CommandKey& key, qint64 nowMs,
                               const std::function<QString(db::Connection&)>& action)

@@ -60,6 +60,12 @@ struct CommandOutcome {
     bool replayed = false;
 };
 
+// The stored result of the key's journal row: none when the id is new, the
+// result when the payload matches; conflict "同一提交标识的内容发生变化" when it
+// does not. Opens no transaction (a command whose work must not run inside one,
+// such as a network fetch, checks the journal before and again inside).
+std::optional<QString> journalledResult(db::Connection& db, const CommandKey& key);
+
 // Runs a command on `db` in one transaction level (BEGIN IMMEDIATE at the top,
 // a SAVEPOINT when nested): reads the journal row of the id; with the same
 // payload hash returns its stored result without running `action`; with

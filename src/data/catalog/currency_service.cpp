@@ -1,0 +1,323 @@
+#include "data/catalog/currency_service.h"
+
+#include "data/catalog/command_values.h"
+#include "data/db/preferences.h"
+#include "data/db/tables/currency_table.h"
+#include "domain/rules/currency_catalog.h"
+#include "domain/rules/rate_table.h"
+
+#include <QRegularExpression>
+
+namespace zm {
+
+namespace {
+
+using db::Connection;
+
+constexpr int kMaxCurrencyNameLength = 30;
+constexpr int kFallbackPriceDigits = 8;
+
+using catalog::ignoreResult;
+using catalog::invalid;
+using catalog::jsonOptional;
+using catalog::jsonText;
+
+
+QString saveCurrencyAction(Connection& c, qint64 nowMs, const QString& code, const QString& name,
+                           const QString& symbol, const QString& price, const std::optional<QString>& rateToAnchor,
+                           const std::optional<QString>& rateSource)
+{
+    static const QRegularExpression codePattern(QStringLiteral("^[A-Z]{3,8}$"));
+    const std::optional<QString> normalized = normalizeCurrency(code);
+    if (!normalized || !codePattern.match(*normalized).hasMatch())
+        throw invalid(QStringLiteral("币种代码须为 3–8 位英文字母"));
+    if (*normalized == kAnchorCurrency)
+        throw invalid(QStringLiteral("人民币是本位币，汇率固定为 1"));
+    const QString trimmedName = name.trimmed();
+    if (trimmedName.isEmpty() || trimmedName.size() > kMaxCurrencyNameLength)
+        throw invalid(QStringLiteral("币种名称须为 1–30 字"));
+    const QString rate = rateToAnchor ? parseRateToAnchor(*rateToAnchor) : rateToAnchorFromPrice(price);
+    const QString trimmedSymbol = symbol.trimmed();
+
+    c.upsert(db::CurrenciesTable(), db::CurrenciesCompanion{.code = *normalized,
+                                                            .name = trimmedName,
+                                                            .symbol = trimmedSymbol.isEmpty() ? *normalized
+                                                                                              : trimmedSymbol,
+                                                            .rateToAnchor = rate,
+                                                            .anchorCode = kAnchorCurrency,
+                                                            .rateRefreshTime = nowMs});
+    const QString source = rateSource.value_or(QString()).trimmed();
+    if (!source.isEmpty())
+        writeOnlineRateSettings(
+            c, readOnlineRateSettingsLenient(c).copyWith(std::nullopt, std::nullopt, std::nullopt, nowMs, source));
+    return *normalized;
+}
+
+QString deleteCurrencyAction(Connection& c, const QString& code)
+{
+    const std::optional<QString> normalized = normalizeCurrency(code);
+    if (!normalized || *normalized == kAnchorCurrency)
+        throw invalid(QStringLiteral("本位币不能删除"));
+    auto countOf = [&](const QString& sql) {
+        const db::ResultRows rows = c.select(sql, {*normalized});
+        return rows.empty() ? 0 : rows.front().intValue(u"n").value_or(0);
+    };
+    const qint64 accounts
+        = countOf(QStringLiteral("SELECT COUNT(*) AS n FROM asset WHERE UPPER(TRIM(currency)) = ?1"));
+    // A damaged extra_info must not abort the count for every other record.
+    const qint64 records = countOf(QStringLiteral(
+        "SELECT COUNT(*) AS n FROM record WHERE CASE WHEN json_valid(extra_info) THEN json_extract(extra_info, "
+        "'$.curr.sc') = ?1 OR json_extract(extra_info, '$.curr.ac') = ?1 ELSE 0 END"));
+    if (accounts > 0 || records > 0)
+        throw invalid(QStringLiteral("已有账户或账单使用该币种，不能删除"));
+    c.deleteWhere(db::CurrenciesTable(), QStringLiteral("code = ?"), {*normalized});
+    return *normalized;
+}
+
+} // namespace
+
+QString parseRateToAnchor(const QString& text)
+{
+    return convertOnlineQuoteToRateToAnchor(Json(jsontext::toStd(text.trimmed())));
+}
+
+OnlineRateSettings readOnlineRateSettingsLenient(Connection& db)
+{
+    const std::optional<QString> text = db::readPreference(db, kOnlineRateSettingsKey);
+    try {
+        return OnlineRateSettings::parse(text);
+    } catch (const Failure&) {
+        return OnlineRateSettings();
+    }
+}
+
+void writeOnlineRateSettings(Connection& db, const OnlineRateSettings& settings)
+{
+    db::writePreference(db, kOnlineRateSettingsKey, settings.validated().encode());
+}
+
+QCoro::Task<> CurrencyService::saveCurrency(QString commandId, QString code, QString name, QString symbol,
+                                            QString price, std::optional<QString> rateToAnchor,
+                                            std::optional<QString> rateSource)
+{
+    Json payload = rateToAnchor || rateSource
+        ? Json::array({"save-currency-v2", jsonText(code), jsonText(name), jsonText(symbol), jsonText(price),
+                       jsonOptional(rateToAnchor), jsonOptional(rateSource)})
+        : Json::array({"save-currency-v1", jsonText(code), jsonText(name), jsonText(symbol), jsonText(price)});
+    auto action = [code, name, symbol, price, rateToAnchor, rateSource](Connection& c, qint64 nowMs) {
+        return saveCurrencyAction(c, nowMs, code, name, symbol, price, rateToAnchor, rateSource);
+    };
+    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+QCoro::Task<> CurrencyService::deleteCurrency(QString commandId, QString code)
+{
+    Json payload = Json::array({"delete-currency-v1", jsonText(code)});
+    auto action = [code](Connection& c, qint64) { return deleteCurrencyAction(c, code); };
+    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+std::optional<FetchedRateSuggestion> CurrencyService::lookupFetchedRate(const FetchedExchangeRates& rates,
+                                                                        const QString& code)
+{
+    const std::optional<QString> normalized = normalizeCurrency(code);
+    if (!normalized || *normalized == kAnchorCurrency)
+        return std::nullopt;
+    const auto entry = rates.rates.constFind(*normalized);
+    if (entry == rates.rates.constEnd())
+        return std::nullopt;
+    try {
+        const QString rate = parseRateToAnchor(*entry);
+        const QString price = priceFromRateToAnchor(rate);
+        if (price != QLatin1String("0"))
+            return FetchedRateSuggestion{price, rate, rates.sourceLabel};
+        // A rate so large that four digits show no price: try eight.
+        const DecimalValue value = DecimalValue::parse(rate);
+        const QString finer = formatRateDecimal(
+            divideRounded(powerOfTen(value.scale() + kFallbackPriceDigits), value.units(), RoundingMode::halfUp),
+            kFallbackPriceDigits);
+        if (finer != QLatin1String("0"))
+            return FetchedRateSuggestion{finer, rate, rates.sourceLabel};
+    } catch (const Failure&) {
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<OnlineRateSettings> CurrencyService::getOnlineRateSettings()
+{
+    auto read = [this] { return m_db->run([](Connection& c) { return readOnlineRateSettingsLenient(c); }); };
+    OnlineRateSettings settings = co_await guardDatabase<OnlineRateSettings>(read);
+    co_return settings;
+}
+
+std::unique_ptr<db::Subscription> CurrencyService::watchOnlineRateSettings(
+    std::function<void(OnlineRateSettings)> onResult, std::function<void(std::exception_ptr)> onError)
+{
+    return m_db->watch([](Connection& c) { return readOnlineRateSettingsLenient(c); }, std::move(onResult),
+                       std::move(onError), {QStringLiteral("zm_preference")});
+}
+
+QCoro::Task<OnlineRateSettings> CurrencyService::saveOnlineRateSettings(QString commandId, OnlineRateSettings settings)
+{
+    const OnlineRateSettings valid = settings.validated();
+    Json payload = Json::array({"online-rate-settings-save-v1", valid.toJson()});
+    auto action = [valid](Connection& c, qint64) {
+        writeOnlineRateSettings(c, valid);
+        return valid.encode();
+    };
+    auto decode = [](const QString& result) { return OnlineRateSettings::parse(result); };
+    OnlineRateSettings stored
+        = co_await runCommand<OnlineRateSettings>(m_db, commandId, std::move(payload), action, decode);
+    co_return stored;
+}
+
+// ---- online rates -------------------------------------------------------------
+
+namespace {
+
+const char* const kSyncOnlineRatesCommand = "sync-online-rates-v1";
+
+bool isForeignCode(const QString& code)
+{
+    const std::optional<QString> normalized = normalizeCurrency(code);
+    return normalized && *normalized != kAnchorCurrency;
+}
+
+// Whether the stored rate text already holds the fetched value.
+bool sameRate(const QString& stored, const DecimalValue& fetched)
+{
+    try {
+        const DecimalValue current = DecimalValue::parse(stored.trimmed());
+        const int scale = std::max(current.scale(), fetched.scale());
+        return scale <= 30 && current.unitsAt(scale) == fetched.unitsAt(scale);
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+void noteRateSource(Connection& c, qint64 nowMs, const QString& sourceLabel)
+{
+    writeOnlineRateSettings(
+        c, readOnlineRateSettingsLenient(c).copyWith(std::nullopt, std::nullopt, std::nullopt, nowMs, sourceLabel));
+}
+
+OnlineRateSyncResult applyFetchedRates(Connection& c, qint64 nowMs, const FetchedExchangeRates& fetched)
+{
+    OnlineRateSyncResult result;
+    result.syncedAtMs = nowMs;
+    result.sourceLabel = fetched.sourceLabel;
+    for (const db::Currency& row : c.selectRows(db::CurrenciesTable())) {
+        const QString code = row.code.trimmed().toUpper();
+        if (code.isEmpty() || code == kAnchorCurrency)
+            continue;
+        const auto entry = fetched.rates.constFind(code);
+        std::optional<DecimalValue> rate;
+        if (entry != fetched.rates.constEnd()) {
+            try {
+                rate = DecimalValue::parse(*entry);
+            } catch (const Failure&) {
+            }
+        }
+        if (!rate || rate->sign() <= 0) {
+            result.skippedCodes << code;
+            continue;
+        }
+        if (sameRate(row.rateToAnchor, *rate))
+            continue;
+        c.update(db::CurrenciesTable(), db::CurrenciesCompanion{.rateToAnchor = *entry, .rateRefreshTime = nowMs},
+                 QStringLiteral("code = ?"), {row.code});
+        result.updatedCodes << code;
+    }
+    result.updatedCount = result.updatedCodes.size();
+    noteRateSource(c, nowMs, fetched.sourceLabel);
+    return result;
+}
+
+} // namespace
+
+QCoro::Task<OnlineRateSyncResult> CurrencyService::syncOnlineRates(QString commandId,
+                                                                   std::shared_ptr<ExchangeRateProvider> provider)
+{
+    Json payload = Json::array({kSyncOnlineRatesCommand, jsontext::toStd(kAnchorCurrency)});
+    const CommandKey key = CommandKey::of(commandId, payload);
+    auto decode = [](const QString& text) { return OnlineRateSyncResult::parse(text); };
+
+    // Lambdas handed to a co_await are named locals (GCC 12 destroys
+    // temporaries of a co_await expression twice).
+    auto lookup = [key](Connection& c) { return journalledResult(c, key); };
+    const std::optional<QString> known = co_await awaitWriteUnit<std::optional<QString>>(m_db, lookup);
+    if (known)
+        co_return decode(*known);
+    provider->capability().ensureAvailable();
+
+    auto hasForeign = [](Connection& c) {
+        for (const db::Currency& row : c.selectRows(db::CurrenciesTable()))
+            if (isForeignCode(row.code))
+                return true;
+        return false;
+    };
+    const bool anyForeign = co_await awaitWriteUnit<bool>(m_db, hasForeign);
+    if (!anyForeign) {
+        auto nothingToFetch = [](Connection&, qint64 nowMs) {
+            OnlineRateSyncResult empty;
+            empty.syncedAtMs = nowMs;
+            return empty.encode();
+        };
+        OnlineRateSyncResult result
+            = co_await runCommand<OnlineRateSyncResult>(m_db, commandId, std::move(payload), nothingToFetch, decode);
+        co_return result;
+    }
+
+    // The fetch runs outside any transaction; runCommand checks the journal again.
+    const FetchedExchangeRates fetched = co_await provider->fetchRatesRelativeToBase(kAnchorCurrency);
+    auto apply = [fetched](Connection& c, qint64 nowMs) { return applyFetchedRates(c, nowMs, fetched).encode(); };
+    OnlineRateSyncResult result = co_await runCommand<OnlineRateSyncResult>(m_db, commandId, std::move(payload), apply, decode);
+    co_return result;
+}
+
+QCoro::Task<std::optional<OnlineRateSyncResult>> CurrencyService::runAutoSyncIfNeeded(
+    std::shared_ptr<ExchangeRateProvider> provider)
+{
+    OnlineRateSettings settings = co_await getOnlineRateSettings();
+    const qint64 nowMs = m_db->clock();
+    qint64 lastSync = settings.lastSyncedAtMs();
+    if (lastSync > 0) {
+        auto newestForeignRefresh = [](Connection& c) {
+            qint64 newest = 0;
+            for (const db::Currency& row : c.selectRows(db::CurrenciesTable()))
+                if (isForeignCode(row.code))
+                    newest = std::max(newest, row.rateRefreshTime);
+            return newest;
+        };
+        const qint64 newestRefresh = co_await awaitWriteUnit<qint64>(m_db, newestForeignRefresh);
+        if (newestRefresh > lastSync) {
+            lastSync = newestRefresh;
+            settings = settings.copyWith(std::nullopt, std::nullopt, std::nullopt, lastSync);
+        }
+    }
+    if (!settings.shouldAutoSync(nowMs) || !provider->capability().isAvailable())
+        co_return std::nullopt;
+
+    const QString commandId = QStringLiteral("auto-online-rate-sync-%1-%2").arg(nowMs).arg(lastSync);
+    std::optional<OnlineRateSyncResult> result;
+    try {
+        result = co_await syncOnlineRates(commandId, provider);
+    } catch (...) {
+        // The automatic run stays silent; the next one tries again.
+        result.reset();
+    }
+    co_return result;
+}
+
+QCoro::Task<FetchedExchangeRates> CurrencyService::fetchLiveExchangeRates(std::shared_ptr<ExchangeRateProvider> provider)
+{
+    provider->capability().ensureAvailable();
+    FetchedExchangeRates fetched = co_await provider->fetchRatesRelativeToBase(kAnchorCurrency);
+    const QString label = fetched.sourceLabel;
+    const qint64 nowMs = m_db->clock();
+    auto note = [label, nowMs](Connection& c) { c.transaction([&] { noteRateSource(c, nowMs, label); }); };
+    co_await awaitWriteUnit<void>(m_db, note);
+    co_return fetched;
+}
+
+} // namespace zm
