@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "features/common/features_module.h"
+#include "features/icons/svg_vector_cache.h"
 
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -21,6 +22,8 @@ void prepareEngine(QQmlEngine& engine)
 bool loadApplication(QQmlApplicationEngine& engine)
 {
     prepareEngine(engine);
+    // Parses the common logos in the background; the first frame does not wait.
+    icons::SvgVectorCache::prewarmCommonIcons();
 
     // Owned by the engine: lives as long as the screens that read it.
     auto* state = new ApplicationState(&engine);
