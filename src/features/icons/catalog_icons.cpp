@@ -36,27 +36,25 @@ CategoryIconGroup group(const char* label, std::vector<CategoryRow> rows)
     return g;
 }
 
+// Position of each entry by its key.
+template <typename Spec>
+QHash<QString, qsizetype> indexByKey(const QList<Spec>& list)
+{
+    QHash<QString, qsizetype> h;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        h.insert(list[i].key, i);
+    return h;
+}
+
 const QHash<QString, qsizetype>& categoryIndex()
 {
-    static const QHash<QString, qsizetype> index = [] {
-        QHash<QString, qsizetype> h;
-        const auto& list = categoryIconCatalog();
-        for (qsizetype i = 0; i < list.size(); ++i)
-            h.insert(list[i].key, i);
-        return h;
-    }();
+    static const QHash<QString, qsizetype> index = indexByKey(categoryIconCatalog());
     return index;
 }
 
 const QHash<QString, qsizetype>& assetIndex()
 {
-    static const QHash<QString, qsizetype> index = [] {
-        QHash<QString, qsizetype> h;
-        const auto& list = assetIconCatalog();
-        for (qsizetype i = 0; i < list.size(); ++i)
-            h.insert(list[i].key, i);
-        return h;
-    }();
+    static const QHash<QString, qsizetype> index = indexByKey(assetIconCatalog());
     return index;
 }
 

@@ -302,7 +302,7 @@ Dialog {
                     Flow {
                         id: grid
                         readonly property int columns: Math.max(1, Math.ceil((width + 8) / (84 + 8)))
-                        readonly property real tileWidth: (width - (columns - 1) * 8) / columns
+                        readonly property real tileWidth: Math.floor((width - (columns - 1) * 8) / columns)
                         width: parent.width
                         spacing: 8
                         Repeater {
