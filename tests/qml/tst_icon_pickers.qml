@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtTest
-import Zorvelmoor
+import Zorvelmoor.Features
 
 TestCase {
     id: testCase

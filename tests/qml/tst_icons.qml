@@ -1,6 +1,6 @@
 import QtQuick
 import QtTest
-import Zorvelmoor
+import Zorvelmoor.Features
 
 TestCase {
     name: "Icons"

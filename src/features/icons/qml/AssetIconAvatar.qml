@@ -1,5 +1,5 @@
 import QtQuick
-import Zorvelmoor
+import Zorvelmoor.Features
 
 // The round avatar of an account: a custom picture, a monogram, a glyph or a
 // vector logo on a light disc, as the account's icon key and name decide.

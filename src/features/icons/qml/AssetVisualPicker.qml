@@ -1,5 +1,5 @@
 import QtQuick
-import Zorvelmoor
+import Zorvelmoor.Features
 import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts

@@ -1,5 +1,5 @@
 import QtQuick
-import Zorvelmoor
+import Zorvelmoor.Features
 
 // The avatar of a bank-card memo: its stored icon, else the logo recognised
 // from the bank name, else the card kind's icon.

@@ -1,5 +1,5 @@
 import QtQuick
-import Zorvelmoor
+import Zorvelmoor.Features
 
 // The round avatar of a category: a tinted disc with the category glyph.
 Item {

@@ -1,5 +1,5 @@
 import QtQuick
-import Zorvelmoor
+import Zorvelmoor.Features
 
 // The round avatar of a record: its category's look for categorised types,
 // otherwise the look of the record type.

@@ -1,5 +1,5 @@
 import QtQuick
-import Zorvelmoor
+import Zorvelmoor.Features
 
 // The 20 catalogue colours as swatches; the current one is ringed and checked.
 Flow {

@@ -1,5 +1,5 @@
 import QtQuick
-import Zorvelmoor
+import Zorvelmoor.Features
 
 // One tile of a picker grid: an avatar (category or account) over its label.
 Item {
