@@ -4,6 +4,7 @@
 #include "app/bundled_licenses.h"
 #include "features/common/features_module.h"
 #include "features/framework/app_scope.h"
+#include "features/icons/svg_vector_cache.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -24,6 +25,8 @@ bool loadApplication(QQmlApplicationEngine& engine)
 {
     prepareEngine(engine);
     registerBundledIconLicenses();
+    // Parses the common logos in the background; the first frame does not wait.
+    icons::SvgVectorCache::prewarmCommonIcons();
 
     // The scope and everything in it are children of the engine, deleted
     // after the engine's own objects.

@@ -145,8 +145,8 @@ std::optional<FetchedRateSuggestion> CurrencyService::lookupFetchedRate(const Fe
 
 QCoro::Task<OnlineRateSettings> CurrencyService::getOnlineRateSettings()
 {
-    auto read = [this] { return m_db->run([](Connection& c) { return readOnlineRateSettingsLenient(c); }); };
-    OnlineRateSettings settings = co_await guardDatabase<OnlineRateSettings>(read);
+    auto reading = m_db->read([](Connection& c) { return readOnlineRateSettingsLenient(c); });
+    OnlineRateSettings settings = co_await std::move(reading);
     co_return settings;
 }
 

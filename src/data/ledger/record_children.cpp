@@ -66,7 +66,7 @@ void checkChildAccount(Connection& db, qint64 assetId, qint64 bookId, const QStr
 // inserts it.
 void insertChildRow(Connection& db, const db::RecordsCompanion& row)
 {
-    const std::vector<EntryFacts> after{factsOfCompanion(row)};
+    const std::vector<LedgerEntry> after{factsOfCompanion(row)};
     applyNet(db, netEffects({}, after));
     touchAssets(db, after);
     db.insert(db::RecordsTable(), row);
