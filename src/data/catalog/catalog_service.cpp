@@ -86,7 +86,7 @@ void ensureBookDeletable(Connection& c, qint64 bookId)
     if (countOf(c, QStringLiteral("SELECT COUNT(*) AS c FROM account_book")) < 2)
         throw invalid(QStringLiteral("至少保留一个账本"));
     for (const Refusal& refusal : kRefusals) {
-        if (countOf(c, QString::fromUtf8(refusal.sql), {ledger::kLoanAccountType, bookId}) > 0)
+        if (countOf(c, QString::fromUtf8(refusal.sql), {zm::kLoanAccountType, bookId}) > 0)
             throw invalid(QString::fromUtf16(refusal.message));
     }
 }

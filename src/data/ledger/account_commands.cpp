@@ -22,7 +22,6 @@ namespace zm::ledger {
 namespace {
 
 const QString kCny = kAnchorCurrency;
-constexpr qint64 kAccountActive = 0;
 constexpr int kMaxAssetNameLength = 50;
 
 [[noreturn]] void refuse(const QString& message) { throw Failure(FailureCode::validation, message); }

@@ -8,6 +8,8 @@
 // services share them.
 #pragma once
 
+#include "domain/ledger/account_codes.h"
+
 #include "core/failure.h"
 #include "data/db/connection.h"
 #include "data/db/tables/asset_table.h"
@@ -31,11 +33,6 @@ inline const QString kRecordMissingMessage = QStringLiteral("账单不存在或�
 inline const QString kAccountMissingMessage = QStringLiteral("账户不存在");
 inline const QString kBalanceOutOfRangeMessage = QStringLiteral("金额超出可存储范围");
 
-// Account kinds and states of table asset.
-inline constexpr qint64 kLoanAccountType = 4;
-inline constexpr qint64 kCreditAccountType = 6;
-inline constexpr qint64 kAccountHidden = 1;
-inline constexpr qint64 kAccountSettled = 2;
 
 // ---- records -----------------------------------------------------------------
 

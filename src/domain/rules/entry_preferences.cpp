@@ -1,6 +1,7 @@
 #include "domain/rules/entry_preferences.h"
 
 #include "core/failure.h"
+#include "domain/ledger/account_codes.h"
 #include "core/json_text.h"
 
 #include <QHashFunctions>
@@ -337,7 +338,7 @@ qint64 resolveEffectiveDefaultAccountId(const QHash<qint64, QSet<qint64>>& bindi
             break;
         }
     }
-    if (!found || found->status != 0 || found->type == 4)
+    if (!found || found->status != kAccountActive || found->type == kLoanAccountType)
         return -1;
     const QSet<qint64> books = bindings.value(id);
     if (!books.isEmpty() && !books.contains(bookId))

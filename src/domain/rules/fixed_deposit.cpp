@@ -1,6 +1,7 @@
 #include "domain/rules/fixed_deposit.h"
 
 #include "core/failure.h"
+#include "domain/ledger/account_codes.h"
 #include "core/json_text.h"
 
 #include <QDateTime>
@@ -382,7 +383,7 @@ qint64 calculateDueDate(qint64 depositDateMs, qint64 periodCount, qint64 periodU
     return QDateTime(QDate(int(year), month, day), start.time(), Qt::LocalTime).toMSecsSinceEpoch();
 }
 
-bool isFixedDepositEligibleAccount(int status, int type) { return status == 0 && type != 6 && type != 4; }
+bool isFixedDepositEligibleAccount(int status, int type) { return status == kAccountActive && type != kCreditAccountType && type != kLoanAccountType; }
 
 // ---- conversions --------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "domain/rules/loan_rules.h"
 
 #include "core/failure.h"
+#include "domain/ledger/account_codes.h"
 #include "core/json_text.h"
 #include "domain/ledger/ledger_entry.h"
 
@@ -192,7 +193,7 @@ LoanInfo LoanInfo::copyWith(const LoanInfoChanges& c) const
 
 bool LoanInfo::countsAsManuallySettled(int status) const
 {
-    return status == 2 && (manualSettled || schemaVersion < 2);
+    return status == kAccountSettled && (manualSettled || schemaVersion < 2);
 }
 
 // ---- recompute ----------------------------------------------------------
@@ -327,7 +328,7 @@ bool isDebtVisibleInBook(const QSet<qint64>& linkedBookIds, std::optional<qint64
     if (!bookId)
         return true;
     if (linkedBookIds.isEmpty())
-        return *bookId == 1;
+        return *bookId == kDefaultBookId;
     return linkedBookIds.contains(*bookId);
 }
 
@@ -347,7 +348,7 @@ BigInt computeDebtTotalInterest(const QList<LedgerEntry>& records, const RateTab
 
 int computeDebtProgressPermille(const BigInt& repaidMinor, int status, const BigInt& totalMinor)
 {
-    if (status == 2)
+    if (status == kAccountSettled)
         return 1000;
     if (totalMinor.sign() <= 0 || repaidMinor.sign() <= 0)
         return 0;
@@ -371,7 +372,7 @@ DebtDetailMetrics computeDebtDetailMetrics(const BigInt& balanceMinor, const std
 {
     DebtDetailMetrics m;
     m.loanInfo = LoanInfo::parse(loanInfoText);
-    m.remainingMinor = (status == 2 || balanceMinor.sign() <= 0) ? BigInt(0) : balanceMinor;
+    m.remainingMinor = (status == kAccountSettled || balanceMinor.sign() <= 0) ? BigInt(0) : balanceMinor;
     m.totalPrincipalMinor = m.loanInfo.totalDebtMoneyMinor.sign() > 0 ? m.loanInfo.totalDebtMoneyMinor : m.remainingMinor;
     const BigInt repaid = m.totalPrincipalMinor - m.remainingMinor;
     m.repaidMinor = repaid.sign() > 0 ? repaid : BigInt(0);
@@ -386,7 +387,7 @@ DebtOverviewSummary computeDebtOverview(const QList<DebtSummaryInput>& loans, co
 {
     DebtOverviewSummary summary;
     for (const auto& loan : loans) {
-        if (loan.status != 0 || loan.isEffectiveAsset != 0 || loan.balanceMinor.sign() <= 0)
+        if (loan.status != kAccountActive || loan.isEffectiveAsset != 0 || loan.balanceMinor.sign() <= 0)
             continue;
         const BigInt converted = rates.convert(loan.balanceMinor, loan.currency.value_or(QString()), rates.anchor());
         if (converted.sign() <= 0)

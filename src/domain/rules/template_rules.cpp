@@ -1,6 +1,7 @@
 #include "domain/rules/template_rules.h"
 
 #include "core/failure.h"
+#include "domain/ledger/account_codes.h"
 #include "core/json_text.h"
 #include "domain/ledger/record_types.h"
 
@@ -257,7 +258,7 @@ TemplatePrefill resolveTemplatePrefill(const QHash<qint64, TemplateAssetRef>& ac
             p.warnings << QStringLiteral("原") + label + QStringLiteral("已删除，已回退为未选账户");
             return -1;
         }
-        if (it->type == 4 || it->status == 2) {
+        if (it->type == kLoanAccountType || it->status == kAccountSettled) {
             p.warnings << QStringLiteral("原") + label + QStringLiteral("已结清或不可用，已回退为未选账户");
             return -1;
         }

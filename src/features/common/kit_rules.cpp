@@ -80,7 +80,7 @@ QString accountSubtitle(qint64 type, const QString& currency, const BigInt& bala
 
 bool showsDefaultBadge(qint64 defaultAccountId, qint64 accountId, qint64 status, qint64 type)
 {
-    return defaultAccountId != -1 && defaultAccountId == accountId && status == 0 && type != kDebtAccountType;
+    return defaultAccountId != -1 && defaultAccountId == accountId && status == kAccountActive && type != kLoanAccountType;
 }
 
 QString accountFieldPlaceholder(const QString& noneLabel)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "domain/ledger/account_codes.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,9 +45,6 @@ double fieldShellMinHeight(bool labelShown, bool dense, bool desktop, double dy 
 // Vertical padding of a field shell.
 double fieldShellVerticalPadding(bool labelShown, bool dense, bool desktop, double dy = 0);
 
-// Account type codes the picker reads.
-inline constexpr qint64 kDebtAccountType = 4;
-inline constexpr qint64 kCreditAccountType = 6;
 
 // Subtitle of an account row: "信用账户 · CNY · -12.34" for a credit account,
 // "CNY · 12.34" otherwise; the currency is normalised (CNY when none) and the

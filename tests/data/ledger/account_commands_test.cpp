@@ -90,17 +90,17 @@ TEST_F(AccountCommandsTest, newAccountsEnterAtTheTopWithTheirAmountsAndFlags)
     EXPECT_EQ(cash.currency, std::nullopt);
     EXPECT_EQ(count(QStringLiteral("record")), 0);
 
-    const qint64 credit = create(QStringLiteral("信用卡"), -20000, ledger::kCreditAccountType, 500000);
+    const qint64 credit = create(QStringLiteral("信用卡"), -20000, zm::kCreditAccountType, 500000);
     EXPECT_EQ(ledger::requireAsset(conn, credit).initMoneyMinor, BigInt(500000));
     EXPECT_EQ(ledger::requireAsset(conn, credit).balanceMinor, BigInt(-20000));
-    EXPECT_EQ(ledger::requireAsset(conn, create(QStringLiteral("借出"), 0, ledger::kLoanAccountType)).isEffectiveAsset, 0);
+    EXPECT_EQ(ledger::requireAsset(conn, create(QStringLiteral("借出"), 0, zm::kLoanAccountType)).isEffectiveAsset, 0);
     EXPECT_EQ(ledger::requireAsset(conn, create(QStringLiteral("不计"), 0, 0, {}, {}, false)).isEffectiveAsset, 0);
 
     const int accounts = count(QStringLiteral("asset"));
     for (const QString& name : {QString(51, QLatin1Char('x')), QStringLiteral("   ")})
         expectFailure([&] { create(name); }, FailureCode::validation, QStringLiteral("账户名称须为 1–50 字"));
     EXPECT_NO_THROW(create(QString(50, QLatin1Char('x'))));
-    EXPECT_FAILURE(create(QStringLiteral("负额度"), 0, ledger::kCreditAccountType, -1), validation,
+    EXPECT_FAILURE(create(QStringLiteral("负额度"), 0, zm::kCreditAccountType, -1), validation,
                    "额度不能为负数");
     EXPECT_EQ(count(QStringLiteral("asset")), accounts + 1);
 }
@@ -147,7 +147,7 @@ TEST_F(AccountCommandsTest, defaultAccountFollowsTheFlagAndTheStatus)
     // A hidden account cannot become the default; the setting pointing
     // elsewhere is left alone, one pointing to it is cleared.
     const qint64 hidden = create(QStringLiteral("乙"));
-    run(ledger::setAssetStatusCommand(hidden, ledger::kAccountHidden));
+    run(ledger::setAssetStatusCommand(hidden, zm::kAccountHidden));
     AssetChanges asDefault = changesOf(hidden);
     asDefault.fields.setAsDefaultAccount = true;
     update(hidden, asDefault);
@@ -159,10 +159,10 @@ TEST_F(AccountCommandsTest, defaultAccountFollowsTheFlagAndTheStatus)
 
     // Hiding or settling the default account clears the setting.
     setEntryDefault(a);
-    run(ledger::setAssetStatusCommand(a, ledger::kAccountSettled));
+    run(ledger::setAssetStatusCommand(a, zm::kAccountSettled));
     EXPECT_FALSE(entryPrefs().autoSelectDefaultAccount());
     EXPECT_EQ(entryPrefs().defaultAccountId(), -1);
-    EXPECT_EQ(ledger::requireAsset(conn, a).status, ledger::kAccountSettled);
+    EXPECT_EQ(ledger::requireAsset(conn, a).status, zm::kAccountSettled);
     run(ledger::setAssetStatusCommand(a, 0));
     EXPECT_EQ(ledger::requireAsset(conn, a).status, 0);
 
@@ -218,7 +218,7 @@ TEST_F(AccountCommandsTest, adjustBalanceWritesTheDifferenceAsOneRecord)
               (CurrencySnapshot{QStringLiteral("USD"), BigInt(1400), QStringLiteral("USD"), BigInt(1400),
                                 QStringLiteral("CNY"), BigInt(10000), std::nullopt, std::nullopt}));
 
-    const qint64 loan = addAccount(QStringLiteral("借出"), 0, std::nullopt, ledger::kLoanAccountType);
+    const qint64 loan = addAccount(QStringLiteral("借出"), 0, std::nullopt, zm::kLoanAccountType);
     EXPECT_FAILURE(run(ledger::adjustBalanceCommand(loan, 1, kNow, Money::minor(1))), validation,
                    "借贷账户不支持直接余额变更");
 }
@@ -312,8 +312,8 @@ public:
     AccountDeletionCleanup()
     {
         gone = addAccount(QStringLiteral("将删"), 0);
-        card = addAccount(QStringLiteral("信用卡"), 0, std::nullopt, ledger::kCreditAccountType);
-        shared = addAccount(QStringLiteral("共享"), 0, std::nullopt, ledger::kCreditAccountType);
+        card = addAccount(QStringLiteral("信用卡"), 0, std::nullopt, zm::kCreditAccountType);
+        shared = addAccount(QStringLiteral("共享"), 0, std::nullopt, zm::kCreditAccountType);
         kept = addAccount(QStringLiteral("保留"), 0);
         conn.execute(QStringLiteral("UPDATE asset SET extra_info = ?1 WHERE id = ?2"),
                      {QStringLiteral(R"({"repay_asset":%1})").arg(gone), card});

@@ -165,7 +165,7 @@ std::map<qint64, qint64> LedgerFixture::recomputedBalances()
     const NetEffects net = netEffects({}, all);
     std::map<qint64, qint64> out;
     for (const auto& a : conn.selectRows(db::AssetsTable())) {
-        if (a.type == ledger::kLoanAccountType)
+        if (a.type == zm::kLoanAccountType)
             continue;
         out[a.id] = storageMinor(a.initMoneyMinor + net.value(a.id));
     }
@@ -176,7 +176,7 @@ std::map<qint64, qint64> LedgerFixture::storedBalances()
 {
     std::map<qint64, qint64> out;
     for (const auto& a : conn.selectRows(db::AssetsTable())) {
-        if (a.type != ledger::kLoanAccountType)
+        if (a.type != zm::kLoanAccountType)
             out[a.id] = storageMinor(a.balanceMinor);
     }
     return out;

@@ -110,7 +110,7 @@ TEST_F(RecordChildrenTest, refundRefusals)
 {
     const qint64 card = addAccount(QStringLiteral("卡"), 100000);
     const qint64 usd = addAccount(QStringLiteral("美元"), 0, QStringLiteral("USD"));
-    const qint64 hidden = addAccount(QStringLiteral("隐藏"), 0, std::nullopt, 0, ledger::kAccountHidden);
+    const qint64 hidden = addAccount(QStringLiteral("隐藏"), 0, std::nullopt, 0, zm::kAccountHidden);
     const QString origin = save(expense(8000, card));
     const QString child = refund(origin, 100, card);
     insertRecord(QStringLiteral("transfer"), RecordType::transfer, 100, kNoAccount, {}, {}, {}, kNow, card, usd);
