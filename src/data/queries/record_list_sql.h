@@ -1,0 +1,28 @@
+// SQL pieces shared by the record read repositories: the one order of
+// record lists, and integer lists written into IN (...) clauses.
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QtGlobal>
+
+#include <span>
+
+namespace zm::queries {
+
+// The order of every record list: newest time first, then newest creation,
+// then record id descending (as text).
+inline const QString kRecordListOrder
+    = QStringLiteral("ORDER BY record_time DESC, create_date DESC, record_id DESC");
+
+// The ids as the comma-separated list of an IN (...) clause, ascending and
+// without repeats. Built only from typed 64-bit integers, so nothing but
+// digits, minus signs and commas reaches the SQL text. Empty input gives an
+// empty text: callers leave the condition out (or match nothing) then.
+QString sqlIntegerList(std::span<const qint64> ids);
+QString sqlIntegerList(const QSet<qint64>& ids);
+
+// "?first, ?first+1, ..." for `count` bound parameters.
+QString sqlPlaceholders(int first, int count);
+
+} // namespace zm::queries
