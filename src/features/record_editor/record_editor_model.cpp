@@ -1,0 +1,1163 @@
+#include "features/record_editor/record_editor_model.h"
+
+#include "core/failure.h"
+#include "data/db/preferences.h"
+#include "data/db/tables/asset_book_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/ledger/ledger_records.h"
+#include "data/ledger/record_deletion.h"
+#include "data/ledger/ledger_service.h"
+#include "domain/rules/currency_catalog.h"
+#include "domain/rules/keypad.h"
+#include "features/common/display_format.h"
+#include "features/framework/app_scope.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <algorithm>
+
+namespace zm::editor {
+
+namespace {
+
+const QString kGenericError = QStringLiteral("操作未完成，请重试。");
+const QString kRecordMissing = QStringLiteral("账单不存在或已删除");
+const QString kDiscountNegative = QStringLiteral("优惠金额不能为负数");
+const QString kDiscountAboveAmount = QStringLiteral("优惠金额不能大于原金额");
+const QString kDiscountAboveTransfer = QStringLiteral("优惠金额不能大于转账金额");
+const QString kCurrentBookKey = QStringLiteral("current_book_id");
+const QString kAppSettingsKey = QStringLiteral("app_settings");
+const QString kEntryConfigKey = QStringLiteral("record_diy_toolbar");
+
+std::function<fw::Provider<std::shared_ptr<db::AppDatabase>>()>& databaseProviderSource()
+{
+    static std::function<fw::Provider<std::shared_ptr<db::AppDatabase>>()> source;
+    return source;
+}
+
+std::optional<qint64> parseInt(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+std::optional<QString> textArg(const QVariantMap& args, std::initializer_list<const char*> keys)
+{
+    for (const char* k : keys) {
+        const auto it = args.constFind(QLatin1String(k));
+        if (it != args.constEnd() && it->isValid() && !it->isNull())
+            return it->toString();
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> intArg(const QVariantMap& args, std::initializer_list<const char*> keys)
+{
+    for (const char* k : keys) {
+        const auto it = args.constFind(QLatin1String(k));
+        if (it != args.constEnd())
+            if (const auto n = parseInt(*it))
+                return n;
+    }
+    return std::nullopt;
+}
+
+bool flagArg(const QVariantMap& args, const char* key)
+{
+    const auto it = args.constFind(QLatin1String(key));
+    return it != args.constEnd() && (it->toString().trimmed() == QLatin1String("1") ||
+                                     (it->typeId() == QMetaType::Bool && it->toBool()));
+}
+
+bool isBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
+
+QString normalizedOrAnchor(const QString& code) { return normalizeCurrency(code).value_or(kAnchorCurrency); }
+
+std::vector<RateRow> rateRowsOf(const std::vector<db::Currency>& currencies)
+{
+    std::vector<RateRow> rows;
+    rows.reserve(currencies.size());
+    for (const db::Currency& c : currencies)
+        rows.push_back({c.code, c.rateToAnchor});
+    return rows;
+}
+
+// The message a screen shows for an error.
+QString messageOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& f) {
+        return f.message();
+    } catch (...) {
+        return kGenericError;
+    }
+}
+
+qint64 readCurrentBookId(db::Connection& c, const std::vector<db::AccountBook>& books)
+{
+    if (const auto text = db::readPreference(c, kCurrentBookKey)) {
+        bool ok = false;
+        const qint64 id = text->trimmed().toLongLong(&ok);
+        if (ok && id > 0 && std::any_of(books.begin(), books.end(), [id](const auto& b) { return b.id == id; }))
+            return id;
+    }
+    return books.empty() ? 1 : books.front().id;
+}
+
+} // namespace
+
+// ---- parameters ----------------------------------------------------------------
+
+RecordEditorParams RecordEditorParams::fromRouteArgs(const QVariantMap& args)
+{
+    RecordEditorParams p;
+    p.recordId = textArg(args, {"recordId", "id"});
+    if (p.recordId && p.recordId->trimmed().isEmpty())
+        p.recordId.reset();
+    p.copyFromRecordId = textArg(args, {"copyFromRecordId", "copyFrom"});
+    if (const auto t = intArg(args, {"initialType", "type"}))
+        p.initialType = int(*t);
+    p.initialCategoryId = intArg(args, {"initialCategoryId", "cat", "category"});
+    p.templateId = intArg(args, {"templateId"});
+    p.initialAssetId = intArg(args, {"initialAssetId", "asset", "assetId"});
+    p.initialFromAssetId = intArg(args, {"initialFromAssetId", "from"});
+    p.initialToAssetId = intArg(args, {"initialToAssetId", "to"});
+    p.initialAmount = textArg(args, {"initialAmount", "amount", "money"});
+    p.initialToAmount = textArg(args, {"initialToAmount", "toAmount"});
+    p.initialDiscount = textArg(args, {"initialDiscount", "discount"});
+    p.initialSourceCurrency = textArg(args, {"initialSourceCurrency", "sc"});
+    p.initialFee = textArg(args, {"initialFee", "fee"});
+    p.initialFeeFromTarget = flagArg(args, "feefromtarget") || flagArg(args, "initialFeeFromTarget");
+    if (const auto tags = textArg(args, {"initialTagIds", "tags"})) {
+        for (const QString& t : tags->split(QLatin1Char(','))) {
+            if (!t.trimmed().isEmpty())
+                p.initialTagIds.append(t.trimmed());
+        }
+    }
+    p.initialExcludeBudget = flagArg(args, "exbudget") || flagArg(args, "initialExcludeBudget");
+    p.initialExcludeExIn = flagArg(args, "exstat") || flagArg(args, "initialExcludeExIn");
+    p.initialRemark = textArg(args, {"initialRemark", "remark", "note"});
+    p.initialTimeMs = intArg(args, {"initialTimeMs", "time"});
+    return p;
+}
+
+// ---- catalog -------------------------------------------------------------------
+
+EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categoryBookId,
+                                std::optional<QString> recordId)
+{
+    EditorCatalog out;
+    out.books = c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    out.currentBookId = readCurrentBookId(c, out.books);
+    out.appSettingsText = db::readPreference(c, kAppSettingsKey);
+    out.entryConfigText = db::readPreference(c, kEntryConfigKey);
+    c.forEachRow(QStringLiteral("SELECT id, name, status, type, currency, sort, balance_minor, icon FROM asset "
+                                "ORDER BY sort ASC, id ASC"),
+                 {}, [&out](const db::RowCursor& row) {
+                     EditorAccount a;
+                     a.id = row.integer(0);
+                     a.name = row.text(1);
+                     a.status = row.integer(2);
+                     a.type = row.integer(3);
+                     a.currency = normalizedOrAnchor(row.text(4));
+                     a.sort = row.integer(5);
+                     a.balanceMinor = row.integer(6);
+                     a.icon = row.text(7);
+                     out.accounts.push_back(std::move(a));
+                 });
+    c.forEachRow(QStringLiteral("SELECT asset_id, book_id FROM asset_book"), {},
+                 [&out](const db::RowCursor& row) { out.bindings[row.integer(0)].insert(row.integer(1)); });
+    out.categoriesBookId = categoryBookId.value_or(out.currentBookId);
+    out.categories = c.selectRows(db::RecordCategoriesTable(),
+                                  QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"),
+                                  {*out.categoriesBookId});
+    out.tags = c.selectRows(db::TagsTable(), QStringLiteral("ORDER BY sort ASC, name ASC"));
+    out.currencies = c.selectRows(db::CurrenciesTable());
+    if (recordId) {
+        out.record = ledger::findRecord(c, *recordId);
+        if (out.record) {
+            c.forEachRow(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1"), {*recordId},
+                         [&out](const db::RowCursor& row) { out.recordTagIds.append(row.text(0)); });
+            out.feeRecord = ledger::feeChild(c, *recordId);
+            out.hasSettlementChildren = !ledger::findAdvanceSettlementChildIds(c, *recordId).isEmpty();
+            out.savingsPlanRecord = ledger::findSavingsPlanIdForRecord(c, *recordId).has_value();
+            out.fixedDepositRecord = ledger::findFixedDepositHostForRecord(c, *recordId).has_value();
+        }
+    }
+    return out;
+}
+
+void installRecordEditorDatabaseProvider(std::function<fw::Provider<std::shared_ptr<db::AppDatabase>>()> provider)
+{
+    databaseProviderSource() = std::move(provider);
+}
+
+// ---- the model -----------------------------------------------------------------
+
+struct RecordEditorModel::ConfirmWait {};
+
+RecordEditorModel::RecordEditorModel(QObject* parent) : QObject(parent), m_recordTime(QDateTime::currentDateTime()) {}
+
+RecordEditorModel::~RecordEditorModel()
+{
+    *m_alive = false;
+}
+
+void RecordEditorModel::setParamsMap(const QVariantMap& map)
+{
+    if (m_started)
+        return;
+    m_paramsMap = map;
+    m_params = RecordEditorParams::fromRouteArgs(map);
+    emit paramsChanged();
+}
+
+void RecordEditorModel::componentComplete()
+{
+    if (m_started)
+        return;
+    fw::AppScope* scope = fw::AppScope::of(this);
+    auto& source = databaseProviderSource();
+    if (!scope || !source) {
+        m_loading = false;
+        m_errorMessage = kGenericError;
+        notify();
+        return;
+    }
+    QPointer<RecordEditorModel> self = this;
+    auto open = [](QPointer<RecordEditorModel> self, fw::ProviderContainer* container,
+                   fw::Provider<std::shared_ptr<db::AppDatabase>> provider) -> QCoro::Task<> {
+        try {
+            std::shared_ptr<db::AppDatabase> database = co_await container->read(provider);
+            if (!self)
+                co_return;
+            self->start(std::move(database), self->m_params);
+        } catch (...) {
+            if (!self)
+                co_return;
+            self->m_loading = false;
+            self->m_errorMessage = messageOf(std::current_exception());
+            self->notify();
+        }
+    };
+    open(self, scope->container(), source());
+}
+
+void RecordEditorModel::setConfirmHandler(std::function<QCoro::Task<bool>(QString, QString)> handler)
+{
+    m_confirm = std::move(handler);
+}
+
+void RecordEditorModel::start(std::shared_ptr<db::AppDatabase> database, RecordEditorParams params)
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_db = std::move(database);
+    m_params = std::move(params);
+    applyOpeningSteps();
+    notify();
+    load(QPointer<RecordEditorModel>(this));
+}
+
+bool RecordEditorModel::copying() const
+{
+    return !m_params.recordId && !isBlank(m_params.copyFromRecordId);
+}
+
+void RecordEditorModel::applyOpeningSteps()
+{
+    const RecordEditorParams& p = m_params;
+    const bool edit = p.recordId.has_value();
+    // The type: the stored default arrives with the load; until then expense.
+    m_type = p.initialType.value_or(RecordType::expense);
+    if (!isEditorRecordType(m_type))
+        m_type = RecordType::expense;
+    m_categoryId = p.initialCategoryId;
+    m_accounts = {p.initialAssetId.value_or(-1), p.initialFromAssetId.value_or(-1), p.initialToAssetId.value_or(-1)};
+    if (!edit && m_type == RecordType::transfer && !p.initialFromAssetId && p.initialAssetId) {
+        m_accounts.fromAssetId = *p.initialAssetId;
+        m_accounts.assetId = -1;
+    }
+    m_accountsGiven = p.initialAssetId || p.initialFromAssetId || p.initialToAssetId;
+    if (p.initialAmount)
+        setAmountTextAtEnd(*p.initialAmount);
+    if (!edit) {
+        if (!isBlank(p.initialDiscount))
+            m_discountText = p.initialDiscount->trimmed();
+        if (m_type != RecordType::transfer && !isBlank(p.initialSourceCurrency))
+            m_sourceCurrency = normalizeCurrency(*p.initialSourceCurrency);
+        if (!isBlank(p.initialFee))
+            m_feeText = p.initialFee->trimmed();
+        m_feeFromTarget = p.initialFeeFromTarget;
+        for (const QString& t : p.initialTagIds)
+            m_tagIds.insert(t);
+        if (p.initialExcludeBudget) {
+            m_excludeBudget = true;
+            m_excludeBudgetExplicit = true;
+        }
+        m_excludeExIn = p.initialExcludeExIn;
+        if (p.initialTimeMs)
+            m_recordTime = QDateTime::fromMSecsSinceEpoch(*p.initialTimeMs);
+    }
+    if (p.initialRemark)
+        m_remark = *p.initialRemark;
+}
+
+QCoro::Task<> RecordEditorModel::loaded()
+{
+    if (!m_loading)
+        co_return;
+    QPointer<RecordEditorModel> self = this;
+    co_await qCoro(this, &RecordEditorModel::loadFinished);
+    (void)self;
+}
+
+QCoro::Task<> RecordEditorModel::load(QPointer<RecordEditorModel> self)
+{
+    std::shared_ptr<db::AppDatabase> database = m_db;
+    const std::optional<QString> recordId = m_params.recordId;
+    const std::optional<QString> copyId =
+        copying() ? std::optional<QString>(m_params.copyFromRecordId->trimmed()) : std::nullopt;
+    try {
+        // Edit and copy read their record; the category book follows it.
+        std::optional<QString> wanted = recordId ? recordId : copyId;
+        auto body = [wanted](db::Connection& c) {
+            std::optional<qint64> book;
+            if (wanted) {
+                if (const auto r = ledger::findRecord(c, *wanted))
+                    book = r->accountBookId;
+            }
+            EditorCatalog first = readEditorCatalog(c, std::nullopt, wanted);
+            if (book && first.categoriesBookId != book &&
+                std::any_of(first.books.begin(), first.books.end(), [&](const auto& b) { return b.id == *book; })) {
+                first.categoriesBookId = book;
+                first.categories = c.selectRows(db::RecordCategoriesTable(),
+                                                QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"),
+                                                {*book});
+            }
+            return first;
+        };
+        EditorCatalog catalog = co_await database->read(std::move(body));
+        if (!self)
+            co_return;
+        afterCatalog(std::move(catalog), true);
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_errorMessage = messageOf(std::current_exception());
+    }
+    m_loading = false;
+    startWatching();
+    autoConvert();
+    notify();
+    emit loadFinished();
+}
+
+void RecordEditorModel::afterCatalog(EditorCatalog catalog, bool initial)
+{
+    m_catalog = std::move(catalog);
+    m_haveCatalog = true;
+    m_lastCurrentBookId = m_catalog.currentBookId;
+    if (!initial)
+        return;
+    const RecordEditorParams& p = m_params;
+    if (p.recordId) {
+        if (!m_catalog.record)
+            throw Failure(FailureCode::conflict, kRecordMissing);
+        loadFromRecord(*m_catalog.record, m_catalog.recordTagIds, false);
+        return;
+    }
+    if (copying()) {
+        if (!m_catalog.record)
+            throw Failure(FailureCode::conflict, QStringLiteral("原账单不存在或已删除"));
+        loadFromRecord(*m_catalog.record, m_catalog.recordTagIds, true);
+        return;
+    }
+
+    // A new record.
+    m_bookId = m_catalog.currentBookId;
+    if (!p.initialType && !m_typeFixed) {
+        if (!p.initialCategoryId) {
+            const int stored = storedDefaultType().value_or(RecordType::expense);
+            m_type = stored;
+            if (stored == RecordType::transfer) {
+                m_categoryId.reset();
+                m_parentCategoryId.reset();
+                if (m_accounts.fromAssetId == -1 && !p.initialFromAssetId && p.initialAssetId) {
+                    m_accounts.fromAssetId = *p.initialAssetId;
+                    m_accounts.assetId = -1;
+                }
+            }
+        } else if (const db::RecordCategory* c = findCategory(*p.initialCategoryId); c && c->type == 1) {
+            m_type = RecordType::income;
+        }
+    }
+    if (m_categoryId) {
+        if (const db::RecordCategory* c = findCategory(*m_categoryId))
+            m_parentCategoryId = c->parentCatId != -1 ? c->parentCatId : c->id;
+    }
+    if (p.initialCategoryId || m_type == RecordType::transfer || m_categoryId || m_categoryChosen) {
+        if (m_categoryId && m_type != RecordType::transfer)
+            syncExcludeBudgetForCategory();
+    } else if (entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory)) {
+        if (const auto first = firstTopCategoryForType(m_type)) {
+            m_categoryId = first;
+            m_parentCategoryId = first;
+            syncExcludeBudgetForCategory();
+        }
+    }
+    reconcileAccounts(std::nullopt);
+
+    // A cross-currency transfer opened with a target amount.
+    if (m_type == RecordType::transfer && !isBlank(p.initialToAmount)) {
+        const auto [s, t] = currencies();
+        if (s != t) {
+            m_targetAmountText = p.initialToAmount->trimmed();
+            m_targetAmountManual = true;
+            if (p.initialAmount && *p.initialAmount == *p.initialToAmount) {
+                const RateTable rates = RateTable::usable(rateRowsOf(m_catalog.currencies));
+                if (rates.hasValidPositiveRate(s) && rates.hasValidPositiveRate(t)) {
+                    try {
+                        const Money target = parseAmount(m_targetAmountText);
+                        if (target.units() > 0)
+                            setAmountTextAtEnd(ui::formatMinor(rates.convert(target.units(), t, s)));
+                    } catch (const Failure&) {
+                    }
+                } else {
+                    setAmountTextAtEnd(QString());
+                }
+            }
+        }
+    }
+}
+
+std::optional<int> RecordEditorModel::storedDefaultType() const
+{
+    try {
+        if (m_catalog.appSettingsText) {
+            const qint64 t = AppSettings::parse(m_catalog.appSettingsText).defaultRecordType();
+            if (t >= 0 && t <= 2)
+                return int(t);
+            return RecordType::expense;
+        }
+    } catch (const Failure&) {
+    }
+    return std::nullopt;
+}
+
+DiyToolbarConfig RecordEditorModel::entryConfig() const
+{
+    if (m_haveCatalog)
+        return DiyToolbarConfig::decode(m_catalog.entryConfigText);
+    return DiyToolbarConfig::defaults();
+}
+
+const db::RecordCategory* RecordEditorModel::findCategory(qint64 id) const
+{
+    for (const db::RecordCategory& c : m_catalog.categories) {
+        if (c.id == id)
+            return &c;
+    }
+    return nullptr;
+}
+
+std::optional<qint64> RecordEditorModel::firstTopCategoryForType(int type) const
+{
+    const std::optional<int> kind = categoryTypeForRecordType(type);
+    if (!kind)
+        return std::nullopt;
+    for (const db::RecordCategory& c : m_catalog.categories) {
+        if (c.type == *kind && !c.isHide && c.parentCatId == -1)
+            return c.id;
+    }
+    return std::nullopt;
+}
+
+void RecordEditorModel::syncExcludeBudgetForCategory()
+{
+    if (m_excludeBudgetExplicit || m_type == RecordType::transfer || !m_categoryId)
+        return;
+    const db::RecordCategory* c = findCategory(*m_categoryId);
+    if (!c) {
+        m_excludeBudget = false;
+        return;
+    }
+    const db::RecordCategory* parent = c->parentCatId != -1 ? findCategory(c->parentCatId) : nullptr;
+    m_excludeBudget = categoryDefaultsExcludeBudget(c->extraInfo, parent ? parent->extraInfo : std::nullopt);
+}
+
+bool RecordEditorModel::selectable(qint64 accountId, std::optional<qint64> bookId) const
+{
+    return isSelectableBookAsset(accountId, m_catalog.bindings, m_catalog.accounts, bookId);
+}
+
+std::optional<qint64> RecordEditorModel::reconcileBook() const
+{
+    if (m_existing)
+        return m_existing->accountBookId;
+    if (m_copySourceBookId && !m_followCurrentBook)
+        return m_copySourceBookId;
+    if (m_haveCatalog)
+        return m_catalog.currentBookId;
+    return m_bookId;
+}
+
+void RecordEditorModel::reconcileAccounts(std::optional<qint64> previousDefault)
+{
+    const std::optional<qint64> book = reconcileBook();
+    const DiyToolbarConfig config = entryConfig();
+    const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
+    const ReconciledAccounts r = reconcileCreateModeAccounts(
+        m_accounts, m_type, m_accountsGiven, d, previousDefault, [this, book](qint64 id) { return selectable(id, book); });
+    if (r.changed) {
+        m_accounts = r.accounts;
+        m_targetAmountManual = false;
+    }
+}
+
+void RecordEditorModel::clearCategorySelection()
+{
+    m_categoryId.reset();
+    m_parentCategoryId.reset();
+    m_categoryChosen = false;
+}
+
+// ---- keypad --------------------------------------------------------------------
+
+void RecordEditorModel::setAmountValue(const KeypadValue& value)
+{
+    m_amount = value;
+}
+
+void RecordEditorModel::setAmountTextAtEnd(const QString& text)
+{
+    m_amount = KeypadValue::atEnd(text);
+}
+
+void RecordEditorModel::releaseLoadedConversion()
+{
+    if (m_targetAmountLoaded) {
+        m_targetAmountLoaded = false;
+        m_targetAmountManual = false;
+    }
+}
+
+void RecordEditorModel::pressKey(const QString& key)
+{
+    if (key == QLatin1String("=")) {
+        evaluateInPlace();
+        return;
+    }
+    if (m_saving)
+        return;
+    emit floatingMessagesDismissed();
+    const KeypadValue next = applyCustomKeypadValue(m_amount, key);
+    m_errorMessage.reset();
+    m_savedAgainBanner = false;
+    m_bottomPanelMode = BottomPanelMode::customKeypad;
+    setAmountValue(next);
+    releaseLoadedConversion();
+    autoConvert();
+    notify();
+    emit focusAmountRequested();
+}
+
+void RecordEditorModel::applyDesktopToken(const QString& token)
+{
+    if (m_loading || m_saving)
+        return;
+    if (token == QLatin1String("=")) {
+        evaluateInPlace();
+        return;
+    }
+    emit floatingMessagesDismissed();
+    const KeypadValue next = applyCustomKeypadValue(m_amount, token);
+    m_errorMessage.reset();
+    m_savedAgainBanner = false;
+    m_desktopRemarksPanelOpen = false;
+    setAmountValue(next);
+    releaseLoadedConversion();
+    autoConvert();
+    notify();
+    emit focusAmountRequested();
+}
+
+void RecordEditorModel::evaluateInPlace()
+{
+    if (m_saving)
+        return;
+    if (const auto error = inPlaceEvaluationError(m_amount.text)) {
+        emit calcError(*error);
+        emit focusAmountRequested();
+        return;
+    }
+    emit floatingMessagesDismissed();
+    const KeypadEvalResult r = evaluateKeypadExpression(m_amount.text);
+    m_errorMessage.reset();
+    m_savedAgainBanner = false;
+    setAmountTextAtEnd(r.formatted());
+    releaseLoadedConversion();
+    autoConvert();
+    notify();
+    emit focusAmountRequested();
+}
+
+void RecordEditorModel::setAmountSelection(int start, int end)
+{
+    const int len = int(m_amount.text.size());
+    m_amount.selectionStart = std::clamp(start, -1, len);
+    m_amount.selectionEnd = std::clamp(end, -1, len);
+}
+
+bool RecordEditorModel::editAmountText(const QString& text, int cursor)
+{
+    const auto filtered = filterAmountFieldEdit(KeypadValue{text, cursor, cursor});
+    if (!filtered)
+        return false;
+    m_amount = *filtered;
+    releaseLoadedConversion();
+    autoConvert();
+    notify();
+    return true;
+}
+
+QString RecordEditorModel::amountPreview() const
+{
+    if (!hasPendingOperatorNow())
+        return QString();
+    try {
+        const KeypadEvalResult r = evaluateKeypadExpression(m_amount.text);
+        if (r.dividedByZero || r.belowZero || r.aboveMax)
+            return QString();
+        return QStringLiteral("= ") + r.formatted();
+    } catch (const Failure&) {
+        return QString();
+    }
+}
+
+bool RecordEditorModel::hasPendingOperatorNow() const
+{
+    return hasPendingOperator(m_amount.text);
+}
+
+// ---- conversion ----------------------------------------------------------------
+
+QString RecordEditorModel::currencyOf(qint64 accountId) const
+{
+    if (accountId == -1)
+        return kAnchorCurrency;
+    for (const EditorAccount& a : m_catalog.accounts) {
+        if (a.id == accountId)
+            return a.currency;
+    }
+    return kAnchorCurrency;
+}
+
+std::pair<QString, QString> RecordEditorModel::currencies() const
+{
+    if (m_type == RecordType::transfer)
+        return {currencyOf(m_accounts.fromAssetId), currencyOf(m_accounts.toAssetId)};
+    const QString account = currencyOf(m_accounts.assetId);
+    return {m_sourceCurrency ? normalizedOrAnchor(*m_sourceCurrency) : account, account};
+}
+
+std::optional<RateTable> RecordEditorModel::rateTable() const
+{
+    if (!m_haveCatalog)
+        return std::nullopt;
+    return RateTable::usable(rateRowsOf(m_catalog.currencies));
+}
+
+qint64 RecordEditorModel::currentDiscountMinor() const
+{
+    if (m_type != RecordType::expense && m_type != RecordType::income && m_type != RecordType::transfer)
+        return 0;
+    if (m_discountText.trimmed().isEmpty())
+        return 0;
+    try {
+        const Money d = parseAmount(m_discountText);
+        return d.units() > 0 ? qint64(d.units()) : 0;
+    } catch (const Failure&) {
+        return 0;
+    }
+}
+
+BigInt RecordEditorModel::netSourceMinorFromGross(const BigInt& gross) const
+{
+    const qint64 d = currentDiscountMinor();
+    if (d == 0)
+        return gross;
+    return gross > d ? BigInt(gross - d) : BigInt(0);
+}
+
+bool RecordEditorModel::rateMissing() const
+{
+    const auto [s, t] = currencies();
+    if (s == t)
+        return false;
+    const auto rates = rateTable();
+    return rates && (!rates->hasValidPositiveRate(s) || !rates->hasValidPositiveRate(t));
+}
+
+void RecordEditorModel::autoConvert()
+{
+    if (m_targetAmountManual)
+        return;
+    const auto [s, t] = currencies();
+    if (s == t) {
+        m_targetAmountText.clear();
+        return;
+    }
+    const auto rates = rateTable();
+    if (!rates || m_amount.text.trimmed().isEmpty()) {
+        m_targetAmountText.clear();
+        return;
+    }
+    // A missing rate leaves the converted amount empty (never the source
+    // amount): the save recomputes it from the rates then current.
+    if (!rates->hasValidPositiveRate(s) || !rates->hasValidPositiveRate(t)) {
+        m_targetAmountText.clear();
+        return;
+    }
+    const auto gross = clampedExpressionMinor(m_amount.text);
+    if (!gross) {
+        m_targetAmountText.clear();
+        return;
+    }
+    const BigInt minor = m_type == RecordType::transfer ? *gross : netSourceMinorFromGross(*gross);
+    m_targetAmountText = ui::formatMinor(rates->convert(minor, s, t));
+}
+
+QString RecordEditorModel::convertedPreview() const
+{
+    const QString text = m_targetAmountText.trimmed();
+    if (!text.isEmpty()) {
+        try {
+            return parseAmount(text).decimal();
+        } catch (const Failure&) {
+            return text;
+        }
+    }
+    const auto [s, t] = currencies();
+    const auto rates = rateTable();
+    if (!rates || m_amount.text.trimmed().isEmpty() || !rates->hasValidPositiveRate(s) ||
+        !rates->hasValidPositiveRate(t))
+        return QStringLiteral("0.00");
+    const auto gross = clampedExpressionMinor(m_amount.text);
+    if (!gross)
+        return QStringLiteral("0.00");
+    const BigInt minor = m_type == RecordType::transfer ? *gross : netSourceMinorFromGross(*gross);
+    return ui::formatMinor(rates->convert(minor, s, t));
+}
+
+QString RecordEditorModel::symbolForCurrency(const QString& code) const
+{
+    const QString c = normalizedOrAnchor(code);
+    for (const db::Currency& row : m_catalog.currencies) {
+        if (normalizeCurrency(row.code) == c && !row.symbol.trimmed().isEmpty())
+            return row.symbol.trimmed();
+    }
+    return defaultCurrencySymbol(c);
+}
+
+QString RecordEditorModel::discountSummary() const
+{
+    if (m_type != RecordType::transfer || currentDiscountMinor() <= 0)
+        return QString();
+    const qint64 d = currentDiscountMinor();
+    std::optional<BigInt> gross;
+    try {
+        if (!m_amount.text.trimmed().isEmpty()) {
+            const KeypadEvalResult r = evaluateKeypadExpression(m_amount.text);
+            if (!r.dividedByZero && !r.belowZero && !r.aboveMax)
+                gross = r.clampedMinor;
+        }
+    } catch (const Failure&) {
+    }
+    if (gross && *gross > 0 && d > *gross)
+        return kDiscountAboveTransfer;
+    const BigInt g = gross.value_or(0);
+    const BigInt net = g > d ? BigInt(g - d) : BigInt(0);
+    const auto [s, t] = currencies();
+    const QString received = s == t ? ui::formatMinor(g) : convertedPreview();
+    if (s == kAnchorCurrency && t == kAnchorCurrency)
+        return QStringLiteral("转出实扣 ") + ui::formatMinor(net) + QStringLiteral(" · 转入到账 ") + received;
+    return QStringLiteral("转出实扣 ") + s + QLatin1Char(' ') + ui::formatMinor(net) + QStringLiteral(" · 转入到账 ") + t +
+           QLatin1Char(' ') + received;
+}
+
+bool RecordEditorModel::discountSummaryError() const
+{
+    return discountSummary() == kDiscountAboveTransfer;
+}
+
+// ---- simple form edits ----------------------------------------------------------
+
+void RecordEditorModel::setDesktop(bool on)
+{
+    if (m_desktop != on) {
+        m_desktop = on;
+        notify();
+    }
+}
+
+void RecordEditorModel::setCenteredModal(bool on)
+{
+    if (m_centeredModal != on) {
+        m_centeredModal = on;
+        notify();
+    }
+}
+
+bool RecordEditorModel::canSubmitNow() const
+{
+    return !m_saving && !m_loading && (!m_params.recordId || m_existing.has_value());
+}
+
+void RecordEditorModel::setBottomPanelModeInt(int mode)
+{
+    const auto m = BottomPanelMode(std::clamp(mode, 0, 2));
+    if (m != m_bottomPanelMode) {
+        m_bottomPanelMode = m;
+        notify();
+    }
+}
+
+void RecordEditorModel::setDesktopKeypadPanelOpen(bool open)
+{
+    if (m_saving && open)
+        return;
+    m_desktopKeypadPanelOpen = open;
+    if (open)
+        m_desktopRemarksPanelOpen = false;
+    notify();
+}
+
+void RecordEditorModel::setDesktopRemarksPanelOpen(bool open)
+{
+    if (m_saving)
+        return;
+    m_desktopRemarksPanelOpen = open;
+    if (open)
+        m_desktopKeypadPanelOpen = false;
+    notify();
+}
+
+void RecordEditorModel::setFeeText(const QString& text)
+{
+    if (m_saving || text == m_feeText)
+        return;
+    m_feeText = text;
+    notify();
+}
+
+void RecordEditorModel::setFeeFromTarget(bool on)
+{
+    if (m_saving || on == m_feeFromTarget)
+        return;
+    m_feeFromTarget = on;
+    notify();
+}
+
+void RecordEditorModel::setRemark(const QString& text)
+{
+    if (text == m_remark)
+        return;
+    m_remark = text;
+    notify();
+}
+
+void RecordEditorModel::setRecordTime(const QDateTime& time)
+{
+    if (!time.isValid() || time == m_recordTime)
+        return;
+    m_recordTime = time;
+    notify();
+}
+
+void RecordEditorModel::setRecordTimeMs(qint64 ms)
+{
+    setRecordTime(QDateTime::fromMSecsSinceEpoch(ms));
+}
+
+QStringList RecordEditorModel::tagIdList() const
+{
+    QStringList out(m_tagIds.begin(), m_tagIds.end());
+    out.sort();
+    return out;
+}
+
+void RecordEditorModel::setTagIds(const QStringList& ids)
+{
+    m_tagIds = QSet<QString>(ids.begin(), ids.end());
+    notify();
+}
+
+void RecordEditorModel::toggleTag(const QString& tagId)
+{
+    if (m_tagIds.contains(tagId))
+        m_tagIds.remove(tagId);
+    else
+        m_tagIds.insert(tagId);
+    notify();
+}
+
+void RecordEditorModel::setExcludeBudget(bool on)
+{
+    m_excludeBudget = on;
+    m_excludeBudgetExplicit = true;
+    notify();
+}
+
+void RecordEditorModel::setExcludeExIn(bool on)
+{
+    m_excludeExIn = on;
+    notify();
+}
+
+void RecordEditorModel::setImages(const QStringList& names)
+{
+    m_images = names;
+    notify();
+}
+
+void RecordEditorModel::setShowImages(bool on)
+{
+    m_showImages = on;
+    notify();
+}
+
+QVariantMap RecordEditorModel::locationMap() const
+{
+    if (!m_location)
+        return {};
+    return {{QStringLiteral("name"), m_location->name()},
+            {QStringLiteral("simpleName"), m_location->simpleName()},
+            {QStringLiteral("label"), m_location->displayLabel()}};
+}
+
+void RecordEditorModel::setLocationMap(const QVariantMap& map)
+{
+    const QString name = map.value(QStringLiteral("name")).toString();
+    const QString simple = map.value(QStringLiteral("simpleName")).toString();
+    if (name.trimmed().isEmpty() && simple.trimmed().isEmpty())
+        m_location.reset();
+    else
+        m_location = BillLocationInfo(name, simple);
+    notify();
+}
+
+void RecordEditorModel::setShowAllRemarks(bool on)
+{
+    if (m_saving)
+        return;
+    m_showAllRemarks = on;
+    notify();
+}
+
+void RecordEditorModel::selectCategory(qint64 categoryId)
+{
+    if (m_saving || m_type == RecordType::transfer)
+        return;
+    const db::RecordCategory* c = findCategory(categoryId);
+    if (!c)
+        return;
+    m_categoryId = c->id;
+    m_parentCategoryId = c->parentCatId != -1 ? c->parentCatId : c->id;
+    m_categoryChosen = true;
+    m_showAllRemarks = false;
+    syncExcludeBudgetForCategory();
+    notify();
+}
+
+void RecordEditorModel::selectAccount(qint64 accountId)
+{
+    if (m_saving)
+        return;
+    m_accounts.assetId = accountId;
+    m_accountsGiven = true;
+    m_targetAmountManual = false;
+    m_targetAmountLoaded = false;
+    autoConvert();
+    notify();
+}
+
+void RecordEditorModel::selectFromAccount(qint64 accountId)
+{
+    if (m_saving)
+        return;
+    m_accounts.fromAssetId = accountId;
+    m_accountsGiven = true;
+    m_targetAmountManual = false;
+    autoConvert();
+    notify();
+}
+
+void RecordEditorModel::selectToAccount(qint64 accountId)
+{
+    if (m_saving)
+        return;
+    m_accounts.toAssetId = accountId;
+    m_accountsGiven = true;
+    m_targetAmountManual = false;
+    autoConvert();
+    notify();
+}
+
+void RecordEditorModel::swapTransferAccounts()
+{
+    if (m_saving)
+        return;
+    std::swap(m_accounts.fromAssetId, m_accounts.toAssetId);
+    m_accountsGiven = true;
+    m_targetAmountManual = false;
+    autoConvert();
+    notify();
+}
+
+void RecordEditorModel::selectSourceCurrency(const QString& code)
+{
+    if (m_saving || m_type == RecordType::transfer)
+        return;
+    const auto normalized = normalizeCurrency(code);
+    m_sourceCurrency = normalized && *normalized != currencyOf(m_accounts.assetId) ? normalized : std::nullopt;
+    m_targetAmountManual = false;
+    m_targetAmountLoaded = false;
+    autoConvert();
+    notify();
+}
+
+void RecordEditorModel::applyConversionResult(bool edited, const QString& text)
+{
+    m_targetAmountLoaded = false;
+    m_targetAmountText = text;
+    m_targetAmountManual = edited && !text.trimmed().isEmpty();
+    if (!m_targetAmountManual)
+        autoConvert();
+    m_savedAgainBanner = false;
+    notify();
+}
+
+QString RecordEditorModel::checkDiscount(const QString& text) const
+{
+    if (text.trimmed().isEmpty())
+        return QString();
+    try {
+        const Money d = parseAmount(text);
+        if (d.units() < 0)
+            return kDiscountNegative;
+        std::optional<BigInt> amount;
+        try {
+            if (!m_amount.text.trimmed().isEmpty()) {
+                const KeypadEvalResult r = evaluateKeypadExpression(m_amount.text);
+                if (!r.dividedByZero && !r.belowZero)
+                    amount = r.clampedMinor;
+            }
+        } catch (const Failure&) {
+        }
+        if (amount && *amount > 0 && d.units() > *amount)
+            return kDiscountAboveAmount;
+        return QString();
+    } catch (const Failure& f) {
+        return f.message();
+    }
+}
+
+void RecordEditorModel::applyDiscount(const QString& text)
+{
+    QString value = text.trimmed();
+    if (!value.isEmpty()) {
+        try {
+            const Money d = parseAmount(value);
+            value = d.isZero() ? QString() : d.decimal();
+        } catch (const Failure&) {
+        }
+    }
+    m_discountText = value;
+    m_errorMessage.reset();
+    releaseLoadedConversion();
+    autoConvert();
+    m_savedAgainBanner = false;
+    notify();
+}
+
+// ---- lists ---------------------------------------------------------------------
+
+QVariantList RecordEditorModel::categoryList() const
+{
+    QVariantList out;
+    const std::optional<int> kind = categoryTypeForRecordType(m_type);
+    if (!kind)
+        return out;
+    for (const db::RecordCategory& c : m_catalog.categories) {
+        if (c.type != *kind || c.isHide)
+            continue;
+        out.append(QVariantMap{{QStringLiteral("id"), c.id},
+                               {QStringLiteral("name"), c.name},
+                               {QStringLiteral("icon"), c.icon},
+                               {QStringLiteral("parentCatId"), c.parentCatId},
+                               {QStringLiteral("colorFill"), c.colorFill.value_or(QString())},
+                               {QStringLiteral("type"), c.type}});
+    }
+    return out;
+}
+
+QVariantList RecordEditorModel::accountList() const
+{
+    QVariantList out;
+    const std::optional<qint64> book = m_existing ? std::optional<qint64>(m_existing->accountBookId) : reconcileBook();
+    for (const EditorAccount& a : m_catalog.accounts) {
+        if (!selectable(a.id, book))
+            continue;
+        out.append(QVariantMap{{QStringLiteral("id"), a.id},
+                               {QStringLiteral("name"), a.name},
+                               {QStringLiteral("currency"), a.currency},
+                               {QStringLiteral("balance"), ui::formatMinor(a.balanceMinor)},
+                               {QStringLiteral("type"), a.type},
+                               {QStringLiteral("icon"), a.icon}});
+    }
+    return out;
+}
+
+QVariantList RecordEditorModel::tagList() const
+{
+    QVariantList out;
+    for (const db::Tag& t : m_catalog.tags) {
+        if (t.hidden)
+            continue;
+        out.append(QVariantMap{{QStringLiteral("tagId"), t.tagId},
+                               {QStringLiteral("name"), t.name},
+                               {QStringLiteral("parentTagId"), t.parentTagId.value_or(QString())},
+                               {QStringLiteral("isGroup"), t.parent == 1},
+                               {QStringLiteral("color"), t.color.value_or(QString())}});
+    }
+    return out;
+}
+
+QVariantList RecordEditorModel::currencyList() const
+{
+    QVariantList out;
+    for (const db::Currency& c : m_catalog.currencies) {
+        out.append(QVariantMap{{QStringLiteral("code"), c.code},
+                               {QStringLiteral("name"), c.name},
+                               {QStringLiteral("symbol"), symbolForCurrency(c.code)}});
+    }
+    return out;
+}
+
+qint64 RecordEditorModel::defaultAccountId() const
+{
+    return effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, reconcileBook(), entryConfig());
+}
+
+bool RecordEditorModel::frequentRemarksEnabled() const
+{
+    return entryConfig().isEnabled(DiyToolbarAction::frequentRemarks);
+}
+
+} // namespace zm::editor

@@ -1,0 +1,479 @@
+// RecordEditorModel: the whole behaviour of the record editor, the one screen
+// through which a user creates, edits and copies expenses, income, transfers,
+// reimbursable expenses and advances. The QML screen only lays it out: it
+// binds to the properties below (all announced by `changed()`, one signal per
+// state change so a key redraws the screen once) and calls the invokables.
+//
+// Lifecycle: set the parameters (`params`, or `start()` from C++), the model
+// loads (`loading` until the first load ended, failures in `errorMessage`),
+// then keeps the form valid while categories, books, accounts, tags,
+// settings, rates and the edited record change underneath. `save()` and
+// `saveAndAgain()` run the checks and write through
+// `LedgerService::saveRecord` under an idempotent command id.
+//
+// Account ids of -1 mean "no account"; a category of -1 means none.
+#pragma once
+
+#include "core/money.h"
+#include "data/db/database.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/currency_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/tables/tag_table.h"
+#include "domain/ledger/ledger_entry.h"
+#include "domain/rules/app_settings.h"
+#include "domain/rules/entry_preferences.h"
+#include "domain/rules/rate_table.h"
+#include "domain/rules/record_images.h"
+#include "features/common/command_ids.h"
+#include "features/framework/provider_container.h"
+#include "features/record_editor/editor_rules.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QSet>
+#include <QStringList>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zm::editor {
+
+// The opening parameters (the route "/record/new" query keys in brackets).
+struct RecordEditorParams {
+    std::optional<QString> recordId;         // edit mode ("/record/:id/edit")
+    std::optional<QString> copyFromRecordId; // ("copyFrom")
+    std::optional<int> initialType;          // ("type")
+    std::optional<qint64> initialCategoryId; // ("cat", "category")
+    std::optional<qint64> templateId;        // ("templateId")
+    std::optional<qint64> initialAssetId;    // ("asset", "assetId")
+    std::optional<qint64> initialFromAssetId; // ("from")
+    std::optional<qint64> initialToAssetId;   // ("to")
+    std::optional<QString> initialAmount;    // ("amount", "money")
+    std::optional<QString> initialToAmount;  // ("toAmount")
+    std::optional<QString> initialDiscount;  // ("discount")
+    std::optional<QString> initialSourceCurrency; // ("sc")
+    std::optional<QString> initialFee;       // ("fee")
+    bool initialFeeFromTarget = false;       // ("feefromtarget" = "1")
+    QStringList initialTagIds;               // ("tags", comma list)
+    bool initialExcludeBudget = false;       // ("exbudget" = "1")
+    bool initialExcludeExIn = false;         // ("exstat" = "1")
+    std::optional<QString> initialRemark;    // ("remark", "note")
+    std::optional<qint64> initialTimeMs;     // ("time")
+
+    // From route arguments (path parameter "id" or "recordId" plus the query
+    // keys above). Integers that do not parse count as absent.
+    static RecordEditorParams fromRouteArgs(const QVariantMap& args);
+};
+
+// Everything the editor reads of the catalog at once (one read snapshot).
+struct EditorCatalog {
+    std::vector<db::AccountBook> books;
+    qint64 currentBookId = 1;                   // resolved: an existing book, else the first, else 1
+    std::optional<QString> appSettingsText;     // "app_settings"
+    std::optional<QString> entryConfigText;     // "record_diy_toolbar"
+    std::vector<EditorAccount> accounts;        // archived ones included, by sort then id
+    AccountBindings bindings;
+    std::optional<qint64> categoriesBookId;
+    std::vector<db::RecordCategory> categories; // of categoriesBookId, by sort then id
+    std::vector<db::Tag> tags;
+    std::vector<db::Currency> currencies;
+    std::optional<db::LedgerRecord> record;     // the edited record, when asked for
+    QStringList recordTagIds;                   // its tags
+    std::optional<db::LedgerRecord> feeRecord;  // its transfer fee record
+    bool hasSettlementChildren = false;         // an advance with settlement records
+    bool savingsPlanRecord = false;             // written by a savings plan
+    bool fixedDepositRecord = false;            // linked to a fixed deposit
+
+    bool operator==(const EditorCatalog&) const = default;
+};
+
+// Reads the snapshot inside one read unit: the books, the current book,
+// the two preference documents, the accounts and their bindings, the
+// categories of `categoryBookId` (none: of the current book), the tags, the
+// currencies and, with `recordId`, that record and its tag ids. Storage
+// errors are thrown.
+EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categoryBookId,
+                                std::optional<QString> recordId);
+
+// Where the QML-created editor finds the database: the application installs
+// the provider once at start-up (the database provider lives above this
+// layer).
+void installRecordEditorDatabaseProvider(std::function<fw::Provider<std::shared_ptr<db::AppDatabase>>()> provider);
+
+// The bottom panel of the editor.
+enum class BottomPanelMode { customKeypad = 0, frequentRemarks = 1, osKeyboard = 2 };
+// The editable text fields, for focus cycling.
+enum class EditorField { none = 0, amount = 1, fee = 2, remark = 3 };
+
+class RecordEditorModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+
+    // ---- opening parameters (set before the component completes) ----
+    Q_PROPERTY(QVariantMap params READ paramsMap WRITE setParamsMap NOTIFY paramsChanged)
+    // The desktop layout: hardware keys map to keypad tokens, Tab and Enter act.
+    Q_PROPERTY(bool desktop READ desktop WRITE setDesktop NOTIFY changed)
+    // The editor sits in a centred modal popup (Escape closes it elsewhere too).
+    Q_PROPERTY(bool centeredModal READ centeredModal WRITE setCenteredModal NOTIFY changed)
+
+    // ---- mode and progress ----
+    Q_PROPERTY(bool editing READ editing NOTIFY changed)
+    Q_PROPERTY(bool copying READ copying NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(bool canSubmit READ canSubmitNow NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(bool savedAgainBanner READ savedAgainBanner NOTIFY changed)
+    Q_PROPERTY(int bottomPanelMode READ bottomPanelModeInt WRITE setBottomPanelModeInt NOTIFY changed)
+    Q_PROPERTY(bool desktopKeypadPanelOpen READ desktopKeypadPanelOpen WRITE setDesktopKeypadPanelOpen NOTIFY changed)
+    Q_PROPERTY(bool desktopRemarksPanelOpen READ desktopRemarksPanelOpen WRITE setDesktopRemarksPanelOpen NOTIFY changed)
+
+    // ---- form ----
+    Q_PROPERTY(int type READ type WRITE switchType NOTIFY changed)
+    Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
+    Q_PROPERTY(int amountCursor READ amountCursor NOTIFY changed)
+    // "= 12.50" while the expression holds a pending operator and evaluates cleanly, else "".
+    Q_PROPERTY(QString amountPreview READ amountPreview NOTIFY changed)
+    Q_PROPERTY(bool hasPendingOperator READ hasPendingOperatorNow NOTIFY changed)
+    Q_PROPERTY(QString targetAmountText READ targetAmountText NOTIFY changed)
+    Q_PROPERTY(bool targetAmountManual READ targetAmountManual NOTIFY changed)
+    // The converted amount for display ("0.00" while nothing can be computed).
+    Q_PROPERTY(QString convertedPreview READ convertedPreview NOTIFY changed)
+    // The exchange rate of the pair is missing: the converted amount stays empty.
+    Q_PROPERTY(bool rateMissing READ rateMissing NOTIFY changed)
+    Q_PROPERTY(QString discountText READ discountText NOTIFY changed)
+    Q_PROPERTY(QString feeText READ feeText WRITE setFeeText NOTIFY changed)
+    Q_PROPERTY(bool feeFromTarget READ feeFromTarget WRITE setFeeFromTarget NOTIFY changed)
+    Q_PROPERTY(QString remark READ remark WRITE setRemark NOTIFY changed)
+    Q_PROPERTY(QDateTime recordTime READ recordTime WRITE setRecordTime NOTIFY changed)
+    Q_PROPERTY(qint64 bookId READ bookIdOrZero NOTIFY changed)
+    Q_PROPERTY(qint64 categoryId READ categoryIdOrNone NOTIFY changed)
+    Q_PROPERTY(qint64 parentCategoryId READ parentCategoryIdOrNone NOTIFY changed)
+    Q_PROPERTY(qint64 assetId READ assetId NOTIFY changed)
+    Q_PROPERTY(qint64 fromAssetId READ fromAssetId NOTIFY changed)
+    Q_PROPERTY(qint64 toAssetId READ toAssetId NOTIFY changed)
+    // The currency pair: (entry currency, account currency) or, for a
+    // transfer, (source account's, target account's).
+    Q_PROPERTY(QString sourceCurrency READ sourceCurrencyCode NOTIFY changed)
+    Q_PROPERTY(QString targetCurrency READ targetCurrencyCode NOTIFY changed)
+    Q_PROPERTY(QString sourceSymbol READ sourceSymbol NOTIFY changed)
+    Q_PROPERTY(QString targetSymbol READ targetSymbol NOTIFY changed)
+    Q_PROPERTY(QStringList tagIds READ tagIdList WRITE setTagIds NOTIFY changed)
+    Q_PROPERTY(bool excludeBudget READ excludeBudget WRITE setExcludeBudget NOTIFY changed)
+    Q_PROPERTY(bool excludeExIn READ excludeExIn WRITE setExcludeExIn NOTIFY changed)
+    Q_PROPERTY(QStringList images READ images WRITE setImages NOTIFY changed)
+    Q_PROPERTY(bool showImages READ showImages WRITE setShowImages NOTIFY changed)
+    Q_PROPERTY(QVariantMap location READ locationMap WRITE setLocationMap NOTIFY changed)
+    Q_PROPERTY(bool showAllRemarks READ showAllRemarks WRITE setShowAllRemarks NOTIFY changed)
+    // The transfer's discount line ("" when there is no discount) and whether it is an error.
+    Q_PROPERTY(QString discountSummary READ discountSummary NOTIFY changed)
+    Q_PROPERTY(bool discountSummaryError READ discountSummaryError NOTIFY changed)
+
+    // ---- lists for the pickers (maps with the fields named below) ----
+    // Visible categories of the form's book and category type: id, name, icon,
+    // parentCatId, colorFill, type.
+    Q_PROPERTY(QVariantList categories READ categoryList NOTIFY changed)
+    // Accounts selectable in the form's book: id, name, currency, balance (text), type, icon.
+    Q_PROPERTY(QVariantList accounts READ accountList NOTIFY changed)
+    // Visible tags: tagId, name, parentTagId, color.
+    Q_PROPERTY(QVariantList tags READ tagList NOTIFY changed)
+    // Currencies: code, name, symbol.
+    Q_PROPERTY(QVariantList currencies READ currencyList NOTIFY changed)
+    Q_PROPERTY(qint64 defaultAccountId READ defaultAccountId NOTIFY changed)
+    // The entry toolbar wants templates, frequent remarks and so on.
+    Q_PROPERTY(bool frequentRemarksEnabled READ frequentRemarksEnabled NOTIFY changed)
+
+public:
+    explicit RecordEditorModel(QObject* parent = nullptr);
+    ~RecordEditorModel() override;
+
+    // C++ opening: the database and the parameters; the load starts at once.
+    void start(std::shared_ptr<db::AppDatabase> database, RecordEditorParams params);
+    // Zero-amount prompt for C++ callers: answers whether to save a record of
+    // 0.00. Without one, `confirmationRequested` is emitted and
+    // `answerConfirmation` continues the save.
+    void setConfirmHandler(std::function<QCoro::Task<bool>(QString title, QString message)> handler);
+    // Whether the platform is macOS (primary modifier Command or Control).
+    void setMacOS(bool macOS) { m_macOS = macOS; }
+
+    // QQmlParserStatus
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // ---- keypad and keys ----
+    // One keypad key value ("0"…"9", ".", "00", operators, "BACKSPACE"/"⌫",
+    // "CLEAR"); "=" evaluates in place.
+    Q_INVOKABLE void pressKey(const QString& key);
+    // The desktop keypad token path (also "=").
+    Q_INVOKABLE void applyDesktopToken(const QString& token);
+    Q_INVOKABLE void evaluateInPlace();
+    // The amount field's cursor or selection as the screen sees it.
+    Q_INVOKABLE void setAmountSelection(int start, int end);
+    // An edit that reached the amount field directly (paste): filtered, and
+    // refused (false) when it holds characters outside the expression.
+    Q_INVOKABLE bool editAmountText(const QString& text, int cursor);
+    // A hardware key event: `field` is the EditorField with the focus,
+    // `phase` 0 down, 1 repeat, 2 up, `composing` an input method composes in
+    // that field, `topmost` the editor is the top route. Answers whether the
+    // editor handled it (else it goes on to the field).
+    Q_INVOKABLE bool handleKeyEvent(int key, int modifiers, const QString& text, int phase, int field,
+                                    bool composing, bool topmost = true);
+    // The next field of the Tab ring (amount, fee for a transfer, remark).
+    Q_INVOKABLE int nextFocusField(int current, bool backwards) const;
+
+    // ---- form edits ----
+    Q_INVOKABLE void switchType(int type);
+    Q_INVOKABLE void selectCategory(qint64 categoryId);
+    Q_INVOKABLE void selectAccount(qint64 accountId);
+    Q_INVOKABLE void selectFromAccount(qint64 accountId);
+    Q_INVOKABLE void selectToAccount(qint64 accountId);
+    Q_INVOKABLE void swapTransferAccounts();
+    // The entry currency of a record that is no transfer ("" = the account's).
+    Q_INVOKABLE void selectSourceCurrency(const QString& code);
+    // The conversion dialog's result (edited = typed by the user).
+    Q_INVOKABLE void applyConversionResult(bool edited, const QString& text);
+    // The discount dialog's checks: "" when `text` may be taken, else the
+    // message ("优惠金额不能为负数", "优惠金额不能大于原金额", parse messages).
+    Q_INVOKABLE QString checkDiscount(const QString& text) const;
+    // The discount dialog's result ("" = no discount).
+    Q_INVOKABLE void applyDiscount(const QString& text);
+    Q_INVOKABLE void toggleTag(const QString& tagId);
+    Q_INVOKABLE void setRecordTimeMs(qint64 ms);
+    // Re-reads accounts and bindings and reconciles a new record's accounts
+    // (after the account manager was opened from the picker).
+    Q_INVOKABLE void refreshAccounts();
+    Q_INVOKABLE QString symbolForCurrency(const QString& code) const;
+
+    // ---- submit and close ----
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void saveAndAgain();
+    // Enter: evaluates a pending operator in place, else saves and closes.
+    Q_INVOKABLE void triggerEnter();
+    // Primary+Enter: save and stay for the next record.
+    Q_INVOKABLE void triggerSaveAndAgain();
+    // Escape and the close controls: closes without a result unless a save runs.
+    Q_INVOKABLE void requestClose();
+    Q_INVOKABLE void answerConfirmation(bool accepted);
+
+    // ---- C++ access (tests, the benchmark) ----
+    QCoro::Task<> loaded();
+    QCoro::Task<> saveTask(bool again);
+    const RecordEditorParams& parameters() const { return m_params; }
+    // How many times the live catalog has been delivered after the load.
+    int liveRuns() const { return m_liveRuns; }
+
+    // Property readers.
+    QVariantMap paramsMap() const { return m_paramsMap; }
+    void setParamsMap(const QVariantMap& map);
+    bool desktop() const { return m_desktop; }
+    void setDesktop(bool on);
+    bool centeredModal() const { return m_centeredModal; }
+    void setCenteredModal(bool on);
+    bool editing() const { return m_params.recordId.has_value(); }
+    bool copying() const;
+    bool loading() const { return m_loading; }
+    bool saving() const { return m_saving; }
+    bool canSubmitNow() const;
+    QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    bool savedAgainBanner() const { return m_savedAgainBanner; }
+    BottomPanelMode bottomPanelMode() const { return m_bottomPanelMode; }
+    int bottomPanelModeInt() const { return int(m_bottomPanelMode); }
+    void setBottomPanelModeInt(int mode);
+    bool desktopKeypadPanelOpen() const { return m_desktopKeypadPanelOpen; }
+    void setDesktopKeypadPanelOpen(bool open);
+    bool desktopRemarksPanelOpen() const { return m_desktopRemarksPanelOpen; }
+    void setDesktopRemarksPanelOpen(bool open);
+    int type() const { return m_type; }
+    QString amountText() const { return m_amount.text; }
+    int amountCursor() const { return m_amount.selectionEnd < 0 ? int(m_amount.text.size()) : m_amount.selectionEnd; }
+    QString amountPreview() const;
+    bool hasPendingOperatorNow() const;
+    QString targetAmountText() const { return m_targetAmountText; }
+    bool targetAmountManual() const { return m_targetAmountManual; }
+    bool targetAmountLoaded() const { return m_targetAmountLoaded; }
+    QString convertedPreview() const;
+    bool rateMissing() const;
+    QString discountText() const { return m_discountText; }
+    QString feeText() const { return m_feeText; }
+    void setFeeText(const QString& text);
+    bool feeFromTarget() const { return m_feeFromTarget; }
+    void setFeeFromTarget(bool on);
+    QString remark() const { return m_remark; }
+    void setRemark(const QString& text);
+    QDateTime recordTime() const { return m_recordTime; }
+    void setRecordTime(const QDateTime& time);
+    std::optional<qint64> bookId() const { return m_bookId; }
+    qint64 bookIdOrZero() const { return m_bookId.value_or(0); }
+    std::optional<qint64> categoryId() const { return m_categoryId; }
+    qint64 categoryIdOrNone() const { return m_categoryId.value_or(-1); }
+    qint64 parentCategoryIdOrNone() const { return m_parentCategoryId.value_or(-1); }
+    bool categoryChosen() const { return m_categoryChosen; }
+    qint64 assetId() const { return m_accounts.assetId; }
+    qint64 fromAssetId() const { return m_accounts.fromAssetId; }
+    qint64 toAssetId() const { return m_accounts.toAssetId; }
+    bool accountsGiven() const { return m_accountsGiven; }
+    QString sourceCurrencyCode() const { return currencies().first; }
+    QString targetCurrencyCode() const { return currencies().second; }
+    QString sourceSymbol() const { return symbolForCurrency(currencies().first); }
+    QString targetSymbol() const { return symbolForCurrency(currencies().second); }
+    std::optional<QString> entryCurrency() const { return m_sourceCurrency; }
+    QStringList tagIdList() const;
+    void setTagIds(const QStringList& ids);
+    bool excludeBudget() const { return m_excludeBudget; }
+    void setExcludeBudget(bool on);
+    bool excludeExIn() const { return m_excludeExIn; }
+    void setExcludeExIn(bool on);
+    QStringList images() const { return m_images; }
+    void setImages(const QStringList& names);
+    bool showImages() const { return m_showImages; }
+    void setShowImages(bool on);
+    QVariantMap locationMap() const;
+    void setLocationMap(const QVariantMap& map);
+    bool showAllRemarks() const { return m_showAllRemarks; }
+    void setShowAllRemarks(bool on);
+    QString discountSummary() const;
+    bool discountSummaryError() const;
+    QVariantList categoryList() const;
+    QVariantList accountList() const;
+    QVariantList tagList() const;
+    QVariantList currencyList() const;
+    qint64 defaultAccountId() const;
+    bool frequentRemarksEnabled() const;
+    int formGeneration() const { return m_formGeneration; }
+    const std::optional<db::LedgerRecord>& existing() const { return m_existing; }
+    // The (source, target) currency pair of the form.
+    std::pair<QString, QString> currencies() const;
+
+signals:
+    void changed();
+    void paramsChanged();
+    // The editor should close; `result` is the saved record id or null.
+    void closeRequested(const QVariant& result);
+    // After save-and-again of an edited record: open a new-record editor of
+    // this type in place of this one.
+    void newRecordRequested(int type);
+    // A calculator message for 2 seconds.
+    void calcError(const QString& message);
+    // Floating messages on screen should go (a key was pressed).
+    void floatingMessagesDismissed();
+    // The amount field should take the focus.
+    void focusAmountRequested();
+    // A field should take the focus with the caret at its end (EditorField).
+    void focusFieldRequested(int field);
+    // The zero-amount prompt: answer with answerConfirmation().
+    void confirmationRequested(const QString& title, const QString& message);
+    void confirmationAnswered(bool accepted);
+    // The first load has ended (successfully or not).
+    void loadFinished();
+    // A save has ended: the record id, or empty after a failure.
+    void saveFinished(const QString& recordId);
+
+private:
+    struct ConfirmWait;
+
+    QCoro::Task<> load(QPointer<RecordEditorModel> self);
+    QCoro::Task<> runSave(bool again);
+    QCoro::Task<bool> confirmZero();
+    void applyOpeningSteps();
+    void afterCatalog(EditorCatalog catalog, bool initial);
+    void startWatching();
+    void applyLiveCatalog(EditorCatalog catalog);
+
+    // Form helpers (each a part of one state change; callers emit changed()).
+    void setAmountValue(const KeypadValue& value);
+    void setAmountTextAtEnd(const QString& text);
+    void releaseLoadedConversion();
+    void autoConvert();
+    qint64 currentDiscountMinor() const;
+    BigInt netSourceMinorFromGross(const BigInt& gross) const;
+    QString currencyOf(qint64 accountId) const;
+    std::optional<RateTable> rateTable() const;
+    DiyToolbarConfig entryConfig() const;
+    std::optional<int> storedDefaultType() const;
+    const db::RecordCategory* findCategory(qint64 id) const;
+    std::optional<qint64> firstTopCategoryForType(int type) const;
+    void syncExcludeBudgetForCategory();
+    bool selectable(qint64 accountId, std::optional<qint64> bookId) const;
+    std::optional<qint64> reconcileBook() const;
+    void reconcileAccounts(std::optional<qint64> previousDefault);
+    void clearCategorySelection();
+    void loadFromRecord(const db::LedgerRecord& record, const QStringList& tagIds, bool copy);
+    std::optional<qint64> saveBook() const;
+    void resetForNextRecord(std::optional<qint64> firstCategory, const EditorCatalog& catalog);
+    void finishSaveWithError(const std::exception_ptr& error);
+    void notify() { emit changed(); }
+
+    // Dependencies and parameters.
+    std::shared_ptr<db::AppDatabase> m_db;
+    RecordEditorParams m_params;
+    QVariantMap m_paramsMap;
+    std::function<QCoro::Task<bool>(QString, QString)> m_confirm;
+    bool m_desktop = true;
+    bool m_centeredModal = false;
+    bool m_macOS = false;
+    bool m_started = false;
+
+    // Live catalog.
+    EditorCatalog m_catalog;
+    bool m_haveCatalog = false;
+    std::unique_ptr<db::Subscription> m_watch;
+    std::optional<qint64> m_watchedBook;
+    std::optional<qint64> m_lastCurrentBookId;
+    int m_liveRuns = 0;
+
+    // The form.
+    int m_type = RecordType::expense;
+    KeypadValue m_amount;
+    QString m_targetAmountText;
+    QString m_discountText;
+    QString m_feeText;
+    QString m_remark;
+    QDateTime m_recordTime;
+    std::optional<qint64> m_bookId;
+    std::optional<qint64> m_copySourceBookId;
+    bool m_followCurrentBook = false;
+    std::optional<qint64> m_categoryId;
+    std::optional<qint64> m_parentCategoryId;
+    bool m_categoryChosen = false;
+    bool m_typeFixed = false;
+    FormAccounts m_accounts;
+    bool m_accountsGiven = false;
+    std::optional<QString> m_sourceCurrency;
+    bool m_targetAmountManual = false;
+    bool m_targetAmountLoaded = false;
+    bool m_feeFromTarget = false;
+    bool m_excludeBudget = false;
+    bool m_excludeExIn = false;
+    bool m_excludeBudgetExplicit = false;
+    QSet<QString> m_tagIds;
+    QStringList m_images;
+    bool m_showImages = false;
+    std::optional<BillLocationInfo> m_location;
+    std::optional<db::LedgerRecord> m_existing;
+    ui::CommandIds m_saveCommandIds;
+    ui::CommandIds m_accountOrderCommandIds;
+    int m_formGeneration = 0;
+    bool m_loading = true;
+    bool m_saving = false;
+    std::optional<QString> m_errorMessage;
+    bool m_savedAgainBanner = false;
+    BottomPanelMode m_bottomPanelMode = BottomPanelMode::customKeypad;
+    bool m_desktopKeypadPanelOpen = false;
+    bool m_desktopRemarksPanelOpen = false;
+    bool m_showAllRemarks = false;
+
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace zm::editor

@@ -1,0 +1,173 @@
+#include "features/record_editor/editor_fixture.h"
+
+#include "data/db/preferences.h"
+
+namespace zm::test {
+namespace {
+
+using editor::RecordEditorModel;
+using editor::RecordEditorParams;
+
+class EditorSave : public EditorFixture {};
+
+TEST_F(EditorSave, TypingAnAmountChoosingACategoryAndSavingMakesOneExpense)
+{
+    auto m = open();
+    EXPECT_EQ(m->type(), 0);
+    EXPECT_EQ(m->bookId(), 1);
+    type(*m, {"1", "2", ".", "5"});
+    EXPECT_EQ(m->amountText(), QStringLiteral("12.5"));
+    m->selectCategory(food);
+    m->selectAccount(cash);
+    QVariant closedWith;
+    QObject::connect(m.get(), &RecordEditorModel::closeRequested, [&](const QVariant& r) { closedWith = r; });
+    const QString id = save(*m);
+    ASSERT_FALSE(id.isEmpty()) << m->errorMessage().toStdString();
+    EXPECT_EQ(closedWith.toString(), id);
+    const auto rows = records();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].recordId, id);
+    EXPECT_EQ(rows[0].type, 0);
+    EXPECT_EQ(rows[0].moneyMinor, 1250);
+    EXPECT_EQ(rows[0].recordCatId, food);
+    EXPECT_EQ(rows[0].assetId, cash);
+    EXPECT_EQ(m->amountText(), QStringLiteral("12.50"));
+}
+
+TEST_F(EditorSave, ChecksRunInOrderWithTheirMessages)
+{
+    auto m = open();
+    type(*m, {"5", "÷", "0"});
+    EXPECT_TRUE(save(*m).isEmpty());
+    EXPECT_EQ(m->errorMessage(), QStringLiteral("算式无效或除数不能为 0"));
+
+    m->pressKey("CLEAR");
+    type(*m, {"5"});
+    EXPECT_TRUE(save(*m).isEmpty());
+    EXPECT_EQ(m->errorMessage(), QStringLiteral("请选择分类"));
+
+    // A category of the other kind is cleared and refused.
+    m->selectCategory(food);
+    execBehind(QStringLiteral("UPDATE record_category SET type = 1 WHERE id = ?1"), {food});
+    EXPECT_TRUE(save(*m).isEmpty());
+    EXPECT_EQ(m->errorMessage(), QStringLiteral("所选分类已失效或不属于当前账本，请重新选择分类"));
+    EXPECT_FALSE(m->categoryId().has_value());
+
+    // Reimbursable expenses need an amount above 0, transfers too.
+    m->switchType(3);
+    m->pressKey("CLEAR");
+    qint64 other = 0;
+    changeAndSettle(*m, [&] { other = addCategory(0); });
+    m->selectCategory(other);
+    EXPECT_TRUE(save(*m).isEmpty());
+    EXPECT_EQ(m->errorMessage(), QStringLiteral("金额须大于 0"));
+    m->switchType(2);
+    EXPECT_TRUE(save(*m).isEmpty());
+    EXPECT_EQ(m->errorMessage(), QStringLiteral("转账金额须大于 0"));
+    EXPECT_EQ(records().size(), 0u);
+}
+
+TEST_F(EditorSave, DiscountChecksAndNetAmount)
+{
+    auto m = open();
+    m->selectCategory(food);
+    type(*m, {"1", "0"});
+    EXPECT_EQ(m->checkDiscount(QStringLiteral("-1")), QStringLiteral("优惠金额不能为负数"));
+    EXPECT_EQ(m->checkDiscount(QStringLiteral("11")), QStringLiteral("优惠金额不能大于原金额"));
+    EXPECT_EQ(m->checkDiscount(QStringLiteral("10")), QString());
+    // A discount equal to the amount gives a record of 0.00 without the prompt.
+    bool asked = false;
+    m->setConfirmHandler([&](QString, QString) -> QCoro::Task<bool> {
+        asked = true;
+        co_return false;
+    });
+    m->applyDiscount(QStringLiteral("10"));
+    const QString id = save(*m);
+    ASSERT_FALSE(id.isEmpty()) << m->errorMessage().toStdString();
+    EXPECT_FALSE(asked);
+    const auto rows = records();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].moneyMinor, 0);
+    EXPECT_EQ(rows[0].discountMinor, BigInt(1000));
+}
+
+TEST_F(EditorSave, ZeroExpenseAsksAndCancellingSavesNothing)
+{
+    auto m = open();
+    m->selectCategory(food);
+    QString asked;
+    bool answer = false;
+    m->setConfirmHandler([&](QString title, QString message) -> QCoro::Task<bool> {
+        asked = title + QLatin1Char('|') + message;
+        co_return answer;
+    });
+    EXPECT_TRUE(save(*m).isEmpty());
+    EXPECT_EQ(asked, QStringLiteral("金额为 0|确定保存一笔 0.00 的账单吗？"));
+    EXPECT_FALSE(m->saving());
+    EXPECT_EQ(records().size(), 0u);
+    answer = true;
+    EXPECT_FALSE(save(*m).isEmpty());
+    EXPECT_EQ(records().size(), 1u);
+}
+
+TEST_F(EditorSave, ACommandIdIsStableAcrossARetryAndADoubleSubmitMakesOneRecord)
+{
+    auto m = open();
+    m->selectCategory(food);
+    type(*m, {"8"});
+    // The ledger refuses (account missing): the retry of the same form keeps its id.
+    m->selectAccount(9999);
+    EXPECT_TRUE(save(*m).isEmpty());
+    EXPECT_FALSE(m->errorMessage().isEmpty());
+    m->selectAccount(cash);
+
+    // Two submits at once: the second is refused while the first runs.
+    int finished = 0;
+    QObject::connect(m.get(), &RecordEditorModel::saveFinished, [&](const QString&) { ++finished; });
+    m->save();
+    m->save();
+    ASSERT_TRUE(waitUntil([&] { return finished >= 1 && !m->saving(); }));
+    EXPECT_EQ(records().size(), 1u);
+
+    // The same payload in the same form generation replays: still one record.
+    EXPECT_FALSE(save(*m).isEmpty());
+    EXPECT_EQ(records().size(), 1u);
+}
+
+TEST_F(EditorSave, SaveAndAgainStartsANewGenerationSoAnIdenticalRecordIsNew)
+{
+    auto m = open();
+    m->selectCategory(food);
+    m->selectAccount(cash);
+    const QDateTime time = m->recordTime();
+    type(*m, {"3"});
+    ASSERT_FALSE(save(*m, true).isEmpty()) << m->errorMessage().toStdString();
+    EXPECT_TRUE(m->savedAgainBanner());
+    EXPECT_EQ(m->formGeneration(), 1);
+    EXPECT_TRUE(m->amountText().isEmpty());
+    EXPECT_EQ(m->recordTime(), time);
+    // The first category stays chosen automatically; the account is kept.
+    EXPECT_EQ(m->categoryId(), food);
+    EXPECT_EQ(m->assetId(), cash);
+    type(*m, {"3"});
+    EXPECT_FALSE(m->savedAgainBanner());
+    ASSERT_FALSE(save(*m, true).isEmpty());
+    EXPECT_EQ(records().size(), 2u);
+}
+
+TEST_F(EditorSave, ARefusedSaveKeepsTheFormAndItsCommandId)
+{
+    auto m = open();
+    m->selectCategory(food);
+    m->selectAccount(9999);
+    type(*m, {"4", "2"});
+    m->setRemark(QStringLiteral("午饭"));
+    EXPECT_TRUE(save(*m).isEmpty());
+    EXPECT_EQ(m->amountText(), QStringLiteral("42.00"));
+    EXPECT_EQ(m->remark(), QStringLiteral("午饭"));
+    EXPECT_FALSE(m->saving());
+    EXPECT_EQ(records().size(), 0u);
+}
+
+} // namespace
+} // namespace zm::test
