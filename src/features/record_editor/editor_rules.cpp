@@ -297,7 +297,7 @@ bool isSelectableBookAsset(qint64 accountId, const AccountBindings& bindings,
     const auto it = std::find_if(accounts.begin(), accounts.end(), [&](const EditorAccount& a) { return a.id == accountId; });
     if (it == accounts.end())
         return false;
-    return it->status == 0 && it->type != ledger::kLoanAccountType && isAssetVisibleInBook(accountId, bookId, bindings);
+    return it->status == zm::kAccountActive && it->type != zm::kLoanAccountType && isAssetVisibleInBook(accountId, bookId, bindings);
 }
 
 qint64 effectiveDefaultAccountId(const AccountBindings& bindings, const std::vector<EditorAccount>& accounts,
