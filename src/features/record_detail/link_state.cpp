@@ -1,0 +1,104 @@
+#include "features/record_detail/link_state.h"
+
+#include "data/db/tables/record_table.h"
+#include "domain/ledger/ledger_entry.h"
+
+namespace zm {
+
+RecordDetailLinkState computeRecordDetailLinkState(db::Connection& c, const QString& recordId)
+{
+    RecordDetailLinkState state;
+    const std::vector<db::LedgerRecord> rows =
+        c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id = ?1"), db::SqlArgs { recordId });
+    const db::LedgerRecord* row = rows.empty() ? nullptr : &rows.front();
+    state.savingsPlanId = ledger::findSavingsPlanIdForRecord(c, recordId);
+    state.fixedDepositHost = ledger::findFixedDepositHostForRecord(c, recordId);
+    if (row && (row->type == RecordType::advanceIncome || row->type == RecordType::advanceExpense))
+        state.advanceSettlementChildIds = ledger::findAdvanceSettlementChildIds(c, recordId);
+    state.hasSiblingInstallment = row && ledger::hasSiblingInstallmentRecord(c, *row);
+    const bool earlySettled = row && ledger::isEarlySettledInstallmentRecord(c, *row);
+    state.isDeleteLocked = state.hasSiblingInstallment || earlySettled || state.savingsPlanId.has_value()
+        || state.fixedDepositHost.has_value();
+    return state;
+}
+
+QSet<QString> recordLinkStateTables()
+{
+    return { QStringLiteral("record"), QStringLiteral("money_save_plan_record"), QStringLiteral("asset"),
+        QStringLiteral("installment") };
+}
+
+RecordLinkStateHub::RecordLinkStateHub(std::shared_ptr<db::AppDatabase> database)
+    : m_db(std::move(database)), m_self(std::make_shared<RecordLinkStateHub*>(this))
+{
+}
+
+RecordLinkStateHub::~RecordLinkStateHub() = default;
+
+RecordLinkStateHub::Hold::~Hold()
+{
+    if (auto hub = m_hub.lock())
+        (*hub)->release(m_recordId, m_id);
+}
+
+std::unique_ptr<RecordLinkStateHub::Hold> RecordLinkStateHub::watch(const QString& recordId, OnState onState)
+{
+    const quint64 id = m_nextId++;
+    auto it = m_streams.find(recordId);
+    if (it == m_streams.end()) {
+        it = m_streams.emplace(recordId, Stream {}).first;
+        std::weak_ptr<RecordLinkStateHub*> self = m_self;
+        it->second.subscription = m_db->watch(
+            [recordId](db::Connection& c) { return computeRecordDetailLinkState(c, recordId); },
+            [self, recordId](RecordDetailLinkState state) {
+                if (auto hub = self.lock())
+                    (*hub)->deliver(recordId, state);
+            },
+            [](std::exception_ptr) {}, recordLinkStateTables());
+    }
+    it->second.watchers.emplace(id, onState);
+    if (it->second.last)
+        onState(*it->second.last);
+    return std::unique_ptr<Hold>(new Hold(m_self, recordId, id));
+}
+
+std::optional<RecordDetailLinkState> RecordLinkStateHub::current(const QString& recordId) const
+{
+    auto it = m_streams.find(recordId);
+    return it == m_streams.end() ? std::nullopt : it->second.last;
+}
+
+void RecordLinkStateHub::release(const QString& recordId, quint64 id)
+{
+    auto it = m_streams.find(recordId);
+    if (it == m_streams.end())
+        return;
+    it->second.watchers.erase(id);
+    if (it->second.watchers.empty())
+        m_streams.erase(it); // ends the watch query
+}
+
+void RecordLinkStateHub::deliver(const QString& recordId, const RecordDetailLinkState& state)
+{
+    auto it = m_streams.find(recordId);
+    if (it == m_streams.end())
+        return;
+    it->second.last = state;
+    // A watcher may let go (of this or another hold) while being told: look
+    // each one up again before telling it.
+    std::vector<quint64> ids;
+    for (const auto& entry : it->second.watchers)
+        ids.push_back(entry.first);
+    for (quint64 id : ids) {
+        auto stream = m_streams.find(recordId);
+        if (stream == m_streams.end())
+            return;
+        auto watcher = stream->second.watchers.find(id);
+        if (watcher == stream->second.watchers.end())
+            continue;
+        OnState onState = watcher->second;
+        onState(state);
+    }
+}
+
+} // namespace zm

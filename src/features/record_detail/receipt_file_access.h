@@ -1,0 +1,29 @@
+// Saving the receipt's bytes where the user chooses. The dialog asks a
+// ReceiptFileAccess; the application's one shows the system save panel (the
+// QML page answers the request) and writes the file atomically, tests put a
+// fake in its place.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+namespace zm {
+
+class ReceiptFileAccess {
+public:
+    virtual ~ReceiptFileAccess() = default;
+    // Stores `bytes` under a name the user confirms, proposing `fileName`.
+    // Fails with cancelled when the user closes the panel, and with
+    // storageUnavailable when the file cannot be written.
+    virtual QCoro::Task<> saveBytes(QString fileName, QByteArray bytes, QString mimeType) = 0;
+};
+
+// Writes `bytes` to the local file of `target` through a temporary file that
+// replaces it at the end; fails with storageUnavailable "保存文件失败" when
+// the target is not a local file or cannot be written.
+void writeFileAtomically(const QUrl& target, const QByteArray& bytes);
+
+} // namespace zm

@@ -1,0 +1,137 @@
+// The record detail screen's state: follows one record, its accounts,
+// categories, tags and link state live, builds the view, and runs the
+// screen's writes (delete, refund, reimbursement, settlement) as commands
+// with ids from the screen's own CommandIds. Navigation is left to the QML
+// page, which knows how the screen was opened.
+#pragma once
+
+#include "data/db/tables/asset_book_table.h"
+#include "data/db/tables/currency_table.h"
+#include "features/common/command_ids.h"
+#include "features/record_detail/feature_database.h"
+#include "features/record_detail/record_detail_view.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace zm {
+
+namespace fw {
+class ProviderContainer;
+}
+
+// The link-state streams of the current database.
+extern const fw::Provider<std::shared_ptr<RecordLinkStateHub>> recordLinkStateHubProvider;
+
+class RecordDetailNotifier : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+
+    Q_PROPERTY(QString recordId READ recordId WRITE setRecordId NOTIFY recordIdChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY viewChanged)
+    Q_PROPERTY(QVariantMap view READ view NOTIFY viewChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+
+public:
+    explicit RecordDetailNotifier(QObject* parent = nullptr);
+    ~RecordDetailNotifier() override;
+
+    // For screens and tests that build the notifier in C++.
+    void setContainer(fw::ProviderContainer* container);
+
+    QString recordId() const { return m_recordId; }
+    // A new id resets busy and the error and follows the new record.
+    void setRecordId(const QString& id);
+    bool loading() const { return !m_hasRecordValue; }
+    QVariantMap view() const { return m_viewMap; }
+    const RecordDetailView& detailView() const { return m_view; }
+    bool busy() const { return m_busy; }
+    QString error() const { return m_error; }
+    // The record as last read; none while loading or when it is gone.
+    const std::optional<db::LedgerRecord>& record() const { return m_inputs.record; }
+
+    // The inputs of the refund / reimbursement dialog: title, the offered
+    // accounts ([{value, label}]), the preselected account id and the
+    // currency symbol of the record's origin currency.
+    Q_INVOKABLE QVariantMap linkDialogSetup(bool isRefund) const;
+    // The inputs of the settlement dialog: advanceIncome, initialAmount,
+    // accounts, preselectedId, symbol.
+    Q_INVOKABLE QVariantMap settleDialogSetup() const;
+
+    // The writes; each runs only while not busy. Results: `deleted()`,
+    // `linkAdded(id)`, `settled(id)`; a failure sets `error`.
+    Q_INVOKABLE void deleteRecord();
+    // `result` holds amount (text), assetId, recordTime (ms) and remark.
+    Q_INVOKABLE void submitLink(bool isRefund, const QVariantMap& result);
+    // As submitLink, with `finish`.
+    Q_INVOKABLE void submitSettlement(const QVariantMap& result);
+    // Clears busy once the settlement record opened by the screen is closed.
+    Q_INVOKABLE void finishSettlementFollowUp();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // Awaitable forms for C++ callers and tests.
+    QCoro::Task<> deleteRecordAsync();
+    QCoro::Task<> submitLinkAsync(bool isRefund, QVariantMap result);
+    QCoro::Task<> submitSettlementAsync(QVariantMap result);
+
+signals:
+    void recordIdChanged();
+    void viewChanged();
+    void busyChanged();
+    void errorChanged();
+    void deleted();
+    void linkAdded(const QString& childId);
+    void settled(const QString& settlementId);
+
+private:
+    void attach();
+    void onDatabase();
+    void onHub();
+    void holdLinkState();
+    void subscribe();
+    void rebuild();
+    void setBusy(bool busy);
+    void setError(const QString& error);
+    std::vector<db::Asset> eligibleAssets() const;
+    QString symbolFor(const QString& code) const;
+
+    QPointer<fw::ProviderContainer> m_container;
+    quint64 m_dbListener = 0;
+    quint64 m_hubListener = 0;
+    FeatureDatabase m_db;
+    std::shared_ptr<RecordLinkStateHub> m_hub;
+
+    QString m_recordId;
+    qint64 m_bookId = -1;
+    std::unique_ptr<db::Subscription> m_recordSub;
+    std::unique_ptr<db::Subscription> m_assetSub;
+    std::unique_ptr<db::Subscription> m_assetBookSub;
+    std::unique_ptr<db::Subscription> m_currencySub;
+    std::unique_ptr<db::Subscription> m_categorySub;
+    std::unique_ptr<db::Subscription> m_tagSub;
+    std::unique_ptr<RecordLinkStateHub::Hold> m_linkHold;
+
+    RecordDetailInputs m_inputs;
+    std::vector<db::AssetBook> m_assetBooks;
+    std::vector<db::Currency> m_currencies;
+    bool m_hasRecordValue = false;
+    RecordDetailView m_view;
+    QVariantMap m_viewMap;
+
+    ui::CommandIds m_commandIds;
+    qint64 m_submitSeq = 0;
+    bool m_busy = false;
+    QString m_error;
+};
+
+} // namespace zm

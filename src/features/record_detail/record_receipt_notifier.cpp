@@ -1,0 +1,462 @@
+#include "features/record_detail/record_receipt_notifier.h"
+
+#include "core/failure.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/ledger/record_types.h"
+#include "domain/rules/category_stats.h"
+#include "domain/rules/rate_table.h"
+#include "domain/rules/record_images.h"
+#include "domain/rules/record_labels.h"
+#include "features/framework/app_scope.h"
+#include "features/record_detail/receipt_painter.h"
+
+#include <QCoro/QCoroSignal>
+
+namespace zm {
+
+namespace {
+
+const QString kGenericError = QStringLiteral("操作未完成，请重试。");
+
+RecordExtra extraOrEmpty(const std::optional<QString>& text)
+{
+    try {
+        return RecordExtra::parse(text);
+    } catch (const Failure&) {
+        return RecordExtra();
+    }
+}
+
+RecordRelations relationsOrEmpty(const std::optional<QString>& text)
+{
+    try {
+        return RecordRelations::parse(text);
+    } catch (const Failure&) {
+        return RecordRelations();
+    }
+}
+
+std::optional<CurrencySnapshot> snapshotOf(const RecordExtra& extra)
+{
+    try {
+        auto s = extra.currency();
+        if (s && s->isValid())
+            return s;
+    } catch (const Failure&) {
+    }
+    return std::nullopt;
+}
+
+// The currency of an account candidate: none for -1, an unknown id or a blank
+// currency.
+std::optional<QString> accountCurrency(const std::vector<db::Asset>& assets, qint64 id)
+{
+    if (id == kNoAccount)
+        return std::nullopt;
+    for (const auto& a : assets)
+        if (a.id == id)
+            return normalizeCurrency(a.currency);
+    return std::nullopt;
+}
+
+// The receipt currency of a record: candidates by type, the first that gives
+// a code; "CNY" when none does.
+QString resolveReceiptCurrency(const db::LedgerRecord& r, const std::vector<db::Asset>& assets, const RecordExtra& extra)
+{
+    const auto snap = snapshotOf(extra);
+    const std::optional<QString> source = snap ? normalizeCurrency(snap->sc) : std::nullopt;
+    const std::optional<QString> account = snap ? normalizeCurrency(snap->ac) : std::nullopt;
+    auto acc = [&](qint64 id) { return accountCurrency(assets, id); };
+    const qint64 fromOrOwn = r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId;
+    std::vector<std::optional<QString>> candidates;
+    switch (r.type) {
+    case RecordType::transfer:
+        candidates = { source, acc(r.fromAssetId), account };
+        break;
+    case RecordType::reimbursableExpense:
+        candidates = { account, acc(fromOrOwn), source };
+        break;
+    case RecordType::balanceAdjustment:
+        candidates = { account, source, acc(fromOrOwn) };
+        break;
+    case RecordType::borrowing:
+    case RecordType::collection:
+        candidates = { account, acc(r.toAssetId), source, acc(r.fromAssetId) };
+        break;
+    case RecordType::lending:
+    case RecordType::repayment:
+        candidates = { account, acc(r.fromAssetId), source, acc(r.toAssetId) };
+        break;
+    case RecordType::loanInterest: {
+        qint64 one = r.subType != RecordSubType::outgoing ? (r.toAssetId == kNoAccount ? r.fromAssetId : r.toAssetId)
+                                                          : (r.fromAssetId == kNoAccount ? r.toAssetId : r.fromAssetId);
+        if (one == kNoAccount)
+            one = r.assetId;
+        candidates = { account, source, acc(one) };
+        break;
+    }
+    default:
+        candidates = { account, acc(r.assetId), source };
+        break;
+    }
+    for (const auto& c : candidates)
+        if (c && !c->isEmpty())
+            return *c;
+    return QStringLiteral("CNY");
+}
+
+QString receiptAssetLabel(const db::LedgerRecord& r, const std::vector<db::Asset>& assets)
+{
+    auto name = [&](qint64 id) -> QString {
+        if (id == kNoAccount)
+            return QString();
+        for (const auto& a : assets)
+            if (a.id == id)
+                return a.name;
+        return QStringLiteral("已删除账户");
+    };
+    switch (r.type) {
+    case RecordType::transfer:
+    case RecordType::borrowing:
+    case RecordType::lending:
+    case RecordType::repayment:
+    case RecordType::collection:
+    case RecordType::loanInterest: {
+        const QString from = name(r.fromAssetId);
+        const QString to = name(r.toAssetId);
+        if (!from.isEmpty() && !to.isEmpty())
+            return from + QStringLiteral(" → ") + to;
+        if (!from.isEmpty() || !to.isEmpty())
+            return from.isEmpty() ? to : from;
+        return name(r.assetId);
+    }
+    case RecordType::reimbursableExpense:
+    case RecordType::balanceAdjustment:
+        return name(r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId);
+    default:
+        return name(r.assetId);
+    }
+}
+
+} // namespace
+
+ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vector<db::AccountBook>& books,
+    const std::vector<db::RecordCategory>& categories, const std::vector<db::Asset>& assets,
+    const std::vector<db::Tag>& tags, const std::optional<db::LedgerRecord>& feeRecord)
+{
+    ReceiptInputs in;
+    in.bookName = QStringLiteral("日常账本");
+    for (const auto& b : books)
+        if (b.id == r.accountBookId)
+            in.bookName = b.name;
+    in.extra = extraOrEmpty(r.extraInfo);
+    in.relations = relationsOrEmpty(r.relInfo);
+    try {
+        in.imageCount = int(parseRecordImages(r.images).size());
+    } catch (const Failure&) {
+        in.imageCount = 0;
+    }
+    in.currency = resolveReceiptCurrency(r, assets, in.extra);
+    if (r.type == RecordType::transfer) {
+        const auto snap = snapshotOf(in.extra);
+        std::optional<QString> to = snap ? normalizeCurrency(snap->ac) : std::nullopt;
+        if (!to)
+            to = accountCurrency(assets, r.toAssetId);
+        in.toCurrency = to ? *to : normalizeCurrency(in.currency).value_or(QStringLiteral("CNY"));
+        std::optional<TransferFeeLink> link;
+        try {
+            link = in.relations.transferFee();
+        } catch (const Failure&) {
+        }
+        if (link) {
+            in.feeFromTarget = link->feeFromTarget;
+            if (feeRecord) {
+                in.fee = BigInt(feeRecord->moneyMinor);
+                in.feeCurrency = resolveReceiptCurrency(*feeRecord, assets, extraOrEmpty(feeRecord->extraInfo));
+            }
+        }
+    }
+    std::vector<CategoryMeta> metas;
+    for (const auto& c : categories)
+        metas.push_back(categoryMetaOf(c));
+    in.categoryName = categoryName(metas, r.recordCatId);
+    in.accountLabel = receiptAssetLabel(r, assets);
+    for (const auto& t : tags)
+        in.tagNames << t.name;
+    in.type = r.type;
+    in.subType = r.subType;
+    in.money = r.moneyMinor;
+    if (r.discountMinor)
+        in.discount = BigInt(*r.discountMinor);
+    in.recordId = r.recordId;
+    in.recordTime = r.recordTime;
+    in.remark = r.remark;
+    in.installment = r.installment;
+    in.excludeBudget = r.excludeBudget;
+    in.excludeExIn = r.excludeExIn;
+    return in;
+}
+
+// The application's file access: asks the QML page to show the save panel
+// and waits for its answer.
+class RecordReceiptNotifier::PanelFileAccess : public ReceiptFileAccess {
+public:
+    explicit PanelFileAccess(RecordReceiptNotifier* owner) : m_owner(owner) {}
+    QCoro::Task<> saveBytes(QString fileName, QByteArray bytes, QString) override
+    {
+        QPointer<RecordReceiptNotifier> owner = m_owner;
+        owner->m_chosenTarget.reset();
+        emit owner->saveFileRequested(fileName);
+        co_await qCoro(owner.data(), &RecordReceiptNotifier::saveFileAnswered);
+        if (!owner)
+            throw Failure(FailureCode::cancelled, QStringLiteral("已取消"));
+        const std::optional<QUrl> target = owner->m_chosenTarget;
+        if (!target)
+            throw Failure(FailureCode::cancelled, QStringLiteral("已取消"));
+        writeFileAtomically(*target, bytes);
+    }
+
+private:
+    RecordReceiptNotifier* m_owner;
+};
+
+RecordReceiptNotifier::RecordReceiptNotifier(QObject* parent)
+    : QObject(parent), m_panel(std::make_unique<PanelFileAccess>(this))
+{
+    m_fileAccess = m_panel.get();
+}
+
+RecordReceiptNotifier::~RecordReceiptNotifier()
+{
+    if (m_container)
+        m_container->unlisten(m_dbListener);
+}
+
+void RecordReceiptNotifier::componentComplete()
+{
+    if (m_container)
+        return;
+    if (fw::AppScope* scope = fw::AppScope::of(this))
+        setContainer(scope->container());
+}
+
+void RecordReceiptNotifier::setContainer(fw::ProviderContainer* container)
+{
+    m_container = container;
+    if (!m_container)
+        return;
+    m_dbListener = m_container->listen(featureDatabaseProvider.def, [this] { onDatabase(); });
+    onDatabase();
+}
+
+void RecordReceiptNotifier::onDatabase()
+{
+    const fw::ProviderSnapshot snap = m_container->snapshot(featureDatabaseProvider);
+    FeatureDatabase database = snap.hasValue ? snap.value.value<FeatureDatabase>() : FeatureDatabase();
+    if (database == m_db)
+        return;
+    m_db = database;
+    subscribe();
+}
+
+void RecordReceiptNotifier::setRecordAtHand(const std::optional<db::LedgerRecord>& record)
+{
+    m_recordAtHand = record;
+    rebuild();
+}
+
+void RecordReceiptNotifier::setRecordId(const QString& id)
+{
+    if (id == m_recordId)
+        return;
+    m_recordId = id;
+    emit recordIdChanged();
+    setFeedback(QString(), false);
+    subscribe();
+}
+
+void RecordReceiptNotifier::setFont(const QFont& font)
+{
+    if (font == m_font)
+        return;
+    m_font = font;
+    emit fontChanged();
+    emit modelChanged();
+}
+
+void RecordReceiptNotifier::subscribe()
+{
+    m_recordSub.reset();
+    m_categorySub.reset();
+    m_tagSub.reset();
+    m_feeSub.reset();
+    m_record.reset();
+    m_recordKnown = false;
+    m_bookId = -1;
+    m_feeRecord.reset();
+    m_categories.clear();
+    m_tags.clear();
+    if (!m_db || m_recordId.isEmpty()) {
+        rebuild();
+        return;
+    }
+    QPointer<RecordReceiptNotifier> self = this;
+    const QString id = m_recordId;
+    m_recordSub = m_db->watch([id](db::Connection& c) { return ledger::findRecord(c, id); },
+        [self](std::optional<db::LedgerRecord> record) {
+            if (!self)
+                return;
+            self->m_recordKnown = true;
+            if (record)
+                self->m_record = record;
+            else
+                self->m_record.reset();
+            const std::optional<db::LedgerRecord>& shown = self->m_record ? self->m_record : self->m_recordAtHand;
+            const qint64 book = shown ? shown->accountBookId : -1;
+            if (book != self->m_bookId) {
+                self->m_bookId = book;
+                self->m_categorySub = self->m_db->watch(
+                    [book](db::Connection& c) {
+                        return c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1"),
+                            db::SqlArgs { book });
+                    },
+                    [self](std::vector<db::RecordCategory> rows) {
+                        if (!self)
+                            return;
+                        self->m_categories = std::move(rows);
+                        self->rebuild();
+                    });
+            }
+            self->rebuild();
+        },
+        [self](std::exception_ptr) {
+            if (!self)
+                return;
+            self->m_recordKnown = true;
+            self->rebuild();
+        });
+    m_tagSub = m_db->watch(
+        [id](db::Connection& c) {
+            return c.selectRows(db::TagsTable(),
+                QStringLiteral("WHERE tag_id IN (SELECT tag_id FROM tag_record WHERE record_id = ?1) ORDER BY sort, name"),
+                db::SqlArgs { id });
+        },
+        [self](std::vector<db::Tag> rows) {
+            if (!self)
+                return;
+            self->m_tags = std::move(rows);
+            self->rebuild();
+        });
+    m_feeSub = m_db->watch([id](db::Connection& c) { return ledger::feeChild(c, id); },
+        [self](std::optional<db::LedgerRecord> fee) {
+            if (!self)
+                return;
+            self->m_feeRecord = std::move(fee);
+            self->rebuild();
+        });
+    if (!m_assetSub) {
+        m_assetSub = m_db->watch([](db::Connection& c) { return c.selectRows(db::AssetsTable()); },
+            [self](std::vector<db::Asset> rows) {
+                if (!self)
+                    return;
+                self->m_assets = std::move(rows);
+                self->rebuild();
+            });
+        m_bookSub = m_db->watch([](db::Connection& c) { return c.selectRows(db::AccountBooksTable()); },
+            [self](std::vector<db::AccountBook> rows) {
+                if (!self)
+                    return;
+                self->m_books = std::move(rows);
+                self->rebuild();
+            });
+    }
+    rebuild();
+}
+
+QString RecordReceiptNotifier::status() const
+{
+    if (m_model)
+        return QStringLiteral("ready");
+    return m_recordKnown ? QStringLiteral("missing") : QStringLiteral("loading");
+}
+
+void RecordReceiptNotifier::rebuild()
+{
+    const std::optional<db::LedgerRecord>& shown = m_record ? m_record : m_recordAtHand;
+    if (shown)
+        m_model = buildReceiptViewModel(receiptInputsOf(*shown, m_books, m_categories, m_assets, m_tags, m_feeRecord));
+    else
+        m_model.reset();
+    emit modelChanged();
+}
+
+QVariantMap RecordReceiptNotifier::modelMap() const
+{
+    if (!m_model)
+        return {};
+    return { { QStringLiteral("title"), m_model->title }, { QStringLiteral("amountText"), m_model->amountText },
+        { QStringLiteral("fileName"), m_model->fileName }, { QStringLiteral("serialText"), m_model->serialText } };
+}
+
+void RecordReceiptNotifier::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+void RecordReceiptNotifier::setFeedback(const QString& text, bool error)
+{
+    if (text == m_feedback && error == m_feedbackIsError)
+        return;
+    m_feedback = text;
+    m_feedbackIsError = error;
+    emit feedbackChanged();
+}
+
+void RecordReceiptNotifier::save(qreal ticketWidth) { saveAsync(ticketWidth); }
+
+void RecordReceiptNotifier::saveFileChosen(const QUrl& target)
+{
+    m_chosenTarget = target;
+    emit saveFileAnswered();
+}
+
+void RecordReceiptNotifier::saveFileCancelled()
+{
+    m_chosenTarget.reset();
+    emit saveFileAnswered();
+}
+
+QCoro::Task<> RecordReceiptNotifier::saveAsync(qreal ticketWidth)
+{
+    if (m_busy)
+        co_return;
+    QPointer<RecordReceiptNotifier> self = this;
+    setBusy(true);
+    setFeedback(QString(), false);
+    try {
+        if (!m_model || ticketWidth <= 0)
+            throw Failure(FailureCode::storageUnavailable, QStringLiteral("小票画布尚未就绪，请稍后重试"));
+        const ReceiptViewModel model = *m_model;
+        const QByteArray bytes = encodeReceiptPng(renderReceiptImage(model, ticketWidth, m_font, 2.0));
+        ReceiptFileAccess* access = m_fileAccess;
+        co_await access->saveBytes(model.fileName, bytes, QStringLiteral("image/png"));
+        if (!self)
+            co_return;
+        setFeedback(QStringLiteral("小票图片已保存：") + model.fileName, false);
+    } catch (const Failure& f) {
+        if (!self)
+            co_return;
+        if (f.code() != FailureCode::cancelled)
+            setFeedback(f.message(), true);
+    } catch (...) {
+        if (!self)
+            co_return;
+        setFeedback(kGenericError, true);
+    }
+    setBusy(false);
+}
+
+} // namespace zm

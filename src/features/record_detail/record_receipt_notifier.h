@@ -1,0 +1,128 @@
+// The receipt dialog's state: follows the record (or keeps the record at
+// hand when it is gone), its book, categories, accounts, tags and generated
+// fee, builds the ticket's content, and exports the ticket as a PNG at twice
+// its size through a ReceiptFileAccess.
+#pragma once
+
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/tables/tag_table.h"
+#include "domain/rules/receipt_rules.h"
+#include "features/record_detail/feature_database.h"
+#include "features/record_detail/receipt_file_access.h"
+
+#include <QFont>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace zm {
+
+namespace fw {
+class ProviderContainer;
+}
+
+// The inputs of the ticket from the record and the catalog rows; side data
+// that cannot be read counts as empty.
+ReceiptInputs receiptInputsOf(const db::LedgerRecord& record, const std::vector<db::AccountBook>& books,
+    const std::vector<db::RecordCategory>& categories, const std::vector<db::Asset>& assets,
+    const std::vector<db::Tag>& tags, const std::optional<db::LedgerRecord>& feeRecord);
+
+class RecordReceiptNotifier : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+
+    Q_PROPERTY(QString recordId READ recordId WRITE setRecordId NOTIFY recordIdChanged)
+    Q_PROPERTY(QString status READ status NOTIFY modelChanged) // "loading", "missing", "ready"
+    Q_PROPERTY(QVariantMap model READ modelMap NOTIFY modelChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(QString feedback READ feedback NOTIFY feedbackChanged)
+    Q_PROPERTY(bool feedbackIsError READ feedbackIsError NOTIFY feedbackChanged)
+    Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY fontChanged)
+
+public:
+    explicit RecordReceiptNotifier(QObject* parent = nullptr);
+    ~RecordReceiptNotifier() override;
+
+    void setContainer(fw::ProviderContainer* container);
+    // Replaces the save panel (tests). The notifier does not own it.
+    void setFileAccess(ReceiptFileAccess* access) { m_fileAccess = access; }
+    // The record at hand when the dialog opened; shown while the record
+    // cannot be read.
+    void setRecordAtHand(const std::optional<db::LedgerRecord>& record);
+
+    QString recordId() const { return m_recordId; }
+    void setRecordId(const QString& id);
+    QString status() const;
+    const std::optional<ReceiptViewModel>& receipt() const { return m_model; }
+    QVariantMap modelMap() const;
+    bool busy() const { return m_busy; }
+    QString feedback() const { return m_feedback; }
+    bool feedbackIsError() const { return m_feedbackIsError; }
+    QFont font() const { return m_font; }
+    void setFont(const QFont& font);
+
+    // Saves the ticket at `ticketWidth` logical units as a PNG twice that
+    // size; the feedback line reports the outcome.
+    Q_INVOKABLE void save(qreal ticketWidth);
+    QCoro::Task<> saveAsync(qreal ticketWidth);
+
+    // The answers of the QML save panel to saveFileRequested.
+    Q_INVOKABLE void saveFileChosen(const QUrl& target);
+    Q_INVOKABLE void saveFileCancelled();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void recordIdChanged();
+    void modelChanged();
+    void busyChanged();
+    void feedbackChanged();
+    void fontChanged();
+    // The save panel should open with `fileName` proposed.
+    void saveFileRequested(const QString& fileName);
+    void saveFileAnswered();
+
+private:
+    class PanelFileAccess;
+    void onDatabase();
+    void subscribe();
+    void rebuild();
+    void setBusy(bool busy);
+    void setFeedback(const QString& text, bool error);
+
+    QPointer<fw::ProviderContainer> m_container;
+    quint64 m_dbListener = 0;
+    FeatureDatabase m_db;
+    std::unique_ptr<PanelFileAccess> m_panel;
+    ReceiptFileAccess* m_fileAccess = nullptr;
+
+    QString m_recordId;
+    bool m_recordKnown = false;
+    std::optional<db::LedgerRecord> m_record;
+    std::optional<db::LedgerRecord> m_recordAtHand;
+    qint64 m_bookId = -1;
+    std::vector<db::AccountBook> m_books;
+    std::vector<db::RecordCategory> m_categories;
+    std::vector<db::Asset> m_assets;
+    std::vector<db::Tag> m_tags;
+    std::optional<db::LedgerRecord> m_feeRecord;
+    std::unique_ptr<db::Subscription> m_recordSub, m_bookSub, m_categorySub, m_assetSub, m_tagSub, m_feeSub;
+    std::optional<ReceiptViewModel> m_model;
+    QFont m_font;
+
+    bool m_busy = false;
+    QString m_feedback;
+    bool m_feedbackIsError = false;
+    std::optional<QUrl> m_chosenTarget;
+};
+
+} // namespace zm

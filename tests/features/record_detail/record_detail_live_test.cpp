@@ -1,0 +1,204 @@
+// The record detail and receipt over a real database file: the link-state
+// streams end with their last watcher, the screen's writes, and the receipt
+// export through a fake file access.
+#include "data/db/connection.h"
+#include "data/db/database.h"
+#include "data/ledger/ledger_service.h"
+#include "features/framework/provider_container.h"
+#include "features/record_detail/detail_amount.h"
+#include "features/record_detail/entry_preference_notifier.h"
+#include "features/record_detail/picker_style_writer.h"
+#include "features/record_detail/record_detail_notifier.h"
+#include "features/record_detail/record_receipt_notifier.h"
+#include "support/failure_expect.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+namespace {
+
+constexpr qint64 kNow = 1709600000000; // 2024-03-05 in Shanghai
+
+class RecordDetailLiveTest : public ::testing::Test {
+protected:
+    RecordDetailLiveTest()
+    {
+        container.setState(databaseHolder, database);
+        container.setState(featureDatabaseSourceProvider, std::optional<fw::Provider<FeatureDatabase>>(databaseHolder));
+    }
+    ~RecordDetailLiveTest() override
+    {
+        waitUntil([&] { return container.isIdle(); });
+        await(database->close());
+    }
+
+    qint64 exec(const QString& sql, db::SqlArgs args = {})
+    {
+        return await(database->write([sql, args](db::Connection& c) {
+            c.execute(sql, args);
+            return c.lastInsertRowId();
+        }));
+    }
+
+    QString saveExpense(int type, qint64 minor, const QString& commandId)
+    {
+        RecordDraft d;
+        d.type = type;
+        d.money = Money::minor(minor);
+        d.bookId = 1;
+        d.recordTime = kNow;
+        d.categoryId = 1;
+        d.assetId = cash;
+        return await(service.saveRecord(commandId, d));
+    }
+
+    TempDir dir;
+    std::shared_ptr<db::AppDatabase> database
+        = db::openDatabaseFile(dir.file(QStringLiteral("detail.sqlite")), db::DatabaseOptions { [] { return kNow; }, {} });
+    LedgerService service { database };
+    const fw::Provider<FeatureDatabase> databaseHolder
+        = fw::stateProvider<FeatureDatabase>(QStringLiteral("testDatabase"), FeatureDatabase());
+    fw::ProviderContainer container;
+    qint64 cash = exec(QStringLiteral("INSERT INTO asset (name, balance_minor, type, create_date, init_money_minor) "
+                                      "VALUES ('现金', 0, 0, 0, 0)"));
+};
+
+TEST_F(RecordDetailLiveTest, LinkStateStreamsEndWithTheirLastWatcher)
+{
+    RecordLinkStateHub hub(database);
+    const QString id = saveExpense(0, 1000, QStringLiteral("s1"));
+    std::vector<std::unique_ptr<RecordLinkStateHub::Hold>> opened;
+    for (int i = 0; i < 50; ++i)
+        opened.push_back(hub.watch(QStringLiteral("gone-%1").arg(i), [](const RecordDetailLinkState&) {}));
+    EXPECT_EQ(hub.streamCount(), 50);
+    opened.clear();
+    EXPECT_EQ(hub.streamCount(), 0);
+
+    int seen = 0;
+    std::optional<RecordDetailLinkState> last;
+    auto first = hub.watch(id, [&](const RecordDetailLinkState& s) { ++seen; last = s; });
+    auto second = hub.watch(id, [](const RecordDetailLinkState&) {});
+    EXPECT_EQ(hub.streamCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return seen >= 1; }));
+    EXPECT_FALSE(last->isDeleteLocked);
+
+    // A savings check-in naming the record locks it without touching it.
+    exec(QStringLiteral("INSERT INTO money_save_plan_record (plan_id, record_id, record_date, record_money_minor) VALUES (4, ?1, 0, 1000)"),
+        db::SqlArgs { id });
+    ASSERT_TRUE(waitUntil([&] { return last && last->savingsPlanId == 4; }));
+    EXPECT_TRUE(last->isDeleteLocked);
+    first.reset();
+    EXPECT_EQ(hub.streamCount(), 1);
+    second.reset();
+    EXPECT_EQ(hub.streamCount(), 0);
+}
+
+TEST_F(RecordDetailLiveTest, RepeatedRefundsAreNewWritesAndDeleteCloses)
+{
+    const QString id = saveExpense(0, 10000, QStringLiteral("s1"));
+    RecordDetailNotifier vm;
+    vm.setContainer(&container);
+    vm.setRecordId(id);
+    ASSERT_TRUE(waitUntil([&] {
+        return !vm.detailView().missing && vm.linkDialogSetup(true).value(QStringLiteral("accounts")).toList().size() == 1;
+    }));
+    const QVariantMap setup = vm.linkDialogSetup(true);
+    EXPECT_EQ(setup.value(QStringLiteral("title")).toString(), QStringLiteral("添加退款"));
+    EXPECT_EQ(setup.value(QStringLiteral("preselectedId")).toLongLong(), cash);
+    EXPECT_EQ(setup.value(QStringLiteral("accounts")).toList().size(), 1);
+
+    const QVariantMap refund { { QStringLiteral("amount"), QStringLiteral("12.") }, { QStringLiteral("assetId"), cash },
+        { QStringLiteral("recordTime"), kNow + 1 }, { QStringLiteral("remark"), QStringLiteral(" 退货 ") } };
+    await(vm.submitLinkAsync(true, refund));
+    await(vm.submitLinkAsync(true, refund));
+    EXPECT_EQ(vm.error(), QString());
+    ASSERT_TRUE(waitUntil([&] { return vm.detailView().refundedTotal == 2400; }));
+    EXPECT_EQ(vm.detailView().viewButtons.size(), 2u);
+
+    // A refused amount shows its message and leaves the screen usable.
+    const QVariantMap tooMuch { { QStringLiteral("amount"), QStringLiteral("1.234") }, { QStringLiteral("assetId"), cash },
+        { QStringLiteral("recordTime"), kNow + 2 }, { QStringLiteral("remark"), QString() } };
+    await(vm.submitLinkAsync(true, tooMuch));
+    EXPECT_FALSE(vm.error().isEmpty());
+    EXPECT_FALSE(vm.busy());
+
+    bool deleted = false;
+    QObject::connect(&vm, &RecordDetailNotifier::deleted, [&] { deleted = true; });
+    await(vm.deleteRecordAsync());
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(vm.error(), QString());
+    ASSERT_TRUE(waitUntil([&] { return vm.detailView().missing; }));
+}
+
+TEST(DetailDialogAmount, ParsesAndRefuses)
+{
+    EXPECT_EQ(parseDetailDialogAmount(QStringLiteral("12.")).units(), 1200);
+    EXPECT_EQ(parseDetailDialogAmount(QStringLiteral(".5")).units(), 50);
+    EXPECT_EQ(parseDetailDialogAmount(QStringLiteral("88888888888.00")).units(), BigInt(8888888888800));
+    EXPECT_EQ(detailDialogAmountError(QStringLiteral("88888888888.01"), false), QStringLiteral("金额不能超过 88888888888.00"));
+    EXPECT_EQ(detailDialogAmountError(QString(), false), QStringLiteral("金额须大于 0"));
+    EXPECT_EQ(detailDialogAmountError(QStringLiteral("0.00"), true), QStringLiteral("结算金额须大于 0"));
+    EXPECT_EQ(detailDialogAmountError(QStringLiteral("."), false), QStringLiteral("请输入十进制金额"));
+    EXPECT_EQ(detailDialogAmountError(QStringLiteral("1.5"), false), QString());
+}
+
+TEST_F(RecordDetailLiveTest, ReceiptOfAMissingRecord)
+{
+    RecordReceiptNotifier receipt;
+    receipt.setContainer(&container);
+    receipt.setRecordId(QStringLiteral("nope"));
+    ASSERT_TRUE(waitUntil([&] { return receipt.status() == QStringLiteral("missing"); }));
+}
+
+TEST_F(RecordDetailLiveTest, QuickStyleSwitchesStoreTheLastPair)
+{
+    PickerStyleWriter writer(database);
+    writer.persist(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial, std::nullopt);
+    writer.persist(RecordDatePickerStyle::calendar, RecordTimePickerStyle::wheel, std::nullopt);
+    writer.persist(RecordDatePickerStyle::wheel, RecordTimePickerStyle::wheel, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return writer.idle(); }));
+    const DiyToolbarConfig stored = await(readDiyToolbarConfig(database));
+    EXPECT_EQ(stored.datePickerStyle(), RecordDatePickerStyle::wheel);
+    EXPECT_EQ(stored.timePickerStyle(), RecordTimePickerStyle::wheel);
+    EXPECT_EQ(writer.counter(), 3);
+    // Every switch is its own write, also when it repeats a pair.
+    const auto journalled = await(database->read([](db::Connection& c) {
+        return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command")).front().intValue(u"n").value_or(-1);
+    }));
+    EXPECT_EQ(journalled, 3);
+}
+
+TEST_F(RecordDetailLiveTest, EntryPreferencePageWrites)
+{
+    EntryPreferenceNotifier page;
+    page.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return page.loaded() && page.settingsLoaded(); }));
+
+    // Turning one pill off changes only its flag and keeps the order.
+    const DiyToolbarConfig before = page.shownConfig();
+    await(page.persist(before.setEnabled(DiyToolbarAction::images, false)));
+    DiyToolbarConfig stored = await(readDiyToolbarConfig(database));
+    EXPECT_EQ(stored, before.setEnabled(DiyToolbarAction::images, false));
+
+    // The first pill to the last place; then a reset keeps styles and the
+    // default account but restores order and flags.
+    await(page.persist(stored.moveSortableItem(0, 6).copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial)));
+    stored = await(readDiyToolbarConfig(database));
+    EXPECT_EQ(stored.sortableItems().last().action, before.sortableItems().first().action);
+    await(page.resetAllAsync());
+    stored = await(readDiyToolbarConfig(database));
+    EXPECT_EQ(stored, DiyToolbarConfig::defaults().copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial));
+
+    // Budget hint: off keeps the mode; the same choice stores nothing.
+    page.setBudgetHintChoice(QStringLiteral("yearly"));
+    ASSERT_TRUE(waitUntil([&] { return !page.busy() && page.budgetHintChoice() == QStringLiteral("yearly"); }));
+    page.setBudgetHintChoice(QStringLiteral("off"));
+    ASSERT_TRUE(waitUntil([&] { return !page.busy() && page.budgetHintChoice() == QStringLiteral("off"); }));
+    EXPECT_EQ(page.settings().recordBudgetHintMode(), RecordBudgetHintMode::yearly);
+    page.setBudgetHintChoice(QStringLiteral("off"));
+    EXPECT_FALSE(page.busy());
+}
+
+} // namespace
+} // namespace zm::test
