@@ -1,10 +1,12 @@
 #include "app/app_setup.h"
 
 #include "app/app_root.h"
+#include "app/providers.h"
 #include "app/global_shortcuts.h"
 #include "app/route_table.h"
 #include "app/window_adaptive.h"
 #include "features/framework/app_scope.h"
+#include "features/record_detail/feature_database.h"
 
 #include <QCoreApplication>
 #include <QQuickWindow>
@@ -22,6 +24,9 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     }
     AppParts parts;
     parts.scope = new fw::AppScope(appRouteTable(), notFoundPageUrl(), owner);
+    // The feature screens reach the database through this hand-down.
+    parts.scope->container()->setState(featureDatabaseSourceProvider,
+        std::optional<fw::Provider<FeatureDatabase>>(databaseProvider));
     parts.adaptive = new WindowAdaptive(parts.scope);
     parts.scope->setUiScope(parts.adaptive);
     fw::Router* router = parts.scope->router();

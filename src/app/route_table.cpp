@@ -43,6 +43,13 @@ RouteDef route(const char* pattern, PageKind kind, const char* screen, const cha
     return d;
 }
 
+// A route whose screen is built: `page` is its QML file.
+RouteDef withPage(RouteDef d, const char* page)
+{
+    d.page = QString::fromUtf8(page);
+    return d;
+}
+
 QList<RouteDef> buildTable()
 {
     const QStringList id{QStringLiteral("id")};
@@ -64,7 +71,8 @@ QList<RouteDef> buildTable()
         route("/stats/annual", plain, "AnnualReportPage", "年度报告"),
 
         route("/record/new", PageKind::recordEditor, "RecordEditorPage", "记一笔"),
-        route("/record/:id", PageKind::recordDetail, "RecordDetailPage", "账单详情"),
+        withPage(route("/record/:id", PageKind::recordDetail, "RecordDetailPage", "账单详情"),
+                 "qrc:/Zorvelmoor/Features/RecordDetailPage.qml"),
         route("/record/:id/edit", PageKind::recordEditor, "RecordEditorPage", "编辑账单"),
         route("/search", plain, "SearchPage", "搜索账单"),
         route("/records/batch", plain, "BatchEditPage", "账单批量操作"),
@@ -126,7 +134,8 @@ QList<RouteDef> buildTable()
         route("/import/batches/:id", plain, "ImportBatchDetailPage", "导入批次详情", id),
         route("/export/csv", plain, "CsvImportPage", "账单导出"),
         route("/settings", plain, "DiyToolbarSettingsPage", "记账偏好"),
-        route("/settings/diy-toolbar", plain, "DiyToolbarSettingsPage", "记账偏好"),
+        withPage(route("/settings/diy-toolbar", plain, "DiyToolbarSettingsPage", "记账偏好"),
+                 "qrc:/Zorvelmoor/Features/DiyToolbarSettingsPage.qml"),
         route("/settings/data-health", plain, "DataHealthPage", "数据体检"),
         route("/security/app-lock", plain, "AppLockSettingsPage", "应用安全锁"),
         route("/about", plain, "AboutHelpPage", "帮助与关于"),

@@ -1,22 +1,14 @@
 #include "features/record_detail/detail_amount.h"
 
 #include "core/failure.h"
+#include "features/record_editor/editor_rules.h"
 
 namespace zm {
 
 Money parseDetailDialogAmount(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return Money::zero();
-    if (t.endsWith(QLatin1Char('.')))
-        t.chop(1);
-    if (t.startsWith(QLatin1Char('.')))
-        t.prepend(QLatin1Char('0'));
-    const Money amount = Money::parse(t);
-    if (amount.units() > BigInt(kDetailDialogMaxAmountMinor))
-        throw Failure(FailureCode::validation, QStringLiteral("金额不能超过 88888888888.00"));
-    return amount;
+    // The same reading as the record editor's amount.
+    return editor::parseAmount(text);
 }
 
 QString detailDialogAmountError(const QString& text, bool settlement)

@@ -9,9 +9,6 @@
 
 namespace zm {
 
-// The largest amount the dialogs accept, 88888888888.00.
-inline constexpr qint64 kDetailDialogMaxAmountMinor = 8888888888800;
-
 // Trimmed; blank gives 0.00; a trailing "." is dropped and a leading "." gets
 // a "0" in front; then Money::parse in CNY. Fails with validation
 // "请输入十进制金额" for text that is not a plain decimal, scaleMismatch for

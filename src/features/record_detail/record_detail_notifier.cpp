@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "data/catalog/catalog_queries.h"
 #include "data/ledger/ledger_service.h"
+#include "data/queries/ledger_queries.h"
 #include "domain/rules/currency_catalog.h"
 #include "domain/rules/rate_table.h"
 #include "features/framework/app_scope.h"
@@ -138,11 +139,8 @@ void RecordDetailNotifier::subscribe()
     }
     QPointer<RecordDetailNotifier> self = this;
     const QString id = m_recordId;
-    m_recordSub = m_db->watch(
-        [id](db::Connection& c) {
-            auto rows = c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id = ?1"), db::SqlArgs { id });
-            return rows.empty() ? std::optional<db::LedgerRecord>() : std::optional<db::LedgerRecord>(rows.front());
-        },
+    LedgerQueries queries(m_db);
+    m_recordSub = queries.watchRecord(id,
         [self](std::optional<db::LedgerRecord> record) {
             if (!self)
                 return;
@@ -154,8 +152,8 @@ void RecordDetailNotifier::subscribe()
                 self->m_categorySub.reset();
                 self->m_inputs.categories.clear();
                 if (book != -1) {
-                    self->m_categorySub = CatalogQueries(self->m_db).watchCategories(book,
-                        [self](CatalogQueries::Categories rows) {
+                    self->m_categorySub = LedgerQueries(self->m_db).watchCategories(book,
+                        [self](LedgerQueries::Categories rows) {
                             if (!self)
                                 return;
                             self->m_inputs.categories = std::move(rows);
@@ -178,21 +176,20 @@ void RecordDetailNotifier::subscribe()
         self->rebuild();
     });
     if (!m_assetSub) {
-        m_assetSub = m_db->watch(
-            [](db::Connection& c) { return c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC")); },
-            [self](std::vector<db::Asset> rows) {
+        m_assetSub = queries.watchAssets(
+            [self](LedgerQueries::Assets rows) {
                 if (!self)
                     return;
                 self->m_inputs.assets = std::move(rows);
                 self->rebuild();
             });
-        m_assetBookSub = m_db->watch([](db::Connection& c) { return c.selectRows(db::AssetBooksTable()); },
-            [self](std::vector<db::AssetBook> rows) {
+        m_assetBookSub = queries.watchAssetBooks(
+            [self](LedgerQueries::AssetBooks rows) {
                 if (self)
                     self->m_assetBooks = std::move(rows);
             });
-        m_currencySub = m_db->watch([](db::Connection& c) { return c.selectRows(db::CurrenciesTable()); },
-            [self](std::vector<db::Currency> rows) {
+        m_currencySub = queries.watchCurrencies(
+            [self](LedgerQueries::Currencies rows) {
                 if (self)
                     self->m_currencies = std::move(rows);
             });
@@ -313,45 +310,15 @@ QCoro::Task<> RecordDetailNotifier::deleteRecordAsync()
 
 QCoro::Task<> RecordDetailNotifier::submitLinkAsync(bool isRefund, QVariantMap result)
 {
-    if (m_busy || !m_db || m_recordId.isEmpty())
-        co_return;
-    QPointer<RecordDetailNotifier> self = this;
-    setBusy(true);
-    setError(QString());
-    const QString originId = m_recordId;
-    try {
-        const Money amount = parseDetailDialogAmount(result.value(QStringLiteral("amount")).toString());
-        const qint64 assetId = result.value(QStringLiteral("assetId"), -1).toLongLong();
-        const qint64 time = result.value(QStringLiteral("recordTime")).toLongLong();
-        const QString remark = result.value(QStringLiteral("remark")).toString().trimmed();
-        // The submission number is taken before it grows: a second, deliberate
-        // submission of the same content is a new write, not a replay.
-        const qint64 seq = m_submitSeq++;
-        Json payload = Json::array({ isRefund, originId.toStdString(), amount.toJson(), assetId, time,
-            remark.toStdString(), seq });
-        const QString commandId = m_commandIds.forPayload(payload);
-        LedgerService service(m_db);
-        QString childId;
-        if (isRefund)
-            childId = co_await service.addRefund(commandId, amount, assetId, originId, time, remark);
-        else
-            childId = co_await service.addReimbursement(commandId, amount, assetId, originId, time, remark);
-        if (!self)
-            co_return;
-        emit linkAdded(childId);
-    } catch (const Failure& f) {
-        if (!self)
-            co_return;
-        setError(f.message());
-    } catch (...) {
-        if (!self)
-            co_return;
-        setError(kGenericError);
-    }
-    setBusy(false);
+    co_await submitChildAsync(isRefund ? ChildKind::refund : ChildKind::reimbursement, std::move(result));
 }
 
 QCoro::Task<> RecordDetailNotifier::submitSettlementAsync(QVariantMap result)
+{
+    co_await submitChildAsync(ChildKind::settlement, std::move(result));
+}
+
+QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, QVariantMap result)
 {
     if (m_busy || !m_db || m_recordId.isEmpty())
         co_return;
@@ -365,18 +332,32 @@ QCoro::Task<> RecordDetailNotifier::submitSettlementAsync(QVariantMap result)
         const qint64 time = result.value(QStringLiteral("recordTime")).toLongLong();
         const QString remark = result.value(QStringLiteral("remark")).toString().trimmed();
         const bool finish = result.value(QStringLiteral("finish"), true).toBool();
+        // The submission number is taken before it grows: a second, deliberate
+        // submission of the same content is a new write, not a replay.
         const qint64 seq = m_submitSeq++;
-        Json payload = Json::array({ "settle-advance", originId.toStdString(), amount.toJson(), assetId, finish, time,
-            remark.toStdString(), seq });
+        Json payload = kind == ChildKind::settlement
+            ? Json::array({ "settle-advance", originId.toStdString(), amount.toJson(), assetId, finish, time,
+                  remark.toStdString(), seq })
+            : Json::array({ kind == ChildKind::refund, originId.toStdString(), amount.toJson(), assetId, time,
+                  remark.toStdString(), seq });
         const QString commandId = m_commandIds.forPayload(payload);
         LedgerService service(m_db);
-        const QString settlementId = co_await service.settleAdvance(commandId, amount, assetId, finish, originId, time, remark);
+        QString childId;
+        if (kind == ChildKind::refund)
+            childId = co_await service.addRefund(commandId, amount, assetId, originId, time, remark);
+        else if (kind == ChildKind::reimbursement)
+            childId = co_await service.addReimbursement(commandId, amount, assetId, originId, time, remark);
+        else
+            childId = co_await service.settleAdvance(commandId, amount, assetId, finish, originId, time, remark);
         if (!self)
             co_return;
-        // Busy stays set until the screen has shown the new record and calls
-        // finishSettlementFollowUp (the pane does so at once).
-        emit settled(settlementId);
-        co_return;
+        if (kind == ChildKind::settlement) {
+            // Busy stays set until the screen has shown the new record and
+            // calls finishSettlementFollowUp (the pane does so at once).
+            emit settled(childId);
+            co_return;
+        }
+        emit linkAdded(childId);
     } catch (const Failure& f) {
         if (!self)
             co_return;

@@ -94,7 +94,8 @@ signals:
     void settled(const QString& settlementId);
 
 private:
-    void attach();
+    enum class ChildKind { refund, reimbursement, settlement };
+    QCoro::Task<> submitChildAsync(ChildKind kind, QVariantMap result);
     void onDatabase();
     void onHub();
     void holdLinkState();

@@ -1,7 +1,8 @@
 #include "features/record_detail/record_receipt_notifier.h"
 
 #include "core/failure.h"
-#include "data/ledger/ledger_records.h"
+#include "data/catalog/catalog_queries.h"
+#include "data/queries/ledger_queries.h"
 #include "domain/ledger/record_types.h"
 #include "domain/rules/category_stats.h"
 #include "domain/rules/rate_table.h"
@@ -302,7 +303,8 @@ void RecordReceiptNotifier::subscribe()
     }
     QPointer<RecordReceiptNotifier> self = this;
     const QString id = m_recordId;
-    m_recordSub = m_db->watch([id](db::Connection& c) { return ledger::findRecord(c, id); },
+    LedgerQueries queries(m_db);
+    m_recordSub = queries.watchRecord(id,
         [self](std::optional<db::LedgerRecord> record) {
             if (!self)
                 return;
@@ -315,12 +317,8 @@ void RecordReceiptNotifier::subscribe()
             const qint64 book = shown ? shown->accountBookId : -1;
             if (book != self->m_bookId) {
                 self->m_bookId = book;
-                self->m_categorySub = self->m_db->watch(
-                    [book](db::Connection& c) {
-                        return c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1"),
-                            db::SqlArgs { book });
-                    },
-                    [self](std::vector<db::RecordCategory> rows) {
+                self->m_categorySub = LedgerQueries(self->m_db).watchCategories(book,
+                    [self](LedgerQueries::Categories rows) {
                         if (!self)
                             return;
                         self->m_categories = std::move(rows);
@@ -335,19 +333,14 @@ void RecordReceiptNotifier::subscribe()
             self->m_recordKnown = true;
             self->rebuild();
         });
-    m_tagSub = m_db->watch(
-        [id](db::Connection& c) {
-            return c.selectRows(db::TagsTable(),
-                QStringLiteral("WHERE tag_id IN (SELECT tag_id FROM tag_record WHERE record_id = ?1) ORDER BY sort, name"),
-                db::SqlArgs { id });
-        },
-        [self](std::vector<db::Tag> rows) {
+    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id,
+        [self](CatalogQueries::Tags rows) {
             if (!self)
                 return;
             self->m_tags = std::move(rows);
             self->rebuild();
         });
-    m_feeSub = m_db->watch([id](db::Connection& c) { return ledger::feeChild(c, id); },
+    m_feeSub = queries.watchFeeChildOf(id,
         [self](std::optional<db::LedgerRecord> fee) {
             if (!self)
                 return;
@@ -355,15 +348,15 @@ void RecordReceiptNotifier::subscribe()
             self->rebuild();
         });
     if (!m_assetSub) {
-        m_assetSub = m_db->watch([](db::Connection& c) { return c.selectRows(db::AssetsTable()); },
-            [self](std::vector<db::Asset> rows) {
+        m_assetSub = queries.watchAssets(
+            [self](LedgerQueries::Assets rows) {
                 if (!self)
                     return;
                 self->m_assets = std::move(rows);
                 self->rebuild();
             });
-        m_bookSub = m_db->watch([](db::Connection& c) { return c.selectRows(db::AccountBooksTable()); },
-            [self](std::vector<db::AccountBook> rows) {
+        m_bookSub = queries.watchBooks(
+            [self](LedgerQueries::Books rows) {
                 if (!self)
                     return;
                 self->m_books = std::move(rows);

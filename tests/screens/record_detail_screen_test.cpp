@@ -1,0 +1,271 @@
+// The record detail on screen: a reimbursable expense with a refund and two
+// reimbursements opened at "/record/<id>" at 1280 x 800 shows its links card
+// and related-record buttons; the receipt dialog opens over it; a record that
+// does not exist shows only its message.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there and the
+// receipt PNG (run it under Xvfb with QT_QPA_PLATFORM=xcb for pictures with
+// backgrounds).
+#include "app/app_root.h"
+#include "app/app_setup.h"
+#include "app/providers.h"
+#include "app/window_adaptive.h"
+#include "data/ledger/ledger_service.h"
+#include "features/framework/app_scope.h"
+#include "features/record_detail/receipt_painter.h"
+#include "features/record_detail/record_receipt_notifier.h"
+#include "main.h"
+#include "core/failure.h"
+#include "data/db/connection.h"
+
+#include <QDir>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QtTest>
+
+using namespace zm;
+
+namespace {
+
+QQuickItem* findItem(QObject* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (auto* item = qobject_cast<QQuickItem*>(root); item && root->objectName() == name && item->isVisible())
+        return item;
+    for (QObject* child : root->children())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    if (auto* item = qobject_cast<QQuickItem*>(root))
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findItem(child, name))
+                return found;
+    return nullptr;
+}
+
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    std::exception_ptr error;
+    auto driver = [](QCoro::Task<T> t, std::optional<T>* o, std::exception_ptr* e) -> QCoro::Task<> {
+        try {
+            o->emplace(co_await std::move(t));
+        } catch (...) {
+            *e = std::current_exception();
+        }
+    }(std::move(task), &out, &error);
+    QTRY_VERIFY_WITH_TIMEOUT(out || error, 10000);
+    if (error)
+        std::rethrow_exception(error);
+    return *out;
+}
+
+// Records what the receipt dialog saves; answers with a cancel when told.
+class FakeFileAccess : public ReceiptFileAccess {
+public:
+    QCoro::Task<> saveBytes(QString fileName, QByteArray bytes, QString mimeType) override
+    {
+        if (cancel)
+            throw Failure(FailureCode::cancelled, QStringLiteral("已取消"));
+        savedName = fileName;
+        savedBytes = bytes;
+        savedType = mimeType;
+        co_return;
+    }
+    bool cancel = false;
+    QString savedName;
+    QByteArray savedBytes;
+    QString savedType;
+};
+
+void runVoid(QCoro::Task<> task)
+{
+    bool done = false;
+    auto driver = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> {
+        co_await std::move(t);
+        *d = true;
+    }(std::move(task), &done);
+    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+}
+
+} // namespace
+
+class RecordDetailScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        m_shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    }
+
+    void init()
+    {
+        m_owner = new QObject;
+        m_engine = new QQmlApplicationEngine;
+        prepareEngine(*m_engine);
+        m_parts = assembleApplication(m_owner, m_engine);
+        m_engine->load(QUrl(QStringLiteral("qrc:/Zorvelmoor/Main.qml")));
+        QVERIFY(!m_engine->rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+        QVERIFY(m_window);
+        attachMainWindow(m_parts, m_window);
+        m_window->resize(1280, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_COMPARE(int(m_parts.adaptive->width()), 1280);
+    }
+
+    void cleanup()
+    {
+        bool closed = false;
+        auto closing = [](AppRoot* root, bool* done) -> QCoro::Task<> {
+            co_await root->runExit();
+            *done = true;
+        };
+        QCoro::Task<> task = closing(m_parts.root, &closed);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
+        delete m_engine;
+        m_engine = nullptr;
+        QTest::qWait(20);
+        delete m_owner;
+        m_owner = nullptr;
+    }
+
+    void cleanupTestCase()
+    {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    }
+
+    void reimbursableExpenseShowsItsLinksAndReceipt()
+    {
+        DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
+        LedgerService service(database);
+        ledger::NewAsset card;
+        card.fields.name = QStringLiteral("招商银行卡");
+        card.openingBalance = Money::minor(500000);
+        const qint64 cardId = run(service.createAsset(QStringLiteral("a1"), card));
+        RecordDraft draft;
+        draft.type = RecordType::reimbursableExpense;
+        draft.money = Money::minor(10000);
+        draft.bookId = 1;
+        draft.recordTime = QDateTime(QDate(2024, 3, 5), QTime(12, 30), Qt::LocalTime).toMSecsSinceEpoch();
+        draft.categoryId = 1;
+        draft.fromAssetId = cardId;
+        draft.remark = QStringLiteral("出差午餐");
+        const QString id = run(service.saveRecord(QStringLiteral("s1"), draft));
+        const qint64 later = draft.recordTime + 86400000;
+        run(service.addRefund(QStringLiteral("r1"), Money::minor(2000), cardId, id, later, QString()));
+        run(service.addReimbursement(QStringLiteral("b1"), Money::minor(3000), cardId, id, later, QString()));
+        run(service.addReimbursement(QStringLiteral("b2"), Money::minor(6000), cardId, id, later, QString()));
+
+        m_parts.scope->router()->push(QStringLiteral("/record/") + id);
+        QTRY_VERIFY_WITH_TIMEOUT(item("detail-amount"), 10000);
+        QTRY_COMPARE(item("detail-amount")->property("text").toString(), QStringLiteral("-100.00"));
+        QTRY_VERIFY(item("refunded"));
+        QVERIFY(item("reimbursed"));
+        QVERIFY(item("add-refund"));
+        QVERIFY(item("add-reimbursement"));
+        QVERIFY(item("edit"));
+        QVERIFY(item("duplicate-record"));
+        QVERIFY(item("delete"));
+        saveShot(QStringLiteral("record-detail"));
+
+        click("open-receipt-button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("receipt-ticket") && item("receipt-ticket")->height() > 300, 10000);
+        QVERIFY(item("receipt-save-btn"));
+        QVERIFY(!item("receipt-share-btn"));
+        saveShot(QStringLiteral("record-detail-receipt"));
+
+        if (!m_shots.isEmpty()) {
+            RecordReceiptNotifier receipt;
+            receipt.setContainer(m_parts.scope->container());
+            receipt.setFont(m_window->font());
+            receipt.setRecordId(id);
+            QTRY_COMPARE(receipt.status(), QStringLiteral("ready"));
+            QTRY_VERIFY(receipt.receipt()->line(QStringLiteral("已报销")).has_value());
+            const QImage image = renderReceiptImage(*receipt.receipt(), 340, m_window->font(), 2.0);
+            QVERIFY(image.save(m_shots + QStringLiteral("/receipt.png")));
+        }
+    }
+
+    void receiptIsSavedAsPngTwiceTheTicket()
+    {
+        DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
+        const qint64 time = QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
+        run(database->write([time](db::Connection& c) {
+            c.execute(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, record_cat_id, "
+                                     "account_book_id) VALUES ('a1b2-c3d4-e5f6', 0, 3580, ?1, 1, 1)"),
+                db::SqlArgs { time });
+            return 0;
+        }));
+        FakeFileAccess files;
+        RecordReceiptNotifier receipt;
+        receipt.setFileAccess(&files);
+        receipt.setContainer(m_parts.scope->container());
+        receipt.setFont(m_window->font());
+        receipt.setRecordId(QStringLiteral("a1b2-c3d4-e5f6"));
+        QTRY_COMPARE(receipt.status(), QStringLiteral("ready"));
+
+        files.cancel = true;
+        runVoid(receipt.saveAsync(340));
+        QCOMPARE(receipt.feedback(), QString());
+        QVERIFY(!receipt.busy());
+
+        files.cancel = false;
+        runVoid(receipt.saveAsync(340));
+        QCOMPARE(receipt.feedback(), QStringLiteral("小票图片已保存：receipt_20240305_a1b2c3d4.png"));
+        QVERIFY(!receipt.feedbackIsError());
+        QCOMPARE(files.savedName, QStringLiteral("receipt_20240305_a1b2c3d4.png"));
+        QCOMPARE(files.savedType, QStringLiteral("image/png"));
+        const QImage image = QImage::fromData(files.savedBytes, "PNG");
+        QCOMPARE(image.width(), 680);
+        QVERIFY(image.height() > 400);
+
+        runVoid(receipt.saveAsync(0));
+        QCOMPARE(receipt.feedback(), QStringLiteral("小票画布尚未就绪，请稍后重试"));
+        QVERIFY(receipt.feedbackIsError());
+    }
+
+    void missingRecordShowsOnlyItsMessage()
+    {
+        m_parts.scope->router()->push(QStringLiteral("/record/no-such-id"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("detail-missing-text"), 10000);
+        QVERIFY(!item("open-receipt-button"));
+        QVERIFY(!item("detail-header-card"));
+    }
+
+private:
+    QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name)); }
+
+    void click(const char* name)
+    {
+        QQuickItem* target = item(name);
+        QVERIFY2(target, name);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void saveShot(const QString& name)
+    {
+        if (m_shots.isEmpty())
+            return;
+        QTest::qWait(300);
+        QDir().mkpath(m_shots);
+        QVERIFY(m_window->grabWindow().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    QObject* m_owner = nullptr;
+    QQmlApplicationEngine* m_engine = nullptr;
+    QQuickWindow* m_window = nullptr;
+    AppParts m_parts;
+    QString m_shots;
+};
+
+QTEST_MAIN(RecordDetailScreenTest)
+#include "record_detail_screen_test.moc"
