@@ -4,6 +4,7 @@
 #include "data/catalog/catalog_queries.h"
 #include "data/ledger/ledger_service.h"
 #include "data/queries/ledger_queries.h"
+#include "domain/ledger/account_codes.h"
 #include "domain/rules/currency_catalog.h"
 #include "domain/rules/rate_table.h"
 #include "features/framework/app_scope.h"
@@ -228,7 +229,7 @@ std::vector<db::Asset> RecordDetailNotifier::eligibleAssets() const
         return out;
     const qint64 book = m_inputs.record->accountBookId;
     for (const auto& a : m_inputs.assets) {
-        if (a.status != 0 || a.type == 4)
+        if (a.status != kAccountActive || a.type == kLoanAccountType)
             continue;
         bool bound = false;
         bool boundHere = false;
