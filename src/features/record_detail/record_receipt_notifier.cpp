@@ -12,6 +12,8 @@
 #include "features/record_detail/receipt_painter.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
+#include <QStandardPaths>
 
 namespace zm {
 
@@ -207,7 +209,8 @@ public:
     {
         QPointer<RecordReceiptNotifier> owner = m_owner;
         owner->m_chosenTarget.reset();
-        emit owner->saveFileRequested(fileName);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        emit owner->saveFileRequested(fileName, QUrl::fromLocalFile(QDir(folder).filePath(fileName)));
         co_await qCoro(owner.data(), &RecordReceiptNotifier::saveFileAnswered);
         if (!owner)
             throw Failure(FailureCode::cancelled, QStringLiteral("已取消"));

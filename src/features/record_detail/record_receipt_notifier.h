@@ -87,8 +87,9 @@ signals:
     void busyChanged();
     void feedbackChanged();
     void fontChanged();
-    // The save panel should open with `fileName` proposed.
-    void saveFileRequested(const QString& fileName);
+    // The save panel should open with `fileName` proposed, in the user's
+    // pictures folder (`suggestedFile`).
+    void saveFileRequested(const QString& fileName, const QUrl& suggestedFile);
     void saveFileAnswered();
 
 private:

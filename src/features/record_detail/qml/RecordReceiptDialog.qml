@@ -19,9 +19,8 @@ Item {
     RecordReceiptNotifier {
         id: receipt
         font: Theme.font
-        onSaveFileRequested: name => {
-            saveDialog.selectedFile = "file:///" + name
-            saveDialog.currentFolder = StandardPaths.writableLocation(StandardPaths.PicturesLocation)
+        onSaveFileRequested: (name, suggested) => {
+            saveDialog.selectedFile = suggested
             saveDialog.open()
         }
     }
