@@ -3,6 +3,7 @@
 #include "data/catalog/catalog_service.h"
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_records.h"
+#include "data/queries/query_rows.h"
 #include "data/queries/record_list_sql.h"
 
 namespace zm {
@@ -11,14 +12,6 @@ namespace {
 
 using db::Connection;
 
-template <typename Row>
-std::optional<Row> firstOf(std::vector<Row> rows)
-{
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
-}
-
 LedgerQueries::Books allBooks(Connection& c)
 {
     return c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
@@ -26,7 +19,7 @@ LedgerQueries::Books allBooks(Connection& c)
 
 std::optional<db::AccountBook> bookById(Connection& c, qint64 bookId)
 {
-    return firstOf(c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {bookId}));
+    return queries::firstRow(c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {bookId}));
 }
 
 LedgerQueries::Assets assetsOf(Connection& c, bool includeArchived)
@@ -38,7 +31,7 @@ LedgerQueries::Assets assetsOf(Connection& c, bool includeArchived)
 
 std::optional<db::Asset> assetById(Connection& c, qint64 assetId)
 {
-    return firstOf(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {assetId}));
+    return queries::firstRow(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {assetId}));
 }
 
 LedgerQueries::AssetBooks allAssetBooks(Connection& c) { return c.selectRows(db::AssetBooksTable()); }
@@ -209,8 +202,8 @@ QCoro::Task<qint64> LedgerQueries::getCurrentBookId()
     return queries::readOnce(m_db, [](Connection& c) -> qint64 {
         if (const std::optional<qint64> stored = storedCurrentBookId(c))
             return *stored;
-        const std::optional<db::AccountBook> first
-            = firstOf(c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC LIMIT 1")));
+        const std::optional<db::AccountBook> first = queries::firstRow(
+            c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC LIMIT 1")));
         return first ? first->id : 1;
     });
 }
