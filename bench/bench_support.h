@@ -7,11 +7,38 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <string>
 
 namespace zm::bench {
+
+// Times `pass` (which returns how many rows it produced) three times per
+// iteration and reports the fastest as the iteration's manual time: the
+// machine is shared, so a pass slowed by another process does not decide the
+// ratio. A pass that produces other than `expectedRows` rows fails the run.
+// Register the benchmark with UseManualTime().
+template <typename Pass>
+void timeBestOf(benchmark::State& state, Pass&& pass, size_t expectedRows)
+{
+    constexpr int kPasses = 3;
+    for (auto _ : state) {
+        double best = 0;
+        for (int i = 0; i < kPasses; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            const size_t rows = pass();
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            if (rows != expectedRows)
+                state.SkipWithError("wrong row count");
+            best = i == 0 ? seconds : std::min(best, seconds);
+        }
+        state.SetIterationTime(best);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(expectedRows));
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

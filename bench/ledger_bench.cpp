@@ -6,6 +6,7 @@
 // is a median of at most 5 ms.
 #include "bench_async.h"
 #include "bench_support.h"
+#include "generated_ledger.h"
 
 #include "data/db/database.h"
 #include "data/ledger/ledger_generator.h"
@@ -31,33 +32,13 @@ using zm::bench::blockVoid;
 using namespace zm;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRecords = 100000;
 constexpr qint64 kNow = 1767225600000;
-
-// The generated ledger, written once per process and copied for each run.
-const QString& templateFile()
-{
-    static QTemporaryDir dir{benchDirBase()};
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("template.sqlite"));
-        ledger::LedgerGeneratorOptions options;
-        options.records = kRecords;
-        ledger::generateLedgerFile(p, options);
-        // Fold the WAL into the main file so one copy carries everything.
-        sqlite3* raw = nullptr;
-        sqlite3_open(QFile::encodeName(p).constData(), &raw);
-        sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
-        return p;
-    }();
-    return path;
-}
 
 // A private copy of the generated ledger.
 struct Ledger {
     QTemporaryDir dir{benchDirBase()};
     QString path = dir.filePath(QStringLiteral("ledger.sqlite"));
-    Ledger() { QFile::copy(templateFile(), path); }
+    Ledger() { QFile::copy(zm::bench::generatedLedgerFile(), path); }
 };
 
 struct Target {

@@ -7,6 +7,7 @@
 //  - the eight columns a balance or trend rule needs into a small struct
 //    through a ColumnSubset (ours) versus a raw loop filling the same struct.
 #include "bench_support.h"
+#include "raw_records.h"
 
 #include "data/db/column_subset.h"
 #include "data/db/connection.h"
@@ -29,28 +30,6 @@ namespace {
 using namespace zm::db;
 
 constexpr int kRecords = 100000;
-
-// The machine is shared, so each iteration reports the best of three passes:
-// a pass slowed by another process does not decide the ratio.
-constexpr int kPasses = 3;
-
-template <typename Pass>
-void timeBestOf(benchmark::State& state, Pass&& pass)
-{
-    for (auto _ : state) {
-        double best = 0;
-        for (int i = 0; i < kPasses; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            const size_t rows = pass();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (rows != size_t(kRecords))
-                state.SkipWithError("wrong row count");
-            best = i == 0 ? seconds : std::min(best, seconds);
-        }
-        state.SetIterationTime(best);
-    }
-    state.SetItemsProcessed(state.iterations() * kRecords);
-}
 
 QString benchDirBase()
 {
@@ -138,36 +117,17 @@ sqlite3* openRaw()
     return raw;
 }
 
-QString rawText(sqlite3_stmt* st, int i)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-}
-
-std::optional<QString> rawOptionalText(sqlite3_stmt* st, int i)
-{
-    if (sqlite3_column_type(st, i) == SQLITE_NULL)
-        return std::nullopt;
-    return rawText(st, i);
-}
-
-std::optional<qint64> rawOptionalInt(sqlite3_stmt* st, int i)
-{
-    if (sqlite3_column_type(st, i) == SQLITE_NULL)
-        return std::nullopt;
-    return sqlite3_column_int64(st, i);
-}
-
 // ---- every column into LedgerRecord ---------------------------------------------
 
 void readRecordsOurs(benchmark::State& state)
 {
     auto c = openLayer();
     const RecordsTable records;
-    timeBestOf(state, [&] {
+    zm::bench::timeBestOf(state, [&] {
         std::vector<LedgerRecord> rows = c->selectRows(records);
         benchmark::DoNotOptimize(rows.data());
         return rows.size();
-    });
+    }, kRecords);
 }
 BENCHMARK(readRecordsOurs)->Name("readRecords100k/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -175,42 +135,13 @@ void readRecordsBaseline(benchmark::State& state)
 {
     sqlite3* raw = openRaw();
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v3(raw,
-                       "SELECT record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, asset_id, "
-                       "from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, platform_id, "
-                       "period_id, installment, images, rel_info, discount_minor, extra_info, create_date FROM record",
-                       -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    timeBestOf(state, [&] {
-        std::vector<LedgerRecord> rows;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            LedgerRecord& r = rows.emplace_back();
-            r.recordId = rawText(st, 0);
-            r.type = sqlite3_column_int64(st, 1);
-            r.subType = sqlite3_column_int64(st, 2);
-            r.moneyMinor = BigInt(sqlite3_column_int64(st, 3));
-            r.remark = rawText(st, 4);
-            r.recordTime = sqlite3_column_int64(st, 5);
-            r.recordCatId = sqlite3_column_int64(st, 6);
-            r.assetId = sqlite3_column_int64(st, 7);
-            r.fromAssetId = sqlite3_column_int64(st, 8);
-            r.toAssetId = sqlite3_column_int64(st, 9);
-            r.accountBookId = sqlite3_column_int64(st, 10);
-            r.excludeBudget = sqlite3_column_int64(st, 11) != 0;
-            r.excludeExIn = sqlite3_column_int64(st, 12) != 0;
-            r.platformId = sqlite3_column_int64(st, 13);
-            r.periodId = sqlite3_column_int64(st, 14);
-            r.installment = rawOptionalText(st, 15);
-            r.images = rawOptionalText(st, 16);
-            r.relInfo = rawOptionalText(st, 17);
-            if (const auto d = rawOptionalInt(st, 18))
-                r.discountMinor = BigInt(*d);
-            r.extraInfo = rawOptionalText(st, 19);
-            r.createDate = rawOptionalInt(st, 20);
-        }
-        sqlite3_reset(st);
+    const QByteArray sql = QByteArray("SELECT ") + zm::bench::kRawRecordColumns + " FROM record";
+    sqlite3_prepare_v3(raw, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+    zm::bench::timeBestOf(state, [&] {
+        std::vector<LedgerRecord> rows = zm::bench::stepRawRecords(st);
         benchmark::DoNotOptimize(rows.data());
         return rows.size();
-    });
+    }, kRecords);
     sqlite3_finalize(st);
     sqlite3_close_v2(raw);
 }
@@ -241,11 +172,11 @@ using BalanceRead = ColumnSubset<RecordsTable, BalanceEntry, Pick<RecordsTable::
 void readSubsetOurs(benchmark::State& state)
 {
     auto c = openLayer();
-    timeBestOf(state, [&] {
+    zm::bench::timeBestOf(state, [&] {
         std::vector<BalanceEntry> rows = BalanceRead::select(*c);
         benchmark::DoNotOptimize(rows.data());
         return rows.size();
-    });
+    }, kRecords);
 }
 BENCHMARK(readSubsetOurs)->Name("readBalanceColumns100k/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -257,13 +188,13 @@ void readSubsetBaseline(benchmark::State& state)
                        "SELECT type, money_minor, discount_minor, record_time, asset_id, from_asset_id, to_asset_id, "
                        "exclude_ex_in FROM record",
                        -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    timeBestOf(state, [&] {
+    zm::bench::timeBestOf(state, [&] {
         std::vector<BalanceEntry> rows;
         while (sqlite3_step(st) == SQLITE_ROW) {
             BalanceEntry& e = rows.emplace_back();
             e.type = sqlite3_column_int64(st, 0);
             e.moneyMinor = sqlite3_column_int64(st, 1);
-            e.discountMinor = rawOptionalInt(st, 2);
+            e.discountMinor = zm::bench::rawOptionalInt(st, 2);
             e.recordTime = sqlite3_column_int64(st, 3);
             e.assetId = sqlite3_column_int64(st, 4);
             e.fromAssetId = sqlite3_column_int64(st, 5);
@@ -273,7 +204,7 @@ void readSubsetBaseline(benchmark::State& state)
         sqlite3_reset(st);
         benchmark::DoNotOptimize(rows.data());
         return rows.size();
-    });
+    }, kRecords);
     sqlite3_finalize(st);
     sqlite3_close_v2(raw);
 }

@@ -82,11 +82,13 @@ private:
         for (int b = 0; b < std::max(1, m_options.books); ++b) {
             Book book;
             book.id = b + 1;
-            if (b > 0)
-                m_db.insert(db::AccountBooksTable(), db::AccountBooksCompanion{.id = book.id,
-                                                                               .name = QStringLiteral("账本 %1").arg(b + 1),
-                                                                               .sort = qint64(b + 1),
-                                                                               .createDate = m_options.endMs});
+            if (b > 0) {
+                // Plain SQL: GCC 12 at -O3 takes the absent columns of a partial
+                // account_book companion for uninitialised reads (-Werror).
+                m_db.execute(QStringLiteral("INSERT INTO account_book (id, name, sort, create_date) VALUES (?1, ?2, "
+                                            "?3, ?4)"),
+                             {book.id, QStringLiteral("账本 %1").arg(b + 1), qint64(b + 1), m_options.endMs});
+            }
             auto tops = m_db.select(QStringLiteral("SELECT id, type, name FROM record_category WHERE account_book_id = ?1 "
                                                    "AND parent_cat_id = -1 ORDER BY sort, id"),
                                     {book.id});

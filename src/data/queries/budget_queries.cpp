@@ -1,8 +1,7 @@
 #include "data/queries/budget_queries.h"
 
 #include "data/db/preferences.h"
-#include "data/queries/record_list_sql.h"
-#include "domain/ledger/ledger_entry.h"
+#include "data/queries/ledger_queries.h"
 
 namespace zm {
 
@@ -12,25 +11,10 @@ using db::Connection;
 
 BudgetQueries::Budgets budgetsOf(Connection& c, qint64 bookId, const QString& section)
 {
-    return c.selectRows(db::BudgetsTable(),
-                        QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY budget_type ASC, sort ASC, id ASC"),
-                        {bookId, section});
-}
-
-BudgetQueries::Categories categoriesOf(Connection& c, qint64 bookId)
-{
-    return c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"),
-                        {bookId});
-}
-
-BudgetQueries::Records periodRecordsOf(Connection& c, qint64 bookId, qint64 startMs, qint64 endMs)
-{
-    static const QString tail
-        = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type NOT IN (?4, ?5) ")
-        + queries::kRecordListOrder;
-    return c.selectRows(db::RecordsTable(), tail,
-                        {bookId, startMs, endMs, qint64(RecordType::balanceAdjustment),
-                         qint64(RecordType::reimbursementReceipt)});
+    return c.selectRows(
+        db::BudgetsTable(),
+        QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY budget_type ASC, sort ASC, id ASC"),
+        {bookId, section});
 }
 
 BudgetMode modeOf(Connection& c, qint64 bookId)
@@ -43,9 +27,7 @@ BudgetMode modeOf(Connection& c, qint64 bookId)
 
 QCoro::Task<BudgetQueries::Budgets> BudgetQueries::getBudgets(qint64 bookId, QString section)
 {
-    auto query = [bookId, section](Connection& c) { return budgetsOf(c, bookId, section); };
-    Budgets out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(m_db, [bookId, section](Connection& c) { return budgetsOf(c, bookId, section); });
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBudgets(qint64 bookId, QString section, OnResult<Budgets> onResult,
@@ -57,37 +39,34 @@ BudgetQueries::Subscription BudgetQueries::watchBudgets(qint64 bookId, QString s
 
 QCoro::Task<BudgetQueries::Categories> BudgetQueries::getBookCategories(qint64 bookId)
 {
-    auto query = [bookId](Connection& c) { return categoriesOf(c, bookId); };
-    Categories out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(m_db, [bookId](Connection& c) { return bookCategories(c, bookId); });
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBookCategories(qint64 bookId, OnResult<Categories> onResult,
                                                                OnError onError)
 {
-    return m_db->watch([bookId](Connection& c) { return categoriesOf(c, bookId); }, std::move(onResult),
+    return m_db->watch([bookId](Connection& c) { return bookCategories(c, bookId); }, std::move(onResult),
                        std::move(onError));
 }
 
 QCoro::Task<BudgetQueries::Records> BudgetQueries::getBudgetPeriodRecords(qint64 bookId, qint64 startMs, qint64 endMs)
 {
-    auto query = [bookId, startMs, endMs](Connection& c) { return periodRecordsOf(c, bookId, startMs, endMs); };
-    Records out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(m_db, [bookId, startMs, endMs](Connection& c) {
+        return bookRecordWindow(c, bookId, startMs, endMs, false);
+    });
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBudgetPeriodRecords(qint64 bookId, qint64 startMs, qint64 endMs,
                                                                     OnResult<Records> onResult, OnError onError)
 {
-    return m_db->watch([bookId, startMs, endMs](Connection& c) { return periodRecordsOf(c, bookId, startMs, endMs); },
-                       std::move(onResult), std::move(onError));
+    return m_db->watch(
+        [bookId, startMs, endMs](Connection& c) { return bookRecordWindow(c, bookId, startMs, endMs, false); },
+        std::move(onResult), std::move(onError));
 }
 
 QCoro::Task<BudgetMode> BudgetQueries::getBudgetMode(qint64 bookId)
 {
-    auto query = [bookId](Connection& c) { return modeOf(c, bookId); };
-    BudgetMode out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(m_db, [bookId](Connection& c) { return modeOf(c, bookId); });
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBudgetMode(qint64 bookId, OnResult<BudgetMode> onResult,

@@ -16,8 +16,9 @@ CategoryStatsQueries::Categories categoriesOfBooks(Connection& c, const std::vec
 {
     if (bookIds.empty())
         return {};
-    return c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id IN (%1) ORDER BY sort ASC, id ASC")
-                                                         .arg(queries::sqlIntegerList(bookIds)));
+    return c.selectRows(db::RecordCategoriesTable(),
+                        QStringLiteral("WHERE account_book_id IN (%1) ORDER BY sort ASC, id ASC")
+                            .arg(queries::sqlIntegerList(bookIds)));
 }
 
 CategoryStatsQueries::Records recordsOf(Connection& c, const AnalyzeFilter& f)

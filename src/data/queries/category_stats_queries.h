@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/db/database.h"
+#include "data/queries/live_query.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
 #include "domain/rules/category_stats.h"
@@ -49,10 +50,10 @@ class CategoryStatsQueries {
 public:
     using Categories = std::vector<db::RecordCategory>;
     using Records = std::vector<db::LedgerRecord>;
-    using OnError = std::function<void(std::exception_ptr)>;
+    using OnError = queries::OnError;
     template <typename T>
-    using OnResult = std::function<void(T)>;
-    using Subscription = std::unique_ptr<db::Subscription>;
+    using OnResult = queries::OnResult<T>;
+    using Subscription = queries::Subscription;
 
     explicit CategoryStatsQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 

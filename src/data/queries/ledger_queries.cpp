@@ -3,6 +3,7 @@
 #include "data/catalog/catalog_service.h"
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_records.h"
+#include "data/queries/query_rows.h"
 #include "data/queries/record_list_sql.h"
 
 namespace zm {
@@ -11,14 +12,6 @@ namespace {
 
 using db::Connection;
 
-template <typename Row>
-std::optional<Row> firstOf(std::vector<Row> rows)
-{
-    if (rows.empty())
-        return std::nullopt;
-    return std::move(rows.front());
-}
-
 LedgerQueries::Books allBooks(Connection& c)
 {
     return c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
@@ -26,46 +19,24 @@ LedgerQueries::Books allBooks(Connection& c)
 
 std::optional<db::AccountBook> bookById(Connection& c, qint64 bookId)
 {
-    return firstOf(c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {bookId}));
+    return queries::firstRow(c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {bookId}));
 }
 
 LedgerQueries::Assets assetsOf(Connection& c, bool includeArchived)
 {
-    return c.selectRows(db::AssetsTable(), includeArchived ? QStringLiteral("ORDER BY sort ASC, id ASC")
-                                                           : QStringLiteral("WHERE status = 0 ORDER BY sort ASC, id ASC"));
+    return c.selectRows(db::AssetsTable(),
+                        includeArchived ? QStringLiteral("ORDER BY sort ASC, id ASC")
+                                        : QStringLiteral("WHERE status = 0 ORDER BY sort ASC, id ASC"));
 }
 
 std::optional<db::Asset> assetById(Connection& c, qint64 assetId)
 {
-    return firstOf(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {assetId}));
+    return queries::firstRow(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {assetId}));
 }
 
 LedgerQueries::AssetBooks allAssetBooks(Connection& c) { return c.selectRows(db::AssetBooksTable()); }
 
 LedgerQueries::Currencies allCurrencies(Connection& c) { return c.selectRows(db::CurrenciesTable()); }
-
-LedgerQueries::Categories categoriesOf(Connection& c, qint64 bookId)
-{
-    return c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"),
-                        {bookId});
-}
-
-// The records of the window; reimbursement receipts never, balance
-// adjustments only when kept.
-LedgerQueries::Records recordWindow(Connection& c, qint64 bookId, qint64 fromMs, qint64 toMs, bool keepAdjustments)
-{
-    static const QString withAdjustments
-        = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 ")
-        + queries::kRecordListOrder;
-    static const QString withoutAdjustments
-        = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 AND type <> ?5 ")
-        + queries::kRecordListOrder;
-    const qint64 receipt = RecordType::reimbursementReceipt;
-    if (keepAdjustments)
-        return c.selectRows(db::RecordsTable(), withAdjustments, {bookId, fromMs, toMs, receipt});
-    const qint64 adjustment = RecordType::balanceAdjustment;
-    return c.selectRows(db::RecordsTable(), withoutAdjustments, {bookId, fromMs, toMs, receipt, adjustment});
-}
 
 std::optional<db::LedgerRecord> recordById(Connection& c, const QString& recordId)
 {
@@ -84,12 +55,33 @@ std::optional<qint64> storedCurrentBookId(Connection& c)
 
 } // namespace
 
+std::vector<db::RecordCategory> bookCategories(Connection& c, qint64 bookId)
+{
+    return c.selectRows(db::RecordCategoriesTable(),
+                        QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"), {bookId});
+}
+
+std::vector<db::LedgerRecord> bookRecordWindow(Connection& c, qint64 bookId, qint64 fromMs, qint64 toMs,
+                                               bool keepAdjustments)
+{
+    static const QString withAdjustments
+        = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 ")
+        + queries::kRecordListOrder;
+    static const QString withoutAdjustments
+        = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 AND type <> ?5 ")
+        + queries::kRecordListOrder;
+    const qint64 receipt = RecordType::reimbursementReceipt;
+    if (keepAdjustments)
+        return c.selectRows(db::RecordsTable(), withAdjustments, {bookId, fromMs, toMs, receipt});
+    const qint64 adjustment = RecordType::balanceAdjustment;
+    return c.selectRows(db::RecordsTable(), withoutAdjustments, {bookId, fromMs, toMs, receipt, adjustment});
+}
+
 LedgerEntry statEntryOf(const db::LedgerRecord& record) { return ledgerEntryOf(record, BadSideData::refuse); }
 
 QCoro::Task<LedgerQueries::Books> LedgerQueries::getBooks()
 {
-    Books out = co_await m_db->read(allBooks);
-    co_return out;
+    return queries::readOnce(m_db, allBooks);
 }
 
 LedgerQueries::Subscription LedgerQueries::watchBooks(OnResult<Books> onResult, OnError onError)
@@ -99,9 +91,7 @@ LedgerQueries::Subscription LedgerQueries::watchBooks(OnResult<Books> onResult, 
 
 QCoro::Task<std::optional<db::AccountBook>> LedgerQueries::getBook(qint64 bookId)
 {
-    auto query = [bookId](Connection& c) { return bookById(c, bookId); };
-    std::optional<db::AccountBook> out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(m_db, [bookId](Connection& c) { return bookById(c, bookId); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchBook(qint64 bookId, OnResult<std::optional<db::AccountBook>> onResult,
@@ -113,9 +103,7 @@ LedgerQueries::Subscription LedgerQueries::watchBook(qint64 bookId, OnResult<std
 
 QCoro::Task<LedgerQueries::Assets> LedgerQueries::getAssets(bool includeArchived)
 {
-    auto query = [includeArchived](Connection& c) { return assetsOf(c, includeArchived); };
-    Assets out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(m_db, [includeArchived](Connection& c) { return assetsOf(c, includeArchived); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchAssets(OnResult<Assets> onResult, OnError onError)
@@ -125,9 +113,7 @@ LedgerQueries::Subscription LedgerQueries::watchAssets(OnResult<Assets> onResult
 
 QCoro::Task<std::optional<db::Asset>> LedgerQueries::getAsset(qint64 assetId)
 {
-    auto query = [assetId](Connection& c) { return assetById(c, assetId); };
-    std::optional<db::Asset> out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(m_db, [assetId](Connection& c) { return assetById(c, assetId); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchAsset(qint64 assetId, OnResult<std::optional<db::Asset>> onResult,
@@ -139,8 +125,7 @@ LedgerQueries::Subscription LedgerQueries::watchAsset(qint64 assetId, OnResult<s
 
 QCoro::Task<LedgerQueries::AssetBooks> LedgerQueries::getAssetBooks()
 {
-    AssetBooks out = co_await m_db->read(allAssetBooks);
-    co_return out;
+    return queries::readOnce(m_db, allAssetBooks);
 }
 
 LedgerQueries::Subscription LedgerQueries::watchAssetBooks(OnResult<AssetBooks> onResult, OnError onError)
@@ -150,8 +135,7 @@ LedgerQueries::Subscription LedgerQueries::watchAssetBooks(OnResult<AssetBooks> 
 
 QCoro::Task<LedgerQueries::Currencies> LedgerQueries::getCurrencies()
 {
-    Currencies out = co_await m_db->read(allCurrencies);
-    co_return out;
+    return queries::readOnce(m_db, allCurrencies);
 }
 
 LedgerQueries::Subscription LedgerQueries::watchCurrencies(OnResult<Currencies> onResult, OnError onError)
@@ -161,23 +145,20 @@ LedgerQueries::Subscription LedgerQueries::watchCurrencies(OnResult<Currencies> 
 
 QCoro::Task<LedgerQueries::Categories> LedgerQueries::getCategories(qint64 bookId)
 {
-    auto query = [bookId](Connection& c) { return categoriesOf(c, bookId); };
-    Categories out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(m_db, [bookId](Connection& c) { return bookCategories(c, bookId); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchCategories(qint64 bookId, OnResult<Categories> onResult,
                                                            OnError onError)
 {
-    return m_db->watch([bookId](Connection& c) { return categoriesOf(c, bookId); }, std::move(onResult),
+    return m_db->watch([bookId](Connection& c) { return bookCategories(c, bookId); }, std::move(onResult),
                        std::move(onError));
 }
 
 QCoro::Task<LedgerQueries::Records> LedgerQueries::getRecords(qint64 bookId, qint64 fromMs, qint64 toMs)
 {
-    auto query = [bookId, fromMs, toMs](Connection& c) { return recordWindow(c, bookId, fromMs, toMs, false); };
-    Records out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(
+        m_db, [bookId, fromMs, toMs](Connection& c) { return bookRecordWindow(c, bookId, fromMs, toMs, false); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchRecords(qint64 bookId, qint64 fromMs, qint64 toMs,
@@ -185,15 +166,13 @@ LedgerQueries::Subscription LedgerQueries::watchRecords(qint64 bookId, qint64 fr
                                                         OnError onError)
 {
     return m_db->watch([bookId, fromMs, toMs, keepAdjustments](
-                           Connection& c) { return recordWindow(c, bookId, fromMs, toMs, keepAdjustments); },
+                           Connection& c) { return bookRecordWindow(c, bookId, fromMs, toMs, keepAdjustments); },
                        std::move(onResult), std::move(onError));
 }
 
 QCoro::Task<std::optional<db::LedgerRecord>> LedgerQueries::getRecord(QString recordId)
 {
-    auto query = [recordId](Connection& c) { return recordById(c, recordId); };
-    std::optional<db::LedgerRecord> out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(m_db, [recordId](Connection& c) { return recordById(c, recordId); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchRecord(QString recordId,
@@ -206,9 +185,8 @@ LedgerQueries::Subscription LedgerQueries::watchRecord(QString recordId,
 
 QCoro::Task<std::optional<db::LedgerRecord>> LedgerQueries::feeChildOf(QString transferRecordId)
 {
-    auto query = [transferRecordId](Connection& c) { return ledger::feeChild(c, transferRecordId); };
-    std::optional<db::LedgerRecord> out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(m_db,
+                             [transferRecordId](Connection& c) { return ledger::feeChild(c, transferRecordId); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchFeeChildOf(QString transferRecordId,
@@ -221,15 +199,13 @@ LedgerQueries::Subscription LedgerQueries::watchFeeChildOf(QString transferRecor
 
 QCoro::Task<qint64> LedgerQueries::getCurrentBookId()
 {
-    auto query = [](Connection& c) -> qint64 {
+    return queries::readOnce(m_db, [](Connection& c) -> qint64 {
         if (const std::optional<qint64> stored = storedCurrentBookId(c))
             return *stored;
-        const std::optional<db::AccountBook> first
-            = firstOf(c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC LIMIT 1")));
+        const std::optional<db::AccountBook> first = queries::firstRow(
+            c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC LIMIT 1")));
         return first ? first->id : 1;
-    };
-    qint64 out = co_await m_db->read(query);
-    co_return out;
+    });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchCurrentBookId(OnResult<qint64> onResult, OnError onError)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "data/db/database.h"
+#include "data/queries/live_query.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/asset_table.h"
@@ -39,6 +40,13 @@ namespace zm {
 // is unreadable.
 LedgerEntry statEntryOf(const db::LedgerRecord& record);
 
+// The categories of a book, hidden ones included, by sort then id.
+std::vector<db::RecordCategory> bookCategories(db::Connection& c, qint64 bookId);
+// The records of a book with fromMs <= record_time <= toMs, newest first;
+// reimbursement receipts never, balance adjustments only when kept.
+std::vector<db::LedgerRecord> bookRecordWindow(db::Connection& c, qint64 bookId, qint64 fromMs, qint64 toMs,
+                                               bool keepAdjustments);
+
 class LedgerQueries {
 public:
     using Books = std::vector<db::AccountBook>;
@@ -47,10 +55,10 @@ public:
     using Currencies = std::vector<db::Currency>;
     using Categories = std::vector<db::RecordCategory>;
     using Records = std::vector<db::LedgerRecord>;
-    using OnError = std::function<void(std::exception_ptr)>;
+    using OnError = queries::OnError;
     template <typename T>
-    using OnResult = std::function<void(T)>;
-    using Subscription = std::unique_ptr<db::Subscription>;
+    using OnResult = queries::OnResult<T>;
+    using Subscription = queries::Subscription;
 
     explicit LedgerQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 

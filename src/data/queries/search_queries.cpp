@@ -167,7 +167,8 @@ std::vector<db::LedgerRecord> applyAmountFilterAndPagination(Connection& c, std:
 const QSet<QString>& amountSearchTables()
 {
     static const QSet<QString> tables{QStringLiteral("record"), QStringLiteral("record_category"),
-                                      QStringLiteral("tag_record"), QStringLiteral("asset"), QStringLiteral("currency")};
+                                      QStringLiteral("tag_record"), QStringLiteral("asset"),
+                                      QStringLiteral("currency")};
     return tables;
 }
 
@@ -198,9 +199,8 @@ std::vector<db::LedgerRecord> searchRecords(Connection& c, const SearchFilter& f
 
 QCoro::Task<SearchQueries::Records> SearchQueries::getRecords(SearchFilter filter, bool paginate)
 {
-    auto query = [filter, paginate](Connection& c) { return searchRecords(c, filter, paginate); };
-    Records out = co_await m_db->read(query);
-    co_return out;
+    return queries::readOnce(m_db,
+                             [filter, paginate](Connection& c) { return searchRecords(c, filter, paginate); });
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "data/db/database.h"
+#include "data/queries/live_query.h"
 #include "data/db/tables/record_table.h"
 #include "domain/rules/income_expense.h"
 
@@ -58,10 +59,10 @@ QString escapeSqlLike(const QString& text);
 class SearchQueries {
 public:
     using Records = std::vector<db::LedgerRecord>;
-    using OnError = std::function<void(std::exception_ptr)>;
+    using OnError = queries::OnError;
     template <typename T>
-    using OnResult = std::function<void(T)>;
-    using Subscription = std::unique_ptr<db::Subscription>;
+    using OnResult = queries::OnResult<T>;
+    using Subscription = queries::Subscription;
 
     explicit SearchQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 

@@ -11,8 +11,8 @@ namespace zm::test {
 LedgerReadFixture::LedgerReadFixture(bool seeded)
     : database(db::openDatabaseFile(
           dir.file(QStringLiteral("read.sqlite")),
-          db::DatabaseOptions{[] { return kReadNow; },
-                              seeded ? db::SeedFunction(db::seedDefaults) : db::SeedFunction([](db::Connection&, qint64) {})}))
+          db::DatabaseOptions{[] { return kReadNow; }, seeded ? db::SeedFunction(db::seedDefaults)
+                                                              : db::SeedFunction([](db::Connection&, qint64) {})}))
 {
 }
 
