@@ -1,7 +1,7 @@
 #include "data/queries/account_queries.h"
 
 #include "data/queries/query_rows.h"
-#include "data/db/tables/row_rules.h"
+#include "domain/ledger/account_codes.h"
 #include "domain/ledger/ledger_entry.h"
 
 namespace zm {
@@ -30,18 +30,18 @@ AccountQueryTypes::Assets loanAccounts(Connection& c, std::optional<qint64> book
     const db::AssetsTable assets;
     const QString order = QStringLiteral(" ORDER BY sort ASC, create_date DESC, id DESC");
     if (!bookId)
-        return c.selectRows(assets, QStringLiteral("WHERE type = ?1") + order, {kLoanAssetType});
-    if (*bookId == 1)
-        // Book 1 also holds every loan account bound to no book.
+        return c.selectRows(assets, QStringLiteral("WHERE type = ?1") + order, {kLoanAccountType});
+    if (*bookId == kDefaultBookId)
+        // The default book also holds every loan account bound to no book.
         return c.selectRows(assets,
                             QStringLiteral("WHERE type = ?1 AND (id IN (SELECT asset_id FROM asset_book WHERE book_id = "
                                            "?2) OR id NOT IN (SELECT asset_id FROM asset_book))")
                                 + order,
-                            {kLoanAssetType, *bookId});
+                            {kLoanAccountType, *bookId});
     return c.selectRows(assets,
                         QStringLiteral("WHERE type = ?1 AND id IN (SELECT asset_id FROM asset_book WHERE book_id = ?2)")
                             + order,
-                        {kLoanAssetType, *bookId});
+                        {kLoanAccountType, *bookId});
 }
 
 } // namespace
@@ -73,7 +73,7 @@ std::unique_ptr<db::Subscription> CreditQueries::watchCreditCards(std::function<
 {
     auto cards = [](Connection& c) {
         return c.selectRows(db::AssetsTable(), QStringLiteral("WHERE type = ?1 ORDER BY sort ASC, id ASC"),
-                            {kCreditCardAssetType});
+                            {kCreditAccountType});
     };
     return m_db->watch(cards, std::move(onResult), std::move(onError), {kAssetTable});
 }
@@ -104,7 +104,7 @@ std::unique_ptr<db::Subscription> DebtQueries::watchDebt(qint64 accountId,
 {
     auto debt = [accountId](Connection& c) -> std::optional<db::Asset> {
         return firstRow(
-            c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1 AND type = ?2"), {accountId, kLoanAssetType}));
+            c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1 AND type = ?2"), {accountId, kLoanAccountType}));
     };
     return m_db->watch(debt, std::move(onResult), std::move(onError), {kAssetTable});
 }
@@ -141,7 +141,7 @@ std::unique_ptr<db::Subscription> DebtQueries::watchFundingAccounts(std::functio
 {
     auto funding = [](Connection& c) {
         return c.selectRows(db::AssetsTable(), QStringLiteral("WHERE type != ?1 AND status = ?2 ORDER BY sort ASC, id ASC"),
-                            {kLoanAssetType, kOpenAssetStatus});
+                            {kLoanAccountType, kAccountActive});
     };
     return m_db->watch(funding, std::move(onResult), std::move(onError), {kAssetTable});
 }

@@ -59,10 +59,6 @@ qint64 noteTrashTimeAfterMove(qint64 currentTrashTime, qint64 nowMs);
 
 // The account kind whose `is_effective_asset` has the reversed sense.
 inline constexpr qint64 kLoanAssetType = 4;
-// The credit-card account kind.
-inline constexpr qint64 kCreditCardAssetType = 6;
-// The `status` of an open account (1 hidden, 2 settled).
-inline constexpr qint64 kOpenAssetStatus = 0;
 
 // True when an account counts in the totals (assets, liabilities, net worth,
 // debt summary). For a loan account (type 4) `is_effective_asset` 0 counts and
