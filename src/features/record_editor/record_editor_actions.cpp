@@ -1,6 +1,7 @@
 // The record editor's loads of stored records, its save, its keyboard model,
 // the type switch and the live reconciliation with the catalog.
 #include "features/record_editor/record_editor_model.h"
+#include "features/record_editor/record_editor_support.h"
 
 #include "core/failure.h"
 #include "data/ledger/ledger_records.h"
@@ -15,50 +16,25 @@
 
 namespace zm::editor {
 
+using namespace detail;
+
 namespace {
 
-const QString kGenericError = QStringLiteral("操作未完成，请重试。");
-const QString kRecordMissing = QStringLiteral("账单不存在或已删除");
 const QString kBookChanged = QStringLiteral("账单所属账本已变更，请重新选择新账本下的分类");
 const QString kExpressionInvalid = QStringLiteral("算式无效或除数不能为 0");
 const QString kChooseCategory = QStringLiteral("请选择分类");
 const QString kCategoryInvalid = QStringLiteral("所选分类已失效或不属于当前账本，请重新选择分类");
 const QString kAmountNotPositive = QStringLiteral("金额须大于 0");
 const QString kTransferNotPositive = QStringLiteral("转账金额须大于 0");
-const QString kDiscountNegative = QStringLiteral("优惠金额不能为负数");
-const QString kDiscountAboveAmount = QStringLiteral("优惠金额不能大于原金额");
 const QString kConvertedNotPositive = QStringLiteral("折算金额须大于 0");
 const QString kAccountsChanged =
     QStringLiteral("所选账户已失效或不属于当前账本，已重新选择账户，请确认后再保存");
 
 Failure validation(const QString& message) { return Failure(FailureCode::validation, message); }
 
-QString messageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& f) {
-        return f.message();
-    } catch (...) {
-        return kGenericError;
-    }
-}
 
-QString normalizedOrAnchor(const std::optional<QString>& code)
-{
-    return normalizeCurrency(code).value_or(kAnchorCurrency);
-}
 
-std::vector<RateRow> rateRowsOf(const std::vector<db::Currency>& currencies)
-{
-    std::vector<RateRow> rows;
-    rows.reserve(currencies.size());
-    for (const db::Currency& c : currencies)
-        rows.push_back({c.code, c.rateToAnchor});
-    return rows;
-}
 
-bool isBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
 
 bool bookExists(const std::vector<db::AccountBook>& books, qint64 id)
 {
@@ -799,10 +775,13 @@ QCoro::Task<> RecordEditorModel::runSave(bool again)
         for (const Json& v : values)
             payload.push_back(v);
         const QString commandId = m_saveCommandIds.forPayload(payload);
+        m_lastSaveCommandId = commandId;
         LedgerService service(database);
         const QString savedId = co_await service.saveRecord(commandId, draft, recordId);
         if (!self)
             co_return;
+        // Saved: the same content saved again is a new record.
+        m_formGeneration += 1;
 
         if (!again) {
             m_saving = false;
@@ -844,7 +823,6 @@ void RecordEditorModel::resetForNextRecord(std::optional<qint64> firstCategory, 
     const bool initialUsable = initial && selectable(*initial, book);
 
     m_saving = false;
-    m_formGeneration += 1;
     m_amount = KeypadValue{};
     m_targetAmountText.clear();
     m_discountText.clear();
@@ -901,6 +879,36 @@ void RecordEditorModel::resetForNextRecord(std::optional<qint64> firstCategory, 
     m_savedAgainBanner = true;
     m_errorMessage.reset();
     notify();
+}
+
+// ---- account order ------------------------------------------------------------
+
+void RecordEditorModel::reorderAccounts(const QVariantList& orderedIds)
+{
+    if (!m_db)
+        return;
+    QList<qint64> ids;
+    for (const QVariant& v : orderedIds)
+        ids.append(v.toLongLong());
+    Json payload = Json::array({"editor-account-order", ++m_accountOrderSaves});
+    Json list = Json::array();
+    for (qint64 id : ids)
+        list.push_back(id);
+    payload.push_back(list);
+    const QString commandId = m_accountOrderCommandIds.forPayload(payload);
+    auto run = [](QPointer<RecordEditorModel> self, std::shared_ptr<db::AppDatabase> database, QString commandId,
+                  QList<qint64> ids) -> QCoro::Task<> {
+        QString error;
+        try {
+            LedgerService service(database);
+            co_await service.reorderAssets(commandId, ids);
+        } catch (...) {
+            error = messageOf(std::current_exception());
+        }
+        if (self)
+            emit self->accountsReordered(error);
+    };
+    run(QPointer<RecordEditorModel>(this), m_db, commandId, ids);
 }
 
 // ---- live reconciliation --------------------------------------------------------

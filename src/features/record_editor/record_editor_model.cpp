@@ -1,9 +1,11 @@
 #include "features/record_editor/record_editor_model.h"
+#include "features/record_editor/record_editor_support.h"
 
 #include "core/failure.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/asset_table.h"
+#include "data/db/tables/record_template_table.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_deletion.h"
 #include "data/ledger/ledger_service.h"
@@ -18,12 +20,10 @@
 
 namespace zm::editor {
 
+using namespace detail;
+
 namespace {
 
-const QString kGenericError = QStringLiteral("操作未完成，请重试。");
-const QString kRecordMissing = QStringLiteral("账单不存在或已删除");
-const QString kDiscountNegative = QStringLiteral("优惠金额不能为负数");
-const QString kDiscountAboveAmount = QStringLiteral("优惠金额不能大于原金额");
 const QString kDiscountAboveTransfer = QStringLiteral("优惠金额不能大于转账金额");
 const QString kCurrentBookKey = QStringLiteral("current_book_id");
 const QString kAppSettingsKey = QStringLiteral("app_settings");
@@ -72,30 +72,9 @@ bool flagArg(const QVariantMap& args, const char* key)
                                      (it->typeId() == QMetaType::Bool && it->toBool()));
 }
 
-bool isBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
 
-QString normalizedOrAnchor(const QString& code) { return normalizeCurrency(code).value_or(kAnchorCurrency); }
 
-std::vector<RateRow> rateRowsOf(const std::vector<db::Currency>& currencies)
-{
-    std::vector<RateRow> rows;
-    rows.reserve(currencies.size());
-    for (const db::Currency& c : currencies)
-        rows.push_back({c.code, c.rateToAnchor});
-    return rows;
-}
 
-// The message a screen shows for an error.
-QString messageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& f) {
-        return f.message();
-    } catch (...) {
-        return kGenericError;
-    }
-}
 
 qint64 readCurrentBookId(db::Connection& c, const std::vector<db::AccountBook>& books)
 {
@@ -189,6 +168,43 @@ EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categor
         }
     }
     return out;
+}
+
+TemplatePrefill readTemplatePrefill(db::Connection& c, qint64 templateId)
+{
+    const auto rows = c.selectRows(db::RecordTemplatesTable(), QStringLiteral("WHERE id = ?1"), {templateId});
+    if (rows.empty())
+        throw Failure(FailureCode::validation, QStringLiteral("账单模板不存在或已删除"));
+    const db::RecordTemplate& t = rows.front();
+    TemplateSnapshot snapshot;
+    snapshot.type = int(t.type);
+    snapshot.moneyMinor = t.moneyMinor;
+    snapshot.feeMinor = t.feeMinor;
+    snapshot.bookId = t.bookId;
+    snapshot.recordCatId = t.recordCatId;
+    snapshot.assetId = t.assetId;
+    snapshot.assetId2 = t.assetId2;
+    snapshot.remark = t.remark;
+    snapshot.excludeBudget = t.excludeBudget;
+    snapshot.excludeExIn = t.excludeExIn;
+    snapshot.tags = t.tags;
+    snapshot.exi = t.exi;
+    QHash<qint64, TemplateAssetRef> accounts;
+    c.forEachRow(QStringLiteral("SELECT id, type, status FROM asset"), {}, [&](const db::RowCursor& row) {
+        accounts.insert(row.integer(0), TemplateAssetRef{row.integer(0), int(row.integer(1)), int(row.integer(2))});
+    });
+    QHash<qint64, TemplateCategoryRef> categories;
+    c.forEachRow(QStringLiteral("SELECT id, type, account_book_id, parent_cat_id, is_hide FROM record_category"), {},
+                 [&](const db::RowCursor& row) {
+                     categories.insert(row.integer(0), TemplateCategoryRef{row.integer(0), int(row.integer(1)),
+                                                                           row.integer(2), row.integer(3),
+                                                                           row.integer(4) != 0});
+                 });
+    QSet<QString> tagIds;
+    c.forEachRow(QStringLiteral("SELECT tag_id FROM tag"), {}, [&](const db::RowCursor& row) { tagIds.insert(row.text(0)); });
+    const bool bookExists =
+        !c.select(QStringLiteral("SELECT 1 AS n FROM account_book WHERE id = ?1"), {t.bookId}).empty();
+    return resolveTemplatePrefill(accounts, bookExists, categories, snapshot, tagIds);
 }
 
 void installRecordEditorDatabaseProvider(std::function<fw::Provider<std::shared_ptr<db::AppDatabase>>()> provider)
@@ -326,7 +342,8 @@ QCoro::Task<> RecordEditorModel::load(QPointer<RecordEditorModel> self)
     try {
         // Edit and copy read their record; the category book follows it.
         std::optional<QString> wanted = recordId ? recordId : copyId;
-        auto body = [wanted](db::Connection& c) {
+        const std::optional<qint64> templateId = !recordId && !copyId ? m_params.templateId : std::nullopt;
+        auto body = [wanted, templateId](db::Connection& c) {
             std::optional<qint64> book;
             if (wanted) {
                 if (const auto r = ledger::findRecord(c, *wanted))
@@ -340,11 +357,15 @@ QCoro::Task<> RecordEditorModel::load(QPointer<RecordEditorModel> self)
                                                 QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"),
                                                 {*book});
             }
-            return first;
+            std::optional<TemplatePrefill> prefill;
+            if (templateId)
+                prefill = readTemplatePrefill(c, *templateId);
+            return std::make_pair(std::move(first), std::move(prefill));
         };
-        EditorCatalog catalog = co_await database->read(std::move(body));
+        auto [catalog, prefill] = co_await database->read(std::move(body));
         if (!self)
             co_return;
+        m_loadedTemplate = std::move(prefill);
         afterCatalog(std::move(catalog), true);
     } catch (...) {
         if (!self)
@@ -381,6 +402,10 @@ void RecordEditorModel::afterCatalog(EditorCatalog catalog, bool initial)
 
     // A new record.
     m_bookId = m_catalog.currentBookId;
+    if (m_loadedTemplate) {
+        applyTemplatePrefill(*m_loadedTemplate);
+        return;
+    }
     if (!p.initialType && !m_typeFixed) {
         if (!p.initialCategoryId) {
             const int stored = storedDefaultType().value_or(RecordType::expense);
@@ -525,6 +550,62 @@ void RecordEditorModel::clearCategorySelection()
     m_categoryId.reset();
     m_parentCategoryId.reset();
     m_categoryChosen = false;
+}
+
+void RecordEditorModel::applyTemplatePrefill(const TemplatePrefill& t)
+{
+    const DiyToolbarConfig config = entryConfig();
+    const std::optional<qint64> book = m_existing ? std::optional<qint64>(m_existing->accountBookId)
+                                                  : std::optional<qint64>(m_catalog.currentBookId);
+    const bool transfer = t.type == RecordType::transfer;
+    std::optional<qint64> fallback;
+    if (!t.categoryId && !transfer && config.isEnabled(DiyToolbarAction::autoSelectFirstCategory) &&
+        m_catalog.categoriesBookId == book)
+        fallback = firstTopCategoryForType(t.type);
+    const qint64 d = m_existing ? -1 : effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
+    if (transfer) {
+        m_accounts.toAssetId = selectable(t.toAssetId, book) ? t.toAssetId : -1;
+        if (selectable(t.fromAssetId, book) && t.fromAssetId != m_accounts.toAssetId) {
+            m_accounts.fromAssetId = t.fromAssetId;
+            m_accountsGiven = true;
+        } else {
+            m_accounts.fromAssetId = d == -1 || d == m_accounts.toAssetId ? -1 : d;
+            m_accountsGiven = selectable(t.toAssetId, book);
+        }
+        m_accounts.assetId = -1;
+    } else {
+        const bool usable = selectable(t.assetId, book);
+        m_accounts = {usable ? t.assetId : d, -1, -1};
+        m_accountsGiven = usable;
+    }
+    m_type = t.type;
+    m_typeFixed = true;
+    if (transfer) {
+        clearCategorySelection();
+    } else if (!t.categoryId) {
+        m_categoryId = fallback;
+        m_parentCategoryId = fallback;
+        m_categoryChosen = false;
+    } else {
+        m_categoryId = t.categoryId;
+        m_parentCategoryId = t.topCategoryId ? t.topCategoryId : t.categoryId;
+        m_categoryChosen = true;
+    }
+    m_showAllRemarks = false;
+    setAmountTextAtEnd(t.amountText());
+    m_discountText.clear();
+    m_feeText = t.feeText();
+    m_feeFromTarget = t.feeFromTarget;
+    m_remark = t.remark;
+    m_excludeBudget = t.excludeBudget;
+    m_excludeBudgetExplicit = t.excludeBudget;
+    m_excludeExIn = t.excludeExIn;
+    m_tagIds = QSet<QString>(t.tagIds.begin(), t.tagIds.end());
+    m_sourceCurrency = transfer ? std::nullopt : normalizeCurrency(t.sourceCurrency);
+    if (transfer && m_bottomPanelMode == BottomPanelMode::frequentRemarks)
+        m_bottomPanelMode = BottomPanelMode::customKeypad;
+    m_targetAmountManual = false;
+    autoConvert();
 }
 
 // ---- keypad --------------------------------------------------------------------

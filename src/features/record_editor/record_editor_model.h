@@ -26,6 +26,7 @@
 #include "domain/rules/entry_preferences.h"
 #include "domain/rules/rate_table.h"
 #include "domain/rules/record_images.h"
+#include "domain/rules/template_rules.h"
 #include "features/common/command_ids.h"
 #include "features/framework/provider_container.h"
 #include "features/record_editor/editor_rules.h"
@@ -96,6 +97,11 @@ struct EditorCatalog {
 
     bool operator==(const EditorCatalog&) const = default;
 };
+
+// The prefill of record template `templateId` against the catalog as stored
+// now. Fails with validation "账单模板不存在或已删除" when there is no such
+// template; the template's side column failures pass through.
+TemplatePrefill readTemplatePrefill(db::Connection& c, qint64 templateId);
 
 // Reads the snapshot inside one read unit: the books, the current book,
 // the two preference documents, the accounts and their bindings, the
@@ -253,6 +259,9 @@ public:
     // Re-reads accounts and bindings and reconciles a new record's accounts
     // (after the account manager was opened from the picker).
     Q_INVOKABLE void refreshAccounts();
+    // Stores a new account order (the picker's drag and drop) through its own
+    // command-id holder, so it never disturbs the id of a save being retried.
+    Q_INVOKABLE void reorderAccounts(const QVariantList& orderedIds);
     Q_INVOKABLE QString symbolForCurrency(const QString& code) const;
 
     // ---- submit and close ----
@@ -350,7 +359,11 @@ public:
     QVariantList currencyList() const;
     qint64 defaultAccountId() const;
     bool frequentRemarksEnabled() const;
+    // The number of records saved by this editor (first element of the save
+    // payload, so that an identical next record gets a new command id).
     int formGeneration() const { return m_formGeneration; }
+    // The command id of the last save attempt ("" before the first).
+    QString lastSaveCommandId() const { return m_lastSaveCommandId; }
     const std::optional<db::LedgerRecord>& existing() const { return m_existing; }
     // The (source, target) currency pair of the form.
     std::pair<QString, QString> currencies() const;
@@ -378,6 +391,8 @@ signals:
     void loadFinished();
     // A save has ended: the record id, or empty after a failure.
     void saveFinished(const QString& recordId);
+    // An account reorder has ended ("" or the failure's message).
+    void accountsReordered(const QString& errorMessage);
 
 private:
     struct ConfirmWait;
@@ -409,6 +424,8 @@ private:
     void reconcileAccounts(std::optional<qint64> previousDefault);
     void clearCategorySelection();
     void loadFromRecord(const db::LedgerRecord& record, const QStringList& tagIds, bool copy);
+    void applyTemplatePrefill(const TemplatePrefill& prefill);
+    std::optional<TemplatePrefill> m_loadedTemplate;
     std::optional<qint64> saveBook() const;
     void resetForNextRecord(std::optional<qint64> firstCategory, const EditorCatalog& catalog);
     void finishSaveWithError(const std::exception_ptr& error);
@@ -463,6 +480,8 @@ private:
     std::optional<db::LedgerRecord> m_existing;
     ui::CommandIds m_saveCommandIds;
     ui::CommandIds m_accountOrderCommandIds;
+    int m_accountOrderSaves = 0;
+    QString m_lastSaveCommandId;
     int m_formGeneration = 0;
     bool m_loading = true;
     bool m_saving = false;

@@ -157,7 +157,7 @@ TEST_F(EditorAccountRules, ReconciliationDropsUnusableAccountsAndFollowsTheDefau
     EXPECT_TRUE(moved.changed);
 }
 
-TEST(EditorKeyboard, KeysMapToKeypadTokens)
+TEST(EditorKeyMap, KeysMapToKeypadTokens)
 {
     using Q = Qt::KeyboardModifier;
     struct Row {

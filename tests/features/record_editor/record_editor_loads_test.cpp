@@ -134,5 +134,43 @@ TEST_F(EditorLoads, EditingAForeignBillShowsItsSourceAmountUntilTheKeypadRelease
     EXPECT_EQ(e->targetAmountText(), QStringLiteral("80.00"));
 }
 
+TEST_F(EditorLoads, ATemplateFillsTheWholeFormAndAMissingOneIsRefused)
+{
+    addTag(QStringLiteral("t1"));
+    const qint64 settled = addAccount(QStringLiteral("旧卡"), std::nullopt, 0, 2);
+    exec(QStringLiteral("INSERT INTO record_template (id, type, remark, money_minor, record_cat_id, asset_id, book_id, "
+                        "exclude_budget, create_date, tags) VALUES (1, 0, '早餐', 1550, ?1, ?2, 1, 1, 0, 't1,gone')"),
+         {food, cash});
+    exec(QStringLiteral("INSERT INTO record_template (id, type, money_minor, record_cat_id, asset_id, book_id, "
+                        "create_date) VALUES (2, 0, 0, NULL, ?1, 1, 0)"),
+         {settled});
+    RecordEditorParams p;
+    p.templateId = 1;
+    auto m = open(p);
+    EXPECT_TRUE(m->errorMessage().isEmpty()) << m->errorMessage().toStdString();
+    EXPECT_EQ(m->amountText(), QStringLiteral("15.50"));
+    EXPECT_EQ(m->categoryId(), food);
+    EXPECT_TRUE(m->categoryChosen());
+    EXPECT_EQ(m->assetId(), cash);
+    EXPECT_EQ(m->remark(), QStringLiteral("早餐"));
+    EXPECT_TRUE(m->excludeBudget());
+    EXPECT_EQ(m->tagIdList(), QStringList{QStringLiteral("t1")});
+    ASSERT_FALSE(save(*m).isEmpty()) << m->errorMessage().toStdString();
+    EXPECT_EQ(records()[0].moneyMinor, 1550);
+
+    // Without a category the first one is taken when automatic selection is on;
+    // an account that can no longer be used leaves the field empty.
+    setEntryConfig(true);
+    exec(QStringLiteral("UPDATE record_category SET sort = -1 WHERE id = ?1"), {food});
+    p.templateId = 2;
+    auto second = open(p);
+    EXPECT_EQ(second->categoryId(), food);
+    EXPECT_FALSE(second->categoryChosen());
+    EXPECT_EQ(second->assetId(), -1);
+
+    p.templateId = 99;
+    EXPECT_EQ(open(p)->errorMessage(), QStringLiteral("账单模板不存在或已删除"));
+}
+
 } // namespace
 } // namespace zm::test

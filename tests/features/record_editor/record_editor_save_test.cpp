@@ -128,10 +128,39 @@ TEST_F(EditorSave, ACommandIdIsStableAcrossARetryAndADoubleSubmitMakesOneRecord)
     m->save();
     ASSERT_TRUE(waitUntil([&] { return finished >= 1 && !m->saving(); }));
     EXPECT_EQ(records().size(), 1u);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command WHERE command_id = '") +
+                    m->lastSaveCommandId() + QStringLiteral("'")),
+              1);
 
-    // The same payload in the same form generation replays: still one record.
+    // After a successful save the saved count moves on: the same content is
+    // a new command.
+    const QString first = m->lastSaveCommandId();
     EXPECT_FALSE(save(*m).isEmpty());
-    EXPECT_EQ(records().size(), 1u);
+    EXPECT_NE(m->lastSaveCommandId(), first);
+    EXPECT_EQ(records().size(), 2u);
+}
+
+TEST_F(EditorSave, AnAccountReorderBetweenARefusedSaveAndItsRetryKeepsTheSavesCommandId)
+{
+    const qint64 card = addAccount(QStringLiteral("银行卡"));
+    auto m = open();
+    m->selectCategory(food);
+    m->selectAccount(cash);
+    m->setRemark(QString(5000, QLatin1Char('x'))); // the ledger refuses it
+    type(*m, {"6"});
+    EXPECT_TRUE(save(*m).isEmpty());
+    EXPECT_EQ(m->errorMessage(), QStringLiteral("备注过长"));
+    const QString refused = m->lastSaveCommandId();
+    ASSERT_FALSE(refused.isEmpty());
+
+    QString reorderError = QStringLiteral("pending");
+    QObject::connect(m.get(), &RecordEditorModel::accountsReordered, [&](const QString& e) { reorderError = e; });
+    m->reorderAccounts({card, cash});
+    ASSERT_TRUE(waitUntil([&] { return reorderError != QLatin1String("pending"); }));
+    EXPECT_TRUE(reorderError.isEmpty()) << reorderError.toStdString();
+
+    EXPECT_TRUE(save(*m).isEmpty());
+    EXPECT_EQ(m->lastSaveCommandId(), refused);
 }
 
 TEST_F(EditorSave, SaveAndAgainStartsANewGenerationSoAnIdenticalRecordIsNew)

@@ -1,0 +1,51 @@
+// Small helpers shared by the record editor model's source files.
+#pragma once
+
+#include "core/failure.h"
+#include "data/db/tables/currency_table.h"
+#include "domain/rules/rate_table.h"
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <vector>
+
+namespace zm::editor::detail {
+
+inline const QString kGenericError = QStringLiteral("操作未完成，请重试。");
+inline const QString kRecordMissing = QStringLiteral("账单不存在或已删除");
+inline const QString kDiscountNegative = QStringLiteral("优惠金额不能为负数");
+inline const QString kDiscountAboveAmount = QStringLiteral("优惠金额不能大于原金额");
+
+// The message a screen shows for an error: a Failure's own, else the generic one.
+inline QString messageOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& f) {
+        return f.message();
+    } catch (...) {
+        return kGenericError;
+    }
+}
+
+inline bool isBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
+
+// The normalised code, "CNY" for a blank one.
+inline QString normalizedOrAnchor(const std::optional<QString>& code)
+{
+    return normalizeCurrency(code).value_or(kAnchorCurrency);
+}
+
+// The currency rows as the rate table reads them.
+inline std::vector<RateRow> rateRowsOf(const std::vector<db::Currency>& currencies)
+{
+    std::vector<RateRow> rows;
+    rows.reserve(currencies.size());
+    for (const db::Currency& c : currencies)
+        rows.push_back({c.code, c.rateToAnchor});
+    return rows;
+}
+
+} // namespace zm::editor::detail
