@@ -42,7 +42,7 @@ QString runSave(Connection& db, qint64 nowMs, std::optional<qint64> id, const Ba
         const auto asset = ledger::findAsset(db, draft.cardAssetId);
         if (!asset)
             throw Failure(FailureCode::validation, QStringLiteral("关联的资产账户不存在"));
-        if (asset->type == ledger::kLoanAccountType)
+        if (asset->type == kLoanAccountType)
             throw Failure(FailureCode::validation, QStringLiteral("不能关联借贷账户"));
     }
     db::BankCardsCompanion row{.cardType = draft.cardType,

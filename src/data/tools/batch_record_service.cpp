@@ -269,11 +269,11 @@ void checkAccountTarget(Connection& db, const BatchEditPatch& patch, const std::
             asset = ledger::findAsset(db, target);
         if (!asset)
             throw Failure(FailureCode::validation, QStringLiteral("目标账户不存在"));
-        if (asset->type == ledger::kLoanAccountType)
+        if (asset->type == kLoanAccountType)
             throw Failure(FailureCode::validation, QStringLiteral("不能选择借贷账户作为普通资金账户"));
-        if (asset->status == ledger::kAccountSettled)
+        if (asset->status == kAccountSettled)
             throw Failure(FailureCode::validation, QStringLiteral("目标账户已结清，请更换账户"));
-        if (asset->status == ledger::kAccountHidden)
+        if (asset->status == kAccountHidden)
             throw Failure(FailureCode::validation, QStringLiteral("目标账户已隐藏，请更换账户"));
     }
     for (const LoadedRecord& r : records) {

@@ -43,11 +43,11 @@ db::Asset requireUsableAsset(Connection& db, qint64 assetId, const QString& labe
     const auto asset = ledger::findAsset(db, assetId);
     if (!asset)
         throw invalid(QStringLiteral("模板关联的") + label + QStringLiteral("不存在"));
-    if (asset->type == ledger::kLoanAccountType)
+    if (asset->type == kLoanAccountType)
         throw invalid(QStringLiteral("不能选择借贷账户作为") + label);
-    if (asset->status == ledger::kAccountSettled)
+    if (asset->status == kAccountSettled)
         throw invalid(QStringLiteral("模板关联的") + label + QStringLiteral("已结清，请更换账户"));
-    if (asset->status == ledger::kAccountHidden)
+    if (asset->status == kAccountHidden)
         throw invalid(QStringLiteral("模板关联的") + label + QStringLiteral("已隐藏，请更换账户"));
     if (!ledger::isAssetVisibleInBook(db, assetId, bookId))
         throw invalid(QStringLiteral("模板关联的") + label + QStringLiteral("未绑定到所属账本"));
