@@ -9,7 +9,9 @@ namespace {
 const QString kIconSeparator = QStringLiteral("|icon:");
 constexpr qsizetype kMaxIconKeyLength = 96;
 
-bool isStrictKey(const QString& key)
+} // namespace
+
+bool isStrictBankCardIconKey(const QString& key)
 {
     static const QRegularExpression bad(QStringLiteral("[|\\s\\x{0000}-\\x{001F}]"));
     return !key.isEmpty() && key.size() <= kMaxIconKeyLength && !bad.match(key).hasMatch();
@@ -17,7 +19,7 @@ bool isStrictKey(const QString& key)
 
 // The key with "|", white space and control characters removed; none when
 // nothing usable is left.
-std::optional<QString> sanitizeIconKey(const std::optional<QString>& key)
+std::optional<QString> sanitizeBankCardIconKey(const std::optional<QString>& key)
 {
     if (!key || key->trimmed().isEmpty())
         return std::nullopt;
@@ -41,8 +43,6 @@ std::optional<QString> sanitizeIconKey(const std::optional<QString>& key)
     return cleaned;
 }
 
-} // namespace
-
 std::optional<QString> checkedCardColor(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("^#(?:[0-9A-Fa-f]{6}|[0-9A-Fa-f]{8})$"));
@@ -65,7 +65,7 @@ BankCardVisualMeta tryParseBankCardVisualMeta(const std::optional<QString>& text
     BankCardVisualMeta meta;
     if (!colourPart.isEmpty())
         meta.colorHex = checkedCardColor(colourPart);
-    if (isStrictKey(keyPart))
+    if (isStrictBankCardIconKey(keyPart))
         meta.iconKey = keyPart;
     return meta;
 }
@@ -76,7 +76,7 @@ std::optional<QString> tryEncodeBankCardVisualMeta(const std::optional<QString>&
     std::optional<QString> colour;
     if (colorHex && !colorHex->trimmed().isEmpty())
         colour = checkedCardColor(colorHex->trimmed());
-    const std::optional<QString> key = sanitizeIconKey(iconKey);
+    const std::optional<QString> key = sanitizeBankCardIconKey(iconKey);
     if (!key)
         return colour;
     return colour.value_or(QString()) + kIconSeparator + *key;

@@ -20,6 +20,15 @@ struct BankCardVisualMeta {
 // hexadecimal digits; none otherwise.
 std::optional<QString> checkedCardColor(const QString& text);
 
+// True for a key of 1 to 96 characters without "|", white space or control
+// characters (the key as it may be stored).
+bool isStrictBankCardIconKey(const QString& key);
+
+// The key with "|", white space and control characters removed (a "text:"
+// monogram keeps its prefix); none when nothing usable or over 96 characters
+// is left.
+std::optional<QString> sanitizeBankCardIconKey(const std::optional<QString>& key);
+
 // Reads the column leniently: a colour part or key part that does not pass
 // its check is dropped and the other survives; blank text gives the empty meta.
 BankCardVisualMeta tryParseBankCardVisualMeta(const std::optional<QString>& text);

@@ -151,6 +151,8 @@ bool TemplateExtra::feeFromTarget() const { return isOneOrTrue(m_json, "fee_from
 
 void TemplateExtra::setFeeFromTarget(bool fromTarget) { m_json["fee_from"] = fromTarget ? 1 : 0; }
 
+void TemplateExtra::clearFeeFromTarget() { m_json.erase("fee_from"); }
+
 // ---- tags ---------------------------------------------------------------
 
 QStringList parseTemplateTagsCsv(const std::optional<QString>& text)

@@ -58,6 +58,8 @@ public:
     bool feeFromTarget() const;
     // Writes 1 or 0.
     void setFeeFromTarget(bool fromTarget);
+    // Removes "fee_from" (templates that are not transfers carry none).
+    void clearFeeFromTarget();
 
 private:
     nlohmann::ordered_json m_json;

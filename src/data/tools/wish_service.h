@@ -1,0 +1,70 @@
+// WishService: the only writer of the wish table. Wishes are created,
+// edited, deleted, marked realized and reopened as idempotent commands; a
+// single wish and the three ordered lists are read once or watched.
+#pragma once
+
+#include "core/money.h"
+#include "data/db/database.h"
+#include "data/db/tables/wish_table.h"
+#include "data/ledger/write_command.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace zm {
+
+inline const char* const kCreateWishCommand = "create-wish-v1";
+inline const char* const kUpdateWishCommand = "update-wish-v1";
+inline const char* const kDeleteWishCommand = "delete-wish-v1";
+inline const char* const kSetWishRealizedCommand = "set-wish-realized-v1";
+
+class WishService {
+public:
+    explicit WishService(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
+
+    // Creates an open wish at the top of the open list (unless `sort` is
+    // given); returns its id (a random UUID). Fails with the input checks'
+    // validation failures and the command's.
+    QCoro::Task<QString> createWish(QString commandId, QString content, qint64 targetDate, Money value,
+                                    std::optional<QString> icon = std::nullopt, std::optional<qint64> sort = std::nullopt);
+    // Rewrites content, amount, date, icon and sort (none keeps it). Fails
+    // with validation "心愿标识无效", conflict "心愿不存在或已删除" and the checks.
+    QCoro::Task<> updateWish(QString commandId, QString id, QString content, std::optional<QString> icon,
+                             qint64 targetDate, Money value, std::optional<qint64> sort);
+    // A missing wish is no error; a blank id fails with "心愿标识无效".
+    QCoro::Task<> deleteWish(QString commandId, QString id);
+    QCoro::Task<> setWishRealized(QString commandId, QString id, bool realized);
+    QCoro::Task<> markRealized(QString commandId, QString id) { return setWishRealized(commandId, id, true); }
+    QCoro::Task<> reopenWish(QString commandId, QString id) { return setWishRealized(commandId, id, false); }
+
+    QCoro::Task<std::optional<db::Wish>> getWish(QString id);
+    std::unique_ptr<db::Subscription> watchWish(QString id, std::function<void(std::optional<db::Wish>)> onResult,
+                                                std::function<void(std::exception_ptr)> onError = nullptr);
+    std::unique_ptr<db::Subscription> watchUnrealizedWishes(std::function<void(QList<db::Wish>)> onResult,
+                                                            std::function<void(std::exception_ptr)> onError = nullptr);
+    std::unique_ptr<db::Subscription> watchRealizedWishes(std::function<void(QList<db::Wish>)> onResult,
+                                                          std::function<void(std::exception_ptr)> onError = nullptr);
+    std::unique_ptr<db::Subscription> watchAllWishes(std::function<void(QList<db::Wish>)> onResult,
+                                                     std::function<void(std::exception_ptr)> onError = nullptr);
+
+    // ---- the same work on a connection ----
+    static QString createWishIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& content,
+                                qint64 targetDate, const Money& value, const std::optional<QString>& icon,
+                                std::optional<qint64> sort);
+    static void updateWishIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& id,
+                             const QString& content, const std::optional<QString>& icon, qint64 targetDate,
+                             const Money& value, std::optional<qint64> sort);
+    static void deleteWishIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& id);
+    static void setWishRealizedIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& id,
+                                  bool realized);
+    // Open wishes in their order (realized false), realized ones in theirs
+    // (true), or all (none).
+    static QList<db::Wish> listWishes(db::Connection& db, std::optional<bool> realized);
+
+private:
+    std::shared_ptr<db::AppDatabase> m_db;
+};
+
+} // namespace zm
