@@ -8,6 +8,14 @@ using fw::PageKind;
 using fw::RouteDef;
 
 const QString kPlaceholder = QStringLiteral("qrc:/Zorvelmoor/PlaceholderPage.qml");
+const QString kRecordEditorPage = QStringLiteral("qrc:/Zorvelmoor/Features/RecordEditorPage.qml");
+
+// A route whose page is built: the given QML file instead of the placeholder.
+RouteDef withPage(RouteDef d, const QString& page)
+{
+    d.page = page;
+    return d;
+}
 
 RouteDef branch(const char* pattern, int index, const char* screen, const char* title)
 {
@@ -63,9 +71,9 @@ QList<RouteDef> buildTable()
         route("/stats/trend", plain, "AssetTrendPage", "资产趋势"),
         route("/stats/annual", plain, "AnnualReportPage", "年度报告"),
 
-        route("/record/new", PageKind::recordEditor, "RecordEditorPage", "记一笔"),
+        withPage(route("/record/new", PageKind::recordEditor, "RecordEditorPage", "记一笔"), kRecordEditorPage),
         route("/record/:id", PageKind::recordDetail, "RecordDetailPage", "账单详情"),
-        route("/record/:id/edit", PageKind::recordEditor, "RecordEditorPage", "编辑账单"),
+        withPage(route("/record/:id/edit", PageKind::recordEditor, "RecordEditorPage", "编辑账单"), kRecordEditorPage),
         route("/search", plain, "SearchPage", "搜索账单"),
         route("/records/batch", plain, "BatchEditPage", "账单批量操作"),
         route("/calendar", plain, "CalendarPage", "账单日历"),
