@@ -193,7 +193,7 @@ private slots:
         QTRY_COMPARE(item("amount")->property("text").toString(), QStringLiteral("4"));
 
         if (!m_shots.isEmpty()) {
-            ui::UiScope* kit = ui::UiScope::of(m_engine);
+            ui::UiScope* kit = ui::UiScope::ofEngine(m_engine);
             if (kit) {
                 kit->theme()->setDark(true);
                 QTest::qWait(300);

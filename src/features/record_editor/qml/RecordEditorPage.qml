@@ -99,7 +99,9 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: page.centred ? "transparent" : Theme.surface
+        anchors.margins: page.centred ? -8 : 0
+        radius: page.centred ? 20 : 0
+        color: Theme.surface
     }
 
     ColumnLayout {
