@@ -1,5 +1,8 @@
 #include "app/app_setup.h"
 
+#include "features/common/ui_scope.h"
+#include <QQmlEngine>
+
 #include "app/app_root.h"
 #include "app/providers.h"
 #include "app/global_shortcuts.h"
@@ -37,8 +40,12 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     WindowAdaptive* adaptive = parts.adaptive;
     parts.shortcuts->setDesktopProbe([adaptive] { return adaptive->isDesktop(); });
     QCoreApplication::instance()->installEventFilter(parts.shortcuts);
-    if (engine)
+    if (engine) {
         fw::AppScope::install(engine, parts.scope);
+        // The UI kit's Theme, Adaptive and PopupTracker for the screens built on it.
+        if (auto* qmlEngine = qobject_cast<QQmlEngine*>(engine); qmlEngine && !ui::UiScope::ofEngine(qmlEngine))
+            ui::UiScope::install(qmlEngine, new ui::UiScope(parts.scope));
+    }
     return parts;
 }
 

@@ -8,6 +8,14 @@ using fw::PageKind;
 using fw::RouteDef;
 
 const QString kPlaceholder = QStringLiteral("qrc:/Zorvelmoor/PlaceholderPage.qml");
+const QString kRecordEditorPage = QStringLiteral("qrc:/Zorvelmoor/Features/RecordEditorPage.qml");
+
+// A route whose page is built: the given QML file instead of the placeholder.
+RouteDef withPage(RouteDef d, const QString& page)
+{
+    d.page = page;
+    return d;
+}
 
 RouteDef branch(const char* pattern, int index, const char* screen, const char* title)
 {
@@ -43,13 +51,6 @@ RouteDef route(const char* pattern, PageKind kind, const char* screen, const cha
     return d;
 }
 
-// A route whose screen is built: `page` is its QML file.
-RouteDef withPage(RouteDef d, const char* page)
-{
-    d.page = QString::fromUtf8(page);
-    return d;
-}
-
 QList<RouteDef> buildTable()
 {
     const QStringList id{QStringLiteral("id")};
@@ -70,10 +71,10 @@ QList<RouteDef> buildTable()
         route("/stats/trend", plain, "AssetTrendPage", "资产趋势"),
         route("/stats/annual", plain, "AnnualReportPage", "年度报告"),
 
-        route("/record/new", PageKind::recordEditor, "RecordEditorPage", "记一笔"),
+        withPage(route("/record/new", PageKind::recordEditor, "RecordEditorPage", "记一笔"), kRecordEditorPage),
         withPage(route("/record/:id", PageKind::recordDetail, "RecordDetailPage", "账单详情"),
-                 "qrc:/Zorvelmoor/Features/RecordDetailPage.qml"),
-        route("/record/:id/edit", PageKind::recordEditor, "RecordEditorPage", "编辑账单"),
+                 QStringLiteral("qrc:/Zorvelmoor/Features/RecordDetailPage.qml")),
+        withPage(route("/record/:id/edit", PageKind::recordEditor, "RecordEditorPage", "编辑账单"), kRecordEditorPage),
         route("/search", plain, "SearchPage", "搜索账单"),
         route("/records/batch", plain, "BatchEditPage", "账单批量操作"),
         route("/calendar", plain, "CalendarPage", "账单日历"),
@@ -135,7 +136,7 @@ QList<RouteDef> buildTable()
         route("/export/csv", plain, "CsvImportPage", "账单导出"),
         route("/settings", plain, "DiyToolbarSettingsPage", "记账偏好"),
         withPage(route("/settings/diy-toolbar", plain, "DiyToolbarSettingsPage", "记账偏好"),
-                 "qrc:/Zorvelmoor/Features/DiyToolbarSettingsPage.qml"),
+                 QStringLiteral("qrc:/Zorvelmoor/Features/DiyToolbarSettingsPage.qml")),
         route("/settings/data-health", plain, "DataHealthPage", "数据体检"),
         route("/security/app-lock", plain, "AppLockSettingsPage", "应用安全锁"),
         route("/about", plain, "AboutHelpPage", "帮助与关于"),

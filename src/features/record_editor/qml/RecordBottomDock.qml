@@ -1,0 +1,449 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+
+// The editor's bottom dock: notices (saved banner, error), the summary and
+// amount row with the live result and the converted line, the remark row,
+// the pill toolbar, the bottom panel (keypad or frequent remarks) and, on
+// desktop, the action bar with the two panel chips and the save buttons.
+// Every control reads and writes the editor model.
+Rectangle {
+    id: dock
+    objectName: "editor-bottom-dock"
+    required property var model
+    required property Item page
+    property real panelHeight: 0
+    property real keyHeight: 0
+    property var chosenCategory: null
+    property var categories: []
+    readonly property alias amountInput: amountField
+    readonly property alias remarkField: remark
+    readonly property alias pills: pillBar
+
+    readonly property var m: model
+    readonly property bool transfer: m.type === 2
+    readonly property bool incomeLike: m.type === 1 || m.type === 9
+    readonly property color amountColor: incomeLike ? (Theme.dark ? "#FF81C784" : "#FF2E7D32")
+                                       : transfer ? Theme.primary : Theme.onSurface
+    readonly property bool remarksShown: m.desktopRemarksPanelOpen && !transfer
+    readonly property bool panelShown: panelHeight > 0 && (m.desktopKeypadPanelOpen || remarksShown)
+
+    implicitHeight: dockColumn.implicitHeight + 14
+    color: Theme.dark ? Theme.surfaceContainerLow : Theme.surfaceContainerLowest
+    radius: 18
+    // Square the lower corners: only the upper ones are rounded.
+    Rectangle { anchors { left: parent.left; right: parent.right; bottom: parent.bottom } height: 18; color: parent.color }
+    Rectangle {
+        anchors { left: parent.left; right: parent.right; bottom: parent.top }
+        height: 10
+        gradient: Gradient {
+            GradientStop { position: 0; color: "transparent" }
+            GradientStop { position: 1; color: Theme.alpha("black", Theme.dark ? 0.20 : 0.05) }
+        }
+    }
+
+    function parentOf(cat) {
+        if (!cat || cat.parentCatId === -1)
+            return null
+        for (let i = 0; i < categories.length; ++i)
+            if (categories[i].id === cat.parentCatId)
+                return categories[i]
+        return null
+    }
+    function accountName(id) {
+        const list = m.accounts
+        for (let i = 0; i < list.length; ++i)
+            if (list[i].id === id)
+                return list[i].name
+        return null
+    }
+    function currencyName(code) {
+        const list = m.currencies
+        for (let i = 0; i < list.length; ++i)
+            if (list[i].code === code)
+                return list[i].name
+        return null
+    }
+
+    ColumnLayout {
+        id: dockColumn
+        x: 14
+        y: 10
+        width: dock.width - 28
+        spacing: 8
+
+        // ---- notices ----
+        RowLayout {
+            objectName: "save-and-new-banner"
+            visible: dock.m.savedAgainBanner && dock.m.errorMessage === ""
+            Layout.fillWidth: true
+            spacing: 6
+            ZorvelIcon { width: 16; height: 16; name: "check_circle_rounded"; color: Theme.primary }
+            Label { Layout.fillWidth: true; text: "已保存，可继续记下一笔"; elide: Text.ElideRight
+                    font.pixelSize: 13; color: Theme.primary }
+            ZorvelIconButton { size: 24; glyphSize: 16; iconName: "close"; onClicked: dock.m.dismissSavedBanner ? dock.m.dismissSavedBanner() : undefined }
+        }
+        Rectangle {
+            visible: dock.m.errorMessage !== ""
+            Layout.fillWidth: true
+            implicitHeight: errorRow.implicitHeight + 12
+            radius: 10
+            color: Theme.alpha(Theme.error, 0.10)
+            RowLayout {
+                id: errorRow
+                x: 8; y: 6
+                width: parent.width - 16
+                spacing: 6
+                ZorvelIcon { width: 16; height: 16; name: "error_outline_rounded"; color: Theme.error }
+                Label { objectName: "form-error"; Layout.fillWidth: true; text: dock.m.errorMessage; maximumLineCount: 2
+                        wrapMode: Text.Wrap; elide: Text.ElideRight; font.pixelSize: 13; color: Theme.error }
+            }
+        }
+
+        // ---- summary and amount ----
+        RowLayout {
+            objectName: "editor-summary-amount-row"
+            Layout.fillWidth: true
+            spacing: 8
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Rectangle {
+                    visible: dock.transfer || !dock.chosenCategory
+                    width: 28; height: 28; radius: 14
+                    color: dock.transfer ? Theme.primary : Theme.alpha(Theme.onSurfaceVariant, 0.18)
+                    ZorvelIcon { anchors.centerIn: parent; width: 16; height: 16
+                                 name: dock.transfer ? "swap_horiz_rounded" : "category_rounded"
+                                 color: dock.transfer ? Theme.onPrimary : Theme.onSurfaceVariant }
+                }
+                CategoryIconAvatar {
+                    visible: !dock.transfer && !!dock.chosenCategory
+                    size: 28
+                    selected: true
+                    darkTheme: Theme.dark
+                    iconKey: dock.chosenCategory ? (dock.chosenCategory.icon || "") : ""
+                    parentIconKey: dock.parentOf(dock.chosenCategory) ? (dock.parentOf(dock.chosenCategory).icon || "") : ""
+                    colorHex: dock.chosenCategory ? (dock.chosenCategory.colorFill
+                              || (dock.parentOf(dock.chosenCategory) ? dock.parentOf(dock.chosenCategory).colorFill : "") || "") : ""
+                    name: dock.chosenCategory ? dock.chosenCategory.name : ""
+                    categoryType: dock.chosenCategory ? (dock.chosenCategory.type || 0) : 0
+                }
+                Label {
+                    objectName: "editor-summary"
+                    Layout.fillWidth: true
+                    elide: Text.ElideRight
+                    font.pixelSize: 15
+                    font.weight: Font.DemiBold
+                    color: !dock.transfer && !dock.chosenCategory ? Theme.onSurfaceVariant : Theme.onSurface
+                    text: dock.transfer
+                          ? (dock.accountName(dock.m.fromAssetId) || "转出账户") + " → " + (dock.accountName(dock.m.toAssetId) || "转入账户")
+                          : dock.chosenCategory
+                            ? EditorScreen.categorySummary(dock.chosenCategory.name,
+                                  dock.parentOf(dock.chosenCategory) ? dock.parentOf(dock.chosenCategory).name : null)
+                            : "请选择分类"
+                }
+            }
+            MouseArea {
+                objectName: "amount-tap-area"
+                Layout.preferredWidth: Math.min(Math.max(0.62 * dockColumn.width, 124), amountColumn.implicitWidth + 8)
+                Layout.maximumWidth: Math.max(0.62 * dockColumn.width, 124)
+                Layout.preferredHeight: amountColumn.implicitHeight
+                onClicked: if (!dock.m.saving) dock.page.focusAmount()
+                ColumnLayout {
+                    id: amountColumn
+                    anchors.right: parent.right
+                    spacing: 0
+                    Label {
+                        objectName: "amount-live-preview"
+                        visible: dock.m.amountPreview !== ""
+                        Layout.alignment: Qt.AlignRight
+                        text: dock.m.amountPreview
+                        font.pixelSize: 13
+                        color: Theme.primary
+                    }
+                    RowLayout {
+                        Layout.alignment: Qt.AlignRight
+                        spacing: dock.m.sourceCurrency === "CNY" ? 2 : 5
+                        Label {
+                            objectName: "amount-currency-symbol"
+                            visible: dock.m.sourceCurrency === "CNY"
+                            text: "¥"
+                            font.pixelSize: 16
+                            font.weight: Font.Bold
+                            color: dock.m.amountText === "" ? Theme.outline : dock.amountColor
+                        }
+                        Rectangle {
+                            objectName: "amount-currency-badge"
+                            visible: dock.m.sourceCurrency !== "CNY"
+                            radius: 6
+                            color: Theme.secondaryContainer
+                            implicitWidth: badge.implicitWidth + 10
+                            implicitHeight: badge.implicitHeight + 4
+                            Label {
+                                id: badge
+                                anchors.centerIn: parent
+                                text: dock.m.sourceCurrency + (dock.m.sourceSymbol !== "" && dock.m.sourceSymbol !== dock.m.sourceCurrency
+                                                               ? " " + dock.m.sourceSymbol : "")
+                                font.pixelSize: 11
+                                font.weight: Font.Bold
+                                color: Theme.onSecondaryContainer
+                            }
+                        }
+                        TextInput {
+                            id: amountField
+                            objectName: "amount"
+                            Layout.minimumWidth: 60
+                            horizontalAlignment: TextInput.AlignRight
+                            text: dock.m.amountText
+                            readOnly: true
+                            cursorVisible: activeFocus
+                            enabled: !dock.m.saving
+                            selectByMouse: false
+                            activeFocusOnTab: false
+                            font.pixelSize: 26
+                            font.weight: Font.ExtraBold
+                            color: dock.amountColor
+                            selectionColor: Theme.alpha(Theme.primary, 0.3)
+                            onTextChanged: if (cursorPosition !== dock.m.amountCursor) cursorPosition = dock.m.amountCursor
+                            Label {
+                                anchors.right: parent.right
+                                anchors.verticalCenter: parent.verticalCenter
+                                visible: dock.m.amountText === ""
+                                text: "0.00"
+                                font: amountField.font
+                                color: Theme.outline
+                            }
+                            Keys.onPressed: e => dock.page.routeKey(e, 1, amountField.inputMethodComposing, 0)
+                            Keys.onReleased: e => dock.page.routeKey(e, 1, amountField.inputMethodComposing, 2)
+                        }
+                    }
+                    AbstractButton {
+                        objectName: "converted-summary-tap"
+                        visible: dock.m.sourceCurrency !== dock.m.targetCurrency
+                        Layout.alignment: Qt.AlignRight
+                        focusPolicy: Qt.NoFocus
+                        onClicked: if (!dock.m.saving) sideDialogs.openConversion()
+                        contentItem: Row {
+                            spacing: 3
+                            Label {
+                                objectName: "converted-line"
+                                text: "≈ " + dock.m.targetSymbol + " " + dock.m.convertedPreview + " "
+                                      + EditorScreen.convertedLineLabel(dock.transfer,
+                                            dock.accountName(dock.transfer ? dock.m.toAssetId : dock.m.assetId),
+                                            dock.m.targetCurrency, dock.currencyName(dock.m.targetCurrency))
+                                font.pixelSize: 11
+                                color: dock.m.targetAmountManual ? Theme.primary : Theme.onSurfaceVariant
+                            }
+                            ZorvelIcon { width: 12; height: 12; name: "edit_rounded"
+                                         color: dock.m.targetAmountManual ? Theme.primary : Theme.onSurfaceVariant }
+                        }
+                    }
+                }
+            }
+        }
+
+        // ---- remark ----
+        Rectangle {
+            objectName: "editor-remark-row"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 38
+            radius: 12
+            color: Theme.nestedSurfaceColor
+            RowLayout {
+                anchors.fill: parent
+                anchors.leftMargin: 8
+                anchors.rightMargin: 4
+                spacing: 4
+                AbstractButton {
+                    focusPolicy: Qt.NoFocus
+                    implicitWidth: 26; implicitHeight: 26
+                    onClicked: if (!dock.m.saving) remark.forceActiveFocus()
+                    contentItem: ZorvelIcon { name: "sticky_note_2_rounded"; color: Theme.onSurfaceVariant }
+                }
+                TextField {
+                    id: remark
+                    objectName: "remark"
+                    Layout.fillWidth: true
+                    placeholderText: "输入备注..."
+                    placeholderTextColor: Theme.onSurfaceVariant
+                    maximumLength: 200
+                    enabled: !dock.m.saving
+                    font.pixelSize: 14
+                    color: Theme.onSurface
+                    background: Item {}
+                    text: dock.m.remark
+                    onTextEdited: dock.m.remark = text
+                    Keys.onPressed: e => dock.page.routeKey(e, 3, remark.inputMethodComposing, 0)
+                    Keys.onReleased: e => dock.page.routeKey(e, 3, remark.inputMethodComposing, 2)
+                }
+                ZorvelIconButton {
+                    objectName: "editor-remark-clear-btn"
+                    visible: remark.text !== ""
+                    size: 28; glyphSize: 16
+                    iconName: "close"
+                    tip: "清空备注"
+                    enabled: !dock.m.saving
+                    onClicked: dock.m.remark = ""
+                }
+                AbstractButton {
+                    objectName: "editor-remarks-toggle-btn"
+                    visible: dock.m.frequentRemarksEnabled && !dock.transfer
+                    focusPolicy: Qt.NoFocus
+                    implicitWidth: 30; implicitHeight: 30
+                    enabled: !dock.m.saving
+                    ToolTip.visible: hovered
+                    ToolTip.text: dock.remarksShown ? "收起常用备注" : "常用备注"
+                    onClicked: dock.toggleRemarks()
+                    contentItem: ZorvelIcon { name: dock.remarksShown ? "dialpad_rounded" : "notes_rounded"
+                                              color: dock.remarksShown ? Theme.primary : Theme.onSurfaceVariant }
+                }
+            }
+        }
+
+        RecordPillToolbar {
+            id: pillBar
+            Layout.fillWidth: true
+            model: dock.m
+            onAccountRequested: accountPicker.choose({ accounts: dock.m.accounts, selectedId: dock.m.assetId,
+                                                        allowNone: true, defaultAccountId: dock.m.defaultAccountId })
+            onTimeRequested: timePicker.openDateTime(dock.m.recordTime, dock.dateWheelStyle, dock.timeDialStyle)
+            onTagsRequested: tagPicker.open()
+            onDiscountRequested: sideDialogs.openDiscount()
+            onLocationRequested: sideDialogs.openLocation()
+            onCurrencyRequested: currencyMenu.popup()
+        }
+
+        // ---- bottom panel ----
+        Item {
+            objectName: "editor-bottom-panel-slot"
+            visible: dock.panelShown
+            Layout.fillWidth: true
+            Layout.preferredHeight: dock.panelShown ? dock.panelHeight : 0
+            RecordCustomKeypad {
+                anchors.fill: parent
+                visible: !dock.remarksShown
+                compact: true
+                imposedHeight: true
+                keyHeight: dock.keyHeight > 0 ? dock.keyHeight : 42
+                pendingOperator: dock.m.hasPendingOperator
+                canSubmit: dock.m.canSubmit
+                saving: dock.m.saving
+                onKey: v => dock.m.pressKey(v)
+                onBackspace: dock.m.pressKey("BACKSPACE")
+                onClear: dock.m.pressKey("CLEAR")
+                onEvaluate: dock.m.evaluateInPlace()
+                onSave: dock.m.save()
+                onSaveAndNew: dock.m.saveAndAgain()
+            }
+            FrequentRemarksPanel {
+                anchors.fill: parent
+                visible: dock.remarksShown
+                model: dock.m
+                onBack: dock.toggleRemarks()
+            }
+        }
+
+        // ---- desktop action bar ----
+        RowLayout {
+            objectName: "desktop-editor-action-bar"
+            Layout.fillWidth: true
+            Layout.topMargin: 2
+            spacing: 6
+            EditorToggleChip {
+                objectName: "desktop-toggle-remarks"
+                visible: dock.m.frequentRemarksEnabled && !dock.transfer
+                iconName: "notes_rounded"
+                text: "常用备注"
+                selected: dock.m.desktopRemarksPanelOpen
+                onClicked: dock.toggleRemarks()
+            }
+            EditorToggleChip {
+                objectName: "desktop-toggle-keypad"
+                iconName: "dialpad_rounded"
+                text: "小键盘"
+                selected: dock.m.desktopKeypadPanelOpen
+                onClicked: {
+                    if (dock.m.saving) return
+                    const open = !dock.m.desktopKeypadPanelOpen
+                    dock.m.desktopKeypadPanelOpen = open
+                    if (open) dock.m.desktopRemarksPanelOpen = false
+                    dock.page.focusAmount()
+                }
+            }
+            Item { Layout.fillWidth: true }
+            ZorvelSoftButton {
+                objectName: "desktop-save-and-again"
+                compact: true
+                focusPolicy: Qt.NoFocus
+                text: dockColumn.width >= 550 ? "再记 (" + (Qt.platform.os === "osx" ? "⌘" : "Ctrl") + "+Enter)" : "再记"
+                enabled: dock.m.canSubmit
+                onClicked: dock.m.triggerSaveAndAgain()
+            }
+            ZorvelFilledButton {
+                objectName: "desktop-save-button"
+                focusPolicy: Qt.NoFocus
+                implicitHeight: 36
+                text: dock.m.hasPendingOperator ? (dockColumn.width >= 550 ? "= (Enter)" : "=")
+                    : dock.m.saving ? "保存中…" : (dockColumn.width >= 550 ? "保存 (Enter)" : "保存")
+                enabled: dock.m.canSubmit
+                onClicked: dock.m.hasPendingOperator ? dock.m.evaluateInPlace() : dock.m.save()
+            }
+        }
+    }
+
+    function toggleRemarks() {
+        if (m.saving) return
+        const open = !m.desktopRemarksPanelOpen
+        m.desktopRemarksPanelOpen = open
+        if (open) m.desktopKeypadPanelOpen = false
+        else page.focusAmount()
+    }
+
+    // ---- pickers ----
+    property bool dateWheelStyle: false
+    property bool timeDialStyle: false
+    RecordDateTimeDialog {
+        id: timePicker
+        onStyleChanged: (dw, td) => { dock.dateWheelStyle = dw; dock.timeDialStyle = td }
+        onFinished: r => { if (r) dock.m.recordTime = r.dateTime; dock.page.focusAmount() }
+    }
+    ZorvelAccountPicker {
+        id: accountPicker
+        onFinished: r => {
+            if (r.openedManager) dock.m.refreshAccounts()
+            else if (r.selectedId !== undefined) dock.m.selectAccount(r.selectedId)
+            dock.page.focusAmount()
+        }
+    }
+    TagPickerDialog {
+        id: tagPicker
+        model: dock.m
+        onClosed: dock.page.focusAmount()
+    }
+    EditorSideDialogs {
+        id: sideDialogs
+        model: dock.m
+        onClosed: dock.page.focusAmount()
+    }
+    Menu {
+        id: currencyMenu
+        MenuItem {
+            objectName: "currency-option-follow-account"
+            text: "跟随账户币种"
+            onTriggered: dock.m.selectSourceCurrency("")
+        }
+        Instantiator {
+            model: dock.m.currencies
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "currency-option-" + modelData.code
+                text: modelData.code + " · " + modelData.name
+                onTriggered: dock.m.selectSourceCurrency(modelData.code)
+            }
+            onObjectAdded: (i, o) => currencyMenu.insertItem(i + 1, o)
+            onObjectRemoved: (i, o) => currencyMenu.removeItem(o)
+        }
+    }
+}

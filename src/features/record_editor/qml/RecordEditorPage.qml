@@ -1,0 +1,294 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+
+// The record editor screen ("记一笔" / "编辑账单") over RecordEditorModel:
+// the app bar, the type chips, the middle zone (subcategory strip and
+// category grid, sideways swipes between types) and the bottom dock
+// (notices, summary and amount, converted line, remark, pills, the keypad or
+// frequent-remarks panel and, on desktop, the action bar). Routes
+// "/record/new" and "/record/:id/edit" load it with `route`; on desktop
+// windows the route shows it as a centred dialog.
+FocusScope {
+    id: page
+    objectName: "record-editor-page"
+    property var route: null
+    readonly property bool centred: route ? route.modal : false
+    readonly property bool desktop: Adaptive.isDesktop
+    readonly property bool isTop: route ? route.isTop : true
+    readonly property alias editorModel: m
+    // Emitted when the editor closes outside a route (tests, embedding).
+    signal closed(var result)
+
+    RecordEditorModel {
+        id: m
+        params: page.route ? page.route.args : ({})
+        desktop: page.desktop
+        centeredModal: page.centred
+        onCloseRequested: result => page.close(result)
+        onNewRecordRequested: type => {
+            page.close(null)
+            Router.push("/record/new?type=" + type)
+        }
+        onFocusAmountRequested: page.focusAmount()
+        onFocusFieldRequested: field => {
+            if (field === 3) { remarkField.forceActiveFocus(); remarkField.cursorPosition = remarkField.length }
+            else page.focusAmount()
+        }
+        onLoadFinished: Qt.callLater(page.focusAmount)
+        onCalcError: message => { toast.text = message; toast.open(); toastTimer.restart() }
+        onSaveFinished: id => { if (id !== "") Qt.callLater(page.focusAmount) }
+    }
+
+    function close(result) {
+        if (page.route)
+            Router.popKey(page.route.routeKey, result === undefined ? null : result)
+        page.closed(result)
+    }
+    function focusAmount() {
+        if (m.loading || m.saving || !page.isTop || remarkField.activeFocus)
+            return
+        amountInput.forceActiveFocus()
+    }
+    // A key event of one of the editor's fields (0 none, 1 amount, 3 remark).
+    function routeKey(e, field, composing, phase) {
+        if (e.isAutoRepeat && phase === 0)
+            phase = 1
+        e.accepted = m.handleKeyEvent(e.key, e.modifiers, e.text, phase, field, composing, page.isTop)
+    }
+    // Keys no field took: a composing input method in either field still
+    // keeps them from the editor.
+    readonly property bool anyComposing: (remarkField && remarkField.inputMethodComposing)
+                                         || (amountInput && amountInput.inputMethodComposing)
+    Keys.onPressed: e => routeKey(e, anyComposing ? 3 : 0, anyComposing, 0)
+    Keys.onReleased: e => routeKey(e, anyComposing ? 3 : 0, anyComposing, 2)
+
+    readonly property var topCategories: {
+        const out = []
+        const list = m.categories
+        for (let i = 0; i < list.length; ++i)
+            if (list[i].parentCatId === -1)
+                out.push(list[i])
+        return out
+    }
+    readonly property var parentCategory: {
+        for (let i = 0; i < topCategories.length; ++i)
+            if (topCategories[i].id === m.parentCategoryId)
+                return topCategories[i]
+        return null
+    }
+    readonly property var subcategories: {
+        const out = []
+        if (m.parentCategoryId === -1)
+            return out
+        const list = m.categories
+        for (let i = 0; i < list.length; ++i)
+            if (list[i].parentCatId === m.parentCategoryId)
+                out.push(list[i])
+        return out
+    }
+    readonly property var chosenCategory: {
+        const list = m.categories
+        for (let i = 0; i < list.length; ++i)
+            if (list[i].id === m.categoryId)
+                return list[i]
+        return null
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.margins: page.centred ? -8 : 0
+        radius: page.centred ? 20 : 0
+        color: Theme.surface
+    }
+
+    ColumnLayout {
+        id: frame
+        anchors.fill: parent
+        spacing: 0
+
+        // ---- app bar ----
+        RowLayout {
+            objectName: "editor-app-bar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 48
+            Layout.leftMargin: page.centred ? 12 : 4
+            Layout.rightMargin: 4
+            spacing: 2
+            ZorvelIconButton {
+                objectName: "editor-back-btn"
+                visible: !page.centred && (page.route ? Router.canPop() : false)
+                iconName: "arrow_back"
+                enabled: !m.saving
+                onClicked: m.requestClose()
+            }
+            Label {
+                objectName: "editor-title"
+                Layout.fillWidth: true
+                text: m.editing ? "编辑账单" : "记一笔"
+                font.pixelSize: 18
+                font.weight: Font.Bold
+                color: Theme.onSurface
+                elide: Text.ElideRight
+            }
+            EditorBarButton { objectName: "editor-templates-btn"; visible: !m.editing; iconName: "bookmarks_outlined"
+                              tip: "账单模板"; enabled: !m.saving }
+            EditorBarButton { objectName: "record_editor_smart_fill_button"; visible: !m.editing; iconName: "auto_awesome_rounded"
+                              tip: "智能识账速填"; enabled: !m.saving }
+            EditorBarButton { objectName: "editor-diy-toolbar-btn"; iconName: "tune_rounded"; tip: "记账偏好"
+                              enabled: !m.saving; onClicked: Router.push("/settings/diy-toolbar") }
+            EditorBarButton { objectName: "editor-quick-save-btn"; iconName: "check_rounded"; tip: "保存"
+                              iconColor: Theme.primary; enabled: m.canSubmit; onClicked: m.save() }
+            Rectangle { visible: page.centred; width: 1; height: 18; color: Theme.outlineVariant
+                        Layout.leftMargin: 4; Layout.rightMargin: 4 }
+            EditorBarButton { objectName: "desktop-editor-close-btn"; visible: page.centred; iconName: "close_rounded"
+                              enabled: !m.saving; onClicked: m.requestClose() }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: m.loading
+            ZorvelLoading { anchors.centerIn: parent }
+        }
+
+        // ---- editor content with the width cap ----
+        Item {
+            id: content
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !m.loading
+            readonly property real capWidth: page.centred && page.desktop ? width
+                                           : Math.min(width, page.desktop ? 620 : 680)
+
+            ColumnLayout {
+                id: zones
+                width: content.capWidth
+                height: content.height
+                x: (content.width - width) / 2
+                spacing: 0
+
+                RecordTypeSwitcherBar {
+                    objectName: "editor-type-switcher"
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.preferredHeight: 44
+                    type: m.type
+                    enabled: !m.saving && !m.editing
+                    onChosen: code => { m.switchType(code); page.focusAmount() }
+                }
+
+                readonly property var split: EditorScreen.desktopDockLayout({
+                    height: zones.height - 44, width: zones.width,
+                    pendingOperator: m.hasPendingOperator,
+                    convertedLine: m.sourceCurrency !== m.targetCurrency,
+                    budgetHintRow: false,
+                    savedBanner: m.savedAgainBanner, errorMessage: m.errorMessage,
+                    remarksChip: m.frequentRemarksEnabled && m.type !== 2,
+                    pillCount: pills.visibleChildren.length,
+                    attachmentStrip: m.images.length > 0,
+                    keypadPanelOpen: m.desktopKeypadPanelOpen,
+                    remarksPanelOpen: m.desktopRemarksPanelOpen && m.type !== 2 })
+
+                // ---- middle zone ----
+                Flickable {
+                    id: middle
+                    objectName: "editor-zone2-scroll"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: Math.min(zones.split.middleReserve, 80)
+                    clip: true
+                    contentWidth: width
+                    contentHeight: middleColumn.implicitHeight + 16
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+                    Column {
+                        id: middleColumn
+                        x: 14
+                        y: 6
+                        width: middle.width - 28
+                        spacing: 10
+                        RecordSubcategoryStrip {
+                            width: parent.width
+                            topCategory: page.parentCategory
+                            subcategories: m.type === 2 ? [] : page.subcategories
+                            selectedId: m.categoryId
+                            enabled: !m.saving
+                            onSelected: id => { m.selectCategory(id); page.focusAmount() }
+                        }
+                        RecordCategoryGrid {
+                            objectName: "editor-category-grid"
+                            visible: m.type !== 2
+                            width: parent.width
+                            height: implicitHeight
+                            categories: page.topCategories
+                            selectedId: m.parentCategoryId
+                            enabled: !m.saving
+                            onSelected: c => { m.selectCategory(c.id); page.focusAmount() }
+                            onManage: Router.push("/categories")
+                        }
+                        TransferAccountsCard {
+                            visible: m.type === 2
+                            width: parent.width
+                            model: m
+                        }
+                    }
+
+                    // Sideways swipes over the middle zone step between types
+                    // (create mode only).
+                    DragHandler {
+                        target: null
+                        enabled: !m.editing && !m.saving
+                        xAxis.enabled: true
+                        yAxis.enabled: false
+                        property real vx: 0
+                        property real vy: 0
+                        onTranslationChanged: { vx = centroid.velocity.x; vy = centroid.velocity.y }
+                        onActiveChanged: {
+                            if (active)
+                                return
+                            const step = EditorScreen.judgeTypeDrag(translation.x, translation.y, vx, vy, false)
+                            const next = step === 0 ? -1 : EditorScreen.steppedType(m.type, step)
+                            if (next >= 0)
+                                m.switchType(next)
+                        }
+                    }
+                }
+
+                // ---- bottom dock ----
+                RecordBottomDock {
+                    id: dock
+                    Layout.fillWidth: true
+                    Layout.maximumHeight: zones.split.dockMaximum
+                    model: m
+                    page: page
+                    panelHeight: zones.split.panelHeight
+                    keyHeight: zones.split.keyHeight
+                    chosenCategory: page.chosenCategory
+                    categories: m.categories
+                }
+            }
+        }
+    }
+
+    // Re-exports of the dock's fields for the page's focus rules.
+    readonly property Item amountInput: dock.amountInput
+    readonly property Item remarkField: dock.remarkField
+    readonly property Item pills: dock.pills
+
+    Popup {
+        id: toast
+        property alias text: toastLabel.text
+        x: (page.width - width) / 2
+        y: page.height - height - 90
+        padding: 10
+        closePolicy: Popup.NoAutoClose
+        background: Rectangle { radius: 10; color: Theme.dark ? Theme.surfaceContainerHighest : "#323232" }
+        contentItem: Label { id: toastLabel; objectName: "editor-calc-error"; color: Theme.dark ? Theme.onSurface : "white" }
+        Timer { id: toastTimer; interval: 2000; onTriggered: toast.close() }
+    }
+}

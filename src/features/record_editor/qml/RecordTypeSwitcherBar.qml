@@ -1,0 +1,82 @@
+import QtQuick
+import QtQuick.Controls
+import Zorvelmoor.Features
+
+// The six record types as chips in one sideways-scrolling row: 支出 收入 转账
+// (primary tier) then 报销 预支 预收 (secondary tier). Disabled in edit mode
+// and while saving; the chosen chip scrolls into view.
+Flickable {
+    id: bar
+    property int type: 0
+    property bool enabled: true
+    signal chosen(int code)
+
+    implicitHeight: 44
+    contentWidth: row.width
+    contentHeight: height
+    flickableDirection: Flickable.HorizontalFlick
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    function revealType(code) {
+        for (let i = 0; i < repeater.count; ++i) {
+            const chip = repeater.itemAt(i)
+            if (chip && chip.code === code) {
+                const target = Math.max(0, Math.min(contentWidth - width, chip.x + chip.width / 2 - width / 2))
+                reveal.to = target
+                reveal.restart()
+            }
+        }
+    }
+    NumberAnimation { id: reveal; target: bar; property: "contentX"; duration: 160; easing.type: Easing.OutCubic }
+    onTypeChanged: Qt.callLater(() => revealType(type))
+
+    Row {
+        id: row
+        height: bar.height
+        leftPadding: 2
+        rightPadding: 2
+        Repeater {
+            id: repeater
+            model: EditorScreen.typeChips()
+            AbstractButton {
+                id: chip
+                required property var modelData
+                required property int index
+                readonly property int code: modelData.code
+                readonly property bool primary: modelData.primary
+                readonly property bool chosenChip: bar.type === code
+                objectName: "type-" + code
+                anchors.verticalCenter: parent.verticalCenter
+                // 6 between chips of a tier, 10 between the tiers.
+                leftInset: 0
+                width: implicitWidth + (index === 2 ? 10 : index < 5 ? 6 : 0)
+                rightPadding: 14 + (index === 2 ? 10 : index < 5 ? 6 : 0)
+                leftPadding: 14
+                topPadding: 7
+                bottomPadding: 7
+                rightInset: index === 2 ? 10 : index < 5 ? 6 : 0
+                focusPolicy: Qt.NoFocus
+                hoverEnabled: true
+                enabled: bar.enabled
+                text: modelData.label
+                background: Rectangle {
+                    radius: height / 2
+                    color: chip.chosenChip ? (chip.primary ? Theme.primary : Theme.secondaryContainer)
+                         : Theme.dark ? Theme.alpha(Theme.surfaceContainerHigh, 155 / 255) : Theme.surfaceContainerLow
+                    opacity: chip.enabled || chip.chosenChip ? 1 : 0.6
+                    Behavior on color { ColorAnimation { duration: 160 } }
+                }
+                contentItem: Label {
+                    text: chip.text
+                    font.pixelSize: 13
+                    font.weight: chip.chosenChip ? Font.Bold : Font.Medium
+                    horizontalAlignment: Text.AlignHCenter
+                    color: chip.chosenChip ? (chip.primary ? Theme.onPrimary : Theme.onSecondaryContainer)
+                                           : Theme.onSurfaceVariant
+                }
+                onClicked: bar.chosen(code)
+            }
+        }
+    }
+}
