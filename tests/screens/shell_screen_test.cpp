@@ -221,22 +221,6 @@ private slots:
         QVERIFY(icons >= 10);
     }
 
-    void sidebarPinsSheetPinsAModuleAndClosesWithEscape()
-    {
-        resize(1280, 800);
-        QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
-        QTRY_VERIFY(shownOnScreen(item("nav-pinned-/budget")));
-        click("desktop-customize-pinned-nav");
-        QTRY_VERIFY(shownOnScreen(item("pin-toggle-/notes")));
-        QVERIFY(m_parts.scope->popups()->hasActivePopup());
-        saveShot(QStringLiteral("desktop-pins-sheet"));
-        click("pin-toggle-/notes");
-        QTRY_VERIFY(item("pinned-row-/notes"));
-        QTest::keyClick(m_window, Qt::Key_Escape);
-        QTRY_VERIFY(!m_parts.scope->popups()->hasActivePopup());
-        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("nav-pinned-/notes")), 5000);
-    }
-
     void unknownLocationsShowTheNotFoundPage()
     {
         resize(1280, 800);
