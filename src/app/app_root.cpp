@@ -1,16 +1,62 @@
 #include "app/app_root.h"
 
+#include "features/common/app_providers.h"
 #include "features/framework/app_scope.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace zm {
 
+namespace {
+
+// The gate's conditions. There is no app lock yet, so nothing is ever
+// locked; the lifecycle sync's start-up block and critical phase restrict.
+ExternalInputs::Conditions inputConditions(fw::AppScope* scope, LifecycleSync* sync)
+{
+    QPointer<fw::AppScope> s = scope;
+    ExternalInputs::Conditions c;
+    c.locked = [] { return false; };
+    c.restricted = [sync] { return sync->startupInputBlocked() || sync->criticalPhase(); };
+    c.backgrounded = [s] { return s && s->lifecycle()->state() != fw::LifecycleState::resumed; };
+    return c;
+}
+
+} // namespace
+
 AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
-    : QObject(parent), m_scope(scope), m_localDate(scope->container())
+    : QObject(parent), m_scope(scope), m_localDate(scope->container()),
+      m_inputs(scope, inputConditions(scope, &m_sync)),
+      m_replace(scope, [this] { return m_inputs.effectiveTopRouteUri(); }, [this] { return m_sync.running(); })
 {
     m_localDate.refresh();
+    m_sync.setChores({
+        LifecycleChore{QStringLiteral("external-inputs"), ChorePhase::catchUp,
+                       [this](bool initialStartup) -> QCoro::Task<> {
+                           const bool navigated = m_inputs.drainLaunchRoutes();
+                           if (initialStartup && !navigated)
+                               m_inputs.dismissAutoOpenedStartupEditorIfNeeded();
+                           co_return;
+                       }},
+        // The pass resynchronises reminders at its end, so a pending quiet-
+        // period resync is no longer needed.
+        LifecycleChore{QStringLiteral("reminders"), ChorePhase::closing,
+                       [this](bool) -> QCoro::Task<> {
+                           m_replace.cancelReminderResync();
+                           co_return;
+                       }},
+    });
+    // After a replacement the settings and the current book are read again,
+    // once per replacement generation.
+    m_replace.setRefreshAfterReplace([this](qint64 generation) {
+        if (!m_scope || generation <= m_refreshedGeneration)
+            return;
+        m_refreshedGeneration = generation;
+        m_scope->container()->invalidate(appSettingsProvider.id());
+        m_scope->container()->invalidate(currentBookIdProvider.id());
+    });
     m_sync.setOnInitialCatchUpDone([this] {
         if (m_scope)
             m_scope->container()->setState(initialStartupSyncPendingProvider, false);
@@ -21,8 +67,17 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
 
 AppRoot::~AppRoot()
 {
-    if (m_scope)
+    if (m_scope) {
         m_scope->lifecycle()->setExitHook({});
+        if (m_databaseListener)
+            m_scope->container()->unlisten(m_databaseListener);
+        for (quint64 h : {m_prefsListener, m_maskSettingsListener}) {
+            if (h)
+                m_scope->container()->unlisten(h);
+        }
+        if (m_settingsListener)
+            m_scope->container()->unlisten(m_settingsListener);
+    }
 }
 
 void AppRoot::attachWindow(QQuickWindow* window)
@@ -30,6 +85,7 @@ void AppRoot::attachWindow(QQuickWindow* window)
     if (!window || !m_scope)
         return;
     m_scope->lifecycle()->attachWindow(window);
+    window->installEventFilter(this);
     auto* once = new QObject(this);
     connect(window, &QQuickWindow::frameSwapped, once, [this, once] {
         once->deleteLater();
@@ -56,6 +112,78 @@ void AppRoot::startUp()
     reportFirstFrame();
     m_scope->container()->setState(initialStartupSyncPendingProvider, true);
     m_sync.run(true);
+    QPointer<AppRoot> self = this;
+    m_settingsListener = m_scope->container()->listen(appSettingsProvider.def, [self] {
+        if (self)
+            self->scheduleStartupQuickRecordEvaluation();
+    });
+    if (m_maskTarget) {
+        m_prefsListener = m_scope->container()->listen(assetListDisplayPrefsProvider.def, [self] {
+            if (self)
+                self->updateAmountMask();
+        });
+        m_maskSettingsListener = m_scope->container()->listen(appSettingsProvider.def, [self] {
+            if (self)
+                self->updateAmountMask();
+        });
+        updateAmountMask();
+    }
+    scheduleStartupQuickRecordEvaluation();
+    m_databaseListener = m_scope->container()->listen(databaseProvider.def, [self] {
+        if (self)
+            self->attachDatabaseWatchers();
+    });
+    attachDatabaseWatchers();
+}
+
+void AppRoot::updateAmountMask()
+{
+    if (!m_scope || !m_maskTarget)
+        return;
+    fw::ProviderContainer* c = m_scope->container();
+    const fw::ProviderSnapshot settings = c->snapshot(appSettingsProvider, true);
+    const fw::ProviderSnapshot prefs = c->snapshot(assetListDisplayPrefsProvider, true);
+    // A reload keeps the last known value; nothing is masked before one.
+    if (settings.hasValue)
+        m_maskTarget->setHideAssetMoney(settings.value.value<AppSettings>().hideAssetMoney());
+    if (prefs.hasValue)
+        m_maskTarget->setHiddenAmountAssetIds(prefs.value.value<AssetListDisplayPrefs>().hiddenAmountAssetIdSet());
+}
+
+void AppRoot::attachDatabaseWatchers()
+{
+    if (!m_scope || !m_scope->container()->exists(databaseProvider.id()))
+        return;
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(databaseProvider, false);
+    if (s.hasValue)
+        m_replace.attach(s.value.value<DatabasePtr>());
+}
+
+void AppRoot::scheduleStartupQuickRecordEvaluation()
+{
+    if (!m_scope || m_inputs.quickRecordDecided() || m_quickRecordScheduled)
+        return;
+    m_quickRecordScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_quickRecordScheduled = false;
+        if (!m_scope || m_inputs.quickRecordDecided())
+            return;
+        const fw::ProviderSnapshot s = m_scope->container()->snapshot(appSettingsProvider, true);
+        if (!s.hasValue || !s.errorMessage.isEmpty())
+            return;
+        m_inputs.evaluateStartupQuickRecord(s.value.value<AppSettings>());
+        if (m_inputs.quickRecordDecided() && m_settingsListener) {
+            m_scope->container()->unlisten(m_settingsListener);
+            m_settingsListener = 0;
+        }
+    });
+}
+
+bool AppRoot::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::TouchBegin)
+        m_inputs.noteStartupEditorTouched();
+    return QObject::eventFilter(watched, event);
 }
 
 void AppRoot::onLifecycleChanged()

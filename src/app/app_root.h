@@ -4,8 +4,11 @@
 // the local date current, and provides the exit hook.
 #pragma once
 
+#include "app/database_replace.h"
+#include "app/external_inputs.h"
 #include "app/lifecycle_sync.h"
 #include "app/providers.h"
+#include "features/common/app_providers.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,6 +35,8 @@ public:
 
     LifecycleSync& lifecycleSync() { return m_sync; }
     LocalDateTicker& localDate() { return m_localDate; }
+    ExternalInputs& externalInputs() { return m_inputs; }
+    DatabaseReplaceWatcher& databaseReplace() { return m_replace; }
     qint64 backgroundGeneration() const { return m_backgroundGeneration; }
 
     // Follows the window's lifecycle and starts the start-up sequence once
@@ -41,17 +46,42 @@ public:
     // initial lifecycle sync without waiting for it. Runs once.
     void startUp();
 
+    // Keeps the kit's amount masking current (settings' hideAssetMoney and
+    // the account list's hidden accounts) from the start-up on.
+    void setAmountMaskTarget(ui::AppProviders* target) { m_maskTarget = target; }
+
     // A step of the exit, bounded by the caller; errors are swallowed.
     void addExitStep(std::function<QCoro::Task<>()> step) { m_exitSteps.push_back(std::move(step)); }
     // Runs the exit steps in order, then closes the database when it is open.
     QCoro::Task<> runExit();
 
+protected:
+    // Pointer presses on the window mark an auto-opened start-up editor as
+    // touched.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void onLifecycleChanged();
+    // Evaluates the start-up quick record after the current frame, once the
+    // settings are known; nothing once the decision is final.
+    void scheduleStartupQuickRecordEvaluation();
+    // Attaches the replacement and reminder watchers to the database once it
+    // is open (and again when the error view's retry reopens it).
+    void attachDatabaseWatchers();
+    void updateAmountMask();
 
     QPointer<fw::AppScope> m_scope;
     LifecycleSync m_sync;
     LocalDateTicker m_localDate;
+    ExternalInputs m_inputs;
+    DatabaseReplaceWatcher m_replace;
+    quint64 m_databaseListener = 0;
+    quint64 m_prefsListener = 0;
+    quint64 m_maskSettingsListener = 0;
+    QPointer<ui::AppProviders> m_maskTarget;
+    qint64 m_refreshedGeneration = 0;
+    quint64 m_settingsListener = 0;
+    bool m_quickRecordScheduled = false;
     std::vector<std::function<QCoro::Task<>()>> m_exitSteps;
     bool m_started = false;
     qint64 m_backgroundGeneration = 0;

@@ -1,22 +1,36 @@
 #include "app/app_setup.h"
 
-#include "features/common/ui_scope.h"
-#include <QQmlEngine>
-
 #include "app/app_root.h"
-#include "app/providers.h"
 #include "app/global_shortcuts.h"
 #include "app/route_table.h"
-#include "app/window_adaptive.h"
+#include "app/providers.h"
+#include "features/common/app_providers.h"
+#include "features/common/ui_scope.h"
 #include "features/framework/app_scope.h"
 #include "features/record_detail/feature_database.h"
 
 #include <QCoreApplication>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <QCoro/QCoroQml>
 
 namespace zm {
+
+namespace {
+
+// The router's view of the window classes: the kit's layout decisions.
+class AdaptiveModalEnvironment : public QObject, public fw::ModalEnvironment {
+public:
+    AdaptiveModalEnvironment(ui::Adaptive* adaptive, QObject* parent) : QObject(parent), m_adaptive(adaptive) {}
+    bool useCenteredModalDialog() const override { return m_adaptive->useCenteredModalDialog(); }
+    bool isExpandedDesktop() const override { return m_adaptive->isExpandedWorkspace(); }
+
+private:
+    ui::Adaptive* m_adaptive;
+};
+
+} // namespace
 
 AppParts assembleApplication(QObject* owner, QJSEngine* engine)
 {
@@ -30,21 +44,39 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     // The feature screens reach the database through this hand-down.
     parts.scope->container()->setState(featureDatabaseSourceProvider,
         std::optional<fw::Provider<FeatureDatabase>>(databaseProvider));
-    parts.adaptive = new WindowAdaptive(parts.scope);
-    parts.scope->setUiScope(parts.adaptive);
+    parts.ui = new ui::UiScope(parts.scope);
+    parts.adaptive = parts.ui->adaptive();
+    parts.scope->setUiScope(parts.ui);
+
     fw::Router* router = parts.scope->router();
-    router->setModalEnvironment(parts.adaptive);
-    QObject::connect(parts.adaptive, &WindowAdaptive::changed, router, &fw::Router::refreshModal);
+    auto* modal = new AdaptiveModalEnvironment(parts.adaptive, parts.scope);
+    router->setModalEnvironment(modal);
+    QObject::connect(parts.adaptive, &ui::Adaptive::changed, router, &fw::Router::refreshModal);
+
+    // One popup question: the kit tracks transient popups and asks the router
+    // for modal routes; the shell's observer asks the kit.
+    ui::PopupTracker* tracker = parts.ui->popupTracker();
+    tracker->setRouteModalQuery([router] { return router->hasModalOnTop(); });
+    parts.scope->popups()->setPopupQuery([tracker] { return tracker->hasActivePopup(); });
+
+    // The error view's retry closes the database and opens it again; every
+    // value over it is computed anew.
+    parts.providers = new ui::AppProviders(parts.scope);
+    fw::ProviderContainer* container = parts.scope->container();
+    parts.providers->setRetry([container] { container->invalidate(databaseProvider.id()); });
+
     parts.root = new AppRoot(parts.scope, parts.scope);
+    parts.root->setAmountMaskTarget(parts.providers);
     parts.shortcuts = new GlobalShortcuts(parts.scope, parts.scope);
-    WindowAdaptive* adaptive = parts.adaptive;
+    ui::Adaptive* adaptive = parts.adaptive;
     parts.shortcuts->setDesktopProbe([adaptive] { return adaptive->isDesktop(); });
     QCoreApplication::instance()->installEventFilter(parts.shortcuts);
     if (engine) {
         fw::AppScope::install(engine, parts.scope);
-        // The UI kit's Theme, Adaptive and PopupTracker for the screens built on it.
-        if (auto* qmlEngine = qobject_cast<QQmlEngine*>(engine); qmlEngine && !ui::UiScope::ofEngine(qmlEngine))
-            ui::UiScope::install(qmlEngine, new ui::UiScope(parts.scope));
+        if (auto* qmlEngine = qobject_cast<QQmlEngine*>(engine)) {
+            ui::UiScope::install(qmlEngine, parts.ui);
+            ui::AppProviders::install(qmlEngine, parts.providers);
+        }
     }
     return parts;
 }

@@ -1,5 +1,5 @@
 // Puts the application together: the scope with the route table, the window
-// classes the router asks, the root, the keyboard shortcuts. `main` and the
+// classes (the UI kit's Adaptive) the router asks, the root, the keyboard shortcuts. `main` and the
 // screen tests use the same assembly.
 #pragma once
 
@@ -12,16 +12,22 @@ class QQuickWindow;
 namespace zm::fw {
 class AppScope;
 }
+namespace zm::ui {
+class Adaptive;
+class AppProviders;
+class UiScope;
+}
 
 namespace zm {
 
 class AppRoot;
 class GlobalShortcuts;
-class WindowAdaptive;
 
 struct AppParts {
     fw::AppScope* scope = nullptr;
-    WindowAdaptive* adaptive = nullptr;
+    ui::UiScope* ui = nullptr;        // the kit's theme, adaptive rules and popups
+    ui::Adaptive* adaptive = nullptr; // ui->adaptive()
+    ui::AppProviders* providers = nullptr; // retry and amount masking for the kit
     AppRoot* root = nullptr;
     GlobalShortcuts* shortcuts = nullptr;
 };

@@ -38,6 +38,16 @@ QCoro::Task<> watchAppSettings(fw::Ref ref)
     ref.onDispose([sub] {});
 }
 
+QCoro::Task<> watchAssetListDisplayPrefs(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    std::shared_ptr<db::Subscription> sub = database->watch(
+        [](db::Connection& c) { return db::readPreference(c, AssetListDisplayPrefs::kPreferenceKey); },
+        [ref](std::optional<QString> text) { ref.emitValue(AssetListDisplayPrefs::parse(text)); },
+        [ref](std::exception_ptr e) { ref.emitError(e); });
+    ref.onDispose([sub] {});
+}
+
 qint64 bookIdOf(const std::optional<QString>& text)
 {
     if (!text)
@@ -117,6 +127,8 @@ const fw::Provider<DatabasePtr> databaseProvider =
     fw::futureProvider<DatabasePtr>(QStringLiteral("database"), &openDatabase);
 const fw::Provider<AppSettings> appSettingsProvider =
     fw::streamProvider<AppSettings>(QStringLiteral("appSettings"), &watchAppSettings);
+const fw::Provider<AssetListDisplayPrefs> assetListDisplayPrefsProvider =
+    fw::streamProvider<AssetListDisplayPrefs>(QStringLiteral("assetListDisplayPrefs"), &watchAssetListDisplayPrefs);
 const fw::Provider<qint64> currentBookIdProvider =
     fw::streamProvider<qint64>(QStringLiteral("currentBookId"), &watchCurrentBookId);
 const fw::Provider<std::optional<db::AccountBook>> currentBookProvider =

@@ -7,6 +7,7 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/account_book_table.h"
+#include "domain/rules/account_overview.h"
 #include "domain/rules/app_settings.h"
 #include "domain/rules/billing_period.h"
 #include "features/framework/provider_container.h"
@@ -40,6 +41,8 @@ struct CalendarMonth {
 extern const fw::Provider<DatabasePtr> databaseProvider;
 // The "app_settings" document; the defaults when it is missing or unreadable.
 extern const fw::Provider<AppSettings> appSettingsProvider;
+// "asset_list_display_prefs"; the defaults when missing or unreadable.
+extern const fw::Provider<AssetListDisplayPrefs> assetListDisplayPrefsProvider;
 // "current_book_id", 1 when missing or not an integer.
 extern const fw::Provider<qint64> currentBookIdProvider;
 // The current book row, or none when no such book exists.

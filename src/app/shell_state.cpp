@@ -66,6 +66,18 @@ QString ShellState::bookTitle() const
     return QStringLiteral("Brisaleth");
 }
 
+QColor ShellState::themeSeed() const
+{
+    const AppSettings settings = m_scope ? settingsNow(*m_scope->container()) : AppSettings::defaults();
+    return QColor::fromRgba(settings.themeSeedArgb32());
+}
+
+bool ShellState::darkTheme() const
+{
+    const AppSettings settings = m_scope ? settingsNow(*m_scope->container()) : AppSettings::defaults();
+    return settings.themeMode() == AppThemeModePreference::dark;
+}
+
 void ShellState::setIsTablet(bool tablet)
 {
     if (tablet == m_isTablet)

@@ -4,6 +4,7 @@
 // follows the current book and the settings through the providers.
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -24,6 +25,8 @@ class ShellState : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList pinnedItems READ pinnedItems NOTIFY changed)
     Q_PROPERTY(QString activePinnedRoute READ activePinnedRoute NOTIFY changed)
     Q_PROPERTY(bool isTablet READ isTablet WRITE setIsTablet NOTIFY changed)
+    Q_PROPERTY(QColor themeSeed READ themeSeed NOTIFY changed)
+    Q_PROPERTY(bool darkTheme READ darkTheme NOTIFY changed)
     Q_PROPERTY(QString syncShortLabel READ syncShortLabel CONSTANT)
     Q_PROPERTY(QString syncTooltip READ syncTooltip CONSTANT)
 
@@ -40,6 +43,11 @@ public:
     // One map per pin: route, title, shortLabel, icon, selectedIcon.
     QVariantList pinnedItems() const;
     QString activePinnedRoute() const;
+    // The settings' seed colour, and whether the theme mode asks for the
+    // dark scheme (the system mode reads as light: Qt 6.4 reports no system
+    // colour scheme).
+    QColor themeSeed() const;
+    bool darkTheme() const;
     bool isTablet() const { return m_isTablet; }
     void setIsTablet(bool tablet);
     // Without cloud sync configured the status reads as local-offline.

@@ -108,6 +108,22 @@ ApplicationWindow {
                 ZorvelSoftButton { text: "不可用"; enabled: false }
                 ZorvelTextButton { text: "全选" }
             }
+            SectionTitle { text: "筛选与分段"; topPadding: 6 }
+            Flow {
+                width: parent.width
+                spacing: 8
+                ZorvelChip { text: "全部"; checked: true }
+                ZorvelChip { text: "银行行标"; iconName: "account_balance_rounded" }
+                ZorvelChip { text: "支付与账户" }
+                ZorvelChip { text: "不可用"; enabled: false }
+            }
+            ZorvelSegmentedButton {
+                width: parent.width
+                value: "preset"
+                segments: [{ value: "preset", label: "图标库", icon: "apps_rounded" },
+                           { value: "text", label: "文字/Emoji", icon: "text_fields_rounded" },
+                           { value: "image", label: "自定义图片", icon: "image_rounded" }]
+            }
             SectionTitle { text: "空状态"; topPadding: 6 }
             ZorvelCard {
                 width: parent.width

@@ -2,6 +2,7 @@
 // with a private home directory and the default test time zone.
 #include "../support/isolated_environment.h"
 #include "main.h"
+#include "features/common/ui_scope.h"
 
 #include <QQmlEngine>
 #include <QtQuickTest>
@@ -10,7 +11,12 @@
 class Setup : public QObject {
     Q_OBJECT
 public slots:
-    void qmlEngineAvailable(QQmlEngine* engine) { zm::prepareEngine(*engine); }
+    void qmlEngineAvailable(QQmlEngine* engine)
+    {
+        zm::prepareEngine(*engine);
+        // The kit's theme, layout rules and popup tracking, owned by the engine.
+        zm::ui::UiScope::install(engine, new zm::ui::UiScope(engine));
+    }
 };
 
 int main(int argc, char** argv)

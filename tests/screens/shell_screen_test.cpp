@@ -8,7 +8,7 @@
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "app/app_root.h"
 #include "app/app_setup.h"
-#include "app/window_adaptive.h"
+#include "features/common/adaptive.h"
 #include "features/framework/app_scope.h"
 #include "main.h"
 
@@ -200,6 +200,27 @@ private slots:
         saveShot(QStringLiteral("narrow-shell"));
     }
 
+    void navigationIconsAreShippedGlyphs()
+    {
+        resize(1280, 800);
+        QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+        int icons = 0;
+        QList<QQuickItem*> all;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            all << item;
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(m_window->contentItem());
+        for (QQuickItem* i : all) {
+            if (i->inherits("zm::icons::ZorvelIcon") && i->isVisible() && !i->property("name").toString().isEmpty()) {
+                ++icons;
+                QVERIFY2(i->property("valid").toBool(), qPrintable(i->property("name").toString()));
+            }
+        }
+        QVERIFY(icons >= 10);
+    }
+
     void unknownLocationsShowTheNotFoundPage()
     {
         resize(1280, 800);
@@ -245,7 +266,7 @@ private:
         m_window->resize(w, h);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QTRY_COMPARE(int(m_parts.adaptive->width()), w);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), w);
         QTRY_COMPARE(m_window->contentItem()->width(), qreal(w));
         QSignalSpy swapped(m_window, &QQuickWindow::frameSwapped);
         m_window->contentItem()->update();

@@ -19,11 +19,9 @@ AbstractButton {
     Accessible.name: "记一笔"
     background: Rectangle {
         radius: 14
-        color: add.down ? Qt.lighter(ShellColors.primary, 1.14) : add.hovered ? Qt.lighter(ShellColors.primary, 1.06) : ShellColors.primary
+        color: add.down ? Qt.lighter(Theme.primary, 1.14) : add.hovered ? Qt.lighter(Theme.primary, 1.06) : Theme.primary
     }
     contentItem: Item {
-        // The plus sign, drawn so that it needs no icon.
-        Rectangle { anchors.centerIn: parent; width: 16; height: 2.5; radius: 1; color: ShellColors.primaryText }
-        Rectangle { anchors.centerIn: parent; width: 2.5; height: 16; radius: 1; color: ShellColors.primaryText }
+        ZorvelIcon { anchors.centerIn: parent; name: "add_rounded"; width: 24; height: 24; color: Theme.onPrimary }
     }
 }

@@ -9,12 +9,12 @@ Rectangle {
     id: bar
     objectName: visible ? "shell-bottom-bar" : ""
     property ShellState shellState
-    color: ShellColors.panel
+    color: Theme.surfaceContainerLow
 
     Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: 1
-        color: Qt.rgba(ShellColors.outlineVariant.r, ShellColors.outlineVariant.g, ShellColors.outlineVariant.b, 0.45)
+        color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.45)
     }
 
     RowLayout {

@@ -10,8 +10,9 @@ Rectangle {
     id: rail
     objectName: visible ? "desktop-nav-rail" : ""
     property ShellState shellState
-    readonly property string mod: WindowAdaptive.primaryModifierLabel
-    color: ShellColors.panel
+    signal customizeRequested()
+    readonly property string mod: Adaptive.primaryModifierLabel
+    color: Theme.surfaceContainerLow
 
     Column {
         id: top
@@ -28,14 +29,14 @@ Rectangle {
             ToolTip.delay: 600
             ToolTip.text: "切换账本：" + (rail.shellState ? rail.shellState.bookTitle : "")
             onClicked: Router.push("/books")
-            background: Rectangle { radius: 20; color: book.hovered ? Qt.darker(ShellColors.primaryContainer, 1.05) : ShellColors.primaryContainer }
-            contentItem: Label {
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                text: rail.shellState ? rail.shellState.bookTitle.substring(0, 1) : ""
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-                color: ShellColors.primaryContainerText
+            background: Rectangle { radius: 20; color: book.hovered ? Qt.darker(Theme.primaryContainer, 1.05) : Theme.primaryContainer }
+            contentItem: Item {
+                ZorvelIcon {
+                    anchors.centerIn: parent
+                    name: "book_outlined"
+                    width: 20; height: 20
+                    color: Theme.onPrimaryContainer
+                }
             }
         }
         AddRecordButton {
@@ -76,10 +77,14 @@ Rectangle {
                 selected: Router.currentBranch === 2
                 onClicked: Router.goBranch(2)
             }
-            Rectangle {
+            ZorvelIconButton {
+                objectName: rail.visible ? "desktop-customize-pinned-nav" : ""
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 32; height: 1
-                color: ShellColors.outlineVariant
+                iconName: "tune_rounded"
+                size: 32
+                glyphSize: 18
+                tip: "自定义常用功能"
+                onClicked: rail.customizeRequested()
             }
             Repeater {
                 model: rail.shellState ? rail.shellState.pinnedItems : []

@@ -12,9 +12,10 @@ Rectangle {
     id: sidebar
     objectName: visible ? "desktop-sidebar" : ""
     property ShellState shellState
-    readonly property string mod: WindowAdaptive.primaryModifierLabel
-    readonly property bool hints: WindowAdaptive.isDesktop
-    color: ShellColors.panel
+    signal customizeRequested()
+    readonly property string mod: Adaptive.primaryModifierLabel
+    readonly property bool hints: Adaptive.isDesktop
+    color: Theme.surfaceContainerLow
 
     ColumnLayout {
         anchors.fill: parent
@@ -36,7 +37,7 @@ Rectangle {
                 onClicked: Router.push("/books")
                 background: Rectangle {
                     radius: 14
-                    color: bookCard.hovered ? ShellColors.surfaceContainer : ShellColors.surface
+                    color: bookCard.hovered ? Theme.surfaceContainer : Theme.surfaceContainerLowest
                     border.color: Qt.rgba(0, 0, 0, 0.05)
                 }
                 contentItem: RowLayout {
@@ -44,13 +45,13 @@ Rectangle {
                     Rectangle {
                         Layout.leftMargin: 10
                         width: 28; height: 28; radius: 8
-                        color: ShellColors.primaryContainer
-                        ShellIcon { anchors.centerIn: parent; name: "book_rounded"; color: ShellColors.primaryContainerText; size: 18 }
+                        color: Theme.primaryContainer
+                        ZorvelIcon { anchors.centerIn: parent; name: "book_rounded"; color: Theme.onPrimaryContainer; implicitWidth: 18; implicitHeight: 18 }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        Label { text: "当前账本"; font.pixelSize: 11; color: ShellColors.surfaceVariantText }
+                        Label { text: "当前账本"; font.pixelSize: 11; color: Theme.onSurfaceVariant }
                         Label {
                             objectName: "desktop-book-title"
                             Layout.fillWidth: true
@@ -58,10 +59,10 @@ Rectangle {
                             elide: Text.ElideRight
                             font.pixelSize: 14
                             font.weight: Font.DemiBold
-                            color: ShellColors.surfaceText
+                            color: Theme.onSurface
                         }
                     }
-                    ShellIcon { Layout.rightMargin: 10; name: "unfold_more_rounded"; size: 18 }
+                    ZorvelIcon { Layout.rightMargin: 10; name: "unfold_more_rounded"; implicitWidth: 18; implicitHeight: 18 }
                 }
             }
 
@@ -77,21 +78,21 @@ Rectangle {
                 onClicked: sidebar.shellState.openNewRecord()
                 background: Rectangle {
                     radius: 12
-                    color: addButton.down ? Qt.darker(ShellColors.primary, 1.12)
-                         : addButton.hovered ? Qt.lighter(ShellColors.primary, 1.08) : ShellColors.primary
+                    color: addButton.down ? Qt.darker(Theme.primary, 1.12)
+                         : addButton.hovered ? Qt.lighter(Theme.primary, 1.08) : Theme.primary
                 }
                 contentItem: RowLayout {
                     spacing: 8
                     Item { Layout.fillWidth: true }
-                    ShellIcon { name: "add_rounded"; color: ShellColors.primaryText; size: 20 }
-                    Label { text: "记一笔"; color: ShellColors.primaryText; font.pixelSize: 14; font.weight: Font.DemiBold }
+                    ZorvelIcon { name: "add_rounded"; color: Theme.onPrimary; implicitWidth: 20; implicitHeight: 20 }
+                    Label { text: "记一笔"; color: Theme.onPrimary; font.pixelSize: 14; font.weight: Font.DemiBold }
                     Rectangle {
                         visible: sidebar.hints
                         radius: 6
                         implicitWidth: chipText.implicitWidth + 10
                         implicitHeight: 18
                         color: Qt.rgba(1, 1, 1, 0.2)
-                        Label { id: chipText; anchors.centerIn: parent; text: sidebar.mod + "+N"; font.pixelSize: 10; color: ShellColors.primaryText }
+                        Label { id: chipText; anchors.centerIn: parent; text: sidebar.mod + "+N"; font.pixelSize: 10; color: Theme.onPrimary }
                     }
                     Item { Layout.fillWidth: true }
                 }
@@ -138,14 +139,26 @@ Rectangle {
                     onClicked: Router.goBranch(2)
                 }
 
-                Label {
+                RowLayout {
+                    Layout.fillWidth: true
                     Layout.topMargin: 12
                     Layout.leftMargin: 12
                     Layout.bottomMargin: 2
-                    text: "常用功能"
-                    font.pixelSize: 12
-                    font.weight: Font.DemiBold
-                    color: ShellColors.surfaceVariantText
+                    Label {
+                        Layout.fillWidth: true
+                        text: "常用功能"
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Theme.onSurfaceVariant
+                    }
+                    ZorvelIconButton {
+                        objectName: sidebar.visible ? "desktop-customize-pinned-nav" : ""
+                        iconName: "tune_rounded"
+                        size: 26
+                        glyphSize: 16
+                        tip: "自定义常用功能"
+                        onClicked: sidebar.customizeRequested()
+                    }
                 }
 
                 Repeater {
@@ -209,20 +222,20 @@ Rectangle {
                 ToolTip.visible: hovered
                 ToolTip.delay: 600
                 ToolTip.text: sidebar.shellState ? sidebar.shellState.syncTooltip : ""
-                onClicked: sidebar.shellState.openBackup(WindowAdaptive.isExpandedWorkspace)
+                onClicked: sidebar.shellState.openBackup(Adaptive.isExpandedWorkspace)
                 background: Rectangle { radius: 8; color: syncLine.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent" }
                 contentItem: RowLayout {
                     spacing: 6
-                    ShellIcon { Layout.leftMargin: 6; name: "cloud_off_outlined"; size: 16 }
+                    ZorvelIcon { Layout.leftMargin: 6; name: "cloud_off_outlined"; implicitWidth: 16; implicitHeight: 16 }
                     Label {
                         Layout.fillWidth: true
                         text: sidebar.shellState ? sidebar.shellState.syncShortLabel : ""
                         elide: Text.ElideRight
                         font.pixelSize: 12
                         font.weight: Font.Medium
-                        color: ShellColors.surfaceVariantText
+                        color: Theme.onSurfaceVariant
                     }
-                    Label { Layout.rightMargin: 6; text: "›"; font.pixelSize: 15; color: ShellColors.surfaceVariantText }
+                    ZorvelIcon { Layout.rightMargin: 6; name: "chevron_right_rounded"; implicitWidth: 16; implicitHeight: 16; color: Theme.onSurfaceVariant }
                 }
             }
         }

@@ -15,16 +15,22 @@ ApplicationWindow {
     minimumHeight: 480
     visible: true
     title: Qt.locale().name.toLowerCase().startsWith("zh") ? "Brisaleth" : "Zorvelmoor"
-    font.family: "WenQuanYi Micro Hei"
+    font: Theme.font
 
-    Material.theme: Material.Light
-    Material.accent: ShellColors.primary
-    Material.primary: ShellColors.primary
-    Material.background: ShellColors.background
-    color: ShellColors.background
+    Material.theme: Theme.dark ? Material.Dark : Material.Light
+    Material.accent: Theme.primary
+    Material.primary: Theme.primary
+    Material.background: Theme.surface
+    color: Theme.surface
 
-    Binding { target: WindowAdaptive; property: "windowWidth"; value: window.width }
-    Binding { target: WindowAdaptive; property: "windowHeight"; value: window.height }
+    // The theme follows the settings' mode and seed colour.
+    ShellState { id: settingsState }
+    Binding { target: Theme; property: "seed"; value: settingsState.themeSeed }
+    Binding { target: Theme; property: "dark"; value: settingsState.darkTheme }
+    Binding { target: Theme; property: "desktop"; value: Adaptive.isDesktop }
+
+    Binding { target: Adaptive; property: "windowWidth"; value: window.width }
+    Binding { target: Adaptive; property: "windowHeight"; value: window.height }
 
     onClosing: (close) => {
         close.accepted = false

@@ -11,6 +11,12 @@ AbstractButton {
     property string selectedIconName
     property string hint
     property bool selected: false
+    // The selected fill: the container colour blended toward the primary
+    // container (more while pressed), and the accent of icon and label.
+    readonly property color selectedFill: Theme.dark
+        ? Theme.mix(Theme.surfaceContainerHigh, Theme.primaryContainer, down ? 0.72 : 0.56)
+        : Theme.mix(Theme.surfaceContainerLowest, Theme.primaryContainer, down ? 0.84 : 0.70)
+    readonly property color accent: Theme.dark ? Theme.onPrimaryContainer : Theme.primary
     property int badgeCount: 0
     property bool compact: false
 
@@ -23,26 +29,26 @@ AbstractButton {
 
     background: Rectangle {
         radius: 12
-        color: tile.selected ? ShellColors.selectedTile
-             : tile.down ? Qt.rgba(ShellColors.primary.r, ShellColors.primary.g, ShellColors.primary.b, 0.10)
+        color: tile.selected ? tile.selectedFill
+             : tile.down ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.10)
              : tile.hovered ? Qt.rgba(0, 0, 0, 0.05) : "transparent"
         Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
     }
 
     contentItem: RowLayout {
         spacing: 12
-        ShellIcon {
+        ZorvelIcon {
             Layout.leftMargin: 12
             name: tile.selected ? tile.selectedIconName : tile.iconName
-            color: tile.selected ? ShellColors.primary : ShellColors.surfaceVariantText
-            size: 20
+            color: tile.selected ? tile.accent : Theme.onSurfaceVariant
+            implicitWidth: 20; implicitHeight: 20
             Rectangle {
                 visible: tile.badgeCount > 0
                 anchors { right: parent.right; top: parent.top; rightMargin: -6; topMargin: -4 }
                 width: Math.max(16, badgeText.implicitWidth + 8)
                 height: 16
                 radius: 8
-                color: ShellColors.error
+                color: Theme.error
                 Text { id: badgeText; anchors.centerIn: parent; text: tile.badgeCount; color: "white"; font.pixelSize: 10 }
             }
         }
@@ -52,7 +58,7 @@ AbstractButton {
             elide: Text.ElideRight
             font.pixelSize: tile.compact ? 14 : 15
             font.weight: tile.selected ? Font.DemiBold : Font.Medium
-            color: tile.selected ? ShellColors.primary : ShellColors.surfaceText
+            color: tile.selected ? tile.accent : Theme.onSurface
         }
         Label {
             Layout.rightMargin: 12
@@ -60,7 +66,7 @@ AbstractButton {
             text: tile.hint
             font.pixelSize: 11
             opacity: 0.65
-            color: ShellColors.surfaceVariantText
+            color: Theme.onSurfaceVariant
         }
     }
 }

@@ -18,14 +18,14 @@ FocusScope {
             text: "页面不存在"
             font.pixelSize: 20
             font.weight: Font.DemiBold
-            color: ShellColors.surfaceText
+            color: Theme.onSurface
         }
         Label {
             objectName: "not-found-location"
             Layout.alignment: Qt.AlignHCenter
             text: page.route && page.route.args ? page.route.args.location : ""
             font.pixelSize: 13
-            color: ShellColors.surfaceVariantText
+            color: Theme.onSurfaceVariant
         }
         Button {
             objectName: "not-found-home"

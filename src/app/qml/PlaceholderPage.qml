@@ -37,11 +37,12 @@ FocusScope {
             Layout.leftMargin: page.route && page.route.modal ? 16 : 20
             Layout.rightMargin: 12
             spacing: 8
-            ToolButton {
+            ZorvelIconButton {
                 objectName: visible ? "page-back-button" : ""
                 visible: page.closable && !(page.route && page.route.modal)
-                text: "‹"
-                font.pixelSize: 22
+                iconName: "arrow_back"
+                size: 36
+                tip: "返回"
                 onClicked: Router.popKey(page.route.routeKey)
             }
             Label {
@@ -50,14 +51,12 @@ FocusScope {
                 text: page.moduleTitle
                 font.pixelSize: 20
                 font.weight: Font.DemiBold
-                color: ShellColors.surfaceText
+                color: Theme.onSurface
                 elide: Text.ElideRight
             }
-            ToolButton {
+            ZorvelCloseButton {
                 objectName: visible ? "page-close-button" : ""
                 visible: page.closable && page.route && page.route.modal
-                text: "✕"
-                font.pixelSize: 15
                 onClicked: Router.popKey(page.route.routeKey)
             }
         }
@@ -65,33 +64,17 @@ FocusScope {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Column {
+            ZorvelEmptyState {
                 anchors.centerIn: parent
-                spacing: 10
                 width: Math.min(parent.width - 48, 420)
-                Label {
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    text: page.moduleTitle
-                    font.pixelSize: 17
-                    font.weight: Font.Medium
-                    color: ShellColors.surfaceText
-                }
-                Label {
+                iconName: "construction_rounded"
+                title: page.moduleTitle
+                description: "此页面尚未提供。"
+                action: Label {
                     objectName: "placeholder-note"
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: "此页面尚未提供。"
-                    font.pixelSize: 13
-                    color: ShellColors.surfaceVariantText
-                }
-                Label {
-                    width: parent.width
-                    horizontalAlignment: Text.AlignHCenter
                     text: page.route ? page.route.location : ""
                     font.pixelSize: 12
-                    color: Qt.rgba(ShellColors.surfaceVariantText.r, ShellColors.surfaceVariantText.g, ShellColors.surfaceVariantText.b, 0.7)
+                    color: Theme.alpha(Theme.onSurfaceVariant, 0.7)
                 }
             }
         }

@@ -9,6 +9,12 @@ AbstractButton {
     property string iconName
     property string selectedIconName
     property bool selected: false
+    // The selected fill: the container colour blended toward the primary
+    // container (more while pressed), and the accent of icon and label.
+    readonly property color selectedFill: Theme.dark
+        ? Theme.mix(Theme.surfaceContainerHigh, Theme.primaryContainer, down ? 0.72 : 0.56)
+        : Theme.mix(Theme.surfaceContainerLowest, Theme.primaryContainer, down ? 0.84 : 0.70)
+    readonly property color accent: Theme.dark ? Theme.onPrimaryContainer : Theme.primary
     property int badgeCount: 0
     property int pillWidth: 48
     property string tip
@@ -33,15 +39,15 @@ AbstractButton {
             width: slot.pillWidth
             height: 28
             radius: 14
-            color: slot.selected ? (slot.down ? Qt.darker(ShellColors.selectedTile, 1.05) : ShellColors.selectedTile)
-                 : slot.down ? Qt.rgba(ShellColors.primary.r, ShellColors.primary.g, ShellColors.primary.b, 0.10)
+            color: slot.selected ? slot.selectedFill
+                 : slot.down ? Qt.rgba(Theme.primary.r, Theme.primary.g, Theme.primary.b, 0.10)
                  : slot.hovered ? Qt.rgba(0, 0, 0, 0.06) : "transparent"
             Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
-            ShellIcon {
+            ZorvelIcon {
                 anchors.centerIn: parent
                 name: slot.selected ? slot.selectedIconName : slot.iconName
-                color: slot.selected ? ShellColors.primary : ShellColors.surfaceVariantText
-                size: 21
+                color: slot.selected ? slot.accent : Theme.onSurfaceVariant
+                implicitWidth: 21; implicitHeight: 21
             }
             Rectangle {
                 visible: slot.badgeCount > 0
@@ -49,7 +55,7 @@ AbstractButton {
                 width: Math.max(16, badge.implicitWidth + 8)
                 height: 16
                 radius: 8
-                color: ShellColors.error
+                color: Theme.error
                 Text { id: badge; anchors.centerIn: parent; text: slot.badgeCount; color: "white"; font.pixelSize: 10 }
             }
         }
@@ -61,7 +67,7 @@ AbstractButton {
             elide: Text.ElideRight
             font.pixelSize: 12
             font.weight: slot.selected ? Font.DemiBold : Font.Medium
-            color: slot.selected ? ShellColors.primary : ShellColors.surfaceVariantText
+            color: slot.selected ? slot.accent : Theme.onSurfaceVariant
         }
     }
 }

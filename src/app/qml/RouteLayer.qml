@@ -61,14 +61,14 @@ FocusScope {
         width: layer.frameWidth
         height: layer.frameHeight
         radius: 20
-        color: ShellColors.surface
+        color: Theme.surfaceContainerLowest
         border.color: Qt.rgba(0, 0, 0, 0.06)
     }
 
     Rectangle {
         anchors.fill: parent
         visible: !layer.modal
-        color: ShellColors.background
+        color: Theme.surface
     }
 
     Loader {

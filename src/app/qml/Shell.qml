@@ -10,13 +10,13 @@ FocusScope {
     id: shell
     objectName: "shell"
 
-    readonly property bool sideNavigation: WindowAdaptive.useSideNavigation
-    readonly property bool expanded: WindowAdaptive.isExpandedWorkspace
+    readonly property bool sideNavigation: Adaptive.useSideNavigation
+    readonly property bool expanded: Adaptive.isExpandedWorkspace
     readonly property int panelWidth: !sideNavigation ? 0 : (expanded ? 208 : 76)
 
     ShellState {
         id: shellState
-        isTablet: WindowAdaptive.isTablet
+        isTablet: Adaptive.isTablet
     }
 
     DesktopSidebar {
@@ -25,6 +25,7 @@ FocusScope {
         width: 208
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         shellState: shellState
+        onCustomizeRequested: pinsSheet.show()
     }
 
     DesktopRail {
@@ -33,6 +34,12 @@ FocusScope {
         width: 76
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         shellState: shellState
+        onCustomizeRequested: pinsSheet.show()
+    }
+
+    SidebarPinsSheet {
+        id: pinsSheet
+        anchors.fill: parent
     }
 
     Rectangle {
@@ -40,7 +47,7 @@ FocusScope {
         x: shell.panelWidth
         width: 1
         anchors { top: parent.top; bottom: parent.bottom }
-        color: Qt.rgba(ShellColors.outlineVariant.r, ShellColors.outlineVariant.g, ShellColors.outlineVariant.b, 0.45)
+        color: Qt.rgba(Theme.outlineVariant.r, Theme.outlineVariant.g, Theme.outlineVariant.b, 0.45)
     }
 
     Item {

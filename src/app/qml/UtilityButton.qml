@@ -15,21 +15,21 @@ AbstractButton {
     ToolTip.text: tip
     background: Rectangle {
         radius: 10
-        color: button.down ? Qt.darker(ShellColors.surfaceContainer, 1.06)
-             : button.hovered ? Qt.darker(ShellColors.surfaceContainer, 1.03) : ShellColors.surfaceContainer
+        color: button.down ? Qt.darker(Theme.surfaceContainer, 1.06)
+             : button.hovered ? Qt.darker(Theme.surfaceContainer, 1.03) : Theme.surfaceContainer
     }
     implicitWidth: 80
     contentItem: Item {
         Row {
             anchors.centerIn: parent
             spacing: 5
-            ShellIcon { anchors.verticalCenter: parent.verticalCenter; name: button.iconName; size: 16 }
+            ZorvelIcon { anchors.verticalCenter: parent.verticalCenter; name: button.iconName; implicitWidth: 16; implicitHeight: 16 }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 font.pixelSize: 13
                 font.weight: Font.Medium
-                color: ShellColors.surfaceText
+                color: Theme.onSurface
             }
         }
     }

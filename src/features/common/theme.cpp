@@ -17,6 +17,53 @@ const QStringList& cjkFontFallback()
     return list;
 }
 
+ControlMetrics controlMetrics(bool desktop)
+{
+    if (!desktop)
+        return ControlMetrics{};
+    ControlMetrics m;
+    m.buttonMinHeight = 40;
+    m.segmentedMinHeight = 38;
+    m.segmentedHorizontalPadding = 10;
+    m.segmentedVerticalPadding = 6;
+    m.chipHorizontalPadding = 10;
+    m.chipVerticalPadding = 4;
+    m.inputVerticalPadding = 8;
+    return m;
+}
+
+StateColors chipColors(const ColorScheme& scheme, bool enabled, bool selected)
+{
+    if (!enabled)
+        return {withOpacity(scheme.onSurface, 0.06), withOpacity(scheme.onSurface, 0.38),
+                withOpacity(scheme.onSurface, 0.38)};
+    if (selected)
+        return {softButtonFillOf(scheme), scheme.onSecondaryContainer, scheme.onPrimaryContainer};
+    return {nestedSurfaceColorOf(scheme), scheme.onSurfaceVariant, scheme.onSurfaceVariant};
+}
+
+StateColors segmentColors(const ColorScheme& scheme, bool enabled, bool selected)
+{
+    if (!enabled)
+        return {withOpacity(scheme.onSurface, 0.05), withOpacity(scheme.onSurface, 0.38),
+                withOpacity(scheme.onSurface, 0.38)};
+    if (selected)
+        return {softButtonFillOf(scheme), scheme.onPrimaryContainer,
+                scheme.dark ? scheme.onPrimaryContainer : scheme.primary};
+    return {nestedSurfaceColorOf(scheme), scheme.onSurfaceVariant, scheme.onSurfaceVariant};
+}
+
+namespace {
+
+QVariantMap styleMap(const StateColors& c)
+{
+    return {{QStringLiteral("background"), c.background},
+            {QStringLiteral("foreground"), c.foreground},
+            {QStringLiteral("icon"), c.icon}};
+}
+
+} // namespace
+
 Theme::Theme(UiScope&, QObject* parent)
     : QObject(parent), m_seed(0x13, 0x8E, 0xAA)
 {
@@ -54,8 +101,29 @@ void Theme::rebuild()
     m_scheme = ColorScheme::fromSeed(m_seed, m_scheme.dark);
 }
 
+void Theme::setDesktop(bool desktop)
+{
+    if (desktop == m_desktop)
+        return;
+    m_desktop = desktop;
+    m_metrics = controlMetrics(desktop);
+    emit changed();
+}
+
+QVariantMap Theme::chipStyle(bool enabled, bool selected) const
+{
+    return styleMap(chipColors(m_scheme, enabled, selected));
+}
+
+QVariantMap Theme::segmentStyle(bool enabled, bool selected) const
+{
+    return styleMap(segmentColors(m_scheme, enabled, selected));
+}
+
 QStringList Theme::fontFamilies() const
 {
+    if (!m_desktop)
+        return {}; // the platform's default family
     QStringList families = cjkFontFallback();
     families.insert(families.size() - 1, QStringLiteral("WenQuanYi Micro Hei"));
     return families;
@@ -64,7 +132,8 @@ QStringList Theme::fontFamilies() const
 QFont Theme::font() const
 {
     QFont f;
-    f.setFamilies(fontFamilies());
+    if (const QStringList families = fontFamilies(); !families.isEmpty())
+        f.setFamilies(families);
     f.setPixelSize(14);
     return f;
 }

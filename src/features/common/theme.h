@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QObject>
 #include <QStringList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -21,6 +22,31 @@ class UiScope;
 
 // The Chinese font families applied to desktop text, in order of preference.
 const QStringList& cjkFontFallback();
+
+// The control sizes of the desktop theme and of the base theme.
+struct ControlMetrics {
+    int buttonMinHeight = 42;           // filled, soft and text buttons
+    int segmentedMinHeight = 36;
+    int segmentedHorizontalPadding = 0;
+    int segmentedVerticalPadding = 0;
+    int chipHorizontalPadding = 8;
+    int chipVerticalPadding = 2;
+    int inputVerticalPadding = 7;       // content of text inputs
+    bool operator==(const ControlMetrics&) const = default;
+};
+
+// The metrics for desktop (true) or touch-sized (false) styling.
+ControlMetrics controlMetrics(bool desktop);
+
+// The colours of a chip or a segment by state, tested in the order
+// disabled, selected, other.
+struct StateColors {
+    QColor background;
+    QColor foreground;
+    QColor icon;
+};
+StateColors chipColors(const ColorScheme& scheme, bool enabled, bool selected);
+StateColors segmentColors(const ColorScheme& scheme, bool enabled, bool selected);
 
 class Theme : public QObject {
     Q_OBJECT
@@ -55,8 +81,20 @@ class Theme : public QObject {
     Q_PROPERTY(QColor softButtonFill READ softButtonFill NOTIFY changed)
     Q_PROPERTY(QColor modalSurface READ modalSurface NOTIFY changed)
     Q_PROPERTY(QColor barrierColor READ barrierColor CONSTANT)
-    Q_PROPERTY(QFont font READ font CONSTANT)
-    Q_PROPERTY(QStringList fontFamilies READ fontFamilies CONSTANT)
+    Q_PROPERTY(QFont font READ font NOTIFY changed)
+    Q_PROPERTY(QStringList fontFamilies READ fontFamilies NOTIFY changed)
+    // Desktop styling: the Chinese fallback list on every text, desktop
+    // control sizes. The shell binds it to Adaptive.isDesktop.
+    Q_PROPERTY(bool desktop READ desktop WRITE setDesktop NOTIFY changed)
+    Q_PROPERTY(int buttonMinHeight READ buttonMinHeight NOTIFY changed)
+    Q_PROPERTY(int segmentedMinHeight READ segmentedMinHeight NOTIFY changed)
+    Q_PROPERTY(int segmentedHorizontalPadding READ segmentedHorizontalPadding NOTIFY changed)
+    Q_PROPERTY(int segmentedVerticalPadding READ segmentedVerticalPadding NOTIFY changed)
+    Q_PROPERTY(int chipHorizontalPadding READ chipHorizontalPadding NOTIFY changed)
+    Q_PROPERTY(int chipVerticalPadding READ chipVerticalPadding NOTIFY changed)
+    Q_PROPERTY(int inputVerticalPadding READ inputVerticalPadding NOTIFY changed)
+    // Tooltip text: white on a light theme, black on a dark one.
+    Q_PROPERTY(QColor tooltipText READ tooltipText NOTIFY changed)
 
 public:
     // The scope is required so that QML never constructs a second theme.
@@ -100,10 +138,28 @@ public:
     QColor modalSurface() const { return modalSurfaceOf(m_scheme); }
     // Black at 54 %, the barrier under modal dialogs.
     QColor barrierColor() const { return QColor(0, 0, 0, 0x8A); }
-    // The window font: the Chinese fallback list with WenQuanYi Micro Hei
-    // before sans-serif, 14 px.
+    // The window font, 14 px: on desktop the Chinese fallback list with
+    // WenQuanYi Micro Hei (the Linux CJK font) before sans-serif; otherwise
+    // the platform's default family.
     QFont font() const;
     QStringList fontFamilies() const;
+
+    bool desktop() const { return m_desktop; }
+    void setDesktop(bool desktop);
+    const ControlMetrics& metrics() const { return m_metrics; }
+    int buttonMinHeight() const { return m_metrics.buttonMinHeight; }
+    int segmentedMinHeight() const { return m_metrics.segmentedMinHeight; }
+    int segmentedHorizontalPadding() const { return m_metrics.segmentedHorizontalPadding; }
+    int segmentedVerticalPadding() const { return m_metrics.segmentedVerticalPadding; }
+    int chipHorizontalPadding() const { return m_metrics.chipHorizontalPadding; }
+    int chipVerticalPadding() const { return m_metrics.chipVerticalPadding; }
+    int inputVerticalPadding() const { return m_metrics.inputVerticalPadding; }
+    QColor tooltipText() const { return m_scheme.dark ? QColor(Qt::black) : QColor(Qt::white); }
+
+    // The colours of a chip or a segment in a state (QML: background,
+    // foreground, icon).
+    Q_INVOKABLE QVariantMap chipStyle(bool enabled, bool selected) const;
+    Q_INVOKABLE QVariantMap segmentStyle(bool enabled, bool selected) const;
 
     // Linear interpolation of two colours, t from 0 (a) to 1 (b).
     Q_INVOKABLE QColor mix(const QColor& a, const QColor& b, double t) const;
@@ -118,6 +174,8 @@ private:
 
     QColor m_seed;
     ColorScheme m_scheme;
+    bool m_desktop = true;
+    ControlMetrics m_metrics = controlMetrics(true);
 };
 
 } // namespace zm::ui

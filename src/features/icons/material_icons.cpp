@@ -12,6 +12,14 @@ QString existing(const QString& style, const QString& base)
     return QFile::exists(QStringLiteral(":/") + path) ? path : QString();
 }
 
+// Names the screens use whose glyph the package ships under another name.
+QString packageBaseName(const QString& base)
+{
+    if (base == QLatin1String("now_widgets"))
+        return QStringLiteral("widgets");
+    return base;
+}
+
 } // namespace
 
 QString materialIconAssetPath(const QString& name)
@@ -23,7 +31,7 @@ QString materialIconAssetPath(const QString& name)
         {"_rounded", "round"}, {"_outlined", "outlined"}, {"_sharp", "sharp"}};
     for (const auto& [suffix, style] : suffixes) {
         if (n.endsWith(QLatin1String(suffix)))
-            return existing(QLatin1String(style), n.chopped(int(qstrlen(suffix))));
+            return existing(QLatin1String(style), packageBaseName(n.chopped(int(qstrlen(suffix)))));
     }
     if (QString filled = existing(QStringLiteral("filled"), n); !filled.isEmpty())
         return filled;

@@ -10,7 +10,8 @@ namespace zm::icons {
 // The asset path of a Material icon name: "_rounded" → round/, "_outlined"
 // → outlined/, "_sharp" → sharp/, any other name → filled/. A name ending in
 // "_outline" is looked up in filled/ and then in outlined/ without the
-// suffix. Empty when no shipped file matches.
+// suffix. "now_widgets" is the package's "widgets". Empty when no shipped
+// file matches.
 QString materialIconAssetPath(const QString& name);
 
 } // namespace zm::icons

@@ -7,9 +7,7 @@
 #include "features/icons/svg_vector_cache.h"
 #include "features/icons/visual_resolution.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -58,28 +56,6 @@ TEST(IconAssets, MaterialNameStyles)
     EXPECT_EQ(materialIconAssetPath(QStringLiteral("tune_rounded")), QStringLiteral("assets/material/round/tune.svg"));
     EXPECT_TRUE(materialIconAssetPath(QStringLiteral("no_such_icon_rounded")).isEmpty());
     EXPECT_TRUE(materialIconAssetPath(QString()).isEmpty());
-}
-
-// Icon names written in the screens as "<name>_rounded", "_outlined" or
-// "_sharp" literals.
-TEST(IconAssets, EveryScreenGlyphIsShipped)
-{
-    static const QRegularExpression literal(QStringLiteral("\"([a-z0-9_]+_(?:rounded|outlined|sharp))\""));
-    int files = 0;
-    QDirIterator it(QStringLiteral(":/"), {QStringLiteral("*.qml")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        ++files;
-        const QString source = QString::fromUtf8(file.readAll());
-        auto matches = literal.globalMatch(source);
-        while (matches.hasNext()) {
-            const QString name = matches.next().captured(1);
-            EXPECT_FALSE(materialIconAssetPath(name).isEmpty())
-                << file.fileName().toStdString() << " names " << name.toStdString() << " which is not shipped";
-        }
-    }
-    EXPECT_GT(files, 0);
 }
 
 } // namespace

@@ -206,10 +206,11 @@ FocusScope {
                         offset = 0
                         body.handleReorder(dragRow.index, to)
                     }
-                    KitGlyph {
+                    ZorvelIcon {
                         anchors.centerIn: parent
                         name: "drag_handle"
-                        size: 22
+                        implicitWidth: 22
+                        implicitHeight: 22
                         color: Theme.onSurfaceVariant
                     }
                 }

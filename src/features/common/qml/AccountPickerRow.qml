@@ -38,10 +38,11 @@ ItemDelegate {
                 anchors.fill: parent
                 radius: width / 2
                 color: Theme.surfaceContainerHighest
-                KitGlyph {
+                ZorvelIcon {
                     anchors.centerIn: parent
                     name: "remove_circle_outline"
-                    size: 18
+                    implicitWidth: 18
+                    implicitHeight: 18
                     color: Theme.onSurfaceVariant
                 }
             }
@@ -108,11 +109,12 @@ ItemDelegate {
             anchors.verticalCenter: parent.verticalCenter
             width: row.trailing ? row.trailing.implicitWidth : 22
             height: row.trailing ? row.trailing.implicitHeight : 22
-            KitGlyph {
+            ZorvelIcon {
                 visible: !row.trailing && row.selected
                 anchors.centerIn: parent
                 name: "check"
-                size: 22
+                implicitWidth: 22
+                implicitHeight: 22
                 color: Theme.primary
             }
         }

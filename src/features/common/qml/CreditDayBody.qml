@@ -97,10 +97,11 @@ FocusScope {
                         color: endRow.selected ? Theme.onPrimaryContainer : Theme.onSurface
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    KitGlyph {
+                    ZorvelIcon {
                         visible: endRow.selected
                         name: "check"
-                        size: 18
+                        implicitWidth: 18
+                        implicitHeight: 18
                         color: Theme.dark ? Theme.onPrimaryContainer : Theme.primary
                         anchors.verticalCenter: parent.verticalCenter
                     }

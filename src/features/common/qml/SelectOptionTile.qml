@@ -65,14 +65,15 @@ AbstractButton {
                 elide: Text.ElideRight
             }
         }
-        KitGlyph {
+        ZorvelIcon {
             id: check
             visible: tile.selected || tile.reserveCheck
             opacity: tile.selected ? 1 : 0
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             name: "check"
-            size: 20
+            implicitWidth: 20
+            implicitHeight: 20
             color: tile.checkColor
         }
     }

@@ -30,10 +30,11 @@ Item {
             height: root.badgeSize
             radius: width / 2
             color: Theme.alpha(Theme.primaryContainer, Theme.dark ? 0.32 : 0.48)
-            KitGlyph {
+            ZorvelIcon {
                 anchors.centerIn: parent
                 name: root.iconName
-                size: root.iconSize
+                implicitWidth: root.iconSize
+                implicitHeight: root.iconSize
                 color: Theme.primary
             }
         }

@@ -4,8 +4,8 @@ import Zorvelmoor.Features
 
 // The error view of a failed asynchronous value: the error's message (a
 // Failure carries one; anything else reads "操作未完成，请重试。") and a
-// "重试" soft button. The screen connects `retry` to the invalidation of the
-// database provider.
+// "重试" soft button, which reopens the application's database so that every
+// value that depends on it is computed again (`retry` is emitted as well).
 Item {
     id: root
     // A Failure as QML sees it: an object with `isFailure` and `message`, or
@@ -35,7 +35,10 @@ Item {
             objectName: "zorvel-error-retry"
             anchors.horizontalCenter: parent.horizontalCenter
             text: "重试"
-            onClicked: root.retry()
+            onClicked: {
+                AppProviders.retry()
+                root.retry()
+            }
         }
     }
 }

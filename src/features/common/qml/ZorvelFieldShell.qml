@@ -107,10 +107,11 @@ Column {
                     onClicked: shell.clearClicked()
                 }
                 Item { width: 4; height: 1 }
-                KitGlyph {
+                ZorvelIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "keyboard_arrow_down"
-                    size: 20
+                    implicitWidth: 20
+                    implicitHeight: 20
                     color: shell.mutedColor
                 }
             }

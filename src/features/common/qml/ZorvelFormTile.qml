@@ -74,10 +74,11 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
             width: tile.trailingItem ? tile.trailingItem.implicitWidth : (tile.tappable ? 20 : 0)
             height: tile.trailingItem ? tile.trailingItem.implicitHeight : 20
-            KitGlyph {
+            ZorvelIcon {
                 visible: !tile.trailingItem && tile.tappable
                 name: "chevron_right"
-                size: 20
+                implicitWidth: 20
+                implicitHeight: 20
                 color: tile.enabled ? Theme.onSurfaceVariant : Theme.alpha(Theme.onSurface, 0.3)
             }
         }

@@ -22,10 +22,11 @@ AbstractButton {
     ToolTip.delay: 600
 
     contentItem: Item {
-        KitGlyph {
+        ZorvelIcon {
             anchors.centerIn: parent
             name: control.iconName
-            size: control.glyphSize
+            implicitWidth: control.glyphSize
+            implicitHeight: control.glyphSize
             color: control.enabled ? control.iconColor : Theme.alpha(Theme.onSurface, 0.38)
         }
     }

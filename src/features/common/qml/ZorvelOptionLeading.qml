@@ -21,10 +21,11 @@ Item {
         anchors.fill: parent
         radius: width / 2
         color: Theme.surfaceContainerHighest
-        KitGlyph {
+        ZorvelIcon {
             anchors.centerIn: parent
             name: "remove_circle_outline"
-            size: 16
+            implicitWidth: 16
+            implicitHeight: 16
             color: Theme.onSurfaceVariant
         }
     }

@@ -75,12 +75,13 @@ Column {
                             wrapMode: Text.Wrap
                         }
                     }
-                    KitGlyph {
+                    ZorvelIcon {
                         id: check
                         anchors.right: parent.right
                         anchors.verticalCenter: parent.verticalCenter
                         name: "check"
-                        size: 20
+                        implicitWidth: 20
+                        implicitHeight: 20
                         opacity: row.isSelected ? 1 : 0
                         color: row.enabled ? Theme.primary : Theme.alpha(Theme.primary, 0.45)
                     }

@@ -22,11 +22,12 @@ TextField {
         color: Theme.nestedSurfaceColor
         border.width: input.activeFocus ? 1.2 : 0
         border.color: Theme.alpha(Theme.primary, 0.65)
-        KitGlyph {
+        ZorvelIcon {
             x: 12
             anchors.verticalCenter: parent.verticalCenter
             name: "search"
-            size: 20
+            implicitWidth: 20
+            implicitHeight: 20
             color: Theme.onSurfaceVariant
         }
     }

@@ -33,11 +33,12 @@ Button {
             anchors.centerIn: parent
             width: Math.min(parent.implicitWidth, parent.width)
             spacing: 8
-            KitGlyph {
+            ZorvelIcon {
                 id: glyph
                 visible: control.iconName !== ""
                 name: control.iconName
-                size: 18
+                implicitWidth: 18
+                implicitHeight: 18
                 color: control.iconColor
                 anchors.verticalCenter: parent.verticalCenter
             }

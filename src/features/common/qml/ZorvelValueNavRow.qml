@@ -85,10 +85,11 @@ ItemDelegate {
                 maximumLineCount: 1
             }
             Item { visible: row.valueText !== ""; width: 2; height: 1 }
-            KitGlyph {
+            ZorvelIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "chevron_right"
-                size: 20
+                implicitWidth: 20
+                implicitHeight: 20
                 color: Theme.alpha(Theme.onSurfaceVariant, row.enabled ? 0.72 : 0.32)
             }
         }

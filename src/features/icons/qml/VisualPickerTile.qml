@@ -33,7 +33,7 @@ Item {
             elide: Text.ElideRight
             font.pixelSize: 11
             font.weight: tile.selected ? Font.DemiBold : Font.Normal
-            color: "#49454F"
+            color: Theme.onSurfaceVariant
         }
     }
 

@@ -1,0 +1,307 @@
+#include "app/external_inputs.h"
+
+#include "domain/rules/launch_routes.h"
+#include "app/providers.h"
+#include "features/framework/app_scope.h"
+#include "features/framework/route_location.h"
+
+#include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+namespace zm {
+
+namespace {
+
+const QString kAutoBillPath = QStringLiteral("/automation/auto-bill");
+const QString kNewRecordPath = QStringLiteral("/record/new");
+
+bool isBranchLaunchRoute(const QString& route)
+{
+    return route == QLatin1String("/") || route == QLatin1String("/stats") || route == QLatin1String("/assets")
+        || route == QLatin1String("/me") || route.startsWith(QLatin1String("/stats?"))
+        || route.startsWith(QLatin1String("/me?"));
+}
+
+QString pathOf(const QString& location)
+{
+    return fw::RouteLocation::parse(location).path;
+}
+
+// Waits until the pushed editor is closed, then clears the start-up flags
+// unless another editor was auto-opened meanwhile.
+QCoro::Task<> clearWhenClosed(QPointer<ExternalInputs> self, fw::Router* router, QString location,
+                              std::function<void()> clear)
+{
+    co_await router->pushForResult(location);
+    if (self)
+        clear();
+}
+
+} // namespace
+
+HostCall hostCallOf(const QString& method)
+{
+    if (method == QLatin1String("onDeepLink"))
+        return HostCall::deepLink;
+    if (method == QLatin1String("onCapturedEvent"))
+        return HostCall::capturedEvent;
+    if (method == QLatin1String("onSharedPayload"))
+        return HostCall::sharedPayload;
+    if (method == QLatin1String("onPromptAction"))
+        return HostCall::promptAction;
+    return HostCall::unknown;
+}
+
+std::optional<bool> promptActionChangesDatabase(const QVariant& arguments)
+{
+    if (arguments.typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    const QVariantMap map = arguments.toMap();
+    const QString action = map.value(QStringLiteral("action")).toString();
+    auto positive = [&](const char* key) {
+        bool ok = false;
+        const qint64 id = map.value(QLatin1String(key)).toLongLong(&ok);
+        return ok && id > 0;
+    };
+    auto present = [&](const char* key) { return !map.value(QLatin1String(key)).toString().trimmed().isEmpty(); };
+    if (action == QLatin1String("confirm_draft") || action == QLatin1String("ignore_draft"))
+        return positive("draftId") ? std::optional<bool>(true) : std::nullopt;
+    if (action == QLatin1String("edit_draft"))
+        return positive("draftId") ? std::optional<bool>(false) : std::nullopt;
+    if (action == QLatin1String("undo_record"))
+        return present("recordId") ? std::optional<bool>(true) : std::nullopt;
+    if (action == QLatin1String("edit_record"))
+        return present("recordId") ? std::optional<bool>(false) : std::nullopt;
+    return std::nullopt;
+}
+
+ExternalInputs::ExternalInputs(fw::AppScope* scope, Conditions conditions, QObject* parent)
+    : QObject(parent), m_scope(scope), m_conditions(std::move(conditions))
+{
+}
+
+bool ExternalInputs::canAcceptLiveAutomationCall(const QString& method, const QVariant& arguments)
+{
+    if (!m_scope || locked())
+        return false;
+    const HostCall call = hostCallOf(method);
+    if (call == HostCall::capturedEvent && backgrounded())
+        return false;
+    // A method this application does not know is never delivered.
+    if (call == HostCall::unknown)
+        return false;
+    if (!restricted())
+        return true;
+    switch (call) {
+    case HostCall::sharedPayload:
+        return true;
+    case HostCall::capturedEvent:
+        return false;
+    case HostCall::promptAction: {
+        const std::optional<bool> changes = promptActionChangesDatabase(arguments);
+        if (!changes)
+            return false;
+        if (*changes) {
+            if (arguments.toMap().value(QStringLiteral("action")).toString() != QLatin1String("ignore_draft"))
+                m_externalInputArrived = true;
+            return false;
+        }
+        return true;
+    }
+    case HostCall::deepLink:
+        // No link resolves to pure navigation until the URL-scheme rules are
+        // in place, so every non-empty link waits and counts as arrived.
+        if (!arguments.toString().trimmed().isEmpty())
+            m_externalInputArrived = true;
+        return false;
+    case HostCall::unknown:
+        break;
+    }
+    return false;
+}
+
+void ExternalInputs::enqueueLaunchRoute(const QString& route)
+{
+    if (int(m_pendingLaunchRoutes.size()) < kQueueLimit)
+        m_pendingLaunchRoutes.push_back(route);
+}
+
+void ExternalInputs::handleLiveLaunchRoute(const QString& route)
+{
+    if (!m_scope)
+        return;
+    const std::optional<QString> safe = sanitizeExternalLaunchRoute(route);
+    if (!safe)
+        return;
+    if (locked())
+        enqueueLaunchRoute(*safe);
+    else
+        handleLaunchRoute(*safe);
+}
+
+bool ExternalInputs::drainLaunchRoutes()
+{
+    if (!m_scope || locked() || m_pendingLaunchRoutes.empty())
+        return false;
+    std::deque<QString> taken;
+    taken.swap(m_pendingLaunchRoutes);
+    QStringList routes;
+    for (const QString& r : taken) {
+        if (const std::optional<QString> safe = sanitizeExternalLaunchRoute(r))
+            routes << *safe;
+    }
+    if (routes.isEmpty())
+        return false;
+    m_externalInputArrived = true;
+    for (const QString& r : routes)
+        handleLaunchRoute(r);
+    return true;
+}
+
+void ExternalInputs::handleLaunchRoute(const QString& route)
+{
+    if (!m_scope || route.trimmed().isEmpty())
+        return;
+    m_externalInputArrived = true;
+    fw::Router* router = m_scope->router();
+
+    // A draft request: the auto-bill page picks it up.
+    const fw::RouteLocation target = fw::RouteLocation::parse(route);
+    bool draftRequest = false;
+    if (target.path == kAutoBillPath) {
+        const std::optional<qint64> draftId = fw::parseRouteInteger(target.query.value(QStringLiteral("draftId")).toString());
+        const QString captureId = target.query.value(QStringLiteral("captureId")).toString().trimmed();
+        if ((draftId && *draftId > 0) || !captureId.isEmpty()) {
+            if (!captureId.isEmpty())
+                recordClickedAutoBillCaptureId(captureId);
+            emit autoBillDraftOpenRequested(captureId, draftId && *draftId > 0 ? *draftId : 0);
+            draftRequest = true;
+        }
+    }
+
+    const QString current = currentTopRouteUri();
+    const QString effective = effectiveTopRouteUri();
+    const bool replaceEditor = m_editorAutoOpened && pathOf(current) == kNewRecordPath && router->canPop();
+    if (replaceEditor) {
+        m_editorAutoOpened = false;
+        m_editorTouched = false;
+        if (current == route)
+            return;
+    } else {
+        if (draftRequest && (pathOf(current) == kAutoBillPath || pathOf(effective) == kAutoBillPath))
+            return;
+        if (route == current || route == effective)
+            return;
+    }
+
+    if (isBranchLaunchRoute(route)) {
+        router->go(route);
+        return;
+    }
+    if (replaceEditor)
+        router->pop();
+    router->push(route);
+}
+
+void ExternalInputs::recordClickedAutoBillCaptureId(const QString& captureId)
+{
+    const QString id = captureId.trimmed();
+    if (id.isEmpty())
+        return;
+    while (int(m_clickedCaptureIds.size()) >= kClickedCaptureIdLimit)
+        m_clickedCaptureIds.pop_front();
+    m_clickedCaptureIds.push_back(id);
+}
+
+bool ExternalInputs::takeClickedAutoBillCaptureId(const QString& captureId)
+{
+    const QString id = captureId.trimmed();
+    for (auto it = m_clickedCaptureIds.begin(); it != m_clickedCaptureIds.end(); ++it) {
+        if (*it == id) {
+            m_clickedCaptureIds.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+QStringList ExternalInputs::clickedAutoBillCaptureIds() const
+{
+    return {m_clickedCaptureIds.begin(), m_clickedCaptureIds.end()};
+}
+
+QString ExternalInputs::currentTopRouteUri() const
+{
+    return m_scope ? m_scope->router()->location() : QString();
+}
+
+QString ExternalInputs::effectiveTopRouteUri() const
+{
+    const QString current = currentTopRouteUri();
+    const fw::RouteLocation loc = fw::RouteLocation::parse(current);
+    if (loc.path != QLatin1String("/workspace"))
+        return current;
+    const QString target = loc.query.value(QStringLiteral("target")).toString().trimmed();
+    if (target.startsWith(u'/') && !fw::RouteLocation::parse(target).path.isEmpty())
+        return target;
+    AppSettings settings = AppSettings::defaults();
+    if (m_scope && m_scope->container()->exists(appSettingsProvider.id())) {
+        const fw::ProviderSnapshot s = m_scope->container()->snapshot(appSettingsProvider, false);
+        if (s.hasValue)
+            settings = s.value.value<AppSettings>();
+    }
+    const bool tablet = m_conditions.tablet && m_conditions.tablet();
+    const QStringList pins = settings.effectiveSidebarPinnedRoutes(tablet);
+    return pins.isEmpty() ? QStringLiteral("/budget") : pins.first();
+}
+
+bool ExternalInputs::evaluateStartupQuickRecord(const std::optional<AppSettings>& settings)
+{
+    if (!m_scope || m_quickRecordDecided || !settings || locked())
+        return false;
+    // Pending routes from outside are served first and claim the start.
+    const bool found = drainLaunchRoutes();
+    if (locked())
+        return false;
+    m_quickRecordDecided = true;
+    if (!settings->launchToQuickRecord() || found || m_externalInputArrived)
+        return true;
+    const fw::RouteLocation here = fw::RouteLocation::parse(currentTopRouteUri());
+    if (here.path != QLatin1String("/") || !here.query.isEmpty() || m_scope->popups()->hasActivePopup())
+        return true;
+    const qint64 type = settings->defaultRecordType();
+    const QString route = type == 0 ? kNewRecordPath : kNewRecordPath + QStringLiteral("?type=") + QString::number(type);
+    m_editorAutoOpened = true;
+    m_editorTouched = false;
+    const quint64 generation = ++m_editorGeneration;
+    QPointer<ExternalInputs> self = this;
+    clearWhenClosed(self, m_scope->router(), route, [self, generation] {
+        if (self && self->m_editorGeneration == generation) {
+            self->m_editorAutoOpened = false;
+            self->m_editorTouched = false;
+        }
+    });
+    return true;
+}
+
+void ExternalInputs::noteStartupEditorTouched()
+{
+    if (m_editorAutoOpened && pathOf(currentTopRouteUri()) == kNewRecordPath)
+        m_editorTouched = true;
+}
+
+void ExternalInputs::dismissAutoOpenedStartupEditorIfNeeded()
+{
+    if (!m_scope || m_editorTouched || !m_editorAutoOpened)
+        return;
+    if (pathOf(currentTopRouteUri()) != kNewRecordPath)
+        return;
+    if (m_scope->router()->canPop()) {
+        m_editorAutoOpened = false;
+        m_editorTouched = false;
+        m_scope->router()->pop();
+    }
+}
+
+} // namespace zm

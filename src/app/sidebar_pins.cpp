@@ -1,0 +1,250 @@
+#include "app/sidebar_pins.h"
+
+#include "app/shell_state.h"
+#include "core/json_text.h"
+#include "data/db/preferences.h"
+#include "data/ledger/write_command.h"
+#include "features/framework/app_scope.h"
+#include "features/framework/route_location.h"
+
+namespace zm {
+
+namespace {
+
+const QString kAppSettingsKey = QStringLiteral("app_settings");
+
+Json routesJson(const QStringList& routes)
+{
+    Json a = Json::array();
+    for (const QString& r : routes)
+        a.push_back(r.toStdString());
+    return a;
+}
+
+QString titleOf(const QString& route)
+{
+    const std::optional<SidebarPinnableItem> item = sidebarPinnableItemForRoute(route);
+    return item ? item->title : route;
+}
+
+} // namespace
+
+QCoro::Task<> saveSidebarPins(DatabasePtr database, QString commandId, std::optional<QStringList> pins)
+{
+    Json payload = Json::array({"app-settings-save-v1", "sidebar-pins", pins.has_value(),
+                                pins ? routesJson(normalizeSidebarPinnedRoutes(*pins)) : Json()});
+    std::function<QString(db::Connection&, qint64)> action = [pins](db::Connection& c, qint64) {
+            AppSettings current;
+            try {
+                current = AppSettings::parse(db::readPreference(c, kAppSettingsKey));
+            } catch (const Failure&) {
+                // Saving now would replace every unreadable setting with its
+                // default; refuse and leave the document as it is.
+                throw Failure(FailureCode::corruptData, kPinsSettingsUnreadableMessage);
+            }
+            AppSettingsChanges changes;
+            if (pins)
+                changes.sidebarPinnedRoutes = *pins;
+            else
+                changes.clearSidebarPinnedRoutes = true;
+            db::writePreference(c, kAppSettingsKey, current.copyWith(changes).validated().encode());
+            return QStringLiteral("ok");
+        };
+    // Named before the await: GCC 12 destroys a temporary inside co_await twice.
+    auto command = runCommand<void>(database, commandId, payload, action, [](const QString&) {});
+    co_await std::move(command);
+}
+
+void syncActiveRouteForPinnedChange(fw::Router* router, const QStringList& pins, bool sideNavigation, bool expanded)
+{
+    if (!router || !sideNavigation)
+        return;
+    const fw::RouteLocation here = fw::RouteLocation::parse(router->location());
+    if (here.path == QLatin1String("/workspace")) {
+        const QString raw = here.query.value(QStringLiteral("target")).toString();
+        QString active;
+        if (const std::optional<QString> c = canonicalizeSidebarPinnedRoute(raw))
+            active = *c;
+        else
+            active = pins.isEmpty() ? QStringLiteral("/budget") : pins.first();
+        if (pins.contains(active))
+            return;
+        if (expanded) {
+            const QString section = raw.trimmed().isEmpty() ? active : raw.trimmed();
+            router->go(QStringLiteral("/me?section=") + fw::encodeQueryValue(section));
+            return;
+        }
+        if (pins.isEmpty())
+            router->go(QStringLiteral("/me"));
+        else
+            router->go(QStringLiteral("/workspace?target=") + fw::encodeQueryValue(pins.first()));
+        return;
+    }
+    if (here.path == QLatin1String("/me")) {
+        const QString raw = here.query.value(QStringLiteral("section")).toString();
+        const std::optional<QString> c = canonicalizeSidebarPinnedRoute(raw);
+        if (!c || !pins.contains(*c))
+            return;
+        router->go(QStringLiteral("/workspace?target=") + fw::encodeQueryValue(raw.trimmed()));
+    }
+}
+
+SidebarPinsEditor::SidebarPinsEditor(QObject* parent) : QObject(parent) {}
+
+void SidebarPinsEditor::componentComplete()
+{
+    attach(fw::AppScope::of(this));
+}
+
+void SidebarPinsEditor::attach(fw::AppScope* scope)
+{
+    if (!scope || m_scope)
+        return;
+    m_scope = scope;
+    load();
+}
+
+void SidebarPinsEditor::load()
+{
+    // Read once when the sheet opens; later changes elsewhere are not followed.
+    AppSettings settings = AppSettings::defaults();
+    if (m_scope) {
+        const fw::ProviderSnapshot s = m_scope->container()->snapshot(appSettingsProvider, false);
+        if (s.hasValue)
+            settings = s.value.value<AppSettings>();
+    }
+    m_pinned = settings.effectiveSidebarPinnedRoutes(m_isTablet);
+    m_loaded = true;
+    emit changed();
+}
+
+void SidebarPinsEditor::setIsTablet(bool tablet)
+{
+    if (tablet == m_isTablet)
+        return;
+    m_isTablet = tablet;
+    if (m_loaded && !m_dirty)
+        load();
+    emit changed();
+}
+
+QVariantList SidebarPinsEditor::pinnedRows() const
+{
+    QVariantList out;
+    for (const QString& route : m_pinned) {
+        out << QVariantMap{{QStringLiteral("route"), route},
+                           {QStringLiteral("title"), titleOf(route)},
+                           {QStringLiteral("icon"), ShellState::iconPairForRoute(route).first}};
+    }
+    return out;
+}
+
+QVariantList SidebarPinsEditor::groups() const
+{
+    QVariantList out;
+    QString current;
+    QVariantList items;
+    auto flush = [&] {
+        if (!current.isEmpty())
+            out << QVariantMap{{QStringLiteral("name"), current}, {QStringLiteral("items"), items}};
+        items.clear();
+    };
+    for (const SidebarPinnableItem& item : sidebarPinnableItems()) {
+        if (item.group != current) {
+            flush();
+            current = item.group;
+        }
+        items << QVariantMap{{QStringLiteral("route"), item.route},
+                             {QStringLiteral("title"), item.title},
+                             {QStringLiteral("icon"), ShellState::iconPairForRoute(item.route).first},
+                             {QStringLiteral("pinned"), m_pinned.contains(item.route)}};
+    }
+    flush();
+    return out;
+}
+
+void SidebarPinsEditor::toggleRoute(const QString& route, bool pinned)
+{
+    QStringList copy = m_pinned;
+    if (pinned) {
+        if (!copy.contains(route))
+            copy << route;
+    } else {
+        copy.removeAll(route);
+    }
+    m_pinned = copy;
+    m_dirty = true;
+    emit changed();
+    enqueueSave(copy);
+}
+
+void SidebarPinsEditor::reorderPinned(int from, int to)
+{
+    const int n = int(m_pinned.size());
+    if (from == to || from < 0 || from >= n || to < 0 || to >= n)
+        return;
+    QStringList copy = m_pinned;
+    copy.move(from, to);
+    m_pinned = copy;
+    m_dirty = true;
+    emit changed();
+    enqueueSave(copy);
+}
+
+void SidebarPinsEditor::resetToDefault()
+{
+    m_pinned = defaultSidebarPinnedRoutes(m_isTablet);
+    m_dirty = true;
+    emit changed();
+    enqueueSave(std::nullopt);
+}
+
+void SidebarPinsEditor::finish(bool sideNavigation, bool expanded)
+{
+    if (!m_dirty || !m_scope)
+        return;
+    syncActiveRouteForPinnedChange(m_scope->router(), m_pinned, sideNavigation, expanded);
+}
+
+void SidebarPinsEditor::enqueueSave(std::optional<QStringList> pins)
+{
+    const int seq = m_saveSeq++;
+    const Json payload = Json::array({"sidebar-pins", seq, !pins.has_value(), pins ? routesJson(*pins) : Json::array()});
+    m_queue.push_back(PendingSave{m_commandIds.forPayload(payload), std::move(pins)});
+    emit savesChanged();
+    if (!m_saving)
+        drain();
+}
+
+QCoro::Task<> SidebarPinsEditor::drain()
+{
+    QPointer<SidebarPinsEditor> self = this;
+    m_saving = true;
+    // Saves run one after another in the order of the changes.
+    while (self && !m_queue.empty()) {
+        PendingSave next = m_queue.front();
+        m_queue.pop_front();
+        QString error;
+        try {
+            if (!m_scope)
+                throw Failure(FailureCode::storageUnavailable, kPinsSaveFailedMessage);
+            DatabasePtr database = co_await m_scope->container()->read(databaseProvider);
+            co_await saveSidebarPins(database, next.commandId, next.pins);
+        } catch (const Failure& f) {
+            error = f.message();
+        } catch (...) {
+            error = kPinsSaveFailedMessage;
+        }
+        if (!self)
+            co_return;
+        if (!error.isEmpty())
+            emit saveFailed(error);
+        emit savesChanged();
+    }
+    if (self) {
+        m_saving = false;
+        emit savesChanged();
+    }
+}
+
+} // namespace zm
