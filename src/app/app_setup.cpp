@@ -1,12 +1,16 @@
 #include "app/app_setup.h"
 
 #include "app/app_root.h"
+#include "app/providers.h"
 #include "app/global_shortcuts.h"
 #include "app/route_table.h"
 #include "app/window_adaptive.h"
+#include "features/common/ui_scope.h"
+#include "features/framework/app_data.h"
 #include "features/framework/app_scope.h"
 
 #include <QCoreApplication>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <QCoro/QCoroQml>
@@ -32,8 +36,22 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     WindowAdaptive* adaptive = parts.adaptive;
     parts.shortcuts->setDesktopProbe([adaptive] { return adaptive->isDesktop(); });
     QCoreApplication::instance()->installEventFilter(parts.shortcuts);
-    if (engine)
+    fw::installAppDataProviders({databaseProvider, appSettingsProvider, currentBookIdProvider,
+                                 currentBookProvider, periodOffsetProvider, currentPeriodProvider});
+    // The UI kit's Theme and Adaptive follow the window's size.
+    auto* ui = new ui::UiScope(parts.scope);
+    auto syncUi = [ui, adaptive] {
+        ui->adaptive()->setWindowWidth(adaptive->width());
+        ui->adaptive()->setWindowHeight(adaptive->height());
+        ui->adaptive()->setDesktopOverride(adaptive->desktopOverride());
+    };
+    syncUi();
+    QObject::connect(adaptive, &WindowAdaptive::changed, ui, syncUi);
+    if (engine) {
         fw::AppScope::install(engine, parts.scope);
+        if (auto* qmlEngine = qobject_cast<QQmlEngine*>(engine))
+            ui::UiScope::install(qmlEngine, ui);
+    }
     return parts;
 }
 
