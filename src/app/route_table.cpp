@@ -73,7 +73,7 @@ QList<RouteDef> buildTable()
         route("/record/new", PageKind::recordEditor, "RecordEditorPage", "记一笔"),
         route("/record/:id", PageKind::recordDetail, "RecordDetailPage", "账单详情"),
         route("/record/:id/edit", PageKind::recordEditor, "RecordEditorPage", "编辑账单"),
-        route("/search", plain, "SearchPage", "搜索账单"),
+        built(route("/search", plain, "SearchPage", "搜索账单"), "SearchPage.qml"),
         route("/records/batch", plain, "BatchEditPage", "账单批量操作"),
         route("/calendar", plain, "CalendarPage", "账单日历"),
         route("/reimburse", plain, "ReimbursePage", "报销管理"),

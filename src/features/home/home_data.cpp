@@ -7,6 +7,7 @@
 #include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/record_types.h"
 #include "domain/rules/rate_table.h"
+#include "domain/rules/record_labels.h"
 #include "features/common/display_format.h"
 
 #include <QDateTime>
@@ -78,41 +79,6 @@ RateTable readRates(db::Connection& c)
     return RateTable::usable(rows);
 }
 
-QString accountName(const std::vector<db::Asset>& accounts, qint64 id)
-{
-    if (id == kNoAccount)
-        return QStringLiteral("无账户");
-    for (const auto& a : accounts) {
-        if (a.id == id)
-            return a.name;
-    }
-    return QStringLiteral("账户已删除");
-}
-
-// The row's texts: the category (or the type name) as title, the account and
-// the remark as subtitle, the amount.
-void labelRow(HomeRow& row, const db::LedgerRecord& r, const std::vector<db::Asset>& accounts)
-{
-    const bool categorised = r.type == RecordType::expense || r.type == RecordType::income
-                             || r.type == RecordType::reimbursableExpense || r.type == RecordType::advanceIncome
-                             || r.type == RecordType::advanceExpense;
-    if (categorised)
-        row.title = row.category.text.isEmpty() ? QStringLiteral("未分类") : row.category.text;
-    else
-        row.title = recordTypeLabel(r.type);
-    if (row.refund)
-        row.title = QStringLiteral("退款 · ") + row.title;
-    QStringList parts;
-    if (r.type == RecordType::transfer)
-        parts.append(accountName(accounts, r.fromAssetId) + QStringLiteral(" → ") + accountName(accounts, r.toAssetId));
-    else if (r.assetId != kNoAccount)
-        parts.append(accountName(accounts, r.assetId));
-    if (!r.remark.trimmed().isEmpty())
-        parts.append(r.remark.trimmed());
-    row.subtitle = parts.join(QStringLiteral(" · "));
-    row.amountText = ui::formatMinor(BigInt(r.moneyMinor));
-}
-
 } // namespace
 
 std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& records,
@@ -121,6 +87,14 @@ std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& record
                                      const RecordLockSet& locks, const QSet<QString>& fixedDepositIds)
 {
     std::vector<HomeDay> days;
+    std::vector<CategoryMeta> metas;
+    metas.reserve(categories.size());
+    for (const auto& c : categories)
+        metas.push_back(categoryMetaOf(c));
+    std::vector<LabelAccount> labelAccounts;
+    labelAccounts.reserve(accounts.size());
+    for (const auto& a : accounts)
+        labelAccounts.push_back(labelAccountOf(a));
     std::vector<qint64> times;
     times.reserve(records.size());
     for (const auto& r : records)
@@ -150,7 +124,10 @@ std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& record
             row.refund = isRefundLook(r);
             row.tags = tags.value(r.recordId);
             row.actions = homeRecordActions(r, locks, fixedDepositIds);
-            labelRow(row, r, accounts);
+            const RecordLabel label = recordLabelOf(r, metas, labelAccounts);
+            row.title = label.title;
+            row.subtitle = label.subtitle;
+            row.amountText = label.amountText;
             day.rows.push_back(std::move(row));
         }
         days.push_back(std::move(day));

@@ -6,6 +6,7 @@
 #include "domain/ledger/record_types.h"
 #include "domain/rules/batch_edit.h"
 #include "domain/rules/rate_table.h"
+#include "domain/rules/record_actions.h"
 #include "features/common/display_format.h"
 
 #include <QUrl>
@@ -13,29 +14,6 @@
 namespace zm {
 
 namespace {
-
-bool isEditableType(qint64 type)
-{
-    switch (type) {
-    case RecordType::expense:
-    case RecordType::income:
-    case RecordType::transfer:
-    case RecordType::reimbursableExpense:
-    case RecordType::advanceIncome:
-    case RecordType::advanceExpense: return true;
-    default: return false;
-    }
-}
-
-// The refund origin, else the reimbursement origin, of a child record.
-QString linkOrigin(const RecordRelations& relations)
-{
-    if (const auto refunds = relations.refunds(); refunds && refunds->originId)
-        return refunds->originId->trimmed();
-    if (const auto reimbursements = relations.reimbursements(); reimbursements && reimbursements->originId)
-        return reimbursements->originId->trimmed();
-    return {};
-}
 
 QString queryComponent(const QString& text)
 {
@@ -55,21 +33,10 @@ HomeRecordActions homeRecordActions(const db::LedgerRecord& record, const Record
     a.installmentSibling = record.installment && locks.siblingInstallmentKeys.contains(record.installment->trimmed());
     a.earlySettled = isEarlySettledInstallmentKey(record.installment, locks.earlySettledInstallments);
     try {
-        const RecordRelations relations = RecordRelations::parse(record.relInfo);
-        const RecordExtra extra = RecordExtra::parse(record.extraInfo);
-        const QString origin = linkOrigin(relations);
-        const bool settlementChild = isAdvanceSettlementChildRecord(extra);
-        const bool instalment = isInstallmentGeneratedRecord(record.installment);
-        const bool negative = record.moneyMinor < 0;
-        const auto fee = relations.transferFee();
-        a.generatedTransferFee = record.type == RecordType::fee && fee && !fee->tfobid.trimmed().isEmpty();
-
-        const bool advance = record.type == RecordType::advanceIncome || record.type == RecordType::advanceExpense;
-        a.editable = !(instalment || a.savings || a.fixedDeposit) && !negative && origin.isEmpty()
-                     && !settlementChild && !(advance && (extra.advance() || a.advanceWithChildren))
-                     && isEditableType(record.type);
-        a.duplicable = !(a.fixedDeposit || a.savings) && isEditableType(record.type) && !negative && !instalment
-                       && origin.isEmpty() && !settlementChild;
+        const RecordActionFacts facts = recordActionFactsOf(record);
+        a.generatedTransferFee = isGeneratedTransferFeeRecord(record.type, facts.relations);
+        a.editable = isRecordEditable(facts, a.advanceWithChildren, a.fixedDeposit, a.savings);
+        a.duplicable = canDuplicateRecord(facts, a.fixedDeposit, a.savings);
         a.deletable = !a.generatedTransferFee && !a.savings && !a.fixedDeposit && !a.installmentSibling
                       && !a.earlySettled;
     } catch (const Failure&) {

@@ -18,10 +18,7 @@ Item {
     }
     onModuleRouteChanged: load()
     function load() {
-        if (host.moduleRoute === "/records/batch")
-            loader.setSource("qrc:/Zorvelmoor/Features/BatchEditPage.qml", { embedded: true })
-        else
-            loader.sourceComponent = namedModule
+        loader.sourceComponent = namedModule
     }
     Component {
         id: namedModule
