@@ -1,11 +1,12 @@
 #include "app/app_setup.h"
 
 #include "app/app_root.h"
+#include "app/providers.h"
 #include "app/global_shortcuts.h"
 #include "app/route_table.h"
-#include "app/providers.h"
 #include "features/common/app_providers.h"
 #include "features/common/ui_scope.h"
+#include "features/framework/app_data.h"
 #include "features/framework/app_scope.h"
 #include "features/record_detail/feature_database.h"
 
@@ -71,6 +72,8 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     ui::Adaptive* adaptive = parts.adaptive;
     parts.shortcuts->setDesktopProbe([adaptive] { return adaptive->isDesktop(); });
     QCoreApplication::instance()->installEventFilter(parts.shortcuts);
+    fw::installAppDataProviders({databaseProvider, appSettingsProvider, currentBookIdProvider,
+                                 currentBookProvider, periodOffsetProvider, currentPeriodProvider});
     if (engine) {
         fw::AppScope::install(engine, parts.scope);
         if (auto* qmlEngine = qobject_cast<QQmlEngine*>(engine)) {

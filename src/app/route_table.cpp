@@ -51,17 +51,24 @@ RouteDef route(const char* pattern, PageKind kind, const char* screen, const cha
     return d;
 }
 
+// A route whose screen exists: its page is `page` under the features module.
+RouteDef built(RouteDef d, const char* page)
+{
+    d.page = QStringLiteral("qrc:/Zorvelmoor/Features/") + QString::fromUtf8(page);
+    return d;
+}
+
 QList<RouteDef> buildTable()
 {
     const QStringList id{QStringLiteral("id")};
     constexpr PageKind plain = PageKind::plain;
     constexpr PageKind form = PageKind::form;
     return {
-        branch("/", 0, "HomePage", "明细"),
+        built(branch("/", 0, "HomePage", "明细"), "HomePage.qml"),
         branch("/stats", 1, "StatsPage", "统计"),
         branch("/assets", 2, "AssetsPage", "资产"),
-        branch("/me", 3, "MePage", "更多"),
-        branch("/workspace", 4, "WorkspaceModule", "常用功能"),
+        built(branch("/me", 3, "MePage", "更多"), "MePage.qml"),
+        built(branch("/workspace", 4, "WorkspaceModule", "常用功能"), "WorkspacePage.qml"),
 
         route("/budget", plain, "BudgetPage", "预算管理"),
         route("/stats/category", plain, "CategoryStatsPage", "分类统计"),
@@ -75,7 +82,7 @@ QList<RouteDef> buildTable()
         withPage(route("/record/:id", PageKind::recordDetail, "RecordDetailPage", "账单详情"),
                  QStringLiteral("qrc:/Zorvelmoor/Features/RecordDetailPage.qml")),
         withPage(route("/record/:id/edit", PageKind::recordEditor, "RecordEditorPage", "编辑账单"), kRecordEditorPage),
-        route("/search", plain, "SearchPage", "搜索账单"),
+        built(route("/search", plain, "SearchPage", "搜索账单"), "SearchPage.qml"),
         route("/records/batch", plain, "BatchEditPage", "账单批量操作"),
         route("/calendar", plain, "CalendarPage", "账单日历"),
         route("/reimburse", plain, "ReimbursePage", "报销管理"),

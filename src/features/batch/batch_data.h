@@ -1,0 +1,46 @@
+// What the batch edit screen reads, in one unit on the reader connection:
+// the books, the effective book's listable records (newest first) with their
+// descriptions, the categories of every book, the accounts, the tags, the
+// account-book bindings and the lock set.
+#pragma once
+
+#include "data/db/connection.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/tables/tag_table.h"
+#include "features/batch/batch_rules.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <optional>
+#include <vector>
+
+namespace zm {
+
+struct BatchQuery {
+    std::optional<qint64> pageBookId;
+    std::optional<qint64> currentBookId;
+    bool operator==(const BatchQuery&) const = default;
+};
+
+struct BatchSnapshot {
+    BatchQuery query;
+    std::vector<db::AccountBook> books;
+    std::optional<qint64> bookId; // the effective book
+    std::vector<db::LedgerRecord> records;
+    std::vector<BatchRecordDescription> descriptions; // one per record
+    std::vector<db::RecordCategory> categories;        // every book's
+    std::vector<db::Asset> accounts;
+    std::vector<db::Tag> tags;
+    QHash<qint64, QSet<qint64>> bindings; // account id → its books
+    RecordLockSet locks;
+};
+
+// Reads the snapshot; storage errors propagate.
+BatchSnapshot readBatchSnapshot(db::Connection& c, const BatchQuery& query);
+QSet<QString> batchSnapshotTables();
+
+} // namespace zm

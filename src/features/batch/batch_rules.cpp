@@ -1,0 +1,224 @@
+#include "features/batch/batch_rules.h"
+
+#include "core/failure.h"
+#include "domain/ledger/record_extra.h"
+#include "domain/ledger/record_relations.h"
+#include "domain/ledger/record_types.h"
+#include "domain/rules/batch_edit.h"
+#include "features/common/display_format.h"
+
+#include <QDateTime>
+
+namespace zm {
+
+namespace {
+
+QString categoryTitle(std::span<const db::RecordCategory> categories, qint64 id)
+{
+    const db::RecordCategory* category = nullptr;
+    for (const auto& c : categories) {
+        if (c.id == id) {
+            category = &c;
+            break;
+        }
+    }
+    if (!category)
+        return QStringLiteral("未分类");
+    if (category->parentCatId != -1) {
+        for (const auto& c : categories) {
+            if (c.id == category->parentCatId)
+                return c.name + QStringLiteral(" · ") + category->name;
+        }
+    }
+    return category->name;
+}
+
+QString accountTitle(std::span<const db::Asset> accounts, qint64 id)
+{
+    if (id == kNoAccount)
+        return QStringLiteral("无账户");
+    for (const auto& a : accounts) {
+        if (a.id == id)
+            return a.name;
+    }
+    return QStringLiteral("已删除账户");
+}
+
+bool showsCategory(qint64 type)
+{
+    return type == RecordType::expense || type == RecordType::income || type == RecordType::reimbursableExpense
+           || type == RecordType::advanceIncome || type == RecordType::advanceExpense;
+}
+
+QString signOf(const db::LedgerRecord& r)
+{
+    const bool negative = r.moneyMinor < 0;
+    switch (r.type) {
+    case RecordType::expense:
+    case RecordType::reimbursableExpense:
+    case RecordType::fee:
+    case RecordType::installmentPrincipal: return negative ? QStringLiteral("+") : QStringLiteral("-");
+    case RecordType::income: return negative ? QStringLiteral("-") : QStringLiteral("+");
+    case RecordType::advanceExpense: return QStringLiteral("-");
+    case RecordType::advanceIncome:
+    case RecordType::depositInterest: return QStringLiteral("+");
+    default: return {};
+    }
+}
+
+// The type's name as the record lists show it; "账单" outside the table.
+QString typeTitle(qint64 type)
+{
+    if (type < RecordType::kFirst || type > RecordType::kLast)
+        return QStringLiteral("账单");
+    return recordTypeLabel(type);
+}
+
+} // namespace
+
+BatchRecordDescription describeBatchRecord(const db::LedgerRecord& r, std::span<const db::RecordCategory> categories,
+                                           std::span<const db::Asset> accounts)
+{
+    BatchRecordDescription d;
+    const QString date = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
+    const BigInt magnitude = r.moneyMinor < 0 ? BigInt(-BigInt(r.moneyMinor)) : BigInt(r.moneyMinor);
+    const QString digits = ui::formatMinor(magnitude);
+    const QString remark = r.remark.trimmed().isEmpty() ? QString() : r.remark;
+    if (r.type == RecordType::transfer) {
+        d.title = QStringLiteral("转账");
+        QStringList parts{date, accountTitle(accounts, r.fromAssetId) + QStringLiteral(" → ")
+                                    + accountTitle(accounts, r.toAssetId)};
+        if (!remark.isEmpty())
+            parts.append(remark);
+        d.subtitle = parts.join(QStringLiteral(" · "));
+        d.amountText = digits;
+        return d;
+    }
+    d.title = showsCategory(r.type) ? categoryTitle(categories, r.recordCatId) : typeTitle(r.type);
+    if ((r.type == RecordType::expense || r.type == RecordType::income) && r.moneyMinor < 0
+        && !isInstallmentGeneratedRecord(r.installment))
+        d.title = QStringLiteral("退款 · ") + d.title;
+    const qint64 account = r.type == RecordType::reimbursableExpense
+                               ? (r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId)
+                               : r.assetId;
+    QStringList parts{date};
+    if (account != kNoAccount)
+        parts.append(accountTitle(accounts, account));
+    if (!remark.isEmpty())
+        parts.append(remark);
+    d.subtitle = parts.join(QStringLiteral(" · "));
+    d.amountText = signOf(r) + digits;
+    return d;
+}
+
+std::vector<db::LedgerRecord> listableBatchRecords(std::vector<db::LedgerRecord> records)
+{
+    std::erase_if(records, [](const db::LedgerRecord& r) {
+        if (r.type != RecordType::fee)
+            return false;
+        try {
+            const auto fee = RecordRelations::parse(r.relInfo).transferFee();
+            return fee && !fee->tfobid.trimmed().isEmpty();
+        } catch (const Failure&) {
+            return false;
+        }
+    });
+    return records;
+}
+
+std::optional<qint64> effectiveBatchBook(const std::vector<db::AccountBook>& books, std::optional<qint64> pageBookId,
+                                         std::optional<qint64> currentBookId)
+{
+    if (books.empty())
+        return std::nullopt;
+    auto has = [&books](qint64 id) {
+        return std::any_of(books.begin(), books.end(), [id](const db::AccountBook& b) { return b.id == id; });
+    };
+    if (pageBookId && has(*pageBookId))
+        return pageBookId;
+    const qint64 current = currentBookId.value_or(1);
+    if (has(current))
+        return current;
+    return books.front().id;
+}
+
+bool batchDescriptionMatches(const BatchRecordDescription& d, const QString& searchText)
+{
+    const QString needle = searchText.trimmed().toLower();
+    if (needle.isEmpty())
+        return true;
+    return d.title.toLower().contains(needle) || d.subtitle.toLower().contains(needle)
+           || d.amountText.toLower().contains(needle);
+}
+
+namespace {
+void validateInBatch(const db::LedgerRecord& r, const RecordLockSet& locks)
+{
+    const RecordRelations relations = RecordRelations::parse(r.relInfo);
+    const RecordExtra extra = RecordExtra::parse(r.extraInfo);
+    const bool advanceWithChildren =
+        locks.advanceOriginsWithChildren.contains(r.recordId) || locks.settledAdvanceIds.contains(r.recordId);
+    validateRecordEditableInBatch(extra, r.installment, locks.fixedDepositRecordIds.contains(r.recordId),
+                                  advanceWithChildren, locks.savingsRecordIds.contains(r.recordId), relations,
+                                  int(r.type));
+}
+} // namespace
+
+bool isBatchRecordEditable(const db::LedgerRecord& record, const RecordLockSet& locks)
+{
+    try {
+        validateInBatch(record, locks);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::optional<QString> firstBatchEditRefusal(std::span<const db::LedgerRecord> selected, const RecordLockSet& locks)
+{
+    for (const auto& r : selected) {
+        try {
+            validateInBatch(r, locks);
+        } catch (const Failure& f) {
+            return f.message();
+        } catch (...) {
+            return kGenericErrorMessage;
+        }
+    }
+    return std::nullopt;
+}
+
+QStringList tickAllVisible(std::span<const db::LedgerRecord> visible, const QStringList& selected,
+                           const RecordLockSet& locks)
+{
+    QStringList out = selected;
+    std::vector<bool> editable;
+    bool anyEditable = false;
+    for (const auto& r : visible) {
+        editable.push_back(isBatchRecordEditable(r, locks));
+        anyEditable = anyEditable || editable.back();
+    }
+    for (size_t i = 0; i < visible.size(); ++i) {
+        const auto& r = visible[i];
+        const bool tick = anyEditable ? bool(editable[i])
+                                      : !planDeleteLockReason(r.recordId, r.installment, locks).has_value();
+        out.removeAll(r.recordId);
+        if (tick)
+            out.append(r.recordId);
+    }
+    return out;
+}
+
+QStringList invertVisible(std::span<const db::LedgerRecord> visible, const QStringList& selected)
+{
+    QStringList out = selected;
+    for (const auto& r : visible) {
+        if (out.contains(r.recordId))
+            out.removeAll(r.recordId);
+        else
+            out.append(r.recordId);
+    }
+    return out;
+}
+
+} // namespace zm

@@ -1,0 +1,63 @@
+// The batch edit screen's rules: how a row describes its record, which
+// records a book lists, which are visible for a search text, what tick-all
+// and invert do, and the early checks before an edit or a delete. Pure.
+#pragma once
+
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/tables/record_table.h"
+#include "features/home/record_locks.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zm {
+
+struct BatchRecordDescription {
+    QString title;
+    QString subtitle;
+    QString amountText; // with its sign
+    bool operator==(const BatchRecordDescription&) const = default;
+};
+
+// The row texts of one record (date "yyyy-MM-dd HH:mm" in local time,
+// accounts by name or "无账户" / "已删除账户", categories "父 · 子" or "未分类").
+BatchRecordDescription describeBatchRecord(const db::LedgerRecord& record,
+                                           std::span<const db::RecordCategory> categories,
+                                           std::span<const db::Asset> accounts);
+
+// The records a batch may touch: all but the fee records that belong to a
+// transfer. Only fee records' links are read; a fee record whose links
+// cannot be read stays listed (it is not editable).
+std::vector<db::LedgerRecord> listableBatchRecords(std::vector<db::LedgerRecord> records);
+
+// The book shown: the page's book when it exists, else the current book
+// when it exists, else the first book; none without books.
+std::optional<qint64> effectiveBatchBook(const std::vector<db::AccountBook>& books, std::optional<qint64> pageBookId,
+                                         std::optional<qint64> currentBookId);
+
+// Whether a description matches the trimmed, lower-cased search text (an
+// empty text matches every record).
+bool batchDescriptionMatches(const BatchRecordDescription& d, const QString& searchText);
+
+// Whether the record may be changed in a batch under `locks`; unreadable
+// side data makes it not editable.
+bool isBatchRecordEditable(const db::LedgerRecord& record, const RecordLockSet& locks);
+// The message of the first selected record that may not be changed in a
+// batch, or none.
+std::optional<QString> firstBatchEditRefusal(std::span<const db::LedgerRecord> selected, const RecordLockSet& locks);
+
+// Tick all over the visible records: every editable visible record ticked
+// and the other visible ones unticked; when none is editable, every visible
+// record without a delete lock. Ticks of hidden records stay.
+QStringList tickAllVisible(std::span<const db::LedgerRecord> visible, const QStringList& selected,
+                           const RecordLockSet& locks);
+// Invert over the visible records; hidden ticks stay.
+QStringList invertVisible(std::span<const db::LedgerRecord> visible, const QStringList& selected);
+
+} // namespace zm

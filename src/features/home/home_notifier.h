@@ -1,0 +1,177 @@
+// The home screen's view model (QML `HomeNotifier`): the current book and
+// period, the period's records as day cards, the summary, the asset summary
+// with its masking, the selection of the desktop side pane and the delete
+// flow. Reads through the app-wide providers and one watched snapshot of the
+// database; writes only through the ledger service.
+#pragma once
+
+#include "data/db/database.h"
+#include "features/common/command_ids.h"
+#include "features/framework/provider_container.h"
+#include "features/home/home_data.h"
+
+#include <QAbstractListModel>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace zm {
+
+class AppInputs;
+
+// The day cards of the list, updated in place so that a change of the
+// records keeps the scroll position (days matched by date).
+class HomeDayModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by HomeNotifier")
+
+public:
+    enum Role { DayRole = Qt::UserRole + 1, DayKeyRole, ExpenseRole, IncomeRole, RowsRole };
+    explicit HomeDayModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Replaces the days: kept dates are updated, others removed or inserted.
+    void setDays(const std::vector<HomeDay>& days);
+
+    // The QML form of one row.
+    static QVariantMap rowMap(const HomeRow& row);
+
+private:
+    struct Item {
+        QDate day;
+        QString expense;
+        QString income;
+        QVariantList rows;
+    };
+    static Item itemOf(const HomeDay& day);
+    QList<Item> m_items;
+};
+
+class HomeNotifier : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+
+    Q_PROPERTY(HomeDayModel* days READ days CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
+    Q_PROPERTY(int recordCount READ recordCount NOTIFY changed)
+    Q_PROPERTY(QString bookTitle READ bookTitle NOTIFY changed)
+    Q_PROPERTY(QString periodLabel READ periodLabel NOTIFY changed)
+    Q_PROPERTY(int periodOffset READ periodOffset NOTIFY changed)
+    Q_PROPERTY(int shownYear READ shownYear NOTIFY changed)
+    Q_PROPERTY(int shownMonth READ shownMonth NOTIFY changed)
+    Q_PROPERTY(QString balanceText READ balanceText NOTIFY changed)
+    Q_PROPERTY(QString expenseText READ expenseText NOTIFY changed)
+    Q_PROPERTY(QString incomeText READ incomeText NOTIFY changed)
+    Q_PROPERTY(bool showAssetSummary READ showAssetSummary NOTIFY changed)
+    Q_PROPERTY(bool assetMasked READ assetMasked NOTIFY changed)
+    Q_PROPERTY(QString netAssetText READ netAssetText NOTIFY changed)
+    Q_PROPERTY(QString totalAssetText READ totalAssetText NOTIFY changed)
+    Q_PROPERTY(QString liabilityText READ liabilityText NOTIFY changed)
+    Q_PROPERTY(int draftCount READ draftCount NOTIFY changed)
+    Q_PROPERTY(bool showDraftBanner READ showDraftBanner NOTIFY changed)
+    Q_PROPERTY(QString selectedRecordId READ selectedRecordId WRITE setSelectedRecordId NOTIFY selectionChanged)
+    Q_PROPERTY(QVariantMap selectedRow READ selectedRow NOTIFY selectionChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+
+public:
+    explicit HomeNotifier(QObject* parent = nullptr);
+    ~HomeNotifier() override;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    HomeDayModel* days() { return &m_days; }
+    bool loading() const { return !m_snapshot && m_error.isEmpty(); }
+    QString errorMessage() const { return m_error; }
+    bool isEmpty() const { return m_snapshot && m_snapshot->records.empty(); }
+    int recordCount() const { return m_snapshot ? int(m_snapshot->records.size()) : 0; }
+    QString bookTitle() const;
+    QString periodLabel() const;
+    int periodOffset() const;
+    int shownYear() const;
+    int shownMonth() const;
+    QString balanceText() const;
+    QString expenseText() const;
+    QString incomeText() const;
+    bool showAssetSummary() const;
+    // Masked while the settings or the accounts are unknown, and whenever
+    // a masking setting or a hidden account asks for it.
+    bool assetMasked() const;
+    QString netAssetText() const;
+    QString totalAssetText() const;
+    QString liabilityText() const;
+    int draftCount() const { return m_draftCount; }
+    bool showDraftBanner() const { return m_draftCount >= 1; }
+    QString selectedRecordId() const { return m_selected; }
+    void setSelectedRecordId(const QString& id);
+    QVariantMap selectedRow() const;
+    bool busy() const { return m_busy; }
+
+    // Period steps; `choosePeriod` sets the offset that shows (year, month).
+    Q_INVOKABLE void previousPeriod();
+    Q_INVOKABLE void nextPeriod();
+    Q_INVOKABLE void resetPeriod();
+    Q_INVOKABLE void choosePeriod(int year, int month);
+    // Today's period (year, month) for the picker's current mark.
+    Q_INVOKABLE QVariantMap todayPeriod() const;
+
+    // The row of a listed record, empty when not listed.
+    Q_INVOKABLE QVariantMap rowOf(const QString& recordId) const;
+    // The editor route that copies the record; empty when not listed.
+    Q_INVOKABLE QString duplicateRoute(const QString& recordId) const;
+    // The question the delete flow asks, empty when the record may not be
+    // deleted from here (a transfer's generated fee, an unlisted record).
+    Q_INVOKABLE QString deleteQuestion(const QString& recordId) const;
+    // Deletes the record (after the screen's confirmation); the outcome is
+    // reported by `deleted` or `failed`.
+    Q_INVOKABLE void deleteRecord(const QString& recordId);
+
+    // For tests and benchmarks: the last snapshot.
+    const HomeSnapshot* snapshot() const { return m_snapshot ? &*m_snapshot : nullptr; }
+    // Uses `container` instead of the engine's scope (tests, benchmarks).
+    void attach(fw::ProviderContainer* container);
+
+signals:
+    void changed();
+    void selectionChanged();
+    void deleted(const QString& recordId);
+    void failed(const QString& message);
+    // A new snapshot arrived (tests and benchmarks).
+    void snapshotApplied();
+
+private:
+    void inputsChanged();
+    void restartWatch();
+    void applySnapshot(HomeSnapshot snapshot);
+    QCoro::Task<> deleteImpl(QString recordId);
+    const db::LedgerRecord* recordOf(const QString& id) const;
+
+    HomeDayModel m_days;
+    AppInputs* m_inputs = nullptr;
+    std::shared_ptr<db::AppDatabase> m_db;
+    std::optional<HomeQuery> m_query;
+    std::unique_ptr<db::Subscription> m_watch;
+    std::optional<HomeSnapshot> m_snapshot;
+    QString m_error;
+    QString m_selected;
+    std::optional<qint64> m_lastBookId;
+    std::optional<qint64> m_lastOffset;
+    ui::CommandIds m_commandIds;
+    bool m_busy = false;
+    int m_draftCount = 0;
+};
+
+} // namespace zm

@@ -1,0 +1,374 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+
+// The home screen ("/"): the current book's records of one billing period,
+// grouped by day, under the drafts banner, the asset summary and the period
+// summary. Desktop windows get hoverable rows with a context menu; an
+// expanded window opens a record in a 392-wide pane beside the list, which
+// Escape closes.
+FocusScope {
+    id: page
+    objectName: "home-page"
+    property var route
+
+    readonly property bool desktop: Adaptive.isDesktop || Adaptive.isExpandedWorkspace
+    readonly property bool expanded: Adaptive.isExpandedWorkspace
+    // The desktop shell's sidebar hosts the screen from the expanded width on.
+    readonly property bool shellHosted: expanded
+    readonly property bool paneOpen: expanded && vm.selectedRecordId !== ""
+    property string pendingDeleteId: ""
+
+    HomeNotifier {
+        id: vm
+        onFailed: (message) => snack.show(message)
+        onChanged: {
+            if (page.lastOffset !== vm.periodOffset) {
+                page.lastOffset = vm.periodOffset
+                list.positionViewAtBeginning()
+            }
+        }
+    }
+    property int lastOffset: 0
+
+    function isTopmost() {
+        if (PopupTracker.hasActivePopup())
+            return false
+        if (page.route && page.route.isTop === false)
+            return false
+        return Router.topPath() === "/"
+    }
+
+    function openRecord(recordId) {
+        if (page.expanded) {
+            vm.selectedRecordId = recordId
+            page.forceActiveFocus()
+        } else {
+            Router.push("/record/" + recordId)
+        }
+    }
+
+    function askDelete(recordId) {
+        const question = vm.deleteQuestion(recordId)
+        if (question === "")
+            return
+        page.pendingDeleteId = recordId
+        confirm.ask("删除这笔账单？", question, "删除")
+    }
+
+    Keys.onEscapePressed: (event) => {
+        if (event.modifiers !== Qt.NoModifier || vm.selectedRecordId === "" || !page.expanded || !page.isTopmost()) {
+            event.accepted = false
+            return
+        }
+        vm.selectedRecordId = ""
+        event.accepted = true
+    }
+
+    ZorvelConfirm {
+        id: confirm
+        onAnswered: (ok) => {
+            if (ok && page.pendingDeleteId !== "")
+                vm.deleteRecord(page.pendingDeleteId)
+            page.pendingDeleteId = ""
+        }
+    }
+
+    ZorvelYearMonthPicker {
+        id: periodPicker
+        onPicked: (month, year) => vm.choosePeriod(year, month)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Theme.surface
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        // Top bar: the desktop bar inside the desktop shell, else the compact one.
+        Item {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 60
+            RowLayout {
+                visible: page.shellHosted
+                anchors.fill: parent
+                anchors.leftMargin: 24
+                anchors.rightMargin: 20
+                spacing: 6
+                Label {
+                    text: "账单明细"
+                    font.pixelSize: 20
+                    font.weight: Font.DemiBold
+                    color: Theme.onSurface
+                    Layout.rightMargin: 12
+                }
+                ListGlyphButton {
+                    size: 32; glyphSize: 20
+                    glyph: "chevron_left_rounded"
+                    tip: "上一期"
+                    onClicked: vm.previousPeriod()
+                }
+                AbstractButton {
+                    objectName: page.shellHosted ? "home-period-picker-trigger" : ""
+                    implicitWidth: Math.max(92, periodText.implicitWidth + 20)
+                    implicitHeight: 32
+                    hoverEnabled: true
+                    contentItem: Label {
+                        id: periodText
+                        text: vm.periodLabel
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                        color: Theme.onSurface
+                    }
+                    background: Rectangle {
+                        radius: 8
+                        color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent"
+                    }
+                    onClicked: {
+                        const today = vm.todayPeriod()
+                        periodPicker.choose(vm.shownMonth, vm.shownYear, today.month, today.year)
+                    }
+                }
+                ListGlyphButton {
+                    size: 32; glyphSize: 20
+                    glyph: "chevron_right_rounded"
+                    tip: "下一期"
+                    onClicked: vm.nextPeriod()
+                }
+                ZorvelPeriodResetPill {
+                    objectName: "home-reset-period-btn"
+                    visible: vm.periodOffset !== 0
+                    label: "回本月"
+                    onClicked: vm.resetPeriod()
+                }
+                Item { Layout.fillWidth: true }
+                HomeAssetPill {
+                    visible: vm.showAssetSummary
+                    Layout.maximumWidth: 420
+                    home: vm
+                    onClicked: Router.go("/assets")
+                }
+            }
+            RowLayout {
+                visible: !page.shellHosted
+                anchors.fill: parent
+                anchors.leftMargin: 16
+                anchors.rightMargin: 8
+                spacing: 4
+                AbstractButton {
+                    objectName: !page.shellHosted ? "book-picker" : ""
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: implicitWidth
+                    implicitHeight: 40
+                    implicitWidth: bookLabel.implicitWidth + 8
+                    contentItem: Label {
+                        id: bookLabel
+                        text: vm.bookTitle
+                        font.pixelSize: 19
+                        font.weight: Font.DemiBold
+                        color: Theme.onSurface
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: Item {}
+                }
+                ZorvelTopBarPeriodButton {
+                    objectName: !page.shellHosted ? "home-period-picker-trigger" : ""
+                    Layout.maximumWidth: 148
+                    label: vm.periodLabel
+                    emphasized: vm.periodOffset !== 0
+                    onClicked: {
+                        const today = vm.todayPeriod()
+                        periodPicker.choose(vm.shownMonth, vm.shownYear, today.month, today.year)
+                    }
+                }
+                Item { Layout.fillWidth: true }
+                ListGlyphButton {
+                    objectName: "home-calendar-button"
+                    glyph: "calendar_today_outlined"
+                    tip: "日历"
+                    onClicked: Router.push("/calendar")
+                }
+                ListGlyphButton {
+                    objectName: "home-search-button"
+                    glyph: "search_rounded"
+                    tip: "搜索"
+                    onClicked: Router.push("/search")
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            ListView {
+                id: list
+                objectName: "home-record-list"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                model: vm.days
+                spacing: 12
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                readonly property real cardWidth: Math.min(width - 32, page.desktop ? 880 : width - 24)
+
+                header: Column {
+                    width: list.width
+                    spacing: 12
+                    topPadding: 4
+                    bottomPadding: 12
+
+                    HomeDraftsBanner {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: list.cardWidth
+                        count: vm.draftCount
+                        visible: vm.showDraftBanner
+                    }
+                    HomeAssetBanner {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: list.cardWidth
+                        visible: vm.showAssetSummary && !page.shellHosted && !page.expanded
+                        home: vm
+                        onClicked: Router.go("/assets")
+                    }
+                    HomeSummaryCard {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: list.cardWidth
+                        home: vm
+                        compact: page.expanded
+                    }
+                    Item {
+                        width: list.width
+                        height: visible ? Math.max(220, list.height - y - 40) : 0
+                        visible: vm.loading || vm.errorMessage !== "" || vm.isEmpty
+                        ZorvelLoading { anchors.centerIn: parent; visible: vm.loading }
+                        ZorvelEmptyState {
+                            anchors.fill: parent
+                            visible: vm.isEmpty && vm.errorMessage === ""
+                            iconName: "inbox"
+                            title: "本期暂无账单"
+                            description: "记下一笔日常收支，清晰掌握本期账目流向"
+                        }
+                        ZorvelErrorView {
+                            anchors.fill: parent
+                            visible: vm.errorMessage !== ""
+                            error: vm.errorMessage
+                        }
+                    }
+                }
+
+                delegate: Item {
+                    id: dayItem
+                    required property var day
+                    required property var rows
+                    required property var expenseMinor
+                    required property var incomeMinor
+                    width: list.width
+                    height: dayCard.implicitHeight
+                    ZorvelDailyRecordCard {
+                        id: dayCard
+                        x: (list.width - width) / 2
+                        width: list.cardWidth
+                        day: dayItem.day
+                        expenseMinor: dayItem.expenseMinor
+                        incomeMinor: dayItem.incomeMinor
+                        showTotals: true
+                        Repeater {
+                            model: dayItem.rows
+                            delegate: HomeRecordRow {
+                                required property var modelData
+                                width: dayCard.width
+                                record: modelData
+                                desktop: page.desktop
+                                selected: page.expanded && vm.selectedRecordId === modelData.recordId
+                                onOpenRequested: page.openRecord(modelData.recordId)
+                                onEditRequested: Router.push("/record/" + modelData.recordId + "/edit")
+                                onMenuRequested: (mx, my) => {
+                                    const p = mapToItem(page, mx, my)
+                                    contextMenu.record = modelData
+                                    contextMenu.popup(page, p.x, p.y)
+                                }
+                            }
+                        }
+                    }
+                }
+                footer: Item { width: list.width; height: page.desktop ? 64 : 96 }
+
+                WheelHandler {
+                    orientation: Qt.Horizontal
+                    property real acc: 0
+                    onWheel: (event) => {
+                        acc += event.angleDelta.x
+                        if (Math.abs(acc) >= 240) {
+                            if (acc > 0) vm.previousPeriod(); else vm.nextPeriod()
+                            acc = 0
+                        }
+                    }
+                }
+            }
+
+            Rectangle {
+                visible: page.paneOpen
+                Layout.fillHeight: true
+                Layout.preferredWidth: 1
+                color: Theme.outlineVariant
+            }
+            HomeSidePane {
+                objectName: "home-record-detail-pane"
+                visible: page.paneOpen
+                Layout.fillHeight: true
+                Layout.preferredWidth: 392
+                Layout.maximumWidth: 392
+                record: vm.selectedRow
+                onCloseRequested: vm.selectedRecordId = ""
+                onEditRequested: Router.push("/record/" + vm.selectedRecordId + "/edit")
+                onDetailRequested: Router.push("/record/" + vm.selectedRecordId)
+            }
+        }
+    }
+
+    Menu {
+        id: contextMenu
+        property var record: ({})
+        MenuItem { objectName: "home-menu-detail"; text: "查看详情"; height: 48; onTriggered: page.openRecord(contextMenu.record.recordId) }
+        MenuItem {
+            objectName: "home-menu-edit"
+            text: "编辑"
+            height: visible ? 48 : 0
+            visible: contextMenu.record.editable === true
+            onTriggered: Router.push("/record/" + contextMenu.record.recordId + "/edit")
+        }
+        MenuItem {
+            objectName: "home-menu-duplicate"
+            text: "复制再记一笔"
+            height: visible ? 48 : 0
+            visible: contextMenu.record.duplicable === true
+            onTriggered: Router.push(vm.duplicateRoute(contextMenu.record.recordId))
+        }
+        MenuItem {
+            objectName: "home-menu-receipt"
+            text: "生成小票"
+            height: 48
+            onTriggered: Router.push("/record/" + contextMenu.record.recordId)
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "home-menu-delete"
+            text: "删除"
+            height: 48
+            enabled: contextMenu.record.deletable === true && !vm.busy
+            onTriggered: page.askDelete(contextMenu.record.recordId)
+        }
+    }
+
+    HomeSnack { id: snack }
+}

@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+
+// One record of the home list. The narrow form opens the detail route on a
+// tap; the desktop form highlights on hover and selection, offers edit and
+// detail buttons while hovered and a menu on a right click.
+Item {
+    id: row
+    required property var record
+    property bool desktop: false
+    property bool selected: false
+    property bool hovered: hover.hovered
+    signal openRequested()
+    signal editRequested()
+    signal menuRequested(real x, real y)
+
+    objectName: "record-" + record.recordId
+    implicitHeight: Math.max(58, content.implicitHeight + 16)
+
+    Rectangle {
+        anchors.fill: parent
+        anchors.leftMargin: 6
+        anchors.rightMargin: 6
+        radius: 12
+        visible: row.desktop && (row.selected || row.hovered)
+        color: row.selected ? Theme.alpha(Theme.secondaryContainer, row.hovered ? 0.62 : 0.45)
+                            : Theme.alpha(Theme.surfaceContainerHighest, 0.45)
+    }
+
+    HoverHandler { id: hover; enabled: row.desktop }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        cursorShape: row.desktop ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: (mouse) => {
+            if (mouse.button === Qt.RightButton) {
+                if (row.desktop)
+                    row.menuRequested(mouse.x, mouse.y)
+            } else {
+                row.openRequested()
+            }
+        }
+    }
+
+    RowLayout {
+        id: content
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 12
+
+        RecordTypeIconAvatar {
+            Layout.alignment: Qt.AlignVCenter
+            size: 38
+            recordType: row.record.type
+            recordSubType: row.record.subType
+            categoryName: row.record.categoryText
+            categoryIconKey: row.record.icon
+            parentIconKey: row.record.parentIcon
+            colorHex: row.record.color
+            refund: row.record.refund
+            darkTheme: Theme.dark
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 3
+            Label {
+                Layout.fillWidth: true
+                text: row.record.title
+                font.pixelSize: 15
+                font.weight: Font.Medium
+                color: Theme.onSurface
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Flow {
+                Layout.fillWidth: true
+                spacing: 6
+                visible: row.record.subtitle !== "" || row.record.tags.length > 0
+                Label {
+                    visible: row.record.subtitle !== ""
+                    width: Math.min(implicitWidth, parent.width)
+                    text: row.record.subtitle
+                    font.pixelSize: 12
+                    color: Theme.onSurfaceVariant
+                    elide: Text.ElideRight
+                }
+                Repeater {
+                    model: row.record.tags
+                    delegate: Rectangle {
+                        required property string modelData
+                        radius: 8
+                        color: Theme.surfaceContainerHigh
+                        implicitWidth: tagLabel.implicitWidth + 12
+                        implicitHeight: tagLabel.implicitHeight + 4
+                        Label {
+                            id: tagLabel
+                            anchors.centerIn: parent
+                            text: "#" + parent.modelData
+                            font.pixelSize: 11
+                            color: Theme.onSurfaceVariant
+                        }
+                    }
+                }
+            }
+        }
+
+        Row {
+            visible: row.desktop && row.hovered
+            spacing: 2
+            Layout.alignment: Qt.AlignVCenter
+            ListGlyphButton {
+                objectName: "record-hover-edit-" + row.record.recordId
+                visible: row.record.editable
+                size: 30
+                glyphSize: 18
+                glyph: "edit_outlined"
+                tip: "编辑"
+                onClicked: row.editRequested()
+            }
+            ListGlyphButton {
+                objectName: "record-hover-detail-" + row.record.recordId
+                size: 30
+                glyphSize: 18
+                glyph: "visibility_outlined"
+                tip: "查看详情"
+                onClicked: row.openRequested()
+            }
+        }
+
+        Label {
+            objectName: "record-amount-" + row.record.recordId
+            Layout.alignment: Qt.AlignVCenter
+            Layout.maximumWidth: row.desktop ? 160 : 200
+            text: row.record.amountText
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            fontSizeMode: Text.HorizontalFit
+            minimumPixelSize: 10
+            horizontalAlignment: Text.AlignRight
+            color: row.record.income ? (Theme.dark ? "#81C784" : "#388E3C") : Theme.onSurface
+        }
+    }
+}

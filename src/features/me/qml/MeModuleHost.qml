@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+
+// One module of the hub's workspace or of the "/workspace" branch, built
+// from its normalised target. Modules that later parts of the application
+// build show a plain page naming the module.
+Item {
+    id: host
+    property var target: ({})
+    readonly property string moduleRoute: target && target.route ? target.route : ""
+
+    Loader {
+        id: loader
+        anchors.fill: parent
+        Component.onCompleted: host.load()
+    }
+    onModuleRouteChanged: load()
+    function load() {
+        loader.sourceComponent = namedModule
+    }
+    Component {
+        id: namedModule
+        Item {
+            objectName: "module-page-" + host.moduleRoute
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 24
+                spacing: 8
+                Label {
+                    objectName: "module-page-title"
+                    text: host.target.title || ""
+                    font.pixelSize: 20
+                    font.weight: Font.DemiBold
+                    color: Theme.onSurface
+                }
+                Label {
+                    text: "该功能模块尚未提供。"
+                    font.pixelSize: 14
+                    color: Theme.onSurfaceVariant
+                }
+                Item { Layout.fillHeight: true }
+            }
+        }
+    }
+}

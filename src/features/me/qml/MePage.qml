@@ -1,0 +1,294 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+
+// The "more" hub ("/me"): every management screen and tool in five
+// sections. Expanded windows show a directory beside the chosen module;
+// medium windows two columns of cards; narrow windows one column. Pinned
+// sidebar routes are left out. The "section" query opens a module.
+FocusScope {
+    id: page
+    objectName: "me-page"
+    property var route
+
+    readonly property bool expanded: Adaptive.isExpandedWorkspace
+    readonly property bool medium: !expanded && Adaptive.useSideNavigation
+    readonly property var section: route && route.args && route.args.section !== undefined ? route.args.section : null
+
+    MeNotifier {
+        id: vm
+        sideNavigation: Adaptive.useSideNavigation
+        isTablet: Adaptive.isTablet
+        supportsWidgets: Adaptive.supportsMobileHomeWidgets
+    }
+
+    function accentOf(s) {
+        return Theme.dark ? s.accentDark : s.accentLight
+    }
+
+    function handleSection() {
+        const step = vm.applySection(page.section, Router.topPath(), page.expanded)
+        if (step.action === "")
+            return
+        Qt.callLater(() => {
+            if (!page || Router.topPath() !== "/me")
+                return
+            Router.go("/me")
+            if (step.action === "workspace")
+                Router.go(step.location)
+            else
+                Router.push(step.location)
+        })
+    }
+    onSectionChanged: handleSection()
+    Component.onCompleted: handleSection()
+
+    function selectRoute(r) {
+        const next = vm.select(r, page.section)
+        if (next !== "")
+            Router.go(next)
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.surface }
+
+    // ---- expanded: directory and content pane ----
+    RowLayout {
+        anchors.fill: parent
+        visible: page.expanded
+        spacing: 0
+        Rectangle {
+            objectName: "me-desktop-directory"
+            Layout.preferredWidth: 236
+            Layout.fillHeight: true
+            color: Theme.surfaceContainerLow
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 56
+                    Layout.leftMargin: 16
+                    Layout.rightMargin: 6
+                    spacing: 0
+                    Label {
+                        Layout.fillWidth: true
+                        text: "管理与设置"
+                        font.pixelSize: 16
+                        font.weight: Font.DemiBold
+                        color: Theme.onSurface
+                    }
+                    AbstractButton {
+                        objectName: page.expanded ? "me-appearance" : ""
+                        implicitWidth: 32; implicitHeight: 32
+                        hoverEnabled: true
+                        ToolTip.visible: hovered; ToolTip.text: "外观与主题"
+                        contentItem: Item { ZorvelThemeShirtIcon { anchors.centerIn: parent; width: 18; height: 18 } }
+                        background: Rectangle { radius: 16; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.07) : "transparent" }
+                    }
+                    ListGlyphButton {
+                        objectName: page.expanded ? "me-app-lock" : ""
+                        size: 32; glyphSize: 18
+                        readonly property bool sel: vm.shownTarget.route === "/security/app-lock"
+                        highlighted: sel
+                        glyph: sel ? "lock_rounded" : "lock_outlined"
+                        tip: "应用安全锁"
+                        Accessible.selected: sel
+                        onClicked: page.selectRoute("/security/app-lock")
+                    }
+                    ListGlyphButton {
+                        objectName: page.expanded ? "me-about" : ""
+                        size: 32; glyphSize: 18
+                        readonly property bool sel: vm.shownTarget.route === "/about"
+                        highlighted: sel
+                        glyph: sel ? "help_rounded" : "help_outline_outlined"
+                        tip: "帮助与关于"
+                        Accessible.selected: sel
+                        onClicked: page.selectRoute("/about")
+                    }
+                }
+                ListView {
+                    id: directory
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: vm.sections
+                    spacing: 10
+                    leftMargin: 10
+                    rightMargin: 10
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: Column {
+                        id: dirSection
+                        required property var modelData
+                        width: directory.width - 20
+                        spacing: 2
+                        Label {
+                            leftPadding: 8
+                            topPadding: 6
+                            bottomPadding: 4
+                            text: dirSection.modelData.title
+                            font.pixelSize: 12
+                            color: Theme.onSurfaceVariant
+                        }
+                        Repeater {
+                            model: dirSection.modelData.entries
+                            delegate: MeMenuTile {
+                                required property var modelData
+                                width: directory.width - 20
+                                entry: modelData
+                                directory: true
+                                accent: Theme.mix(page.accentOf(dirSection.modelData), Theme.primary, 0.18)
+                                selected: vm.shownTarget.route === modelData.route
+                                onClicked: page.selectRoute(modelData.route)
+                            }
+                        }
+                    }
+                    Label {
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        visible: vm.sections.length === 0
+                        text: "常用功能已全部固定到最左栏，可点击下方按钮随时调整。"
+                        wrapMode: Text.Wrap
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+                ZorvelSoftButton {
+                    objectName: page.expanded ? "me-customize-sidebar-pins" : ""
+                    Layout.margins: 12
+                    compact: true
+                    text: "管理常用功能"
+                }
+            }
+        }
+        Rectangle { Layout.preferredWidth: 1; Layout.fillHeight: true; color: Theme.outlineVariant }
+        MeModuleHost {
+            objectName: "me-desktop-content-pane"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            target: vm.shownTarget
+        }
+    }
+
+    // ---- compact and medium: cards ----
+    ColumnLayout {
+        anchors.fill: parent
+        visible: !page.expanded
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 60
+            Layout.leftMargin: 20
+            Layout.rightMargin: 9
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: "更多"
+                font.pixelSize: 20
+                font.weight: Font.DemiBold
+                color: Theme.onSurface
+            }
+            AbstractButton {
+                objectName: !page.expanded ? "me-appearance" : ""
+                implicitWidth: 38; implicitHeight: 38
+                hoverEnabled: true
+                ToolTip.visible: hovered; ToolTip.text: "外观与主题"
+                contentItem: Item { ZorvelThemeShirtIcon { anchors.centerIn: parent; width: 20; height: 20 } }
+                background: Rectangle { radius: 19; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.07) : "transparent" }
+            }
+            ListGlyphButton {
+                objectName: !page.expanded ? "me-app-lock" : ""
+                glyph: "lock_outlined"
+                tip: "应用安全锁"
+                onClicked: Router.push("/security/app-lock")
+            }
+            ListGlyphButton {
+                objectName: !page.expanded ? "me-about" : ""
+                glyph: "help_outline_outlined"
+                tip: "帮助与关于"
+                onClicked: Router.push("/about")
+            }
+        }
+        Flickable {
+            id: cards
+            objectName: page.medium ? "me-desktop-card-grid" : "me-card-list"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentHeight: cardColumn.implicitHeight + 32
+            ScrollBar.vertical: ScrollBar {}
+            Column {
+                id: cardColumn
+                width: Math.min(cards.width - 32, page.medium ? 980 : 720)
+                x: (cards.width - width) / 2
+                y: 8
+                spacing: 16
+                ZorvelEmptyState {
+                    width: parent.width
+                    visible: vm.sections.length === 0
+                    iconName: "inbox"
+                    title: "功能入口已全部固定到左侧栏"
+                    description: "可在左侧栏直接切换，或点击下方按钮调整固定项"
+                }
+                Row {
+                    width: parent.width
+                    spacing: 16
+                    readonly property int n: vm.sections.length
+                    readonly property int leftCount: page.medium ? Math.min(2, Math.ceil(n / 2)) : n
+                    Repeater {
+                        model: page.medium ? 2 : 1
+                        delegate: Column {
+                            required property int index
+                            readonly property int from: index === 0 ? 0 : parent.leftCount
+                            readonly property int to: index === 0 ? parent.leftCount : parent.n
+                            width: page.medium ? (cardColumn.width - 16) / 2 : cardColumn.width
+                            spacing: 16
+                            Repeater {
+                                model: vm.sections.slice(parent.from, parent.to)
+                                delegate: Column {
+                                    id: sectionColumn
+                                    required property var modelData
+                                    width: parent.width
+                                    spacing: 8
+                                    Label {
+                                        leftPadding: 4
+                                        text: sectionColumn.modelData.title
+                                        font.pixelSize: 13
+                                        font.weight: Font.DemiBold
+                                        color: Theme.onSurfaceVariant
+                                    }
+                                    Rectangle {
+                                        width: parent.width
+                                        height: entryColumn.implicitHeight + 12
+                                        radius: 16
+                                        color: Theme.cardColor
+                                        Column {
+                                            id: entryColumn
+                                            y: 6
+                                            width: parent.width
+                                            Repeater {
+                                                model: sectionColumn.modelData.entries
+                                                delegate: MeMenuTile {
+                                                    required property var modelData
+                                                    width: entryColumn.width
+                                                    entry: modelData
+                                                    accent: Theme.mix(page.accentOf(sectionColumn.modelData), Theme.primary, 0.22)
+                                                    onClicked: Router.push(modelData.route)
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+                ZorvelSoftButton {
+                    objectName: !page.expanded && page.medium ? "me-customize-sidebar-pins" : ""
+                    visible: page.medium
+                    compact: true
+                    text: "管理常用功能"
+                }
+            }
+        }
+    }
+}

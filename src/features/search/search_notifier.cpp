@@ -1,0 +1,337 @@
+#include "features/search/search_notifier.h"
+
+#include "core/failure.h"
+#include "features/common/display_format.h"
+#include "features/framework/app_scope.h"
+#include "features/home/app_inputs.h"
+
+#include <QDateTime>
+
+namespace zm {
+
+namespace {
+
+struct SearchCatalog {
+    std::vector<db::RecordCategory> categories;
+    std::vector<db::Asset> accounts;
+    std::vector<db::Tag> tags;
+};
+
+QString failureText(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const Failure& f) {
+        return f.message();
+    } catch (...) {
+        return kGenericErrorMessage;
+    }
+}
+
+std::optional<qint64> optionalInt(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+// A picked local date (a JavaScript Date or "yyyy-MM-dd") as a QDate.
+QDate dateOf(const QVariant& v)
+{
+    if (v.metaType() == QMetaType::fromType<QDateTime>())
+        return v.toDateTime().toLocalTime().date();
+    if (v.metaType() == QMetaType::fromType<QDate>())
+        return v.toDate();
+    return QDate::fromString(v.toString(), Qt::ISODate);
+}
+
+} // namespace
+
+SearchNotifier::SearchNotifier(QObject* parent) : QObject(parent) {}
+SearchNotifier::~SearchNotifier() = default;
+
+void SearchNotifier::componentComplete()
+{
+    if (fw::AppScope* scope = fw::AppScope::of(this))
+        attach(scope->container());
+}
+
+void SearchNotifier::attach(fw::ProviderContainer* container)
+{
+    delete m_inputs;
+    m_inputs = new AppInputs(container, false, this);
+    connect(m_inputs, &AppInputs::changed, this, &SearchNotifier::restart);
+    restart();
+}
+
+int SearchNotifier::bookId() const
+{
+    return int(m_inputs ? m_inputs->currentBookId().value_or(1) : 1);
+}
+
+SearchFilter SearchNotifier::filter() const
+{
+    SearchFilter f;
+    f.bookId = bookId();
+    f.fromMs = m_form.startMs;
+    f.toMs = m_form.endMs;
+    if (m_form.recordType)
+        f.recordType = *m_form.recordType;
+    if (!m_form.categoryIds.isEmpty())
+        f.categoryIds = m_form.categoryIds;
+    f.accountId = m_form.accountId;
+    f.tagIds = effectiveSearchTagIds(m_form.tagIds, m_tags);
+    if (const QString k = m_form.keyword.trimmed(); !k.isEmpty())
+        f.keyword = k;
+    f.minBaseMinor = parseSearchAmountBound(m_form.minimumText);
+    f.maxBaseMinor = parseSearchAmountBound(m_form.maximumText);
+    f.limit = m_limit;
+    return f;
+}
+
+void SearchNotifier::formChanged()
+{
+    restart();
+    emit changed();
+}
+
+void SearchNotifier::restart()
+{
+    std::shared_ptr<db::AppDatabase> db = m_inputs ? m_inputs->database() : nullptr;
+    if (!db)
+        return;
+    const qint64 book = bookId();
+    QPointer<SearchNotifier> self = this;
+    if (db != m_db || m_catalogBook != book || !m_catalogWatch) {
+        m_catalogBook = book;
+        m_catalogWatch = db->watch(
+            [book](db::Connection& c) {
+                SearchCatalog cat;
+                cat.categories = c.selectRows(db::RecordCategoriesTable(),
+                                              QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort, id"),
+                                              {db::SqlValue(book)});
+                cat.accounts = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort, id"));
+                cat.tags = c.selectRows(db::TagsTable(), QStringLiteral("ORDER BY sort, name"));
+                return cat;
+            },
+            [self](SearchCatalog cat) {
+                if (!self)
+                    return;
+                self->m_categories = std::move(cat.categories);
+                self->m_accounts = std::move(cat.accounts);
+                self->m_tags = std::move(cat.tags);
+                self->rebuildDays();
+                self->restart(); // group tags may expand differently now
+                emit self->changed();
+            },
+            nullptr,
+            {QStringLiteral("record_category"), QStringLiteral("asset"), QStringLiteral("tag")});
+    }
+    const SearchFilter f = filter();
+    if (db == m_db && m_filter && *m_filter == f && m_recordsWatch)
+        return;
+    m_db = db;
+    m_filter = f;
+    m_records.reset();
+    m_summary.reset();
+    m_error.clear();
+    SearchQueries queries(db);
+    m_recordsWatch = queries.watchRecords(
+        f,
+        [self, f](std::vector<db::LedgerRecord> records) {
+            if (!self || !self->m_filter || !(*self->m_filter == f))
+                return;
+            self->m_records = std::move(records);
+            self->m_error.clear();
+            self->rebuildDays();
+            emit self->changed();
+            emit self->resultsApplied();
+        },
+        [self](std::exception_ptr e) {
+            if (!self)
+                return;
+            self->m_error = failureText(e);
+            emit self->changed();
+        });
+    m_summaryWatch = queries.watchSummary(
+        f,
+        [self, f](IncomeExpense summary) {
+            if (!self || !self->m_filter || !(*self->m_filter == f))
+                return;
+            self->m_summary = summary;
+            emit self->changed();
+        },
+        [self](std::exception_ptr e) {
+            if (!self)
+                return;
+            self->m_error = failureText(e);
+            emit self->changed();
+        });
+    rebuildDays();
+}
+
+void SearchNotifier::rebuildDays()
+{
+    if (!m_records) {
+        m_days.setDays({});
+        return;
+    }
+    std::vector<HomeDay> days = buildRecordDays(*m_records, m_categories, m_accounts, {}, {}, {});
+    // With a full page more may follow: the last day may be cut off.
+    if (showLoadMore() && !days.empty()) {
+        days.back().expenseMinor = 0;
+        days.back().incomeMinor = 0;
+    }
+    m_days.setDays(days);
+}
+
+QString SearchNotifier::expenseText() const { return ui::formatMinor(m_summary ? m_summary->expenseSumMinor : BigInt(0)); }
+QString SearchNotifier::incomeText() const { return ui::formatMinor(m_summary ? m_summary->incomeSumMinor : BigInt(0)); }
+QString SearchNotifier::balanceText() const { return ui::formatMinor(m_summary ? m_summary->balance() : BigInt(0)); }
+
+void SearchNotifier::setKeyword(const QString& v)
+{
+    if (v != m_form.keyword) {
+        m_form.keyword = v;
+        formChanged();
+    }
+}
+
+void SearchNotifier::setMinimumText(const QString& v)
+{
+    if (v != m_form.minimumText) {
+        m_form.minimumText = v;
+        formChanged();
+    }
+}
+
+void SearchNotifier::setMaximumText(const QString& v)
+{
+    if (v != m_form.maximumText) {
+        m_form.maximumText = v;
+        formChanged();
+    }
+}
+
+QVariant SearchNotifier::recordType() const { return m_form.recordType ? QVariant(*m_form.recordType) : QVariant(); }
+void SearchNotifier::setRecordType(const QVariant& v)
+{
+    const auto n = optionalInt(v);
+    const std::optional<int> t = n ? std::optional<int>(int(*n)) : std::nullopt;
+    if (t != m_form.recordType) {
+        m_form.recordType = t;
+        formChanged();
+    }
+}
+
+QVariant SearchNotifier::accountId() const { return m_form.accountId ? QVariant(*m_form.accountId) : QVariant(); }
+void SearchNotifier::setAccountId(const QVariant& v)
+{
+    const auto n = optionalInt(v);
+    if (n != m_form.accountId) {
+        m_form.accountId = n;
+        formChanged();
+    }
+}
+
+QVariant SearchNotifier::categoryId() const
+{
+    return m_form.categoryIds.size() == 1 ? QVariant(*m_form.categoryIds.begin()) : QVariant();
+}
+void SearchNotifier::setCategoryId(const QVariant& v)
+{
+    QSet<qint64> next;
+    if (const auto n = optionalInt(v))
+        next.insert(*n);
+    if (next != m_form.categoryIds) {
+        m_form.categoryIds = next;
+        formChanged();
+    }
+}
+
+QStringList SearchNotifier::tagIds() const { return QStringList(m_form.tagIds.begin(), m_form.tagIds.end()); }
+void SearchNotifier::setTagIds(const QStringList& v)
+{
+    const QSet<QString> next(v.begin(), v.end());
+    if (next != m_form.tagIds) {
+        m_form.tagIds = next;
+        formChanged();
+    }
+}
+
+QVariant SearchNotifier::startDate() const
+{
+    return m_form.startMs ? QVariant(QDateTime::fromMSecsSinceEpoch(*m_form.startMs).date()) : QVariant();
+}
+void SearchNotifier::setStartDate(const QVariant& v)
+{
+    const QDate d = dateOf(v);
+    const std::optional<qint64> ms =
+        d.isValid() ? std::optional<qint64>(d.startOfDay(Qt::LocalTime).toMSecsSinceEpoch()) : std::nullopt;
+    if (ms != m_form.startMs) {
+        m_form.startMs = ms;
+        formChanged();
+    }
+}
+
+QVariant SearchNotifier::endDate() const
+{
+    return m_form.endMs ? QVariant(QDateTime::fromMSecsSinceEpoch(*m_form.endMs).date()) : QVariant();
+}
+void SearchNotifier::setEndDate(const QVariant& v)
+{
+    const QDate d = dateOf(v);
+    const std::optional<qint64> ms =
+        d.isValid() ? std::optional<qint64>(d.addDays(1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch() - 1)
+                    : std::nullopt;
+    if (ms != m_form.endMs) {
+        m_form.endMs = ms;
+        formChanged();
+    }
+}
+
+void SearchNotifier::loadMore()
+{
+    m_limit += kSearchPageSize;
+    formChanged();
+}
+
+void SearchNotifier::resetFilters()
+{
+    m_form = SearchFormState();
+    m_limit = kSearchPageSize;
+    formChanged();
+}
+
+QVariantList SearchNotifier::accountOptions() const
+{
+    QVariantList out{QVariantMap{{QStringLiteral("value"), QVariant()}, {QStringLiteral("label"), QStringLiteral("所有账户")}}};
+    for (const auto& a : m_accounts)
+        out.append(QVariantMap{{QStringLiteral("value"), a.id}, {QStringLiteral("label"), a.name}});
+    return out;
+}
+
+QVariantList SearchNotifier::categoryOptions() const
+{
+    QVariantList out{QVariantMap{{QStringLiteral("value"), QVariant()}, {QStringLiteral("label"), QStringLiteral("所有分类")}}};
+    for (const auto& c : m_categories)
+        out.append(QVariantMap{{QStringLiteral("value"), c.id}, {QStringLiteral("label"), c.name}});
+    return out;
+}
+
+QVariantList SearchNotifier::tagOptions() const
+{
+    QVariantList out;
+    for (const auto& t : m_tags) {
+        if (t.hidden || t.parent == 1)
+            continue;
+        out.append(QVariantMap{{QStringLiteral("value"), t.tagId},
+                               {QStringLiteral("label"), t.name},
+                               {QStringLiteral("tileKey"), QStringLiteral("search-tag-option-") + t.tagId}});
+    }
+    return out;
+}
+
+} // namespace zm

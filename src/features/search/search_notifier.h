@@ -1,0 +1,125 @@
+// The search screen's view model (QML `SearchNotifier`): the form (keyword,
+// type, dates, account, category, tags, amount bounds), the filter it makes,
+// the live summary and the matching records as day cards, paged by 50.
+#pragma once
+
+#include "data/db/database.h"
+#include "data/queries/search_queries.h"
+#include "features/framework/provider_container.h"
+#include "features/home/home_notifier.h"
+#include "features/search/search_rules.h"
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace zm {
+
+class AppInputs;
+
+class SearchNotifier : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+
+    Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY changed)
+    Q_PROPERTY(QString minimumText READ minimumText WRITE setMinimumText NOTIFY changed)
+    Q_PROPERTY(QString maximumText READ maximumText WRITE setMaximumText NOTIFY changed)
+    Q_PROPERTY(QVariant recordType READ recordType WRITE setRecordType NOTIFY changed)
+    Q_PROPERTY(QVariant accountId READ accountId WRITE setAccountId NOTIFY changed)
+    Q_PROPERTY(QVariant categoryId READ categoryId WRITE setCategoryId NOTIFY changed)
+    Q_PROPERTY(QStringList tagIds READ tagIds WRITE setTagIds NOTIFY changed)
+    Q_PROPERTY(QVariant startDate READ startDate WRITE setStartDate NOTIFY changed)
+    Q_PROPERTY(QVariant endDate READ endDate WRITE setEndDate NOTIFY changed)
+    Q_PROPERTY(int limit READ limit NOTIFY changed)
+    Q_PROPERTY(bool hasActiveFilters READ hasActiveFilters NOTIFY changed)
+    Q_PROPERTY(HomeDayModel* days READ days CONSTANT)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    Q_PROPERTY(int recordCount READ recordCount NOTIFY changed)
+    Q_PROPERTY(bool showLoadMore READ showLoadMore NOTIFY changed)
+    Q_PROPERTY(QString expenseText READ expenseText NOTIFY changed)
+    Q_PROPERTY(QString incomeText READ incomeText NOTIFY changed)
+    Q_PROPERTY(QString balanceText READ balanceText NOTIFY changed)
+    Q_PROPERTY(QVariantList accountOptions READ accountOptions NOTIFY changed)
+    Q_PROPERTY(QVariantList categoryOptions READ categoryOptions NOTIFY changed)
+    Q_PROPERTY(QVariantList tagOptions READ tagOptions NOTIFY changed)
+    Q_PROPERTY(int bookId READ bookId NOTIFY changed)
+
+public:
+    explicit SearchNotifier(QObject* parent = nullptr);
+    ~SearchNotifier() override;
+    void classBegin() override {}
+    void componentComplete() override;
+    void attach(fw::ProviderContainer* container);
+
+    QString keyword() const { return m_form.keyword; }
+    void setKeyword(const QString& v);
+    QString minimumText() const { return m_form.minimumText; }
+    void setMinimumText(const QString& v);
+    QString maximumText() const { return m_form.maximumText; }
+    void setMaximumText(const QString& v);
+    QVariant recordType() const;
+    void setRecordType(const QVariant& v);
+    QVariant accountId() const;
+    void setAccountId(const QVariant& v);
+    QVariant categoryId() const;
+    void setCategoryId(const QVariant& v);
+    QStringList tagIds() const;
+    void setTagIds(const QStringList& v);
+    QVariant startDate() const;
+    void setStartDate(const QVariant& v);
+    QVariant endDate() const;
+    void setEndDate(const QVariant& v);
+    int limit() const { return int(m_limit); }
+    bool hasActiveFilters() const { return hasActiveSearchFilters(m_form); }
+    HomeDayModel* days() { return &m_days; }
+    bool loading() const { return !m_records && m_error.isEmpty(); }
+    QString errorMessage() const { return m_error; }
+    int recordCount() const { return m_records ? int(m_records->size()) : 0; }
+    bool showLoadMore() const { return m_records && qint64(m_records->size()) >= m_limit; }
+    QString expenseText() const;
+    QString incomeText() const;
+    QString balanceText() const;
+    QVariantList accountOptions() const;
+    QVariantList categoryOptions() const;
+    QVariantList tagOptions() const;
+    int bookId() const;
+
+    Q_INVOKABLE void loadMore();
+    Q_INVOKABLE void resetFilters();
+
+    // The filter the form makes now.
+    SearchFilter filter() const;
+
+signals:
+    void changed();
+    void resultsApplied();
+
+private:
+    void formChanged();
+    void restart();
+    void rebuildDays();
+
+    HomeDayModel m_days;
+    AppInputs* m_inputs = nullptr;
+    SearchFormState m_form;
+    qint64 m_limit = kSearchPageSize;
+    std::shared_ptr<db::AppDatabase> m_db;
+    std::optional<SearchFilter> m_filter;
+    std::optional<qint64> m_catalogBook;
+    std::unique_ptr<db::Subscription> m_recordsWatch;
+    std::unique_ptr<db::Subscription> m_summaryWatch;
+    std::unique_ptr<db::Subscription> m_catalogWatch;
+    std::optional<std::vector<db::LedgerRecord>> m_records;
+    std::optional<IncomeExpense> m_summary;
+    std::vector<db::RecordCategory> m_categories;
+    std::vector<db::Asset> m_accounts;
+    std::vector<db::Tag> m_tags;
+    QString m_error;
+};
+
+} // namespace zm
