@@ -9,7 +9,7 @@
 #include "app/app_root.h"
 #include "app/app_setup.h"
 #include "app/providers.h"
-#include "app/window_adaptive.h"
+#include "features/common/adaptive.h"
 #include "data/ledger/ledger_service.h"
 #include "features/framework/app_scope.h"
 #include "features/record_detail/receipt_painter.h"
@@ -24,6 +24,8 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QtTest>
+
+#include <stdexcept>
 
 using namespace zm;
 
@@ -40,8 +42,10 @@ QQuickItem* findItem(QObject* root, const QString& name)
             return found;
     if (auto* item = qobject_cast<QQuickItem*>(root))
         for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findItem(child, name))
-                return found;
+            // A visual child that is also an object child was searched above.
+            if (child->parent() != root)
+                if (QQuickItem* found = findItem(child, name))
+                    return found;
     return nullptr;
 }
 
@@ -57,7 +61,8 @@ T run(QCoro::Task<T> task)
             *e = std::current_exception();
         }
     }(std::move(task), &out, &error);
-    QTRY_VERIFY_WITH_TIMEOUT(out || error, 10000);
+    if (!QTest::qWaitFor([&] { return out.has_value() || error != nullptr; }, 10000))
+        throw std::runtime_error("timed out waiting for the database");
     if (error)
         std::rethrow_exception(error);
     return *out;
@@ -118,7 +123,7 @@ private slots:
         m_window->resize(1280, 800);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QTRY_COMPARE(int(m_parts.adaptive->width()), 1280);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 1280);
     }
 
     void cleanup()
@@ -185,11 +190,11 @@ private slots:
         if (!m_shots.isEmpty()) {
             RecordReceiptNotifier receipt;
             receipt.setContainer(m_parts.scope->container());
-            receipt.setFont(m_window->font());
+            receipt.setFont(m_window->property("font").value<QFont>());
             receipt.setRecordId(id);
             QTRY_COMPARE(receipt.status(), QStringLiteral("ready"));
             QTRY_VERIFY(receipt.receipt()->line(QStringLiteral("已报销")).has_value());
-            const QImage image = renderReceiptImage(*receipt.receipt(), 340, m_window->font(), 2.0);
+            const QImage image = renderReceiptImage(*receipt.receipt(), 340, m_window->property("font").value<QFont>(), 2.0);
             QVERIFY(image.save(m_shots + QStringLiteral("/receipt.png")));
         }
     }
@@ -208,7 +213,7 @@ private slots:
         RecordReceiptNotifier receipt;
         receipt.setFileAccess(&files);
         receipt.setContainer(m_parts.scope->container());
-        receipt.setFont(m_window->font());
+        receipt.setFont(m_window->property("font").value<QFont>());
         receipt.setRecordId(QStringLiteral("a1b2-c3d4-e5f6"));
         QTRY_COMPARE(receipt.status(), QStringLiteral("ready"));
 

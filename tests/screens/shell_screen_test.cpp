@@ -40,6 +40,9 @@ QQuickItem* findItem(QObject* root, const QString& name)
     }
     if (auto* item = qobject_cast<QQuickItem*>(root)) {
         for (QQuickItem* child : item->childItems()) {
+            // A visual child that is also an object child was searched above.
+            if (child->parent() == root)
+                continue;
             if (QQuickItem* found = findItem(child, name))
                 return found;
         }
