@@ -6,6 +6,7 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there and the
 // receipt PNG (run it under Xvfb with QT_QPA_PLATFORM=xcb for pictures with
 // backgrounds).
+#include "screens/screen_app.h"
 #include "app/app_root.h"
 #include "app/app_setup.h"
 #include "app/providers.h"
@@ -28,26 +29,11 @@
 #include <stdexcept>
 
 using namespace zm;
+using zm::screens::findItem;
+using zm::screens::shownOnScreen;
 
 namespace {
 
-QQuickItem* findItem(QObject* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (auto* item = qobject_cast<QQuickItem*>(root); item && root->objectName() == name && item->isVisible())
-        return item;
-    for (QObject* child : root->children())
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    if (auto* item = qobject_cast<QQuickItem*>(root))
-        for (QQuickItem* child : item->childItems())
-            // A visual child that is also an object child was searched above.
-            if (child->parent() != root)
-                if (QQuickItem* found = findItem(child, name))
-                    return found;
-    return nullptr;
-}
 
 template <typename T>
 T run(QCoro::Task<T> task)
@@ -126,21 +112,7 @@ private slots:
         QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 1280);
     }
 
-    void cleanup()
-    {
-        bool closed = false;
-        auto closing = [](AppRoot* root, bool* done) -> QCoro::Task<> {
-            co_await root->runExit();
-            *done = true;
-        };
-        QCoro::Task<> task = closing(m_parts.root, &closed);
-        QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
-        delete m_engine;
-        m_engine = nullptr;
-        QTest::qWait(20);
-        delete m_owner;
-        m_owner = nullptr;
-    }
+    void cleanup() { screens::closeApplication(m_parts, m_engine, m_owner); }
 
     void cleanupTestCase()
     {
@@ -246,7 +218,7 @@ private slots:
     }
 
 private:
-    QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name)); }
+    QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
 
     void click(const char* name)
     {

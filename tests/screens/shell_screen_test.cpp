@@ -6,6 +6,7 @@
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
+#include "screens/screen_app.h"
 #include "app/app_root.h"
 #include "app/app_setup.h"
 #include "features/common/adaptive.h"
@@ -23,39 +24,8 @@
 #include <QCoro/QCoroTimer>
 
 using namespace zm;
-
-namespace {
-
-// Finds an item by objectName through both children and childItems (Loader,
-// Repeater and popup content are missed by findChild).
-QQuickItem* findItem(QObject* root, const QString& name)
-{
-    if (!root)
-        return nullptr;
-    if (auto* item = qobject_cast<QQuickItem*>(root); item && root->objectName() == name)
-        return item;
-    for (QObject* child : root->children()) {
-        if (QQuickItem* found = findItem(child, name))
-            return found;
-    }
-    if (auto* item = qobject_cast<QQuickItem*>(root)) {
-        for (QQuickItem* child : item->childItems()) {
-            // A visual child that is also an object child was searched above.
-            if (child->parent() == root)
-                continue;
-            if (QQuickItem* found = findItem(child, name))
-                return found;
-        }
-    }
-    return nullptr;
-}
-
-bool shownOnScreen(QQuickItem* item)
-{
-    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
-}
-
-} // namespace
+using zm::screens::findItem;
+using zm::screens::shownOnScreen;
 
 class ShellScreenTest : public QObject {
     Q_OBJECT
@@ -83,22 +53,7 @@ private slots:
         attachMainWindow(m_parts, m_window);
     }
 
-    void cleanup()
-    {
-        // The exit closes the database, as the application does before it quits.
-        bool closed = false;
-        auto closing = [](AppRoot* root, bool* done) -> QCoro::Task<> {
-            co_await root->runExit();
-            *done = true;
-        };
-        QCoro::Task<> task = closing(m_parts.root, &closed);
-        QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
-        delete m_engine;
-        m_engine = nullptr;
-        QTest::qWait(20);
-        delete m_owner;
-        m_owner = nullptr;
-    }
+    void cleanup() { screens::closeApplication(m_parts, m_engine, m_owner); }
 
     void cleanupTestCase()
     {

@@ -1,0 +1,68 @@
+// What every screen test of the assembled application shares: finding items
+// by objectName and ending the application as it ends before it quits.
+#pragma once
+
+#include "app/app_root.h"
+#include "app/app_setup.h"
+
+#include <QCoro/QCoroTask>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QtTest>
+
+namespace zm::screens {
+
+// The first item named `name` under `root`, searching object children and
+// then the visual children that are not also object children (Loader,
+// Repeater and popup content are missed by findChild); with `visibleOnly`
+// hidden items are passed over. Null when there is none.
+inline QQuickItem* findItem(QObject* root, const QString& name, bool visibleOnly = false)
+{
+    if (!root)
+        return nullptr;
+    if (auto* item = qobject_cast<QQuickItem*>(root);
+        item && root->objectName() == name && (!visibleOnly || item->isVisible()))
+        return item;
+    for (QObject* child : root->children()) {
+        if (QQuickItem* found = findItem(child, name, visibleOnly))
+            return found;
+    }
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        for (QQuickItem* child : item->childItems()) {
+            // A visual child that is also an object child was searched above;
+            // searching it again doubles the work at every level.
+            if (child->parent() == root)
+                continue;
+            if (QQuickItem* found = findItem(child, name, visibleOnly))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// Whether the item is visible with a non-empty size.
+inline bool shownOnScreen(QQuickItem* item)
+{
+    return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+// Runs the exit hook (it closes the database, as the application does before
+// it quits), then deletes the engine and the owner of the application's parts
+// and clears both pointers. Fails the test when the exit does not end in 5 s.
+inline void closeApplication(AppParts& parts, QQmlApplicationEngine*& engine, QObject*& owner)
+{
+    bool closed = false;
+    auto closing = [](AppRoot* root, bool* done) -> QCoro::Task<> {
+        co_await root->runExit();
+        *done = true;
+    };
+    QCoro::Task<> task = closing(parts.root, &closed);
+    QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
+    delete engine;
+    engine = nullptr;
+    QTest::qWait(20);
+    delete owner;
+    owner = nullptr;
+}
+
+} // namespace zm::screens
