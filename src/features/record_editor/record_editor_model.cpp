@@ -12,6 +12,7 @@
 #include "domain/rules/currency_catalog.h"
 #include "domain/rules/keypad.h"
 #include "features/common/display_format.h"
+#include "features/framework/app_data.h"
 #include "features/framework/app_scope.h"
 
 #include <QCoro/QCoroSignal>
@@ -28,12 +29,6 @@ const QString kDiscountAboveTransfer = QStringLiteral("优惠金额不能大于�
 const QString kCurrentBookKey = QStringLiteral("current_book_id");
 const QString kAppSettingsKey = QStringLiteral("app_settings");
 const QString kEntryConfigKey = QStringLiteral("record_diy_toolbar");
-
-std::function<fw::Provider<std::shared_ptr<db::AppDatabase>>()>& databaseProviderSource()
-{
-    static std::function<fw::Provider<std::shared_ptr<db::AppDatabase>>()> source;
-    return source;
-}
 
 std::optional<qint64> parseInt(const QVariant& v)
 {
@@ -207,11 +202,6 @@ TemplatePrefill readTemplatePrefill(db::Connection& c, qint64 templateId)
     return resolveTemplatePrefill(accounts, bookExists, categories, snapshot, tagIds);
 }
 
-void installRecordEditorDatabaseProvider(std::function<fw::Provider<std::shared_ptr<db::AppDatabase>>()> provider)
-{
-    databaseProviderSource() = std::move(provider);
-}
-
 // ---- the model -----------------------------------------------------------------
 
 struct RecordEditorModel::ConfirmWait {};
@@ -237,8 +227,8 @@ void RecordEditorModel::componentComplete()
     if (m_started)
         return;
     fw::AppScope* scope = fw::AppScope::of(this);
-    auto& source = databaseProviderSource();
-    if (!scope || !source) {
+    const fw::AppDataProviders* app = fw::appDataProviders();
+    if (!scope || !app) {
         m_loading = false;
         m_errorMessage = kGenericError;
         notify();
@@ -260,7 +250,7 @@ void RecordEditorModel::componentComplete()
             self->notify();
         }
     };
-    open(self, scope->container(), source());
+    open(self, scope->container(), app->database);
 }
 
 void RecordEditorModel::setConfirmHandler(std::function<QCoro::Task<bool>(QString, QString)> handler)

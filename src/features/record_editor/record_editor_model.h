@@ -111,10 +111,6 @@ TemplatePrefill readTemplatePrefill(db::Connection& c, qint64 templateId);
 EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categoryBookId,
                                 std::optional<QString> recordId);
 
-// Where the QML-created editor finds the database: the application installs
-// the provider once at start-up (the database provider lives above this
-// layer).
-void installRecordEditorDatabaseProvider(std::function<fw::Provider<std::shared_ptr<db::AppDatabase>>()> provider);
 
 // The bottom panel of the editor.
 enum class BottomPanelMode { customKeypad = 0, frequentRemarks = 1, osKeyboard = 2 };
