@@ -33,8 +33,20 @@ void pinGraphicsDrivers()
 
 // Applies the saved geometry, kept on the screen it was saved on (or the
 // window's own screen when that one is gone) and above the minimum size.
+// Without a saved geometry the window keeps its default size and placement,
+// unless that size does not fit the screen: then it is shrunk to fit.
 void restoreWindowGeometry(QQuickWindow* window, const QRect& saved)
 {
+    if (!saved.isValid()) {
+        if (QScreen* screen = window->screen()) {
+            const QRect available = screen->availableGeometry();
+            const QRect fitted = zm::restoredWindowGeometry(QRect(available.topLeft(), window->size()), available,
+                                                            window->minimumSize());
+            if (!fitted.isNull() && fitted.size() != window->size())
+                window->setGeometry(fitted);
+        }
+        return;
+    }
     QScreen* screen = QGuiApplication::screenAt(saved.center());
     if (!screen)
         screen = window->screen();
