@@ -4,11 +4,18 @@
 
 #include "app/app_root.h"
 #include "app/app_setup.h"
+#include "features/framework/app_scope.h"
+#include "main.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
 #include <QtTest>
+
+#include <functional>
 
 namespace zm::screens {
 
@@ -44,6 +51,36 @@ inline QQuickItem* findItem(QObject* root, const QString& name, bool visibleOnly
 inline bool shownOnScreen(QQuickItem* item)
 {
     return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+}
+
+// Puts QStandardPaths in test mode and removes the application's data
+// directory there, so each test case starts and ends without a database.
+inline void clearApplicationData()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+}
+
+// Assembles the application into a new owner and engine (stored in `owner`,
+// `engine` and `parts`), installs `quit` as the lifecycle's quit when given,
+// loads the main window and attaches it. Returns the window, not yet shown;
+// null when the main QML did not load.
+inline QQuickWindow* startApplication(QObject*& owner, QQmlApplicationEngine*& engine, AppParts& parts,
+                                      std::function<void()> quit = {})
+{
+    owner = new QObject;
+    engine = new QQmlApplicationEngine;
+    prepareEngine(*engine);
+    parts = assembleApplication(owner, engine);
+    if (quit)
+        parts.scope->lifecycle()->setQuit(std::move(quit));
+    engine->load(QUrl(QStringLiteral("qrc:/Zorvelmoor/Main.qml")));
+    if (engine->rootObjects().isEmpty())
+        return nullptr;
+    auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().constFirst());
+    if (window)
+        attachMainWindow(parts, window);
+    return window;
 }
 
 // Runs the exit hook (it closes the database, as the application does before

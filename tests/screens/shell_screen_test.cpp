@@ -33,32 +33,20 @@ class ShellScreenTest : public QObject {
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        screens::clearApplicationData();
         m_shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
     }
 
     void init()
     {
-        m_owner = new QObject;
-        m_engine = new QQmlApplicationEngine;
-        prepareEngine(*m_engine);
-        m_parts = assembleApplication(m_owner, m_engine);
-        m_parts.scope->lifecycle()->setQuit([this] { ++m_quits; });
         m_quits = 0;
-        m_engine->load(QUrl(QStringLiteral("qrc:/Zorvelmoor/Main.qml")));
-        QVERIFY(!m_engine->rootObjects().isEmpty());
-        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+        m_window = screens::startApplication(m_owner, m_engine, m_parts, [this] { ++m_quits; });
         QVERIFY(m_window);
-        attachMainWindow(m_parts, m_window);
     }
 
     void cleanup() { screens::closeApplication(m_parts, m_engine, m_owner); }
 
-    void cleanupTestCase()
-    {
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
-    }
+    void cleanupTestCase() { screens::clearApplicationData(); }
 
     void desktopShellSwitchesBranchesAndKeepsTheirStacks()
     {
