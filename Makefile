@@ -4,6 +4,9 @@ export CCACHE_DIR ?= $(CURDIR)/.cache/ccache
 # Paths relative to the checkout, so worktrees and fresh clones share cache
 # entries; the precompiled header is usable by ccache only with this sloppiness.
 export CCACHE_BASEDIR ?= $(CURDIR)
+# Debug builds compile with -g; leaving the working directory out of the hash
+# lets a worktree reuse what another checkout compiled.
+export CCACHE_NOHASHDIR ?= 1
 export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: setup run build test test-build bench clean
