@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 
 namespace zm::catalog {
@@ -74,13 +75,6 @@ std::optional<qint64> draftCategoryIdOf(const Json& object)
 // The text a draft row keeps its draft in: `draft`, or `map_info` when the
 // draft column is null.
 const std::optional<QString>& draftTextOf(const db::AutoMap& row) { return row.draft ? row.draft : row.mapInfo; }
-
-struct BudgetGroupKey {
-    qint64 bookId;
-    QString section;
-    qint64 budgetType;
-    bool operator==(const BudgetGroupKey&) const = default;
-};
 
 void checkStorable(const BigInt& value)
 {
@@ -205,6 +199,144 @@ void migrateRemarks(db::Connection& db, const QList<qint64>& deletionSet, qint64
     }
 }
 
+std::vector<BudgetSectionGroup> groupBudgetsBySection(const std::vector<db::Budget>& budgets)
+{
+    std::vector<BudgetSectionGroup> groups;
+    for (const db::Budget& b : budgets) {
+        auto it = std::find_if(groups.begin(), groups.end(), [&](const BudgetSectionGroup& g) {
+            return g.bookId == b.bookId && g.section == b.section && g.budgetType == b.budgetType;
+        });
+        if (it == groups.end())
+            groups.push_back({b.bookId, b.section, b.budgetType, {b}});
+        else
+            it->budgets.push_back(b);
+    }
+    return groups;
+}
+
+MigratedBudgetSum sumMigratedBudgets(const std::vector<db::Budget>& group, qint64 sourceId, bool sourceIsTopLevel)
+{
+    MigratedBudgetSum sum;
+    std::vector<BigInt> bases;
+    bases.reserve(group.size());
+    for (size_t i = 0; i < group.size(); ++i) {
+        const BudgetExtra extra = BudgetExtra::fromJson(group[i].extraInfo, group[i].amountMinor);
+        bases.push_back(extra.baseMinor);
+        sum.autoCopy = sum.autoCopy || extra.autoCopy;
+        sum.forward = sum.forward || extra.forward;
+        if (!sum.ownIndex && group[i].recordCatId == sourceId)
+            sum.ownIndex = i;
+    }
+    if (!sourceIsTopLevel) {
+        for (size_t i = 0; i < group.size(); ++i) {
+            sum.amount += group[i].amountMinor;
+            sum.base += bases[i];
+        }
+        return sum;
+    }
+    BigInt othersAmount = 0;
+    BigInt othersBase = 0;
+    for (size_t i = 0; i < group.size(); ++i) {
+        if (sum.ownIndex && i == *sum.ownIndex)
+            continue;
+        othersAmount += group[i].amountMinor;
+        othersBase += bases[i];
+    }
+    const BigInt ownAmount = sum.ownIndex ? BigInt(group[*sum.ownIndex].amountMinor) : BigInt(0);
+    const BigInt ownBase = sum.ownIndex ? bases[*sum.ownIndex] : BigInt(0);
+    sum.amount = std::max(ownAmount, othersAmount);
+    sum.base = std::max(ownBase, othersBase);
+    return sum;
+}
+
+std::optional<db::Budget> sectionBudgetOf(db::Connection& db, qint64 bookId, const QString& section, qint64 budgetType,
+                                          qint64 categoryId)
+{
+    const std::vector<db::Budget> rows = db.selectRows(
+        db::BudgetsTable(),
+        QStringLiteral("WHERE book_id = ?1 AND section = ?2 AND budget_type = ?3 AND record_cat_id = ?4 ORDER BY id LIMIT 1"),
+        {bookId, section, budgetType, categoryId});
+    if (rows.empty())
+        return std::nullopt;
+    return rows.front();
+}
+
+std::pair<BigInt, BigInt> sumSectionBudgets(db::Connection& db, qint64 bookId, const QString& section, qint64 budgetType,
+                                            const QList<qint64>& categoryIds)
+{
+    BigInt amount = 0;
+    BigInt base = 0;
+    if (categoryIds.isEmpty())
+        return {amount, base};
+    for (const db::Budget& b : db.selectRows(
+             db::BudgetsTable(),
+             QStringLiteral("WHERE book_id = ?1 AND section = ?2 AND budget_type = ?3 AND record_cat_id IN (%1)")
+                 .arg(idList(categoryIds)),
+             {bookId, section, budgetType})) {
+        amount += b.amountMinor;
+        base += BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor;
+    }
+    return {amount, base};
+}
+
+void storeMergedBudget(db::Connection& db, const BudgetSectionGroup& group, const MigratedBudgetSum& sum,
+                       const std::optional<db::Budget>& target, qint64 targetId, const BigInt& amount,
+                       const BigInt& base)
+{
+    checkStorable(amount);
+    checkStorable(base);
+    const QString extraText = BudgetExtra{sum.autoCopy, sum.forward, base}.toJsonString();
+    QList<qint64> ids;
+    for (const db::Budget& b : group.budgets)
+        ids << b.id;
+    if (target) {
+        db.update(db::BudgetsTable(), db::BudgetsCompanion{.amountMinor = amount, .extraInfo = extraText},
+                  QStringLiteral("id = ?"), {target->id});
+        db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1)").arg(idList(ids)));
+        return;
+    }
+    const db::Budget& keeper = sum.ownIndex ? group.budgets[*sum.ownIndex] : group.budgets.front();
+    db.update(db::BudgetsTable(), db::BudgetsCompanion{.recordCatId = targetId, .amountMinor = amount, .extraInfo = extraText},
+              QStringLiteral("id = ?"), {keeper.id});
+    db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1) AND id != ?").arg(idList(ids)), {keeper.id});
+}
+
+void coverSectionTotalBudget(db::Connection& db, qint64 bookId, const QString& section,
+                             const std::map<qint64, qint64>& parents)
+{
+    std::vector<std::pair<qint64, BigInt>> amounts;
+    std::vector<std::pair<qint64, BigInt>> bases;
+    auto addTo = [](std::vector<std::pair<qint64, BigInt>>& values, qint64 id, const BigInt& v) {
+        auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == id; });
+        if (it == values.end())
+            values.push_back({id, v});
+        else
+            it->second += v;
+    };
+    for (const db::Budget& b : db.selectRows(
+             db::BudgetsTable(), QStringLiteral("WHERE book_id = ? AND section = ? AND budget_type = 1 ORDER BY id ASC"),
+             {bookId, section})) {
+        addTo(amounts, b.recordCatId, b.amountMinor);
+        addTo(bases, b.recordCatId, BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor);
+    }
+    const BigInt treeAmount = sumCategoryTreeBudgets(amounts, parents);
+    const BigInt treeBase = sumCategoryTreeBudgets(bases, parents);
+    const std::vector<db::Budget> totals = db.selectRows(
+        db::BudgetsTable(),
+        QStringLiteral("WHERE book_id = ? AND section = ? AND budget_type = 0 AND record_cat_id = -1 ORDER BY id LIMIT 1"),
+        {bookId, section});
+    if (totals.empty())
+        return;
+    const db::Budget& total = totals.front();
+    const BudgetExtra totalExtra = BudgetExtra::fromJson(total.extraInfo, total.amountMinor);
+    if (treeAmount <= total.amountMinor && treeBase <= totalExtra.baseMinor)
+        return;
+    const BudgetExtra raised{totalExtra.autoCopy, totalExtra.forward, std::max(totalExtra.baseMinor, treeBase)};
+    db.update(db::BudgetsTable(),
+              db::BudgetsCompanion{.amountMinor = std::max(total.amountMinor, treeAmount), .extraInfo = raised.toJsonString()},
+              QStringLiteral("id = ?"), {total.id});
+}
+
 void migrateBudgets(db::Connection& db, const QList<qint64>& deletionSet, const db::RecordCategory& deleted,
                     qint64 targetId)
 {
@@ -232,152 +364,36 @@ void migrateBudgets(db::Connection& db, const QList<qint64>& deletionSet, const 
                 targetChildren << id;
     }
 
-    // Groups by (book, section, type) in the order of their first budget.
-    std::vector<std::pair<BudgetGroupKey, std::vector<db::Budget>>> groups;
-    for (const db::Budget& b : budgets) {
-        const BudgetGroupKey key{b.bookId, b.section, b.budgetType};
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
-        if (it == groups.end())
-            groups.push_back({key, {b}});
-        else
-            it->second.push_back(b);
-    }
-
-    const bool deletedIsTopLevel = deleted.parentCatId == -1;
-    for (const auto& [key, group] : groups) {
-        const QString sameSection = QStringLiteral("book_id = ? AND section = ? AND budget_type = ?");
-        const db::SqlArgs sectionArgs{key.bookId, key.section, key.budgetType};
-
-        bool autoCopy = false;
-        bool forward = false;
-        std::vector<BudgetExtra> extras;
-        for (const db::Budget& b : group) {
-            extras.push_back(BudgetExtra::fromJson(b.extraInfo, b.amountMinor));
-            autoCopy = autoCopy || extras.back().autoCopy;
-            forward = forward || extras.back().forward;
-        }
-
-        // The amount and base the deleted categories bring.
-        BigInt sourceAmount = 0;
-        BigInt sourceBase = 0;
-        std::optional<size_t> ownIndex;
-        if (deletedIsTopLevel) {
-            for (size_t i = 0; i < group.size(); ++i)
-                if (group[i].recordCatId == deleted.id)
-                    ownIndex = i;
-            BigInt childAmount = 0;
-            BigInt childBase = 0;
-            for (size_t i = 0; i < group.size(); ++i) {
-                if (ownIndex && i == *ownIndex)
-                    continue;
-                childAmount += group[i].amountMinor;
-                childBase += extras[i].baseMinor;
-            }
-            const BigInt ownAmount = ownIndex ? group[*ownIndex].amountMinor : BigInt(0);
-            const BigInt ownBase = ownIndex ? extras[*ownIndex].baseMinor : BigInt(0);
-            sourceAmount = std::max(ownAmount, childAmount);
-            sourceBase = std::max(ownBase, childBase);
-        } else {
-            for (size_t i = 0; i < group.size(); ++i) {
-                sourceAmount += group[i].amountMinor;
-                sourceBase += extras[i].baseMinor;
-            }
-        }
-
-        // The target's own budget in this section.
-        db::SqlArgs targetArgs = sectionArgs;
-        targetArgs.push_back(targetId);
-        const std::vector<db::Budget> targetRows = db.selectRows(
-            db::BudgetsTable(), QStringLiteral("WHERE %1 AND record_cat_id = ? ORDER BY id ASC LIMIT 1").arg(sameSection),
-            targetArgs);
-        std::optional<db::Budget> target;
+    for (const BudgetSectionGroup& group : groupBudgetsBySection(budgets)) {
+        MigratedBudgetSum sum = sumMigratedBudgets(group.budgets, deleted.id, deleted.parentCatId == -1);
+        const std::optional<db::Budget> target
+            = sectionBudgetOf(db, group.bookId, group.section, group.budgetType, targetId);
         BigInt targetAmount = 0;
         BigInt targetBase = 0;
-        if (!targetRows.empty()) {
-            target = targetRows.front();
+        if (target) {
             const BudgetExtra extra = BudgetExtra::fromJson(target->extraInfo, target->amountMinor);
             targetAmount = target->amountMinor;
             targetBase = extra.baseMinor;
-            autoCopy = autoCopy || extra.autoCopy;
-            forward = forward || extra.forward;
+            sum.autoCopy = sum.autoCopy || extra.autoCopy;
+            sum.forward = sum.forward || extra.forward;
         }
+        const auto [childrenAmount, childrenBase]
+            = sumSectionBudgets(db, group.bookId, group.section, group.budgetType, targetChildren);
 
-        BigInt childrenAmount = 0;
-        BigInt childrenBase = 0;
-        if (!targetChildren.isEmpty()) {
-            for (const db::Budget& b : db.selectRows(
-                     db::BudgetsTable(),
-                     QStringLiteral("WHERE %1 AND record_cat_id IN (%2)").arg(sameSection, idList(targetChildren)),
-                     sectionArgs)) {
-                childrenAmount += b.amountMinor;
-                childrenBase += BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor;
-            }
-        }
-
-        const QString groupIds = [&] {
+        if (sum.amount <= 0 && sum.base <= 0) {
             QList<qint64> ids;
-            for (const db::Budget& b : group)
+            for (const db::Budget& b : group.budgets)
                 ids << b.id;
-            return idList(ids);
-        }();
-
-        if (sourceAmount <= 0 && sourceBase <= 0) {
-            db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1)").arg(groupIds));
+            db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1)").arg(idList(ids)));
         } else {
-            const auto [mergedAmount, mergedBase] = computeMergedCategoryTargetBudget(
-                targetAmount, targetBase, deleted.id, deleted.parentCatId, sourceAmount, sourceBase, childrenAmount,
-                childrenBase, targetId, targetParent);
-            checkStorable(mergedAmount);
-            checkStorable(mergedBase);
-            const QString extraText = BudgetExtra{autoCopy, forward, mergedBase}.toJsonString();
-            if (!target) {
-                const db::Budget& keeper = ownIndex ? group[*ownIndex] : group.front();
-                db.update(db::BudgetsTable(),
-                          db::BudgetsCompanion{.recordCatId = targetId, .amountMinor = mergedAmount, .extraInfo = extraText},
-                          QStringLiteral("id = ?"), {keeper.id});
-                db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1) AND id != ?").arg(groupIds), {keeper.id});
-            } else {
-                db.update(db::BudgetsTable(), db::BudgetsCompanion{.amountMinor = mergedAmount, .extraInfo = extraText},
-                          QStringLiteral("id = ?"), {target->id});
-                db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1)").arg(groupIds));
-            }
+            const auto [mergedAmount, mergedBase]
+                = computeMergedCategoryTargetBudget(targetAmount, targetBase, deleted.id, deleted.parentCatId, sum.amount,
+                                                    sum.base, childrenAmount, childrenBase, targetId, targetParent);
+            storeMergedBudget(db, group, sum, target, targetId, mergedAmount, mergedBase);
         }
 
-        if (key.budgetType != 1)
-            continue;
-        // Keep the section's total budget at least as large as the category tree.
-        std::vector<std::pair<qint64, BigInt>> amounts;
-        std::vector<std::pair<qint64, BigInt>> bases;
-        auto addTo = [](std::vector<std::pair<qint64, BigInt>>& values, qint64 id, const BigInt& v) {
-            auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == id; });
-            if (it == values.end())
-                values.push_back({id, v});
-            else
-                it->second += v;
-        };
-        for (const db::Budget& b : db.selectRows(
-                 db::BudgetsTable(), QStringLiteral("WHERE book_id = ? AND section = ? AND budget_type = 1 ORDER BY id ASC"),
-                 {key.bookId, key.section})) {
-            addTo(amounts, b.recordCatId, b.amountMinor);
-            addTo(bases, b.recordCatId, BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor);
-        }
-        const BigInt treeAmount = sumCategoryTreeBudgets(amounts, parents);
-        const BigInt treeBase = sumCategoryTreeBudgets(bases, parents);
-        const std::vector<db::Budget> totals = db.selectRows(
-            db::BudgetsTable(),
-            QStringLiteral("WHERE book_id = ? AND section = ? AND budget_type = 0 AND record_cat_id = -1 LIMIT 1"),
-            {key.bookId, key.section});
-        if (totals.empty())
-            continue;
-        const db::Budget& total = totals.front();
-        const BudgetExtra totalExtra = BudgetExtra::fromJson(total.extraInfo, total.amountMinor);
-        if (treeAmount <= total.amountMinor && treeBase <= totalExtra.baseMinor)
-            continue;
-        const BudgetExtra raised{totalExtra.autoCopy, totalExtra.forward, std::max(totalExtra.baseMinor, treeBase)};
-        db.update(db::BudgetsTable(),
-                  db::BudgetsCompanion{.amountMinor = std::max(total.amountMinor, treeAmount),
-                                       .extraInfo = raised.toJsonString()},
-                  QStringLiteral("id = ?"), {total.id});
+        if (group.budgetType == 1) // keep the section's total at least as large as the category tree
+            coverSectionTotalBudget(db, group.bookId, group.section, parents);
     }
 }
 

@@ -6,12 +6,17 @@
 #pragma once
 
 #include "data/db/connection.h"
+#include "core/decimal.h"
+#include "data/db/tables/budget_table.h"
 #include "data/db/tables/record_category_table.h"
 
 #include <QList>
 #include <QString>
 
+#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zm::catalog {
 
@@ -43,6 +48,56 @@ void migrateRemarks(db::Connection& db, const QList<qint64>& deletionSet, qint64
 // merged amount leaves the signed 64-bit range.
 void migrateBudgets(db::Connection& db, const QList<qint64>& deletionSet, const db::RecordCategory& deleted,
                     qint64 targetId);
+
+// The budgets of one book, section and type, as one group of a migration.
+struct BudgetSectionGroup {
+    qint64 bookId = 0;
+    QString section;
+    qint64 budgetType = 0;
+    std::vector<db::Budget> budgets;
+};
+
+// `budgets` grouped by book, section and type, in the order of each group's
+// first budget.
+std::vector<BudgetSectionGroup> groupBudgetsBySection(const std::vector<db::Budget>& budgets);
+
+// What the budgets of one group bring to a migration target.
+struct MigratedBudgetSum {
+    BigInt amount = 0;
+    BigInt base = 0;
+    bool autoCopy = false;
+    bool forward = false;
+    std::optional<size_t> ownIndex; // the source category's own budget in the group
+};
+
+// The amount and base a group of migrated budgets brings: for a top-level
+// source the larger of its own budget and the sum of the others (its
+// children's), for a subcategory source the sum of all; the auto-copy and
+// forward flags are or-ed over the group.
+MigratedBudgetSum sumMigratedBudgets(const std::vector<db::Budget>& group, qint64 sourceId, bool sourceIsTopLevel);
+
+// The first budget of `categoryId` in the book's section and type, or none.
+std::optional<db::Budget> sectionBudgetOf(db::Connection& db, qint64 bookId, const QString& section, qint64 budgetType,
+                                          qint64 categoryId);
+
+// The summed amounts and bases of the book's budgets of one section and type
+// on `categoryIds` (zero for none).
+std::pair<BigInt, BigInt> sumSectionBudgets(db::Connection& db, qint64 bookId, const QString& section, qint64 budgetType,
+                                             const QList<qint64>& categoryIds);
+
+// Stores a merged budget on `targetId`: into the target's own budget when it
+// has one, else into the group's source budget (or its first), which moves to
+// the target; the group's other budgets are deleted. Fails with validation
+// "金额超出可存储范围" when the amount or base leaves the signed 64-bit range.
+void storeMergedBudget(db::Connection& db, const BudgetSectionGroup& group, const MigratedBudgetSum& sum,
+                       const std::optional<db::Budget>& target, qint64 targetId, const BigInt& amount,
+                       const BigInt& base);
+
+// Raises the book section's total budget (type 0, category -1) so that it
+// covers the expense-category budget tree described by `parents` (category id
+// to parent id); a section without a total budget is left alone.
+void coverSectionTotalBudget(db::Connection& db, qint64 bookId, const QString& section,
+                             const std::map<qint64, qint64>& parents);
 
 // Removes the book id and the ids of `categoryIds` from every rule and draft
 // (the configuration row is never touched); a column is rewritten only when

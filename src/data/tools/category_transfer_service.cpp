@@ -102,69 +102,7 @@ Json migratePayload(qint64 sourceId, qint64 targetId, bool includeChildren, bool
     return Json::array({kMigrateCategoryBillsCommand, sourceId, targetId, includeChildren, deleteSource});
 }
 
-void checkStorable(const BigInt& value)
-{
-    if (value > BigInt(std::numeric_limits<qint64>::max()) || value < BigInt(std::numeric_limits<qint64>::min()))
-        throw invalid(QStringLiteral("金额超出可存储范围"));
-}
-
 QString idsText(const QList<qint64>& ids) { return catalog::idList(ids); }
-
-// The amounts and bases of the book's budgets of one section and type on
-// `categoryIds`.
-std::pair<BigInt, BigInt> budgetSums(Connection& db, qint64 bookId, const QString& section, qint64 type,
-                                     const QList<qint64>& categoryIds)
-{
-    BigInt amount = 0;
-    BigInt base = 0;
-    if (categoryIds.isEmpty())
-        return {amount, base};
-    for (const db::Budget& b : db.selectRows(
-             db::BudgetsTable(),
-             QStringLiteral("WHERE book_id = ?1 AND section = ?2 AND budget_type = ?3 AND record_cat_id IN (%1)")
-                 .arg(idsText(categoryIds)),
-             {bookId, section, type})) {
-        amount += b.amountMinor;
-        base += BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor;
-    }
-    return {amount, base};
-}
-
-// Raises the section's total budget to cover its expense-category budgets.
-void coverCategoryTree(Connection& db, qint64 bookId, const QString& section, const std::map<qint64, qint64>& parents)
-{
-    std::vector<std::pair<qint64, BigInt>> amounts;
-    std::vector<std::pair<qint64, BigInt>> bases;
-    auto addTo = [](std::vector<std::pair<qint64, BigInt>>& values, qint64 id, const BigInt& v) {
-        auto it = std::find_if(values.begin(), values.end(), [&](const auto& p) { return p.first == id; });
-        if (it == values.end())
-            values.push_back({id, v});
-        else
-            it->second += v;
-    };
-    for (const db::Budget& b :
-         db.selectRows(db::BudgetsTable(), QStringLiteral("WHERE book_id = ?1 AND section = ?2 AND budget_type = 1 ORDER BY id"),
-                       {bookId, section})) {
-        addTo(amounts, b.recordCatId, b.amountMinor);
-        addTo(bases, b.recordCatId, BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor);
-    }
-    const BigInt treeAmount = sumCategoryTreeBudgets(amounts, parents);
-    const BigInt treeBase = sumCategoryTreeBudgets(bases, parents);
-    const auto totals = db.selectRows(
-        db::BudgetsTable(),
-        QStringLiteral("WHERE book_id = ?1 AND section = ?2 AND budget_type = 0 AND record_cat_id = -1 ORDER BY id LIMIT 1"),
-        {bookId, section});
-    if (totals.empty())
-        return;
-    const db::Budget& total = totals.front();
-    const BudgetExtra extra = BudgetExtra::fromJson(total.extraInfo, total.amountMinor);
-    if (treeAmount <= total.amountMinor && treeBase <= extra.baseMinor)
-        return;
-    const BudgetExtra raised{extra.autoCopy, extra.forward, std::max(extra.baseMinor, treeBase)};
-    db.update(db::BudgetsTable(),
-              db::BudgetsCompanion{.amountMinor = std::max(total.amountMinor, treeAmount), .extraInfo = raised.toJsonString()},
-              QStringLiteral("id = ?"), {total.id});
-}
 
 // Merges the budgets of the migrated categories into the target's, section
 // by section; returns the number of budgets found on the migrated ids.
@@ -193,58 +131,15 @@ qint64 mergeBudgets(Connection& db, const QList<ExistingCategorySnapshot>& categ
     }
     const bool targetIsChildOfSource = target.parentId == source.id;
 
-    using GroupKey = std::pair<QString, qint64>;
-    std::vector<std::pair<GroupKey, std::vector<db::Budget>>> groups;
-    for (const db::Budget& b : budgets) {
-        const GroupKey key{b.section, b.budgetType};
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
-        if (it == groups.end())
-            groups.push_back({key, {b}});
-        else
-            it->second.push_back(b);
-    }
-
-    for (const auto& [key, group] : groups) {
-        const auto& [section, type] = key;
-        std::optional<size_t> own;
-        bool autoCopy = false;
-        bool forward = false;
-        std::vector<BudgetExtra> extras;
-        for (size_t i = 0; i < group.size(); ++i) {
-            extras.push_back(BudgetExtra::fromJson(group[i].extraInfo, group[i].amountMinor));
-            autoCopy = autoCopy || extras.back().autoCopy;
-            forward = forward || extras.back().forward;
-            if (!own && group[i].recordCatId == source.id)
-                own = i;
-        }
-        BigInt a = 0;
-        BigInt b = 0;
-        if (source.parentId == -1) {
-            BigInt otherA = 0;
-            BigInt otherB = 0;
-            for (size_t i = 0; i < group.size(); ++i) {
-                if (own && i == *own)
-                    continue;
-                otherA += group[i].amountMinor;
-                otherB += extras[i].baseMinor;
-            }
-            const BigInt ownA = own ? group[*own].amountMinor : BigInt(0);
-            const BigInt ownB = own ? extras[*own].baseMinor : BigInt(0);
-            a = std::max(ownA, otherA);
-            b = std::max(ownB, otherB);
-        } else {
-            for (size_t i = 0; i < group.size(); ++i) {
-                a += group[i].amountMinor;
-                b += extras[i].baseMinor;
-            }
-        }
-        const auto targetRows = db.selectRows(
-            db::BudgetsTable(),
-            QStringLiteral("WHERE book_id = ?1 AND section = ?2 AND budget_type = ?3 AND record_cat_id = ?4 ORDER BY id LIMIT 1"),
-            {bookId, section, type, target.id});
-        const std::optional<db::Budget> tb = targetRows.empty() ? std::nullopt : std::optional<db::Budget>(targetRows.front());
-        const auto [tka, tkb] = budgetSums(db, bookId, section, type, targetChildren);
-        const auto [rka, rkb] = budgetSums(db, bookId, section, type, remainingChildren);
+    for (const catalog::BudgetSectionGroup& group : catalog::groupBudgetsBySection(budgets)) {
+        const QString& section = group.section;
+        const qint64 type = group.budgetType;
+        catalog::MigratedBudgetSum sum = catalog::sumMigratedBudgets(group.budgets, source.id, source.parentId == -1);
+        BigInt a = sum.amount;
+        BigInt b = sum.base;
+        const std::optional<db::Budget> tb = catalog::sectionBudgetOf(db, bookId, section, type, target.id);
+        const auto [tka, tkb] = catalog::sumSectionBudgets(db, bookId, section, type, targetChildren);
+        const auto [rka, rkb] = catalog::sumSectionBudgets(db, bookId, section, type, remainingChildren);
         if (!remainingChildren.isEmpty() && !targetIsChildOfSource) {
             a = std::max(BigInt(0), BigInt(a - rka));
             b = std::max(BigInt(0), BigInt(b - rkb));
@@ -255,36 +150,22 @@ qint64 mergeBudgets(Connection& db, const QList<ExistingCategorySnapshot>& categ
             const BudgetExtra extra = BudgetExtra::fromJson(tb->extraInfo, tb->amountMinor);
             ta = tb->amountMinor;
             tbase = extra.baseMinor;
-            autoCopy = autoCopy || extra.autoCopy;
-            forward = forward || extra.forward;
+            sum.autoCopy = sum.autoCopy || extra.autoCopy;
+            sum.forward = sum.forward || extra.forward;
         }
         const bool merge = targetIsChildOfSource ? (a - rka > ta || b - rkb > tbase) : (a > 0 || b > 0);
-        QList<qint64> groupIds;
-        for (const db::Budget& g : group)
-            groupIds << g.id;
         if (!merge) {
+            QList<qint64> groupIds;
+            for (const db::Budget& g : group.budgets)
+                groupIds << g.id;
             db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1)").arg(idsText(groupIds)));
         } else {
             const auto [amount, base] = computeMergedCategoryTargetBudget(ta, tbase, source.id, source.parentId, a, b, tka,
                                                                           tkb, target.id, target.parentId, rka, rkb);
-            checkStorable(amount);
-            checkStorable(base);
-            const QString extraText = BudgetExtra{autoCopy, forward, base}.toJsonString();
-            if (!tb) {
-                const db::Budget& keeper = own ? group[*own] : group.front();
-                db.update(db::BudgetsTable(),
-                          db::BudgetsCompanion{.recordCatId = target.id, .amountMinor = amount, .extraInfo = extraText},
-                          QStringLiteral("id = ?"), {keeper.id});
-                db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1) AND id != ?1").arg(idsText(groupIds)),
-                               {keeper.id});
-            } else {
-                db.update(db::BudgetsTable(), db::BudgetsCompanion{.amountMinor = amount, .extraInfo = extraText},
-                          QStringLiteral("id = ?"), {tb->id});
-                db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1)").arg(idsText(groupIds)));
-            }
+            catalog::storeMergedBudget(db, group, sum, tb, target.id, amount, base);
         }
         if (type == 1)
-            coverCategoryTree(db, bookId, section, parents);
+            catalog::coverSectionTotalBudget(db, bookId, section, parents);
     }
     return qint64(budgets.size());
 }
