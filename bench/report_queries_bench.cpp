@@ -10,8 +10,18 @@
 //  - annualRecords: the annual statement of the newest full year mapped to
 //    AnnualRecordItem through a reader unit (ours) against the bare
 //    statement on a raw handle (baseline);
-//  - annualReport/ours: the annual records and computeAnnualReport together,
-//    as the annual report stream runs them.
+//  - annualReport: the annual records and computeAnnualReport together,
+//    as the annual report stream runs them (ours), against the bare
+//    statement of the annual records (baseline);
+//  - trendEndToEnd: the trend inputs read and computeAssetTrend over them
+//    (ours), against the bare statements of the trend inputs (baseline);
+//  - categoryStatsYear: the statistics entries of the newest full year and
+//    the book's categories read, then aggregateCategoryStats (ours); through
+//    the whole record rows and statEntryOf, as a screen holding only
+//    watchRecords would (rows); against the bare statement reading the same
+//    records (baseline).
+// Targets: trend ≤ 150 ms, statistics of one year ≤ 60 ms, annual report
+// ≤ 80 ms, each end to end from the file.
 #include "bench_async.h"
 #include "bench_support.h"
 
@@ -20,7 +30,10 @@
 #include "data/ledger/ledger_records.h"
 #include "data/queries/annual_report_queries.h"
 #include "data/queries/asset_trend_queries.h"
+#include "data/queries/category_stats_queries.h"
+#include "data/queries/ledger_queries.h"
 #include "domain/rules/billing_period.h"
+#include "domain/rules/category_stats.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -115,25 +128,48 @@ struct TrendInputs {
     std::map<qint64, int> startDays;
 };
 
+TrendInputs readTrendInputs(db::Connection& c)
+{
+    TrendInputs out;
+    out.records = AssetTrendQueries::readTrendRecords(c);
+    out.accounts = AssetTrendQueries::readAccounts(c);
+    out.rates = ledger::loadRates(c);
+    for (const db::AccountBook& b : c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort, id")))
+        out.startDays[b.id] = static_cast<int>(b.startDay);
+    return out;
+}
+
 void trendInputsOurs(benchmark::State& state)
 {
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(ledgerFile());
     timeBestOf(state, [&] {
-        TrendInputs in = block(database->read([](db::Connection& c) {
-            TrendInputs out;
-            out.records = AssetTrendQueries::readTrendRecords(c);
-            out.accounts = AssetTrendQueries::readAccounts(c);
-            out.rates = ledger::loadRates(c);
-            for (const db::AccountBook& b : c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort, id")))
-                out.startDays[b.id] = static_cast<int>(b.startDay);
-            return out;
-        }));
+        TrendInputs in = block(database->read(readTrendInputs));
         benchmark::DoNotOptimize(in.records.data());
         return in.records.size();
     });
     zm::bench::blockVoid(database->close());
 }
 BENCHMARK(trendInputsOurs)->Name("trendInputs/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The current time of the trend: the end of the newest year of the ledger.
+qint64 trendNowMs() { return BillingPeriod::year(kReportYear, 1).endMs(); }
+
+void trendEndToEndOurs(benchmark::State& state)
+{
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(ledgerFile());
+    timeBestOf(state, [&] {
+        AssetTrendResult trend = block(database->read([](db::Connection& c) {
+            const TrendInputs in = readTrendInputs(c);
+            return computeAssetTrend(in.accounts, 1, in.startDays, AssetTrendFilter::allEffective(),
+                                     AssetTrendPerspective::netWorth, in.rates, in.records, std::nullopt, false,
+                                     trendNowMs());
+        }));
+        benchmark::DoNotOptimize(trend);
+        return size_t(1);
+    });
+    zm::bench::blockVoid(database->close());
+}
+BENCHMARK(trendEndToEndOurs)->Name("trendEndToEnd/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The stored values of a trend record, as the bare SQL reads them.
 struct BareTrendRow {
@@ -186,6 +222,7 @@ void trendInputsBaseline(benchmark::State& state)
     });
 }
 BENCHMARK(trendInputsBaseline)->Name("trendInputs/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(trendInputsBaseline)->Name("trendEndToEnd/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---- annual report ----------------------------------------------------------------
 
@@ -268,6 +305,118 @@ void annualRecordsBaseline(benchmark::State& state)
     });
 }
 BENCHMARK(annualRecordsBaseline)->Name("annualRecords/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(annualRecordsBaseline)->Name("annualReport/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// ---- category statistics of one year ----------------------------------------------
+
+AnalyzeFilter statsFilter()
+{
+    const BillingPeriod year = reportYear();
+    AnalyzeFilter f;
+    f.bookIds = {1};
+    f.startMs = year.startMs();
+    f.endMs = year.endMs();
+    f.rangeKind = StatRangeKind::year;
+    return f;
+}
+
+std::map<qint64, CategoryMeta> categoryMetasOf(db::Connection& c)
+{
+    std::map<qint64, CategoryMeta> metas;
+    for (const db::RecordCategory& row :
+         c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = 1 ORDER BY sort, id")))
+        metas.emplace(row.id, categoryMetaOf(row));
+    return metas;
+}
+
+size_t runStats(benchmark::State& state, SharedLedgerEntries (*entriesOf)(db::Connection&, const AnalyzeFilter&))
+{
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(ledgerFile());
+    size_t bills = 0;
+    timeBestOf(state, [&] {
+        CategoryStatsResult stats = block(database->read([entriesOf](db::Connection& c) {
+            const AnalyzeFilter f = statsFilter();
+            CategoryStatsOptions options;
+            options.nowMs = trendNowMs();
+            return aggregateCategoryStats(categoryMetasOf(c), f.dimension, entriesOf(c, f), f.includeExcludeBudget,
+                                          reportYear(), f.rangeKind, options);
+        }));
+        benchmark::DoNotOptimize(stats.totalMinor);
+        bills = stats.bills.size();
+        return stats.entries->size();
+    });
+    zm::bench::blockVoid(database->close());
+    return bills;
+}
+
+void categoryStatsOurs(benchmark::State& state)
+{
+    state.counters["bills"] = static_cast<double>(runStats(state, &CategoryStatsQueries::readStatEntries));
+}
+BENCHMARK(categoryStatsOurs)->Name("categoryStatsYear/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The records of the filter through the whole rows (watchRecords' read),
+// then statEntryOf of each.
+SharedLedgerEntries statEntriesThroughRows(db::Connection& c, const AnalyzeFilter& f)
+{
+    std::vector<LedgerEntry> entries;
+    for (const db::LedgerRecord& row : c.selectRows(db::RecordsTable(),
+                                                    QStringLiteral("WHERE account_book_id = 1 AND record_time BETWEEN "
+                                                                   "?1 AND ?2 AND exclude_ex_in = 0 AND exclude_budget "
+                                                                   "= 0 ORDER BY record_time DESC, create_date DESC, "
+                                                                   "record_id DESC"),
+                                                    {f.startMs, f.endMs}))
+        entries.push_back(statEntryOf(row));
+    return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+}
+
+void categoryStatsRows(benchmark::State& state)
+{
+    state.counters["bills"] = static_cast<double>(runStats(state, &statEntriesThroughRows));
+}
+BENCHMARK(categoryStatsRows)->Name("categoryStatsYear/rows")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void categoryStatsBaseline(benchmark::State& state)
+{
+    RawDb raw;
+    const BillingPeriod year = reportYear();
+    timeBestOf(state, [&] {
+        std::vector<db::LedgerRecord> rows;
+        raw.each("SELECT record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, asset_id, "
+                 "from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, platform_id, period_id, "
+                 "installment, images, rel_info, discount_minor, extra_info, create_date FROM record WHERE "
+                 "account_book_id = 1 AND record_time BETWEEN ?1 AND ?2 AND exclude_ex_in = 0 AND exclude_budget = 0 "
+                 "ORDER BY record_time DESC, create_date DESC, record_id DESC",
+                 {year.startMs(), year.endMs()}, [&](sqlite3_stmt* st) {
+                     db::LedgerRecord& r = rows.emplace_back();
+                     r.recordId = *rawText(st, 0);
+                     r.type = sqlite3_column_int64(st, 1);
+                     r.subType = sqlite3_column_int64(st, 2);
+                     r.moneyMinor = db::BigInt(sqlite3_column_int64(st, 3));
+                     r.remark = *rawText(st, 4);
+                     r.recordTime = sqlite3_column_int64(st, 5);
+                     r.recordCatId = sqlite3_column_int64(st, 6);
+                     r.assetId = sqlite3_column_int64(st, 7);
+                     r.fromAssetId = sqlite3_column_int64(st, 8);
+                     r.toAssetId = sqlite3_column_int64(st, 9);
+                     r.accountBookId = sqlite3_column_int64(st, 10);
+                     r.excludeBudget = sqlite3_column_int64(st, 11) != 0;
+                     r.excludeExIn = sqlite3_column_int64(st, 12) != 0;
+                     r.platformId = sqlite3_column_int64(st, 13);
+                     r.periodId = sqlite3_column_int64(st, 14);
+                     r.installment = rawText(st, 15);
+                     r.images = rawText(st, 16);
+                     r.relInfo = rawText(st, 17);
+                     if (const auto d = rawInt(st, 18))
+                         r.discountMinor = db::BigInt(*d);
+                     r.extraInfo = rawText(st, 19);
+                     r.createDate = rawInt(st, 20);
+                 });
+        benchmark::DoNotOptimize(rows.data());
+        return rows.size();
+    });
+}
+BENCHMARK(categoryStatsBaseline)->Name("categoryStatsYear/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

@@ -98,6 +98,18 @@ public:
         return text;
     }
 
+    // The same with more result columns after the picked ones (e.g.
+    // "rowid"): SELECT "a", "b", ..., <extraColumns> FROM "table". Read the
+    // extra columns by position from columnCount() on.
+    static QString selectTextWith(const QString& extraColumns)
+    {
+        const TableInfo& t = Table::Row::tableInfo();
+        QString text = selectText();
+        text.chop(t.quotedName().size() + 6); // " FROM " and the table
+        return text + QStringLiteral(", ") + extraColumns + QStringLiteral(" FROM ") + t.quotedName();
+    }
+    static constexpr int columnCount() { return static_cast<int>(sizeof...(Picks)); }
+
     // Fills `out` from the current row of a statement that selects the
     // picked columns in pick order. Throws InvalidDataError for NULL in a
     // NOT NULL column; otherwise what a conversion throws.

@@ -3,7 +3,9 @@
 #include "data/queries/query_rows.h"
 #include "domain/rules/billing_period.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 
@@ -67,9 +69,30 @@ std::optional<QString> optionalText(const RowCursor& row, int i)
     return row.text(i);
 }
 
+// The names joined to every record repeat across the rows of one result:
+// each distinct text is decoded once and then shared by the rows holding it.
+class SharedNames {
+public:
+    std::optional<QString> textOf(const RowCursor& row, int i)
+    {
+        if (row.isNull(i))
+            return std::nullopt;
+        const QByteArrayView bytes = row.utf8(i);
+        const QByteArray key = QByteArray::fromRawData(bytes.data(), bytes.size());
+        if (const auto it = m_texts.constFind(key); it != m_texts.cend())
+            return it.value();
+        const QString text = QString::fromUtf8(bytes);
+        m_texts.insert(QByteArray(bytes.data(), bytes.size()), text);
+        return text;
+    }
+
+private:
+    QHash<QByteArray, QString> m_texts;
+};
+
 // The row in the statement's column order (funding_asset_id, position 18, is
 // read by the statement but not used).
-AnnualRow annualRowOf(const RowCursor& row)
+AnnualRow annualRowOf(const RowCursor& row, SharedNames& names)
 {
     AnnualRow r;
     r.recordId = row.text(0);
@@ -89,9 +112,9 @@ AnnualRow annualRowOf(const RowCursor& row)
     r.assetId = row.integer(13);
     r.fromAssetId = row.integer(14);
     r.toAssetId = row.integer(15);
-    r.categoryName = optionalText(row, 16);
-    r.categoryIcon = optionalText(row, 17);
-    r.assetName = optionalText(row, 19);
+    r.categoryName = names.textOf(row, 16);
+    r.categoryIcon = names.textOf(row, 17);
+    r.assetName = names.textOf(row, 19);
     return r;
 }
 
@@ -137,7 +160,9 @@ AnnualReportQueries::Items AnnualReportQueries::readAnnualRecords(Connection& c,
     }
     sql += kAnnualOrder;
     Items out;
-    c.forEachRow(sql, args, [&out](const RowCursor& row) { out.push_back(annualRecordItemOf(annualRowOf(row))); });
+    SharedNames names;
+    c.forEachRow(sql, args,
+                 [&out, &names](const RowCursor& row) { out.push_back(annualRecordItemOf(annualRowOf(row, names))); });
     return out;
 }
 

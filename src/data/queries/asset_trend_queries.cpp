@@ -6,6 +6,12 @@
 #include "data/db/tables/record_table.h"
 #include "data/ledger/ledger_records.h"
 
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <numeric>
+#include <string>
+
 namespace zm {
 
 namespace {
@@ -67,9 +73,60 @@ QCoro::Task<> AssetTrendQueries::setAssetTrendMode(QString mode)
     co_await m_db->write([mode](Connection& c) { db::writePreference(c, kAssetTrendModeKey, mode); });
 }
 
+namespace {
+
+// Where a record's sort key lies: its time and its record_id's bytes in a
+// buffer shared by all keys.
+struct TrendKey {
+    qint64 time;
+    quint32 idOffset;
+    quint32 idLength;
+};
+
+// record_id ordered as SQLite's BINARY collation orders text: bytewise, a
+// prefix before the longer text.
+int compareIds(const std::string& ids, const TrendKey& a, const TrendKey& b)
+{
+    const int common = std::memcmp(ids.data() + a.idOffset, ids.data() + b.idOffset, std::min(a.idLength, b.idLength));
+    if (common != 0)
+        return common;
+    return a.idLength < b.idLength ? -1 : (a.idLength > b.idLength ? 1 : 0);
+}
+
+} // namespace
+
 AssetTrendQueries::Records AssetTrendQueries::readTrendRecords(Connection& c)
 {
-    return TrendRecordRead::select(c, QStringLiteral("WHERE record_time > 0 ORDER BY record_time DESC, record_id DESC"));
+    // Read in storage order and ordered here by sorting small keys: SQLite
+    // would otherwise sort every whole row (with its side data) first.
+    static const QString sql
+        = TrendRecordRead::selectTextWith(QStringLiteral("record_id")) + QStringLiteral(" WHERE record_time > 0");
+    std::deque<LedgerEntry> unsorted;
+    std::vector<TrendKey> keys;
+    std::string ids;
+    c.forEachRow(sql, {}, [&](const db::RowCursor& row) {
+        LedgerEntry& entry = unsorted.emplace_back();
+        TrendRecordRead::read(row, entry);
+        const QByteArrayView id = row.utf8(TrendRecordRead::columnCount());
+        keys.push_back(TrendKey{entry.recordTime, static_cast<quint32>(ids.size()), static_cast<quint32>(id.size())});
+        ids.append(id.data(), static_cast<size_t>(id.size()));
+    });
+    // Newest first; equal times by record_id, the larger first (ids are
+    // unique, so the order is total).
+    std::vector<quint32> order(keys.size());
+    std::iota(order.begin(), order.end(), quint32(0));
+    std::sort(order.begin(), order.end(), [&](quint32 x, quint32 y) {
+        const TrendKey& a = keys[x];
+        const TrendKey& b = keys[y];
+        if (a.time != b.time)
+            return a.time > b.time;
+        return compareIds(ids, a, b) > 0;
+    });
+    Records out;
+    out.reserve(order.size());
+    for (const quint32 i : order)
+        out.push_back(std::move(unsorted[i]));
+    return out;
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendRecords(std::function<void(Records)> onResult,

@@ -1,5 +1,6 @@
 #include "data/queries/category_stats_queries.h"
 
+#include "data/queries/ledger_entry_read.h"
 #include "data/queries/record_list_sql.h"
 
 #include <QStringList>
@@ -21,10 +22,17 @@ CategoryStatsQueries::Categories categoriesOfBooks(Connection& c, const std::vec
                             .arg(queries::sqlIntegerList(bookIds)));
 }
 
-CategoryStatsQueries::Records recordsOf(Connection& c, const AnalyzeFilter& f)
+// The WHERE / ORDER BY tail over `record` of the records a filter selects,
+// and its bound values; none for a filter without books.
+struct StatRecordsSql {
+    QString tail;
+    db::SqlArgs args;
+};
+
+std::optional<StatRecordsSql> statRecordsSql(const AnalyzeFilter& f)
 {
     if (f.bookIds.empty())
-        return {};
+        return std::nullopt;
     db::SqlArgs args{f.startMs, f.endMs};
     QStringList where;
     where << QStringLiteral("account_book_id IN (%1)").arg(queries::sqlIntegerList(f.bookIds));
@@ -45,10 +53,17 @@ CategoryStatsQueries::Records recordsOf(Connection& c, const AnalyzeFilter& f)
                                 "tr.tag_id IN (%1))")
                      .arg(queries::sqlPlaceholders(3, static_cast<int>(tags.size())));
     }
-    return c.selectRows(db::RecordsTable(),
-                        QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")) + QLatin1Char(' ')
-                            + queries::kRecordListOrder,
-                        args);
+    return StatRecordsSql{QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")) + QLatin1Char(' ')
+                              + queries::kRecordListOrder,
+                          std::move(args)};
+}
+
+CategoryStatsQueries::Records recordsOf(Connection& c, const AnalyzeFilter& f)
+{
+    const std::optional<StatRecordsSql> sql = statRecordsSql(f);
+    if (!sql)
+        return {};
+    return c.selectRows(db::RecordsTable(), sql->tail, sql->args);
 }
 
 // The tables a query reads, for the runs that read none (no books).
@@ -92,6 +107,23 @@ CategoryStatsQueries::Subscription CategoryStatsQueries::watchCategories(std::ve
 {
     return m_db->watch([bookIds](Connection& c) { return categoriesOfBooks(c, bookIds); }, std::move(onResult),
                        std::move(onError), {QStringLiteral("record_category")});
+}
+
+SharedLedgerEntries CategoryStatsQueries::readStatEntries(Connection& c, const AnalyzeFilter& filter)
+{
+    std::vector<LedgerEntry> entries;
+    if (const std::optional<StatRecordsSql> sql = statRecordsSql(filter))
+        entries = queries::LedgerEntryRead<BadSideData::refuse>::select(c, sql->tail, sql->args);
+    return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+}
+
+CategoryStatsQueries::Subscription CategoryStatsQueries::watchStatEntries(AnalyzeFilter filter,
+                                                                          OnResult<SharedLedgerEntries> onResult,
+                                                                          OnError onError)
+{
+    const QSet<QString> tables = tablesOf(filter);
+    return m_db->watch([filter](Connection& c) { return readStatEntries(c, filter); }, std::move(onResult),
+                       std::move(onError), tables);
 }
 
 CategoryStatsQueries::Subscription CategoryStatsQueries::watchRecords(AnalyzeFilter filter,

@@ -69,6 +69,15 @@ public:
     // `record`, and `tag_record` when tags restrict.
     Subscription watchRecords(AnalyzeFilter filter, OnResult<Records> onResult, OnError onError = nullptr);
 
+    // The same records as the entries the statistics compute over (each
+    // what statEntryOf gives for the row), read straight from the statement
+    // and shared, so that a CategoryStatsResult keeps them without a copy.
+    // Fails with corruptData when a record's extra_info or rel_info is
+    // unreadable, as statEntryOf does.
+    Subscription watchStatEntries(AnalyzeFilter filter, OnResult<SharedLedgerEntries> onResult,
+                                  OnError onError = nullptr);
+    static SharedLedgerEntries readStatEntries(db::Connection& c, const AnalyzeFilter& filter);
+
 private:
     std::shared_ptr<db::AppDatabase> m_db;
 };

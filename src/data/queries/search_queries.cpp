@@ -1,5 +1,6 @@
 #include "data/queries/search_queries.h"
 
+#include "data/db/column_subset.h"
 #include "data/ledger/ledger_records.h"
 #include "data/queries/ledger_queries.h"
 #include "data/queries/record_list_sql.h"
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace zm {
 
@@ -100,8 +102,34 @@ struct AmountContext {
 
 BigInt absolute(const BigInt& v) { return v < 0 ? BigInt(-v) : v; }
 
+// The columns the amount bounds read of a record, and its rowid, by which
+// the kept rows are fetched whole afterwards.
+struct AmountRow {
+    qint64 type = 0;
+    BigInt moneyMinor;
+    qint64 assetId = kNoAccount;
+    qint64 fromAssetId = kNoAccount;
+    qint64 toAssetId = kNoAccount;
+    std::optional<QString> extraInfo;
+    qint64 rowid = 0;
+};
+
+using AmountRead = db::ColumnSubset<db::RecordsTable, AmountRow, db::Pick<db::RecordsTable::k_type, &AmountRow::type>,
+                                    db::Pick<db::RecordsTable::k_moneyMinor, &AmountRow::moneyMinor>,
+                                    db::Pick<db::RecordsTable::k_assetId, &AmountRow::assetId>,
+                                    db::Pick<db::RecordsTable::k_fromAssetId, &AmountRow::fromAssetId>,
+                                    db::Pick<db::RecordsTable::k_toAssetId, &AmountRow::toAssetId>,
+                                    db::Pick<db::RecordsTable::k_extraInfo, &AmountRow::extraInfo>>;
+
+// The picked columns, then the rowid.
+const QString& amountSelectText()
+{
+    static const QString text = AmountRead::selectTextWith(QStringLiteral("rowid"));
+    return text;
+}
+
 // The account whose currency a record without a snapshot is measured in.
-qint64 measuringAccountOf(const db::LedgerRecord& r)
+qint64 measuringAccountOf(const AmountRow& r)
 {
     switch (r.type) {
     case RecordType::transfer:
@@ -121,14 +149,9 @@ qint64 measuringAccountOf(const db::LedgerRecord& r)
 // otherwise its amount converted from its account's currency. Unreadable
 // side data counts as no snapshot. A currency without a usable rate leaves
 // the amount unconverted.
-BigInt baseAbsoluteMinor(const db::LedgerRecord& r, const AmountContext& ctx)
+BigInt baseAbsoluteMinor(const AmountRow& r, const AmountContext& ctx)
 {
-    std::optional<CurrencySnapshot> snapshot;
-    try {
-        snapshot = RecordExtra::parse(r.extraInfo).currency();
-    } catch (const Failure&) {
-        snapshot.reset();
-    }
+    const std::optional<CurrencySnapshot> snapshot = currencyOfExtraInfo(r.extraInfo, BadSideData::ignore);
     if (snapshot && snapshot->isValid()) {
         if (snapshot->bm)
             return absolute(*snapshot->bm);
@@ -141,27 +164,46 @@ BigInt baseAbsoluteMinor(const db::LedgerRecord& r, const AmountContext& ctx)
     return absolute(ctx.rates.convert(absolute(r.moneyMinor), currency, kAnchorCurrency));
 }
 
-// Keeps the rows whose base amount lies within the bounds, in order; with
-// `paginate` only the first `limit` of them.
-std::vector<db::LedgerRecord> applyAmountFilterAndPagination(Connection& c, std::vector<db::LedgerRecord> rows,
-                                                             const SearchFilter& f, bool paginate)
+// The rows `sql` matches whose base amount lies within the filter's bounds,
+// in order; with `paginate` only the first `limit` of them. Only the columns
+// the amounts need are read for the whole match, and the reading stops once
+// the page is full; the kept rows are then read whole, in one statement.
+std::vector<db::LedgerRecord> searchWithAmountBounds(Connection& c, const SearchSql& sql, const SearchFilter& f,
+                                                     bool paginate)
 {
-    if (!f.hasAmountBounds() || rows.empty())
-        return rows;
+    const size_t wanted = paginate ? static_cast<size_t>(std::max<qint64>(f.limit, 0)) : SIZE_MAX;
+    if (wanted == 0)
+        return {};
     const AmountContext ctx = AmountContext::load(c);
-    const size_t wanted = paginate ? static_cast<size_t>(std::max<qint64>(f.limit, 0)) : rows.size();
-    std::vector<db::LedgerRecord> kept;
-    for (db::LedgerRecord& row : rows) {
-        if (kept.size() >= wanted)
-            break;
-        const BigInt base = baseAbsoluteMinor(row, ctx);
-        if (f.minBaseMinor && base < *f.minBaseMinor)
-            continue;
-        if (f.maxBaseMinor && base > *f.maxBaseMinor)
-            continue;
-        kept.push_back(std::move(row));
+    QString keptIds;
+    size_t kept = 0;
+    AmountRow row;
+    // Thrown by the row callback once the page is full: it ends the
+    // statement there (the rows after the page are never stepped).
+    struct PageFull {};
+    try {
+        c.forEachRow(amountSelectText() + QLatin1Char(' ') + sql.tail, sql.args, [&](const db::RowCursor& cursor) {
+            AmountRead::read(cursor, row);
+            row.rowid = cursor.integer(AmountRead::columnCount());
+            const BigInt base = baseAbsoluteMinor(row, ctx);
+            if ((f.minBaseMinor && base < *f.minBaseMinor) || (f.maxBaseMinor && base > *f.maxBaseMinor))
+                return;
+            keptIds += kept == 0 ? QLatin1Char('[') : QLatin1Char(',');
+            keptIds += QString::number(row.rowid);
+            if (++kept >= wanted)
+                throw PageFull{};
+        });
+    } catch (const PageFull&) {
     }
-    return kept;
+    if (kept == 0)
+        return {};
+    keptIds += QLatin1Char(']');
+    // The kept rows are a part of the match in its order, and the list
+    // order is total (record_id is unique): ordering them again gives the
+    // same sequence.
+    return c.selectRows(db::RecordsTable(),
+                        QStringLiteral("WHERE rowid IN (SELECT value FROM json_each(?1)) ") + queries::kRecordListOrder,
+                        {keptIds});
 }
 
 const QSet<QString>& amountSearchTables()
@@ -193,8 +235,9 @@ QString escapeSqlLike(const QString& text)
 std::vector<db::LedgerRecord> searchRecords(Connection& c, const SearchFilter& filter, bool paginate)
 {
     const SearchSql sql = buildSearchSql(filter, paginate);
-    std::vector<db::LedgerRecord> rows = c.selectRows(db::RecordsTable(), sql.tail, sql.args);
-    return applyAmountFilterAndPagination(c, std::move(rows), filter, paginate);
+    if (filter.hasAmountBounds())
+        return searchWithAmountBounds(c, sql, filter, paginate);
+    return c.selectRows(db::RecordsTable(), sql.tail, sql.args);
 }
 
 QCoro::Task<SearchQueries::Records> SearchQueries::getRecords(SearchFilter filter, bool paginate)

@@ -388,12 +388,12 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         }
 
         qint64 time = row.recordTime;
-        std::optional<qint64> feeTime = fee ? std::optional<qint64>(fee->recordTime) : std::nullopt;
+        qint64 feeTime = fee ? fee->recordTime : 0; // read only when there is a fee
         if (patch.date) {
             const ShiftedRecordTime shifted = shiftRecordDatePreservingClock(fee.has_value(), row.recordTime, *patch.date);
             time = shifted.recordTimeMs;
             if (fee && shifted.feeTimeMs)
-                feeTime = shifted.feeTimeMs;
+                feeTime = *shifted.feeTimeMs;
         }
         const bool excludeBudget = patch.excludeBudget.value_or(row.excludeBudget);
         const bool excludeExIn = patch.excludeExIn.value_or(row.excludeExIn);
@@ -413,7 +413,7 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
 
         if (fee && (fee->accountBookId != book || (patch.date && fee->recordTime != feeTime)
                     || fee->excludeBudget != excludeBudget || fee->excludeExIn != excludeExIn)) {
-            writeChildColumns(db, fee->recordId, feeTime.value_or(fee->recordTime), std::nullopt, book, excludeBudget,
+            writeChildColumns(db, fee->recordId, feeTime, std::nullopt, book, excludeBudget,
                               excludeExIn);
             ++childUpdates;
         }

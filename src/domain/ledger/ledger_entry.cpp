@@ -36,9 +36,25 @@ LedgerEntry LedgerEntry::fromColumns(qint64 type, qint64 subType, const BigInt& 
     return entry;
 }
 
+namespace {
+
+// Whether JSON text may name the key "curr": it holds those letters, or a
+// \u escape that could spell them. Text that fails this has no snapshot,
+// whether or not it parses.
+bool mayNameCurrencyKey(const QString& text)
+{
+    return text.contains(QLatin1String("curr")) || text.contains(QLatin1String("\\u"));
+}
+
+} // namespace
+
 std::optional<CurrencySnapshot> currencyOfExtraInfo(const std::optional<QString>& extraInfo, BadSideData bad)
 {
     if (!extraInfo || extraInfo->isEmpty())
+        return std::nullopt;
+    // Read as absent when unreadable: a text that cannot hold the key needs
+    // no parse (most records carry other side data or none).
+    if (bad == BadSideData::ignore && !mayNameCurrencyKey(*extraInfo))
         return std::nullopt;
     if (bad == BadSideData::refuse)
         return RecordExtra::parse(extraInfo).currency();

@@ -48,8 +48,8 @@ std::optional<QString> WishDeadlineInfo::label() const
 
 size_t qHash(const WishSummary& s, size_t seed) noexcept
 {
-    return qHashMulti(seed, s.unrealizedCount, s.realizedCount, QString::fromStdString(s.unrealizedTotalMinor.str()),
-                      QString::fromStdString(s.realizedTotalMinor.str()));
+    return qHashMulti(seed, s.unrealizedCount, s.realizedCount, bigIntText(s.unrealizedTotalMinor),
+                      bigIntText(s.realizedTotalMinor));
 }
 
 qsizetype codePointCount(const QString& text)

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 namespace zm {
 
@@ -83,18 +85,33 @@ QString resolveNoteDisplayTitle(const QString& content, const std::optional<QStr
 
 // ---- orders, generic over the item type (the input is not changed) ----
 
+// `items` in the order of `before` (a strict weak order; items it does not
+// tell apart keep their order). Sorts positions and moves each item once.
+template <typename T, typename Before>
+QList<T> stableSortedBy(QList<T> items, Before before)
+{
+    std::vector<qsizetype> order(static_cast<size_t>(items.size()));
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    const QList<T>& view = items;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return before(view[a], view[b]); });
+    QList<T> out;
+    out.reserve(items.size());
+    for (const qsizetype i : order)
+        out.push_back(std::move(items[i]));
+    return out;
+}
+
 template <typename T>
 QList<T> sortUnrealizedWishes(QList<T> items, std::function<qint64(const T&)> sortOf,
                               std::function<qint64(const T&)> createDateOf, std::function<QString(const T&)> idOf)
 {
-    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
+    return stableSortedBy(std::move(items), [&](const T& a, const T& b) {
         if (sortOf(a) != sortOf(b))
             return sortOf(a) < sortOf(b);
         if (createDateOf(a) != createDateOf(b))
             return createDateOf(a) > createDateOf(b);
         return idOf(a) < idOf(b);
     });
-    return items;
 }
 
 template <typename T>
@@ -102,7 +119,7 @@ QList<T> sortRealizedWishes(QList<T> items, std::function<qint64(const T&)> real
                             std::function<qint64(const T&)> sortOf, std::function<qint64(const T&)> createDateOf,
                             std::function<QString(const T&)> idOf)
 {
-    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
+    return stableSortedBy(std::move(items), [&](const T& a, const T& b) {
         if (realizedDateOf(a) != realizedDateOf(b))
             return realizedDateOf(a) > realizedDateOf(b);
         if (sortOf(a) != sortOf(b))
@@ -111,7 +128,6 @@ QList<T> sortRealizedWishes(QList<T> items, std::function<qint64(const T&)> real
             return createDateOf(a) > createDateOf(b);
         return idOf(a) < idOf(b);
     });
-    return items;
 }
 
 // Open wishes in their order, then realized ones in theirs.
@@ -133,28 +149,26 @@ template <typename T>
 QList<T> sortActiveNotes(QList<T> items, std::function<qint64(const T&)> updateTimeOf,
                          std::function<qint64(const T&)> createTimeOf, std::function<qint64(const T&)> idOf)
 {
-    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
+    return stableSortedBy(std::move(items), [&](const T& a, const T& b) {
         if (updateTimeOf(a) != updateTimeOf(b))
             return updateTimeOf(a) > updateTimeOf(b);
         if (createTimeOf(a) != createTimeOf(b))
             return createTimeOf(a) > createTimeOf(b);
         return idOf(a) > idOf(b);
     });
-    return items;
 }
 
 template <typename T>
 QList<T> sortTrashedNotes(QList<T> items, std::function<qint64(const T&)> trashTimeOf,
                           std::function<qint64(const T&)> updateTimeOf, std::function<qint64(const T&)> idOf)
 {
-    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) {
+    return stableSortedBy(std::move(items), [&](const T& a, const T& b) {
         if (trashTimeOf(a) != trashTimeOf(b))
             return trashTimeOf(a) > trashTimeOf(b);
         if (updateTimeOf(a) != updateTimeOf(b))
             return updateTimeOf(a) > updateTimeOf(b);
         return idOf(a) > idOf(b);
     });
-    return items;
 }
 
 template <typename T>

@@ -221,6 +221,25 @@ TEST_F(RowReadTest, ForEachRowStreamsAndRecoversFromAThrowingCallback)
     EXPECT_EQ(conn->forEachRow(sql, {qint64(0)}, [](const RowCursor&) {}), 5);
 }
 
+TEST_F(RowReadTest, ColumnSubsetSelectsExtraColumnsAfterThePickedOnes)
+{
+    conn->insert(gadgets, GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 250, .note = QStringLiteral("n")});
+    EXPECT_EQ(LightGadgetRead::columnCount(), 6);
+    EXPECT_EQ(LightGadgetRead::selectTextWith(QStringLiteral("rowid")),
+              QStringLiteral("SELECT \"note\", \"name\", \"amount_minor\", \"discount_minor\", \"hidden\", \"sort\", "
+                             "rowid FROM \"gadget\""));
+    int rows = 0;
+    conn->forEachRow(LightGadgetRead::selectTextWith(QStringLiteral("rowid")), {}, [&](const RowCursor& r) {
+        LightGadget g;
+        LightGadgetRead::read(r, g);
+        EXPECT_EQ(g.name, QStringLiteral("a"));
+        EXPECT_EQ(g.amountMinor, 250);
+        EXPECT_EQ(r.integer(LightGadgetRead::columnCount()), 1);
+        ++rows;
+    });
+    EXPECT_EQ(rows, 1);
+}
+
 TEST_F(RowReadTest, ColumnSubsetReadsPickedColumnsInPickOrder)
 {
     conn->insert(gadgets, GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 250, .discountMinor = 20,

@@ -186,6 +186,23 @@ TEST_F(SearchQueriesTest, AmountBoundsMeasureEachRecordInYuan)
     EXPECT_EQ(search(filter), (QStringList{"usd-plain", "norate-small"}));
 }
 
+TEST_F(SearchQueriesTest, AmountBoundsFindASnapshotHoweverItsKeyIsSpelled)
+{
+    const qint64 cny = addAccount(QStringLiteral("人民币"));
+    // The snapshot's key written with an escape: its base amount, 720.00, counts.
+    add(QStringLiteral("escaped"), RecordType::expense, 100, kReadNow + 1, -1, {}, cny, -1, -1,
+        QStringLiteral(R"({"\u0063urr":{"sc":"USD","sm":"10000","bc":"CNY","bm":"72000"}})"));
+    // Side data without a snapshot: the record's own amount, 500.00, counts.
+    add(QStringLiteral("other"), RecordType::expense, 50000, kReadNow + 2, -1, {}, cny, -1, -1,
+        QStringLiteral(R"({"tags":["出差"],"merchant":"便利店"})"));
+    SearchFilter filter;
+    filter.minBaseMinor = 60000;
+    EXPECT_EQ(search(filter), QStringList{QStringLiteral("escaped")});
+    filter.minBaseMinor.reset();
+    filter.maxBaseMinor = 60000;
+    EXPECT_EQ(search(filter), QStringList{QStringLiteral("other")});
+}
+
 TEST_F(SearchQueriesTest, AmountBoundsCutThePageAfterFiltering)
 {
     for (int i = 0; i < 70; ++i)
