@@ -439,6 +439,7 @@ void RecordEditorModel::requestClose()
 {
     if (m_saving)
         return;
+    cleanupSessionStagedImages();
     emit closeRequested(QVariant());
 }
 
@@ -777,11 +778,20 @@ QCoro::Task<> RecordEditorModel::runSave(bool again)
         const QString commandId = m_saveCommandIds.forPayload(payload);
         m_lastSaveCommandId = commandId;
         LedgerService service(database);
+        const int generation = m_formGeneration;
         const QString savedId = co_await service.saveRecord(commandId, draft, recordId);
         if (!self)
             co_return;
         // Saved: the same content saved again is a new record.
         m_formGeneration += 1;
+        QStringList dropped;
+        for (const QString& name : storedImages()) {
+            if (!m_images.contains(name))
+                dropped.append(name);
+        }
+        co_await afterSaved(database, savedId, generation, DiyToolbarConfig::decode(fresh.entryConfigText), dropped);
+        if (!self)
+            co_return;
 
         if (!again) {
             m_saving = false;
@@ -1007,6 +1017,54 @@ void RecordEditorModel::applyLiveCatalog(EditorCatalog catalog)
         reconcileAccounts(previousDefault);
     }
 
+    // The edited record changed elsewhere. This runs before the checks
+    // below, so that what it takes over (a category, another book) is
+    // checked against the catalog in the same change.
+    if (!create && !m_saving && m_existing) {
+        if (!m_catalog.record) {
+            m_existing.reset();
+            m_errorMessage = kRecordMissing;
+        } else if (m_catalog.record->accountBookId == m_existing->accountBookId) {
+            const db::LedgerRecord& r = *m_catalog.record;
+            if (r.recordCatId != m_existing->recordCatId && !m_categoryChosen && r.type == m_type && !transfer) {
+                const std::optional<qint64> sid = r.recordCatId != -1 ? std::optional<qint64>(r.recordCatId) : std::nullopt;
+                const db::RecordCategory* found = sid ? findCategory(*sid) : nullptr;
+                if (found && found->type != *categoryTypeForRecordType(int(r.type)))
+                    found = nullptr;
+                const bool ready = m_catalog.categoriesBookId == m_bookId;
+                const bool survives = sid && (found || !ready);
+                m_categoryId = survives ? sid : std::nullopt;
+                m_parentCategoryId = found && found->parentCatId != -1 ? std::optional<qint64>(found->parentCatId)
+                                     : survives                       ? sid
+                                                                      : std::nullopt;
+            }
+            m_existing = r;
+        } else {
+            const db::LedgerRecord& r = *m_catalog.record;
+            m_existing = r;
+            m_bookId = r.accountBookId;
+            if (!transfer) {
+                const int kind = *categoryTypeForRecordType(m_type);
+                const bool loaded = m_catalog.categoriesBookId == r.accountBookId;
+                if (m_categoryChosen || r.recordCatId == -1 || r.type != m_type) {
+                    const db::RecordCategory* c = m_categoryId ? findCategory(*m_categoryId) : nullptr;
+                    if (!loaded || (m_categoryId && (!c || c->type != kind)))
+                        clearCategorySelection();
+                } else {
+                    m_categoryId = r.recordCatId;
+                    const db::RecordCategory* c = findCategory(r.recordCatId);
+                    if (loaded && (!c || c->type != kind)) {
+                        clearCategorySelection();
+                    } else if (loaded) {
+                        m_parentCategoryId = c->parentCatId != -1 ? c->parentCatId : c->id;
+                    }
+                }
+            }
+            m_categoryChosen = false;
+            m_showAllRemarks = false;
+        }
+    }
+
     // Categories of the form's book.
     const bool categoriesReady = !m_bookId || m_catalog.categoriesBookId == m_bookId;
     if (!transfer && categoriesReady && !m_saving) {
@@ -1045,49 +1103,6 @@ void RecordEditorModel::applyLiveCatalog(EditorCatalog catalog)
                 valid.insert(t.tagId);
         }
         m_tagIds.intersect(valid);
-    }
-
-    // The edited record changed elsewhere.
-    if (!create && !m_saving && m_existing) {
-        if (!m_catalog.record) {
-            m_existing.reset();
-            m_errorMessage = kRecordMissing;
-        } else if (m_catalog.record->accountBookId == m_existing->accountBookId) {
-            const db::LedgerRecord& r = *m_catalog.record;
-            if (r.recordCatId != m_existing->recordCatId && !m_categoryChosen && r.type == m_type && !transfer) {
-                const std::optional<qint64> sid = r.recordCatId != -1 ? std::optional<qint64>(r.recordCatId) : std::nullopt;
-                const db::RecordCategory* found = sid ? findCategory(*sid) : nullptr;
-                const bool survives = sid && (found || !categoriesReady);
-                m_categoryId = survives ? sid : std::nullopt;
-                m_parentCategoryId = found && found->parentCatId != -1 ? std::optional<qint64>(found->parentCatId)
-                                     : survives                       ? sid
-                                                                      : std::nullopt;
-            }
-            m_existing = r;
-        } else {
-            const db::LedgerRecord& r = *m_catalog.record;
-            m_existing = r;
-            m_bookId = r.accountBookId;
-            if (!transfer) {
-                const int kind = *categoryTypeForRecordType(m_type);
-                const bool loaded = m_catalog.categoriesBookId == r.accountBookId;
-                if (m_categoryChosen || r.recordCatId == -1 || r.type != m_type) {
-                    const db::RecordCategory* c = m_categoryId ? findCategory(*m_categoryId) : nullptr;
-                    if (!loaded || (m_categoryId && (!c || c->type != kind)))
-                        clearCategorySelection();
-                } else {
-                    m_categoryId = r.recordCatId;
-                    const db::RecordCategory* c = findCategory(r.recordCatId);
-                    if (loaded && (!c || c->type != kind)) {
-                        clearCategorySelection();
-                    } else if (loaded) {
-                        m_parentCategoryId = c->parentCatId != -1 ? c->parentCatId : c->id;
-                    }
-                }
-            }
-            m_categoryChosen = false;
-            m_showAllRemarks = false;
-        }
     }
 
     // The stored default type arrives late for a blank new record.

@@ -5,10 +5,10 @@
 #include "data/db/preferences.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/asset_table.h"
-#include "data/db/tables/record_template_table.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_deletion.h"
 #include "data/ledger/ledger_service.h"
+#include "data/tools/template_remark_service.h"
 #include "domain/rules/currency_catalog.h"
 #include "domain/rules/keypad.h"
 #include "features/common/display_format.h"
@@ -165,43 +165,6 @@ EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categor
     return out;
 }
 
-TemplatePrefill readTemplatePrefill(db::Connection& c, qint64 templateId)
-{
-    const auto rows = c.selectRows(db::RecordTemplatesTable(), QStringLiteral("WHERE id = ?1"), {templateId});
-    if (rows.empty())
-        throw Failure(FailureCode::validation, QStringLiteral("账单模板不存在或已删除"));
-    const db::RecordTemplate& t = rows.front();
-    TemplateSnapshot snapshot;
-    snapshot.type = int(t.type);
-    snapshot.moneyMinor = t.moneyMinor;
-    snapshot.feeMinor = t.feeMinor;
-    snapshot.bookId = t.bookId;
-    snapshot.recordCatId = t.recordCatId;
-    snapshot.assetId = t.assetId;
-    snapshot.assetId2 = t.assetId2;
-    snapshot.remark = t.remark;
-    snapshot.excludeBudget = t.excludeBudget;
-    snapshot.excludeExIn = t.excludeExIn;
-    snapshot.tags = t.tags;
-    snapshot.exi = t.exi;
-    QHash<qint64, TemplateAssetRef> accounts;
-    c.forEachRow(QStringLiteral("SELECT id, type, status FROM asset"), {}, [&](const db::RowCursor& row) {
-        accounts.insert(row.integer(0), TemplateAssetRef{row.integer(0), int(row.integer(1)), int(row.integer(2))});
-    });
-    QHash<qint64, TemplateCategoryRef> categories;
-    c.forEachRow(QStringLiteral("SELECT id, type, account_book_id, parent_cat_id, is_hide FROM record_category"), {},
-                 [&](const db::RowCursor& row) {
-                     categories.insert(row.integer(0), TemplateCategoryRef{row.integer(0), int(row.integer(1)),
-                                                                           row.integer(2), row.integer(3),
-                                                                           row.integer(4) != 0});
-                 });
-    QSet<QString> tagIds;
-    c.forEachRow(QStringLiteral("SELECT tag_id FROM tag"), {}, [&](const db::RowCursor& row) { tagIds.insert(row.text(0)); });
-    const bool bookExists =
-        !c.select(QStringLiteral("SELECT 1 AS n FROM account_book WHERE id = ?1"), {t.bookId}).empty();
-    return resolveTemplatePrefill(accounts, bookExists, categories, snapshot, tagIds);
-}
-
 // ---- the model -----------------------------------------------------------------
 
 struct RecordEditorModel::ConfirmWait {};
@@ -211,6 +174,9 @@ RecordEditorModel::RecordEditorModel(QObject* parent) : QObject(parent), m_recor
 RecordEditorModel::~RecordEditorModel()
 {
     *m_alive = false;
+    // Images staged and never saved: released, and deleted when nothing
+    // refers to them (the orphan scan catches what a failure leaves).
+    cleanupSessionStagedImages();
 }
 
 void RecordEditorModel::setParamsMap(const QVariantMap& map)
@@ -349,7 +315,7 @@ QCoro::Task<> RecordEditorModel::load(QPointer<RecordEditorModel> self)
             }
             std::optional<TemplatePrefill> prefill;
             if (templateId)
-                prefill = readTemplatePrefill(c, *templateId);
+                prefill = TemplateRemarkService::buildTemplatePrefillIn(c, *templateId);
             return std::make_pair(std::move(first), std::move(prefill));
         };
         auto [catalog, prefill] = co_await database->read(std::move(body));
@@ -596,6 +562,31 @@ void RecordEditorModel::applyTemplatePrefill(const TemplatePrefill& t)
         m_bottomPanelMode = BottomPanelMode::customKeypad;
     m_targetAmountManual = false;
     autoConvert();
+}
+
+void RecordEditorModel::applyTemplate(qint64 templateId)
+{
+    applyTemplateTask(templateId);
+}
+
+QCoro::Task<> RecordEditorModel::applyTemplateTask(qint64 templateId)
+{
+    if (m_saving || m_loading || !m_db)
+        co_return;
+    QPointer<RecordEditorModel> self = this;
+    try {
+        TemplateRemarkService service(m_db);
+        const TemplatePrefill prefill = co_await service.buildTemplatePrefill(templateId);
+        if (!self || m_saving)
+            co_return;
+        applyTemplatePrefill(prefill);
+        m_errorMessage.reset();
+    } catch (...) {
+        if (!self)
+            co_return;
+        m_errorMessage = messageOf(std::current_exception());
+    }
+    notify();
 }
 
 // ---- keypad --------------------------------------------------------------------
@@ -988,12 +979,6 @@ void RecordEditorModel::setExcludeBudget(bool on)
 void RecordEditorModel::setExcludeExIn(bool on)
 {
     m_excludeExIn = on;
-    notify();
-}
-
-void RecordEditorModel::setImages(const QStringList& names)
-{
-    m_images = names;
     notify();
 }
 

@@ -21,6 +21,7 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/tag_table.h"
+#include "data/tools/bill_attachment_service.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/rules/app_settings.h"
 #include "domain/rules/entry_preferences.h"
@@ -98,11 +99,6 @@ struct EditorCatalog {
     bool operator==(const EditorCatalog&) const = default;
 };
 
-// The prefill of record template `templateId` against the catalog as stored
-// now. Fails with validation "账单模板不存在或已删除" when there is no such
-// template; the template's side column failures pass through.
-TemplatePrefill readTemplatePrefill(db::Connection& c, qint64 templateId);
-
 // Reads the snapshot inside one read unit: the books, the current book,
 // the two preference documents, the accounts and their bindings, the
 // categories of `categoryBookId` (none: of the current book), the tags, the
@@ -111,6 +107,33 @@ TemplatePrefill readTemplatePrefill(db::Connection& c, qint64 templateId);
 EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categoryBookId,
                                 std::optional<QString> recordId);
 
+
+// What the smart quick-entry sheet hands back when the user confirms a parsed
+// bill: the record's type, its amount before the discount, the optional
+// discount and currency, category and accounts (the source for a transfer),
+// remark and time.
+struct SmartQuickPrefillResult {
+    int type = 0;
+    Money amount = Money::zero();
+    std::optional<Money> discount;
+    std::optional<QString> currency;
+    std::optional<qint64> categoryId;
+    std::optional<qint64> assetId;
+    std::optional<qint64> toAssetId;
+    QString remark;
+    qint64 recordTimeMs = 0;
+
+    // From the sheet's map: "type", "amount" and "discount" (decimal texts),
+    // "currency", "categoryId", "assetId", "toAssetId", "remark",
+    // "recordTimeMs". Fails with validation when the amount or the discount
+    // does not parse.
+    static SmartQuickPrefillResult fromMap(const QVariantMap& map);
+};
+
+// Pushes the desktop-widget snapshot after a record was saved; its failures
+// are ignored by the editor. The host sets one where home-screen widgets
+// exist; without one nothing is pushed.
+using WidgetSnapshotSync = std::function<QCoro::Task<>()>;
 
 // The bottom panel of the editor.
 enum class BottomPanelMode { customKeypad = 0, frequentRemarks = 1, osKeyboard = 2 };
@@ -174,7 +197,12 @@ class RecordEditorModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QStringList tagIds READ tagIdList WRITE setTagIds NOTIFY changed)
     Q_PROPERTY(bool excludeBudget READ excludeBudget WRITE setExcludeBudget NOTIFY changed)
     Q_PROPERTY(bool excludeExIn READ excludeExIn WRITE setExcludeExIn NOTIFY changed)
+    // The record's image file names; writing it is the attachment strip's change.
     Q_PROPERTY(QStringList images READ images WRITE setImages NOTIFY changed)
+    // Images added in this session and not saved yet (pinned against clean-up).
+    Q_PROPERTY(QStringList stagedImages READ stagedImages NOTIFY changed)
+    // The smart quick prefill may be offered: a new record while no save runs.
+    Q_PROPERTY(bool smartPrefillAvailable READ smartPrefillAvailable NOTIFY changed)
     Q_PROPERTY(bool showImages READ showImages WRITE setShowImages NOTIFY changed)
     Q_PROPERTY(QVariantMap location READ locationMap WRITE setLocationMap NOTIFY changed)
     Q_PROPERTY(bool showAllRemarks READ showAllRemarks WRITE setShowAllRemarks NOTIFY changed)
@@ -260,6 +288,38 @@ public:
     Q_INVOKABLE void reorderAccounts(const QVariantList& orderedIds);
     Q_INVOKABLE QString symbolForCurrency(const QString& code) const;
 
+    // ---- images ----
+    // Adds a stored attachment file name (no-op when already listed).
+    Q_INVOKABLE void addImage(const QString& name);
+    Q_INVOKABLE void removeImage(const QString& name);
+    // Stores the bytes of a local file (a path or a file URL) as an
+    // attachment and adds it. Refusals and failures come back through
+    // `imageMessage`: "单笔账单最多添加 9 张图片", "该图片已在当前账单中",
+    // the service's messages or "操作未完成，请重试。".
+    Q_INVOKABLE void addImageFile(const QString& pathOrUrl);
+    QCoro::Task<> addImageFileTask(QString pathOrUrl);
+    // The attachments directory (tests; default: the service's default).
+    void setAttachmentDirectory(const QString& directory);
+    // Image deletions started in the background and not ended yet.
+    int pendingImageWork() const { return *m_imageWork; }
+
+    // ---- record templates ----
+    // The template bar's choice: fills the form from the template as stored
+    // now (ignored while loading or saving); a missing template sets
+    // "账单模板不存在或已删除" as the error message.
+    Q_INVOKABLE void applyTemplate(qint64 templateId);
+    QCoro::Task<> applyTemplateTask(qint64 templateId);
+
+    // ---- smart quick prefill ----
+    // The sheet's confirmed result (see SmartQuickPrefillResult::fromMap);
+    // ignored while a save runs or when editing. A result that does not
+    // parse sets the error message.
+    Q_INVOKABLE void applySmartQuickPrefill(const QVariantMap& result);
+    void applySmartQuickPrefill(const SmartQuickPrefillResult& result);
+
+    // ---- desktop widgets ----
+    void setWidgetSnapshotSync(WidgetSnapshotSync sync) { m_widgetSync = std::move(sync); }
+
     // ---- submit and close ----
     Q_INVOKABLE void save();
     Q_INVOKABLE void saveAndAgain();
@@ -340,7 +400,12 @@ public:
     bool excludeExIn() const { return m_excludeExIn; }
     void setExcludeExIn(bool on);
     QStringList images() const { return m_images; }
+    // The attachment strip's new list: new names are staged and pinned,
+    // staged names dropped again are unpinned and deleted when nothing
+    // refers to them; the stored record's names stay until a save.
     void setImages(const QStringList& names);
+    QStringList stagedImages() const;
+    bool smartPrefillAvailable() const { return !m_saving && !m_params.recordId; }
     bool showImages() const { return m_showImages; }
     void setShowImages(bool on);
     QVariantMap locationMap() const;
@@ -389,6 +454,8 @@ signals:
     void saveFinished(const QString& recordId);
     // An account reorder has ended ("" or the failure's message).
     void accountsReordered(const QString& errorMessage);
+    // A refusal or failure of an image change, shown as a short message.
+    void imageMessage(const QString& message);
 
 private:
     struct ConfirmWait;
@@ -425,6 +492,12 @@ private:
     std::optional<qint64> saveBook() const;
     void resetForNextRecord(std::optional<qint64> firstCategory, const EditorCatalog& catalog);
     void finishSaveWithError(const std::exception_ptr& error);
+    BillAttachmentService& attachments();
+    QStringList storedImages() const;
+    void deleteInBackground(QStringList names);
+    void cleanupSessionStagedImages();
+    QCoro::Task<> afterSaved(std::shared_ptr<db::AppDatabase> database, QString savedId, int generation,
+                             DiyToolbarConfig config, QStringList droppedImages);
     void notify() { emit changed(); }
 
     // Dependencies and parameters.
@@ -475,6 +548,12 @@ private:
     std::optional<BillLocationInfo> m_location;
     std::optional<db::LedgerRecord> m_existing;
     ui::CommandIds m_saveCommandIds;
+    ui::CommandIds m_remarkUsageCommandIds;
+    QSet<QString> m_sessionStagedImages;
+    std::unique_ptr<BillAttachmentService> m_attachments;
+    QString m_attachmentDirectory;
+    std::shared_ptr<int> m_imageWork = std::make_shared<int>(0);
+    WidgetSnapshotSync m_widgetSync;
     ui::CommandIds m_accountOrderCommandIds;
     int m_accountOrderSaves = 0;
     QString m_lastSaveCommandId;

@@ -155,5 +155,36 @@ TEST_F(EditorLive, ASaveThatFindsTheAccountsChangedAppliesThemAndStops)
     EXPECT_EQ(records()[0].assetId, -1);
 }
 
+TEST_F(EditorLive, ARecordMovedToAnotherBookElsewhereTakesItsCategoryThereInOneChange)
+{
+    const qint64 book2 = addBook();
+    const qint64 home = addCategory(0, book2, -1, std::nullopt, QStringLiteral("居家"));
+    const qint64 repairs = addCategory(0, book2, home, std::nullopt, QStringLiteral("维修"));
+    const qint64 bonus = addCategory(1, 1, -1, std::nullopt, QStringLiteral("奖金"));
+    insertRecord("r3", 0, 500, cash, food);
+    RecordEditorParams p;
+    p.recordId = QStringLiteral("r3");
+    auto m = open(p);
+
+    // Same book, a category of the other kind: not taken over.
+    changeAndSettle(*m, [&] { exec(QStringLiteral("UPDATE record SET record_cat_id = ?1 WHERE record_id = 'r3'"), {bonus}); });
+    EXPECT_FALSE(m->categoryId().has_value());
+
+    // Moved with a subcategory of the new book: the form follows, parent included.
+    const int changes = changesDuring(*m, [&] {
+        exec(QStringLiteral("UPDATE record SET account_book_id = ?1, record_cat_id = ?2 WHERE record_id = 'r3'"),
+             {book2, repairs});
+    });
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(m->bookId(), book2);
+    EXPECT_EQ(m->categoryId(), repairs);
+    EXPECT_EQ(m->parentCategoryIdOrNone(), home);
+    EXPECT_FALSE(m->categoryChosen());
+    EXPECT_EQ(m->categoryList().size(), 2);
+    ASSERT_EQ(save(*m), QStringLiteral("r3")) << m->errorMessage().toStdString();
+    EXPECT_EQ(records()[0].recordCatId, repairs);
+    EXPECT_EQ(records()[0].accountBookId, book2);
+}
+
 } // namespace
 } // namespace zm::test

@@ -170,6 +170,97 @@ TEST_F(EditorLoads, ATemplateFillsTheWholeFormAndAMissingOneIsRefused)
 
     p.templateId = 99;
     EXPECT_EQ(open(p)->errorMessage(), QStringLiteral("账单模板不存在或已删除"));
+
+    // The template bar inside an open editor fills the same way.
+    auto blank = open();
+    blank->setRemark(QStringLiteral("会被覆盖"));
+    await(blank->applyTemplateTask(1));
+    EXPECT_EQ(blank->amountText(), QStringLiteral("15.50"));
+    EXPECT_EQ(blank->categoryId(), food);
+    EXPECT_EQ(blank->remark(), QStringLiteral("早餐"));
+    EXPECT_TRUE(blank->excludeBudget());
+    await(blank->applyTemplateTask(99));
+    EXPECT_EQ(blank->errorMessage(), QStringLiteral("账单模板不存在或已删除"));
+    EXPECT_EQ(blank->remark(), QStringLiteral("早餐"));
+}
+
+TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
+{
+    setEntryConfig(false); // automatic first category off: the smart prefill chooses one anyway
+    const qint64 snacks = addCategory(0, 1, food, std::nullopt, QStringLiteral("零食"));
+    const qint64 bank = addAccount(QStringLiteral("银行卡"));
+    const qint64 loan = addAccount(QStringLiteral("房贷"), std::nullopt, 4);
+    addCurrency(QStringLiteral("USD"), QStringLiteral("7.2"));
+    exec(QStringLiteral("UPDATE record_category SET sort = -1 WHERE id = ?1"), {food});
+    auto m = open();
+
+    // A named subcategory of the book with its account, currency, discount and time.
+    m->setRemark(QStringLiteral("旧备注"));
+    m->applySmartQuickPrefill(QVariantMap{{"type", 0},
+                                          {"amount", "12.5"},
+                                          {"discount", "2"},
+                                          {"currency", "usd"},
+                                          {"categoryId", snacks},
+                                          {"assetId", bank},
+                                          {"remark", "奶茶"},
+                                          {"recordTimeMs", qint64(1767000000000)}});
+    EXPECT_EQ(m->type(), 0);
+    EXPECT_EQ(m->categoryId(), snacks);
+    EXPECT_EQ(m->parentCategoryIdOrNone(), food);
+    EXPECT_TRUE(m->categoryChosen());
+    EXPECT_EQ(m->assetId(), bank);
+    EXPECT_TRUE(m->accountsGiven());
+    EXPECT_EQ(m->amountText(), QStringLiteral("12.50"));
+    EXPECT_EQ(m->discountText(), QStringLiteral("2.00"));
+    EXPECT_EQ(m->entryCurrency(), QStringLiteral("USD"));
+    EXPECT_EQ(m->remark(), QStringLiteral("奶茶"));
+    EXPECT_EQ(m->recordTime().toMSecsSinceEpoch(), 1767000000000);
+
+    // No usable category or account: the first top-level category of the
+    // kind and no account; advances take no discount.
+    m->applySmartQuickPrefill(QVariantMap{{"type", 16},
+                                          {"amount", "30"},
+                                          {"discount", "5"},
+                                          {"categoryId", salary},
+                                          {"assetId", loan},
+                                          {"recordTimeMs", qint64(1767000000000)}});
+    EXPECT_EQ(m->type(), 16);
+    EXPECT_EQ(m->categoryId(), food);
+    EXPECT_FALSE(m->categoryChosen());
+    EXPECT_EQ(m->assetId(), -1);
+    EXPECT_FALSE(m->accountsGiven());
+    EXPECT_EQ(m->discountText(), QString());
+    EXPECT_FALSE(m->entryCurrency().has_value());
+
+    // A transfer whose source equals its target keeps the target and takes
+    // the default account (here none) as source.
+    m->applySmartQuickPrefill(QVariantMap{{"type", 2}, {"amount", "100"}, {"assetId", bank}, {"toAssetId", bank},
+                                          {"recordTimeMs", qint64(1767000000000)}});
+    EXPECT_EQ(m->type(), 2);
+    EXPECT_FALSE(m->categoryId().has_value());
+    EXPECT_EQ(m->toAssetId(), bank);
+    EXPECT_EQ(m->fromAssetId(), -1);
+    EXPECT_EQ(m->assetId(), -1);
+    EXPECT_TRUE(m->accountsGiven());
+    m->selectFromAccount(cash);
+    ASSERT_FALSE(save(*m).isEmpty()) << m->errorMessage().toStdString();
+    EXPECT_EQ(records()[0].moneyMinor, 10000);
+
+    // A result that does not parse is refused with its message.
+    auto fresh = open();
+    fresh->applySmartQuickPrefill(QVariantMap{{"type", 0}, {"amount", "abc"}});
+    EXPECT_FALSE(fresh->errorMessage().isEmpty());
+    EXPECT_EQ(fresh->amountText(), QString());
+}
+
+TEST_F(EditorLoads, TheSmartPrefillIsNotOfferedWhileEditing)
+{
+    insertRecord("r1", 0, 500, cash, food);
+    auto m = open(edit(QStringLiteral("r1")));
+    EXPECT_FALSE(m->smartPrefillAvailable());
+    m->applySmartQuickPrefill(QVariantMap{{"type", 1}, {"amount", "9"}, {"categoryId", salary}});
+    EXPECT_EQ(m->type(), 0);
+    EXPECT_EQ(m->amountText(), QStringLiteral("5.00"));
 }
 
 } // namespace

@@ -1,0 +1,345 @@
+// The record editor's images (staged, pinned and released), the work that
+// follows a successful save (images, remark usage, desktop widgets) and the
+// smart quick prefill.
+#include "features/record_editor/record_editor_model.h"
+#include "features/record_editor/record_editor_support.h"
+
+#include "core/failure.h"
+#include "data/tools/template_remark_service.h"
+#include "domain/rules/currency_catalog.h"
+
+#include <QFile>
+#include <QUrl>
+
+namespace zm::editor {
+
+using namespace detail;
+
+namespace {
+
+const QString kTooManyImages = QStringLiteral("单笔账单最多添加 9 张图片");
+const QString kImageAlreadyAdded = QStringLiteral("该图片已在当前账单中");
+
+// Deletes the names that nothing refers to; failures are dropped (the orphan
+// scan finds what stays behind). `pending` counts the deletions under way.
+QCoro::Task<> deleteUnreferenced(BillAttachmentService service, QStringList names, std::shared_ptr<int> pending)
+{
+    try {
+        co_await service.deleteUnreferencedAttachmentFiles(names);
+    } catch (...) {
+    }
+    --*pending;
+}
+
+std::optional<qint64> idArg(const QVariantMap& map, const char* key)
+{
+    const auto it = map.constFind(QLatin1String(key));
+    if (it == map.constEnd() || !it->isValid() || it->isNull() || it->toString().trimmed().isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = it->toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+} // namespace
+
+// ---- images ---------------------------------------------------------------------
+
+BillAttachmentService& RecordEditorModel::attachments()
+{
+    if (!m_attachments) {
+        const QString directory = m_attachmentDirectory;
+        BillAttachmentService::DirectoryProvider provider =
+            directory.isEmpty() ? BillAttachmentService::DirectoryProvider(BillAttachmentService::defaultAttachmentsDirectory)
+                                : BillAttachmentService::DirectoryProvider([directory] { return directory; });
+        m_attachments = std::make_unique<BillAttachmentService>(m_db, std::move(provider));
+    }
+    return *m_attachments;
+}
+
+void RecordEditorModel::setAttachmentDirectory(const QString& directory)
+{
+    m_attachmentDirectory = directory;
+    m_attachments.reset();
+}
+
+QStringList RecordEditorModel::storedImages() const
+{
+    if (!m_existing)
+        return {};
+    try {
+        return parseRecordImages(m_existing->images);
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
+QStringList RecordEditorModel::stagedImages() const
+{
+    QStringList out;
+    for (const QString& name : m_images) {
+        if (m_sessionStagedImages.contains(name))
+            out.append(name);
+    }
+    return out;
+}
+
+void RecordEditorModel::deleteInBackground(QStringList names)
+{
+    if (names.isEmpty() || !m_db)
+        return;
+    ++*m_imageWork;
+    deleteUnreferenced(attachments(), std::move(names), m_imageWork);
+}
+
+void RecordEditorModel::setImages(const QStringList& names)
+{
+    const QSet<QString> before(m_images.begin(), m_images.end());
+    const QSet<QString> after(names.begin(), names.end());
+    const QStringList storedList = storedImages();
+    const QSet<QString> stored(storedList.begin(), storedList.end());
+    for (const QString& name : names) {
+        if (before.contains(name) || stored.contains(name) || m_sessionStagedImages.contains(name))
+            continue;
+        m_sessionStagedImages.insert(name);
+        BillAttachmentService::pinDraftAttachment(name);
+    }
+    // Names of this session dropped again: nothing else may know them.
+    QStringList released;
+    for (const QString& name : m_images) {
+        if (after.contains(name) || !m_sessionStagedImages.remove(name))
+            continue;
+        BillAttachmentService::unpinDraftAttachment(name);
+        released.append(name);
+    }
+    m_images = names;
+    notify();
+    deleteInBackground(released);
+}
+
+void RecordEditorModel::addImage(const QString& name)
+{
+    if (m_saving || name.trimmed().isEmpty())
+        return;
+    if (m_images.contains(name)) {
+        emit imageMessage(kImageAlreadyAdded);
+        return;
+    }
+    if (m_images.size() >= kMaxRecordImages) {
+        emit imageMessage(kTooManyImages);
+        return;
+    }
+    QStringList next = m_images;
+    next.append(name);
+    m_showImages = true;
+    setImages(next);
+}
+
+void RecordEditorModel::removeImage(const QString& name)
+{
+    if (m_saving || !m_images.contains(name))
+        return;
+    QStringList next = m_images;
+    next.removeAll(name);
+    setImages(next);
+}
+
+void RecordEditorModel::addImageFile(const QString& pathOrUrl)
+{
+    addImageFileTask(pathOrUrl);
+}
+
+QCoro::Task<> RecordEditorModel::addImageFileTask(QString pathOrUrl)
+{
+    if (m_saving || !m_db)
+        co_return;
+    if (m_images.size() >= kMaxRecordImages) {
+        emit imageMessage(kTooManyImages);
+        co_return;
+    }
+    QPointer<RecordEditorModel> self = this;
+    const QUrl url(pathOrUrl);
+    const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
+    try {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
+        const QByteArray bytes = file.read(kMaxAttachmentBytes + 1);
+        BillAttachmentService service = attachments();
+        const QString name = co_await service.saveImageBytes(bytes, path.section(QLatin1Char('/'), -1));
+        if (!self)
+            co_return;
+        addImage(name);
+    } catch (...) {
+        if (self)
+            emit imageMessage(messageOf(std::current_exception()));
+    }
+}
+
+void RecordEditorModel::cleanupSessionStagedImages()
+{
+    if (m_sessionStagedImages.isEmpty())
+        return;
+    QStringList names;
+    for (const QString& name : std::as_const(m_sessionStagedImages)) {
+        BillAttachmentService::unpinDraftAttachment(name);
+        names.append(name);
+    }
+    m_sessionStagedImages.clear();
+    deleteInBackground(names);
+}
+
+// ---- after a successful save ------------------------------------------------------
+
+QCoro::Task<> RecordEditorModel::afterSaved(std::shared_ptr<db::AppDatabase> database, QString savedId,
+                                            int generation, DiyToolbarConfig config, QStringList droppedImages)
+{
+    QPointer<RecordEditorModel> self = this;
+    // The record now holds its staged images: they need no pin any more.
+    for (const QString& name : std::as_const(m_sessionStagedImages))
+        BillAttachmentService::unpinDraftAttachment(name);
+    m_sessionStagedImages.clear();
+
+    // Images the record no longer refers to go when nothing else does.
+    if (!droppedImages.isEmpty()) {
+        try {
+            BillAttachmentService service = attachments();
+            co_await service.deleteUnreferencedAttachmentFiles(droppedImages);
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+    }
+
+    // The remark's use feeds the frequent remarks of its category (their
+    // lists watch the remark table and follow by themselves).
+    const QString remark = m_remark.trimmed();
+    if (config.isEnabled(DiyToolbarAction::frequentRemarks) && m_type != RecordType::transfer && !remark.isEmpty()) {
+        const qint64 category = m_categoryId.value_or(-1);
+        Json payload = Json::array({"editor-remark-usage", generation, savedId.toStdString(), category,
+                                    remark.toStdString()});
+        const QString commandId = m_remarkUsageCommandIds.forPayload(payload);
+        try {
+            TemplateRemarkService remarks(database);
+            co_await remarks.recordRemarkUsage(commandId, remark, category);
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+    }
+
+    if (m_widgetSync) {
+        try {
+            WidgetSnapshotSync sync = m_widgetSync;
+            co_await sync();
+        } catch (...) {
+        }
+    }
+}
+
+// ---- smart quick prefill ---------------------------------------------------------
+
+SmartQuickPrefillResult SmartQuickPrefillResult::fromMap(const QVariantMap& map)
+{
+    SmartQuickPrefillResult r;
+    r.type = map.value(QStringLiteral("type")).toInt();
+    r.amount = parseAmount(map.value(QStringLiteral("amount")).toString());
+    const QString discount = map.value(QStringLiteral("discount")).toString().trimmed();
+    if (!discount.isEmpty())
+        r.discount = parseAmount(discount);
+    const QString currency = map.value(QStringLiteral("currency")).toString().trimmed();
+    if (!currency.isEmpty())
+        r.currency = currency;
+    r.categoryId = idArg(map, "categoryId");
+    r.assetId = idArg(map, "assetId");
+    r.toAssetId = idArg(map, "toAssetId");
+    r.remark = map.value(QStringLiteral("remark")).toString();
+    r.recordTimeMs = map.value(QStringLiteral("recordTimeMs")).toLongLong();
+    return r;
+}
+
+void RecordEditorModel::applySmartQuickPrefill(const QVariantMap& result)
+{
+    try {
+        applySmartQuickPrefill(SmartQuickPrefillResult::fromMap(result));
+    } catch (...) {
+        m_errorMessage = messageOf(std::current_exception());
+        notify();
+    }
+}
+
+void RecordEditorModel::applySmartQuickPrefill(const SmartQuickPrefillResult& r)
+{
+    if (!smartPrefillAvailable() || !isEditorRecordType(r.type))
+        return;
+    const DiyToolbarConfig config = entryConfig();
+    const std::optional<qint64> book = reconcileBook();
+    const bool categoriesOfBook = book && m_catalog.categoriesBookId == book;
+    const bool transfer = r.type == RecordType::transfer;
+
+    // Category: the named one when the book has it for the record's kind,
+    // else the first top-level one of the kind, whatever the configuration.
+    std::optional<qint64> category;
+    std::optional<qint64> parent;
+    bool chosen = false;
+    if (!transfer && categoriesOfBook) {
+        const int kind = *categoryTypeForRecordType(r.type);
+        const db::RecordCategory* c = r.categoryId ? findCategory(*r.categoryId) : nullptr;
+        if (c && c->type == kind) {
+            category = c->id;
+            parent = c->parentCatId != -1 ? c->parentCatId : c->id;
+            chosen = true;
+        } else {
+            category = firstTopCategoryForType(r.type);
+            parent = category;
+        }
+    }
+
+    // Accounts: the result's when usable in the book, else the default.
+    const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
+    const qint64 own = r.assetId.value_or(-1);
+    FormAccounts accounts;
+    bool given = false;
+    if (transfer) {
+        const qint64 to = r.toAssetId.value_or(-1);
+        const bool toUsable = selectable(to, book);
+        accounts.toAssetId = toUsable ? to : -1;
+        if (selectable(own, book) && own != accounts.toAssetId) {
+            accounts.fromAssetId = own;
+            given = true;
+        } else {
+            accounts.fromAssetId = d == -1 || d == accounts.toAssetId ? -1 : d;
+            given = toUsable;
+        }
+    } else if (selectable(own, book)) {
+        accounts.assetId = own;
+        given = true;
+    } else {
+        accounts.assetId = d;
+    }
+
+    m_type = r.type;
+    m_typeFixed = true;
+    m_categoryId = category;
+    m_parentCategoryId = parent;
+    m_categoryChosen = chosen;
+    syncExcludeBudgetForCategory();
+    m_accounts = accounts;
+    m_accountsGiven = given;
+    setAmountTextAtEnd(r.amount.decimal());
+    m_sourceCurrency = transfer ? std::nullopt : normalizeCurrency(r.currency);
+    const bool discounted = r.discount && !r.discount->isZero() && r.type <= RecordType::transfer;
+    m_discountText = discounted ? r.discount->decimal() : QString();
+    m_remark = r.remark;
+    m_recordTime = QDateTime::fromMSecsSinceEpoch(r.recordTimeMs);
+    m_bottomPanelMode = BottomPanelMode::customKeypad;
+    m_targetAmountLoaded = false;
+    m_targetAmountManual = false;
+    m_savedAgainBanner = false;
+    m_errorMessage.reset();
+    autoConvert();
+    notify();
+    emit focusAmountRequested();
+}
+
+} // namespace zm::editor
