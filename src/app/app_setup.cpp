@@ -8,7 +8,6 @@
 #include "features/common/ui_scope.h"
 #include "features/framework/app_data.h"
 #include "features/framework/app_scope.h"
-#include "features/record_detail/feature_database.h"
 
 #include <QCoreApplication>
 #include <QQmlEngine>
@@ -42,9 +41,6 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     }
     AppParts parts;
     parts.scope = new fw::AppScope(appRouteTable(), notFoundPageUrl(), owner);
-    // The feature screens reach the database through this hand-down.
-    parts.scope->container()->setState(featureDatabaseSourceProvider,
-        std::optional<fw::Provider<FeatureDatabase>>(databaseProvider));
     parts.ui = new ui::UiScope(parts.scope);
     parts.adaptive = parts.ui->adaptive();
     parts.scope->setUiScope(parts.ui);

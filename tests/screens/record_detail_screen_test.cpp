@@ -1,7 +1,9 @@
 // The record detail on screen: a reimbursable expense with a refund and two
 // reimbursements opened at "/record/<id>" at 1280 x 800 shows its links card
-// and related-record buttons; the receipt dialog opens over it; a record that
-// does not exist shows only its message.
+// and related-record buttons; the receipt dialog opens over it; a record
+// clicked on the wide home opens its detail in the side pane, where refunds
+// (with the shared date-time picker), the receipt and deleting work; a record
+// that does not exist shows only its message.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there and the
 // receipt PNG (run it under Xvfb with QT_QPA_PLATFORM=xcb for pictures with
@@ -13,6 +15,7 @@
 #include "features/common/adaptive.h"
 #include "data/ledger/ledger_service.h"
 #include "features/framework/app_scope.h"
+#include "features/record_detail/picker_style_writer.h"
 #include "features/record_detail/receipt_painter.h"
 #include "features/record_detail/record_receipt_notifier.h"
 #include "main.h"
@@ -198,6 +201,84 @@ private slots:
         QVERIFY(receipt.feedbackIsError());
     }
 
+    void recordOpenedFromTheHomeShowsItsDetailInThePane()
+    {
+        DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
+        LedgerService service(database);
+        ledger::NewAsset wallet;
+        wallet.fields.name = QStringLiteral("钱包");
+        wallet.openingBalance = Money::minor(100000);
+        const qint64 walletId = run(service.createAsset(QStringLiteral("pane-a1"), wallet));
+        RecordDraft draft;
+        draft.type = RecordType::expense;
+        draft.money = Money::minor(3580);
+        draft.bookId = 1;
+        draft.recordTime = QDateTime::currentMSecsSinceEpoch();
+        draft.categoryId = 1;
+        draft.assetId = walletId;
+        draft.remark = QStringLiteral("和同事午餐");
+        const QString id = run(service.saveRecord(QStringLiteral("pane-s1"), draft));
+
+        // The home is the first screen; a click on the row opens the pane.
+        const QString rowName = QStringLiteral("record-") + id;
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_window, rowName, true), 10000);
+        clickItem(findItem(m_window, rowName, true));
+        QQuickItem* pane = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pane = findItem(m_window, QStringLiteral("pane-record-") + id, true)), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(pane, QStringLiteral("detail-amount"), true), 10000);
+        QTRY_COMPARE(findItem(pane, QStringLiteral("detail-amount"), true)->property("text").toString(), QStringLiteral("-35.80"));
+        QCOMPARE(int(item("home-record-detail-pane")->width()), 392);
+        for (const char* name : {"detail-fields-card", "close-record-detail-pane", "open-receipt-button", "add-refund",
+                 "edit", "duplicate-record", "delete"})
+            QVERIFY2(shownOnScreen(findItem(pane, QString::fromUtf8(name), true)), name);
+        QVERIFY(!findItem(pane, QStringLiteral("detail-missing-text"), true));
+        saveShot(QStringLiteral("record-detail-pane-1280x800"));
+
+        // The narrow window shows the detail as its own page.
+        if (!m_shots.isEmpty()) {
+            m_window->resize(600, 900);
+            QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
+            m_parts.scope->router()->push(QStringLiteral("/record/") + id);
+            QTRY_VERIFY_WITH_TIMEOUT(item("detail-amount"), 10000);
+            saveShot(QStringLiteral("record-detail-600x900"));
+            m_parts.scope->router()->pop();
+            m_window->resize(1280, 800);
+            QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 1280);
+            QTRY_VERIFY_WITH_TIMEOUT((pane = findItem(m_window, QStringLiteral("pane-record-") + id, true)), 10000);
+        }
+
+        // A refund from the pane, its time picked with the shared picker; a
+        // style switched there is stored at once.
+        clickItem(findItem(pane, QStringLiteral("add-refund"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(item("link-datetime-tile"), 10000);
+        click("link-datetime-tile");
+        QTRY_VERIFY(item("link-datetime-picker"));
+        QVERIFY(!item("link-amount"));
+        click("dt-toggle-style-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(run(readDiyToolbarConfig(database)).datePickerStyle() == RecordDatePickerStyle::wheel, 10000);
+        saveShot(QStringLiteral("record-detail-refund-picker"));
+        click("dt-confirm-btn");
+        QTRY_VERIFY(item("link-amount"));
+        QVERIFY(!item("link-datetime-picker"));
+        item("link-amount")->setProperty("text", QStringLiteral("12"));
+        click("link-save");
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(pane, QStringLiteral("refunded"), true), 10000);
+        QVERIFY(findItem(m_window, QStringLiteral("pane-record-") + id, true));
+
+        // The receipt opens from the pane.
+        clickItem(findItem(pane, QStringLiteral("open-receipt-button"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(item("receipt-ticket") && item("receipt-ticket")->height() > 300, 10000);
+        click("receipt-close-btn");
+        QTRY_VERIFY(!item("receipt-ticket"));
+
+        // Deleting from the pane closes it.
+        clickItem(findItem(pane, QStringLiteral("delete"), true));
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-ok"), 10000);
+        click("zorvel-confirm-ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("home-record-detail-pane"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!findItem(m_window, rowName, true), 10000);
+    }
+
     void missingRecordShowsOnlyItsMessage()
     {
         m_parts.scope->router()->push(QStringLiteral("/record/no-such-id"));
@@ -213,6 +294,12 @@ private:
     {
         QQuickItem* target = item(name);
         QVERIFY2(target, name);
+        clickItem(target);
+    }
+
+    void clickItem(QQuickItem* target)
+    {
+        QVERIFY(target);
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
     }

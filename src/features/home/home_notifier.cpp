@@ -181,7 +181,7 @@ void HomeNotifier::applySnapshot(HomeSnapshot snapshot)
     m_snapshot = std::move(snapshot);
     m_days.setDays(m_snapshot->days);
     // A record selected from the list that left the period closes the pane.
-    if (!m_selected.isEmpty() && !recordOf(m_selected))
+    if (!m_selected.isEmpty() && !m_paneLinked && !recordOf(m_selected))
         setSelectedRecordId({});
     emit changed();
     emit selectionChanged();
@@ -268,9 +268,23 @@ QString HomeNotifier::liabilityText() const
 
 void HomeNotifier::setSelectedRecordId(const QString& id)
 {
-    if (id == m_selected)
+    if (id == m_selected && !m_paneLinked)
         return;
     m_selected = id;
+    m_paneLinked = false;
+    emit selectionChanged();
+}
+
+void HomeNotifier::selectLinkedRecord(const QString& id)
+{
+    if (id.isEmpty()) {
+        setSelectedRecordId({});
+        return;
+    }
+    if (id == m_selected && m_paneLinked)
+        return;
+    m_selected = id;
+    m_paneLinked = true;
     emit selectionChanged();
 }
 

@@ -84,6 +84,7 @@ class HomeNotifier : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool showDraftBanner READ showDraftBanner NOTIFY changed)
     Q_PROPERTY(QString selectedRecordId READ selectedRecordId WRITE setSelectedRecordId NOTIFY selectionChanged)
     Q_PROPERTY(QVariantMap selectedRow READ selectedRow NOTIFY selectionChanged)
+    Q_PROPERTY(bool paneLinked READ paneLinked NOTIFY selectionChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
 
 public:
@@ -116,7 +117,12 @@ public:
     int draftCount() const { return m_draftCount; }
     bool showDraftBanner() const { return m_draftCount >= 1; }
     QString selectedRecordId() const { return m_selected; }
+    // A selection from the list: it closes once the record leaves the period.
     void setSelectedRecordId(const QString& id);
+    // A selection through a link inside the pane (a related record): it
+    // stays while the record exists, also outside the shown period.
+    Q_INVOKABLE void selectLinkedRecord(const QString& id);
+    bool paneLinked() const { return m_paneLinked; }
     QVariantMap selectedRow() const;
     bool busy() const { return m_busy; }
 
@@ -167,6 +173,7 @@ private:
     std::optional<HomeSnapshot> m_snapshot;
     QString m_error;
     QString m_selected;
+    bool m_paneLinked = false;
     std::optional<qint64> m_lastBookId;
     std::optional<qint64> m_lastOffset;
     ui::CommandIds m_commandIds;

@@ -12,7 +12,6 @@ namespace {
 
 const QString kGenericError = QStringLiteral("操作未完成，请重试。");
 const QString kSettingsKey = QStringLiteral("app_settings");
-const QString kEntryKey = QStringLiteral("record_diy_toolbar");
 
 QString messageOf(std::exception_ptr e)
 {
@@ -38,7 +37,7 @@ QString fixedSubtitle(DiyToolbarAction action)
 
 } // namespace
 
-QCoro::Task<> saveAppSettingsDocument(FeatureDatabase database, QString commandId, AppSettings settings)
+QCoro::Task<> saveAppSettingsDocument(DetailDatabase database, QString commandId, AppSettings settings)
 {
     const AppSettings valid = settings.validated();
     Json payload = Json::array({ "save-app-settings-v1", valid.toJson() });
@@ -53,11 +52,7 @@ QCoro::Task<> saveAppSettingsDocument(FeatureDatabase database, QString commandI
 
 EntryPreferenceNotifier::EntryPreferenceNotifier(QObject* parent) : QObject(parent) {}
 
-EntryPreferenceNotifier::~EntryPreferenceNotifier()
-{
-    if (m_container)
-        m_container->unlisten(m_dbListener);
-}
+EntryPreferenceNotifier::~EntryPreferenceNotifier() = default;
 
 void EntryPreferenceNotifier::componentComplete()
 {
@@ -72,30 +67,23 @@ void EntryPreferenceNotifier::setContainer(fw::ProviderContainer* container)
     m_container = container;
     if (!m_container)
         return;
-    m_dbListener = m_container->listen(featureDatabaseProvider.def, [this] { onDatabase(); });
-    onDatabase();
+    m_database.follow(m_container, [this] { onDatabase(); });
 }
 
 void EntryPreferenceNotifier::onDatabase()
 {
-    const fw::ProviderSnapshot snap = m_container->snapshot(featureDatabaseProvider);
-    FeatureDatabase database = snap.hasValue ? snap.value.value<FeatureDatabase>() : FeatureDatabase();
-    if (database == m_db)
-        return;
-    m_db = database;
     m_configSub.reset();
     m_settingsSub.reset();
-    if (!m_db)
+    if (!m_database.database())
         return;
     QPointer<EntryPreferenceNotifier> self = this;
-    m_configSub = m_db->watch([](db::Connection& c) { return db::readPreference(c, kEntryKey); },
-        [self](std::optional<QString> text) {
-            if (!self)
-                return;
-            self->m_config = DiyToolbarConfig::decode(text);
-            emit self->changed();
-        });
-    m_settingsSub = m_db->watch([](db::Connection& c) { return db::readPreference(c, kSettingsKey); },
+    m_configSub = watchDiyToolbarConfig(m_database.database(), [self](DiyToolbarConfig config) {
+        if (!self)
+            return;
+        self->m_config = std::move(config);
+        emit self->changed();
+    });
+    m_settingsSub = m_database.database()->watch([](db::Connection& c) { return db::readPreference(c, kSettingsKey); },
         [self](std::optional<QString> text) {
             if (!self)
                 return;
@@ -232,7 +220,7 @@ void EntryPreferenceNotifier::resetAll()
 
 QCoro::Task<> EntryPreferenceNotifier::persist(DiyToolbarConfig config)
 {
-    if (m_busy || !m_db)
+    if (m_busy || !m_database.database())
         co_return;
     QPointer<EntryPreferenceNotifier> self = this;
     m_pending = config;
@@ -241,7 +229,7 @@ QCoro::Task<> EntryPreferenceNotifier::persist(DiyToolbarConfig config)
         const qint64 seq = m_counter++;
         Json payload = Json::array({ "ui-diy-toolbar", seq, config.toJson() });
         const QString commandId = m_commandIds.forPayload(payload);
-        co_await saveDiyToolbarConfig(m_db, commandId, config);
+        co_await saveDiyToolbarConfig(m_database.database(), commandId, config);
         if (!self)
             co_return;
         // The stored value is the shown one now; wait for the watch to bring it.
@@ -259,7 +247,7 @@ QCoro::Task<> EntryPreferenceNotifier::persist(DiyToolbarConfig config)
 
 QCoro::Task<> EntryPreferenceNotifier::saveSettings(AppSettings next)
 {
-    if (m_busy || !m_db)
+    if (m_busy || !m_database.database())
         co_return;
     QPointer<EntryPreferenceNotifier> self = this;
     setBusy(true);
@@ -267,7 +255,7 @@ QCoro::Task<> EntryPreferenceNotifier::saveSettings(AppSettings next)
         const qint64 seq = m_counter++;
         Json payload = Json::array({ "ui-diy-app-settings", seq, next.toJson() });
         const QString commandId = m_commandIds.forPayload(payload);
-        co_await saveAppSettingsDocument(m_db, commandId, next);
+        co_await saveAppSettingsDocument(m_database.database(), commandId, next);
         if (!self)
             co_return;
         m_settings = next;
@@ -282,7 +270,7 @@ QCoro::Task<> EntryPreferenceNotifier::saveSettings(AppSettings next)
 
 QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
 {
-    if (m_busy || !m_db || !m_config)
+    if (m_busy || !m_database.database() || !m_config)
         co_return;
     QPointer<EntryPreferenceNotifier> self = this;
     const DiyToolbarConfig current = *m_config;
@@ -292,7 +280,7 @@ QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
     m_reorderMode = false;
     m_pending = next;
     setBusy(true);
-    FeatureDatabase database = m_db;
+    DetailDatabase database = m_database.database();
     try {
         auto readSettings = [](db::Connection& c) { return db::readPreference(c, kSettingsKey); };
         const std::optional<QString> text = co_await database->read(readSettings);

@@ -8,7 +8,7 @@
 #include "domain/rules/app_settings.h"
 #include "domain/rules/entry_preferences.h"
 #include "features/common/command_ids.h"
-#include "features/record_detail/feature_database.h"
+#include "features/record_detail/app_database.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
@@ -25,7 +25,7 @@ class ProviderContainer;
 
 // Stores the settings document as the command ("save-app-settings-v1",
 // document).
-QCoro::Task<> saveAppSettingsDocument(FeatureDatabase database, QString commandId, AppSettings settings);
+QCoro::Task<> saveAppSettingsDocument(DetailDatabase database, QString commandId, AppSettings settings);
 
 class EntryPreferenceNotifier : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -89,8 +89,7 @@ private:
     void setBusy(bool busy);
 
     QPointer<fw::ProviderContainer> m_container;
-    quint64 m_dbListener = 0;
-    FeatureDatabase m_db;
+    AppDatabaseFollower m_database;
     std::unique_ptr<db::Subscription> m_configSub;
     std::unique_ptr<db::Subscription> m_settingsSub;
     std::optional<DiyToolbarConfig> m_config;

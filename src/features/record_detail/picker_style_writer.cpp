@@ -11,7 +11,7 @@ const QString kEntryPreferenceKey = QStringLiteral("record_diy_toolbar");
 
 } // namespace
 
-QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(FeatureDatabase database)
+QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DetailDatabase database)
 {
     auto body = [](db::Connection& c) { return db::readPreference(c, kEntryPreferenceKey); };
     const std::optional<QString> text = co_await database->read(body);
@@ -19,7 +19,14 @@ QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(FeatureDatabase database)
     co_return config;
 }
 
-QCoro::Task<> saveDiyToolbarConfig(FeatureDatabase database, QString commandId, DiyToolbarConfig config)
+std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DetailDatabase& database,
+    std::function<void(DiyToolbarConfig)> onConfig)
+{
+    return database->watch([](db::Connection& c) { return db::readPreference(c, kEntryPreferenceKey); },
+        [onConfig](std::optional<QString> text) { onConfig(DiyToolbarConfig::decode(text)); });
+}
+
+QCoro::Task<> saveDiyToolbarConfig(DetailDatabase database, QString commandId, DiyToolbarConfig config)
 {
     Json payload = Json::array({ "save-diy-toolbar-v1", config.toJson() });
     const QString text = config.encode();
@@ -31,42 +38,42 @@ QCoro::Task<> saveDiyToolbarConfig(FeatureDatabase database, QString commandId, 
     co_await runCommand<void>(database, commandId, std::move(payload), action, ignore);
 }
 
+PickerStyleWriter::PickerStyleWriter(DetailDatabase database) : m_state(std::make_shared<Queue>())
+{
+    m_state->db = std::move(database);
+}
+
 void PickerStyleWriter::persist(RecordDatePickerStyle date, RecordTimePickerStyle time,
     std::optional<DiyToolbarConfig> fallback)
 {
-    if (!m_db)
+    if (!m_state->db)
         return;
-    m_queue.push_back(Job { date, time, std::move(fallback), m_counter++ });
-    if (!m_running)
-        drain(m_alive);
+    m_state->queue.push_back(Job { date, time, std::move(fallback), m_counter++ });
+    if (!m_state->running)
+        drain(m_state);
 }
 
-QCoro::Task<> PickerStyleWriter::drain(std::shared_ptr<bool> alive)
+QCoro::Task<> PickerStyleWriter::drain(std::shared_ptr<Queue> state)
 {
-    m_running = true;
-    while (*alive && !m_queue.empty()) {
-        const Job job = m_queue.front();
-        m_queue.pop_front();
-        FeatureDatabase database = m_db;
+    state->running = true;
+    while (!state->queue.empty()) {
+        const Job job = state->queue.front();
+        state->queue.pop_front();
         try {
             DiyToolbarConfig stored = job.fallback.value_or(DiyToolbarConfig::defaults());
             try {
-                stored = co_await readDiyToolbarConfig(database);
+                stored = co_await readDiyToolbarConfig(state->db);
             } catch (...) {
             }
-            if (!*alive)
-                co_return;
             const DiyToolbarConfig next = stored.copyWithStyles(job.date, job.time);
             Json payload = Json::array({ "detail-dialog-dt-style", job.seq, next.toJson() });
-            const QString commandId = m_commandIds.forPayload(payload);
-            co_await saveDiyToolbarConfig(database, commandId, next);
+            const QString commandId = state->commandIds.forPayload(payload);
+            co_await saveDiyToolbarConfig(state->db, commandId, next);
         } catch (...) {
             // A failed style save is silent; the dialog keeps its own styles.
         }
-        if (!*alive)
-            co_return;
     }
-    m_running = false;
+    state->running = false;
 }
 
 } // namespace zm

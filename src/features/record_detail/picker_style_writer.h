@@ -1,13 +1,13 @@
-// The record-entry preference document as the detail's dialogs store it: a
-// read, an idempotent save command, and the writer of the date-time picker
-// styles a dialog remembers. Style saves run one after another in the order
-// the user switched, so a quick second switch can never be overwritten by
-// the first one finishing late.
+// The record-entry preference document as the detail's dialogs use it: a
+// read, a live watch, an idempotent save command, and the writer of the
+// date-time picker styles a dialog remembers. Style saves run one after
+// another in the order the user switched, so a quick second switch can never
+// be overwritten by the first one finishing late.
 #pragma once
 
 #include "domain/rules/entry_preferences.h"
 #include "features/common/command_ids.h"
-#include "features/record_detail/feature_database.h"
+#include "features/record_detail/app_database.h"
 
 #include <QCoro/QCoroTask>
 
@@ -20,23 +20,30 @@ namespace zm {
 
 // The stored document ("record_diy_toolbar"); the defaults when absent.
 // Storage errors propagate.
-QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(FeatureDatabase database);
+QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DetailDatabase database);
+
+// Calls `onConfig` with the stored document now and after every change of
+// it (the defaults when absent); a failed read calls nothing. Ends with the
+// subscription.
+std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DetailDatabase& database,
+    std::function<void(DiyToolbarConfig)> onConfig);
 
 // Stores the document as the command ("save-diy-toolbar-v1", document).
-QCoro::Task<> saveDiyToolbarConfig(FeatureDatabase database, QString commandId, DiyToolbarConfig config);
+QCoro::Task<> saveDiyToolbarConfig(DetailDatabase database, QString commandId, DiyToolbarConfig config);
 
 class PickerStyleWriter {
 public:
-    explicit PickerStyleWriter(FeatureDatabase database) : m_db(std::move(database)) {}
+    explicit PickerStyleWriter(DetailDatabase database);
 
     // Queues a save of both styles: the stored document (or `fallback`, or
     // the defaults, when it cannot be read) with the styles replaced, under
     // the command id of ("detail-dialog-dt-style", counter, document); the
-    // counter is taken before it grows. Errors are dropped.
+    // counter is taken before it grows. Queued saves finish also after the
+    // writer is gone. Errors are dropped. Without a database nothing happens.
     void persist(RecordDatePickerStyle date, RecordTimePickerStyle time, std::optional<DiyToolbarConfig> fallback);
 
     // No save is queued or running.
-    bool idle() const { return !m_running && m_queue.empty(); }
+    bool idle() const { return !m_state->running && m_state->queue.empty(); }
     qint64 counter() const { return m_counter; }
 
 private:
@@ -46,17 +53,16 @@ private:
         std::optional<DiyToolbarConfig> fallback;
         qint64 seq;
     };
-    QCoro::Task<> drain(std::shared_ptr<bool> alive);
+    struct Queue {
+        DetailDatabase db;
+        ui::CommandIds commandIds;
+        std::deque<Job> queue;
+        bool running = false;
+    };
+    static QCoro::Task<> drain(std::shared_ptr<Queue> state);
 
-    FeatureDatabase m_db;
-    ui::CommandIds m_commandIds;
+    std::shared_ptr<Queue> m_state;
     qint64 m_counter = 0;
-    std::deque<Job> m_queue;
-    bool m_running = false;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-
-public:
-    ~PickerStyleWriter() { *m_alive = false; }
 };
 
 } // namespace zm

@@ -18,8 +18,7 @@ const QString kGenericError = QStringLiteral("操作未完成，请重试。");
 
 QCoro::Task<std::shared_ptr<RecordLinkStateHub>> makeHub(fw::Ref ref)
 {
-    FeatureDatabase database = co_await ref.watch(featureDatabaseProvider);
-    ref.throwIfStale();
+    DetailDatabase database = co_await watchAppDatabase(ref);
     auto hub = std::make_shared<RecordLinkStateHub>(database);
     co_return hub;
 }
@@ -44,10 +43,8 @@ RecordDetailNotifier::RecordDetailNotifier(QObject* parent) : QObject(parent) {}
 
 RecordDetailNotifier::~RecordDetailNotifier()
 {
-    if (m_container) {
-        m_container->unlisten(m_dbListener);
+    if (m_container)
         m_container->unlisten(m_hubListener);
-    }
 }
 
 void RecordDetailNotifier::componentComplete()
@@ -63,20 +60,12 @@ void RecordDetailNotifier::setContainer(fw::ProviderContainer* container)
     m_container = container;
     if (!m_container)
         return;
-    m_dbListener = m_container->listen(featureDatabaseProvider.def, [this] { onDatabase(); });
-    onDatabase();
+    m_database.follow(m_container, [this] { onDatabase(); });
 }
 
 void RecordDetailNotifier::onDatabase()
 {
-    if (!m_container)
-        return;
-    const fw::ProviderSnapshot snap = m_container->snapshot(featureDatabaseProvider);
-    FeatureDatabase database = snap.hasValue ? snap.value.value<FeatureDatabase>() : FeatureDatabase();
-    if (database == m_db)
-        return;
-    m_db = database;
-    if (m_hubListener == 0 && m_db)
+    if (m_hubListener == 0 && m_database.database())
         m_hubListener = m_container->listen(recordLinkStateHubProvider.def, [this] { onHub(); });
     subscribe();
     onHub();
@@ -84,7 +73,7 @@ void RecordDetailNotifier::onDatabase()
 
 void RecordDetailNotifier::onHub()
 {
-    if (!m_container || !m_db)
+    if (!m_container || !m_database.database())
         return;
     const fw::ProviderSnapshot snap = m_container->snapshot(recordLinkStateHubProvider);
     auto hub = snap.hasValue ? snap.value.value<std::shared_ptr<RecordLinkStateHub>>() : nullptr;
@@ -134,13 +123,13 @@ void RecordDetailNotifier::subscribe()
     m_inputs = RecordDetailInputs { std::nullopt, m_inputs.assets, {}, {}, m_inputs.link };
     m_hasRecordValue = false;
     m_bookId = -1;
-    if (!m_db || m_recordId.isEmpty()) {
+    if (!m_database.database() || m_recordId.isEmpty()) {
         rebuild();
         return;
     }
     QPointer<RecordDetailNotifier> self = this;
     const QString id = m_recordId;
-    LedgerQueries queries(m_db);
+    LedgerQueries queries(m_database.database());
     m_recordSub = queries.watchRecord(id,
         [self](std::optional<db::LedgerRecord> record) {
             if (!self)
@@ -153,7 +142,7 @@ void RecordDetailNotifier::subscribe()
                 self->m_categorySub.reset();
                 self->m_inputs.categories.clear();
                 if (book != -1) {
-                    self->m_categorySub = LedgerQueries(self->m_db).watchCategories(book,
+                    self->m_categorySub = LedgerQueries(self->m_database.database()).watchCategories(book,
                         [self](LedgerQueries::Categories rows) {
                             if (!self)
                                 return;
@@ -170,7 +159,7 @@ void RecordDetailNotifier::subscribe()
             self->m_hasRecordValue = true;
             self->setError(messageOf(e));
         });
-    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id, [self](CatalogQueries::Tags rows) {
+    m_tagSub = CatalogQueries(m_database.database()).watchTagsForRecord(id, [self](CatalogQueries::Tags rows) {
         if (!self)
             return;
         self->m_inputs.tags = std::move(rows);
@@ -283,7 +272,7 @@ void RecordDetailNotifier::finishSettlementFollowUp() { setBusy(false); }
 
 QCoro::Task<> RecordDetailNotifier::deleteRecordAsync()
 {
-    if (m_busy || !m_db || m_recordId.isEmpty())
+    if (m_busy || !m_database.database() || m_recordId.isEmpty())
         co_return;
     QPointer<RecordDetailNotifier> self = this;
     setBusy(true);
@@ -291,7 +280,7 @@ QCoro::Task<> RecordDetailNotifier::deleteRecordAsync()
     const QString recordId = m_recordId;
     Json payload = Json::array({ "delete", recordId.toStdString() });
     const QString commandId = m_commandIds.forPayload(payload);
-    LedgerService service(m_db);
+    LedgerService service(m_database.database());
     try {
         co_await service.deleteRecord(commandId, recordId);
         if (!self)
@@ -321,7 +310,7 @@ QCoro::Task<> RecordDetailNotifier::submitSettlementAsync(QVariantMap result)
 
 QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, QVariantMap result)
 {
-    if (m_busy || !m_db || m_recordId.isEmpty())
+    if (m_busy || !m_database.database() || m_recordId.isEmpty())
         co_return;
     QPointer<RecordDetailNotifier> self = this;
     setBusy(true);
@@ -342,7 +331,7 @@ QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, QVariantMap
             : Json::array({ kind == ChildKind::refund, originId.toStdString(), amount.toJson(), assetId, time,
                   remark.toStdString(), seq });
         const QString commandId = m_commandIds.forPayload(payload);
-        LedgerService service(m_db);
+        LedgerService service(m_database.database());
         QString childId;
         if (kind == ChildKind::refund)
             childId = co_await service.addRefund(commandId, amount, assetId, originId, time, remark);

@@ -8,7 +8,7 @@
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/currency_table.h"
 #include "features/common/command_ids.h"
-#include "features/record_detail/feature_database.h"
+#include "features/record_detail/app_database.h"
 #include "features/record_detail/record_detail_view.h"
 
 #include <QCoro/QCoroTask>
@@ -107,9 +107,8 @@ private:
     QString symbolFor(const QString& code) const;
 
     QPointer<fw::ProviderContainer> m_container;
-    quint64 m_dbListener = 0;
     quint64 m_hubListener = 0;
-    FeatureDatabase m_db;
+    AppDatabaseFollower m_database;
     std::shared_ptr<RecordLinkStateHub> m_hub;
 
     QString m_recordId;

@@ -230,11 +230,7 @@ RecordReceiptNotifier::RecordReceiptNotifier(QObject* parent)
     m_fileAccess = m_panel.get();
 }
 
-RecordReceiptNotifier::~RecordReceiptNotifier()
-{
-    if (m_container)
-        m_container->unlisten(m_dbListener);
-}
+RecordReceiptNotifier::~RecordReceiptNotifier() = default;
 
 void RecordReceiptNotifier::componentComplete()
 {
@@ -249,17 +245,11 @@ void RecordReceiptNotifier::setContainer(fw::ProviderContainer* container)
     m_container = container;
     if (!m_container)
         return;
-    m_dbListener = m_container->listen(featureDatabaseProvider.def, [this] { onDatabase(); });
-    onDatabase();
+    m_database.follow(m_container, [this] { onDatabase(); });
 }
 
 void RecordReceiptNotifier::onDatabase()
 {
-    const fw::ProviderSnapshot snap = m_container->snapshot(featureDatabaseProvider);
-    FeatureDatabase database = snap.hasValue ? snap.value.value<FeatureDatabase>() : FeatureDatabase();
-    if (database == m_db)
-        return;
-    m_db = database;
     subscribe();
 }
 
@@ -300,13 +290,13 @@ void RecordReceiptNotifier::subscribe()
     m_feeRecord.reset();
     m_categories.clear();
     m_tags.clear();
-    if (!m_db || m_recordId.isEmpty()) {
+    if (!m_database.database() || m_recordId.isEmpty()) {
         rebuild();
         return;
     }
     QPointer<RecordReceiptNotifier> self = this;
     const QString id = m_recordId;
-    LedgerQueries queries(m_db);
+    LedgerQueries queries(m_database.database());
     m_recordSub = queries.watchRecord(id,
         [self](std::optional<db::LedgerRecord> record) {
             if (!self)
@@ -320,7 +310,7 @@ void RecordReceiptNotifier::subscribe()
             const qint64 book = shown ? shown->accountBookId : -1;
             if (book != self->m_bookId) {
                 self->m_bookId = book;
-                self->m_categorySub = LedgerQueries(self->m_db).watchCategories(book,
+                self->m_categorySub = LedgerQueries(self->m_database.database()).watchCategories(book,
                     [self](LedgerQueries::Categories rows) {
                         if (!self)
                             return;
@@ -336,7 +326,7 @@ void RecordReceiptNotifier::subscribe()
             self->m_recordKnown = true;
             self->rebuild();
         });
-    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id,
+    m_tagSub = CatalogQueries(m_database.database()).watchTagsForRecord(id,
         [self](CatalogQueries::Tags rows) {
             if (!self)
                 return;

@@ -10,7 +10,7 @@
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/tag_table.h"
 #include "domain/rules/receipt_rules.h"
-#include "features/record_detail/feature_database.h"
+#include "features/record_detail/app_database.h"
 #include "features/record_detail/receipt_file_access.h"
 
 #include <QFont>
@@ -101,8 +101,7 @@ private:
     void setFeedback(const QString& text, bool error);
 
     QPointer<fw::ProviderContainer> m_container;
-    quint64 m_dbListener = 0;
-    FeatureDatabase m_db;
+    AppDatabaseFollower m_database;
     std::unique_ptr<PanelFileAccess> m_panel;
     ReceiptFileAccess* m_fileAccess = nullptr;
 

@@ -4,8 +4,11 @@
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "data/ledger/ledger_service.h"
+#include "features/framework/app_data.h"
+#include "features/home/home_notifier.h"
 #include "features/framework/provider_container.h"
 #include "features/record_detail/detail_amount.h"
+#include "features/record_detail/detail_picker_styles.h"
 #include "features/record_detail/entry_preference_notifier.h"
 #include "features/record_detail/picker_style_writer.h"
 #include "features/record_detail/record_detail_notifier.h"
@@ -20,12 +23,27 @@ namespace {
 
 constexpr qint64 kNow = 1709600000000; // 2024-03-05 in Shanghai
 
+// Installs app-wide providers as the application's assembly does, with the
+// database in a state the tests set; returns that state.
+const fw::Provider<DetailDatabase>& installTestAppProviders()
+{
+    static const fw::AppDataProviders providers {
+        fw::stateProvider<DetailDatabase>(QStringLiteral("testDatabase"), DetailDatabase()),
+        fw::stateProvider<AppSettings>(QStringLiteral("testAppSettings"), AppSettings::defaults()),
+        fw::stateProvider<qint64>(QStringLiteral("testCurrentBookId"), 1),
+        fw::stateProvider<std::optional<db::AccountBook>>(QStringLiteral("testCurrentBook"), std::nullopt),
+        fw::stateProvider<qint64>(QStringLiteral("testPeriodOffset"), 0),
+        fw::stateProvider<BillingPeriod>(QStringLiteral("testCurrentPeriod"), BillingPeriod::starting(2024, 3, 1)),
+    };
+    fw::installAppDataProviders(providers);
+    return providers.database;
+}
+
 class RecordDetailLiveTest : public ::testing::Test {
 protected:
     RecordDetailLiveTest()
     {
         container.setState(databaseHolder, database);
-        container.setState(featureDatabaseSourceProvider, std::optional<fw::Provider<FeatureDatabase>>(databaseHolder));
     }
     ~RecordDetailLiveTest() override
     {
@@ -41,13 +59,13 @@ protected:
         }));
     }
 
-    QString saveExpense(int type, qint64 minor, const QString& commandId)
+    QString saveExpense(int type, qint64 minor, const QString& commandId, qint64 time = kNow)
     {
         RecordDraft d;
         d.type = type;
         d.money = Money::minor(minor);
         d.bookId = 1;
-        d.recordTime = kNow;
+        d.recordTime = time;
         d.categoryId = 1;
         d.assetId = cash;
         return await(service.saveRecord(commandId, d));
@@ -57,8 +75,7 @@ protected:
     std::shared_ptr<db::AppDatabase> database
         = db::openDatabaseFile(dir.file(QStringLiteral("detail.sqlite")), db::DatabaseOptions { [] { return kNow; }, {} });
     LedgerService service { database };
-    const fw::Provider<FeatureDatabase> databaseHolder
-        = fw::stateProvider<FeatureDatabase>(QStringLiteral("testDatabase"), FeatureDatabase());
+    const fw::Provider<DetailDatabase> databaseHolder = installTestAppProviders();
     fw::ProviderContainer container;
     qint64 cash = exec(QStringLiteral("INSERT INTO asset (name, balance_minor, type, create_date, init_money_minor) "
                                       "VALUES ('现金', 0, 0, 0, 0)"));
@@ -131,6 +148,65 @@ TEST_F(RecordDetailLiveTest, RepeatedRefundsAreNewWritesAndDeleteCloses)
     ASSERT_TRUE(waitUntil([&] { return vm.detailView().missing; }));
 }
 
+TEST_F(RecordDetailLiveTest, ViewModelsFollowAReplacedDatabase)
+{
+    const QString id = saveExpense(0, 1000, QStringLiteral("s1"));
+    RecordDetailNotifier detail;
+    detail.setContainer(&container);
+    detail.setRecordId(id);
+    RecordReceiptNotifier receipt;
+    receipt.setContainer(&container);
+    receipt.setRecordId(id);
+    ASSERT_TRUE(waitUntil([&] { return !detail.loading() && !detail.detailView().missing; }));
+    ASSERT_TRUE(waitUntil([&] { return receipt.status() == QStringLiteral("ready"); }));
+
+    // A restore swaps the database file: the screens read the new one, where
+    // the record does not exist, and stop watching the old one.
+    TempDir otherDir;
+    auto other = db::openDatabaseFile(otherDir.file(QStringLiteral("other.sqlite")), db::DatabaseOptions { [] { return kNow; }, {} });
+    container.setState(databaseHolder, other);
+    ASSERT_TRUE(waitUntil([&] { return detail.detailView().missing; }));
+    ASSERT_TRUE(waitUntil([&] { return receipt.status() == QStringLiteral("missing"); }));
+    await(detail.deleteRecordAsync());
+    EXPECT_EQ(await(database->read([id](db::Connection& c) {
+        return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM record WHERE record_id = ?1"), { id }).front().intValue(u"n").value_or(-1);
+    })), 1);
+
+    container.setState(databaseHolder, database);
+    ASSERT_TRUE(waitUntil([&] { return !detail.detailView().missing; }));
+    waitUntil([&] { return container.isIdle(); });
+    await(other->close());
+}
+
+TEST_F(RecordDetailLiveTest, HomePaneKeepsALinkedRecordOutsideThePeriod)
+{
+    const QString listed = saveExpense(0, 1000, QStringLiteral("s1"));
+    const QString earlier = saveExpense(0, 2000, QStringLiteral("s2"), kNow - 40LL * 86400000);
+    HomeNotifier home;
+    home.attach(&container);
+    ASSERT_TRUE(waitUntil([&] { return home.recordCount() == 1; }));
+
+    // Chosen in the list, a record outside the period closes with the next
+    // change of the period's records.
+    home.setSelectedRecordId(earlier);
+    EXPECT_FALSE(home.paneLinked());
+    saveExpense(0, 300, QStringLiteral("s3"));
+    ASSERT_TRUE(waitUntil([&] { return home.recordCount() == 2; }));
+    EXPECT_EQ(home.selectedRecordId(), QString());
+
+    // Reached through a link in the pane it stays.
+    home.selectLinkedRecord(earlier);
+    EXPECT_TRUE(home.paneLinked());
+    saveExpense(0, 400, QStringLiteral("s4"));
+    ASSERT_TRUE(waitUntil([&] { return home.recordCount() == 3; }));
+    EXPECT_EQ(home.selectedRecordId(), earlier);
+
+    // Choosing a row again makes it a list selection.
+    home.setSelectedRecordId(listed);
+    EXPECT_FALSE(home.paneLinked());
+    EXPECT_EQ(home.selectedRecordId(), listed);
+}
+
 TEST(DetailDialogAmount, ParsesAndRefuses)
 {
     EXPECT_EQ(parseDetailDialogAmount(QStringLiteral("12.")).units(), 1200);
@@ -167,6 +243,34 @@ TEST_F(RecordDetailLiveTest, QuickStyleSwitchesStoreTheLastPair)
         return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command")).front().intValue(u"n").value_or(-1);
     }));
     EXPECT_EQ(journalled, 3);
+}
+
+TEST_F(RecordDetailLiveTest, FormPickerStylesFollowTheDocumentAndOutliveTheForm)
+{
+    {
+        DetailPickerStyles form;
+        // Before the document has loaded: calendar date, wheel time.
+        EXPECT_FALSE(form.dateWheelStyle());
+        EXPECT_FALSE(form.timeDialStyle());
+        form.setContainer(&container);
+        ASSERT_TRUE(waitUntil([&] { return form.writer() != nullptr; }));
+        form.persist(true, true);
+        ASSERT_TRUE(waitUntil([&] { return form.dateWheelStyle() && form.timeDialStyle(); }));
+        form.persist(false, true);
+        form.persist(false, true);
+    }
+    // The form has closed with saves still queued: they still land, in order.
+    DetailPickerStyles next;
+    next.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] {
+        return next.config().timePickerStyle() == RecordTimePickerStyle::dial
+            && next.config().datePickerStyle() == RecordDatePickerStyle::calendar;
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        return await(database->read([](db::Connection& c) {
+            return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command")).front().intValue(u"n").value_or(-1);
+        })) == 3;
+    }));
 }
 
 TEST_F(RecordDetailLiveTest, EntryPreferencePageWrites)

@@ -322,16 +322,29 @@ FocusScope {
                 Layout.preferredWidth: 1
                 color: Theme.outlineVariant
             }
-            HomeSidePane {
+            // The selected record's detail; another id builds a new one.
+            Item {
+                id: sidePane
                 objectName: "home-record-detail-pane"
                 visible: page.paneOpen
                 Layout.fillHeight: true
                 Layout.preferredWidth: 392
                 Layout.maximumWidth: 392
-                record: vm.selectedRow
-                onCloseRequested: vm.selectedRecordId = ""
-                onEditRequested: Router.push("/record/" + vm.selectedRecordId + "/edit")
-                onDetailRequested: Router.push("/record/" + vm.selectedRecordId)
+                Repeater {
+                    model: page.paneOpen ? [vm.selectedRecordId] : []
+                    delegate: RecordDetailPage {
+                        required property string modelData
+                        objectName: "pane-record-" + modelData
+                        width: sidePane.width
+                        height: sidePane.height
+                        embedded: true
+                        recordId: modelData
+                        onCloseRequested: vm.selectedRecordId = ""
+                        onOpenRecordRequested: id => vm.selectLinkedRecord(id)
+                        // A record reached through a link stays until it is gone.
+                        onRecordMissingChanged: if (recordMissing && vm.paneLinked) vm.selectedRecordId = ""
+                    }
+                }
             }
         }
     }

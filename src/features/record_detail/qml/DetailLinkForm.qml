@@ -7,8 +7,11 @@ import Zorvelmoor.Features
 // `settlement`): amount in the record's origin currency, account, date and
 // time, remark, and for a settlement whether it settles the advance fully.
 // Closes with {amount, assetId, recordTime, remark[, finish]} or nothing.
-ZorvelModalScaffold {
-    id: form
+// The date and time are picked with the shared picker, shown in place of the
+// form; a style switched there is kept for this form and stored at once.
+FocusScope {
+    id: root
+    property var host
     property var setup: ({})
     property bool settlement: false
 
@@ -16,7 +19,13 @@ ZorvelModalScaffold {
     property string amountError: ""
     property date recordTime: new Date()
     property bool finish: true
-    property bool editingTime: false
+    property bool pickerShown: false
+    property bool pickerSeen: false
+    // The styles switched in this form's picker; undefined until then.
+    property var dateWheelOverride: undefined
+    property var timeDialOverride: undefined
+    readonly property bool dateWheelStyle: dateWheelOverride !== undefined ? dateWheelOverride : styles.dateWheelStyle
+    readonly property bool timeDialStyle: timeDialOverride !== undefined ? timeDialOverride : styles.timeDialStyle
     property var chosenAccount: {
         const pre = setup.preselectedId
         const list = setup.accounts || []
@@ -27,8 +36,9 @@ ZorvelModalScaffold {
     }
 
     objectName: keyPrefix + "-form"
-    title: settlement ? (setup.advanceIncome ? "结算预收款" : "结算预支款") : (setup.title || "")
-    implicitHeight: 520
+    implicitHeight: pickerShown ? pickerLoader.implicitHeight : 520
+
+    DetailPickerStyles { id: styles }
 
     function submit() {
         const message = DetailAmount.error(amountField.text, settlement)
@@ -44,7 +54,7 @@ ZorvelModalScaffold {
         }
         if (settlement)
             result.finish = finish
-        host.close(result)
+        root.host.close(result)
     }
 
     function two(v) { return v < 10 ? "0" + v : "" + v }
@@ -52,147 +62,182 @@ ZorvelModalScaffold {
         return d.getFullYear() + "-" + two(d.getMonth() + 1) + "-" + two(d.getDate()) + " " + two(d.getHours()) + ":" + two(d.getMinutes())
     }
 
+    function enterTimePicker() {
+        amountField.focus = false
+        remarkField.focus = false
+        pickerSeen = true
+        pickerShown = true
+    }
+    function leaveTimePicker() {
+        pickerShown = false
+        root.forceActiveFocus()
+    }
+
     Component.onCompleted: {
         if (settlement)
             amountField.text = setup.initialAmount || ""
-        amountField.forceActiveFocus()
+        if (!pickerSeen)
+            amountField.forceActiveFocus()
     }
 
-    actions: [
-        ZorvelTextButton {
-            text: "取消"
-            onClicked: form.host.close(undefined)
-        },
-        ZorvelFilledButton {
-            objectName: form.keyPrefix + "-save"
-            text: form.settlement ? "确认结算" : "保存"
-            onClicked: form.submit()
+    Loader {
+        id: pickerLoader
+        anchors.fill: parent
+        active: root.pickerShown
+        visible: active
+        focus: active
+        sourceComponent: RecordDateTimePickerBody {
+            objectName: root.keyPrefix + "-datetime-picker"
+            showBack: true
+            title: root.settlement ? "选择结算时间" : "选择日期时间"
+            initial: root.recordTime
+            firstDate: new Date(2000, 0, 1)
+            lastDate: new Date(2100, 11, 31)
+            selectionMode: DateTimePickerState.DateAndTime
+            initialDateWheelStyle: root.dateWheelStyle
+            initialTimeDialStyle: root.timeDialStyle
+            focus: true
+            onStyleChanged: (dateWheel, timeDial) => {
+                root.dateWheelOverride = dateWheel
+                root.timeDialOverride = timeDial
+                styles.persist(dateWheel, timeDial)
+            }
+            onConfirmed: result => {
+                root.recordTime = result.dateTime
+                root.dateWheelOverride = result.dateWheelStyle
+                root.timeDialOverride = result.timeDialStyle
+                root.leaveTimePicker()
+            }
+            onCancelled: root.leaveTimePicker()
         }
-    ]
+    }
 
-    ColumnLayout {
-        width: parent.width
-        spacing: 14
+    ZorvelModalScaffold {
+        id: form
+        anchors.fill: parent
+        visible: !root.pickerShown
+        focus: !root.pickerShown
+        host: root.host
+        title: root.settlement ? (root.setup.advanceIncome ? "结算预收款" : "结算预支款") : (root.setup.title || "")
+
+        actions: [
+            ZorvelTextButton {
+                text: "取消"
+                onClicked: root.host.close(undefined)
+            },
+            ZorvelFilledButton {
+                objectName: root.keyPrefix + "-save"
+                text: root.settlement ? "确认结算" : "保存"
+                onClicked: root.submit()
+            }
+        ]
 
         ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 4
-            Label {
-                text: form.settlement ? "实际结算金额" : "金额"
-                color: Theme.onSurfaceVariant
-                font.pixelSize: 12
-            }
-            ZorvelTextField {
-                id: amountField
-                objectName: form.keyPrefix + "-amount"
+            width: parent.width
+            spacing: 14
+
+            ColumnLayout {
                 Layout.fillWidth: true
-                leftPadding: 14 + prefix.implicitWidth + 4
-                inputMethodHints: Qt.ImhFormattedNumbersOnly
-                validator: RegularExpressionValidator { regularExpression: /^\d*\.?\d{0,2}$/ }
-                hasError: form.amountError !== ""
-                placeholderText: "0.00"
-                Keys.onReturnPressed: form.submit()
-                Keys.onEnterPressed: form.submit()
+                spacing: 4
                 Label {
-                    id: prefix
-                    x: 14
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: (form.setup.symbol || "") + " "
+                    text: root.settlement ? "实际结算金额" : "金额"
                     color: Theme.onSurfaceVariant
-                    font.pixelSize: 15
+                    font.pixelSize: 12
+                }
+                ZorvelTextField {
+                    id: amountField
+                    objectName: root.keyPrefix + "-amount"
+                    Layout.fillWidth: true
+                    leftPadding: 14 + prefix.implicitWidth + 4
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    validator: RegularExpressionValidator { regularExpression: /^\d*\.?\d{0,2}$/ }
+                    hasError: root.amountError !== ""
+                    placeholderText: "0.00"
+                    Keys.onReturnPressed: root.submit()
+                    Keys.onEnterPressed: root.submit()
+                    Label {
+                        id: prefix
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: (root.setup.symbol || "") + " "
+                        color: Theme.onSurfaceVariant
+                        font.pixelSize: 15
+                    }
+                }
+                Label {
+                    objectName: root.keyPrefix + "-amount-error"
+                    visible: root.amountError !== ""
+                    text: root.amountError
+                    color: Theme.error
+                    font.pixelSize: 12
                 }
             }
-            Label {
-                objectName: form.keyPrefix + "-amount-error"
-                visible: form.amountError !== ""
-                text: form.amountError
-                color: Theme.error
-                font.pixelSize: 12
-            }
-        }
 
-        ZorvelSelectField {
-            objectName: form.keyPrefix + "-account"
-            Layout.fillWidth: true
-            label: form.settlement ? (form.setup.advanceIncome ? "收款账户" : "扣款账户") : "入账账户"
-            sheetTitle: label
-            value: form.chosenAccount
-            options: [{ value: -1, label: "不选账户" }].concat(form.setup.accounts || [])
-            onChanged: v => form.chosenAccount = (v === undefined || v === null) ? -1 : v
-        }
-
-        ZorvelDateFormField {
-            objectName: form.keyPrefix + "-datetime-tile"
-            Layout.fillWidth: true
-            label: form.settlement ? "结算时间" : "日期时间"
-            value: form.timeText(form.recordTime)
-            onTapped: {
-                form.editingTime = !form.editingTime
-                if (form.editingTime) {
-                    dateField.text = form.timeText(form.recordTime).slice(0, 10)
-                    timeField.text = form.timeText(form.recordTime).slice(11)
-                }
-            }
-        }
-        RowLayout {
-            visible: form.editingTime
-            Layout.fillWidth: true
-            spacing: 8
-            ZorvelTextField {
-                id: dateField
-                objectName: form.keyPrefix + "-date-input"
+            ZorvelSelectField {
+                objectName: root.keyPrefix + "-account"
                 Layout.fillWidth: true
-                placeholderText: "yyyy-MM-dd"
-                validator: RegularExpressionValidator { regularExpression: /^\d{0,4}-?\d{0,2}-?\d{0,2}$/ }
+                label: root.settlement ? (root.setup.advanceIncome ? "收款账户" : "扣款账户") : "入账账户"
+                sheetTitle: label
+                value: root.chosenAccount
+                options: [{ value: -1, label: "不选账户" }].concat(root.setup.accounts || [])
+                onChanged: v => root.chosenAccount = (v === undefined || v === null) ? -1 : v
             }
-            ZorvelTextField {
-                id: timeField
-                objectName: form.keyPrefix + "-time-input"
-                Layout.preferredWidth: 96
-                placeholderText: "HH:mm"
-                validator: RegularExpressionValidator { regularExpression: /^\d{0,2}:?\d{0,2}$/ }
+
+            ZorvelDateFormField {
+                objectName: root.keyPrefix + "-datetime-tile"
+                Layout.fillWidth: true
+                label: root.settlement ? "结算时间" : "日期时间"
+                value: root.timeText(root.recordTime)
+                onTapped: root.enterTimePicker()
             }
-            ZorvelSoftButton {
-                compact: true
-                text: "确定"
-                onClicked: {
-                    const d = dateField.text.split("-").map(Number)
-                    const t = timeField.text.split(":").map(Number)
-                    const picked = new Date(d[0], (d[1] || 1) - 1, d[2] || 1, t[0] || 0, t[1] || 0)
-                    if (!isNaN(picked.getTime()) && d[0] >= 2000 && d[0] <= 2100)
-                        form.recordTime = picked
-                    form.editingTime = false
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Label {
+                    text: root.settlement ? "备注（可选，留空沿用原备注）" : "备注（可选）"
+                    color: Theme.onSurfaceVariant
+                    font.pixelSize: 12
+                }
+                ZorvelTextField {
+                    id: remarkField
+                    objectName: root.keyPrefix + "-remark"
+                    Layout.fillWidth: true
+                    maximumLength: 200
                 }
             }
-        }
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 4
-            Label {
-                text: form.settlement ? "备注（可选，留空沿用原备注）" : "备注（可选）"
-                color: Theme.onSurfaceVariant
-                font.pixelSize: 12
-            }
-            ZorvelTextField {
-                id: remarkField
-                objectName: form.keyPrefix + "-remark"
+            CheckBox {
+                id: finishBox
+                objectName: "settle-finish"
+                visible: root.settlement
                 Layout.fillWidth: true
-                maximumLength: 200
-            }
-        }
-
-        CheckBox {
-            id: finishBox
-            objectName: "settle-finish"
-            visible: form.settlement
-            Layout.fillWidth: true
-            checked: form.finish
-            onToggled: form.finish = checked
-            contentItem: Column {
-                leftPadding: finishBox.indicator.width + 8
-                Label { text: "结清本笔预收/预支"; color: Theme.onSurface; font.pixelSize: 14 }
-                Label { text: "取消勾选则按部分结算保留剩余待结金额"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                checked: root.finish
+                onToggled: root.finish = checked
+                // Drawn by the kit, not the style's bitmap tick.
+                indicator: Rectangle {
+                    x: finishBox.leftPadding
+                    y: finishBox.topPadding + (finishBox.availableHeight - height) / 2
+                    implicitWidth: 20
+                    implicitHeight: 20
+                    radius: 5
+                    color: finishBox.checked ? Theme.primary : "transparent"
+                    border.width: finishBox.checked ? 0 : 2
+                    border.color: Theme.onSurfaceVariant
+                    ZorvelIcon {
+                        anchors.centerIn: parent
+                        visible: finishBox.checked
+                        name: "check"
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        color: Theme.onPrimary
+                    }
+                }
+                contentItem: Column {
+                    leftPadding: finishBox.indicator.width + 8
+                    Label { text: "结清本笔预收/预支"; color: Theme.onSurface; font.pixelSize: 14 }
+                    Label { text: "取消勾选则按部分结算保留剩余待结金额"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                }
             }
         }
     }

@@ -22,6 +22,8 @@ FocusScope {
     readonly property bool isModal: !!(route && route.modal)
     readonly property var view: vm.view
     readonly property bool hasRecord: !!view && view.missing === false
+    // The record was read and does not exist.
+    readonly property bool recordMissing: !!view && view.loading !== true && view.missing === true
 
     RecordDetailNotifier {
         id: vm

@@ -1,0 +1,49 @@
+#include "features/record_detail/detail_picker_styles.h"
+
+#include "features/framework/app_scope.h"
+
+#include <QPointer>
+
+namespace zm {
+
+DetailPickerStyles::DetailPickerStyles(QObject* parent) : QObject(parent) {}
+
+DetailPickerStyles::~DetailPickerStyles() = default;
+
+void DetailPickerStyles::componentComplete()
+{
+    if (fw::AppScope* scope = fw::AppScope::of(this))
+        setContainer(scope->container());
+}
+
+void DetailPickerStyles::setContainer(fw::ProviderContainer* container)
+{
+    m_database.follow(container, [this] { onDatabase(); });
+}
+
+void DetailPickerStyles::onDatabase()
+{
+    m_configSub.reset();
+    const DetailDatabase& database = m_database.database();
+    // Saves already queued finish on the database they were queued for.
+    m_writer = database ? std::make_unique<PickerStyleWriter>(database) : nullptr;
+    if (!database)
+        return;
+    QPointer<DetailPickerStyles> self = this;
+    m_configSub = watchDiyToolbarConfig(database, [self](DiyToolbarConfig config) {
+        if (!self)
+            return;
+        self->m_config = std::move(config);
+        emit self->changed();
+    });
+}
+
+void DetailPickerStyles::persist(bool dateWheelStyle, bool timeDialStyle)
+{
+    if (!m_writer)
+        return;
+    m_writer->persist(dateWheelStyle ? RecordDatePickerStyle::wheel : RecordDatePickerStyle::calendar,
+        timeDialStyle ? RecordTimePickerStyle::dial : RecordTimePickerStyle::wheel, m_config);
+}
+
+} // namespace zm

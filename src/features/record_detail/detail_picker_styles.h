@@ -1,0 +1,58 @@
+// The date-time picker styles of one refund, reimbursement or settlement
+// form: the styles of the stored record-entry preference document (calendar
+// date and wheel time until it has loaded) and the form's own writer, which
+// stores every style switched in the form's picker with the form's own
+// counter.
+#pragma once
+
+#include "features/record_detail/app_database.h"
+#include "features/record_detail/picker_style_writer.h"
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+namespace zm {
+
+class DetailPickerStyles : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+
+    Q_PROPERTY(bool dateWheelStyle READ dateWheelStyle NOTIFY changed)
+    Q_PROPERTY(bool timeDialStyle READ timeDialStyle NOTIFY changed)
+
+public:
+    explicit DetailPickerStyles(QObject* parent = nullptr);
+    ~DetailPickerStyles() override;
+
+    // For forms and tests built in C++.
+    void setContainer(fw::ProviderContainer* container);
+
+    bool dateWheelStyle() const { return config().datePickerStyle() == RecordDatePickerStyle::wheel; }
+    bool timeDialStyle() const { return config().timePickerStyle() == RecordTimePickerStyle::dial; }
+    // The document held now: the stored one, or the defaults before it loads.
+    DiyToolbarConfig config() const { return m_config.value_or(DiyToolbarConfig::defaults()); }
+
+    // Stores both styles in the document without waiting for it; does
+    // nothing while there is no database. Failures are silent.
+    Q_INVOKABLE void persist(bool dateWheelStyle, bool timeDialStyle);
+    // The form's writer (tests wait on it); null while there is no database.
+    const PickerStyleWriter* writer() const { return m_writer.get(); }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void changed();
+
+private:
+    void onDatabase();
+
+    AppDatabaseFollower m_database;
+    std::unique_ptr<db::Subscription> m_configSub;
+    std::unique_ptr<PickerStyleWriter> m_writer;
+    std::optional<DiyToolbarConfig> m_config;
+};
+
+} // namespace zm
