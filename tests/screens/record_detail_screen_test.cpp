@@ -158,6 +158,8 @@ private slots:
             receipt.setRecordId(id);
             QTRY_COMPARE(receipt.status(), QStringLiteral("ready"));
             QTRY_VERIFY(receipt.receipt()->line(QStringLiteral("已报销")).has_value());
+            QTRY_COMPARE(receipt.receipt()->line(QStringLiteral("账户")).value_or(QString()), QStringLiteral("招商银行卡"));
+            QTRY_COMPARE(receipt.receipt()->line(QStringLiteral("分类")).value_or(QString()), QStringLiteral("餐饮"));
             const QImage image = renderReceiptImage(*receipt.receipt(), 340, m_window->property("font").value<QFont>(), 2.0);
             QVERIFY(image.save(m_shots + QStringLiteral("/receipt.png")));
         }
@@ -232,6 +234,11 @@ private slots:
                  "edit", "duplicate-record", "delete"})
             QVERIFY2(shownOnScreen(findItem(pane, QString::fromUtf8(name), true)), name);
         QVERIFY(!findItem(pane, QStringLiteral("detail-missing-text"), true));
+        // The bar's receipt button stands just before the close button.
+        QQuickItem* receiptButton = findItem(pane, QStringLiteral("open-receipt-button"), true);
+        QQuickItem* closeButton = findItem(pane, QStringLiteral("close-record-detail-pane"), true);
+        QTRY_VERIFY(receiptButton->mapToScene(QPointF(receiptButton->width(), 0)).x() <= closeButton->mapToScene(QPointF(0, 0)).x());
+        QVERIFY(receiptButton->mapToScene(QPointF(0, 0)).x() > pane->mapToScene(QPointF(pane->width() / 2, 0)).x());
         saveShot(QStringLiteral("record-detail-pane-1280x800"));
 
         // The narrow window shows the detail as its own page.
@@ -240,11 +247,13 @@ private slots:
             QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
             m_parts.scope->router()->push(QStringLiteral("/record/") + id);
             QTRY_VERIFY_WITH_TIMEOUT(item("detail-amount"), 10000);
+            QTest::mouseMove(m_window, QPoint(300, 880));
             saveShot(QStringLiteral("record-detail-600x900"));
             m_parts.scope->router()->pop();
             m_window->resize(1280, 800);
             QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 1280);
             QTRY_VERIFY_WITH_TIMEOUT((pane = findItem(m_window, QStringLiteral("pane-record-") + id, true)), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(findItem(pane, QStringLiteral("add-refund"), true), 10000);
         }
 
         // A refund from the pane, its time picked with the shared picker; a

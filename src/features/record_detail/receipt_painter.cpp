@@ -7,6 +7,8 @@
 #include <QPainterPath>
 #include <QTextOption>
 
+#include <cmath>
+
 namespace zm {
 
 namespace {
@@ -15,7 +17,7 @@ constexpr qreal kTooth = 6;       // depth of the serrated edge
 constexpr qreal kToothStep = 12;  // distance between teeth
 constexpr qreal kPad = 22;        // inner padding left and right
 constexpr qreal kTop = 26;        // from the paper's top to the heading
-constexpr qreal kLabelColumn = 76;
+constexpr qreal kMinLabelColumn = 76;
 constexpr qreal kGap = 14;        // space around dividers
 
 QFont sized(const QFont& base, qreal px, int weight = QFont::Normal, qreal spacing = 0)
@@ -95,12 +97,19 @@ qreal layoutTicket(QPainter* p, const ReceiptViewModel& m, const QRectF& box, co
 
     // Labelled lines: label column at the left, values right-aligned and
     // wrapped, the label kept at the top.
-    const qreal valueWidth = width - kLabelColumn;
+    // The label column fits the widest label (at least 76, at most 40 % of
+    // the ticket), so a long label such as "超退/超报结余" is not cut.
+    qreal labelColumn = kMinLabelColumn;
+    const QFontMetricsF labelMetrics(f.label);
+    for (const auto& line : m.lines)
+        labelColumn = std::max(labelColumn, std::ceil(labelMetrics.horizontalAdvance(line.label)) + 10);
+    labelColumn = std::min(labelColumn, width * 0.4);
+    const qreal valueWidth = width - labelColumn;
     for (size_t i = 0; i < m.lines.size(); ++i) {
         const auto& line = m.lines[i];
         const qreal h = std::max(textHeight(f.value, line.value, valueWidth), QFontMetricsF(f.label).height());
-        text(f.label, ReceiptInk::grey(), QRectF(left, y, kLabelColumn, h), Qt::AlignLeft | Qt::AlignTop, line.label);
-        text(f.value, ReceiptInk::ink(), QRectF(left + kLabelColumn, y, valueWidth, h),
+        text(f.label, ReceiptInk::grey(), QRectF(left, y, labelColumn, h), Qt::AlignLeft | Qt::AlignTop, line.label);
+        text(f.value, ReceiptInk::ink(), QRectF(left + labelColumn, y, valueWidth, h),
             Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, line.value);
         y += h + (i + 1 < m.lines.size() ? 9 : 0);
     }

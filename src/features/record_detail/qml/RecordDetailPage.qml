@@ -101,7 +101,7 @@ FocusScope {
 
     Rectangle {
         anchors.fill: parent
-        color: page.embedded ? Theme.surface : Theme.surface
+        color: Theme.surface
     }
 
     ColumnLayout {
@@ -109,32 +109,40 @@ FocusScope {
         spacing: 0
 
         // Embedded: our own 52 high bar with receipt and close buttons.
-        RowLayout {
+        Item {
             visible: page.embedded
             Layout.fillWidth: true
             Layout.preferredHeight: 52
-            Layout.leftMargin: 18
-            Layout.rightMargin: 8
-            spacing: 4
             Label {
-                Layout.fillWidth: true
+                anchors.left: parent.left
+                anchors.leftMargin: 18
+                anchors.right: paneActions.left
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
                 text: "账单详情"
                 font.pixelSize: 17
                 font.weight: Font.DemiBold
                 color: Theme.onSurface
                 elide: Text.ElideRight
             }
-            ReceiptIconButton {
-                objectName: "open-receipt-button"
-                visible: page.hasRecord
-                enabled: !vm.busy
-                onClicked: page.openReceipt()
-            }
-            ZorvelIconButton {
-                objectName: "close-record-detail-pane"
-                iconName: "close"
-                tip: "关闭详情 (Esc)"
-                onClicked: page.closeRequested()
+            Row {
+                id: paneActions
+                anchors.right: parent.right
+                anchors.rightMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 4
+                ReceiptIconButton {
+                    objectName: "open-receipt-button"
+                    visible: page.hasRecord
+                    enabled: !vm.busy
+                    onClicked: page.openReceipt()
+                }
+                ZorvelIconButton {
+                    objectName: "close-record-detail-pane"
+                    iconName: "close"
+                    tip: "关闭详情 (Esc)"
+                    onClicked: page.closeRequested()
+                }
             }
         }
         Rectangle {
