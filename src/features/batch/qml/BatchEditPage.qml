@@ -67,12 +67,17 @@ FocusScope {
             onBackRequested: Router.pop()
             onCloseRequested: Router.pop()
             actions: [
-                ZorvelTopBarPill {
-                    objectName: "batch-book-dropdown"
+                Item {
                     visible: vm.bookName !== ""
-                    label: vm.bookName
-                    highlighted: vm.bookHighlighted
-                    onClicked: if (!vm.busy) bookPicker.choose(vm.bookId, vm.bookOptions, "切换账本", false)
+                    implicitWidth: pill.implicitWidth + 12
+                    implicitHeight: pill.implicitHeight
+                    ZorvelTopBarPill {
+                        id: pill
+                        objectName: "batch-book-dropdown"
+                        label: vm.bookName
+                        highlighted: vm.bookHighlighted
+                        onClicked: if (!vm.busy) bookPicker.choose(vm.bookId, vm.bookOptions, "切换账本", false)
+                    }
                 }
             ]
         }

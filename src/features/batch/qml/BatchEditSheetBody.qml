@@ -253,5 +253,6 @@ FocusScope {
         }
     }
 
-    HomeSnack { id: snack }
+    // Above the button row, which it would otherwise cover.
+    HomeSnack { id: snack; anchors.bottomMargin: 72 }
 }
