@@ -83,7 +83,7 @@ QList<RouteDef> buildTable()
                  QStringLiteral("qrc:/Zorvelmoor/Features/RecordDetailPage.qml")),
         withPage(route("/record/:id/edit", PageKind::recordEditor, "RecordEditorPage", "编辑账单"), kRecordEditorPage),
         built(route("/search", plain, "SearchPage", "搜索账单"), "SearchPage.qml"),
-        route("/records/batch", plain, "BatchEditPage", "账单批量操作"),
+        built(route("/records/batch", plain, "BatchEditPage", "账单批量操作"), "BatchEditPage.qml"),
         route("/calendar", plain, "CalendarPage", "账单日历"),
         route("/reimburse", plain, "ReimbursePage", "报销管理"),
 

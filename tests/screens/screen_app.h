@@ -16,6 +16,8 @@
 #include <QtTest>
 
 #include <functional>
+#include <optional>
+#include <stdexcept>
 
 namespace zm::screens {
 
@@ -100,6 +102,34 @@ inline void closeApplication(AppParts& parts, QQmlApplicationEngine*& engine, QO
     QTest::qWait(20);
     delete owner;
     owner = nullptr;
+}
+
+// Runs `task` on the event loop until it ends (10 s at most) and returns its
+// value; rethrows its error; throws std::runtime_error on the timeout.
+template <typename T>
+T awaitTask(QCoro::Task<T> task)
+{
+    std::optional<T> out;
+    std::exception_ptr error;
+    auto driver = [](QCoro::Task<T> t, std::optional<T>* o, std::exception_ptr* e) -> QCoro::Task<> {
+        try {
+            o->emplace(co_await std::move(t));
+        } catch (...) {
+            *e = std::current_exception();
+        }
+    }(std::move(task), &out, &error);
+    if (!QTest::qWaitFor([&] { return out.has_value() || error != nullptr; }, 10000))
+        throw std::runtime_error("timed out waiting for a task");
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*out);
+}
+
+// Clicks the centre of `item` in `window`.
+inline void clickItem(QQuickWindow* window, QQuickItem* item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
 }
 
 } // namespace zm::screens

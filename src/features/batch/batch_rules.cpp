@@ -3,6 +3,7 @@
 #include "core/failure.h"
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_relations.h"
+#include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_types.h"
 #include "domain/rules/batch_edit.h"
 #include "features/common/display_format.h"
@@ -219,6 +220,112 @@ QStringList invertVisible(std::span<const db::LedgerRecord> visible, const QStri
             out.append(r.recordId);
     }
     return out;
+}
+
+// ---- the patch sheet ------------------------------------------------------
+
+std::optional<qint64> uniformCategoryDirection(std::span<const db::LedgerRecord> records)
+{
+    std::optional<qint64> direction;
+    for (const auto& r : records) {
+        qint64 d;
+        if (r.type == RecordType::expense || r.type == RecordType::reimbursableExpense
+            || r.type == RecordType::advanceExpense)
+            d = RecordType::expense;
+        else if (r.type == RecordType::income || r.type == RecordType::advanceIncome)
+            d = RecordType::income;
+        else
+            return std::nullopt;
+        if (direction && *direction != d)
+            return std::nullopt;
+        direction = d;
+    }
+    return direction;
+}
+
+BatchSheetDerived deriveBatchSheet(const BatchSheetInputs& in, const BatchSheetChoices& choices)
+{
+    BatchSheetDerived out;
+    out.destinationBook = choices.moveBook && choices.targetBook ? choices.targetBook : in.bookId;
+    out.direction = uniformCategoryDirection(in.records);
+    if (out.direction && out.destinationBook) {
+        for (const auto& c : in.categories) {
+            if (c.accountBookId == *out.destinationBook && c.type == *out.direction && !c.isHide)
+                out.candidateCategories.push_back(c);
+        }
+    }
+    for (const auto& c : out.candidateCategories) {
+        if (choices.targetCategory && c.id == *choices.targetCategory)
+            out.effectiveCategory = c.id;
+    }
+    if (!out.effectiveCategory && !out.candidateCategories.empty())
+        out.effectiveCategory = out.candidateCategories.front().id;
+
+    for (const auto& a : in.accounts) {
+        if (a.type == kLoanAccountType || a.status != kAccountActive)
+            continue;
+        const auto binding = in.bindings.constFind(a.id);
+        const bool inBook = binding == in.bindings.cend() || binding->isEmpty()
+                            || (out.destinationBook && binding->contains(*out.destinationBook));
+        if (inBook)
+            out.candidateAccounts.push_back(a);
+    }
+    out.effectiveAccount = kNoAccount;
+    for (const auto& a : out.candidateAccounts) {
+        if (a.id == choices.targetAccount)
+            out.effectiveAccount = a.id;
+    }
+
+    for (const auto& b : in.books) {
+        if (!in.bookId || b.id != *in.bookId)
+            out.otherBooks.push_back(b);
+    }
+    for (const auto& b : out.otherBooks) {
+        if (choices.targetBook && b.id == *choices.targetBook)
+            out.effectiveBook = b.id;
+    }
+    if (!out.effectiveBook && !out.otherBooks.empty())
+        out.effectiveBook = out.otherBooks.front().id;
+
+    out.accountChangeAllowed = std::all_of(in.records.begin(), in.records.end(), [](const db::LedgerRecord& r) {
+        try {
+            return batchEditableAssetSlot(RecordRelations::parse(r.relInfo), int(r.type))
+                   != BatchAssetSlot::unsupported;
+        } catch (...) {
+            return false;
+        }
+    });
+    return out;
+}
+
+QString batchCategoryOptionLabel(const db::RecordCategory& category, std::span<const db::RecordCategory> categories)
+{
+    if (category.parentCatId != -1) {
+        for (const auto& c : categories) {
+            if (c.id == category.parentCatId)
+                return c.name + QStringLiteral(" · ") + category.name;
+        }
+    }
+    return category.name;
+}
+
+BatchEditPatch batchPatchOf(const BatchSheetDerived& derived, const BatchSheetChoices& choices)
+{
+    BatchEditPatch patch;
+    if (choices.changeCategory && derived.direction)
+        patch.categoryId = derived.effectiveCategory;
+    if (choices.changeAccount && derived.accountChangeAllowed)
+        patch.assetId = derived.effectiveAccount;
+    if (choices.moveBook)
+        patch.bookId = derived.effectiveBook;
+    if (choices.changeDate && choices.targetDate.isValid())
+        patch.date = choices.targetDate;
+    patch.addTagIds = choices.addTags;
+    patch.removeTagIds = choices.removeTags;
+    patch.excludeBudget = choices.excludeBudget;
+    patch.excludeExIn = choices.excludeExIn;
+    patch.autoCat = true;
+    return patch;
 }
 
 } // namespace zm

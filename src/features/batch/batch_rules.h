@@ -7,7 +7,12 @@
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
+#include "data/tools/batch_record_service.h"
 #include "features/home/record_locks.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
 
 #include <QString>
 #include <QStringList>
@@ -59,5 +64,58 @@ QStringList tickAllVisible(std::span<const db::LedgerRecord> visible, const QStr
                            const RecordLockSet& locks);
 // Invert over the visible records; hidden ticks stay.
 QStringList invertVisible(std::span<const db::LedgerRecord> visible, const QStringList& selected);
+
+// ---- the patch sheet ------------------------------------------------------
+
+// The category kind every selected record takes: 0 (expense categories) for
+// types 0, 3 and 16, 1 (income categories) for types 1 and 9; none for a mix,
+// for any other type and for no records.
+std::optional<qint64> uniformCategoryDirection(std::span<const db::LedgerRecord> records);
+
+// What the sheet's choices come to, worked out from its inputs and state.
+struct BatchSheetInputs {
+    std::optional<qint64> bookId; // the screen's effective book
+    std::vector<db::AccountBook> books;
+    std::vector<db::Asset> accounts;
+    std::vector<db::RecordCategory> categories; // every book's
+    QHash<qint64, QSet<qint64>> bindings;       // account id → its books
+    std::vector<db::LedgerRecord> records;      // the selection
+};
+
+struct BatchSheetChoices {
+    bool changeCategory = false;
+    std::optional<qint64> targetCategory;
+    bool changeAccount = false;
+    qint64 targetAccount = -1;
+    bool moveBook = false;
+    std::optional<qint64> targetBook;
+    bool changeDate = false;
+    QDate targetDate;
+    QSet<QString> addTags;
+    QSet<QString> removeTags;
+    std::optional<bool> excludeBudget;
+    std::optional<bool> excludeExIn;
+};
+
+struct BatchSheetDerived {
+    std::optional<qint64> destinationBook;
+    std::optional<qint64> direction;
+    std::vector<db::RecordCategory> candidateCategories; // visible categories of the direction
+    std::optional<qint64> effectiveCategory;
+    std::vector<db::Asset> candidateAccounts; // usable accounts of the destination book
+    qint64 effectiveAccount = -1;
+    std::vector<db::AccountBook> otherBooks;
+    std::optional<qint64> effectiveBook; // among the other books
+    bool accountChangeAllowed = false;
+};
+
+BatchSheetDerived deriveBatchSheet(const BatchSheetInputs& in, const BatchSheetChoices& choices);
+
+// The category's label in the sheet: "父 · 子" when its parent is among
+// `categories`, else its name.
+QString batchCategoryOptionLabel(const db::RecordCategory& category, std::span<const db::RecordCategory> categories);
+
+// The patch the sheet closes with (category mapping always on).
+BatchEditPatch batchPatchOf(const BatchSheetDerived& derived, const BatchSheetChoices& choices);
 
 } // namespace zm

@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "data/db/preferences.h"
+#include "data/queries/ledger_queries.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/currency_table.h"
 #include "domain/ledger/ledger_entry.h"
@@ -15,18 +16,6 @@
 namespace zm {
 
 namespace {
-
-// The period's records of the book, newest first.
-std::vector<db::LedgerRecord> readPeriodRecords(db::Connection& c, const HomeQuery& q)
-{
-    QString tail = QStringLiteral("WHERE account_book_id = ?1 AND record_time >= ?2 AND record_time <= ?3 "
-                                  "AND type != %1")
-                       .arg(RecordType::reimbursementReceipt);
-    if (!q.showBalanceChanges)
-        tail += QStringLiteral(" AND type != %1").arg(RecordType::balanceAdjustment);
-    tail += QStringLiteral(" ORDER BY record_time DESC, create_date DESC, record_id DESC");
-    return c.selectRows(db::RecordsTable(), tail, {db::SqlValue(q.bookId), db::SqlValue(q.startMs), db::SqlValue(q.endMs)});
-}
 
 // Tag names per record of the period, in tag sort order.
 QHash<QString, QStringList> readPeriodTags(db::Connection& c, const HomeQuery& q)
@@ -139,9 +128,9 @@ HomeSnapshot readHomeSnapshot(db::Connection& c, const HomeQuery& query)
 {
     HomeSnapshot s;
     s.query = query;
-    s.records = readPeriodRecords(c, query);
-    const auto categories = c.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort, id"),
-                                         {db::SqlValue(query.bookId)});
+    // The same period read as LedgerQueries::watchRecords, inside this unit.
+    s.records = bookRecordWindow(c, query.bookId, query.startMs, query.endMs, query.showBalanceChanges);
+    const auto categories = bookCategories(c, query.bookId);
     const auto accounts = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort, id"));
     const auto tags = readPeriodTags(c, query);
     s.locks = readRecordLockSet(c);

@@ -119,5 +119,145 @@ TEST(BatchBooks, EffectiveBookFallsBack)
     EXPECT_EQ(effectiveBatchBook({}, 1, 1), std::nullopt);
 }
 
+// ---- the patch sheet ----
+
+db::RecordCategory category(qint64 id, qint64 book, qint64 type, const char* name, bool hidden = false)
+{
+    db::RecordCategory c;
+    c.id = id;
+    c.accountBookId = book;
+    c.type = type;
+    c.name = QString::fromUtf8(name);
+    c.isHide = hidden;
+    return c;
+}
+
+db::Asset account(qint64 id, const char* name, qint64 type = 0, qint64 status = 0)
+{
+    db::Asset a;
+    a.id = id;
+    a.name = QString::fromUtf8(name);
+    a.type = type;
+    a.status = status;
+    return a;
+}
+
+db::AccountBook book(qint64 id, const char* name)
+{
+    db::AccountBook b;
+    b.id = id;
+    b.name = QString::fromUtf8(name);
+    return b;
+}
+
+BatchSheetInputs sheetInputs(std::vector<db::LedgerRecord> records)
+{
+    BatchSheetInputs in;
+    in.bookId = 1;
+    in.books = {book(1, "日常"), book(2, "旅行")};
+    in.categories = {category(10, 1, 0, "餐饮"), category(11, 1, 0, "隐藏", true), category(12, 1, 1, "工资"),
+                     category(20, 2, 0, "机票")};
+    in.accounts = {account(1, "现金"), account(2, "房贷", 4), account(3, "旧卡", 0, 2), account(4, "旅行卡"),
+                   account(5, "隐藏卡", 0, 1)};
+    in.bindings.insert(4, {2});
+    in.records = std::move(records);
+    return in;
+}
+
+TEST(BatchSheet, DirectionFollowsTheRecordTypes)
+{
+    struct Case {
+        std::vector<qint64> types;
+        std::optional<qint64> direction;
+    } cases[] = {{{0, 3, 16}, 0}, {{1, 9}, 1}, {{0, 1}, std::nullopt}, {{0, 2}, std::nullopt}, {{}, std::nullopt}};
+    for (const Case& c : cases) {
+        std::vector<db::LedgerRecord> records;
+        for (qint64 t : c.types)
+            records.push_back(rec(QStringLiteral("r"), t, 100));
+        EXPECT_EQ(uniformCategoryDirection(records), c.direction) << c.types.size();
+    }
+}
+
+TEST(BatchSheet, CandidatesFollowDestinationBookAndAccountRules)
+{
+    const BatchSheetInputs in = sheetInputs({rec(QStringLiteral("a"), 0, 100), rec(QStringLiteral("b"), 3, 200)});
+    BatchSheetChoices choices;
+    choices.changeCategory = true;
+    choices.targetCategory = 12; // an income category is no candidate
+    BatchSheetDerived d = deriveBatchSheet(in, choices);
+    ASSERT_EQ(d.candidateCategories.size(), 1u);
+    EXPECT_EQ(d.effectiveCategory, 10);
+    // Loan, settled and hidden accounts never; the travel card only in its book.
+    std::vector<qint64> ids;
+    for (const auto& a : d.candidateAccounts)
+        ids.push_back(a.id);
+    EXPECT_EQ(ids, std::vector<qint64>{1});
+    ASSERT_EQ(d.otherBooks.size(), 1u);
+    EXPECT_EQ(d.effectiveBook, 2);
+
+    choices.moveBook = true;
+    choices.targetBook = 2;
+    choices.targetCategory.reset();
+    choices.changeAccount = true;
+    choices.targetAccount = 1;
+    d = deriveBatchSheet(in, choices);
+    EXPECT_EQ(d.effectiveCategory, 20);
+    ids.clear();
+    for (const auto& a : d.candidateAccounts)
+        ids.push_back(a.id);
+    EXPECT_EQ(ids, (std::vector<qint64>{1, 4}));
+
+    const BatchEditPatch patch = batchPatchOf(d, choices);
+    EXPECT_EQ(patch.categoryId, 20);
+    EXPECT_EQ(patch.assetId, 1);
+    EXPECT_EQ(patch.bookId, 2);
+    EXPECT_EQ(patch.date, std::nullopt);
+    EXPECT_TRUE(patch.autoCat);
+}
+
+TEST(BatchSheet, PatchLeavesOutWhatTheSelectionCannotTake)
+{
+    auto transfer = rec(QStringLiteral("t"), 2, 100);
+    const BatchSheetInputs in = sheetInputs({rec(QStringLiteral("a"), 0, 100), transfer});
+    BatchSheetChoices choices;
+    choices.changeCategory = true;
+    choices.changeAccount = true;
+    choices.targetAccount = 2; // a loan account falls back to no account
+    BatchSheetDerived d = deriveBatchSheet(in, choices);
+    EXPECT_EQ(d.direction, std::nullopt);
+    EXPECT_FALSE(d.accountChangeAllowed);
+    EXPECT_EQ(d.effectiveAccount, -1);
+    EXPECT_FALSE(batchPatchOf(d, choices).hasChanges());
+
+    // Only expenses: the account switch on without a choice clears accounts.
+    const BatchSheetInputs expenses = sheetInputs({rec(QStringLiteral("a"), 0, 100)});
+    choices = BatchSheetChoices();
+    choices.changeAccount = true;
+    d = deriveBatchSheet(expenses, choices);
+    EXPECT_TRUE(d.accountChangeAllowed);
+    EXPECT_EQ(batchPatchOf(d, choices).assetId, -1);
+
+    choices = BatchSheetChoices();
+    choices.changeDate = true;
+    choices.targetDate = QDate(2024, 3, 5);
+    choices.excludeExIn = false;
+    const BatchEditPatch patch = batchPatchOf(deriveBatchSheet(expenses, choices), choices);
+    EXPECT_EQ(patch.date, QDate(2024, 3, 5));
+    EXPECT_EQ(patch.excludeExIn, false);
+    EXPECT_EQ(patch.excludeBudget, std::nullopt);
+}
+
+TEST(BatchSheet, CategoryLabelNamesItsParent)
+{
+    db::RecordCategory parent = category(10, 1, 0, "餐饮");
+    db::RecordCategory child = category(11, 1, 0, "午餐");
+    child.parentCatId = 10;
+    db::RecordCategory orphan = category(12, 1, 0, "夜宵");
+    orphan.parentCatId = 99;
+    const std::vector<db::RecordCategory> cats{parent, child, orphan};
+    EXPECT_EQ(batchCategoryOptionLabel(child, cats), QStringLiteral("餐饮 · 午餐"));
+    EXPECT_EQ(batchCategoryOptionLabel(orphan, cats), QStringLiteral("夜宵"));
+}
+
 } // namespace
 } // namespace zm

@@ -5,7 +5,8 @@ import Zorvelmoor.Features
 
 // One module of the hub's workspace or of the "/workspace" branch, built
 // from its normalised target. Modules that later parts of the application
-// build show a plain page naming the module.
+// build show a plain page naming the module; the batch edit screen shows
+// itself, embedded.
 Item {
     id: host
     property var target: ({})
@@ -17,8 +18,15 @@ Item {
         Component.onCompleted: host.load()
     }
     onModuleRouteChanged: load()
+    // Built modules load their page embedded; the others show their name.
     function load() {
-        loader.sourceComponent = namedModule
+        if (host.moduleRoute === "/records/batch") {
+            loader.sourceComponent = undefined
+            loader.setSource(Qt.resolvedUrl("BatchEditPage.qml"), { embedded: true })
+        } else {
+            loader.source = ""
+            loader.sourceComponent = namedModule
+        }
     }
     Component {
         id: namedModule

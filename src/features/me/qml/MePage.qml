@@ -134,7 +134,8 @@ FocusScope {
                             model: dirSection.modelData.entries
                             delegate: MeMenuTile {
                                 required property var modelData
-                                width: directory.width - 20
+                                // The tile's own `directory` flag hides the list's id here.
+                                width: dirSection.width
                                 entry: modelData
                                 directory: true
                                 accent: Theme.mix(page.accentOf(dirSection.modelData), Theme.primary, 0.18)

@@ -1,0 +1,551 @@
+#include "features/batch/batch_edit_notifier.h"
+
+#include "core/failure.h"
+#include "domain/ledger/account_codes.h"
+#include "domain/ledger/ledger_entry.h"
+#include "data/tools/batch_record_service.h"
+#include "features/common/display_format.h"
+#include "features/framework/app_scope.h"
+#include "features/home/app_inputs.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace zm {
+
+namespace {
+
+std::optional<qint64> optionalId(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = v.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QVariant variantOf(const std::optional<qint64>& v) { return v ? QVariant(*v) : QVariant(); }
+QVariant variantOf(const std::optional<bool>& v) { return v ? QVariant(*v) : QVariant(); }
+
+std::optional<bool> optionalBool(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toBool();
+}
+
+QVariantMap option(const QVariant& value, const QString& label, const QString& key = {})
+{
+    QVariantMap m{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
+    if (!key.isEmpty())
+        m.insert(QStringLiteral("tileKey"), key);
+    return m;
+}
+
+QStringList sortedList(const QSet<QString>& set)
+{
+    QStringList out(set.begin(), set.end());
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+// ---- BatchEditSheet ---------------------------------------------------------
+
+BatchEditSheet::BatchEditSheet(BatchSheetInputs inputs, std::vector<db::Tag> tags, QObject* parent)
+    : QObject(parent), m_inputs(std::move(inputs)), m_tags(std::move(tags)),
+      m_targetDate(QDateTime::currentDateTime())
+{
+    update();
+}
+
+void BatchEditSheet::update()
+{
+    m_choices.targetDate = m_targetDate.date();
+    m_derived = deriveBatchSheet(m_inputs, m_choices);
+    emit changed();
+}
+
+QString BatchEditSheet::categorySubtitle() const
+{
+    return m_derived.direction ? QString()
+                               : QStringLiteral("所选账单包含转账/借贷或收支方向不一致，不可统一改分类");
+}
+
+QVariantList BatchEditSheet::categoryOptions() const
+{
+    std::vector<db::RecordCategory> bookCategories;
+    for (const auto& c : m_inputs.categories) {
+        if (m_derived.destinationBook && c.accountBookId == *m_derived.destinationBook)
+            bookCategories.push_back(c);
+    }
+    QVariantList out;
+    for (const auto& c : m_derived.candidateCategories)
+        out.append(option(c.id, batchCategoryOptionLabel(c, bookCategories)));
+    return out;
+}
+
+QVariant BatchEditSheet::category() const { return variantOf(m_derived.effectiveCategory); }
+
+QVariantList BatchEditSheet::accountOptions() const
+{
+    QVariantList out{option(qint64(kNoAccount), QStringLiteral("无账户"))};
+    for (const auto& a : m_derived.candidateAccounts)
+        out.append(option(a.id, a.name));
+    return out;
+}
+
+QVariantList BatchEditSheet::bookOptions() const
+{
+    QVariantList out;
+    for (const auto& b : m_derived.otherBooks)
+        out.append(option(b.id, b.name));
+    return out;
+}
+
+QVariant BatchEditSheet::book() const { return variantOf(m_derived.effectiveBook); }
+
+QString BatchEditSheet::targetDateText() const { return ui::formatDate(m_targetDate); }
+
+QVariantList BatchEditSheet::tagOptions(const QString& keyPrefix) const
+{
+    QVariantList out;
+    for (const auto& t : m_tags) {
+        if (t.parent == 1)
+            continue; // group tags are never offered
+        out.append(option(t.tagId, QStringLiteral("#") + t.name, keyPrefix + t.tagId));
+    }
+    return out;
+}
+
+QStringList BatchEditSheet::addTags() const { return sortedList(m_choices.addTags); }
+QStringList BatchEditSheet::removeTags() const { return sortedList(m_choices.removeTags); }
+QVariant BatchEditSheet::excludeBudget() const { return variantOf(m_choices.excludeBudget); }
+QVariant BatchEditSheet::excludeExIn() const { return variantOf(m_choices.excludeExIn); }
+
+void BatchEditSheet::setExcludeBudget(const QVariant& v)
+{
+    m_choices.excludeBudget = optionalBool(v);
+    update();
+}
+
+void BatchEditSheet::setExcludeExIn(const QVariant& v)
+{
+    m_choices.excludeExIn = optionalBool(v);
+    update();
+}
+
+void BatchEditSheet::setCategoryOn(bool on)
+{
+    m_choices.changeCategory = on;
+    if (!m_choices.targetCategory && !m_derived.candidateCategories.empty())
+        m_choices.targetCategory = m_derived.candidateCategories.front().id;
+    update();
+}
+
+void BatchEditSheet::chooseCategory(const QVariant& id)
+{
+    m_choices.targetCategory = optionalId(id);
+    update();
+}
+
+void BatchEditSheet::setAccountOn(bool on)
+{
+    m_choices.changeAccount = on;
+    update();
+}
+
+void BatchEditSheet::chooseAccount(const QVariant& id)
+{
+    m_choices.targetAccount = optionalId(id).value_or(kNoAccount);
+    update();
+}
+
+void BatchEditSheet::setBookOn(bool on)
+{
+    m_choices.moveBook = on;
+    if (!m_choices.targetBook && !m_derived.otherBooks.empty())
+        m_choices.targetBook = m_derived.otherBooks.front().id;
+    m_choices.targetCategory.reset();
+    update();
+}
+
+void BatchEditSheet::chooseBook(const QVariant& id)
+{
+    m_choices.targetBook = optionalId(id);
+    m_choices.targetCategory.reset();
+    update();
+}
+
+void BatchEditSheet::setDateOn(bool on)
+{
+    m_choices.changeDate = on;
+    update();
+}
+
+void BatchEditSheet::chooseDate(const QVariant& dateTime)
+{
+    const QDateTime picked = dateTime.toDateTime().toLocalTime();
+    if (!picked.isValid())
+        return;
+    m_targetDate = picked.date().startOfDay(Qt::LocalTime);
+    update();
+}
+
+void BatchEditSheet::chooseAddTags(const QStringList& ids)
+{
+    m_choices.addTags = QSet<QString>(ids.begin(), ids.end());
+    m_choices.removeTags.subtract(m_choices.addTags);
+    update();
+}
+
+void BatchEditSheet::chooseRemoveTags(const QStringList& ids)
+{
+    m_choices.removeTags = QSet<QString>(ids.begin(), ids.end());
+    m_choices.addTags.subtract(m_choices.removeTags);
+    update();
+}
+
+// ---- BatchEditNotifier ----------------------------------------------------
+
+BatchEditNotifier::BatchEditNotifier(QObject* parent) : QObject(parent) {}
+BatchEditNotifier::~BatchEditNotifier() = default;
+
+void BatchEditNotifier::componentComplete()
+{
+    if (fw::AppScope* scope = fw::AppScope::of(this))
+        attach(scope->container());
+}
+
+void BatchEditNotifier::attach(fw::ProviderContainer* container)
+{
+    delete m_inputs;
+    m_inputs = new AppInputs(container, false, this);
+    connect(m_inputs, &AppInputs::changed, this, &BatchEditNotifier::restartWatch);
+    restartWatch();
+}
+
+QVariant BatchEditNotifier::initialBookId() const { return variantOf(m_pageBookId); }
+
+void BatchEditNotifier::setInitialBookId(const QVariant& v)
+{
+    if (m_pageBookTaken)
+        return;
+    m_pageBookTaken = true;
+    m_pageBookId = optionalId(v);
+    restartWatch();
+    emit changed();
+}
+
+void BatchEditNotifier::setSearchText(const QString& text)
+{
+    if (text == m_search)
+        return;
+    m_search = text;
+    rebuildRows();
+    emit changed();
+}
+
+void BatchEditNotifier::restartWatch()
+{
+    std::shared_ptr<db::AppDatabase> db = m_inputs ? m_inputs->database() : nullptr;
+    if (!db)
+        return;
+    BatchQuery q;
+    q.pageBookId = m_pageBookId;
+    q.currentBookId = m_inputs->currentBookId();
+    if (db == m_db && m_query && *m_query == q && m_watch)
+        return;
+    m_db = db;
+    m_query = q;
+    QPointer<BatchEditNotifier> self = this;
+    m_watch = db->watch([q](db::Connection& c) { return readBatchSnapshot(c, q); },
+                        [self](BatchSnapshot s) {
+                            if (!self || !self->m_query || !(s.query == *self->m_query))
+                                return;
+                            self->m_error.clear();
+                            self->m_snapshot = std::move(s);
+                            self->rebuildRows();
+                            emit self->changed();
+                            emit self->selectionChanged();
+                            emit self->snapshotApplied();
+                        },
+                        [self](std::exception_ptr e) {
+                            if (!self)
+                                return;
+                            self->m_error = self->failureMessage(e);
+                            emit self->changed();
+                        },
+                        batchSnapshotTables());
+}
+
+void BatchEditNotifier::rebuildRows()
+{
+    m_visible.clear();
+    QVariantList rows;
+    if (m_snapshot) {
+        for (size_t i = 0; i < m_snapshot->records.size(); ++i) {
+            const BatchRecordDescription& d = m_snapshot->descriptions[i];
+            if (!batchDescriptionMatches(d, m_search))
+                continue;
+            m_visible.push_back(int(i));
+            rows.append(QVariantMap{{QStringLiteral("recordId"), m_snapshot->records[i].recordId},
+                                    {QStringLiteral("title"), d.title},
+                                    {QStringLiteral("subtitle"), d.subtitle},
+                                    {QStringLiteral("amountText"), d.amountText}});
+        }
+    }
+    if (rows != m_rows) {
+        m_rows = rows;
+        emit rowsChanged();
+    }
+}
+
+QString BatchEditNotifier::bookName() const
+{
+    if (!m_snapshot || !m_snapshot->bookId)
+        return {};
+    for (const auto& b : m_snapshot->books) {
+        if (b.id == *m_snapshot->bookId)
+            return b.name;
+    }
+    return {};
+}
+
+bool BatchEditNotifier::bookHighlighted() const
+{
+    return m_snapshot && m_snapshot->bookId && m_inputs
+           && *m_snapshot->bookId != m_inputs->currentBookId().value_or(kDefaultBookId);
+}
+
+QVariant BatchEditNotifier::bookId() const { return m_snapshot ? variantOf(m_snapshot->bookId) : QVariant(); }
+
+QVariantList BatchEditNotifier::bookOptions() const
+{
+    QVariantList out;
+    if (m_snapshot) {
+        for (const auto& b : m_snapshot->books)
+            out.append(option(b.id, b.name));
+    }
+    return out;
+}
+
+std::vector<db::LedgerRecord> BatchEditNotifier::selectedRecords() const
+{
+    std::vector<db::LedgerRecord> out;
+    if (!m_snapshot || m_selected.isEmpty())
+        return out;
+    const QSet<QString> ticked(m_selected.begin(), m_selected.end());
+    for (const auto& r : m_snapshot->records) {
+        if (ticked.contains(r.recordId))
+            out.push_back(r);
+    }
+    return out;
+}
+
+std::vector<db::LedgerRecord> BatchEditNotifier::visibleRecords() const
+{
+    std::vector<db::LedgerRecord> out;
+    if (!m_snapshot)
+        return out;
+    out.reserve(m_visible.size());
+    for (int i : m_visible)
+        out.push_back(m_snapshot->records[size_t(i)]);
+    return out;
+}
+
+QStringList BatchEditNotifier::selectedIdsSorted() const
+{
+    QStringList ids;
+    for (const auto& r : selectedRecords())
+        ids.append(r.recordId);
+    ids.sort();
+    return ids;
+}
+
+void BatchEditNotifier::setTicked(const QString& recordId, bool ticked)
+{
+    if (m_busy || ticked == m_selected.contains(recordId))
+        return;
+    if (ticked)
+        m_selected.append(recordId);
+    else
+        m_selected.removeAll(recordId);
+    emit selectionChanged();
+}
+
+void BatchEditNotifier::tickAll()
+{
+    if (m_busy || !m_snapshot)
+        return;
+    m_selected = tickAllVisible(visibleRecords(), m_selected, m_snapshot->locks);
+    emit selectionChanged();
+}
+
+void BatchEditNotifier::invert()
+{
+    if (m_busy || !m_snapshot)
+        return;
+    m_selected = invertVisible(visibleRecords(), m_selected);
+    emit selectionChanged();
+}
+
+void BatchEditNotifier::chooseBook(const QVariant& bookId)
+{
+    const std::optional<qint64> id = optionalId(bookId);
+    if (m_busy || !id)
+        return;
+    m_pageBookTaken = true;
+    m_pageBookId = id;
+    m_selected.clear();
+    restartWatch();
+    emit changed();
+    emit selectionChanged();
+}
+
+QString BatchEditNotifier::editRefusal() const
+{
+    if (!m_snapshot)
+        return {};
+    return firstBatchEditRefusal(selectedRecords(), m_snapshot->locks).value_or(QString());
+}
+
+BatchEditSheet* BatchEditNotifier::openSheet()
+{
+    if (!m_snapshot || m_busy)
+        return nullptr;
+    std::vector<db::LedgerRecord> records = selectedRecords();
+    if (records.empty() || !editRefusal().isEmpty())
+        return nullptr;
+    BatchSheetInputs in;
+    in.bookId = m_snapshot->bookId;
+    in.books = m_snapshot->books;
+    in.accounts = m_snapshot->accounts;
+    in.categories = m_snapshot->categories;
+    in.bindings = m_snapshot->bindings;
+    in.records = std::move(records);
+    return new BatchEditSheet(std::move(in), m_snapshot->tags, this);
+}
+
+void BatchEditNotifier::closeSheet(BatchEditSheet* sheet)
+{
+    if (sheet && sheet->parent() == this)
+        sheet->deleteLater();
+}
+
+void BatchEditNotifier::applySheet(BatchEditSheet* sheet)
+{
+    if (!sheet || sheet->parent() != this)
+        return;
+    const BatchEditPatch patch = sheet->patch();
+    sheet->deleteLater();
+    applyPatch(patch);
+}
+
+QCoro::Task<> BatchEditNotifier::applyPatch(BatchEditPatch patch)
+{
+    if (m_busy || !m_db || !patch.hasChanges())
+        co_return;
+    const QStringList ids = selectedIdsSorted();
+    if (ids.isEmpty())
+        co_return;
+    QPointer<BatchEditNotifier> self = this;
+    m_busy = true;
+    emit changed();
+    nlohmann::ordered_json idList = nlohmann::ordered_json::array();
+    for (const QString& id : ids)
+        idList.push_back(id.toStdString());
+    const QString commandId = m_commandIds.forPayload(
+        nlohmann::ordered_json::array({"ui-batch-edit", idList, patch.toPayloadJson()}));
+    BatchRecordService service(m_db);
+    try {
+        const BatchEditResult result = co_await service.batchEdit(commandId, ids, patch);
+        if (!self)
+            co_return;
+        // A later edit with the same content is a new submission.
+        m_commandIds = ui::CommandIds();
+        m_selected.clear();
+        emit selectionChanged();
+        emit message(QStringLiteral("已批量更新 %1 笔账单").arg(result.updatedRecordCount));
+    } catch (...) {
+        if (!self)
+            co_return;
+        emit message(failureMessage(std::current_exception()));
+    }
+    m_busy = false;
+    emit changed();
+}
+
+QString BatchEditNotifier::deleteRefusal() const
+{
+    if (!m_snapshot)
+        return {};
+    for (const auto& r : selectedRecords()) {
+        if (const auto reason = planDeleteLockReason(r.recordId, r.installment, m_snapshot->locks))
+            return *reason;
+    }
+    return {};
+}
+
+QString BatchEditNotifier::deleteQuestion() const
+{
+    return QStringLiteral("将永久删除已选中的 %1 笔账单（含关联转账手续费及退款/报销子记录），"
+                          "并自动回冲关联账户余额。此操作不可撤销。")
+        .arg(selectedRecords().size());
+}
+
+void BatchEditNotifier::deleteSelected() { deleteTicked(); }
+
+QCoro::Task<> BatchEditNotifier::deleteTicked()
+{
+    if (m_busy || !m_db)
+        co_return;
+    QStringList ids;
+    for (const auto& r : selectedRecords())
+        ids.append(r.recordId);
+    if (ids.isEmpty())
+        co_return;
+    QStringList sorted = ids;
+    sorted.sort();
+    QPointer<BatchEditNotifier> self = this;
+    m_busy = true;
+    emit changed();
+    nlohmann::ordered_json idList = nlohmann::ordered_json::array();
+    for (const QString& id : sorted)
+        idList.push_back(id.toStdString());
+    const QString commandId = m_commandIds.forPayload(nlohmann::ordered_json::array({"ui-batch-delete", idList}));
+    BatchRecordService service(m_db);
+    try {
+        const BatchDeleteResult result = co_await service.batchDelete(commandId, ids);
+        if (!self)
+            co_return;
+        m_commandIds = ui::CommandIds();
+        for (const QString& id : ids)
+            m_selected.removeAll(id);
+        emit selectionChanged();
+        emit message(QStringLiteral("已删除 %1 笔账单（共清理 %2 条记录）")
+                         .arg(result.deletedPrimaryCount)
+                         .arg(result.deletedTotalRowCount));
+    } catch (...) {
+        if (!self)
+            co_return;
+        emit message(failureMessage(std::current_exception()));
+    }
+    m_busy = false;
+    emit changed();
+}
+
+QString BatchEditNotifier::failureMessage(std::exception_ptr e) const
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const Failure& f) {
+        return f.message();
+    } catch (...) {
+        return kGenericErrorMessage;
+    }
+}
+
+} // namespace zm

@@ -1,0 +1,323 @@
+// The record lists on screen over a seeded database: the search screen pages
+// by 50, finds a keyword holding "%" literally, bounds amounts exactly and
+// never lists reimbursement receipts; the batch edit screen refuses to delete
+// an instalment period covered by an early settlement and changes the ticked
+// records through its patch sheet.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
+// under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
+#include "screens/screen_app.h"
+#include "app/providers.h"
+#include "data/db/connection.h"
+#include "domain/ledger/record_types.h"
+#include "features/common/adaptive.h"
+#include "features/batch/batch_edit_notifier.h"
+#include "features/search/search_notifier.h"
+
+#include <QDateTime>
+
+using namespace zm;
+using zm::screens::findItem;
+using zm::screens::shownOnScreen;
+
+namespace {
+
+const qint64 kBase = QDateTime(QDate(2024, 3, 1), QTime(9, 0), Qt::LocalTime).toMSecsSinceEpoch();
+constexpr qint64 kHour = 3600 * 1000;
+
+struct SeedRecord {
+    QString id;
+    qint64 type;
+    qint64 moneyMinor;
+    QString remark;
+    qint64 time;
+    std::optional<QString> installment;
+};
+
+} // namespace
+
+class RecordListsScreenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        screens::clearApplicationData();
+        m_shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    }
+
+    void init()
+    {
+        screens::clearApplicationData();
+        m_window = screens::startApplication(m_owner, m_engine, m_parts);
+        QVERIFY(m_window);
+        m_window->resize(1280, 800);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 1280);
+    }
+
+    void cleanup() { screens::closeApplication(m_parts, m_engine, m_owner); }
+
+    void cleanupTestCase() { screens::clearApplicationData(); }
+
+    void searchPagesFindsPercentLiterallyAndBoundsAmounts()
+    {
+        // Sixty expenses of 12.00 … 12.59 (the newest the largest), two with
+        // the remarks the keyword must tell apart, and a reimbursement
+        // receipt that shares the first remark.
+        std::vector<SeedRecord> seed;
+        for (int k = 0; k < 60; ++k) {
+            const QString remark = k == 0   ? QStringLiteral("100%返现")
+                                   : k == 1 ? QStringLiteral("1000元")
+                                            : QStringLiteral("记录%1").arg(k);
+            seed.push_back({QStringLiteral("s-%1").arg(k), RecordType::expense, 1200 + k, remark, kBase + k * kHour, {}});
+        }
+        seed.push_back({QStringLiteral("receipt"), RecordType::reimbursementReceipt, 1260, QStringLiteral("100%返现"),
+                        kBase + 70 * kHour, {}});
+        insertRecords(seed);
+
+        m_parts.scope->router()->push(QStringLiteral("/search"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("search-keyword-field"), 10000);
+        auto* vm = findNotifier<SearchNotifier>("search-page");
+        QVERIFY(vm);
+        QTRY_COMPARE_WITH_TIMEOUT(vm->recordCount(), 50, 10000);
+        QTRY_VERIFY(shownOnScreen(scrolledTo("search-results", "search-load-more")));
+        saveShot(QStringLiteral("search-1280x800"));
+
+        click("search-load-more");
+        QTRY_COMPARE(vm->recordCount(), 60);
+        QTRY_VERIFY(!item("search-load-more"));
+
+        // Typed key by key; "%" comes with Shift as on a real keyboard.
+        click("search-keyword-field");
+        typeKeys(QStringLiteral("100%"));
+        QTRY_COMPARE(vm->keyword(), QStringLiteral("100%"));
+        QTRY_COMPARE(vm->recordCount(), 1);
+        QTRY_VERIFY(item("search-record-s-0"));
+        QVERIFY(!item("search-record-s-1"));
+        QVERIFY(!item("search-record-receipt"));
+
+        // Clear the keyword, open the filters and type the bounds.
+        click("search-keyword-field-clear");
+        QTRY_COMPARE(vm->keyword(), QString());
+        QVERIFY(!item("search-filter-dot"));
+        click("search-filter-toggle");
+        QTRY_VERIFY(item("search-min-amount"));
+        click("search-min-amount");
+        typeKeys(QStringLiteral("12.5"));
+        QTRY_COMPARE(vm->minimumText(), QStringLiteral("12.5"));
+        QCOMPARE(vm->filter().minBaseMinor, std::optional<BigInt>(BigInt(1250)));
+        QTRY_COMPARE(vm->recordCount(), 10); // 12.50 … 12.59
+        QVERIFY(item("search-filter-dot"));
+
+        typeKeys(QStringLiteral("\b\b\b\b12.345"));
+        QTRY_COMPARE(vm->minimumText(), QStringLiteral("12.345"));
+        QCOMPARE(vm->filter().minBaseMinor, std::nullopt);
+        QTRY_COMPARE(vm->recordCount(), 60); // the limit only grows
+        QVERIFY(item("search-filter-dot"));
+        QVERIFY(!item("search-record-receipt"));
+    }
+
+    void batchDeleteOfSettledInstalmentPeriodIsRefused()
+    {
+        // Plan 7 was settled early from period 5 on.
+        awaitWrite([](db::Connection& c) {
+            c.execute(QStringLiteral("INSERT INTO installment (id, name, principal_minor, periods, charge_minor, "
+                                     "charge_way, remainder_in, cal_way, start_date, asset_id, next_period, "
+                                     "next_period_date, book_id, create_date, exi) VALUES (7, '手机', 600000, 12, 0, "
+                                     "0, 0, 0, 0, -1, 6, 0, 1, 0, '{\"settled_early\":true,\"settled_period\":5}')"));
+        });
+        insertRecords({{QStringLiteral("i-4"), RecordType::installmentPrincipal, 50000, QStringLiteral("第4期"),
+                        kBase, QStringLiteral("7-4")},
+                       {QStringLiteral("i-5"), RecordType::installmentPrincipal, 50000, QStringLiteral("第5期"),
+                        kBase + kHour, QStringLiteral("7-5")},
+                       {QStringLiteral("e-1"), RecordType::expense, 3200, QStringLiteral("午饭"), kBase + 2 * kHour, {}}});
+
+        m_parts.scope->router()->push(QStringLiteral("/records/batch"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("batch-item-i-5"), 10000);
+        auto* vm = findNotifier<BatchEditNotifier>("batch-edit-page");
+        QVERIFY(vm);
+        click("batch-item-i-5");
+        QTRY_COMPARE(vm->selectedCount(), 1);
+        QCOMPARE(item("batch-selected-count")->property("text").toString(), QStringLiteral("已选 1 笔"));
+
+        click("batch-delete-btn");
+        QTRY_COMPARE(snackText(), QStringLiteral("提前结清生成的分期账单不支持直接删除，请前往分期详情管理"));
+        QVERIFY(!item("zorvel-confirm-ok"));
+        QCOMPARE(recordIds(), (QStringList{QStringLiteral("e-1"), QStringLiteral("i-4"), QStringLiteral("i-5")}));
+        QCOMPARE(vm->selectedCount(), 1); // the ticks stay
+
+        // The period before the settlement goes through the confirmation.
+        click("batch-item-i-5");
+        click("batch-item-i-4");
+        QTRY_COMPARE(vm->selectedIds(), QStringList{QStringLiteral("i-4")});
+        click("batch-delete-btn");
+        QTRY_VERIFY(item("zorvel-confirm-ok"));
+        QCOMPARE(item("zorvel-confirm-title")->property("text").toString(), QStringLiteral("确认批量删除"));
+        click("zorvel-confirm-ok");
+        QTRY_COMPARE(recordIds(), (QStringList{QStringLiteral("e-1"), QStringLiteral("i-5")}));
+        QTRY_COMPARE(snackText(), QStringLiteral("已删除 1 笔账单（共清理 1 条记录）"));
+        QTRY_COMPARE(vm->selectedCount(), 0);
+    }
+
+    void batchEditChangesTheTickedRecords()
+    {
+        insertRecords({{QStringLiteral("r-1"), RecordType::expense, 1500, QStringLiteral("早餐"), kBase, {}},
+                       {QStringLiteral("r-2"), RecordType::expense, 2600, QStringLiteral("午饭"), kBase + kHour, {}},
+                       {QStringLiteral("r-3"), RecordType::expense, 4800, QStringLiteral("晚饭"), kBase + 2 * kHour, {}}});
+
+        m_parts.scope->router()->push(QStringLiteral("/records/batch"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("batch-item-r-3"), 10000);
+        auto* vm = findNotifier<BatchEditNotifier>("batch-edit-page");
+        QVERIFY(vm);
+        click("batch-item-r-1");
+        click("batch-item-r-3");
+        QTRY_COMPARE(vm->selectedCount(), 2);
+        saveShot(QStringLiteral("batch-edit-1280x800"));
+
+        click("batch-open-edit-btn");
+        QTRY_VERIFY(item("batch-apply-edit-btn"));
+        QCOMPARE(item("batch-sheet-title")->property("text").toString(), QStringLiteral("批量修改 2 笔账单"));
+        // Nothing chosen yet: the sheet stays open with its hint.
+        click("batch-apply-edit-btn");
+        QTRY_COMPARE(snackText(), QStringLiteral("请至少选择一项要修改的内容"));
+        QVERIFY(item("batch-apply-edit-btn"));
+
+        click("batch-exclude-budget-row-on");
+        saveShot(QStringLiteral("batch-edit-sheet-1280x800"));
+        click("batch-apply-edit-btn");
+        QTRY_COMPARE(excludedFromBudget(), (QStringList{QStringLiteral("r-1"), QStringLiteral("r-3")}));
+        QTRY_COMPARE(snackText(), QStringLiteral("已批量更新 2 笔账单"));
+        QTRY_COMPARE(vm->selectedCount(), 0);
+        QVERIFY(!item("batch-apply-edit-btn"));
+
+        // The same change again on the same records is a new submission: it
+        // runs (and reports) again rather than replaying the first one.
+        awaitWrite([](db::Connection& c) { c.execute(QStringLiteral("UPDATE record SET exclude_budget = 0")); });
+        QTRY_COMPARE(excludedFromBudget(), QStringList());
+        click("batch-item-r-1");
+        click("batch-item-r-3");
+        QTRY_COMPARE(vm->selectedCount(), 2);
+        click("batch-open-edit-btn");
+        QTRY_VERIFY(item("batch-apply-edit-btn"));
+        click("batch-exclude-budget-row-on");
+        click("batch-apply-edit-btn");
+        QTRY_COMPARE(excludedFromBudget(), (QStringList{QStringLiteral("r-1"), QStringLiteral("r-3")}));
+    }
+
+private:
+    QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
+
+    void click(const char* name)
+    {
+        QQuickItem* target = item(name);
+        QVERIFY2(target, name);
+        screens::clickItem(m_window, target);
+    }
+
+    // The view model declared inside the page named `pageName`.
+    template <typename T>
+    T* findNotifier(const char* pageName)
+    {
+        QQuickItem* page = item(pageName);
+        return page ? page->findChild<T*>() : nullptr;
+    }
+
+    // The item `name` after scrolling the list `listName` to its end.
+    QQuickItem* scrolledTo(const char* listName, const char* name)
+    {
+        if (QQuickItem* list = item(listName))
+            QMetaObject::invokeMethod(list, "positionViewAtEnd");
+        return item(name);
+    }
+
+    // One key press per character, with the key code and text a keyboard
+    // sends ("\b" is Backspace; "%" comes with Shift).
+    void typeKeys(const QString& text)
+    {
+        for (const QChar ch : text) {
+            if (ch == QLatin1Char('\b')) {
+                QTest::keyClick(m_window, Qt::Key_Backspace);
+                continue;
+            }
+            Qt::Key key = Qt::Key_unknown;
+            Qt::KeyboardModifiers mods;
+            if (ch.isDigit())
+                key = Qt::Key(Qt::Key_0 + ch.digitValue());
+            else if (ch == QLatin1Char('.'))
+                key = Qt::Key_Period;
+            else if (ch == QLatin1Char('%')) {
+                key = Qt::Key_Percent;
+                mods = Qt::ShiftModifier;
+            }
+            QTest::sendKeyEvent(QTest::Press, m_window, key, QString(ch), mods);
+            QTest::sendKeyEvent(QTest::Release, m_window, key, QString(ch), mods);
+        }
+    }
+
+    // The text of the snack bar showing now; empty when none shows.
+    QString snackText()
+    {
+        QQuickItem* label = item("snack-bar-text");
+        return label ? label->property("text").toString() : QString();
+    }
+
+    DatabasePtr database() { return screens::awaitTask(m_parts.scope->container()->read(databaseProvider)); }
+
+    void awaitWrite(std::function<void(db::Connection&)> fn)
+    {
+        screens::awaitTask(database()->write([fn](db::Connection& c) {
+            fn(c);
+            return 0;
+        }));
+    }
+
+    void insertRecords(const std::vector<SeedRecord>& records)
+    {
+        awaitWrite([records](db::Connection& c) {
+            qint64 category = -1;
+            c.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 0 "
+                                        "ORDER BY sort, id LIMIT 1"),
+                         {}, [&category](const db::RowCursor& row) { category = row.integer(0); });
+            for (const SeedRecord& r : records) {
+                c.execute(QStringLiteral("INSERT INTO record (record_id, type, money_minor, remark, record_time, "
+                                         "record_cat_id, account_book_id, installment, create_date) "
+                                         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, ?5)"),
+                          {db::SqlValue(r.id), db::SqlValue(r.type), db::SqlValue(r.moneyMinor), db::SqlValue(r.remark),
+                           db::SqlValue(r.time), db::SqlValue(category),
+                           r.installment ? db::SqlValue(*r.installment) : db::SqlValue()});
+            }
+        });
+    }
+
+    QStringList idsWhere(const QString& condition)
+    {
+        return screens::awaitTask(database()->read([condition](db::Connection& c) {
+            QStringList ids;
+            c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE %1 ORDER BY record_id").arg(condition), {},
+                         [&ids](const db::RowCursor& row) { ids.append(row.text(0)); });
+            return ids;
+        }));
+    }
+    QStringList recordIds() { return idsWhere(QStringLiteral("1")); }
+    QStringList excludedFromBudget() { return idsWhere(QStringLiteral("exclude_budget = 1")); }
+
+    void saveShot(const QString& name)
+    {
+        if (m_shots.isEmpty())
+            return;
+        QTest::qWait(300);
+        QDir().mkpath(m_shots);
+        QVERIFY(m_window->grabWindow().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    QObject* m_owner = nullptr;
+    QQmlApplicationEngine* m_engine = nullptr;
+    QQuickWindow* m_window = nullptr;
+    AppParts m_parts;
+    QString m_shots;
+};
+
+QTEST_MAIN(RecordListsScreenTest)
+#include "record_lists_screen_test.moc"
