@@ -1,9 +1,11 @@
 #include "app/app_root.h"
 
+#include "app/shell_messages.h"
 #include "features/common/app_providers.h"
 #include "features/framework/app_scope.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QEvent>
 #include <QQuickWindow>
 #include <QTimer>
@@ -29,10 +31,21 @@ ExternalInputs::Conditions inputConditions(fw::AppScope* scope, LifecycleSync* s
 AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     : QObject(parent), m_scope(scope), m_localDate(scope->container()),
       m_inputs(scope, inputConditions(scope, &m_sync)),
-      m_replace(scope, [this] { return m_inputs.effectiveTopRouteUri(); }, [this] { return m_sync.running(); })
+      m_replace(scope, [this] { return m_inputs.effectiveTopRouteUri(); }, [this] { return m_sync.running(); }),
+      m_messages(new ShellMessages(scope)),
+      m_backup(scope, {},
+               {[this] { return m_inputs.effectiveTopRouteUri(); },
+                [this](QString route) { m_inputs.handleLaunchRoute(route); },
+                [this]() -> QCoro::Task<> {
+                    refreshAfterDatabaseReplace(std::nullopt);
+                    co_return;
+                }})
 {
     m_localDate.refresh();
+    m_backup.setMessages(m_messages);
     m_sync.setChores({
+        LifecycleChore{QStringLiteral("backup-sync-scheduler"), ChorePhase::critical,
+                       [this](bool initialStartup) { return m_backup.resumeScheduler(initialStartup); }},
         LifecycleChore{QStringLiteral("external-inputs"), ChorePhase::catchUp,
                        [this](bool initialStartup) -> QCoro::Task<> {
                            const bool navigated = m_inputs.drainLaunchRoutes();
@@ -47,16 +60,12 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                            m_replace.cancelReminderResync();
                            co_return;
                        }},
+        LifecycleChore{QStringLiteral("desktop-widget"), ChorePhase::closing,
+                       [this](bool) { return m_backup.refreshWidgetSnapshotBestEffort(); }},
     });
     // After a replacement the settings and the current book are read again,
     // once per replacement generation.
-    m_replace.setRefreshAfterReplace([this](qint64 generation) {
-        if (!m_scope || generation <= m_refreshedGeneration)
-            return;
-        m_refreshedGeneration = generation;
-        m_scope->container()->invalidate(appSettingsProvider.id());
-        m_scope->container()->invalidate(currentBookIdProvider.id());
-    });
+    m_replace.setRefreshAfterReplace([this](qint64 generation) { refreshAfterDatabaseReplace(generation); });
     m_sync.setOnInitialCatchUpDone([this] {
         if (m_scope)
             m_scope->container()->setState(initialStartupSyncPendingProvider, false);
@@ -71,7 +80,7 @@ AppRoot::~AppRoot()
         m_scope->lifecycle()->setExitHook({});
         if (m_databaseListener)
             m_scope->container()->unlisten(m_databaseListener);
-        for (quint64 h : {m_prefsListener, m_maskSettingsListener}) {
+        for (quint64 h : {m_prefsListener, m_maskSettingsListener, m_widgetSettingsListener}) {
             if (h)
                 m_scope->container()->unlisten(h);
         }
@@ -129,6 +138,10 @@ void AppRoot::startUp()
         updateAmountMask();
     }
     scheduleStartupQuickRecordEvaluation();
+    m_widgetSettingsListener = m_scope->container()->listen(appSettingsProvider.def, [self] {
+        if (self)
+            self->onSettingsForWidget();
+    });
     m_databaseListener = m_scope->container()->listen(databaseProvider.def, [self] {
         if (self)
             self->attachDatabaseWatchers();
@@ -148,6 +161,46 @@ void AppRoot::updateAmountMask()
         m_maskTarget->setHideAssetMoney(settings.value.value<AppSettings>().hideAssetMoney());
     if (prefs.hasValue)
         m_maskTarget->setHiddenAmountAssetIds(prefs.value.value<AssetListDisplayPrefs>().hiddenAmountAssetIdSet());
+}
+
+void AppRoot::onSettingsForWidget()
+{
+    if (!m_scope)
+        return;
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(appSettingsProvider, false);
+    if (!s.hasValue || s.status != fw::ProviderStatus::data)
+        return;
+    const bool hide = s.value.value<AppSettings>().hideAssetMoney();
+    if (m_widgetHideAssetMoney == hide)
+        return;
+    m_widgetHideAssetMoney = hide;
+    m_backup.refreshWidgetSnapshotBestEffort();
+}
+
+void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
+{
+    if (!m_scope)
+        return;
+    fw::ProviderContainer* c = m_scope->container();
+    qint64 g = 0;
+    if (generation) {
+        g = *generation;
+    } else if (c->exists(databaseProvider.id())) {
+        const fw::ProviderSnapshot s = c->snapshot(databaseProvider, false);
+        if (s.hasValue) {
+            if (DatabasePtr database = s.value.value<DatabasePtr>())
+                g = database->databaseReplaceGeneration();
+        }
+    }
+    if (g != 0 && g <= m_refreshedGeneration)
+        return;
+    m_refreshedGeneration = std::max(m_refreshedGeneration, g);
+    MonthOffset::reset(*c, periodOffsetProvider);
+    MonthOffset::reset(*c, calendarMonthOffsetProvider);
+    for (const QString& id : {appSettingsProvider.id(), currentBookIdProvider.id(), assetListDisplayPrefsProvider.id(),
+                              currentPeriodProvider.id()})
+        c->invalidate(id);
+    emit refreshedAfterReplace(g);
 }
 
 void AppRoot::attachDatabaseWatchers()
@@ -190,8 +243,12 @@ void AppRoot::onLifecycleChanged()
 {
     if (!m_scope)
         return;
-    if (m_scope->lifecycle()->state() != fw::LifecycleState::resumed) {
+    const fw::LifecycleState state = m_scope->lifecycle()->state();
+    if (state != fw::LifecycleState::resumed) {
         ++m_backgroundGeneration;
+        // Minimised or hidden: the scheduler's backup and sync on exit.
+        if (state == fw::LifecycleState::paused)
+            m_backup.pauseScheduler();
         return;
     }
     // Back in the foreground: the date may have moved while away.
@@ -203,6 +260,9 @@ void AppRoot::onLifecycleChanged()
 QCoro::Task<> AppRoot::runExit()
 {
     QPointer<AppRoot> self = this;
+    co_await m_backup.exitScheduler();
+    if (!self)
+        co_return;
     const std::vector<std::function<QCoro::Task<>()>> steps = m_exitSteps;
     for (const auto& step : steps) {
         try {

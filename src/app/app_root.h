@@ -4,6 +4,7 @@
 // the local date current, and provides the exit hook.
 #pragma once
 
+#include "app/backup_sync_hookup.h"
 #include "app/database_replace.h"
 #include "app/external_inputs.h"
 #include "app/lifecycle_sync.h"
@@ -16,6 +17,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QQuickWindow;
@@ -37,6 +39,8 @@ public:
     LocalDateTicker& localDate() { return m_localDate; }
     ExternalInputs& externalInputs() { return m_inputs; }
     DatabaseReplaceWatcher& databaseReplace() { return m_replace; }
+    BackupSyncHookup& backupSync() { return m_backup; }
+    ShellMessages* messages() const { return m_messages; }
     qint64 backgroundGeneration() const { return m_backgroundGeneration; }
 
     // Follows the window's lifecycle and starts the start-up sequence once
@@ -50,10 +54,21 @@ public:
     // the account list's hidden accounts) from the start-up on.
     void setAmountMaskTarget(ui::AppProviders* target) { m_maskTarget = target; }
 
+    // Refreshes every cached state after the database was replaced: the
+    // month offsets go back to 0 and the app-wide data providers read again.
+    // Once per replacement generation (none: the database's current one);
+    // generation 0 always refreshes.
+    void refreshAfterDatabaseReplace(std::optional<qint64> generation);
+
     // A step of the exit, bounded by the caller; errors are swallowed.
     void addExitStep(std::function<QCoro::Task<>()> step) { m_exitSteps.push_back(std::move(step)); }
-    // Runs the exit steps in order, then closes the database when it is open.
+    // Runs the scheduler's exit work, then the exit steps in order, then
+    // closes the database when it is open.
     QCoro::Task<> runExit();
+
+signals:
+    // The cached states were refreshed for replacement generation `generation`.
+    void refreshedAfterReplace(qint64 generation);
 
 protected:
     // Pointer presses on the window mark an auto-opened start-up editor as
@@ -69,12 +84,19 @@ private:
     // is open (and again when the error view's retry reopens it).
     void attachDatabaseWatchers();
     void updateAmountMask();
+    // Pushes the widget snapshot when the settings' hideAssetMoney changed
+    // (a first value counts as a change).
+    void onSettingsForWidget();
 
     QPointer<fw::AppScope> m_scope;
     LifecycleSync m_sync;
     LocalDateTicker m_localDate;
     ExternalInputs m_inputs;
     DatabaseReplaceWatcher m_replace;
+    ShellMessages* m_messages = nullptr; // a child of the scope
+    BackupSyncHookup m_backup;
+    quint64 m_widgetSettingsListener = 0;
+    std::optional<bool> m_widgetHideAssetMoney;
     quint64 m_databaseListener = 0;
     quint64 m_prefsListener = 0;
     quint64 m_maskSettingsListener = 0;

@@ -18,12 +18,12 @@ TestCase {
         var picker = createTemporaryObject(categoryPickerComponent, testCase)
         var spy = createTemporaryObject(resultSpy, testCase, { target: picker })
         picker.openFor(0, colorText, key, name)
-        tryVerify(function() { return picker.opened })
+        tryVerify(function() { return picker.isOpen && picker.contentObject !== null })
         return { picker: picker, spy: spy }
     }
 
     function item(picker, key) {
-        var found = findChild(picker.contentItem, key) || findChild(picker.header, key)
+        var found = findChild(picker.contentObject, key)
         verify(found !== null, key)
         return found
     }
@@ -32,12 +32,16 @@ TestCase {
     function click(picker, key) {
         var target = item(picker, key)
         waitForItemPolished(target.parent)
-        waitForRendering(picker.contentItem)
+        waitForRendering(picker.contentObject)
         mouseClick(target)
     }
 
     function test_categoryPickerLegacyKeyAndColourLock() {
         var o = openCategoryPicker(null, "12", "话费")
+        // A centred dialog of the kit, at most 520 x 650.
+        verify(o.picker.isDialog)
+        compare(o.picker.popup.width, 520)
+        compare(o.picker.popup.height, 650)
         compare(o.picker.iconKey, "phone_android")
         compare(o.picker.colorHex, "#29B6F6")
         verify(!o.picker.colorLocked)
@@ -49,7 +53,7 @@ TestCase {
         click(o.picker, "visual-icon-cake")
         compare(o.picker.colorHex, "#EC407A")
         click(o.picker, "visual-picker-confirm")
-        compare(o.spy.count, 1)
+        tryCompare(o.spy, "count", 1)
         compare(o.spy.signalArguments[0][0].icon, "cake")
         compare(o.spy.signalArguments[0][0].colorHex, "#EC407A")
     }
@@ -59,15 +63,15 @@ TestCase {
         verify(o.picker.colorLocked)
         compare(o.picker.previewName, "分类预览")
         keyClick(Qt.Key_Escape)
-        tryVerify(function() { return !o.picker.visible })
-        compare(o.spy.count, 1)
-        compare(o.spy.signalArguments[0][0], null)
+        tryVerify(function() { return !o.picker.isOpen })
+        tryCompare(o.spy, "count", 1)
+        compare(o.spy.signalArguments[0][0], undefined)
     }
 
     function test_accountPickerSearchAndSections() {
         var picker = createTemporaryObject(assetPickerComponent, testCase)
         picker.openForAccount(6, "", "", "招商银行信用卡", undefined)
-        tryVerify(function() { return picker.opened })
+        tryVerify(function() { return picker.isOpen && picker.contentObject !== null })
         compare(picker.mode, "preset")
         compare(picker.iconKey, "builtin:bank.cmb")
         var sections = IconVisuals.presetSections("", picker.presetFilter, picker.accountType)
@@ -76,7 +80,7 @@ TestCase {
         search.text = "招"
         compare(picker.query, "招")
         verify(!item(picker, "asset-picker-filter-all").checked)
-        tryVerify(function() { return findChild(picker.contentItem, "visual-icon-builtin:bank.cmb") !== null })
+        tryVerify(function() { return findChild(picker.contentObject, "visual-icon-builtin:bank.cmb") !== null })
         search.text = ""
         verify(item(picker, "asset-picker-filter-all").checked)
     }
@@ -85,7 +89,7 @@ TestCase {
         var picker = createTemporaryObject(assetPickerComponent, testCase)
         var spy = createTemporaryObject(resultSpy, testCase, { target: picker })
         picker.openForAccount(0, "", "", "微信钱包", undefined)
-        tryVerify(function() { return picker.opened })
+        tryVerify(function() { return picker.isOpen && picker.contentObject !== null })
         click(picker, "asset-picker-mode-text")
         compare(picker.mode, "text")
         var field = item(picker, "asset-picker-custom-text-input")
@@ -100,7 +104,7 @@ TestCase {
         compare(picker.mode, "image")
         verify(item(picker, "asset-picker-upload-image-btn").visible)
         click(picker, "visual-picker-confirm")
-        compare(spy.count, 1)
+        tryCompare(spy, "count", 1)
         compare(spy.signalArguments[0][0].icon, "wechat_pay")
     }
 
@@ -108,13 +112,39 @@ TestCase {
         var picker = createTemporaryObject(assetPickerComponent, testCase)
         var spy = createTemporaryObject(resultSpy, testCase, { target: picker })
         picker.openForBankCard(1, "", "", "")
-        tryVerify(function() { return picker.opened })
+        tryVerify(function() { return picker.isOpen && picker.contentObject !== null })
         compare(picker.previewName, "信用卡预览")
         compare(picker.presetFilter, "banks")
-        compare(findChild(picker.contentItem, "asset-picker-mode-image"), null)
+        compare(findChild(picker.contentObject, "asset-picker-mode-image"), null)
         click(picker, "bank-card-picker-reset-auto")
-        compare(spy.count, 1)
+        tryCompare(spy, "count", 1)
         compare(spy.signalArguments[0][0].icon, "")
         compare(spy.signalArguments[0][0].colorHex, "")
+    }
+
+    function test_pickersOpenAsBottomSheetsOnPhoneSizedWindows() {
+        const savedWidth = Adaptive.windowWidth, savedHeight = Adaptive.windowHeight, savedOverride = Adaptive.desktopOverride
+        Adaptive.desktopOverride = false
+        Adaptive.windowWidth = 400
+        Adaptive.windowHeight = 760
+        try {
+            var picker = createTemporaryObject(assetPickerComponent, testCase)
+            var spy = createTemporaryObject(resultSpy, testCase, { target: picker })
+            picker.openForAccount(0, "#123456", "", "工资卡", undefined)
+            tryVerify(function() { return picker.isOpen && picker.contentObject !== null })
+            verify(!picker.isDialog)
+            verify(picker.popup.height <= picker.popup.parent.height * 0.86 + 1)
+            // No close button in a sheet; the preview and confirm are there.
+            verify(!item(picker, "visual-picker-close").visible)
+            verify(picker.colorLocked)
+            click(picker, "visual-picker-confirm")
+            tryCompare(spy, "count", 1)
+            compare(spy.signalArguments[0][0].colorHex, "#123456")
+            verify(!picker.isOpen)
+        } finally {
+            Adaptive.desktopOverride = savedOverride
+            Adaptive.windowWidth = savedWidth
+            Adaptive.windowHeight = savedHeight
+        }
     }
 }

@@ -1,14 +1,20 @@
 // The application shell on screen: the desktop sidebar at 1280 x 800, the
 // rail at 900, the narrow shell with its bottom bar at 600 x 900; branch
 // switches keep each branch's stack; a desktop dialog route opens centred and
-// closes with Escape; unknown locations show the not-found page; closing the
-// window runs the exit and quits within its bound.
+// closes with Escape; unknown locations show the not-found page; the pins
+// sheet pins and unpins modules and the sidebar follows, and refuses to save
+// over an unreadable settings document; closing the window runs the exit and
+// quits within its bound.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
 #include "app/app_root.h"
 #include "app/app_setup.h"
+#include "app/providers.h"
+#include "app/shell_messages.h"
+#include "app/sidebar_pins.h"
+#include "data/db/preferences.h"
 #include "features/common/adaptive.h"
 #include "features/framework/app_scope.h"
 #include "main.h"
@@ -146,6 +152,45 @@ private slots:
         saveShot(QStringLiteral("narrow-shell"));
     }
 
+    void wideWindowWithoutTheAdaptiveWorkspaceIsFramed()
+    {
+        // A wide but short window that is neither a desktop nor a tablet.
+        m_parts.adaptive->setDesktopOverride(false);
+        resize(1200, 560);
+        QTRY_VERIFY(shownOnScreen(item("desktop_widescreen_frame")));
+        QVERIFY(shownOnScreen(item("desktop_widescreen_shell")));
+        QCOMPARE(item("desktop_widescreen_frame")->width(), 960.0);
+        QTRY_VERIFY(shownOnScreen(item("shell-bottom-bar")));
+        QVERIFY(item("shell-bottom-bar")->width() <= 960.0);
+        saveShot(QStringLiteral("widescreen-frame"));
+
+        // A desktop window uses its whole width.
+        m_parts.adaptive->setDesktopOverride(QVariant());
+        QTRY_VERIFY(!item("desktop_widescreen_frame"));
+    }
+
+    void shellMessageShowsItsActionAndCloses()
+    {
+        resize(1280, 800);
+        QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+        ShellMessages* messages = m_parts.root->messages();
+        QVERIFY(messages);
+        int acted = 0;
+        messages->showPersistent(QStringLiteral("background_sync_conflict_snackbar"),
+                                 QStringLiteral("检测到多端云同步冲突，本机快照已保护存为 conflict_*.zorvel"),
+                                 QStringLiteral("去处理"), [&acted] { ++acted; });
+        QTRY_VERIFY(shownOnScreen(item("background_sync_conflict_snackbar")));
+        saveShot(QStringLiteral("desktop-shell-message"));
+        click("shell-message-action");
+        QCOMPARE(acted, 1);
+        QTRY_VERIFY(!shownOnScreen(item("background_sync_conflict_snackbar")));
+
+        messages->showPersistent(QStringLiteral("k"), QStringLiteral("持久消息"));
+        QTRY_VERIFY(shownOnScreen(item("shell-message-close")));
+        click("shell-message-close");
+        QTRY_VERIFY(!messages->shown());
+    }
+
     void navigationIconsAreShippedGlyphs()
     {
         resize(1280, 800);
@@ -177,6 +222,58 @@ private slots:
         QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
     }
 
+    void pinsSheetPinsAndUnpinsAndTheSidebarFollows()
+    {
+        resize(1280, 800);
+        QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+        QTRY_VERIFY(shownOnScreen(item("nav-pinned-/budget")));
+        QVERIFY(!item("nav-pinned-/books"));
+
+        click("desktop-customize-pinned-nav");
+        QTRY_VERIFY(shownOnScreen(item("customize_sidebar_pins_sheet")));
+        QTRY_VERIFY(shownOnScreen(item("pin-toggle-/books")));
+        saveShot(QStringLiteral("desktop-pins-sheet"));
+
+        // Pinning a module adds it to the sheet's order and to the sidebar.
+        click("pin-toggle-/books");
+        QTRY_VERIFY(item("pinned-row-/books"));
+        QTRY_VERIFY(item("nav-pinned-/books"));
+        // Unpinning from the order removes it from the sidebar.
+        click("pin-remove-/budget");
+        QTRY_VERIFY(!item("pinned-row-/budget"));
+        QTRY_VERIFY(!item("nav-pinned-/budget"));
+        QVERIFY(!shownOnScreen(item("pins-save-error")));
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("customize_sidebar_pins_sheet")));
+        const std::optional<QString> stored = readSettingsDocument();
+        QVERIFY(stored.has_value());
+        const QStringList pins = AppSettings::parse(stored).sidebarPinnedRoutes().value_or(QStringList{});
+        QVERIFY(pins.contains(QStringLiteral("/books")));
+        QVERIFY(!pins.contains(QStringLiteral("/budget")));
+        removeSettingsDocument();
+    }
+
+    void pinsSheetRefusesToSaveOverAnUnreadableSettingsDocument()
+    {
+        resize(1280, 800);
+        QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+        const QString broken = QStringLiteral(R"({"sidebarPinnedRoutes":"not a list","hideAssetMoney":true})");
+        writeSettingsDocument(broken);
+
+        click("desktop-customize-pinned-nav");
+        QTRY_VERIFY(shownOnScreen(item("pin-toggle-/books")));
+        click("pin-toggle-/books");
+        QTRY_VERIFY(shownOnScreen(item("pins-save-error")));
+        QVERIFY(findText(item("pins-save-error"), kPinsSettingsUnreadableMessage));
+        saveShot(QStringLiteral("desktop-pins-refused"));
+        QCOMPARE(readSettingsDocument(), std::optional<QString>(broken));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("customize_sidebar_pins_sheet")));
+        QCOMPARE(readSettingsDocument(), std::optional<QString>(broken));
+        removeSettingsDocument();
+    }
+
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()
     {
         resize(1280, 800);
@@ -205,6 +302,58 @@ private:
     {
         QQuickItem* i = item(name);
         return i ? i->property("text").toString() : QString();
+    }
+
+    // Runs `work` on the application's database and waits for it. The work
+    // is handed to the database outside any coroutine: GCC 12 destroys a
+    // capturing lambda created inside a co_await expression twice.
+    void onDatabase(std::function<void(db::Connection&)> work)
+    {
+        DatabasePtr database;
+        bool opened = false;
+        auto open = [](fw::ProviderContainer* c, DatabasePtr* out, bool* finished) -> QCoro::Task<> {
+            *out = co_await c->read(databaseProvider);
+            *finished = true;
+        };
+        QCoro::Task<> opening = open(m_parts.scope->container(), &database, &opened);
+        QTRY_VERIFY_WITH_TIMEOUT(opened, 5000);
+        bool done = false;
+        auto wait = [](QCoro::Task<> task, bool* finished) -> QCoro::Task<> {
+            co_await std::move(task);
+            *finished = true;
+        };
+        QCoro::Task<> running = wait(database->run([work](db::Connection& conn) { work(conn); }), &done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+    }
+    std::optional<QString> readSettingsDocument()
+    {
+        std::optional<QString> out;
+        onDatabase([&out](db::Connection& c) { out = db::readPreference(c, QStringLiteral("app_settings")); });
+        return out;
+    }
+    void writeSettingsDocument(const QString& text)
+    {
+        onDatabase([text](db::Connection& c) {
+            c.execute(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES ('app_settings', ?1)"),
+                      {text});
+        });
+    }
+    void removeSettingsDocument()
+    {
+        onDatabase([](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM zm_preference WHERE key = 'app_settings'")); });
+    }
+    // Whether a text item under `root` shows exactly `text`.
+    static bool findText(QQuickItem* root, const QString& text)
+    {
+        if (!root)
+            return false;
+        if (root->property("text").toString() == text)
+            return true;
+        for (QQuickItem* child : root->childItems()) {
+            if (findText(child, text))
+                return true;
+        }
+        return false;
     }
 
     void resize(int w, int h)

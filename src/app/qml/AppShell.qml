@@ -3,20 +3,43 @@ import Zorvelmoor
 import Zorvelmoor.Features
 
 // The shell with its branches, and above it the routes of the root stack.
-// The shell hides while a root route shows as a page.
+// The shell hides while a root route shows as a page. Without the adaptive
+// workspace (a phone-sized window that is not a desktop) a window wider
+// than 960 shows everything in a 960-wide frame at the top centre.
 Item {
     id: shellRoot
 
-    Shell {
-        id: shell
+    readonly property bool widescreenFramed: !Adaptive.useAdaptiveWorkspace && width > 960
+
+    Rectangle {
+        objectName: shellRoot.widescreenFramed ? "desktop_widescreen_shell" : ""
         anchors.fill: parent
-        visible: Router.rootStack.topOpaqueRow < 0
-        focus: Router.rootStack.count === 0
+        visible: shellRoot.widescreenFramed
+        color: Theme.surfaceContainerLowest
     }
 
-    RouteStack {
-        anchors.fill: parent
-        model: Router.rootStack
-        focus: Router.rootStack.count > 0
+    Item {
+        id: frame
+        objectName: shellRoot.widescreenFramed ? "desktop_widescreen_frame" : ""
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: shellRoot.widescreenFramed ? 960 : parent.width
+        clip: shellRoot.widescreenFramed
+
+        Shell {
+            id: shell
+            anchors.fill: parent
+            visible: Router.rootStack.topOpaqueRow < 0
+            focus: Router.rootStack.count === 0
+        }
+
+        RouteStack {
+            anchors.fill: parent
+            model: Router.rootStack
+            focus: Router.rootStack.count > 0
+        }
     }
+
+    ShellMessageBar {}
 }
