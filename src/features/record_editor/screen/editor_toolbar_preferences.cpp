@@ -1,8 +1,7 @@
 #include "features/record_editor/screen/editor_toolbar_preferences.h"
 
 #include "data/tools/bill_attachment_service.h"
-#include "features/framework/app_data.h"
-#include "features/framework/app_scope.h"
+#include "features/record_editor/screen/app_database_start.h"
 
 #include <QPointer>
 
@@ -39,22 +38,8 @@ EditorToolbarPreferences::~EditorToolbarPreferences()
 
 void EditorToolbarPreferences::componentComplete()
 {
-    fw::AppScope* scope = fw::AppScope::of(this);
-    const fw::AppDataProviders* app = fw::appDataProviders();
-    if (!scope || !app)
-        return;
-    QPointer<EditorToolbarPreferences> self = this;
-    auto open = [](QPointer<EditorToolbarPreferences> self, fw::ProviderContainer* container,
-                   fw::Provider<std::shared_ptr<db::AppDatabase>> provider) -> QCoro::Task<> {
-        try {
-            std::shared_ptr<db::AppDatabase> database = co_await container->read(provider);
-            if (self)
-                self->start(std::move(database));
-        } catch (...) {
-            // Without a database the defaults stand.
-        }
-    };
-    open(self, scope->container(), app->database);
+    // Without a database the defaults stand.
+    startWithAppDatabase(this, [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); });
 }
 
 void EditorToolbarPreferences::start(std::shared_ptr<db::AppDatabase> database)

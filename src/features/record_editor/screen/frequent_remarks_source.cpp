@@ -2,8 +2,7 @@
 
 #include "data/queries/account_queries.h"
 #include "data/tools/template_remark_service.h"
-#include "features/framework/app_data.h"
-#include "features/framework/app_scope.h"
+#include "features/record_editor/screen/app_database_start.h"
 
 #include <QPointer>
 
@@ -15,28 +14,12 @@ FrequentRemarksSource::~FrequentRemarksSource() = default;
 
 void FrequentRemarksSource::componentComplete()
 {
-    fw::AppScope* scope = fw::AppScope::of(this);
-    const fw::AppDataProviders* app = fw::appDataProviders();
-    if (!scope || !app) {
-        m_status = Failed;
-        emit changed();
-        return;
-    }
-    QPointer<FrequentRemarksSource> self = this;
-    auto open = [](QPointer<FrequentRemarksSource> self, fw::ProviderContainer* container,
-                   fw::Provider<std::shared_ptr<db::AppDatabase>> provider) -> QCoro::Task<> {
-        try {
-            std::shared_ptr<db::AppDatabase> database = co_await container->read(provider);
-            if (self)
-                self->start(std::move(database));
-        } catch (...) {
-            if (self) {
-                self->m_status = Failed;
-                emit self->changed();
-            }
-        }
-    };
-    open(self, scope->container(), app->database);
+    startWithAppDatabase(
+        this, [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); },
+        [this] {
+            m_status = Failed;
+            emit changed();
+        });
 }
 
 void FrequentRemarksSource::start(std::shared_ptr<db::AppDatabase> database)

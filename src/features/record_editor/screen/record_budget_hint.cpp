@@ -6,8 +6,7 @@
 #include "data/queries/ledger_queries.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/rules/app_settings.h"
-#include "features/framework/app_data.h"
-#include "features/framework/app_scope.h"
+#include "features/record_editor/screen/app_database_start.h"
 #include "features/record_editor/screen/editor_screen_rules.h"
 
 #include <QPointer>
@@ -123,22 +122,8 @@ RecordBudgetHintSource::~RecordBudgetHintSource() = default;
 
 void RecordBudgetHintSource::componentComplete()
 {
-    fw::AppScope* scope = fw::AppScope::of(this);
-    const fw::AppDataProviders* app = fw::appDataProviders();
-    if (!scope || !app)
-        return;
-    QPointer<RecordBudgetHintSource> self = this;
-    auto open = [](QPointer<RecordBudgetHintSource> self, fw::ProviderContainer* container,
-                   fw::Provider<std::shared_ptr<db::AppDatabase>> provider) -> QCoro::Task<> {
-        try {
-            std::shared_ptr<db::AppDatabase> database = co_await container->read(provider);
-            if (self)
-                self->start(std::move(database));
-        } catch (...) {
-            // Without a database the bar stays out.
-        }
-    };
-    open(self, scope->container(), app->database);
+    // Without a database the bar stays out.
+    startWithAppDatabase(this, [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); });
 }
 
 void RecordBudgetHintSource::start(std::shared_ptr<db::AppDatabase> database)
