@@ -13,6 +13,8 @@
 #include "features/common/theme.h"
 #include "features/common/ui_scope.h"
 #include "features/framework/app_scope.h"
+#include "domain/rules/billing_period.h"
+#include "domain/rules/entry_preferences.h"
 #include "main.h"
 
 #include <QDir>
@@ -64,6 +66,31 @@ QList<StoredRecord> storedRecords()
     sqlite3_finalize(st);
     sqlite3_close(db);
     return out;
+}
+
+// Runs one statement on the application's database file from a connection
+// of its own (before the editor opens, so it reads the row when it loads).
+bool execOnFile(const QString& sql, const QStringList& args = {})
+{
+    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QStringLiteral("data/zorvelmoor.sqlite"));
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK;
+    QList<QByteArray> texts;
+    for (int i = 0; ok && i < args.size(); ++i) {
+        texts.append(args[i].toUtf8());
+        ok = sqlite3_bind_text(st, i + 1, texts.last().constData(), -1, SQLITE_TRANSIENT) == SQLITE_OK;
+    }
+    ok = ok && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return ok;
 }
 
 } // namespace
@@ -187,7 +214,160 @@ private slots:
         QCOMPARE(storedRecords().constLast().remark, QStringLiteral("午饭"));
     }
 
+    void chosenRemarkChipFillsTheRemarkAndReturnsToTheAmount()
+    {
+        // Frequent remarks switched on, and one stored remark for no category.
+        const DiyToolbarConfig config = DiyToolbarConfig::defaults().setEnabled(DiyToolbarAction::frequentRemarks, true);
+        QVERIFY(execOnFile(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES (?1, ?2)"),
+                           {QStringLiteral("record_diy_toolbar"), config.encode()}));
+        QVERIFY(execOnFile(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES (?1, -1, 4)"),
+                           {QStringLiteral("地铁通勤")}));
+        openEditor();
+        click(QStringLiteral("desktop-toggle-remarks"));
+        QQuickItem* panel = item("editor-frequent-remarks-panel");
+        QTRY_VERIFY(shownOnScreen(panel));
+        QQuickItem* chips = item("frequent_remark_chips");
+        QTRY_VERIFY(chips && shownOnScreen(chips));
+        QQuickItem* chip = nullptr;
+        QTRY_VERIFY((chip = chipWithText(QStringLiteral("地铁通勤"))) != nullptr);
+        saveShot(QStringLiteral("record-editor-remarks"));
+        const QPointF centre = chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2));
+        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        QTRY_COMPARE(item("remark")->property("text").toString(), QStringLiteral("地铁通勤"));
+        QTRY_VERIFY(!shownOnScreen(item("editor-frequent-remarks-panel")));
+        QTRY_VERIFY(item("amount")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+    }
+
+    void budgetHintBarShowsTheMonthsTotalBudget()
+    {
+        const BillingPeriod period = BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1);
+        QVERIFY(execOnFile(QStringLiteral("INSERT INTO budget (id, budget_type, record_cat_id, amount_minor, book_id, "
+                                          "section, sort, create_date) VALUES (9001, 0, -1, ?1, 1, ?2, 0, 0)"),
+                           {QStringLiteral("500000"), budgetSectionFor(BudgetMode::monthly, period)}));
+        openEditor();
+        QQuickItem* bar = item("record_budget_hint_bar");
+        QVERIFY(bar);
+        QTRY_VERIFY(shownOnScreen(bar));
+        QVERIFY(titleOf("record_budget_hint_text").startsWith(QStringLiteral("月总预算: ")));
+        // Excluding the record from budgets takes the bar away.
+        click(QStringLiteral("editor-exclude-budget-pill"));
+        QTRY_VERIFY(!shownOnScreen(item("record_budget_hint_bar")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+        QVERIFY(execOnFile(QStringLiteral("DELETE FROM budget WHERE id = 9001")));
+    }
+
+    void currencyPillOpensThePickerAndSetsTheBillCurrency()
+    {
+        // A second currency besides the seeded one.
+        QVERIFY(execOnFile(QStringLiteral("INSERT OR IGNORE INTO currency (code, name, symbol, type, rate_to_anchor, "
+                                          "anchor_code, rate_refresh_time, enable) "
+                                          "VALUES ('USD', '美元', '$', 0, '7.1', 'CNY', 0, 1)")));
+        openEditor();
+        QObject* model = editorModel();
+        QVERIFY(model);
+        QTRY_VERIFY(model->property("currencies").toList().size() >= 2);
+        click(QStringLiteral("editor-currency-pill"));
+        QTRY_VERIFY(shownOnScreen(item("desktop-currency-picker-dialog")));
+        QString other;
+        for (const QVariant& v : model->property("currencies").toList()) {
+            const QString code = v.toMap().value(QStringLiteral("code")).toString();
+            if (code != model->property("targetCurrency").toString()) {
+                other = code;
+                break;
+            }
+        }
+        QVERIFY(!other.isEmpty());
+        QTRY_VERIFY(shownOnScreen(item("currency-option-follow-account")));
+        click(QStringLiteral("currency-option-") + other);
+        QTRY_VERIFY(!shownOnScreen(item("desktop-currency-picker-dialog")));
+        QTRY_COMPARE(model->property("sourceCurrency").toString(), other);
+        QTRY_COMPARE(titleOf("editor-currency-pill"), other);
+        // Following the account again clears it.
+        click(QStringLiteral("editor-currency-pill"));
+        QTRY_VERIFY(shownOnScreen(item("currency-option-follow-account")));
+        click(QStringLiteral("currency-option-follow-account"));
+        QTRY_COMPARE(model->property("billCurrency").toString(), QString());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+    }
+
+    void narrowWindowStillCentresTheEditorOnTheDesktop()
+    {
+        // Every desktop window uses centred modals, a narrow one too.
+        m_window->resize(600, 900);
+        QTRY_COMPARE(m_window->contentItem()->width(), 600.0);
+        openEditor();
+        QQuickItem* frame = item("desktop-modal-dialog-surface");
+        QTRY_VERIFY(shownOnScreen(frame));
+        QCOMPARE(frame->width(), 552.0);
+        saveShot(QStringLiteral("record-editor-narrow"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+    }
+
+    void narrowLayoutSwitchesTheBottomPanelWithTheFocus()
+    {
+        ui::UiScope* kit = ui::UiScope::ofEngine(m_engine);
+        QVERIFY(kit);
+        m_window->resize(600, 900);
+        QTRY_COMPARE(m_window->contentItem()->width(), 600.0);
+        kit->adaptive()->setDesktopOverride(false);
+        m_parts.scope->router()->push(QStringLiteral("/record/new"));
+        QTRY_VERIFY(shownOnScreen(item("record-editor-page")));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("editor-category-grid")), 10000);
+        // A full page with the keypad in the bottom panel and no desktop bar.
+        QVERIFY(!shownOnScreen(item("desktop-modal-dialog-surface")));
+        QCOMPARE(item("record-editor-page")->width(), 600.0);
+        QQuickItem* keypad = item("record-custom-keypad");
+        QTRY_VERIFY(keypad && shownOnScreen(keypad));
+        QVERIFY(!shownOnScreen(item("desktop-editor-action-bar")));
+        click(QStringLiteral("keypad-8"));
+        QTRY_COMPARE(item("amount")->property("text").toString(), QStringLiteral("8"));
+
+        // The remark's focus gives the panel to the system keyboard; back to
+        // the keypad brings it again with the amount focused.
+        QObject* model = editorModel();
+        item("remark")->forceActiveFocus();
+        QTRY_COMPARE(model->property("bottomPanelMode").toInt(), 2);
+        QTRY_VERIFY(!shownOnScreen(item("record-custom-keypad")));
+        QMetaObject::invokeMethod(item("record-editor-page"), "activateCustomKeypad");
+        QTRY_COMPARE(model->property("bottomPanelMode").toInt(), 0);
+        QTRY_VERIFY(item("amount")->hasActiveFocus());
+        QTRY_VERIFY(shownOnScreen(item("record-custom-keypad")));
+
+        // The remarks toggle swaps the keypad for the remarks panel and back.
+        QMetaObject::invokeMethod(item("record-editor-page"), "toggleFrequentRemarksPanel");
+        QTRY_VERIFY(shownOnScreen(item("editor-frequent-remarks-panel")));
+        QVERIFY(!shownOnScreen(item("record-custom-keypad")));
+        click(QStringLiteral("editor-remarks-back-keypad-btn"));
+        QTRY_VERIFY(shownOnScreen(item("record-custom-keypad")));
+        QCOMPARE(model->property("bottomPanelMode").toInt(), 0);
+        kit->adaptive()->setDesktopOverride(QVariant());
+    }
+
 private:
+    QObject* editorModel() const
+    {
+        QObject* page = item("record-editor-page");
+        return page ? page->property("editorModel").value<QObject*>() : nullptr;
+    }
+
+    QQuickItem* chipWithText(const QString& text) const
+    {
+        QQuickItem* chips = item("frequent_remark_chips");
+        if (!chips)
+            return nullptr;
+        for (QQuickItem* child : chips->childItems()) {
+            if (child->objectName().startsWith(QStringLiteral("remark_chip_"))
+                && child->property("modelData").toMap().value(QStringLiteral("content")).toString() == text)
+                return child;
+        }
+        return nullptr;
+    }
+
     QQuickItem* item(const char* name) const { return findItem(m_window, QString::fromUtf8(name)); }
     QQuickItem* item(const QString& name) const { return findItem(m_window, name); }
 

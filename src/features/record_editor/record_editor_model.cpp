@@ -934,6 +934,23 @@ void RecordEditorModel::setRemark(const QString& text)
     notify();
 }
 
+void RecordEditorModel::replaceRemark(const QString& text)
+{
+    if (text == m_remark && !m_savedAgainBanner)
+        return;
+    m_remark = text;
+    m_savedAgainBanner = false;
+    notify();
+}
+
+void RecordEditorModel::dismissSavedBanner()
+{
+    if (!m_savedAgainBanner)
+        return;
+    m_savedAgainBanner = false;
+    notify();
+}
+
 void RecordEditorModel::setRecordTime(const QDateTime& time)
 {
     if (!time.isValid() || time == m_recordTime)

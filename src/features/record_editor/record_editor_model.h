@@ -194,6 +194,8 @@ class RecordEditorModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString targetCurrency READ targetCurrencyCode NOTIFY changed)
     Q_PROPERTY(QString sourceSymbol READ sourceSymbol NOTIFY changed)
     Q_PROPERTY(QString targetSymbol READ targetSymbol NOTIFY changed)
+    // The chosen bill currency, "" while it follows the account's.
+    Q_PROPERTY(QString billCurrency READ billCurrencyCode NOTIFY changed)
     Q_PROPERTY(QStringList tagIds READ tagIdList WRITE setTagIds NOTIFY changed)
     Q_PROPERTY(bool excludeBudget READ excludeBudget WRITE setExcludeBudget NOTIFY changed)
     Q_PROPERTY(bool excludeExIn READ excludeExIn WRITE setExcludeExIn NOTIFY changed)
@@ -279,6 +281,11 @@ public:
     // The discount dialog's result ("" = no discount).
     Q_INVOKABLE void applyDiscount(const QString& text);
     Q_INVOKABLE void toggleTag(const QString& tagId);
+    // The remark replaced from the remark panel or the clear button: the
+    // text and a hidden saved-again banner in one state change.
+    Q_INVOKABLE void replaceRemark(const QString& text);
+    // Hides the saved-again banner (its close button, a new record time).
+    Q_INVOKABLE void dismissSavedBanner();
     Q_INVOKABLE void setRecordTimeMs(qint64 ms);
     // Re-reads accounts and bindings and reconciles a new record's accounts
     // (after the account manager was opened from the picker).
@@ -393,6 +400,7 @@ public:
     QString sourceSymbol() const { return symbolForCurrency(currencies().first); }
     QString targetSymbol() const { return symbolForCurrency(currencies().second); }
     std::optional<QString> entryCurrency() const { return m_sourceCurrency; }
+    QString billCurrencyCode() const { return m_sourceCurrency.value_or(QString()); }
     QStringList tagIdList() const;
     void setTagIds(const QStringList& ids);
     bool excludeBudget() const { return m_excludeBudget; }

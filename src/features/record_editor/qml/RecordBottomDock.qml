@@ -14,6 +14,10 @@ Rectangle {
     objectName: "editor-bottom-dock"
     required property var model
     required property Item page
+    property bool desktop: Adaptive.isDesktop
+    // EditorToolbarPreferences and FrequentRemarksSource of the editor.
+    property var preferences: null
+    property var remarkSource: null
     property real panelHeight: 0
     property real keyHeight: 0
     property var chosenCategory: null
@@ -27,8 +31,18 @@ Rectangle {
     readonly property bool incomeLike: m.type === 1 || m.type === 9
     readonly property color amountColor: incomeLike ? (Theme.dark ? "#FF81C784" : "#FF2E7D32")
                                        : transfer ? Theme.primary : Theme.onSurface
-    readonly property bool remarksShown: m.desktopRemarksPanelOpen && !transfer
-    readonly property bool panelShown: panelHeight > 0 && (m.desktopKeypadPanelOpen || remarksShown)
+    // Desktop: the panels the user opened (remarks first). Narrow: the
+    // bottom panel mode (keypad, remarks, or nothing beside the system keyboard).
+    readonly property bool remarksShown: !transfer && (desktop ? m.desktopRemarksPanelOpen : m.bottomPanelMode === 1)
+    readonly property bool keypadShown: !remarksShown && (desktop ? m.desktopKeypadPanelOpen : m.bottomPanelMode === 0)
+    readonly property bool panelShown: panelHeight > 0 && (keypadShown || remarksShown)
+    function itemEnabled(key) {
+        const items = preferences ? preferences.items : []
+        for (let i = 0; i < items.length; ++i)
+            if (items[i].key === key)
+                return items[i].enabled
+        return false
+    }
 
     implicitHeight: dockColumn.implicitHeight + 14
     color: Theme.dark ? Theme.surfaceContainerLow : Theme.surfaceContainerLowest
@@ -83,7 +97,7 @@ Rectangle {
             ZorvelIcon { width: 16; height: 16; name: "check_circle_rounded"; color: Theme.primary }
             Label { Layout.fillWidth: true; text: "已保存，可继续记下一笔"; elide: Text.ElideRight
                     font.pixelSize: 13; color: Theme.primary }
-            ZorvelIconButton { size: 24; glyphSize: 16; iconName: "close"; onClicked: dock.m.dismissSavedBanner ? dock.m.dismissSavedBanner() : undefined }
+            ZorvelIconButton { size: 24; glyphSize: 16; iconName: "close"; onClicked: dock.m.dismissSavedBanner() }
         }
         Rectangle {
             visible: dock.m.errorMessage !== ""
@@ -112,7 +126,10 @@ Rectangle {
                 spacing: 8
                 Rectangle {
                     visible: dock.transfer || !dock.chosenCategory
-                    width: 28; height: 28; radius: 14
+                    Layout.preferredWidth: 28
+                    Layout.preferredHeight: 28
+                    Layout.minimumWidth: 28
+                    radius: 14
                     color: dock.transfer ? Theme.primary : Theme.alpha(Theme.onSurfaceVariant, 0.18)
                     ZorvelIcon { anchors.centerIn: parent; width: 16; height: 16
                                  name: dock.transfer ? "swap_horiz_rounded" : "category_rounded"
@@ -120,6 +137,7 @@ Rectangle {
                 }
                 CategoryIconAvatar {
                     visible: !dock.transfer && !!dock.chosenCategory
+                    Layout.minimumWidth: 28
                     size: 28
                     selected: true
                     darkTheme: Theme.dark
@@ -275,17 +293,28 @@ Rectangle {
                     background: Item {}
                     text: dock.m.remark
                     onTextEdited: dock.m.remark = text
+                    // Narrow layout: the system keyboard takes the panel's place
+                    // while the remark has the focus.
+                    onActiveFocusChanged: {
+                        if (dock.desktop)
+                            return
+                        if (activeFocus)
+                            dock.m.bottomPanelMode = 2
+                        else if (dock.m.bottomPanelMode === 2)
+                            dock.m.bottomPanelMode = 0
+                    }
                     Keys.onPressed: e => dock.page.routeKey(e, 3, remark.inputMethodComposing, 0)
                     Keys.onReleased: e => dock.page.routeKey(e, 3, remark.inputMethodComposing, 2)
                 }
                 ZorvelIconButton {
                     objectName: "editor-remark-clear-btn"
                     visible: remark.text !== ""
+                    focusPolicy: Qt.NoFocus
                     size: 28; glyphSize: 16
                     iconName: "close"
                     tip: "清空备注"
                     enabled: !dock.m.saving
-                    onClicked: dock.m.remark = ""
+                    onClicked: dock.m.replaceRemark("")
                 }
                 AbstractButton {
                     objectName: "editor-remarks-toggle-btn"
@@ -294,8 +323,8 @@ Rectangle {
                     implicitWidth: 30; implicitHeight: 30
                     enabled: !dock.m.saving
                     ToolTip.visible: hovered
-                    ToolTip.text: dock.remarksShown ? "收起常用备注" : "常用备注"
-                    onClicked: dock.toggleRemarks()
+                    ToolTip.text: dock.remarksShown ? (dock.desktop ? "收起常用备注" : "切换数字键盘") : "常用备注"
+                    onClicked: dock.page.toggleFrequentRemarksPanel()
                     contentItem: ZorvelIcon { name: dock.remarksShown ? "dialpad_rounded" : "notes_rounded"
                                               color: dock.remarksShown ? Theme.primary : Theme.onSurfaceVariant }
                 }
@@ -306,13 +335,20 @@ Rectangle {
             id: pillBar
             Layout.fillWidth: true
             model: dock.m
+            preferences: dock.preferences
             onAccountRequested: accountPicker.choose({ accounts: dock.m.accounts, selectedId: dock.m.assetId,
                                                         allowNone: true, defaultAccountId: dock.m.defaultAccountId })
-            onTimeRequested: timePicker.openDateTime(dock.m.recordTime, dock.dateWheelStyle, dock.timeDialStyle)
+            onTimeRequested: {
+                if (dock.remarkField.activeFocus)
+                    dock.page.forceActiveFocus()
+                timePicker.openDateTime(dock.m.recordTime,
+                                        dock.preferences ? dock.preferences.dateWheelStyle : false,
+                                        dock.preferences ? dock.preferences.timeDialStyle : false)
+            }
             onTagsRequested: tagPicker.open()
             onDiscountRequested: sideDialogs.openDiscount()
             onLocationRequested: sideDialogs.openLocation()
-            onCurrencyRequested: currencyMenu.popup()
+            onCurrencyRequested: currencyPicker.choose()
         }
 
         // ---- bottom panel ----
@@ -323,10 +359,11 @@ Rectangle {
             Layout.preferredHeight: dock.panelShown ? dock.panelHeight : 0
             RecordCustomKeypad {
                 anchors.fill: parent
-                visible: !dock.remarksShown
-                compact: true
-                imposedHeight: true
-                keyHeight: dock.keyHeight > 0 ? dock.keyHeight : 42
+                visible: dock.keypadShown
+                compact: dock.desktop
+                imposedHeight: dock.desktop
+                operatorLongPress: dock.desktop || dock.itemEnabled("keypad_mul_div")
+                keyHeight: dock.desktop ? (dock.keyHeight > 0 ? dock.keyHeight : 42) : 56
                 pendingOperator: dock.m.hasPendingOperator
                 canSubmit: dock.m.canSubmit
                 saving: dock.m.saving
@@ -341,13 +378,17 @@ Rectangle {
                 anchors.fill: parent
                 visible: dock.remarksShown
                 model: dock.m
-                onBack: dock.toggleRemarks()
+                source: dock.remarkSource
+                desktop: dock.desktop
+                onBack: dock.page.activateCustomKeypad()
+                onManage: dock.page.openRemarksManager()
             }
         }
 
         // ---- desktop action bar ----
         RowLayout {
             objectName: "desktop-editor-action-bar"
+            visible: dock.desktop
             Layout.fillWidth: true
             Layout.topMargin: 2
             spacing: 6
@@ -357,7 +398,7 @@ Rectangle {
                 iconName: "notes_rounded"
                 text: "常用备注"
                 selected: dock.m.desktopRemarksPanelOpen
-                onClicked: dock.toggleRemarks()
+                onClicked: dock.page.toggleFrequentRemarksPanel()
             }
             EditorToggleChip {
                 objectName: "desktop-toggle-keypad"
@@ -393,21 +434,18 @@ Rectangle {
         }
     }
 
-    function toggleRemarks() {
-        if (m.saving) return
-        const open = !m.desktopRemarksPanelOpen
-        m.desktopRemarksPanelOpen = open
-        if (open) m.desktopKeypadPanelOpen = false
-        else page.focusAmount()
-    }
-
     // ---- pickers ----
-    property bool dateWheelStyle: false
-    property bool timeDialStyle: false
     RecordDateTimeDialog {
         id: timePicker
-        onStyleChanged: (dw, td) => { dock.dateWheelStyle = dw; dock.timeDialStyle = td }
-        onFinished: r => { if (r) dock.m.recordTime = r.dateTime; dock.page.focusAmount() }
+        onStyleChanged: (dw, td) => { if (dock.preferences) dock.preferences.storeStyles(dw, td) }
+        onFinished: r => {
+            if (r) {
+                dock.m.recordTime = r.dateTime
+                dock.m.dismissSavedBanner()
+            }
+            if (!dock.remarkField.activeFocus && dock.m.bottomPanelMode !== 1)
+                dock.page.activateCustomKeypad()
+        }
     }
     ZorvelAccountPicker {
         id: accountPicker
@@ -427,23 +465,9 @@ Rectangle {
         model: dock.m
         onClosed: dock.page.focusAmount()
     }
-    Menu {
-        id: currencyMenu
-        MenuItem {
-            objectName: "currency-option-follow-account"
-            text: "跟随账户币种"
-            onTriggered: dock.m.selectSourceCurrency("")
-        }
-        Instantiator {
-            model: dock.m.currencies
-            delegate: MenuItem {
-                required property var modelData
-                objectName: "currency-option-" + modelData.code
-                text: modelData.code + " · " + modelData.name
-                onTriggered: dock.m.selectSourceCurrency(modelData.code)
-            }
-            onObjectAdded: (i, o) => currencyMenu.insertItem(i + 1, o)
-            onObjectRemoved: (i, o) => currencyMenu.removeItem(o)
-        }
+    CurrencyPickerDialog {
+        id: currencyPicker
+        model: dock.m
+        onFinished: dock.page.focusAmount()
     }
 }

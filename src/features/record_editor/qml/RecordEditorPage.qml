@@ -42,6 +42,75 @@ FocusScope {
         onSaveFinished: id => { if (id !== "") Qt.callLater(page.focusAmount) }
     }
 
+    // The record-entry preferences (pill order, picker styles), the remark
+    // chips and the budget hint, each live.
+    EditorToolbarPreferences { id: toolbarPrefs }
+    FrequentRemarksSource {
+        id: remarkSource
+        categoryId: m.categoryId
+        showAll: m.showAllRemarks
+        categories: m.categories
+    }
+    RecordBudgetHintSource {
+        id: budgetHint
+        bookId: m.bookId
+        recordTime: m.recordTime
+        categoryId: m.categoryId
+        excludeBudget: m.excludeBudget
+        recordType: m.type
+    }
+    readonly property alias toolbarPreferences: toolbarPrefs
+    readonly property alias remarkChips: remarkSource
+    readonly property alias budgetHintSource: budgetHint
+
+    // Back to the keypad: the remark field gives up the focus; on desktop the
+    // remarks panel closes and the amount field takes the focus (again after
+    // the next frame), in the narrow layout the bottom panel shows the keypad.
+    function activateCustomKeypad() {
+        if (m.saving)
+            return
+        if (remarkField.activeFocus)
+            page.forceActiveFocus()
+        if (page.desktop) {
+            if (m.desktopRemarksPanelOpen)
+                m.desktopRemarksPanelOpen = false
+            focusAmount()
+            Qt.callLater(page.focusAmount)
+            return
+        }
+        Qt.inputMethod.hide()
+        if (m.bottomPanelMode !== 0)
+            m.bottomPanelMode = 0
+        amountInput.forceActiveFocus()
+    }
+    // The remark toggle: the desktop panel opens or closes; in the narrow
+    // layout the remarks panel takes the keypad's place, or gives it back.
+    function toggleFrequentRemarksPanel() {
+        if (m.saving)
+            return
+        if (page.desktop) {
+            const open = !m.desktopRemarksPanelOpen
+            m.desktopRemarksPanelOpen = open
+            if (!open)
+                focusAmount()
+            return
+        }
+        if (m.bottomPanelMode === 1) {
+            activateCustomKeypad()
+            return
+        }
+        m.bottomPanelMode = 1
+        if (remarkField.activeFocus || amountInput.activeFocus)
+            page.forceActiveFocus()
+        Qt.inputMethod.hide()
+    }
+    // The remarks manager (the templates screen's remarks tab).
+    function openRemarksManager() {
+        if (remarkField.activeFocus)
+            page.forceActiveFocus()
+        Router.push(m.categoryId !== -1 ? "/remarks?tab=1&categoryId=" + m.categoryId : "/remarks?tab=1")
+    }
+
     function close(result) {
         if (page.route)
             Router.popKey(page.route.routeKey, result === undefined ? null : result)
@@ -185,10 +254,10 @@ FocusScope {
                     height: zones.height - 44, width: zones.width,
                     pendingOperator: m.hasPendingOperator,
                     convertedLine: m.sourceCurrency !== m.targetCurrency,
-                    budgetHintRow: false,
+                    budgetHintRow: budgetHint.shown,
                     savedBanner: m.savedAgainBanner, errorMessage: m.errorMessage,
                     remarksChip: m.frequentRemarksEnabled && m.type !== 2,
-                    pillCount: pills.visibleChildren.length,
+                    pillCount: pills.pillList.length,
                     attachmentStrip: m.images.length > 0,
                     keypadPanelOpen: m.desktopKeypadPanelOpen,
                     remarksPanelOpen: m.desktopRemarksPanelOpen && m.type !== 2 })
@@ -259,15 +328,28 @@ FocusScope {
                     }
                 }
 
+                readonly property var narrowSplit: EditorScreen.narrowDockLayout(zones.height - 44, 0, 0)
+
+                RecordBudgetHintBar {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.bottomMargin: shown ? 6 : 0
+                    source: budgetHint
+                }
+
                 // ---- bottom dock ----
                 RecordBottomDock {
                     id: dock
                     Layout.fillWidth: true
-                    Layout.maximumHeight: zones.split.dockMaximum
+                    Layout.maximumHeight: page.desktop ? zones.split.dockMaximum : zones.narrowSplit.bottomMaximum
                     model: m
                     page: page
-                    panelHeight: zones.split.panelHeight
-                    keyHeight: zones.split.keyHeight
+                    desktop: page.desktop
+                    preferences: toolbarPrefs
+                    remarkSource: remarkSource
+                    panelHeight: page.desktop ? zones.split.panelHeight : zones.narrowSplit.keypadHeight
+                    keyHeight: page.desktop ? zones.split.keyHeight : 0
                     chosenCategory: page.chosenCategory
                     categories: m.categories
                 }

@@ -1,10 +1,12 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Features
 
 // The pills under the remark: account (not for transfers), date and time,
-// then tags, discount, place, the budget exclusion and the bill currency.
-// Each opens its picker or flips its flag through the editor model.
+// then the optional pills in the order the record-entry preferences store
+// (EditorScreen.toolbarPills decides which show and how they read). Each
+// opens its picker or flips its flag through the editor model.
 Flow {
     id: bar
     required property var model
@@ -15,89 +17,76 @@ Flow {
     signal locationRequested()
     signal currencyRequested()
 
+    // The record-entry preferences (EditorToolbarPreferences): pill order and switches.
+    property var preferences: null
+
     readonly property bool transfer: model.type === 2
     spacing: Adaptive.isDesktop ? 5 : 6
 
-    function accountName() {
+    function accountOf(id) {
         const list = model.accounts
         for (let i = 0; i < list.length; ++i)
-            if (list[i].id === model.assetId)
-                return list[i].name
-        return "不选账户"
+            if (list[i].id === id)
+                return list[i]
+        return null
     }
-    function tagLabel() {
+    function chosenTagNames() {
         const chosen = model.tagIds
         const names = []
         for (let i = 0; i < model.tags.length; ++i)
             if (chosen.indexOf(String(model.tags[i].tagId)) >= 0)
                 names.push(model.tags[i].name)
-        if (names.length === 0)
-            return "标签"
-        return names.length > 1 ? names[0] + " +" + (names.length - 1) : names[0]
+        return names
     }
-    readonly property bool hasLocation: {
-        const l = model.location
-        return !!l && ((l.name || "") !== "" || (l.simpleName || "") !== "" || l.lat !== undefined || l.lng !== undefined)
+    readonly property var pillList: {
+        const account = accountOf(model.assetId)
+        const location = model.location
+        return EditorScreen.toolbarPills({
+            type: model.type,
+            items: preferences ? preferences.items : [],
+            accountName: account ? account.name : null,
+            recordTime: model.recordTime,
+            chosenTagNames: chosenTagNames(),
+            hasTagIds: model.tagIds.length > 0,
+            imageCount: model.images.length,
+            showImages: model.showImages,
+            discountText: model.discountText,
+            amountCurrencySymbol: model.sourceSymbol,
+            locationLabel: location && location.label ? location.label : "",
+            excludeBudget: model.excludeBudget,
+            excludeExIn: model.excludeExIn,
+            currencyCount: model.currencies.length,
+            amountCurrency: model.sourceCurrency,
+            accountCurrency: model.targetCurrency
+        })
     }
 
-    EditorPill {
-        objectName: "pill-account"
-        visible: !bar.transfer
-        iconName: "account_balance_wallet_rounded"
-        text: bar.accountName()
-        active: bar.model.assetId !== -1
-        enabled: !bar.model.saving
-        onClicked: bar.accountRequested()
+    function tap(key) {
+        if (model.saving)
+            return
+        switch (key) {
+        case "asset": accountRequested(); break
+        case "editor-date-pill": timeRequested(); break
+        case "editor-tags-pill": tagsRequested(); break
+        case "editor-images-pill": model.showImages = !model.showImages; break
+        case "editor-discount-pill": discountRequested(); break
+        case "record-location-tile": locationRequested(); break
+        case "editor-exclude-budget-pill": model.excludeBudget = !model.excludeBudget; break
+        case "editor-exclude-exin-pill": model.excludeExIn = !model.excludeExIn; break
+        case "editor-currency-pill": currencyRequested(); break
+        }
     }
-    EditorPill {
-        objectName: "pill-date"
-        iconName: "access_time_rounded"
-        text: EditorScreen.datePillLabel(bar.model.recordTime)
-        enabled: !bar.model.saving
-        onClicked: bar.timeRequested()
-    }
-    EditorPill {
-        objectName: "pill-tags"
-        visible: bar.model.tags.length > 0 || bar.model.tagIds.length > 0
-        iconName: "sell_rounded"
-        text: bar.tagLabel()
-        active: bar.model.tagIds.length > 0
-        enabled: !bar.model.saving
-        onClicked: bar.tagsRequested()
-    }
-    EditorPill {
-        objectName: "pill-discount"
-        visible: bar.model.type === 0 || bar.model.type === 1 || bar.model.type === 2
-        iconName: "discount_rounded"
-        text: bar.model.discountText.trim() !== "" ? "优惠 " + bar.model.sourceSymbol + bar.model.discountText : "优惠"
-        active: bar.model.discountText.trim() !== ""
-        enabled: !bar.model.saving
-        onClicked: bar.discountRequested()
-    }
-    EditorPill {
-        objectName: "pill-location"
-        iconName: "place_rounded"
-        text: bar.hasLocation ? (bar.model.location.simpleName || bar.model.location.name || "地点") : "地点"
-        active: bar.hasLocation
-        enabled: !bar.model.saving
-        onClicked: bar.locationRequested()
-    }
-    EditorPill {
-        objectName: "pill-exclude-budget"
-        visible: !bar.transfer
-        iconName: "money_off_rounded"
-        text: "不计预算"
-        active: bar.model.excludeBudget
-        enabled: !bar.model.saving
-        onClicked: bar.model.excludeBudget = !bar.model.excludeBudget
-    }
-    EditorPill {
-        objectName: "pill-currency"
-        visible: !bar.transfer && bar.model.currencies.length > 1
-        iconName: "currency_exchange_rounded"
-        text: bar.model.sourceCurrency
-        active: bar.model.sourceCurrency !== bar.model.targetCurrency
-        enabled: !bar.model.saving
-        onClicked: bar.currencyRequested()
+
+    Repeater {
+        model: bar.pillList
+        EditorPill {
+            required property var modelData
+            objectName: modelData.key
+            iconName: modelData.icon
+            text: modelData.label
+            active: modelData.active
+            enabled: !bar.model.saving
+            onClicked: bar.tap(modelData.key)
+        }
     }
 }

@@ -1,6 +1,7 @@
 #include "features/record_editor/screen/editor_screen.h"
 
 #include "features/record_editor/screen/editor_screen_rules.h"
+#include "features/record_editor/screen/toolbar_pills.h"
 
 namespace zm::editor {
 namespace {
@@ -106,6 +107,40 @@ QString EditorScreen::convertedLineLabel(bool transfer, const QVariant& accountN
                                          const QVariant& settlementName) const
 {
     return editor::convertedLineLabel(transfer, optionalText(accountName), settlementCode, optionalText(settlementName));
+}
+
+QVariantList EditorScreen::toolbarPills(const QVariantMap& m) const
+{
+    ToolbarPillInputs in;
+    in.type = m.value(QStringLiteral("type")).toInt();
+    for (const QVariant& v : m.value(QStringLiteral("items")).toList()) {
+        const QVariantMap item = v.toMap();
+        if (auto action = diyToolbarActionFromKey(item.value(QStringLiteral("key")).toString()))
+            in.items.append(DiyToolbarItem { *action, item.value(QStringLiteral("enabled")).toBool() });
+    }
+    in.accountName = optionalText(m.value(QStringLiteral("accountName")));
+    in.recordTime = m.value(QStringLiteral("recordTime")).toDateTime();
+    in.now = m.contains(QStringLiteral("now")) ? m.value(QStringLiteral("now")).toDateTime()
+                                               : QDateTime::currentDateTime();
+    in.chosenTagNames = m.value(QStringLiteral("chosenTagNames")).toStringList();
+    in.hasTagIds = m.value(QStringLiteral("hasTagIds")).toBool();
+    in.imageCount = m.value(QStringLiteral("imageCount")).toInt();
+    in.showImages = m.value(QStringLiteral("showImages")).toBool();
+    in.discountText = m.value(QStringLiteral("discountText")).toString();
+    in.amountCurrencySymbol = m.value(QStringLiteral("amountCurrencySymbol")).toString();
+    const QString place = m.value(QStringLiteral("locationLabel")).toString();
+    if (!place.isEmpty())
+        in.locationLabel = place;
+    in.excludeBudget = m.value(QStringLiteral("excludeBudget")).toBool();
+    in.excludeExIn = m.value(QStringLiteral("excludeExIn")).toBool();
+    in.currencyCount = m.value(QStringLiteral("currencyCount")).toInt();
+    in.amountCurrency = m.value(QStringLiteral("amountCurrency")).toString();
+    in.accountCurrency = m.value(QStringLiteral("accountCurrency")).toString();
+    QVariantList out;
+    for (const ToolbarPill& pill : editor::toolbarPills(in))
+        out.append(QVariantMap { { QStringLiteral("key"), pill.key }, { QStringLiteral("label"), pill.label },
+                                 { QStringLiteral("icon"), pill.icon }, { QStringLiteral("active"), pill.active } });
+    return out;
 }
 
 QVariantMap EditorScreen::budgetHintView(bool yearly, int budgetType, const QVariant& amountMinor,

@@ -38,6 +38,10 @@ public:
                                            const QVariant& settlementName) const;
     // {text, tone, warning} of the budget hint for a usage given as minor
     // units (integers or decimal text).
+    // The pill toolbar: `inputs` carries the fields of ToolbarPillInputs by
+    // name (`items` as maps {key, enabled}, `recordTime` and `now` as dates);
+    // returns [{key, label, icon, active}] in display order.
+    Q_INVOKABLE QVariantList toolbarPills(const QVariantMap& inputs) const;
     Q_INVOKABLE QVariantMap budgetHintView(bool yearly, int budgetType, const QVariant& amountMinor,
                                            const QVariant& usedMinor, double percent) const;
 };

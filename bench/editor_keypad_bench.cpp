@@ -1,0 +1,217 @@
+// One key press on the record editor's keypad, through the running screen to
+// the frame that shows the new amount and the converted line, measured in
+// the screen's own process (the whole application at 1280 × 800, the editor
+// opened by Ctrl+N as a desktop dialog, its keypad panel open and the bill
+// in a foreign currency so that the converted line is drawn too).
+//
+//   editor/keypad_press_to_frame/ours      press + release of "5" → next frame
+//   editor/keypad_press_to_frame/baseline  a frame requested with no change
+//
+// The budget is 16 ms per press (one frame at 60 Hz).
+#include "app/app_root.h"
+#include "app/app_setup.h"
+#include "bench_support.h"
+#include "features/framework/app_scope.h"
+#include "main.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <sqlite3.h>
+
+using namespace zm;
+
+namespace {
+
+QQuickItem* findItem(QObject* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (auto* item = qobject_cast<QQuickItem*>(root); item && root->objectName() == name)
+        return item;
+    for (QObject* child : root->children())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    if (auto* item = qobject_cast<QQuickItem*>(root))
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findItem(child, name))
+                return found;
+    return nullptr;
+}
+
+// Processes events until `done` holds or `ms` pass; returns `done()`.
+bool spinUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+struct Editor {
+    QQmlApplicationEngine* engine = nullptr;
+    AppParts parts;
+    QQuickWindow* window = nullptr;
+    QQuickItem* key = nullptr;
+    QQuickItem* amount = nullptr;
+    QQuickItem* converted = nullptr;
+    QObject* model = nullptr;
+    int frames = 0;
+};
+
+Editor* g_editor = nullptr;
+
+void click(QQuickWindow* w, QQuickItem* item)
+{
+    const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QMouseEvent press(QEvent::MouseButtonPress, p, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, {});
+    QMouseEvent release(QEvent::MouseButtonRelease, p, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, {});
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+bool openEditor(Editor& e)
+{
+    e.engine = new QQmlApplicationEngine;
+    prepareEngine(*e.engine);
+    e.parts = assembleApplication(e.engine, e.engine);
+    e.engine->load(QUrl(QStringLiteral("qrc:/Zorvelmoor/Main.qml")));
+    if (e.engine->rootObjects().isEmpty())
+        return false;
+    e.window = qobject_cast<QQuickWindow*>(e.engine->rootObjects().constFirst());
+    attachMainWindow(e.parts, e.window);
+    e.window->resize(1280, 800);
+    e.window->show();
+    QObject::connect(e.window, &QQuickWindow::frameSwapped, e.window, [&e] { ++e.frames; });
+    if (!spinUntil([&] { return findItem(e.window, QStringLiteral("desktop-sidebar")) != nullptr; }))
+        return false;
+    // A second currency for the bill, written to the file before the editor
+    // opens (the editor reads the catalogue when it loads).
+    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+                             .filePath(QStringLiteral("data/zorvelmoor.sqlite"));
+    sqlite3* db = nullptr;
+    const bool added = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK
+        && sqlite3_exec(db,
+                        "INSERT OR IGNORE INTO currency (code, name, symbol, type, rate_to_anchor, anchor_code, "
+                        "rate_refresh_time, enable) VALUES ('USD', '美元', '$', 0, '7.1', 'CNY', 0, 1)",
+                        nullptr, nullptr, nullptr)
+            == SQLITE_OK;
+    sqlite3_close(db);
+    if (!added)
+        return false;
+    QKeyEvent ctrlN(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier, QStringLiteral("n"));
+    QCoreApplication::sendEvent(e.window, &ctrlN);
+    if (!spinUntil([&] { return findItem(e.window, QStringLiteral("editor-category-grid")) != nullptr; }))
+        return false;
+    QQuickItem* page = findItem(e.window, QStringLiteral("record-editor-page"));
+    e.model = page->property("editorModel").value<QObject*>();
+    if (!spinUntil([&] { return !e.model->property("loading").toBool(); }))
+        return false;
+    e.model->setProperty("desktopKeypadPanelOpen", true);
+    // A bill in a foreign currency: the dock draws the converted line.
+    for (const QVariant& v : e.model->property("currencies").toList()) {
+        const QString code = v.toMap().value(QStringLiteral("code")).toString();
+        if (code != u"CNY") {
+            QMetaObject::invokeMethod(e.model, "selectSourceCurrency", Q_ARG(QString, code));
+            break;
+        }
+    }
+    if (!spinUntil([&] { return findItem(e.window, QStringLiteral("keypad-5")) != nullptr; }))
+        return false;
+    e.key = findItem(e.window, QStringLiteral("keypad-5"));
+    e.amount = findItem(e.window, QStringLiteral("amount"));
+    e.converted = findItem(e.window, QStringLiteral("converted-line"));
+    spinUntil([] { return false; }, 300);
+    return e.key && e.amount && e.converted && e.converted->isVisible();
+}
+
+// Waits for the next swapped frame after `act`; returns the elapsed ns.
+qint64 timeToFrame(Editor& e, const std::function<void()>& act)
+{
+    const int before = e.frames;
+    QElapsedTimer t;
+    t.start();
+    act();
+    e.window->requestUpdate();
+    spinUntil([&] { return e.frames > before; }, 2000);
+    return t.nsecsElapsed();
+}
+
+void keypadPressToFrame(benchmark::State& state)
+{
+    Editor& e = *g_editor;
+    int presses = 0;
+    for (auto _ : state) {
+        if (++presses % 8 == 0) {
+            state.PauseTiming();
+            QMetaObject::invokeMethod(e.model, "pressKey", Q_ARG(QString, QStringLiteral("CLEAR")));
+            spinUntil([] { return false; }, 20);
+            state.ResumeTiming();
+        }
+        const QString before = e.amount->property("text").toString();
+        const QString convertedBefore = e.converted->property("text").toString();
+        const qint64 ns = timeToFrame(e, [&] { click(e.window, e.key); });
+        if (e.amount->property("text").toString() == before)
+            state.SkipWithError("the key press did not change the amount");
+        else if (e.converted->property("text").toString() == convertedBefore)
+            state.SkipWithError("the key press did not change the converted line");
+        state.SetIterationTime(double(ns) / 1e9);
+    }
+    state.counters["budget_ms"] = 16;
+}
+
+void idleFrame(benchmark::State& state)
+{
+    Editor& e = *g_editor;
+    for (auto _ : state)
+        state.SetIterationTime(double(timeToFrame(e, [] {})) / 1e9);
+}
+
+} // namespace
+
+BENCHMARK(keypadPressToFrame)->Name("editor/keypad_press_to_frame/ours")->UseManualTime()->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(idleFrame)->Name("editor/keypad_press_to_frame/baseline")->UseManualTime()->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStandardPaths::setTestModeEnabled(true);
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    Editor editor;
+    if (!openEditor(editor)) {
+        std::fprintf(stderr, "the record editor did not open\n");
+        return 1;
+    }
+    g_editor = &editor;
+    ::benchmark::Initialize(&argc, argv);
+    zm::bench::RatioReporter reporter;
+    ::benchmark::RunSpecifiedBenchmarks(&reporter);
+    ::benchmark::Shutdown();
+    g_editor = nullptr;
+    bool closed = false;
+    auto closing = [](AppRoot* root, bool* done) -> QCoro::Task<> {
+        co_await root->runExit();
+        *done = true;
+    };
+    QCoro::Task<> task = closing(editor.parts.root, &closed);
+    spinUntil([&] { return closed; }, 5000);
+    delete editor.engine;
+    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    return 0;
+}

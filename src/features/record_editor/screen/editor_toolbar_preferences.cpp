@@ -1,0 +1,146 @@
+#include "features/record_editor/screen/editor_toolbar_preferences.h"
+
+#include "data/tools/bill_attachment_service.h"
+#include "features/record_editor/screen/app_database_start.h"
+
+#include <QPointer>
+
+#include <deque>
+
+namespace zm::editor {
+
+// The style writes of one editor, shared with the coroutine that runs them
+// so that they outlive the editor.
+struct EditorToolbarPreferences::Writer {
+    struct Job {
+        int sequence = 0;
+        RecordDatePickerStyle date = RecordDatePickerStyle::calendar;
+        RecordTimePickerStyle time = RecordTimePickerStyle::wheel;
+        std::optional<DiyToolbarConfig> snapshot;
+    };
+
+    std::shared_ptr<db::AppDatabase> db;
+    ui::CommandIds commandIds;
+    std::deque<Job> jobs;
+    int sequence = 0;
+    int pending = 0;
+    bool running = false;
+    QPointer<EditorToolbarPreferences> owner;
+};
+
+EditorToolbarPreferences::EditorToolbarPreferences(QObject* parent) : QObject(parent) {}
+
+EditorToolbarPreferences::~EditorToolbarPreferences()
+{
+    if (m_writer)
+        m_writer->owner = nullptr;
+}
+
+void EditorToolbarPreferences::componentComplete()
+{
+    // Without a database the defaults stand.
+    startWithAppDatabase(this, [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); });
+}
+
+void EditorToolbarPreferences::start(std::shared_ptr<db::AppDatabase> database)
+{
+    if (m_started || !database)
+        return;
+    m_started = true;
+    m_db = std::move(database);
+    m_writer = std::make_shared<Writer>();
+    m_writer->db = m_db;
+    m_writer->owner = this;
+    QPointer<EditorToolbarPreferences> self = this;
+    m_watch = BillAttachmentService(m_db).watchDiyToolbarConfig([self](DiyToolbarConfig config) {
+        if (self)
+            self->deliver(std::move(config));
+    });
+}
+
+void EditorToolbarPreferences::deliver(DiyToolbarConfig config)
+{
+    m_config = std::move(config);
+    if (pendingStyleSaves() == 0) {
+        m_dateOverride.reset();
+        m_timeOverride.reset();
+    }
+    emit changed();
+}
+
+const DiyToolbarConfig& EditorToolbarPreferences::config() const
+{
+    static const DiyToolbarConfig defaults = DiyToolbarConfig::defaults();
+    return m_config ? *m_config : defaults;
+}
+
+QVariantList EditorToolbarPreferences::itemList() const
+{
+    QVariantList out;
+    for (const DiyToolbarItem& item : config().items())
+        out.append(QVariantMap { { QStringLiteral("key"), diyToolbarActionKey(item.action) },
+                                 { QStringLiteral("enabled"), item.enabled } });
+    return out;
+}
+
+bool EditorToolbarPreferences::dateWheelStyle() const
+{
+    return m_dateOverride.value_or(config().datePickerStyle()) == RecordDatePickerStyle::wheel;
+}
+
+bool EditorToolbarPreferences::timeDialStyle() const
+{
+    return m_timeOverride.value_or(config().timePickerStyle()) == RecordTimePickerStyle::dial;
+}
+
+int EditorToolbarPreferences::pendingStyleSaves() const
+{
+    return m_writer ? m_writer->pending : 0;
+}
+
+void EditorToolbarPreferences::storeStyles(bool dateWheel, bool timeDial)
+{
+    const RecordDatePickerStyle date = dateWheel ? RecordDatePickerStyle::wheel : RecordDatePickerStyle::calendar;
+    const RecordTimePickerStyle time = timeDial ? RecordTimePickerStyle::dial : RecordTimePickerStyle::wheel;
+    m_dateOverride = date;
+    m_timeOverride = time;
+    if (m_writer) {
+        Writer::Job job { m_writer->sequence++, date, time, m_config };
+        m_writer->jobs.push_back(std::move(job));
+        ++m_writer->pending;
+        if (!m_writer->running)
+            runStyleWrites(m_writer);
+    }
+    emit changed();
+}
+
+QCoro::Task<> EditorToolbarPreferences::runStyleWrites(std::shared_ptr<Writer> writer)
+{
+    writer->running = true;
+    BillAttachmentService service(writer->db);
+    while (!writer->jobs.empty()) {
+        const Writer::Job job = writer->jobs.front();
+        writer->jobs.pop_front();
+        try {
+            std::optional<DiyToolbarConfig> stored;
+            try {
+                stored = co_await service.getDiyToolbarConfig();
+            } catch (...) {
+                stored = job.snapshot ? *job.snapshot : DiyToolbarConfig::defaults();
+            }
+            const DiyToolbarConfig copy = stored->copyWithStyles(job.date, job.time);
+            const QString commandId = writer->commandIds.forPayload(
+                nlohmann::ordered_json::array({ "editor-dt-style", job.sequence, copy.toJson() }));
+            co_await service.saveDiyToolbarConfig(commandId, copy);
+        } catch (...) {
+            // A failed style write is dropped; the next editor starts with
+            // the styles last stored.
+        }
+        --writer->pending;
+        if (writer->owner)
+            emit writer->owner->changed();
+    }
+    writer->running = false;
+}
+
+} // namespace zm::editor

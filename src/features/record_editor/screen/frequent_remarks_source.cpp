@@ -1,0 +1,109 @@
+#include "features/record_editor/screen/frequent_remarks_source.h"
+
+#include "data/queries/account_queries.h"
+#include "data/tools/template_remark_service.h"
+#include "features/record_editor/screen/app_database_start.h"
+
+#include <QPointer>
+
+namespace zm::editor {
+
+FrequentRemarksSource::FrequentRemarksSource(QObject* parent) : QObject(parent) {}
+
+FrequentRemarksSource::~FrequentRemarksSource() = default;
+
+void FrequentRemarksSource::componentComplete()
+{
+    startWithAppDatabase(
+        this, [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); },
+        [this] {
+            m_status = Failed;
+            emit changed();
+        });
+}
+
+void FrequentRemarksSource::start(std::shared_ptr<db::AppDatabase> database)
+{
+    if (m_started || !database)
+        return;
+    m_started = true;
+    m_db = std::move(database);
+    QPointer<FrequentRemarksSource> self = this;
+    m_remarkWatch = TemplateRemarkService(m_db).watchAllRemarks(
+        std::nullopt,
+        [self](std::vector<db::Remark> rows) {
+            if (!self)
+                return;
+            self->m_remarks = std::move(rows);
+            self->m_status = Ready;
+            self->recompute();
+        },
+        [self](std::exception_ptr) {
+            if (!self)
+                return;
+            self->m_remarks.reset();
+            self->m_status = Failed;
+            self->recompute();
+        });
+    // A category list that fails to load only narrows the scope.
+    m_categoryWatch = AssetFlowQueries(m_db).watchAllCategories([self](std::vector<db::RecordCategory> rows) {
+        if (!self)
+            return;
+        self->m_allCategories = std::move(rows);
+        self->recompute();
+    });
+}
+
+void FrequentRemarksSource::setCategoryId(qint64 id)
+{
+    if (id == m_categoryId)
+        return;
+    m_categoryId = id;
+    emit inputsChanged();
+    recompute();
+}
+
+void FrequentRemarksSource::setShowAll(bool on)
+{
+    if (on == m_showAll)
+        return;
+    m_showAll = on;
+    emit inputsChanged();
+    recompute();
+}
+
+void FrequentRemarksSource::setCategories(const QVariantList& list)
+{
+    if (list == m_editorCategories)
+        return;
+    m_editorCategories = list;
+    emit inputsChanged();
+    recompute();
+}
+
+void FrequentRemarksSource::recompute()
+{
+    // The editor's own categories, overlaid by the live ones of every book.
+    std::map<qint64, RemarkCategory> map;
+    for (const QVariant& item : m_editorCategories) {
+        const QVariantMap c = item.toMap();
+        const qint64 id = c.value(QStringLiteral("id")).toLongLong();
+        map[id] = RemarkCategory { id, c.value(QStringLiteral("parentCatId"), -1).toLongLong(),
+                                   c.value(QStringLiteral("name")).toString() };
+    }
+    for (const db::RecordCategory& c : m_allCategories)
+        map[c.id] = RemarkCategory { c.id, c.parentCatId, c.name };
+
+    const std::optional<qint64> selected = m_categoryId != -1 ? std::optional<qint64>(m_categoryId) : std::nullopt;
+    m_current = chooseRemarkChips(m_status == Ready ? m_remarks : std::nullopt, map, selected, m_showAll);
+    QVariantList chips;
+    for (const AggregatedRemark& chip : m_current.chips)
+        chips.append(QVariantMap { { QStringLiteral("id"), chip.representative.id },
+                                   { QStringLiteral("content"), chip.representative.content } });
+    m_chips = chips;
+    m_scopeLabel = m_current.scopeLabel;
+    m_canSwitchScope = m_current.canSwitchScope;
+    emit changed();
+}
+
+} // namespace zm::editor

@@ -1,0 +1,125 @@
+// The record editor's budget hint: which budget a record being entered falls
+// under and how it stands, resolved from the stored settings, book,
+// categories, budgets and the period's records (`resolveRecordBudgetHintIn`),
+// and `RecordBudgetHintSource`, the live value the hint bar shows.
+#pragma once
+
+#include "data/db/database.h"
+#include "domain/rules/billing_period.h"
+#include "domain/rules/budget_rules.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+#include <optional>
+
+namespace zm::editor {
+
+// What the hint is asked for; equal values are the same question.
+struct RecordBudgetHintQuery {
+    qint64 bookId = 0;
+    qint64 recordTimeMs = 0;
+    qint64 categoryId = -1; // -1: none chosen
+    int incomeSide = 0;     // 1 for income and advance income
+
+    bool operator==(const RecordBudgetHintQuery&) const = default;
+};
+
+struct ResolvedRecordBudgetHint {
+    BudgetMode mode = BudgetMode::monthly;
+    BudgetUsage usage;
+
+    bool operator==(const ResolvedRecordBudgetHint&) const = default;
+};
+
+// Resolves the hint on a connection (run inside one read unit). Nothing when
+// an income-side record has no category, the hint is switched off in the app
+// settings, or no budget of the record's billing period applies: by the
+// setting, the monthly budgets, the yearly ones, or the monthly and then the
+// yearly. Throws the storage failures and corruptData of unreadable settings
+// or record side data.
+std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection& c,
+                                                                  const RecordBudgetHintQuery& query);
+
+// Whether the editor shows the bar for a record of `type`: expense-like types
+// always, income-like ones only with a category.
+bool recordBudgetHintApplies(int type, qint64 categoryId);
+
+// The hint bar's live value. Inputs are the editor's form; outputs the text,
+// its colour family and the warning icon, or `shown` false. Every input
+// change that moves the query restarts one live read, which runs again
+// after any write to the tables it read; errors leave the bar out.
+class RecordBudgetHintSource : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+
+    Q_PROPERTY(qint64 bookId READ bookId WRITE setBookId NOTIFY inputsChanged)
+    Q_PROPERTY(QDateTime recordTime READ recordTime WRITE setRecordTime NOTIFY inputsChanged)
+    Q_PROPERTY(qint64 categoryId READ categoryId WRITE setCategoryId NOTIFY inputsChanged)
+    Q_PROPERTY(bool excludeBudget READ excludeBudget WRITE setExcludeBudget NOTIFY inputsChanged)
+    Q_PROPERTY(int recordType READ recordType WRITE setRecordType NOTIFY inputsChanged)
+
+    Q_PROPERTY(bool shown READ shown NOTIFY changed)
+    Q_PROPERTY(QString text READ text NOTIFY changed)
+    // "green", "red" or "teal".
+    Q_PROPERTY(QString tone READ tone NOTIFY changed)
+    Q_PROPERTY(bool warning READ warning NOTIFY changed)
+
+public:
+    explicit RecordBudgetHintSource(QObject* parent = nullptr);
+    ~RecordBudgetHintSource() override;
+
+    void start(std::shared_ptr<db::AppDatabase> database);
+    void classBegin() override {}
+    void componentComplete() override;
+
+    qint64 bookId() const { return m_bookId; }
+    void setBookId(qint64 id);
+    QDateTime recordTime() const { return m_recordTime; }
+    void setRecordTime(const QDateTime& time);
+    qint64 categoryId() const { return m_categoryId; }
+    void setCategoryId(qint64 id);
+    bool excludeBudget() const { return m_excludeBudget; }
+    void setExcludeBudget(bool on);
+    int recordType() const { return m_type; }
+    void setRecordType(int type);
+
+    bool shown() const { return m_hint.has_value(); }
+    QString text() const { return m_text; }
+    QString tone() const { return m_tone; }
+    bool warning() const { return m_warning; }
+    const std::optional<ResolvedRecordBudgetHint>& hint() const { return m_hint; }
+    // How many results the live read delivered (tests wait on it).
+    int deliveries() const { return m_deliveries; }
+
+signals:
+    void inputsChanged();
+    void changed();
+
+private:
+    void requery();
+    void show(std::optional<ResolvedRecordBudgetHint> hint);
+
+    std::shared_ptr<db::AppDatabase> m_db;
+    std::unique_ptr<db::Subscription> m_watch;
+    std::optional<RecordBudgetHintQuery> m_query;
+    bool m_started = false;
+
+    qint64 m_bookId = 0;
+    QDateTime m_recordTime;
+    qint64 m_categoryId = -1;
+    bool m_excludeBudget = false;
+    int m_type = 0;
+
+    std::optional<ResolvedRecordBudgetHint> m_hint;
+    QString m_text;
+    QString m_tone;
+    bool m_warning = false;
+    int m_deliveries = 0;
+};
+
+} // namespace zm::editor
