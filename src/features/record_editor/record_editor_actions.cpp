@@ -968,8 +968,10 @@ void RecordEditorModel::applyLiveCatalog(EditorCatalog catalog)
 {
     if (m_loading)
         return;
+    // The first run checks the loaded form itself (a category or tag given
+    // by the opener may not exist); later runs act only on a change.
     ++m_liveRuns;
-    if (catalog == m_catalog)
+    if (catalog == m_catalog && m_liveRuns > 1)
         return; // nothing changed underneath: the form stays as it is
     const EditorCatalog prev = m_catalog;
     m_catalog = std::move(catalog);
@@ -1065,8 +1067,21 @@ void RecordEditorModel::applyLiveCatalog(EditorCatalog catalog)
         }
     }
 
-    // Categories of the form's book.
+    // Automatic first-category selection just turned on: a new record
+    // without a category gets one at once, whatever it was opened with.
     const bool categoriesReady = !m_bookId || m_catalog.categoriesBookId == m_bookId;
+    const bool autoFirstTurnedOn = autoFirst && !prevConfig.isEnabled(DiyToolbarAction::autoSelectFirstCategory);
+    if (autoFirstTurnedOn && create && !transfer && categoriesReady && !m_saving && !m_categoryId && !m_categoryChosen) {
+        if (const auto first = firstTopCategoryForType(m_type)) {
+            m_categoryId = first;
+            m_parentCategoryId = first;
+            m_showAllRemarks = false;
+            if (!m_excludeBudgetExplicit)
+                syncExcludeBudgetForCategory();
+        }
+    }
+
+    // Categories of the form's book.
     if (!transfer && categoriesReady && !m_saving) {
         const int kind = *categoryTypeForRecordType(m_type);
         if (m_categoryId) {

@@ -186,5 +186,20 @@ TEST_F(EditorLive, ARecordMovedToAnotherBookElsewhereTakesItsCategoryThereInOneC
     EXPECT_EQ(records()[0].accountBookId, book2);
 }
 
+TEST_F(EditorLive, TurningOnAutomaticFirstCategoryFillsAnEmptyCategoryAtOnce)
+{
+    setEntryConfig(false);
+    exec(QStringLiteral("UPDATE record_category SET sort = -1 WHERE id = ?1"), {food});
+    RecordEditorParams p;
+    p.initialCategoryId = 9999; // gone: the form opens without a category
+    auto m = open(p);
+    EXPECT_FALSE(m->categoryId().has_value());
+    m->setShowAllRemarks(true);
+    changeAndSettle(*m, [&] { setEntryConfig(true); });
+    EXPECT_EQ(m->categoryId(), food);
+    EXPECT_FALSE(m->categoryChosen());
+    EXPECT_FALSE(m->showAllRemarks());
+}
+
 } // namespace
 } // namespace zm::test
