@@ -74,6 +74,8 @@ Item {
         RowLayout {
             visible: rowItem.row.kind === "account" && rowItem.row.found === true
             Layout.maximumWidth: 180
+            // Kept at its own width, so the cell ends at the row's end.
+            Layout.fillWidth: false
             spacing: 8
             AssetIconAvatar {
                 size: 24
@@ -97,6 +99,8 @@ Item {
         RowLayout {
             visible: rowItem.row.kind === "category"
             Layout.maximumWidth: 180
+            // Kept at its own width, so the cell ends at the row's end.
+            Layout.fillWidth: false
             spacing: 8
             RecordTypeIconAvatar {
                 size: 24
