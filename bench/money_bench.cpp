@@ -61,7 +61,7 @@ const Records& records()
                 s.am = account;
                 f.curr = s;
             }
-            out.plain.push_back({f.type, f.subType, money, account, f.assetId, f.fromAssetId, f.toAssetId});
+            out.plain.push_back({int(f.type), int(f.subType), money, account, f.assetId, f.fromAssetId, f.toAssetId});
             out.facts.push_back(std::move(f));
         }
         return out;

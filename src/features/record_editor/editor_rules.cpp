@@ -316,8 +316,8 @@ ReconciledAccounts reconcileCreateModeAccounts(const FormAccounts& current, int 
                                                qint64 d, std::optional<qint64> previousDefaultId,
                                                const std::function<bool(qint64)>& selectable)
 {
-    const std::optional<qint64> p =
-        previousDefaultId && *previousDefaultId != -1 ? previousDefaultId : std::nullopt;
+    // The previous default as a plain id, -1 for none.
+    const qint64 p = previousDefaultId.value_or(-1);
     qint64 a = current.assetId;
     qint64 f = current.fromAssetId;
     qint64 t = current.toAssetId;
@@ -327,13 +327,13 @@ ReconciledAccounts reconcileCreateModeAccounts(const FormAccounts& current, int 
         t = -1;
     if (f != -1 && !selectable(f)) {
         f = (accountsGiven || d == -1 || d == t) ? -1 : d;
-    } else if (!accountsGiven && transfer && (f == -1 || (p && f == *p))) {
+    } else if (!accountsGiven && transfer && (f == -1 || (p != -1 && f == p))) {
         f = (d == -1 || d == t) ? -1 : d;
     }
     if (f != -1 && f == t)
         f = -1;
     if (a == -1 || selectable(a)) {
-        const bool keep = accountsGiven || transfer || (a != -1 && (!p || a != *p));
+        const bool keep = accountsGiven || transfer || (a != -1 && (p == -1 || a != p));
         if (!keep)
             a = d;
     } else {
