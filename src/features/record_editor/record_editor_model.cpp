@@ -18,6 +18,7 @@
 #include <QCoro/QCoroSignal>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zm::editor {
 
@@ -1009,19 +1010,39 @@ QVariantMap RecordEditorModel::locationMap() const
 {
     if (!m_location)
         return {};
-    return {{QStringLiteral("name"), m_location->name()},
-            {QStringLiteral("simpleName"), m_location->simpleName()},
-            {QStringLiteral("label"), m_location->displayLabel()}};
+    QVariantMap map{{QStringLiteral("name"), m_location->name()},
+                    {QStringLiteral("simpleName"), m_location->simpleName()},
+                    {QStringLiteral("label"), m_location->displayLabel()}};
+    if (m_location->latitude())
+        map.insert(QStringLiteral("lat"), *m_location->latitude());
+    if (m_location->longitude())
+        map.insert(QStringLiteral("lng"), *m_location->longitude());
+    return map;
 }
 
+// Takes the place form's result: names and, when present, the coordinates the
+// form carried over unchanged. Both names blank and no coordinates clear the
+// place.
 void RecordEditorModel::setLocationMap(const QVariantMap& map)
 {
+    auto coordinate = [&](const QString& key) -> std::optional<double> {
+        bool ok = false;
+        const double value = map.value(key).toDouble(&ok);
+        return map.contains(key) && ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    };
     const QString name = map.value(QStringLiteral("name")).toString();
     const QString simple = map.value(QStringLiteral("simpleName")).toString();
-    if (name.trimmed().isEmpty() && simple.trimmed().isEmpty())
+    const std::optional<double> lat = coordinate(QStringLiteral("lat"));
+    const std::optional<double> lng = coordinate(QStringLiteral("lng"));
+    if (name.trimmed().isEmpty() && simple.trimmed().isEmpty() && !lat && !lng)
         m_location.reset();
-    else
-        m_location = BillLocationInfo(name, simple);
+    else {
+        try {
+            m_location = BillLocationInfo(name, simple, lat, lng);
+        } catch (const Failure&) {
+            return; // the form checks the lengths first; an over-long place keeps the old one
+        }
+    }
     notify();
 }
 
@@ -1098,7 +1119,9 @@ void RecordEditorModel::selectSourceCurrency(const QString& code)
     if (m_saving || m_type == RecordType::transfer)
         return;
     const auto normalized = normalizeCurrency(code);
-    m_sourceCurrency = normalized && *normalized != currencyOf(m_accounts.assetId) ? normalized : std::nullopt;
+    // The account's own code is stored too: the bill then keeps that currency
+    // when the account changes; only the follow-account choice (empty) clears it.
+    m_sourceCurrency = normalized;
     m_targetAmountManual = false;
     m_targetAmountLoaded = false;
     autoConvert();

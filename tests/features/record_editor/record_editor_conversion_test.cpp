@@ -110,5 +110,44 @@ TEST_F(EditorConversion, TransfersConvertTheFullAmountAndSummariseTheDiscount)
     EXPECT_EQ(m->symbolForCurrency(QStringLiteral("ZZZ")), QStringLiteral("ZZZ"));
 }
 
+TEST_F(EditorConversion, ChoosingTheAccountsOwnCurrencyKeepsItWhenTheAccountChanges)
+{
+    const qint64 dollars = addAccount(QStringLiteral("美元"), QStringLiteral("USD"));
+    addCurrency(QStringLiteral("USD"), QStringLiteral("0.125"));
+    auto m = open();
+    m->selectAccount(cash);
+    m->selectSourceCurrency(QStringLiteral("cny"));
+    EXPECT_EQ(m->billCurrencyCode(), QStringLiteral("CNY"));
+    m->selectAccount(dollars);
+    EXPECT_EQ(m->sourceCurrencyCode(), QStringLiteral("CNY")); // stored, so it stays
+    EXPECT_EQ(m->targetCurrencyCode(), QStringLiteral("USD"));
+
+    m->selectSourceCurrency(QString()); // follow the account again
+    EXPECT_TRUE(m->billCurrencyCode().isEmpty());
+    EXPECT_EQ(m->sourceCurrencyCode(), QStringLiteral("USD"));
+}
+
+TEST_F(EditorConversion, ThePlaceFormKeepsCoordinatesAndOnlyAnEmptyResultClearsThePlace)
+{
+    auto m = open();
+    m->setLocationMap({{QStringLiteral("simpleName"), QStringLiteral("人民广场")},
+                       {QStringLiteral("name"), QString()},
+                       {QStringLiteral("lat"), 31.23},
+                       {QStringLiteral("lng"), 121.47}});
+    QVariantMap shown = m->locationMap();
+    EXPECT_EQ(shown.value(QStringLiteral("simpleName")).toString(), QStringLiteral("人民广场"));
+    EXPECT_DOUBLE_EQ(shown.value(QStringLiteral("lat")).toDouble(), 31.23);
+    EXPECT_DOUBLE_EQ(shown.value(QStringLiteral("lng")).toDouble(), 121.47);
+
+    // Both names blanked in the form: the coordinates it carried keep the place.
+    m->setLocationMap({{QStringLiteral("simpleName"), QString()}, {QStringLiteral("name"), QString()},
+                       {QStringLiteral("lat"), 31.23}, {QStringLiteral("lng"), 121.47}});
+    EXPECT_FALSE(m->locationMap().isEmpty());
+    EXPECT_DOUBLE_EQ(m->locationMap().value(QStringLiteral("lat")).toDouble(), 31.23);
+
+    m->setLocationMap({}); // "清除地点"
+    EXPECT_TRUE(m->locationMap().isEmpty());
+}
+
 } // namespace
 } // namespace zm::test
