@@ -371,7 +371,7 @@ FocusScope {
             objectName: "home-menu-receipt"
             text: "生成小票"
             height: 48
-            onTriggered: Router.push("/record/" + contextMenu.record.recordId)
+            onTriggered: homeReceipt.openFor(contextMenu.record.recordId)
         }
         MenuSeparator {}
         MenuItem {
@@ -384,4 +384,8 @@ FocusScope {
     }
 
     HomeSnack { id: snack }
+
+    RecordReceiptDialog {
+        id: homeReceipt
+    }
 }
