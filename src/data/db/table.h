@@ -387,6 +387,12 @@ quint64 presentMask(const Companion& c)
 }
 
 // The present values, in column order (rowid last), as SQL values.
+// GCC 12 at -O3 reports the optional behind an absent value as "may be used
+// uninitialized" here, although only present values are read.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 template <typename Companion>
 void appendPresentArgs(const Companion& c, SqlArgs& out)
 {
@@ -395,6 +401,9 @@ void appendPresentArgs(const Companion& c, SqlArgs& out)
             out.push_back(detail::toSql(v.get()));
     });
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // The integrity check run before every write of a companion: refuses a NULL
 // for a NOT NULL column, a money value outside the 64-bit range and, when
