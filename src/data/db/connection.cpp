@@ -169,6 +169,9 @@ void Connection::ensureOpen()
     sqlite3_set_authorizer(db, &Connection::authorizer, this);
     try {
         execRaw(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs).toUtf8().constData());
+        // Reads served from the mapped file skip a copy per page; a ledger of
+        // 100,000 records is about 60 MB, so 256 MB maps it all.
+        execRaw("PRAGMA mmap_size = 268435456");
         if (m_access == Access::readWrite)
             switchToWal();
         if (m_onOpen)
