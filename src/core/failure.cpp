@@ -47,4 +47,17 @@ QString Failure::toText() const
     return QLatin1String(kFailureMarker) + failureCodeName(m_code);
 }
 
+QString failureMessageOf(std::exception_ptr error)
+{
+    if (!error)
+        return kGenericErrorMessage;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& f) {
+        return f.message();
+    } catch (...) {
+        return kGenericErrorMessage;
+    }
+}
+
 } // namespace zm

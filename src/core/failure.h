@@ -71,4 +71,8 @@ private:
 // What screens show for any error that is not a Failure.
 inline const QString kGenericErrorMessage = QStringLiteral("操作未完成，请重试。");
 
+// The text a screen shows for the error `error`: a Failure's own message, or
+// kGenericErrorMessage for anything else (also for a null pointer).
+QString failureMessageOf(std::exception_ptr error);
+
 } // namespace zm

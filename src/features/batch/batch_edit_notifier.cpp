@@ -275,7 +275,7 @@ void BatchEditNotifier::restartWatch()
                         [self](std::exception_ptr e) {
                             if (!self)
                                 return;
-                            self->m_error = self->failureMessage(e);
+                            self->m_error = failureMessageOf(e);
                             emit self->changed();
                         },
                         batchSnapshotTables());
@@ -472,7 +472,7 @@ QCoro::Task<> BatchEditNotifier::applyPatch(BatchEditPatch patch)
     } catch (...) {
         if (!self)
             co_return;
-        emit message(failureMessage(std::current_exception()));
+        emit message(failureMessageOf(std::current_exception()));
     }
     m_busy = false;
     emit changed();
@@ -531,21 +531,10 @@ QCoro::Task<> BatchEditNotifier::deleteTicked()
     } catch (...) {
         if (!self)
             co_return;
-        emit message(failureMessage(std::current_exception()));
+        emit message(failureMessageOf(std::current_exception()));
     }
     m_busy = false;
     emit changed();
-}
-
-QString BatchEditNotifier::failureMessage(std::exception_ptr e) const
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const Failure& f) {
-        return f.message();
-    } catch (...) {
-        return kGenericErrorMessage;
-    }
 }
 
 } // namespace zm

@@ -205,7 +205,6 @@ private:
     std::vector<db::LedgerRecord> selectedRecords() const;
     std::vector<db::LedgerRecord> visibleRecords() const;
     QStringList selectedIdsSorted() const;
-    QString failureMessage(std::exception_ptr e) const;
 
     AppInputs* m_inputs = nullptr;
     std::shared_ptr<db::AppDatabase> m_db;

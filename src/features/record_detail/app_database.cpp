@@ -2,6 +2,7 @@
 
 #include "core/failure.h"
 #include "features/framework/app_data.h"
+#include "features/framework/app_scope.h"
 
 namespace zm {
 
@@ -29,12 +30,20 @@ void AppDatabaseFollower::follow(fw::ProviderContainer* container, std::function
 {
     stop();
     m_onChange = std::move(onChange);
+    m_container = container;
     const fw::AppDataProviders* app = fw::appDataProviders();
     if (!container || !app)
         return;
-    m_container = container;
     m_listener = container->listen(app->database.def, [this] { refresh(); });
     refresh();
+}
+
+void AppDatabaseFollower::followScopeOf(QObject* item, std::function<void()> onChange)
+{
+    if (m_container)
+        return;
+    if (fw::AppScope* scope = fw::AppScope::of(item))
+        follow(scope->container(), std::move(onChange));
 }
 
 void AppDatabaseFollower::refresh()

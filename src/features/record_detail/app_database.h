@@ -37,6 +37,14 @@ public:
     // providers nothing is followed and the database stays null.
     void follow(fw::ProviderContainer* container, std::function<void()> onChange);
 
+    // Follows the container of the app scope `item` sits in, as follow()
+    // does; does nothing when a container is followed already (one given
+    // before the item was complete holds) or when `item` is in no scope.
+    void followScopeOf(QObject* item, std::function<void()> onChange);
+
+    // The container followed; null before follow() or after it went away.
+    fw::ProviderContainer* container() const { return m_container; }
+
     // The database held; null while there is none.
     const DetailDatabase& database() const { return m_db; }
 

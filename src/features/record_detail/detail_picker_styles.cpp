@@ -1,7 +1,5 @@
 #include "features/record_detail/detail_picker_styles.h"
 
-#include "features/framework/app_scope.h"
-
 #include <QPointer>
 
 namespace zm {
@@ -12,8 +10,7 @@ DetailPickerStyles::~DetailPickerStyles() = default;
 
 void DetailPickerStyles::componentComplete()
 {
-    if (fw::AppScope* scope = fw::AppScope::of(this))
-        setContainer(scope->container());
+    m_database.followScopeOf(this, [this] { onDatabase(); });
 }
 
 void DetailPickerStyles::setContainer(fw::ProviderContainer* container)

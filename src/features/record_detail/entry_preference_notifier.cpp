@@ -10,19 +10,7 @@ namespace zm {
 
 namespace {
 
-const QString kGenericError = QStringLiteral("操作未完成，请重试。");
 const QString kSettingsKey = QStringLiteral("app_settings");
-
-QString messageOf(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const Failure& f) {
-        return f.message();
-    } catch (...) {
-        return kGenericError;
-    }
-}
 
 QString fixedSubtitle(DiyToolbarAction action)
 {
@@ -56,18 +44,12 @@ EntryPreferenceNotifier::~EntryPreferenceNotifier() = default;
 
 void EntryPreferenceNotifier::componentComplete()
 {
-    if (m_container)
-        return;
-    if (fw::AppScope* scope = fw::AppScope::of(this))
-        setContainer(scope->container());
+    m_database.followScopeOf(this, [this] { onDatabase(); });
 }
 
 void EntryPreferenceNotifier::setContainer(fw::ProviderContainer* container)
 {
-    m_container = container;
-    if (!m_container)
-        return;
-    m_database.follow(m_container, [this] { onDatabase(); });
+    m_database.follow(container, [this] { onDatabase(); });
 }
 
 void EntryPreferenceNotifier::onDatabase()
@@ -239,7 +221,7 @@ QCoro::Task<> EntryPreferenceNotifier::persist(DiyToolbarConfig config)
         if (!self)
             co_return;
         m_pending.reset();
-        emit failed(messageOf(e));
+        emit failed(failureMessageOf(e));
     }
     m_pending.reset();
     setBusy(false);
@@ -263,7 +245,7 @@ QCoro::Task<> EntryPreferenceNotifier::saveSettings(AppSettings next)
         const std::exception_ptr e = std::current_exception();
         if (!self)
             co_return;
-        emit failed(messageOf(e));
+        emit failed(failureMessageOf(e));
     }
     setBusy(false);
 }
@@ -314,7 +296,7 @@ QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
         const std::exception_ptr e = std::current_exception();
         if (!self)
             co_return;
-        emit failed(messageOf(e));
+        emit failed(failureMessageOf(e));
     }
     m_pending.reset();
     setBusy(false);

@@ -88,7 +88,6 @@ private:
     void onDatabase();
     void setBusy(bool busy);
 
-    QPointer<fw::ProviderContainer> m_container;
     AppDatabaseFollower m_database;
     std::unique_ptr<db::Subscription> m_configSub;
     std::unique_ptr<db::Subscription> m_settingsSub;

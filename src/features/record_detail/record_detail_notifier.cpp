@@ -14,24 +14,11 @@ namespace zm {
 
 namespace {
 
-const QString kGenericError = QStringLiteral("操作未完成，请重试。");
-
 QCoro::Task<std::shared_ptr<RecordLinkStateHub>> makeHub(fw::Ref ref)
 {
     DetailDatabase database = co_await watchAppDatabase(ref);
     auto hub = std::make_shared<RecordLinkStateHub>(database);
     co_return hub;
-}
-
-QString messageOf(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const Failure& f) {
-        return f.message();
-    } catch (...) {
-        return kGenericError;
-    }
 }
 
 } // namespace
@@ -43,39 +30,39 @@ RecordDetailNotifier::RecordDetailNotifier(QObject* parent) : QObject(parent) {}
 
 RecordDetailNotifier::~RecordDetailNotifier()
 {
-    if (m_container)
-        m_container->unlisten(m_hubListener);
+    if (fw::ProviderContainer* container = m_database.container())
+        container->unlisten(m_hubListener);
 }
 
 void RecordDetailNotifier::componentComplete()
 {
-    if (m_container)
-        return;
-    if (fw::AppScope* scope = fw::AppScope::of(this))
-        setContainer(scope->container());
+    m_database.followScopeOf(this, [this] { onDatabase(); });
 }
 
 void RecordDetailNotifier::setContainer(fw::ProviderContainer* container)
 {
-    m_container = container;
-    if (!m_container)
-        return;
-    m_database.follow(m_container, [this] { onDatabase(); });
+    // The hub listener belongs to the container followed so far.
+    if (fw::ProviderContainer* previous = m_database.container(); previous && previous != container) {
+        previous->unlisten(m_hubListener);
+        m_hubListener = 0;
+    }
+    m_database.follow(container, [this] { onDatabase(); });
 }
 
 void RecordDetailNotifier::onDatabase()
 {
     if (m_hubListener == 0 && m_database.database())
-        m_hubListener = m_container->listen(recordLinkStateHubProvider.def, [this] { onHub(); });
+        m_hubListener = m_database.container()->listen(recordLinkStateHubProvider.def, [this] { onHub(); });
     subscribe();
     onHub();
 }
 
 void RecordDetailNotifier::onHub()
 {
-    if (!m_container || !m_database.database())
+    fw::ProviderContainer* container = m_database.container();
+    if (!container || !m_database.database())
         return;
-    const fw::ProviderSnapshot snap = m_container->snapshot(recordLinkStateHubProvider);
+    const fw::ProviderSnapshot snap = container->snapshot(recordLinkStateHubProvider);
     auto hub = snap.hasValue ? snap.value.value<std::shared_ptr<RecordLinkStateHub>>() : nullptr;
     if (hub == m_hub)
         return;
@@ -157,7 +144,7 @@ void RecordDetailNotifier::subscribe()
             if (!self)
                 return;
             self->m_hasRecordValue = true;
-            self->setError(messageOf(e));
+            self->setError(failureMessageOf(e));
         });
     m_tagSub = CatalogQueries(m_database.database()).watchTagsForRecord(id, [self](CatalogQueries::Tags rows) {
         if (!self)
@@ -286,14 +273,10 @@ QCoro::Task<> RecordDetailNotifier::deleteRecordAsync()
         if (!self)
             co_return;
         emit deleted();
-    } catch (const Failure& f) {
-        if (!self)
-            co_return;
-        setError(f.message());
     } catch (...) {
         if (!self)
             co_return;
-        setError(kGenericError);
+        setError(failureMessageOf(std::current_exception()));
     }
     setBusy(false);
 }
@@ -348,14 +331,10 @@ QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, QVariantMap
             co_return;
         }
         emit linkAdded(childId);
-    } catch (const Failure& f) {
-        if (!self)
-            co_return;
-        setError(f.message());
     } catch (...) {
         if (!self)
             co_return;
-        setError(kGenericError);
+        setError(failureMessageOf(std::current_exception()));
     }
     setBusy(false);
 }

@@ -106,7 +106,6 @@ private:
     std::vector<db::Asset> eligibleAssets() const;
     QString symbolFor(const QString& code) const;
 
-    QPointer<fw::ProviderContainer> m_container;
     quint64 m_hubListener = 0;
     AppDatabaseFollower m_database;
     std::shared_ptr<RecordLinkStateHub> m_hub;

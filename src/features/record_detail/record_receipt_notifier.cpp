@@ -19,7 +19,6 @@ namespace zm {
 
 namespace {
 
-const QString kGenericError = QStringLiteral("操作未完成，请重试。");
 
 RecordExtra extraOrEmpty(const std::optional<QString>& text)
 {
@@ -234,18 +233,12 @@ RecordReceiptNotifier::~RecordReceiptNotifier() = default;
 
 void RecordReceiptNotifier::componentComplete()
 {
-    if (m_container)
-        return;
-    if (fw::AppScope* scope = fw::AppScope::of(this))
-        setContainer(scope->container());
+    m_database.followScopeOf(this, [this] { onDatabase(); });
 }
 
 void RecordReceiptNotifier::setContainer(fw::ProviderContainer* container)
 {
-    m_container = container;
-    if (!m_container)
-        return;
-    m_database.follow(m_container, [this] { onDatabase(); });
+    m_database.follow(container, [this] { onDatabase(); });
 }
 
 void RecordReceiptNotifier::onDatabase()
@@ -440,7 +433,7 @@ QCoro::Task<> RecordReceiptNotifier::saveAsync(qreal ticketWidth)
     } catch (...) {
         if (!self)
             co_return;
-        setFeedback(kGenericError, true);
+        setFeedback(kGenericErrorMessage, true);
     }
     setBusy(false);
 }

@@ -100,7 +100,6 @@ private:
     void setBusy(bool busy);
     void setFeedback(const QString& text, bool error);
 
-    QPointer<fw::ProviderContainer> m_container;
     AppDatabaseFollower m_database;
     std::unique_ptr<PanelFileAccess> m_panel;
     ReceiptFileAccess* m_fileAccess = nullptr;

@@ -17,17 +17,6 @@ struct SearchCatalog {
     std::vector<db::Tag> tags;
 };
 
-QString failureText(std::exception_ptr e)
-{
-    try {
-        std::rethrow_exception(e);
-    } catch (const Failure& f) {
-        return f.message();
-    } catch (...) {
-        return kGenericErrorMessage;
-    }
-}
-
 std::optional<qint64> optionalInt(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -152,7 +141,7 @@ void SearchNotifier::restart()
         [self](std::exception_ptr e) {
             if (!self)
                 return;
-            self->m_error = failureText(e);
+            self->m_error = failureMessageOf(e);
             emit self->changed();
         });
     m_summaryWatch = queries.watchSummary(
@@ -166,7 +155,7 @@ void SearchNotifier::restart()
         [self](std::exception_ptr e) {
             if (!self)
                 return;
-            self->m_error = failureText(e);
+            self->m_error = failureMessageOf(e);
             emit self->changed();
         });
     rebuildDays();
