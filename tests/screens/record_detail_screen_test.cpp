@@ -280,6 +280,24 @@ private slots:
         click("receipt-close-btn");
         QTRY_VERIFY(!item("receipt-ticket"));
 
+        // The row's menu opens the same receipt directly.
+        {
+            QQuickItem* row = findItem(m_window, rowName, true);
+            QVERIFY(row);
+            const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
+            QTest::mouseClick(m_window, Qt::RightButton, {}, centre.toPoint());
+        }
+        auto menuOpened = [&] {
+            QQuickItem* entry = item("home-menu-receipt");
+            QObject* menu = entry ? entry->property("menu").value<QObject*>() : nullptr;
+            return menu && menu->property("opened").toBool(); // after its opening transition
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(menuOpened(), 10000);
+        click("home-menu-receipt");
+        QTRY_VERIFY_WITH_TIMEOUT(item("receipt-ticket") && item("receipt-ticket")->height() > 300, 10000);
+        click("receipt-close-btn");
+        QTRY_VERIFY(!item("receipt-ticket"));
+
         // Deleting from the pane closes it.
         clickItem(findItem(pane, QStringLiteral("delete"), true));
         QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-ok"), 10000);

@@ -349,32 +349,32 @@ FocusScope {
         }
     }
 
-    Menu {
+    ZorvelMenu {
         id: contextMenu
         property var record: ({})
-        MenuItem { objectName: "home-menu-detail"; text: "查看详情"; height: 48; onTriggered: page.openRecord(contextMenu.record.recordId) }
-        MenuItem {
+        ZorvelMenuItem { objectName: "home-menu-detail"; text: "查看详情"; height: 48; onTriggered: page.openRecord(contextMenu.record.recordId) }
+        ZorvelMenuItem {
             objectName: "home-menu-edit"
             text: "编辑"
             height: visible ? 48 : 0
             visible: contextMenu.record.editable === true
             onTriggered: Router.push("/record/" + contextMenu.record.recordId + "/edit")
         }
-        MenuItem {
+        ZorvelMenuItem {
             objectName: "home-menu-duplicate"
             text: "复制再记一笔"
             height: visible ? 48 : 0
             visible: contextMenu.record.duplicable === true
             onTriggered: Router.push(vm.duplicateRoute(contextMenu.record.recordId))
         }
-        MenuItem {
+        ZorvelMenuItem {
             objectName: "home-menu-receipt"
             text: "生成小票"
             height: 48
             onTriggered: homeReceipt.openFor(contextMenu.record.recordId)
         }
         MenuSeparator {}
-        MenuItem {
+        ZorvelMenuItem {
             objectName: "home-menu-delete"
             text: "删除"
             height: 48
