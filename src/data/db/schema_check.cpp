@@ -3,6 +3,10 @@
 #include "core/failure.h"
 #include "data/db/tables/schema.h"
 
+#include <QSet>
+
+#include <vector>
+
 namespace zm::db {
 
 namespace {
@@ -37,6 +41,36 @@ void createEntities(Connection& db, const std::function<qint64()>& clock, const 
     db.execute(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
 }
 
+// The table an index statement ("CREATE INDEX name ON table (...") is on.
+QString indexedTable(const QString& createStatement)
+{
+    return createStatement.section(QStringLiteral(" ON "), 1).section(QLatin1Char(' '), 0, 0);
+}
+
+// Builds, in one transaction, the schema's indices that a file of the current
+// version lacks (indices added to the schema after the file was created) on
+// tables it has. Does not write when none is missing. Fails like
+// Connection::execute.
+void addMissingIndices(Connection& db)
+{
+    QSet<QString> tables;
+    QSet<QString> indices;
+    db.forEachRow(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('table', 'index')"), {},
+                  [&](const RowCursor& row) { (row.text(0) == u"table" ? tables : indices).insert(row.text(1)); });
+    std::vector<QString> missing;
+    for (const SchemaEntity& entity : allSchemaEntities()) {
+        if (!entity.isTable && !indices.contains(entity.name) && tables.contains(indexedTable(entity.createStatement)))
+            missing.push_back(entity.createStatement);
+    }
+    if (missing.empty())
+        return;
+    db.transaction([&] {
+        for (const QString& statement : missing)
+            db.execute(QString(statement).replace(QStringLiteral("CREATE INDEX "),
+                                                  QStringLiteral("CREATE INDEX IF NOT EXISTS ")));
+    });
+}
+
 } // namespace
 
 void createSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed)
@@ -47,8 +81,10 @@ void createSchema(Connection& db, const std::function<qint64()>& clock, const Se
 void checkSchema(Connection& db, const std::function<qint64()>& clock, const SeedFunction& seed)
 {
     const qint64 version = storedVersion(db);
-    if (version == kSchemaVersion)
+    if (version == kSchemaVersion) {
+        addMissingIndices(db);
         return;
+    }
     refuseOtherVersion(version);
     // A new file. Another opener (a second instance starting at the same
     // time) may be creating it right now, so the decision is taken again

@@ -15,7 +15,8 @@ using SeedFunction = std::function<void(Connection&, qint64 createdAtMs)>;
 
 // Stored version 0: the creation step, decided again under the write lock
 // (BEGIN IMMEDIATE) so that an opener racing another one finds version 1 and
-// creates nothing; 1: nothing; above 1: throws
+// creates nothing; 1: only the schema's indices the file lacks are built
+// (indices added after it was created), nothing else; above 1: throws
 // TextError("ZORVELMOOR_FAILURE:upgradeRequired"); anything else: throws
 // TextError("ZORVELMOOR_FAILURE:migrationFailed"). Neither failure touches
 // the file. A Failure raised by the creation step leaves as its text form.

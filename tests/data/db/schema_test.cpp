@@ -93,6 +93,7 @@ const Entity kIndices[] = {
                             "json_extract(rel_info, '$.ltfeei.tfobid') END) WHERE type = 12"},
     {"record_advance_origin", "CREATE INDEX record_advance_origin ON record (CASE WHEN json_valid(extra_info) THEN "
                               "json_extract(extra_info, '$.adbi_origin_id') END)"},
+    {"record_installment", "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL"},
 };
 
 std::unique_ptr<Connection> openChecked(const QString& path, std::function<qint64()> clock, SeedFunction seed)
@@ -158,7 +159,7 @@ TEST(Schema, NewFileHasTheExactTablesAndIndicesInCreationOrder)
     for (const Entity& i : kIndices)
         expected.push_back({QStringLiteral("index"), QString::fromUtf8(i.name), QString::fromUtf8(i.sql)});
     ASSERT_EQ(entries.size(), expected.size());
-    ASSERT_EQ(entries.size(), 34u);
+    ASSERT_EQ(entries.size(), 35u);
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(entries[i][0], expected[i][0]) << i;
         EXPECT_EQ(entries[i][1], expected[i][1]) << i;
@@ -167,7 +168,7 @@ TEST(Schema, NewFileHasTheExactTablesAndIndicesInCreationOrder)
 
     // The descriptors produce the same texts (with the IF NOT EXISTS the creation step runs).
     const auto& entities = allSchemaEntities();
-    ASSERT_EQ(entities.size(), 34u);
+    ASSERT_EQ(entities.size(), 35u);
     for (size_t i = 0; i < 24; ++i) {
         QString stored = QString::fromUtf8(kTables[i].sql);
         stored.replace(0, int(qstrlen("CREATE TABLE ")), QStringLiteral("CREATE TABLE IF NOT EXISTS "));
@@ -233,6 +234,36 @@ TEST(Schema, ReopeningChangesNothingAndDoesNotSeedAgain)
     EXPECT_EQ(snapshot(*conn), before);
     EXPECT_EQ(clockReads, 0);
     EXPECT_EQ(seedRuns, 0);
+}
+
+// A file made before an index joined the schema gets the index when it
+// opens, and nothing else changes; a file without the indexed table gets no
+// index.
+TEST(Schema, OpeningAnOlderFileBuildsTheIndicesItLacks)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("zorvelmoor.sqlite"));
+    QStringList complete;
+    {
+        auto conn = openNew(path);
+        complete = snapshot(*conn);
+        conn->execute(QStringLiteral("DROP INDEX record_installment"));
+    }
+    auto conn = openNew(path);
+    QStringList reopened = snapshot(*conn);
+    // The rebuilt index stands last in sqlite_master, after where it stood.
+    EXPECT_EQ(masterEntries(*conn).back()[1], QStringLiteral("record_installment"));
+    reopened.sort();
+    complete.sort();
+    EXPECT_EQ(reopened, complete);
+
+    const QString bare = dir.file(QStringLiteral("bare.sqlite"));
+    {
+        Connection raw(bare, nullptr, nullptr);
+        raw.execute(QStringLiteral("PRAGMA user_version = 1"));
+    }
+    auto bareConn = openNew(bare);
+    EXPECT_TRUE(masterEntries(*bareConn).empty());
 }
 
 // The first statement on a new file may be one that the creation step itself

@@ -1,5 +1,7 @@
 #include "data/db/tables/schema.h"
 
+#include "data/db/tables/schema_indices.h"
+
 namespace zm::db {
 
 const std::vector<SchemaEntity>& allSchemaEntities()
