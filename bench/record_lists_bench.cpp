@@ -5,8 +5,8 @@
 //   1 (rows labelled and grouped by day, summary, asset overview, lock set),
 //   from a write to one of its records until the new snapshot is on the UI
 //   loop; target ≤ 100 ms.
-// - lockSet: the record lock set of the home list and the batch screen;
-//   target ≤ 30 ms.
+// - lockSet: the record lock set of the home month's list (the batch screen
+//   reads the same set for its own list); target ≤ 30 ms.
 // - searchKeystroke: what one keystroke in the search field starts, the
 //   keyword page and the keyword summary, until both are on the UI loop;
 //   target ≤ 100 ms.
@@ -17,6 +17,7 @@
 
 #include "bench_async.h"
 #include "data/db/database.h"
+#include "data/queries/ledger_queries.h"
 #include "data/queries/search_queries.h"
 #include "features/home/home_data.h"
 #include "features/home/record_locks.h"
@@ -191,23 +192,33 @@ size_t lockSetSize(const RecordLockSet& s)
 void lockSetOurs(benchmark::State& state)
 {
     auto database = openLedger();
-    auto pass = [&] { return lockSetSize(bench::block(database->read([](db::Connection& c) { return readRecordLockSet(c); }))); };
+    // The lock set of the home month, as the home reads it after its rows.
+    const HomeQuery q = homeQuery();
+    const auto listed = bench::block(database->read([q](db::Connection& c) {
+        return bookRecordWindow(c, q.bookId, q.startMs, q.endMs, q.showBalanceChanges);
+    }));
+    auto pass = [&] {
+        return lockSetSize(
+            bench::block(database->read([&listed](db::Connection& c) { return readRecordLockSet(c, listed); })));
+    };
     const size_t expected = pass();
     bench::timeBestOf(state, pass, expected);
     bench::blockVoid(database->close());
 }
 
-// The same six statements, stepped without decoding anything.
+// The same statements, stepped without decoding anything: the instalment
+// count for the month's keys, the advance origins over their index, and the
+// small tables whole (the settled advances come from the listed rows).
 size_t lockSetBaselinePass(const RawHandle& h)
 {
     return h.count("SELECT record_id FROM money_save_plan_record WHERE record_id IS NOT NULL AND TRIM(record_id) != ''")
            + h.count("SELECT DISTINCT CASE WHEN json_valid(extra_info) THEN json_extract(extra_info, '$.adbi_origin_id') "
                      "END AS oid FROM record WHERE CASE WHEN json_valid(extra_info) THEN "
-                     "json_extract(extra_info, '$.adbi_origin_id') END IS NOT NULL")
-           + h.count("SELECT record_id, extra_info FROM record WHERE type IN (9, 16) AND extra_info IS NOT NULL "
-                     "AND TRIM(extra_info) != ''")
-           + h.count("SELECT installment FROM record WHERE installment IS NOT NULL AND TRIM(installment) != '' "
-                     "GROUP BY installment HAVING COUNT(*) > 1")
+                     "json_extract(extra_info, '$.adbi_origin_id') END >= -9e999")
+           + h.count("SELECT installment FROM record WHERE installment IN (SELECT installment FROM record WHERE "
+                     "account_book_id = 1 AND record_time BETWEEN ?1 AND ?2 AND installment IS NOT NULL AND "
+                     "TRIM(installment) != '') GROUP BY installment HAVING COUNT(*) > 1",
+                     bindMonth)
            + h.count("SELECT id, exi FROM installment")
            + h.count("SELECT fixed_deposit_info FROM asset WHERE fixed_deposit_info IS NOT NULL "
                      "AND TRIM(fixed_deposit_info) != ''");

@@ -15,15 +15,18 @@ BatchSnapshot readBatchSnapshot(db::Connection& c, const BatchQuery& query)
     s.tags = c.selectRows(db::TagsTable(), QStringLiteral("ORDER BY sort, name"));
     c.forEachRow(QStringLiteral("SELECT asset_id, book_id FROM asset_book"), {},
                  [&s](const db::RowCursor& row) { s.bindings[row.integer(0)].insert(row.integer(1)); });
-    s.locks = readRecordLockSet(c);
-    if (!s.bookId)
+    if (!s.bookId) {
+        s.locks = readRecordLockSet(c, {});
         return s;
-    s.records = listableBatchRecords(c.selectRows(
+    }
+    std::vector<db::LedgerRecord> stored = c.selectRows(
         db::RecordsTable(),
         QStringLiteral("WHERE account_book_id = ?1 AND type != %1 "
                        "ORDER BY record_time DESC, create_date DESC, record_id DESC")
             .arg(RecordType::reimbursementReceipt),
-        {db::SqlValue(*s.bookId)}));
+        {db::SqlValue(*s.bookId)});
+    s.locks = readRecordLockSet(c, stored);
+    s.records = listableBatchRecords(std::move(stored));
     std::vector<db::RecordCategory> bookCategories;
     for (const auto& cat : s.categories) {
         if (cat.accountBookId == *s.bookId)

@@ -133,7 +133,7 @@ HomeSnapshot readHomeSnapshot(db::Connection& c, const HomeQuery& query)
     const auto categories = bookCategories(c, query.bookId);
     const auto accounts = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort, id"));
     const auto tags = readPeriodTags(c, query);
-    s.locks = readRecordLockSet(c);
+    s.locks = readRecordLockSet(c, s.records);
     const QSet<QString> fixedIds = fixedDepositRecordIdsOf(accounts);
 
     std::vector<LedgerEntry> entries;

@@ -6,6 +6,9 @@
 #include "domain/rules/fixed_deposit.h"
 #include "domain/rules/installment_rules.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+
 namespace zm {
 
 namespace {
@@ -22,7 +25,11 @@ void readSavingsRecordIds(db::Connection& c, RecordLockSet& out)
 
 void readAdvanceOrigins(db::Connection& c, RecordLockSet& out)
 {
-    c.forEachRow(QStringLiteral("SELECT DISTINCT %1 AS oid FROM record WHERE %1 IS NOT NULL").arg(kAdvanceOriginExpr),
+    // A range over the expression rather than "IS NOT NULL": SQLite walks the
+    // record_advance_origin index for a range, but answers "IS NOT NULL" on an
+    // expression with a scan of the whole table. Every origin id is text,
+    // which sorts after every number, so the range keeps them all.
+    c.forEachRow(QStringLiteral("SELECT DISTINCT %1 AS oid FROM record WHERE %1 >= -9e999").arg(kAdvanceOriginExpr),
                  {}, [&out](const db::RowCursor& row) {
                      const QString id = row.text(0).trimmed();
                      if (!id.isEmpty())
@@ -30,27 +37,46 @@ void readAdvanceOrigins(db::Connection& c, RecordLockSet& out)
                  });
 }
 
-void readSettledAdvances(db::Connection& c, RecordLockSet& out)
+// The listed advances (types 9 and 16) whose side data says they were
+// settled; unreadable side data adds nothing.
+void collectSettledAdvances(const std::vector<db::LedgerRecord>& listed, RecordLockSet& out)
 {
-    c.forEachRow(QStringLiteral("SELECT record_id, extra_info FROM record WHERE type IN (%1, %2) "
-                                "AND extra_info IS NOT NULL AND TRIM(extra_info) != ''")
-                     .arg(RecordType::advanceIncome)
-                     .arg(RecordType::advanceExpense),
-                 {}, [&out](const db::RowCursor& row) {
-                     try {
-                         if (RecordExtra::parse(row.text(1)).advance())
-                             out.settledAdvanceIds.insert(row.text(0).trimmed());
-                     } catch (const Failure&) {
-                         // unreadable side data: this record adds nothing
-                     }
-                 });
+    for (const db::LedgerRecord& r : listed) {
+        if (r.type != RecordType::advanceIncome && r.type != RecordType::advanceExpense)
+            continue;
+        if (!r.extraInfo || r.extraInfo->trimmed().isEmpty())
+            continue;
+        try {
+            if (RecordExtra::parse(r.extraInfo).advance())
+                out.settledAdvanceIds.insert(r.recordId.trimmed());
+        } catch (const Failure&) {
+            // unreadable side data: this record adds nothing
+        }
+    }
 }
 
-void readSiblingInstallmentKeys(db::Connection& c, RecordLockSet& out)
+// The instalment keys of the listed records that more than one stored record
+// carries. The count runs over the whole table, but only for the keys the
+// list holds, and not at all when it holds none (a scan of every record is
+// the dearest part of the set, and most periods have no instalments).
+void readSiblingInstallmentKeys(db::Connection& c, const std::vector<db::LedgerRecord>& listed, RecordLockSet& out)
 {
+    QSet<QString> keys;
+    for (const db::LedgerRecord& r : listed) {
+        if (r.installment && !r.installment->trimmed().isEmpty())
+            keys.insert(*r.installment);
+    }
+    if (keys.isEmpty())
+        return;
+    QJsonArray array;
+    for (const QString& key : keys)
+        array.append(key);
+    const QString bound = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
     c.forEachRow(QStringLiteral("SELECT installment FROM record WHERE installment IS NOT NULL "
-                                "AND TRIM(installment) != '' GROUP BY installment HAVING COUNT(*) > 1"),
-                 {}, [&out](const db::RowCursor& row) { out.siblingInstallmentKeys.insert(row.text(0).trimmed()); });
+                                "AND installment IN (SELECT value FROM json_each(?1)) "
+                                "GROUP BY installment HAVING COUNT(*) > 1"),
+                 {db::SqlValue(bound)},
+                 [&out](const db::RowCursor& row) { out.siblingInstallmentKeys.insert(row.text(0).trimmed()); });
 }
 
 void readEarlySettledPlans(db::Connection& c, RecordLockSet& out)
@@ -80,13 +106,13 @@ void readFixedDepositIds(db::Connection& c, RecordLockSet& out)
 
 } // namespace
 
-RecordLockSet readRecordLockSet(db::Connection& c)
+RecordLockSet readRecordLockSet(db::Connection& c, const std::vector<db::LedgerRecord>& listed)
 {
     RecordLockSet out;
     readSavingsRecordIds(c, out);
     readAdvanceOrigins(c, out);
-    readSettledAdvances(c, out);
-    readSiblingInstallmentKeys(c, out);
+    collectSettledAdvances(listed, out);
+    readSiblingInstallmentKeys(c, listed, out);
     readEarlySettledPlans(c, out);
     readFixedDepositIds(c, out);
     return out;

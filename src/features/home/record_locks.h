@@ -22,23 +22,27 @@ namespace zm {
 struct RecordLockSet {
     // Records named as advance origin by a settlement record.
     QSet<QString> advanceOriginsWithChildren;
-    // Advance records (types 9 and 16) carrying settlement data.
+    // Listed advance records (types 9 and 16) carrying settlement data.
     QSet<QString> settledAdvanceIds;
     // Instalment plan id → the first period its early settlement covers
     // (none: every period).
     QHash<qint64, std::optional<qint64>> earlySettledInstallments;
     QSet<QString> savingsRecordIds;
     QSet<QString> fixedDepositRecordIds;
-    // Instalment keys shared by more than one record.
+    // Instalment keys of listed records that more than one stored record
+    // carries (trimmed).
     QSet<QString> siblingInstallmentKeys;
 
     bool operator==(const RecordLockSet&) const = default;
 };
 
-// Reads the lock set in the caller's transaction. Items whose stored JSON
-// cannot be read (a deposit list, an instalment plan's data, an advance's
-// side data) are left out; the others still count. Storage errors propagate.
-RecordLockSet readRecordLockSet(db::Connection& c);
+// Reads the lock set of the `listed` records in the caller's transaction:
+// the members about other tables and about advance origins are read whole,
+// the settled advances and the instalment siblings only for the listed
+// records (what a list asks of the set). Items whose stored JSON cannot be
+// read (a deposit list, an instalment plan's data, an advance's side data)
+// are left out; the others still count. Storage errors propagate.
+RecordLockSet readRecordLockSet(db::Connection& c, const std::vector<db::LedgerRecord>& listed);
 
 // The tables the lock set reads: a watch over them recomputes it.
 QSet<QString> recordLockTables();

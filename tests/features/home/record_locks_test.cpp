@@ -32,7 +32,7 @@ TEST(RecordLocks, ReadsEveryMemberAndSkipsDamagedItems)
                                                       R"({"money_minor":100,"transfer_record_id":"tr-1","adjust_record_id":""}])"));
     t.account(QStringLiteral("坏定期"), QStringLiteral("{\"not\":\"an array\"}"));
 
-    const RecordLockSet locks = readRecordLockSet(t.conn);
+    const RecordLockSet locks = readRecordLockSet(t.conn, t.conn.selectRows(db::RecordsTable()));
     EXPECT_EQ(locks.savingsRecordIds, QSet<QString>{QStringLiteral("sav-1")});
     EXPECT_EQ(locks.advanceOriginsWithChildren, QSet<QString>{QStringLiteral("adv-1")});
     EXPECT_EQ(locks.settledAdvanceIds, QSet<QString>{QStringLiteral("adv-2")});
@@ -40,6 +40,40 @@ TEST(RecordLocks, ReadsEveryMemberAndSkipsDamagedItems)
     const QHash<qint64, std::optional<qint64>> early{{7, 5}, {8, std::nullopt}};
     EXPECT_EQ(locks.earlySettledInstallments, early);
     EXPECT_EQ(locks.fixedDepositRecordIds, (QSet<QString>{QStringLiteral("inc-1"), QStringLiteral("tr-1")}));
+}
+
+TEST(RecordLocks, SettledAdvancesAndSiblingsAreLookedUpForTheListedRecordsOnly)
+{
+    ListTestDb t;
+    t.insert(t.record(QStringLiteral("adv-2"), 16, 100, {}, {}, QStringLiteral(R"({"adbi":{"advanceIncomeDate":1700000000000,"advanceMoney":"100"}})")));
+    t.insert(t.record(QStringLiteral("i-a"), 14, 100, QStringLiteral("7-3")));
+    t.insert(t.record(QStringLiteral("i-b"), 12, 10, QStringLiteral("7-3")));
+    t.insert(t.record(QStringLiteral("j-a"), 14, 100, QStringLiteral("8-1")));
+    t.insert(t.record(QStringLiteral("j-b"), 12, 10, QStringLiteral("8-1")));
+    t.insert(t.record(QStringLiteral("plain"), 0, 100));
+    auto listedOf = [&t](std::initializer_list<const char*> ids) {
+        std::vector<db::LedgerRecord> listed;
+        for (const db::LedgerRecord& r : t.conn.selectRows(db::RecordsTable())) {
+            for (const char* id : ids) {
+                if (r.recordId == QLatin1String(id))
+                    listed.push_back(r);
+            }
+        }
+        return listed;
+    };
+
+    // The sibling of a listed half is counted even though it is not listed.
+    const RecordLockSet one = readRecordLockSet(t.conn, listedOf({"i-a", "plain"}));
+    EXPECT_EQ(one.siblingInstallmentKeys, QSet<QString>{QStringLiteral("7-3")});
+    EXPECT_TRUE(one.settledAdvanceIds.isEmpty());
+
+    const RecordLockSet other = readRecordLockSet(t.conn, listedOf({"adv-2", "j-b"}));
+    EXPECT_EQ(other.siblingInstallmentKeys, QSet<QString>{QStringLiteral("8-1")});
+    EXPECT_EQ(other.settledAdvanceIds, QSet<QString>{QStringLiteral("adv-2")});
+
+    const RecordLockSet none = readRecordLockSet(t.conn, {});
+    EXPECT_TRUE(none.siblingInstallmentKeys.isEmpty());
+    EXPECT_TRUE(none.settledAdvanceIds.isEmpty());
 }
 
 TEST(RecordLocks, EarlySettlementCoversItsPeriodAndLater)
