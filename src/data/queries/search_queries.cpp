@@ -2,6 +2,7 @@
 
 #include "data/db/column_subset.h"
 #include "data/ledger/ledger_records.h"
+#include "data/queries/ledger_entry_read.h"
 #include "data/queries/ledger_queries.h"
 #include "data/queries/record_list_sql.h"
 #include "domain/rules/rate_table.h"
@@ -32,7 +33,9 @@ struct SearchSql {
     }
 };
 
-SearchSql buildSearchSql(const SearchFilter& f, bool paginate)
+// The WHERE clause of the filter, then (when `ordered`) the record list
+// order, then (when `paginate` and no amount bounds) the page limit.
+SearchSql buildSearchSql(const SearchFilter& f, bool paginate, bool ordered = true)
 {
     SearchSql q;
     QStringList where;
@@ -70,8 +73,9 @@ SearchSql buildSearchSql(const SearchFilter& f, bool paginate)
         const QString pattern = QLatin1Char('%') + escapeSqlLike(keyword) + QLatin1Char('%');
         where << QStringLiteral("remark LIKE %1 ESCAPE '\\'").arg(q.bind(pattern));
     }
-    q.tail = QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")) + QLatin1Char(' ')
-        + queries::kRecordListOrder;
+    q.tail = QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "));
+    if (ordered)
+        q.tail += QLatin1Char(' ') + queries::kRecordListOrder;
     if (paginate && !f.hasAmountBounds())
         q.tail += QStringLiteral(" LIMIT %1").arg(q.bind(std::max<qint64>(f.limit, 0)));
     return q;
@@ -279,8 +283,20 @@ SearchQueries::Subscription SearchQueries::watchSummary(SearchFilter filter, OnR
 {
     auto summarize = [filter](Connection& c) {
         IncomeExpenseAccumulator sum(StatScope::defaultScope(), kAnchorCurrency);
-        for (const db::LedgerRecord& row : searchRecords(c, filter, false))
-            sum.add(statEntryOf(row));
+        if (filter.hasAmountBounds()) {
+            for (const db::LedgerRecord& row : searchRecords(c, filter, false))
+                sum.add(statEntryOf(row));
+            return sum.result();
+        }
+        // Without amount bounds every match counts, in any order: read the
+        // entries straight from the statement, as statEntryOf maps a whole row.
+        const SearchSql sql = buildSearchSql(filter, false, false);
+        LedgerEntry entry;
+        c.forEachRow(queries::LedgerEntryRead<BadSideData::refuse>::selectText() + QLatin1Char(' ') + sql.tail,
+                     sql.args, [&](const db::RowCursor& row) {
+                         queries::LedgerEntryRead<BadSideData::refuse>::read(row, entry);
+                         sum.add(entry);
+                     });
         return sum.result();
     };
     return watchSearch(*m_db, filter, std::move(summarize), std::move(onResult), std::move(onError));
