@@ -5,7 +5,9 @@
 // in a foreign currency so that the converted line is drawn too).
 //
 //   editor/keypad_press_to_frame/ours      press + release of "5" → next frame
-//   editor/keypad_press_to_frame/baseline  a frame requested with no change
+//   editor/keypad_press_to_frame/baseline  the same scene drawn again (the
+//                                          window's clear colour nudged, as a
+//                                          frame with no change is not drawn)
 //
 // The budget is 16 ms per press (one frame at 60 Hz).
 #include "app/app_root.h"
@@ -19,16 +21,18 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <QCoro/QCoroTask>
 
 #include <sqlite3.h>
+
+#include <optional>
 
 using namespace zm;
 
@@ -73,52 +77,59 @@ struct Editor {
 
 Editor* g_editor = nullptr;
 
+// Presses and releases the left button on the centre of `item`.
 void click(QQuickWindow* w, QQuickItem* item)
 {
     const QPointF p = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QMouseEvent press(QEvent::MouseButtonPress, p, p, w->mapToGlobal(p), Qt::LeftButton, Qt::LeftButton, {});
-    QMouseEvent release(QEvent::MouseButtonRelease, p, p, w->mapToGlobal(p), Qt::LeftButton, Qt::NoButton, {});
-    QCoreApplication::sendEvent(w, &press);
-    QCoreApplication::sendEvent(w, &release);
+    QTest::mouseClick(w, Qt::LeftButton, {}, p.toPoint());
 }
 
-bool openEditor(Editor& e)
+// Starts the application and opens the editor; returns none, or the step
+// that failed.
+std::optional<const char*> openEditor(Editor& e)
 {
     e.engine = new QQmlApplicationEngine;
     prepareEngine(*e.engine);
     e.parts = assembleApplication(e.engine, e.engine);
     e.engine->load(QUrl(QStringLiteral("qrc:/Zorvelmoor/Main.qml")));
     if (e.engine->rootObjects().isEmpty())
-        return false;
+        return "the main window did not load";
     e.window = qobject_cast<QQuickWindow*>(e.engine->rootObjects().constFirst());
     attachMainWindow(e.parts, e.window);
     e.window->resize(1280, 800);
     e.window->show();
     QObject::connect(e.window, &QQuickWindow::frameSwapped, e.window, [&e] { ++e.frames; });
     if (!spinUntil([&] { return findItem(e.window, QStringLiteral("desktop-sidebar")) != nullptr; }))
-        return false;
+        return "the desktop shell did not show";
     // A second currency for the bill, written to the file before the editor
     // opens (the editor reads the catalogue when it loads).
     const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
                              .filePath(QStringLiteral("data/zorvelmoor.sqlite"));
-    sqlite3* db = nullptr;
-    const bool added = sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK
-        && sqlite3_exec(db,
-                        "INSERT OR IGNORE INTO currency (code, name, symbol, type, rate_to_anchor, anchor_code, "
-                        "rate_refresh_time, enable) VALUES ('USD', '美元', '$', 0, '7.1', 'CNY', 0, 1)",
-                        nullptr, nullptr, nullptr)
-            == SQLITE_OK;
-    sqlite3_close(db);
+    // The application creates its file on its first unit, which may come
+    // after the shell shows: retry until the table is there, never creating
+    // the file from here.
+    const auto addCurrency = [&file] {
+        sqlite3* db = nullptr;
+        const bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
+            && sqlite3_exec(db,
+                            "INSERT OR IGNORE INTO currency (code, name, symbol, type, rate_to_anchor, anchor_code, "
+                            "rate_refresh_time, enable) VALUES ('USD', '美元', '$', 0, '7.1', 'CNY', 0, 1)",
+                            nullptr, nullptr, nullptr)
+                == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    };
+    const bool added = spinUntil(addCurrency);
     if (!added)
-        return false;
+        return "the second currency could not be written";
     QKeyEvent ctrlN(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier, QStringLiteral("n"));
     QCoreApplication::sendEvent(e.window, &ctrlN);
     if (!spinUntil([&] { return findItem(e.window, QStringLiteral("editor-category-grid")) != nullptr; }))
-        return false;
+        return "Ctrl+N opened no editor";
     QQuickItem* page = findItem(e.window, QStringLiteral("record-editor-page"));
     e.model = page->property("editorModel").value<QObject*>();
     if (!spinUntil([&] { return !e.model->property("loading").toBool(); }))
-        return false;
+        return "the editor did not finish loading";
     e.model->setProperty("desktopKeypadPanelOpen", true);
     // A bill in a foreign currency: the dock draws the converted line.
     for (const QVariant& v : e.model->property("currencies").toList()) {
@@ -129,12 +140,16 @@ bool openEditor(Editor& e)
         }
     }
     if (!spinUntil([&] { return findItem(e.window, QStringLiteral("keypad-5")) != nullptr; }))
-        return false;
+        return "the keypad did not open";
     e.key = findItem(e.window, QStringLiteral("keypad-5"));
     e.amount = findItem(e.window, QStringLiteral("amount"));
     e.converted = findItem(e.window, QStringLiteral("converted-line"));
     spinUntil([] { return false; }, 300);
-    return e.key && e.amount && e.converted && e.converted->isVisible();
+    if (!e.key || !e.amount)
+        return "the keypad or the amount is missing";
+    if (!e.converted || !e.converted->isVisible())
+        return "the converted line is not shown";
+    return std::nullopt;
 }
 
 // Waits for the next swapped frame after `act`; returns the elapsed ns.
@@ -163,10 +178,14 @@ void keypadPressToFrame(benchmark::State& state)
         const QString before = e.amount->property("text").toString();
         const QString convertedBefore = e.converted->property("text").toString();
         const qint64 ns = timeToFrame(e, [&] { click(e.window, e.key); });
-        if (e.amount->property("text").toString() == before)
+        if (e.amount->property("text").toString() == before) {
             state.SkipWithError("the key press did not change the amount");
-        else if (e.converted->property("text").toString() == convertedBefore)
+            break;
+        }
+        if (e.converted->property("text").toString() == convertedBefore) {
             state.SkipWithError("the key press did not change the converted line");
+            break;
+        }
         state.SetIterationTime(double(ns) / 1e9);
     }
     state.counters["budget_ms"] = 16;
@@ -175,8 +194,14 @@ void keypadPressToFrame(benchmark::State& state)
 void idleFrame(benchmark::State& state)
 {
     Editor& e = *g_editor;
-    for (auto _ : state)
-        state.SetIterationTime(double(timeToFrame(e, [] {})) / 1e9);
+    const QColor original = e.window->color();
+    bool nudged = false;
+    for (auto _ : state) {
+        nudged = !nudged;
+        const QColor colour = nudged ? original.lighter(101) : original;
+        state.SetIterationTime(double(timeToFrame(e, [&] { e.window->setColor(colour); })) / 1e9);
+    }
+    e.window->setColor(original);
 }
 
 } // namespace
@@ -194,8 +219,8 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     Editor editor;
-    if (!openEditor(editor)) {
-        std::fprintf(stderr, "the record editor did not open\n");
+    if (const auto failed = openEditor(editor)) {
+        std::fprintf(stderr, "the record editor did not open: %s\n", *failed);
         return 1;
     }
     g_editor = &editor;

@@ -24,6 +24,7 @@
 // ≤ 80 ms, each end to end from the file.
 #include "bench_async.h"
 #include "bench_support.h"
+#include "raw_records.h"
 
 #include "data/db/database.h"
 #include "data/ledger/ledger_generator.h"
@@ -105,19 +106,9 @@ struct RawDb {
     }
 };
 
-std::optional<QString> rawText(sqlite3_stmt* st, int i)
-{
-    if (sqlite3_column_type(st, i) == SQLITE_NULL)
-        return std::nullopt;
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
-}
-
-std::optional<qint64> rawInt(sqlite3_stmt* st, int i)
-{
-    if (sqlite3_column_type(st, i) == SQLITE_NULL)
-        return std::nullopt;
-    return sqlite3_column_int64(st, i);
-}
+using zm::bench::rawOptionalInt;
+using zm::bench::rawOptionalText;
+using zm::bench::rawText;
 
 // ---- trend inputs -----------------------------------------------------------------
 
@@ -196,24 +187,25 @@ void trendInputsBaseline(benchmark::State& state)
                  "DESC, record_id DESC",
                  {}, [&](sqlite3_stmt* st) {
                      records.push_back(BareTrendRow{sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1),
-                                                    sqlite3_column_int64(st, 2), rawInt(st, 3),
+                                                    sqlite3_column_int64(st, 2), rawOptionalInt(st, 3),
                                                     sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 5),
                                                     sqlite3_column_int64(st, 6), sqlite3_column_int64(st, 7),
-                                                    sqlite3_column_int64(st, 8), rawText(st, 9)});
+                                                    sqlite3_column_int64(st, 8), rawOptionalText(st, 9)});
                  });
         std::vector<BareAccountRow> accounts;
         raw.each("SELECT id, name, type, sub_type, balance_minor, is_effective_asset, status, currency, group_name, "
                  "credit_info, fixed_deposit_info, loan_info FROM asset ORDER BY sort, id",
                  {}, [&](sqlite3_stmt* st) {
-                     accounts.push_back(BareAccountRow{sqlite3_column_int64(st, 0), *rawText(st, 1),
+                     accounts.push_back(BareAccountRow{sqlite3_column_int64(st, 0), rawText(st, 1),
                                                        sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3),
                                                        sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 5),
-                                                       sqlite3_column_int64(st, 6), rawText(st, 7), rawText(st, 8),
-                                                       rawText(st, 9), rawText(st, 10), rawText(st, 11)});
+                                                       sqlite3_column_int64(st, 6), rawOptionalText(st, 7),
+                                                       rawOptionalText(st, 8), rawOptionalText(st, 9),
+                                                       rawOptionalText(st, 10), rawOptionalText(st, 11)});
                  });
         std::vector<std::pair<QString, QString>> rates;
         raw.each("SELECT code, rate_to_anchor FROM currency", {},
-                 [&](sqlite3_stmt* st) { rates.emplace_back(*rawText(st, 0), *rawText(st, 1)); });
+                 [&](sqlite3_stmt* st) { rates.emplace_back(rawText(st, 0), rawText(st, 1)); });
         std::map<qint64, qint64> days;
         raw.each("SELECT id, start_day FROM account_book ORDER BY sort, id", {},
                  [&](sqlite3_stmt* st) { days[sqlite3_column_int64(st, 0)] = sqlite3_column_int64(st, 1); });
@@ -291,14 +283,15 @@ void annualRecordsBaseline(benchmark::State& state)
             "fa.type != 4 LEFT JOIN asset ta ON r.to_asset_id = ta.id AND ta.type != 4 WHERE r.record_time BETWEEN ? "
             "AND ?   AND r.type != 15   ORDER BY r.record_time DESC, r.record_id DESC",
             {year.startMs(), year.endMs()}, [&](sqlite3_stmt* st) {
-                rows.push_back(BareAnnualRow{rawText(st, 0), sqlite3_column_int64(st, 1), sqlite3_column_int64(st, 2),
-                                             sqlite3_column_int64(st, 3), rawInt(st, 4), rawText(st, 5), rawText(st, 6),
-                                             rawText(st, 7), sqlite3_column_int64(st, 8), sqlite3_column_int64(st, 9),
+                rows.push_back(BareAnnualRow{rawOptionalText(st, 0), sqlite3_column_int64(st, 1),
+                                             sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3),
+                                             rawOptionalInt(st, 4), rawOptionalText(st, 5), rawOptionalText(st, 6),
+                                             rawOptionalText(st, 7), sqlite3_column_int64(st, 8), sqlite3_column_int64(st, 9),
                                              sqlite3_column_int64(st, 10), sqlite3_column_int64(st, 11),
                                              sqlite3_column_int64(st, 12), sqlite3_column_int64(st, 13),
                                              sqlite3_column_int64(st, 14), sqlite3_column_int64(st, 15),
-                                             rawText(st, 16), rawText(st, 17), sqlite3_column_int64(st, 18),
-                                             rawText(st, 19)});
+                                             rawOptionalText(st, 16), rawOptionalText(st, 17),
+                                             sqlite3_column_int64(st, 18), rawOptionalText(st, 19)});
             });
         benchmark::DoNotOptimize(rows.data());
         return rows.size();
@@ -382,36 +375,11 @@ void categoryStatsBaseline(benchmark::State& state)
     const BillingPeriod year = reportYear();
     timeBestOf(state, [&] {
         std::vector<db::LedgerRecord> rows;
-        raw.each("SELECT record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, asset_id, "
-                 "from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, platform_id, period_id, "
-                 "installment, images, rel_info, discount_minor, extra_info, create_date FROM record WHERE "
-                 "account_book_id = 1 AND record_time BETWEEN ?1 AND ?2 AND exclude_ex_in = 0 AND exclude_budget = 0 "
-                 "ORDER BY record_time DESC, create_date DESC, record_id DESC",
-                 {year.startMs(), year.endMs()}, [&](sqlite3_stmt* st) {
-                     db::LedgerRecord& r = rows.emplace_back();
-                     r.recordId = *rawText(st, 0);
-                     r.type = sqlite3_column_int64(st, 1);
-                     r.subType = sqlite3_column_int64(st, 2);
-                     r.moneyMinor = db::BigInt(sqlite3_column_int64(st, 3));
-                     r.remark = *rawText(st, 4);
-                     r.recordTime = sqlite3_column_int64(st, 5);
-                     r.recordCatId = sqlite3_column_int64(st, 6);
-                     r.assetId = sqlite3_column_int64(st, 7);
-                     r.fromAssetId = sqlite3_column_int64(st, 8);
-                     r.toAssetId = sqlite3_column_int64(st, 9);
-                     r.accountBookId = sqlite3_column_int64(st, 10);
-                     r.excludeBudget = sqlite3_column_int64(st, 11) != 0;
-                     r.excludeExIn = sqlite3_column_int64(st, 12) != 0;
-                     r.platformId = sqlite3_column_int64(st, 13);
-                     r.periodId = sqlite3_column_int64(st, 14);
-                     r.installment = rawText(st, 15);
-                     r.images = rawText(st, 16);
-                     r.relInfo = rawText(st, 17);
-                     if (const auto d = rawInt(st, 18))
-                         r.discountMinor = db::BigInt(*d);
-                     r.extraInfo = rawText(st, 19);
-                     r.createDate = rawInt(st, 20);
-                 });
+        static const std::string sql = std::string("SELECT ") + zm::bench::kRawRecordColumns
+            + " FROM record WHERE account_book_id = 1 AND record_time BETWEEN ?1 AND ?2 AND exclude_ex_in = 0 "
+              "AND exclude_budget = 0 ORDER BY record_time DESC, create_date DESC, record_id DESC";
+        raw.each(sql.c_str(), {year.startMs(), year.endMs()},
+                 [&](sqlite3_stmt* st) { zm::bench::readRawRecord(st, rows.emplace_back()); });
         benchmark::DoNotOptimize(rows.data());
         return rows.size();
     });
