@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <numeric>
 #include <string>
 
@@ -93,19 +92,45 @@ int compareIds(const std::string& ids, const TrendKey& a, const TrendKey& b)
     return a.idLength < b.idLength ? -1 : (a.idLength > b.idLength ? 1 : 0);
 }
 
+// Rearranges `items` so that position i holds what stood at order[i], one
+// move per item and no second buffer; `order` is used up.
+void permuteInPlace(AssetTrendQueries::Records& items, std::vector<quint32>& order)
+{
+    for (quint32 start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        LedgerEntry held = std::move(items[start]);
+        quint32 at = start;
+        for (;;) {
+            const quint32 from = order[at];
+            order[at] = at;
+            if (from == start)
+                break;
+            items[at] = std::move(items[from]);
+            at = from;
+        }
+        items[at] = std::move(held);
+    }
+}
+
 } // namespace
 
 AssetTrendQueries::Records AssetTrendQueries::readTrendRecords(Connection& c)
 {
-    // Read in storage order and ordered here by sorting small keys: SQLite
-    // would otherwise sort every whole row (with its side data) first.
+    // Read in storage order into the result itself, sized first, and ordered
+    // there by sorting small keys: SQLite would otherwise sort every whole
+    // row (with its side data) first, and a second buffer of 100,000 entries
+    // costs more in fresh memory than the reading.
     static const QString sql
         = TrendRecordRead::selectTextWith(QStringLiteral("record_id")) + QStringLiteral(" WHERE record_time > 0");
-    std::deque<LedgerEntry> unsorted;
+    Records out;
+    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record WHERE record_time > 0"), {},
+                 [&out](const db::RowCursor& row) { out.reserve(static_cast<size_t>(row.integer(0))); });
     std::vector<TrendKey> keys;
+    keys.reserve(out.capacity());
     std::string ids;
     c.forEachRow(sql, {}, [&](const db::RowCursor& row) {
-        LedgerEntry& entry = unsorted.emplace_back();
+        LedgerEntry& entry = out.emplace_back();
         TrendRecordRead::read(row, entry);
         const QByteArrayView id = row.utf8(TrendRecordRead::columnCount());
         keys.push_back(TrendKey{entry.recordTime, static_cast<quint32>(ids.size()), static_cast<quint32>(id.size())});
@@ -122,10 +147,7 @@ AssetTrendQueries::Records AssetTrendQueries::readTrendRecords(Connection& c)
             return a.time > b.time;
         return compareIds(ids, a, b) > 0;
     });
-    Records out;
-    out.reserve(order.size());
-    for (const quint32 i : order)
-        out.push_back(std::move(unsorted[i]));
+    permuteInPlace(out, order);
     return out;
 }
 
