@@ -490,7 +490,7 @@ std::optional<qint64> RecordEditorModel::saveBook() const
 
 void RecordEditorModel::finishSaveWithError(const std::exception_ptr& error)
 {
-    m_errorMessage = messageOf(error);
+    m_errorMessage = failureMessageOf(error);
     m_saving = false;
     notify();
     emit saveFinished(QString());
@@ -525,7 +525,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again)
     try {
         std::shared_ptr<db::AppDatabase> database = m_db;
         if (!database)
-            throw Failure(FailureCode::validation, kGenericError);
+            throw Failure(FailureCode::validation, kGenericErrorMessage);
         const std::optional<QString> recordId = m_params.recordId;
         const std::optional<qint64> fixedBook = saveBook();
         auto body = [recordId, fixedBook](db::Connection& c) {
@@ -913,7 +913,7 @@ void RecordEditorModel::reorderAccounts(const QVariantList& orderedIds)
             LedgerService service(database);
             co_await service.reorderAssets(commandId, ids);
         } catch (...) {
-            error = messageOf(std::current_exception());
+            error = failureMessageOf(std::current_exception());
         }
         if (self)
             emit self->accountsReordered(error);

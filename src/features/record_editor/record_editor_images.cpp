@@ -172,7 +172,7 @@ QCoro::Task<> RecordEditorModel::addImageFileTask(QString pathOrUrl)
         addImage(name);
     } catch (...) {
         if (self)
-            emit imageMessage(messageOf(std::current_exception()));
+            emit imageMessage(failureMessageOf(std::current_exception()));
     }
 }
 
@@ -263,7 +263,7 @@ void RecordEditorModel::applySmartQuickPrefill(const QVariantMap& result)
     try {
         applySmartQuickPrefill(SmartQuickPrefillResult::fromMap(result));
     } catch (...) {
-        m_errorMessage = messageOf(std::current_exception());
+        m_errorMessage = failureMessageOf(std::current_exception());
         notify();
     }
 }

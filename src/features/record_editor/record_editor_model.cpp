@@ -197,7 +197,7 @@ void RecordEditorModel::componentComplete()
     const fw::AppDataProviders* app = fw::appDataProviders();
     if (!scope || !app) {
         m_loading = false;
-        m_errorMessage = kGenericError;
+        m_errorMessage = kGenericErrorMessage;
         notify();
         return;
     }
@@ -213,7 +213,7 @@ void RecordEditorModel::componentComplete()
             if (!self)
                 co_return;
             self->m_loading = false;
-            self->m_errorMessage = messageOf(std::current_exception());
+            self->m_errorMessage = failureMessageOf(std::current_exception());
             self->notify();
         }
     };
@@ -327,7 +327,7 @@ QCoro::Task<> RecordEditorModel::load(QPointer<RecordEditorModel> self)
     } catch (...) {
         if (!self)
             co_return;
-        m_errorMessage = messageOf(std::current_exception());
+        m_errorMessage = failureMessageOf(std::current_exception());
     }
     m_loading = false;
     startWatching();
@@ -585,7 +585,7 @@ QCoro::Task<> RecordEditorModel::applyTemplateTask(qint64 templateId)
     } catch (...) {
         if (!self)
             co_return;
-        m_errorMessage = messageOf(std::current_exception());
+        m_errorMessage = failureMessageOf(std::current_exception());
     }
     notify();
 }

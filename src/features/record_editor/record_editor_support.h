@@ -13,22 +13,9 @@
 
 namespace zm::editor::detail {
 
-inline const QString kGenericError = QStringLiteral("操作未完成，请重试。");
 inline const QString kRecordMissing = QStringLiteral("账单不存在或已删除");
 inline const QString kDiscountNegative = QStringLiteral("优惠金额不能为负数");
 inline const QString kDiscountAboveAmount = QStringLiteral("优惠金额不能大于原金额");
-
-// The message a screen shows for an error: a Failure's own, else the generic one.
-inline QString messageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Failure& f) {
-        return f.message();
-    } catch (...) {
-        return kGenericError;
-    }
-}
 
 inline bool isBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
 
