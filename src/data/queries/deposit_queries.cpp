@@ -1,7 +1,7 @@
 #include "data/queries/deposit_queries.h"
 
 #include "data/queries/query_rows.h"
-#include "core/json_text.h"
+#include "data/queries/record_list_sql.h"
 #include "data/ledger/ledger_records.h"
 #include "domain/ledger/ledger_entry.h"
 
@@ -38,12 +38,9 @@ QHash<QString, db::LedgerRecord> recordsById(Connection& c, const QSet<QString>&
     QHash<QString, db::LedgerRecord> out;
     if (ids.isEmpty())
         return out;
-    jsontext::Json list = jsontext::Json::array();
-    for (const QString& id : ids)
-        list.push_back(jsontext::toStd(id));
     for (db::LedgerRecord& r : c.selectRows(db::RecordsTable(),
                                             QStringLiteral("WHERE record_id IN (SELECT value FROM json_each(?1))"),
-                                            {jsontext::dump(list)}))
+                                            {queries::sqlTextArrayParam(ids)}))
         out.insert(r.recordId, std::move(r));
     return out;
 }

@@ -1,5 +1,6 @@
 #include "data/queries/record_list_sql.h"
 
+#include "core/json_text.h"
 #include "data/catalog/reference_migration.h"
 
 #include <QStringList>
@@ -20,6 +21,14 @@ QString sqlIntegerList(const QSet<qint64>& ids)
 {
     const QList<qint64> list(ids.begin(), ids.end());
     return sqlIntegerList(std::span<const qint64>(list.constData(), static_cast<size_t>(list.size())));
+}
+
+QString sqlTextArrayParam(const QSet<QString>& texts)
+{
+    jsontext::Json list = jsontext::Json::array();
+    for (const QString& text : texts)
+        list.push_back(jsontext::toStd(text));
+    return jsontext::dump(list);
 }
 
 QString sqlPlaceholders(int first, int count)

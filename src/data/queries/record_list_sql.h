@@ -1,5 +1,6 @@
 // SQL pieces shared by the record read repositories: the one order of
-// record lists, and integer lists written into IN (...) clauses.
+// record lists, integer lists written into IN (...) clauses, and text lists
+// bound as one JSON array.
 #pragma once
 
 #include <QSet>
@@ -21,6 +22,10 @@ inline const QString kRecordListOrder
 // empty text: callers leave the condition out (or match nothing) then.
 QString sqlIntegerList(std::span<const qint64> ids);
 QString sqlIntegerList(const QSet<qint64>& ids);
+
+// The texts as one JSON array, to bind as the single parameter of
+// "IN (SELECT value FROM json_each(?))": the texts never reach the SQL text.
+QString sqlTextArrayParam(const QSet<QString>& texts);
 
 // "?first, ?first+1, ..." for `count` bound parameters.
 QString sqlPlaceholders(int first, int count);

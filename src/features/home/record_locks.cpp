@@ -1,13 +1,11 @@
 #include "features/home/record_locks.h"
 
 #include "core/failure.h"
+#include "data/queries/record_list_sql.h"
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_types.h"
 #include "domain/rules/fixed_deposit.h"
 #include "domain/rules/installment_rules.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 namespace zm {
 
@@ -68,14 +66,10 @@ void readSiblingInstallmentKeys(db::Connection& c, const std::vector<db::LedgerR
     }
     if (keys.isEmpty())
         return;
-    QJsonArray array;
-    for (const QString& key : keys)
-        array.append(key);
-    const QString bound = QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
     c.forEachRow(QStringLiteral("SELECT installment FROM record WHERE installment IS NOT NULL "
                                 "AND installment IN (SELECT value FROM json_each(?1)) "
                                 "GROUP BY installment HAVING COUNT(*) > 1"),
-                 {db::SqlValue(bound)},
+                 {db::SqlValue(queries::sqlTextArrayParam(keys))},
                  [&out](const db::RowCursor& row) { out.siblingInstallmentKeys.insert(row.text(0).trimmed()); });
 }
 
