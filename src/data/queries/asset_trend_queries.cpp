@@ -1,15 +1,11 @@
 #include "data/queries/asset_trend_queries.h"
 
+#include "data/queries/ordered_entry_read.h"
 #include "data/queries/query_rows.h"
 #include "data/db/column_subset.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/record_table.h"
 #include "data/ledger/ledger_records.h"
-
-#include <algorithm>
-#include <cstring>
-#include <numeric>
-#include <string>
 
 namespace zm {
 
@@ -72,83 +68,10 @@ QCoro::Task<> AssetTrendQueries::setAssetTrendMode(QString mode)
     co_await m_db->write([mode](Connection& c) { db::writePreference(c, kAssetTrendModeKey, mode); });
 }
 
-namespace {
-
-// Where a record's sort key lies: its time and its record_id's bytes in a
-// buffer shared by all keys.
-struct TrendKey {
-    qint64 time;
-    quint32 idOffset;
-    quint32 idLength;
-};
-
-// record_id ordered as SQLite's BINARY collation orders text: bytewise, a
-// prefix before the longer text.
-int compareIds(const std::string& ids, const TrendKey& a, const TrendKey& b)
-{
-    const int common = std::memcmp(ids.data() + a.idOffset, ids.data() + b.idOffset, std::min(a.idLength, b.idLength));
-    if (common != 0)
-        return common;
-    return a.idLength < b.idLength ? -1 : (a.idLength > b.idLength ? 1 : 0);
-}
-
-// Rearranges `items` so that position i holds what stood at order[i], one
-// move per item and no second buffer; `order` is used up.
-void permuteInPlace(AssetTrendQueries::Records& items, std::vector<quint32>& order)
-{
-    for (quint32 start = 0; start < order.size(); ++start) {
-        if (order[start] == start)
-            continue;
-        LedgerEntry held = std::move(items[start]);
-        quint32 at = start;
-        for (;;) {
-            const quint32 from = order[at];
-            order[at] = at;
-            if (from == start)
-                break;
-            items[at] = std::move(items[from]);
-            at = from;
-        }
-        items[at] = std::move(held);
-    }
-}
-
-} // namespace
-
 AssetTrendQueries::Records AssetTrendQueries::readTrendRecords(Connection& c)
 {
-    // Read in storage order into the result itself, sized first, and ordered
-    // there by sorting small keys: SQLite would otherwise sort every whole
-    // row (with its side data) first, and a second buffer of 100,000 entries
-    // costs more in fresh memory than the reading.
-    static const QString sql
-        = TrendRecordRead::selectTextWith(QStringLiteral("record_id")) + QStringLiteral(" WHERE record_time > 0");
-    Records out;
-    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record WHERE record_time > 0"), {},
-                 [&out](const db::RowCursor& row) { out.reserve(static_cast<size_t>(row.integer(0))); });
-    std::vector<TrendKey> keys;
-    keys.reserve(out.capacity());
-    std::string ids;
-    c.forEachRow(sql, {}, [&](const db::RowCursor& row) {
-        LedgerEntry& entry = out.emplace_back();
-        TrendRecordRead::read(row, entry);
-        const QByteArrayView id = row.utf8(TrendRecordRead::columnCount());
-        keys.push_back(TrendKey{entry.recordTime, static_cast<quint32>(ids.size()), static_cast<quint32>(id.size())});
-        ids.append(id.data(), static_cast<size_t>(id.size()));
-    });
-    // Newest first; equal times by record_id, the larger first (ids are
-    // unique, so the order is total).
-    std::vector<quint32> order(keys.size());
-    std::iota(order.begin(), order.end(), quint32(0));
-    std::sort(order.begin(), order.end(), [&](quint32 x, quint32 y) {
-        const TrendKey& a = keys[x];
-        const TrendKey& b = keys[y];
-        if (a.time != b.time)
-            return a.time > b.time;
-        return compareIds(ids, a, b) > 0;
-    });
-    permuteInPlace(out, order);
-    return out;
+    return queries::selectEntriesOrdered<TrendRecordRead>(c, QStringLiteral("WHERE record_time > 0"), {},
+                                                          queries::EntryOrder::timeThenId);
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendRecords(std::function<void(Records)> onResult,

@@ -1,6 +1,7 @@
 #include "data/queries/category_stats_queries.h"
 
 #include "data/queries/ledger_entry_read.h"
+#include "data/queries/ordered_entry_read.h"
 #include "data/queries/record_list_sql.h"
 
 #include <QStringList>
@@ -22,10 +23,10 @@ CategoryStatsQueries::Categories categoriesOfBooks(Connection& c, const std::vec
                             .arg(queries::sqlIntegerList(bookIds)));
 }
 
-// The WHERE / ORDER BY tail over `record` of the records a filter selects,
-// and its bound values; none for a filter without books.
+// The WHERE clause over `record` of the records a filter selects, and its
+// bound values; none for a filter without books.
 struct StatRecordsSql {
-    QString tail;
+    QString where;
     db::SqlArgs args;
 };
 
@@ -53,9 +54,7 @@ std::optional<StatRecordsSql> statRecordsSql(const AnalyzeFilter& f)
                                 "tr.tag_id IN (%1))")
                      .arg(queries::sqlPlaceholders(3, static_cast<int>(tags.size())));
     }
-    return StatRecordsSql{QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")) + QLatin1Char(' ')
-                              + queries::kRecordListOrder,
-                          std::move(args)};
+    return StatRecordsSql{QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), std::move(args)};
 }
 
 CategoryStatsQueries::Records recordsOf(Connection& c, const AnalyzeFilter& f)
@@ -63,7 +62,7 @@ CategoryStatsQueries::Records recordsOf(Connection& c, const AnalyzeFilter& f)
     const std::optional<StatRecordsSql> sql = statRecordsSql(f);
     if (!sql)
         return {};
-    return c.selectRows(db::RecordsTable(), sql->tail, sql->args);
+    return c.selectRows(db::RecordsTable(), sql->where + QLatin1Char(' ') + queries::kRecordListOrder, sql->args);
 }
 
 // The tables a query reads, for the runs that read none (no books).
@@ -113,7 +112,8 @@ SharedLedgerEntries CategoryStatsQueries::readStatEntries(Connection& c, const A
 {
     std::vector<LedgerEntry> entries;
     if (const std::optional<StatRecordsSql> sql = statRecordsSql(filter))
-        entries = queries::LedgerEntryRead<BadSideData::refuse>::select(c, sql->tail, sql->args);
+        entries = queries::selectEntriesOrdered<queries::LedgerEntryRead<BadSideData::refuse>>(
+            c, sql->where, sql->args, queries::EntryOrder::timeThenCreatedThenId);
     return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
 }
 

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace zm {
@@ -65,6 +66,40 @@ enum class BadSideData {
     ignore, // read it as absent: no snapshot, no links
 };
 
+// A record's currency snapshot held out of line: most records carry none,
+// so an entry keeps a pointer instead of the whole snapshot inline, and a
+// copied entry shares it. Immutable once made; empty means no snapshot. Reads
+// like a std::optional (bool test, `->`, `*`, has_value, reset).
+class SharedCurrencySnapshot {
+public:
+    SharedCurrencySnapshot() = default;
+    SharedCurrencySnapshot(std::nullopt_t) {}
+    SharedCurrencySnapshot(CurrencySnapshot snapshot)
+        : m_held(std::make_shared<const CurrencySnapshot>(std::move(snapshot)))
+    {
+    }
+    SharedCurrencySnapshot(std::optional<CurrencySnapshot> snapshot)
+    {
+        if (snapshot)
+            m_held = std::make_shared<const CurrencySnapshot>(std::move(*snapshot));
+    }
+
+    bool has_value() const { return m_held != nullptr; }
+    explicit operator bool() const { return has_value(); }
+    // The snapshot; only when has_value().
+    const CurrencySnapshot& operator*() const { return *m_held; }
+    const CurrencySnapshot* operator->() const { return m_held.get(); }
+    void reset() { m_held.reset(); }
+    // A copy as an optional value (none when empty).
+    std::optional<CurrencySnapshot> toOptional() const
+    {
+        return m_held ? std::optional<CurrencySnapshot>(*m_held) : std::nullopt;
+    }
+
+private:
+    std::shared_ptr<const CurrencySnapshot> m_held;
+};
+
 // One ledger record as the rules read it. Field names follow the record
 // columns; `curr` is the "curr" snapshot of extra_info and `relations` the
 // parsed rel_info (empty when the column is NULL or empty).
@@ -85,7 +120,7 @@ struct LedgerEntry {
     bool excludeExIn = false;
     std::optional<QString> installment;
     std::optional<qint64> createDate;
-    std::optional<CurrencySnapshot> curr;
+    SharedCurrencySnapshot curr;
     RecordRelations relations;
 
     // The snapshot's "am" when the snapshot is valid and carries it, else

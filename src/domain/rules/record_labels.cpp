@@ -340,7 +340,7 @@ RecordLabel recordLabel(const LedgerEntry& entry, AdvanceState advance, std::spa
     if (omitRedundantAssetId && *omitRedundantAssetId != kNoAccount)
         c.omit = omitRedundantAssetId;
     if (entry.curr && entry.curr->isValid())
-        c.snapshot = entry.curr;
+        c.snapshot = *entry.curr;
     if (entry.discountMinor && *entry.discountMinor > 0)
         c.discount = *entry.discountMinor;
     const QString booked = resolveBookedCurrency(c);

@@ -77,6 +77,13 @@ protected:
             "\"123456\"}}' WHERE rowid % 89 = 2"));
         c.execute(QStringLiteral("UPDATE record SET extra_info = '{\"merchant\":\"便利店\"}' WHERE rowid % 83 = 3"));
         c.execute(QStringLiteral("UPDATE record SET record_time = 1700000000000 WHERE rowid % 101 = 4"));
+        // Among the equal times: creation times missing or equal, and two
+        // ids of which one is a prefix of the other, so every tie-break of
+        // the order is taken.
+        c.execute(QStringLiteral("UPDATE record SET create_date = NULL WHERE rowid % 101 = 4 AND rowid % 2 = 0"));
+        c.execute(QStringLiteral("UPDATE record SET create_date = 1 WHERE rowid % 101 = 4 AND rowid % 3 = 0"));
+        c.execute(QStringLiteral("UPDATE record SET create_date = 1, record_id = 'tie-' || CASE WHEN rowid = 4 THEN "
+                                 "'a' ELSE 'a-longer' END WHERE rowid IN (4, 105)"));
     }
     static void TearDownTestSuite()
     {

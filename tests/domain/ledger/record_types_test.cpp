@@ -124,12 +124,15 @@ TEST(RecordTypesTest, AccountAmountNeedsAValidSnapshotWithAm)
 {
     LedgerEntry f = facts(0, 1000, 5);
     EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -1000}}));
-    f.curr = snapshotWithAccountAmount(137);
+    CurrencySnapshot snapshot = snapshotWithAccountAmount(137);
+    f.curr = snapshot;
     EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -137}}));
-    f.curr->sc = QStringLiteral("  ");
+    snapshot.sc = QStringLiteral("  ");
+    f.curr = snapshot;
     EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -1000}})) << "blank sc is not a valid snapshot";
-    f.curr->sc = QStringLiteral("USD");
-    f.curr->am.reset();
+    snapshot.sc = QStringLiteral("USD");
+    snapshot.am.reset();
+    f.curr = snapshot;
     EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -1000}})) << "no am";
 
     // Read from the stored column.

@@ -150,16 +150,21 @@ TEST(IncomeExpenseTest, AmountsInTheTargetCurrency)
 
     // Account currency without "am" falls through to the base, then money.
     LedgerEntry f = e;
-    f.curr->sc = QStringLiteral("JPY");
-    f.curr->am.reset();
+    CurrencySnapshot noAm = s;
+    noAm.sc = QStringLiteral("JPY");
+    noAm.am.reset();
+    f.curr = noAm;
     EXPECT_EQ(amountIn(f, QStringLiteral("USD")), 137);
     EXPECT_EQ(discountIn(f, QStringLiteral("USD")), 100) << "dam of the matching account currency";
-    f.curr->dam = -5;
+    noAm.dam = -5;
+    f.curr = noAm;
     EXPECT_EQ(discountIn(f, QStringLiteral("USD")), 0);
 
     // Blank source: the snapshot is ignored.
     LedgerEntry g = e;
-    g.curr->sc = QStringLiteral(" ");
+    CurrencySnapshot blank = s;
+    blank.sc = QStringLiteral(" ");
+    g.curr = blank;
     EXPECT_EQ(amountIn(g, QStringLiteral("CNY")), 137);
     EXPECT_EQ(discountIn(g, QStringLiteral("CNY")), 100);
     g.discountMinor = -3;

@@ -141,7 +141,9 @@ TEST(DebtRecomputeTest, ForeignCurrencyPositions)
 
     // Mixed entries: a CNY principal and a USD repayment with an account amount in CNY and a discount.
     auto repay = foreign(7, 700, "USD", 1000, 7000, 6500, "CNY");
-    repay.curr->dam = BigInt(500);
+    CurrencySnapshot withDiscount = *repay.curr;
+    withDiscount.dam = BigInt(500);
+    repay.curr = withDiscount;
     r = recomputeDebtPrincipal({plain(5, 20000), repay}, fresh, 0, QString("CNY"), 100, rates());
     EXPECT_EQ(debtEntryAmountInCurrency(repay, QString("CNY"), rates()), 7000);
     EXPECT_EQ(r.remainingMinor, 13000);

@@ -1,0 +1,75 @@
+#include "data/queries/ordered_entry_read.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+namespace zm::queries {
+
+namespace {
+
+// create_date NULL: below every stored value, so last in a descending order.
+constexpr qint64 kNoCreated = std::numeric_limits<qint64>::min();
+
+} // namespace
+
+void EntrySortKeys::reserve(size_t count)
+{
+    m_keys.reserve(count);
+    m_ids.reserve(count * 20);
+}
+
+void EntrySortKeys::add(qint64 time, std::optional<qint64> created, QByteArrayView id)
+{
+    m_keys.push_back(Key{time, created.value_or(kNoCreated), static_cast<quint32>(m_ids.size()),
+                         static_cast<quint32>(id.size())});
+    m_ids.append(id.data(), static_cast<size_t>(id.size()));
+}
+
+void EntrySortKeys::apply(std::vector<LedgerEntry>& entries, EntryOrder order)
+{
+    Q_ASSERT(entries.size() == m_keys.size());
+    const bool byCreated = order == EntryOrder::timeThenCreatedThenId;
+    // Whether key a comes before key b: newer first, ties by the later
+    // creation (when asked), then by the larger id. Ids are unique, so the
+    // order is total and needs no stable sort.
+    auto before = [&](quint32 x, quint32 y) {
+        const Key& a = m_keys[x];
+        const Key& b = m_keys[y];
+        if (a.time != b.time)
+            return a.time > b.time;
+        if (byCreated && a.created != b.created)
+            return a.created > b.created;
+        const int common = std::memcmp(m_ids.data() + a.idOffset, m_ids.data() + b.idOffset,
+                                       std::min(a.idLength, b.idLength));
+        if (common != 0)
+            return common > 0;
+        return a.idLength > b.idLength;
+    };
+    std::vector<quint32> sorted(m_keys.size());
+    std::iota(sorted.begin(), sorted.end(), quint32(0));
+    std::sort(sorted.begin(), sorted.end(), before);
+    m_keys = {};
+    m_ids = {};
+
+    // Position i takes what stood at sorted[i]: follow each cycle once,
+    // holding one entry aside.
+    for (quint32 start = 0; start < sorted.size(); ++start) {
+        if (sorted[start] == start)
+            continue;
+        LedgerEntry held = std::move(entries[start]);
+        quint32 at = start;
+        for (;;) {
+            const quint32 from = sorted[at];
+            sorted[at] = at;
+            if (from == start)
+                break;
+            entries[at] = std::move(entries[from]);
+            at = from;
+        }
+        entries[at] = std::move(held);
+    }
+}
+
+} // namespace zm::queries
