@@ -54,28 +54,47 @@ MonthIndex periodMonth(QDate date, int startDay)
     return index;
 }
 
-// Billing months of instants through a local-day cache.
+// The local date of year/month/day of a month index (day 1..28, so every
+// month has it).
+QDate dateInMonth(MonthIndex index, int day)
+{
+    const qint64 y = index >= 0 ? index / 12 : -((-index + 11) / 12);
+    return QDate(static_cast<int>(y), static_cast<int>(index - y * 12) + 1, day);
+}
+
+// Billing months of instants, cached per billing month: records arrive in
+// time order, so nearly every lookup falls in the month of the one before
+// and needs no time-zone conversion. A miss converts the instant once and
+// keeps the span from the local start of the month's start day to the last
+// millisecond before the next one (the same local midnights as
+// LocalDayCache, which reads each day of that span as the same month). One
+// cache per computation.
 class LocalMonthCache {
 public:
+    // `startDay` in 1..28 (else 1).
     explicit LocalMonthCache(int startDay)
-        : m_startDay(startDay)
+        : m_startDay(normalizeTrendStartDay(startDay))
     {
     }
 
+    // The billing month holding the instant.
     MonthIndex monthOf(qint64 ms)
     {
-        const QDate date = m_days.dateOf(ms);
-        if (date != m_date) {
-            m_date = date;
-            m_month = periodMonth(date, m_startDay);
-        }
+        if (m_valid && ms >= m_lo && ms <= m_hi)
+            return m_month;
+        const QDate date = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+        m_month = periodMonth(date, m_startDay);
+        m_lo = localStartOfDay(dateInMonth(m_month, m_startDay)).toMSecsSinceEpoch();
+        m_hi = localStartOfDay(dateInMonth(m_month + 1, m_startDay)).toMSecsSinceEpoch() - 1;
+        m_valid = ms >= m_lo && ms <= m_hi;
         return m_month;
     }
 
 private:
     int m_startDay;
-    LocalDayCache m_days;
-    QDate m_date;
+    bool m_valid = false;
+    qint64 m_lo = 0;
+    qint64 m_hi = -1;
     MonthIndex m_month = 0;
 };
 
