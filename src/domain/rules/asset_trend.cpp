@@ -118,9 +118,133 @@ struct MonthData {
     std::vector<std::pair<qint64, BigInt>> deltas; // per account, in booking order
 };
 
-bool isBlank(const std::optional<QString>& text)
+// Empty or white space only: what trims to nothing.
+bool isBlankText(const QString& text)
 {
-    return !text || text->trimmed().isEmpty();
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+const BigInt& zeroAmount()
+{
+    static const BigInt zero = 0;
+    return zero;
+}
+
+// The amounts of records in one display currency (selectTrendAmount's
+// rules), with the display code normalised once for all records.
+class TrendAmountRule {
+public:
+    // `displayCurrency` normalised, the table's anchor when blank.
+    TrendAmountRule(const RateTable& rateTable, const QString& displayCurrency)
+        : m_rates(rateTable)
+        , m_target(normalizeCurrency(displayCurrency).value_or(rateTable.anchor()))
+    {
+    }
+
+    const QString& target() const { return m_target; }
+
+    // The amount of one side of `record` in the display currency; see
+    // selectTrendAmount. `accountCurrency` is already normalised (none when
+    // blank). Never fails.
+    BigInt amountOf(const std::optional<QString>& accountCurrency, const LedgerEntry& record, bool isDebtPrincipalSide,
+        bool isFromSide) const;
+
+private:
+    // The code normalises to the display currency.
+    bool isDisplay(const QString& code) const
+    {
+        if (isNormalizedCurrency(code))
+            return code == m_target;
+        const std::optional<QString> n = normalizeCurrency(code);
+        return n && *n == m_target;
+    }
+    bool isDisplay(const std::optional<QString>& code) const { return code && isDisplay(*code); }
+
+    // The amount converted from `code` (blank: the anchor) to the display
+    // currency, as RateTable::convert does it.
+    BigInt toDisplay(const BigInt& amount, const QString& code) const { return m_rates.convert(amount, code, m_target); }
+    BigInt toDisplay(const BigInt& amount, const std::optional<QString>& code) const
+    {
+        return code ? toDisplay(amount, *code) : toDisplay(amount, QString());
+    }
+
+    const RateTable& m_rates;
+    QString m_target;
+};
+
+// Both codes present and equal once normalised.
+bool sameCurrency(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    const std::optional<QString> na = normalizeCurrency(a);
+    const std::optional<QString> nb = normalizeCurrency(b);
+    return na && nb && *na == *nb;
+}
+
+BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, const LedgerEntry& record,
+    bool isDebtPrincipalSide, bool isFromSide) const
+{
+    const bool isTransfer = record.type == RecordType::transfer;
+    const BigInt& discount
+        = record.discountMinor && *record.discountMinor > 0 ? *record.discountMinor : zeroAmount();
+
+    if (!record.curr || isBlankText(record.curr->sc)) {
+        BigInt amount = record.moneyMinor;
+        if (isTransfer && !isFromSide)
+            amount += discount;
+        if (!accountCurrency || *accountCurrency == m_target)
+            return amount;
+        return m_rates.convert(amount, *accountCurrency, m_target);
+    }
+    const CurrencySnapshot& s = *record.curr;
+    if (isDebtPrincipalSide)
+        return isDisplay(s.sc) ? s.sm : toDisplay(s.sm, s.sc);
+    if (isTransfer && isFromSide) {
+        if (isDisplay(s.sc))
+            return s.sm;
+        if (isDisplay(s.bc) && s.bm)
+            return *s.bm;
+        if (isDisplay(s.ac) && s.am)
+            return *s.am;
+        if (s.bm && s.bc)
+            return toDisplay(*s.bm, s.bc);
+        return toDisplay(s.sm, s.sc);
+    }
+    if (isTransfer) {
+        // The discount in the base currency: the snapshot's, else the
+        // record's converted from the source currency.
+        const auto baseDiscount = [&] {
+            return s.dbm ? *s.dbm : (discount > 0 ? toDisplay(discount, s.sc) : BigInt(0));
+        };
+        if (isDisplay(s.ac) && s.am)
+            return *s.am;
+        if (isDisplay(s.bc) && s.bm && sameCurrency(s.sc, s.ac))
+            return *s.bm + baseDiscount();
+        if (s.am && s.ac)
+            return toDisplay(*s.am, s.ac);
+        if (isDisplay(s.sc))
+            return s.sm + discount;
+        if (isDisplay(s.bc) && s.bm)
+            return *s.bm + baseDiscount();
+        if (s.bm && s.bc)
+            return toDisplay(s.dbm ? BigInt(*s.bm + *s.dbm) : *s.bm, s.bc);
+        return toDisplay(s.sm + discount, s.sc);
+    }
+    if (isDisplay(s.ac) && s.am)
+        return *s.am;
+    if (isDisplay(s.bc) && s.bm)
+        return *s.bm;
+    if (record.type >= RecordType::borrowing && record.type <= RecordType::collection) {
+        if (s.am && s.ac)
+            return toDisplay(*s.am, s.ac);
+        if (s.bm && s.bc)
+            return toDisplay(*s.bm, s.bc);
+        return toDisplay(s.sm, s.sc);
+    }
+    if (isDisplay(s.sc))
+        return s.sm - discount;
+    if (!s.bm || !s.bc)
+        return toDisplay(s.sm - discount, s.sc);
+    return toDisplay(*s.bm, s.bc);
 }
 
 } // namespace
@@ -296,76 +420,8 @@ BigInt computeTrendAnchor(const std::vector<TrendAccount>& accounts, const Asset
 BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const RateTable& rateTable,
     const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide, bool isFromSide)
 {
-    const QString target = normalizeCurrency(displayCurrency).value_or(rateTable.anchor());
-    const BigInt discount = record.discountMinor && *record.discountMinor > 0 ? *record.discountMinor : BigInt(0);
-    const auto matches = [&](const std::optional<QString>& code) {
-        const auto n = normalizeCurrency(code);
-        return n && *n == target;
-    };
-    const auto conv = [&](const BigInt& amount, const std::optional<QString>& code) {
-        return rateTable.convert(amount, code.value_or(QString()), target);
-    };
-
-    if (!record.curr || record.curr->sc.trimmed().isEmpty()) {
-        BigInt amount = record.moneyMinor;
-        if (record.type == RecordType::transfer && !isFromSide)
-            amount += discount;
-        if (isBlank(accountCurrency))
-            return amount;
-        const auto code = normalizeCurrency(accountCurrency);
-        if (*code == target)
-            return amount;
-        return rateTable.convert(amount, *code, target);
-    }
-    const CurrencySnapshot& s = *record.curr;
-    const std::optional<QString> sc = s.sc;
-    if (isDebtPrincipalSide)
-        return matches(sc) ? s.sm : conv(s.sm, sc);
-    if (record.type == RecordType::transfer && isFromSide) {
-        if (matches(sc))
-            return s.sm;
-        if (matches(s.bc) && s.bm)
-            return *s.bm;
-        if (matches(s.ac) && s.am)
-            return *s.am;
-        if (s.bm && s.bc)
-            return conv(*s.bm, s.bc);
-        return conv(s.sm, sc);
-    }
-    if (record.type == RecordType::transfer) {
-        const BigInt extra = s.dbm ? *s.dbm : (discount > 0 ? conv(discount, sc) : BigInt(0));
-        const auto nsc = normalizeCurrency(sc);
-        const auto nac = normalizeCurrency(s.ac);
-        if (matches(s.ac) && s.am)
-            return *s.am;
-        if (nsc && nac && *nsc == *nac && matches(s.bc) && s.bm)
-            return *s.bm + extra;
-        if (s.am && s.ac)
-            return conv(*s.am, s.ac);
-        if (matches(sc))
-            return s.sm + discount;
-        if (matches(s.bc) && s.bm)
-            return *s.bm + extra;
-        if (s.bm && s.bc)
-            return conv(*s.bm + s.dbm.value_or(BigInt(0)), s.bc);
-        return conv(s.sm + discount, sc);
-    }
-    if (matches(s.ac) && s.am)
-        return *s.am;
-    if (matches(s.bc) && s.bm)
-        return *s.bm;
-    if (record.type >= RecordType::borrowing && record.type <= RecordType::collection) {
-        if (s.am && s.ac)
-            return conv(*s.am, s.ac);
-        if (s.bm && s.bc)
-            return conv(*s.bm, s.bc);
-        return conv(s.sm, sc);
-    }
-    if (matches(sc))
-        return s.sm - discount;
-    if (!s.bm || !s.bc)
-        return conv(s.sm - discount, sc);
-    return conv(*s.bm, s.bc);
+    return TrendAmountRule(rateTable, displayCurrency)
+        .amountOf(normalizeCurrency(accountCurrency), record, isDebtPrincipalSide, isFromSide);
 }
 
 namespace {
@@ -454,7 +510,7 @@ public:
         const RateTable& rateTable)
         : m_scope(scope)
         , m_monthCache(startDay)
-        , m_rateTable(rateTable)
+        , m_amounts(rateTable, scope.display)
     {
         for (const TrendAccount& a : accounts)
             m_currencies.emplace(a.id, normalizeCurrency(a.currency));
@@ -519,12 +575,12 @@ private:
     BigInt amountOf(const std::optional<QString>& currency, const LedgerEntry& r, bool debtPrincipalSide = false,
         bool fromSide = false) const
     {
-        return selectTrendAmount(currency, m_rateTable, r, m_scope.display, debtPrincipalSide, fromSide);
+        return m_amounts.amountOf(currency, r, debtPrincipalSide, fromSide);
     }
 
     const TrendScope& m_scope;
     LocalMonthCache m_monthCache;
-    const RateTable& m_rateTable;
+    TrendAmountRule m_amounts;
     std::unordered_map<qint64, std::optional<QString>> m_currencies;
     std::map<MonthIndex, MonthData> m_months;
     std::set<int> m_dataYears;
