@@ -13,9 +13,9 @@
 
 
 #include <algorithm>
+#include <limits>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 namespace zm {
 
@@ -36,6 +36,9 @@ std::optional<qint64> loanSettledAtMs(const std::optional<QString>& text)
 
 // Month index year × 12 + (month − 1) of a billing month.
 using MonthIndex = qint64;
+
+// No account slot: an id no account has, or one outside the scope.
+constexpr int kNoSlot = -1;
 
 QString monthKeyText(MonthIndex index)
 {
@@ -115,7 +118,7 @@ struct MonthData {
     BigInt outflow;
     BigInt settlement;
     bool hasData = false;
-    std::vector<std::pair<qint64, BigInt>> deltas; // per account, in booking order
+    std::vector<BigInt> netDeltas; // what the month moved per account slot; empty when nothing
 };
 
 // Empty or white space only: what trims to nothing.
@@ -426,24 +429,114 @@ BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const Ra
 
 namespace {
 
-// The accounts of the filter's scope and the currency the series is shown in.
+// Dense slot numbers 0..n-1 for the distinct ids of a list of accounts, in
+// the order of their first appearance. Every record looks up one to three
+// ids, so they sit in an open-addressing table (a power of two at least
+// twice their count, Fibonacci hashing, linear probing) rather than a
+// node-based map.
+class AccountSlots {
+public:
+    explicit AccountSlots(const std::vector<TrendAccount>& accounts)
+    {
+        int bits = 1;
+        while ((size_t(1) << bits) < 2 * accounts.size())
+            ++bits;
+        m_shift = std::numeric_limits<quint64>::digits - bits;
+        m_mask = (size_t(1) << bits) - 1;
+        m_table.resize(m_mask + 1);
+        for (const TrendAccount& a : accounts) {
+            Entry& e = entryOf(a.id);
+            if (e.slot == kNoSlot) {
+                e.id = a.id;
+                e.slot = m_count++;
+            }
+        }
+    }
+
+    // The slot of `id`, kNoSlot for an id no account has.
+    int slotOf(qint64 id) const { return entryOf(id).slot; }
+    int count() const { return m_count; }
+
+private:
+    // 2^64 divided by the golden ratio: spreads consecutive ids over the table.
+    static constexpr quint64 kFibonacciMultiplier = 0x9E3779B97F4A7C15ull;
+
+    struct Entry {
+        qint64 id = 0;
+        int slot = kNoSlot;
+    };
+
+    // The entry holding `id`, else the empty entry where it would go.
+    const Entry& entryOf(qint64 id) const
+    {
+        size_t i = static_cast<size_t>((static_cast<quint64>(id) * kFibonacciMultiplier) >> m_shift);
+        while (m_table[i].slot != kNoSlot && m_table[i].id != id)
+            i = (i + 1) & m_mask;
+        return m_table[i];
+    }
+    Entry& entryOf(qint64 id) { return const_cast<Entry&>(std::as_const(*this).entryOf(id)); }
+
+    std::vector<Entry> m_table;
+    size_t m_mask = 0;
+    int m_shift = 0;
+    int m_count = 0;
+};
+
+// What the trend knows of each account id, by slot: the account's
+// normalised currency (of its first row; none when blank) and whether the
+// scope holds it (never for kNoAccount).
+struct KnownAccount {
+    std::optional<QString> currency;
+    bool inScope = false;
+};
+
+// The accounts of the filter's scope, the currency the series is shown in,
+// and every account the records can name.
 struct TrendScope {
+    explicit TrendScope(const std::vector<TrendAccount>& all)
+        : idSlots(all)
+        , known(static_cast<size_t>(idSlots.count()))
+    {
+    }
+
     std::vector<const TrendAccount*> accounts;
-    std::unordered_set<qint64> ids;
     const TrendAccount* single = nullptr; // the one account of a single-account scope
     QString display;
+    AccountSlots idSlots;
+    std::vector<KnownAccount> known; // by slot
 
-    bool contains(qint64 id) const { return id != kNoAccount && ids.count(id) != 0; }
+    // The slot of an account of the scope, kNoSlot for any other id.
+    int scopeSlotOf(qint64 id) const
+    {
+        const int slot = idSlots.slotOf(id);
+        return slot != kNoSlot && known[static_cast<size_t>(slot)].inScope ? slot : kNoSlot;
+    }
+    bool contains(qint64 id) const { return scopeSlotOf(id) != kNoSlot; }
+
+    // The account's normalised currency, none for an unknown account.
+    const std::optional<QString>& currencyOf(qint64 id) const
+    {
+        static const std::optional<QString> none;
+        const int slot = idSlots.slotOf(id);
+        return slot == kNoSlot ? none : known[static_cast<size_t>(slot)].currency;
+    }
 };
 
 TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
     const RateTable& rateTable, bool useOriginalCurrency)
 {
-    TrendScope scope;
+    TrendScope scope(accounts);
+    std::vector<bool> named(scope.known.size(), false);
     for (const TrendAccount& a : accounts) {
+        const auto slot = static_cast<size_t>(scope.idSlots.slotOf(a.id));
+        if (!named[slot]) {
+            named[slot] = true;
+            scope.known[slot].currency = normalizeCurrency(a.currency);
+        }
         if (filter.matches(a)) {
             scope.accounts.push_back(&a);
-            scope.ids.insert(a.id);
+            if (a.id != kNoAccount)
+                scope.known[slot].inScope = true;
         }
     }
     if (filter.kind() == AssetTrendFilter::Kind::singleAsset && !scope.accounts.empty())
@@ -506,17 +599,15 @@ int yearOfMonth(MonthIndex index)
 // The movements of the scope booked into billing months.
 class TrendLedger {
 public:
-    TrendLedger(const TrendScope& scope, int startDay, const std::vector<TrendAccount>& accounts,
-        const RateTable& rateTable)
+    TrendLedger(const TrendScope& scope, int startDay, const RateTable& rateTable)
         : m_scope(scope)
         , m_monthCache(startDay)
         , m_amounts(rateTable, scope.display)
+        , m_latestTime(scope.known.size(), 0)
     {
-        for (const TrendAccount& a : accounts)
-            m_currencies.emplace(a.id, normalizeCurrency(a.currency));
     }
 
-    std::map<MonthIndex, MonthData>& months() { return m_months; }
+    const std::map<MonthIndex, MonthData>& months() const { return m_months; }
     const std::set<int>& dataYears() const { return m_dataYears; }
 
     // The month holding `timeMs`, marked as having data.
@@ -533,59 +624,62 @@ public:
         return m;
     }
 
-    // Books `delta` on an account of the scope (nothing for 0 or another
-    // account); a record time above 0 becomes the account's latest movement.
-    void book(MonthData& month, qint64 accountId, const BigInt& delta, qint64 recordTime)
+    // Books `delta` on the account of a scope slot (nothing for 0 or
+    // kNoSlot); a record time above 0 becomes the account's latest movement.
+    void book(MonthData& month, int scopeSlot, BigInt delta, qint64 recordTime)
     {
-        if (delta == 0 || !m_scope.contains(accountId))
+        if (scopeSlot == kNoSlot || delta == 0)
             return;
-        month.deltas.emplace_back(accountId, delta);
-        m_runningTotal[accountId] += delta;
-        if (recordTime > 0) {
-            qint64& latest = m_latestTime[accountId];
-            if (recordTime > latest)
-                latest = recordTime;
+        const auto slot = static_cast<size_t>(scopeSlot);
+        if (month.netDeltas.empty())
+            month.netDeltas.resize(m_scope.known.size());
+        month.netDeltas[slot] += delta;
+        if (recordTime > m_latestTime[slot])
+            m_latestTime[slot] = recordTime;
+    }
+
+    // The sum of what was booked on the account of a scope slot so far (0
+    // for kNoSlot).
+    BigInt runningTotal(int scopeSlot) const
+    {
+        BigInt total = 0;
+        if (scopeSlot == kNoSlot)
+            return total;
+        for (const auto& [index, month] : m_months) {
+            if (!month.netDeltas.empty())
+                total += month.netDeltas[static_cast<size_t>(scopeSlot)];
         }
+        return total;
     }
 
-    BigInt runningTotal(qint64 accountId) const
+    // The latest record time booked on the account of a scope slot, 0 when
+    // none (or kNoSlot).
+    qint64 latestTime(int scopeSlot) const
     {
-        const auto it = m_runningTotal.find(accountId);
-        return it == m_runningTotal.end() ? BigInt(0) : it->second;
-    }
-
-    qint64 latestTime(qint64 accountId) const
-    {
-        const auto it = m_latestTime.find(accountId);
-        return it == m_latestTime.end() ? 0 : it->second;
-    }
-
-    // The account's normalised currency, none for an unknown account.
-    const std::optional<QString>& currencyOf(qint64 accountId) const
-    {
-        static const std::optional<QString> none;
-        const auto it = m_currencies.find(accountId);
-        return it == m_currencies.end() ? none : it->second;
+        return scopeSlot == kNoSlot ? 0 : m_latestTime[static_cast<size_t>(scopeSlot)];
     }
 
     // One record's movements of the scope's accounts, by its type.
     void bookRecord(const LedgerEntry& r);
 
 private:
-    BigInt amountOf(const std::optional<QString>& currency, const LedgerEntry& r, bool debtPrincipalSide = false,
-        bool fromSide = false) const
+    // The record's amount for the account of a scope slot, in that
+    // account's currency rules.
+    BigInt amountOf(int scopeSlot, const LedgerEntry& r, bool fromSide = false) const
     {
-        return m_amounts.amountOf(currency, r, debtPrincipalSide, fromSide);
+        return m_amounts.amountOf(m_scope.known[static_cast<size_t>(scopeSlot)].currency, r, false, fromSide);
+    }
+    BigInt amountOf(const std::optional<QString>& currency, const LedgerEntry& r, bool debtPrincipalSide = false) const
+    {
+        return m_amounts.amountOf(currency, r, debtPrincipalSide, false);
     }
 
     const TrendScope& m_scope;
     LocalMonthCache m_monthCache;
     TrendAmountRule m_amounts;
-    std::unordered_map<qint64, std::optional<QString>> m_currencies;
     std::map<MonthIndex, MonthData> m_months;
     std::set<int> m_dataYears;
-    std::unordered_map<qint64, BigInt> m_runningTotal;
-    std::unordered_map<qint64, qint64> m_latestTime;
+    std::vector<qint64> m_latestTime; // by slot
     MonthIndex m_lastIndex = 0;
     MonthData* m_lastMonth = nullptr;
 };
@@ -606,107 +700,112 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
 {
     MonthData& month = monthAt(r.recordTime);
     const qint64 t = r.recordTime;
-    const auto inScope = [&](qint64 id) { return m_scope.contains(id); };
     switch (r.type) {
     case RecordType::expense:
     case RecordType::fee:
     case RecordType::installmentPrincipal:
-        if (inScope(r.assetId)) {
-            const BigInt m = amountOf(currencyOf(r.assetId), r);
+        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
             addBySign(month, m, true);
-            book(month, r.assetId, -m, t);
+            book(month, slot, -m, t);
         }
         break;
     case RecordType::income:
     case RecordType::reimbursementReceipt:
     case RecordType::depositInterest:
-        if (inScope(r.assetId)) {
-            const BigInt m = amountOf(currencyOf(r.assetId), r);
+        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
             addBySign(month, m, false);
-            book(month, r.assetId, m, t);
+            book(month, slot, m, t);
         }
         break;
     case RecordType::transfer:
         if (r.fromAssetId == r.toAssetId)
             break;
-        if (inScope(r.fromAssetId)) {
-            const BigInt m = amountOf(currencyOf(r.fromAssetId), r, false, true);
+        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r, true);
             month.outflow += m;
-            book(month, r.fromAssetId, -m, t);
+            book(month, slot, -m, t);
         }
-        if (inScope(r.toAssetId)) {
-            const BigInt m = amountOf(currencyOf(r.toAssetId), r);
+        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
             month.inflow += m;
-            book(month, r.toAssetId, m, t);
+            book(month, slot, m, t);
         }
         break;
     case RecordType::reimbursableExpense:
     case RecordType::balanceAdjustment: {
         const bool isExpense = r.type == RecordType::reimbursableExpense;
         const qint64 account = r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId;
-        if (inScope(account)) {
-            const BigInt m = amountOf(currencyOf(account), r);
+        if (const int slot = m_scope.scopeSlotOf(account); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
             addBySign(month, m, isExpense);
-            book(month, account, isExpense ? BigInt(-m) : m, t);
+            book(month, slot, isExpense ? BigInt(-m) : m, t);
         }
         break;
     }
     case RecordType::borrowing:
     case RecordType::collection: {
-        const std::optional<QString> fundCurrency
-            = currencyOf(r.toAssetId) ? currencyOf(r.toAssetId) : currencyOf(r.fromAssetId);
-        if (inScope(r.toAssetId)) {
+        const std::optional<QString>& fundCurrency
+            = m_scope.currencyOf(r.toAssetId) ? m_scope.currencyOf(r.toAssetId) : m_scope.currencyOf(r.fromAssetId);
+        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
             const BigInt m = amountOf(fundCurrency, r);
             month.inflow += m;
-            book(month, r.toAssetId, m, t);
+            book(month, slot, m, t);
         }
-        if (inScope(r.fromAssetId)) {
-            const std::optional<QString> loanCurrency
-                = currencyOf(r.fromAssetId) ? currencyOf(r.fromAssetId) : fundCurrency;
+        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
+            const std::optional<QString>& loanCurrency
+                = m_scope.currencyOf(r.fromAssetId) ? m_scope.currencyOf(r.fromAssetId) : fundCurrency;
             const BigInt m = amountOf(loanCurrency, r, true);
             month.outflow += m;
-            book(month, r.fromAssetId, -m, t);
+            book(month, slot, -m, t);
         }
         break;
     }
     case RecordType::lending:
     case RecordType::repayment: {
-        const std::optional<QString> fundCurrency
-            = currencyOf(r.fromAssetId) ? currencyOf(r.fromAssetId) : currencyOf(r.toAssetId);
-        if (inScope(r.fromAssetId)) {
+        const std::optional<QString>& fundCurrency
+            = m_scope.currencyOf(r.fromAssetId) ? m_scope.currencyOf(r.fromAssetId) : m_scope.currencyOf(r.toAssetId);
+        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
             const BigInt m = amountOf(fundCurrency, r);
             month.outflow += m;
-            book(month, r.fromAssetId, -m, t);
+            book(month, slot, -m, t);
         }
-        if (inScope(r.toAssetId)) {
-            const std::optional<QString> loanCurrency
-                = currencyOf(r.toAssetId) ? currencyOf(r.toAssetId) : fundCurrency;
+        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
+            const std::optional<QString>& loanCurrency
+                = m_scope.currencyOf(r.toAssetId) ? m_scope.currencyOf(r.toAssetId) : fundCurrency;
             const BigInt m = amountOf(loanCurrency, r, true);
             month.inflow += m;
-            book(month, r.toAssetId, m, t);
+            book(month, slot, m, t);
         }
         break;
     }
     case RecordType::loanInterest:
-        if (r.subType == RecordSubType::outgoing && inScope(r.fromAssetId)) {
-            const BigInt m = amountOf(currencyOf(r.fromAssetId), r);
-            month.outflow += m;
-            book(month, r.fromAssetId, -m, t);
-        } else if (r.subType == RecordSubType::incoming && inScope(r.toAssetId)) {
-            const BigInt m = amountOf(currencyOf(r.toAssetId), r);
-            month.inflow += m;
-            book(month, r.toAssetId, m, t);
+        if (r.subType == RecordSubType::outgoing) {
+            if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
+                const BigInt m = amountOf(slot, r);
+                month.outflow += m;
+                book(month, slot, -m, t);
+            }
+        } else if (r.subType == RecordSubType::incoming) {
+            if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
+                const BigInt m = amountOf(slot, r);
+                month.inflow += m;
+                book(month, slot, m, t);
+            }
         }
         break;
     case RecordType::reimbursementDifference:
-        if ((r.subType == RecordSubType::outgoing || r.subType == RecordSubType::incoming) && inScope(r.assetId)) {
-            const BigInt m = amountOf(currencyOf(r.assetId), r);
+        if (r.subType != RecordSubType::outgoing && r.subType != RecordSubType::incoming)
+            break;
+        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
             if (r.subType == RecordSubType::outgoing) {
                 month.outflow += m;
-                book(month, r.assetId, -m, t);
+                book(month, slot, -m, t);
             } else {
                 month.inflow += m;
-                book(month, r.assetId, m, t);
+                book(month, slot, m, t);
             }
         }
         break;
@@ -721,6 +820,7 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
 void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const RateTable& rateTable)
 {
     for (const TrendAccount* a : scope.accounts) {
+        const int slot = scope.scopeSlotOf(a->id);
         const QString code = normalizeCurrency(a->currency).value_or(rateTable.anchor());
         for (const RecordlessAnchor& deposit : recordlessFixedDepositAnchors(a->fixedDepositInfo)) {
             const BigInt amount = code == scope.display ? deposit.amountMinor
@@ -729,19 +829,19 @@ void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const Ra
                 continue;
             MonthData& month = ledger.monthAt(deposit.timeMs);
             month.inflow += amount;
-            ledger.book(month, a->id, amount, 0);
+            ledger.book(month, slot, amount, 0);
         }
         if (a->type == kAccountTypeLoan && a->status == kAccountStatusSettled && a->balanceMinor == 0) {
-            const BigInt n = ledger.runningTotal(a->id);
+            const BigInt n = ledger.runningTotal(slot);
             const bool closes = (a->subType == kLoanSubTypeBorrowed && n < 0) || (a->subType == kLoanSubTypeLent && n > 0);
             if (closes) {
                 qint64 time = loanSettledAtMs(a->loanInfo).value_or(0);
                 if (time < 1)
-                    time = ledger.latestTime(a->id);
+                    time = ledger.latestTime(slot);
                 if (time >= 1) {
                     MonthData& month = ledger.monthAt(time);
                     month.settlement += -n;
-                    ledger.book(month, a->id, -n, 0);
+                    ledger.book(month, slot, -n, 0);
                 }
             }
         }
@@ -775,26 +875,32 @@ std::map<MonthIndex, BigInt> reconstructMonthValues(const std::map<MonthIndex, M
 {
     std::map<MonthIndex, BigInt> values;
     if (!scope.single) {
-        std::unordered_map<qint64, BigInt> current;
+        // Today's value of every account of the scope, by slot.
+        std::vector<BigInt> current(scope.known.size());
+        std::vector<size_t> scopeSlots;
+        scopeSlots.reserve(scope.accounts.size());
         for (const TrendAccount* a : scope.accounts) {
+            const auto slot = static_cast<size_t>(scope.idSlots.slotOf(a->id));
+            scopeSlots.push_back(slot);
             BigInt v = rateTable.convert(a->balanceMinor, a->currency, scope.display);
-            current[a->id] = a->isBorrowedLoan() ? BigInt(-v) : v;
+            current[slot] = a->isBorrowedLoan() ? BigInt(-v) : v;
         }
         for (auto it = months.rbegin(); it != months.rend(); ++it) {
             if (!it->second.hasData)
                 continue;
             BigInt assets = 0;
             BigInt liabilities = 0;
-            for (const TrendAccount* a : scope.accounts) {
-                const BigInt& v = current[a->id];
+            for (const size_t slot : scopeSlots) {
+                const BigInt& v = current[slot];
                 if (v > 0)
                     assets += v;
                 else if (v < 0)
-                    liabilities += -v;
+                    liabilities -= v;
             }
             values[it->first] = perspectiveValue(perspective, assets, liabilities);
-            for (const auto& [account, delta] : it->second.deltas)
-                current[account] -= delta;
+            const std::vector<BigInt>& deltas = it->second.netDeltas;
+            for (size_t slot = 0; slot < deltas.size(); ++slot)
+                current[slot] -= deltas[slot];
         }
         return values;
     }
@@ -896,7 +1002,7 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
         = QDateTime::fromMSecsSinceEpoch(nowMs.value_or(QDateTime::currentMSecsSinceEpoch()), Qt::LocalTime).date().year();
 
     const RelevantRecords relevant = selectRelevantRecords(records, scope, bookStartDays);
-    TrendLedger ledger(scope, chooseTrendStartDay(relevant.startDays, currentBookId, bookStartDays), accounts, rateTable);
+    TrendLedger ledger(scope, chooseTrendStartDay(relevant.startDays, currentBookId, bookStartDays), rateTable);
     for (const LedgerEntry* r : relevant.records)
         ledger.bookRecord(*r);
     bookAccountMovements(ledger, scope, rateTable);
