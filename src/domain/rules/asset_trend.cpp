@@ -13,6 +13,7 @@
 
 
 #include <algorithm>
+#include <bitset>
 #include <limits>
 #include <set>
 #include <utility>
@@ -37,8 +38,11 @@ std::optional<qint64> loanSettledAtMs(const std::optional<QString>& text)
 // Month index year × 12 + (month − 1) of a billing month.
 using MonthIndex = qint64;
 
-// No account slot: an id no account has, or one outside the scope.
+// No slot: an id outside the list (or, for accounts, outside the scope).
 constexpr int kNoSlot = -1;
+
+// The last start day a trend month can have (every month has it).
+constexpr int kLastTrendStartDay = 28;
 
 QString monthKeyText(MonthIndex index)
 {
@@ -50,7 +54,7 @@ QString monthKeyText(MonthIndex index)
 
 MonthIndex periodMonth(QDate date, int startDay)
 {
-    const int d = startDay < 1 || startDay > 28 ? 1 : startDay;
+    const int d = startDay < 1 || startDay > kLastTrendStartDay ? 1 : startDay;
     qint64 index = static_cast<qint64>(date.year()) * 12 + (date.month() - 1);
     if (date.day() < d)
         --index;
@@ -381,7 +385,7 @@ QString currencySymbolOf(const QString& code)
 
 int normalizeTrendStartDay(std::optional<int> day)
 {
-    if (!day || *day < 1 || *day > 28)
+    if (!day || *day < 1 || *day > kLastTrendStartDay)
         return 1;
     return *day;
 }
@@ -429,31 +433,30 @@ BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const Ra
 
 namespace {
 
-// Dense slot numbers 0..n-1 for the distinct ids of a list of accounts, in
-// the order of their first appearance. Every record looks up one to three
-// ids, so they sit in an open-addressing table (a power of two at least
-// twice their count, Fibonacci hashing, linear probing) rather than a
-// node-based map.
-class AccountSlots {
+// Dense slot numbers 0..n-1 for distinct ids (accounts, books), in the
+// order of their first appearance. Every record looks up a few ids, so they
+// sit in an open-addressing table (a power of two at least twice their
+// count, Fibonacci hashing, linear probing) rather than a node-based map.
+class IdSlots {
 public:
-    explicit AccountSlots(const std::vector<TrendAccount>& accounts)
+    explicit IdSlots(const std::vector<qint64>& ids)
     {
         int bits = 1;
-        while ((size_t(1) << bits) < 2 * accounts.size())
+        while ((size_t(1) << bits) < 2 * ids.size())
             ++bits;
         m_shift = std::numeric_limits<quint64>::digits - bits;
         m_mask = (size_t(1) << bits) - 1;
         m_table.resize(m_mask + 1);
-        for (const TrendAccount& a : accounts) {
-            Entry& e = entryOf(a.id);
+        for (const qint64 id : ids) {
+            Entry& e = entryOf(id);
             if (e.slot == kNoSlot) {
-                e.id = a.id;
+                e.id = id;
                 e.slot = m_count++;
             }
         }
     }
 
-    // The slot of `id`, kNoSlot for an id no account has.
+    // The slot of `id`, kNoSlot for an id not in the list.
     int slotOf(qint64 id) const { return entryOf(id).slot; }
     int count() const { return m_count; }
 
@@ -482,6 +485,15 @@ private:
     int m_count = 0;
 };
 
+std::vector<qint64> idsOf(const std::vector<TrendAccount>& accounts)
+{
+    std::vector<qint64> ids;
+    ids.reserve(accounts.size());
+    for (const TrendAccount& a : accounts)
+        ids.push_back(a.id);
+    return ids;
+}
+
 // What the trend knows of each account id, by slot: the account's
 // normalised currency (of its first row; none when blank) and whether the
 // scope holds it (never for kNoAccount).
@@ -494,7 +506,7 @@ struct KnownAccount {
 // and every account the records can name.
 struct TrendScope {
     explicit TrendScope(const std::vector<TrendAccount>& all)
-        : idSlots(all)
+        : idSlots(idsOf(all))
         , known(static_cast<size_t>(idSlots.count()))
     {
     }
@@ -502,7 +514,7 @@ struct TrendScope {
     std::vector<const TrendAccount*> accounts;
     const TrendAccount* single = nullptr; // the one account of a single-account scope
     QString display;
-    AccountSlots idSlots;
+    IdSlots idSlots;
     std::vector<KnownAccount> known; // by slot
 
     // The slot of an account of the scope, kNoSlot for any other id.
@@ -559,6 +571,18 @@ struct RelevantRecords {
 RelevantRecords selectRelevantRecords(std::span<const LedgerEntry> records, const TrendScope& scope,
     const std::map<qint64, int>& bookStartDays)
 {
+    // Every book's start day normalised once, by book slot; a book without
+    // a row starts on day 1.
+    std::vector<qint64> books;
+    std::vector<int> bookDays;
+    for (const auto& [book, day] : bookStartDays) {
+        books.push_back(book);
+        bookDays.push_back(normalizeTrendStartDay(day));
+    }
+    const IdSlots bookSlots(books);
+    const int noBookDay = normalizeTrendStartDay(std::nullopt);
+    std::bitset<kLastTrendStartDay + 1> seenDays;
+
     RelevantRecords relevant;
     relevant.records.reserve(records.size());
     for (const LedgerEntry& r : records) {
@@ -568,9 +592,12 @@ RelevantRecords selectRelevantRecords(std::span<const LedgerEntry> records, cons
         if (!scope.contains(r.assetId) && !scope.contains(r.fromAssetId) && !scope.contains(r.toAssetId))
             continue;
         relevant.records.push_back(&r);
-        const auto it = bookStartDays.find(r.accountBookId);
-        relevant.startDays.insert(
-            normalizeTrendStartDay(it == bookStartDays.end() ? std::nullopt : std::optional(it->second)));
+        const int book = bookSlots.slotOf(r.accountBookId);
+        seenDays.set(static_cast<size_t>(book == kNoSlot ? noBookDay : bookDays[static_cast<size_t>(book)]));
+    }
+    for (int day = 0; day <= kLastTrendStartDay; ++day) {
+        if (seenDays.test(static_cast<size_t>(day)))
+            relevant.startDays.insert(day);
     }
     return relevant;
 }
