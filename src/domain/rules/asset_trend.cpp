@@ -38,9 +38,6 @@ std::optional<qint64> loanSettledAtMs(const std::optional<QString>& text)
 // Month index year × 12 + (month − 1) of a billing month.
 using MonthIndex = qint64;
 
-// No slot: an id outside the list (or, for accounts, outside the scope).
-constexpr int kNoSlot = -1;
-
 // The last start day a trend month can have (every month has it).
 constexpr int kLastTrendStartDay = 28;
 
@@ -72,10 +69,10 @@ QDate dateInMonth(MonthIndex index, int day)
 // Billing months of instants, cached per billing month: records arrive in
 // time order, so nearly every lookup falls in the month of the one before
 // and needs no time-zone conversion. A miss converts the instant once and
-// keeps the span from the local start of the month's start day to the last
-// millisecond before the next one (the same local midnights as
-// LocalDayCache, which reads each day of that span as the same month). One
-// cache per computation.
+// keeps the month's span, from the local start of its start day to the last
+// millisecond before the next month's (the local midnights LocalDayCache
+// uses, so every day of the span reads as that month); a span that does not
+// hold the instant is not kept. One cache per computation.
 class LocalMonthCache {
 public:
     // `startDay` in 1..28 (else 1).
@@ -116,6 +113,12 @@ BigInt perspectiveValue(AssetTrendPerspective perspective, const BigInt& assets,
         return liabilities;
     }
 }
+
+// No slot: an id outside the list (or, for accounts, outside the scope).
+constexpr int kNoSlot = -1;
+
+// Which way an amount moves an account's balance.
+enum class Movement { in, out };
 
 struct MonthData {
     BigInt inflow;
@@ -651,16 +654,20 @@ public:
         return m;
     }
 
-    // Books `delta` on the account of a scope slot (nothing for 0 or
-    // kNoSlot); a record time above 0 becomes the account's latest movement.
-    void book(MonthData& month, int scopeSlot, BigInt delta, qint64 recordTime)
+    // Books `amount` into (Movement::in) or out of (Movement::out) the
+    // account of a scope slot (nothing for 0 or kNoSlot); a record time
+    // above 0 becomes the account's latest movement.
+    void book(MonthData& month, int scopeSlot, const BigInt& amount, Movement movement, qint64 recordTime)
     {
-        if (scopeSlot == kNoSlot || delta == 0)
+        if (scopeSlot == kNoSlot || amount.is_zero())
             return;
         const auto slot = static_cast<size_t>(scopeSlot);
         if (month.netDeltas.empty())
             month.netDeltas.resize(m_scope.known.size());
-        month.netDeltas[slot] += delta;
+        if (movement == Movement::in)
+            month.netDeltas[slot] += amount;
+        else
+            month.netDeltas[slot] -= amount;
         if (recordTime > m_latestTime[slot])
             m_latestTime[slot] = recordTime;
     }
@@ -734,7 +741,7 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
         if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
             const BigInt m = amountOf(slot, r);
             addBySign(month, m, true);
-            book(month, slot, -m, t);
+            book(month, slot, m, Movement::out, t);
         }
         break;
     case RecordType::income:
@@ -743,7 +750,7 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
         if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
             const BigInt m = amountOf(slot, r);
             addBySign(month, m, false);
-            book(month, slot, m, t);
+            book(month, slot, m, Movement::in, t);
         }
         break;
     case RecordType::transfer:
@@ -752,12 +759,12 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
         if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
             const BigInt m = amountOf(slot, r, true);
             month.outflow += m;
-            book(month, slot, -m, t);
+            book(month, slot, m, Movement::out, t);
         }
         if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
             const BigInt m = amountOf(slot, r);
             month.inflow += m;
-            book(month, slot, m, t);
+            book(month, slot, m, Movement::in, t);
         }
         break;
     case RecordType::reimbursableExpense:
@@ -767,7 +774,7 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
         if (const int slot = m_scope.scopeSlotOf(account); slot != kNoSlot) {
             const BigInt m = amountOf(slot, r);
             addBySign(month, m, isExpense);
-            book(month, slot, isExpense ? BigInt(-m) : m, t);
+            book(month, slot, m, isExpense ? Movement::out : Movement::in, t);
         }
         break;
     }
@@ -778,14 +785,14 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
         if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
             const BigInt m = amountOf(fundCurrency, r);
             month.inflow += m;
-            book(month, slot, m, t);
+            book(month, slot, m, Movement::in, t);
         }
         if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
             const std::optional<QString>& loanCurrency
                 = m_scope.currencyOf(r.fromAssetId) ? m_scope.currencyOf(r.fromAssetId) : fundCurrency;
             const BigInt m = amountOf(loanCurrency, r, true);
             month.outflow += m;
-            book(month, slot, -m, t);
+            book(month, slot, m, Movement::out, t);
         }
         break;
     }
@@ -796,14 +803,14 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
         if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
             const BigInt m = amountOf(fundCurrency, r);
             month.outflow += m;
-            book(month, slot, -m, t);
+            book(month, slot, m, Movement::out, t);
         }
         if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
             const std::optional<QString>& loanCurrency
                 = m_scope.currencyOf(r.toAssetId) ? m_scope.currencyOf(r.toAssetId) : fundCurrency;
             const BigInt m = amountOf(loanCurrency, r, true);
             month.inflow += m;
-            book(month, slot, m, t);
+            book(month, slot, m, Movement::in, t);
         }
         break;
     }
@@ -812,13 +819,13 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
             if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
                 const BigInt m = amountOf(slot, r);
                 month.outflow += m;
-                book(month, slot, -m, t);
+                book(month, slot, m, Movement::out, t);
             }
         } else if (r.subType == RecordSubType::incoming) {
             if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
                 const BigInt m = amountOf(slot, r);
                 month.inflow += m;
-                book(month, slot, m, t);
+                book(month, slot, m, Movement::in, t);
             }
         }
         break;
@@ -829,10 +836,10 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
             const BigInt m = amountOf(slot, r);
             if (r.subType == RecordSubType::outgoing) {
                 month.outflow += m;
-                book(month, slot, -m, t);
+                book(month, slot, m, Movement::out, t);
             } else {
                 month.inflow += m;
-                book(month, slot, m, t);
+                book(month, slot, m, Movement::in, t);
             }
         }
         break;
@@ -856,7 +863,7 @@ void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const Ra
                 continue;
             MonthData& month = ledger.monthAt(deposit.timeMs);
             month.inflow += amount;
-            ledger.book(month, slot, amount, 0);
+            ledger.book(month, slot, amount, Movement::in, 0);
         }
         if (a->type == kAccountTypeLoan && a->status == kAccountStatusSettled && a->balanceMinor == 0) {
             const BigInt n = ledger.runningTotal(slot);
@@ -868,7 +875,7 @@ void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const Ra
                 if (time >= 1) {
                     MonthData& month = ledger.monthAt(time);
                     month.settlement += -n;
-                    ledger.book(month, slot, -n, 0);
+                    ledger.book(month, slot, n, Movement::out, 0);
                 }
             }
         }
