@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <type_traits>
+
 using namespace zm;
 using zm::test::localMs;
 
@@ -37,6 +40,17 @@ LedgerEntry record(int type, qint64 money, qint64 time, qint64 asset, qint64 fro
     r.toAssetId = to;
     r.accountBookId = book;
     return r;
+}
+
+// Gives the record a snapshot, whether the entry holds it by value or
+// through a shared pointer.
+template <typename Entry>
+void giveSnapshot(Entry& entry, const CurrencySnapshot& snapshot)
+{
+    if constexpr (std::is_assignable_v<decltype(entry.curr)&, const CurrencySnapshot&>)
+        entry.curr = snapshot;
+    else
+        entry.curr = std::make_shared<const CurrencySnapshot>(snapshot);
 }
 
 RateTable cnyOnly()
@@ -395,7 +409,8 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
         LedgerEntry r = record(c.type, 1000, 1, 1, 2, 3);
         if (c.discount)
             r.discountMinor = BigInt(*c.discount);
-        r.curr = c.curr;
+        if (c.curr)
+            giveSnapshot(r, *c.curr);
         EXPECT_EQ(selectTrendAmount(c.accountCurrency, rates, r, c.display, c.side == Side::debtPrincipal,
                       c.side == Side::transferSource),
             c.expected);
