@@ -564,8 +564,19 @@ TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const As
     return scope;
 }
 
-// The records that move an account of the scope (announced advances and
-// bill instalments move none), with the billing start days of their books.
+// Whether a record can move an account of the scope: it has a time, names
+// an account of the scope, and is no announced advance or bill instalment
+// (those move none).
+bool isRelevantRecord(const LedgerEntry& r, const TrendScope& scope)
+{
+    if (r.recordTime < 1 || r.type == RecordType::advanceIncome || r.type == RecordType::billInstallment
+        || r.type == RecordType::advanceExpense)
+        return false;
+    return scope.contains(r.assetId) || scope.contains(r.fromAssetId) || scope.contains(r.toAssetId);
+}
+
+// The records that move an account of the scope, with the billing start
+// days of their books.
 struct RelevantRecords {
     std::vector<const LedgerEntry*> records;
     std::set<int> startDays;
@@ -589,10 +600,7 @@ RelevantRecords selectRelevantRecords(std::span<const LedgerEntry> records, cons
     RelevantRecords relevant;
     relevant.records.reserve(records.size());
     for (const LedgerEntry& r : records) {
-        if (r.recordTime < 1 || r.type == RecordType::advanceIncome || r.type == RecordType::billInstallment
-            || r.type == RecordType::advanceExpense)
-            continue;
-        if (!scope.contains(r.assetId) && !scope.contains(r.fromAssetId) && !scope.contains(r.toAssetId))
+        if (!isRelevantRecord(r, scope))
             continue;
         relevant.records.push_back(&r);
         const int book = bookSlots.slotOf(r.accountBookId);
@@ -603,6 +611,15 @@ RelevantRecords selectRelevantRecords(std::span<const LedgerEntry> records, cons
             relevant.startDays.insert(day);
     }
     return relevant;
+}
+
+// Every book starts its months on day 1 (or there is no book): then so does
+// the trend, whatever books its records name (a book without a row counts
+// as day 1 too), and the records need not be read to choose.
+bool everyBookStartsOnDayOne(const std::map<qint64, int>& bookStartDays)
+{
+    return std::all_of(bookStartDays.begin(), bookStartDays.end(),
+        [](const auto& book) { return normalizeTrendStartDay(book.second) == 1; });
 }
 
 // The start day of the trend's months: the one start day of the records'
@@ -1035,10 +1052,22 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
     const int currentYear
         = QDateTime::fromMSecsSinceEpoch(nowMs.value_or(QDateTime::currentMSecsSinceEpoch()), Qt::LocalTime).date().year();
 
-    const RelevantRecords relevant = selectRelevantRecords(records, scope, bookStartDays);
-    TrendLedger ledger(scope, chooseTrendStartDay(relevant.startDays, currentBookId, bookStartDays), rateTable);
-    for (const LedgerEntry* r : relevant.records)
-        ledger.bookRecord(*r);
+    // When every book starts on day 1 the records cannot change the start
+    // day: they are filtered and booked in one pass instead of two.
+    const bool startsOnDayOne = everyBookStartsOnDayOne(bookStartDays);
+    const RelevantRecords relevant
+        = startsOnDayOne ? RelevantRecords() : selectRelevantRecords(records, scope, bookStartDays);
+    TrendLedger ledger(
+        scope, startsOnDayOne ? 1 : chooseTrendStartDay(relevant.startDays, currentBookId, bookStartDays), rateTable);
+    if (startsOnDayOne) {
+        for (const LedgerEntry& r : records) {
+            if (isRelevantRecord(r, scope))
+                ledger.bookRecord(r);
+        }
+    } else {
+        for (const LedgerEntry* r : relevant.records)
+            ledger.bookRecord(*r);
+    }
     bookAccountMovements(ledger, scope, rateTable);
 
     if (ledger.dataYears().empty()) {
