@@ -458,3 +458,29 @@ TEST(AssetTrend, BillingMonthsAcrossMidnightTimeChanges)
         }
     }
 }
+
+TEST(AssetTrend, StartDayOfRecordsInBooksWithoutARow)
+{
+    // A book without a start-day row counts as day 1, beside books that
+    // start on day 1 (31 reads as 1) and beside a book that starts on the 10th.
+    const std::vector<TrendAccount> accounts { account(1, 1000) };
+    const LedgerEntry march5InBook7 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 7);
+    const LedgerEntry march5InBook1 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 1);
+    struct Case {
+        std::map<qint64, int> startDays;
+        std::vector<LedgerEntry> records;
+        std::optional<qint64> currentBook;
+        QString firstKey;
+    };
+    const std::vector<Case> cases {
+        { { { 1, 31 } }, { march5InBook7 }, 1, "2025-03" },
+        { {}, { march5InBook7 }, std::nullopt, "2025-03" },
+        { { { 1, 10 } }, { march5InBook7 }, 1, "2025-03" },               // the records' one day: 1
+        { { { 1, 10 } }, { march5InBook7, march5InBook1 }, 1, "2025-02" }, // days 1 and 10: the current book's
+        { { { 1, 10 } }, { march5InBook1 }, std::nullopt, "2025-02" },
+    };
+    for (const Case& c : cases) {
+        const auto r = trend(accounts, AssetTrendFilter::allEffective(), c.records, {}, {}, c.startDays, c.currentBook);
+        EXPECT_EQ(r.points[0].key, c.firstKey);
+    }
+}
