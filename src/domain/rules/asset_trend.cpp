@@ -13,9 +13,10 @@
 
 
 #include <algorithm>
+#include <bitset>
+#include <limits>
 #include <set>
-#include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 namespace zm {
 
@@ -37,6 +38,9 @@ std::optional<qint64> loanSettledAtMs(const std::optional<QString>& text)
 // Month index year × 12 + (month − 1) of a billing month.
 using MonthIndex = qint64;
 
+// The last start day a trend month can have (every month has it).
+constexpr int kLastTrendStartDay = 28;
+
 QString monthKeyText(MonthIndex index)
 {
     const qint64 y = index >= 0 ? index / 12 : -((-index + 11) / 12);
@@ -47,35 +51,54 @@ QString monthKeyText(MonthIndex index)
 
 MonthIndex periodMonth(QDate date, int startDay)
 {
-    const int d = startDay < 1 || startDay > 28 ? 1 : startDay;
+    const int d = startDay < 1 || startDay > kLastTrendStartDay ? 1 : startDay;
     qint64 index = static_cast<qint64>(date.year()) * 12 + (date.month() - 1);
     if (date.day() < d)
         --index;
     return index;
 }
 
-// Billing months of instants through a local-day cache.
+// The local date of year/month/day of a month index (day 1..28, so every
+// month has it).
+QDate dateInMonth(MonthIndex index, int day)
+{
+    const qint64 y = index >= 0 ? index / 12 : -((-index + 11) / 12);
+    return QDate(static_cast<int>(y), static_cast<int>(index - y * 12) + 1, day);
+}
+
+// Billing months of instants, cached per billing month: records arrive in
+// time order, so nearly every lookup falls in the month of the one before
+// and needs no time-zone conversion. A miss converts the instant once and
+// keeps the month's span, from the local start of its start day to the last
+// millisecond before the next month's (the local midnights LocalDayCache
+// uses, so every day of the span reads as that month); a span that does not
+// hold the instant is not kept. One cache per computation.
 class LocalMonthCache {
 public:
+    // `startDay` in 1..28 (else 1).
     explicit LocalMonthCache(int startDay)
-        : m_startDay(startDay)
+        : m_startDay(normalizeTrendStartDay(startDay))
     {
     }
 
+    // The billing month holding the instant.
     MonthIndex monthOf(qint64 ms)
     {
-        const QDate date = m_days.dateOf(ms);
-        if (date != m_date) {
-            m_date = date;
-            m_month = periodMonth(date, m_startDay);
-        }
+        if (m_valid && ms >= m_lo && ms <= m_hi)
+            return m_month;
+        const QDate date = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+        m_month = periodMonth(date, m_startDay);
+        m_lo = localStartOfDay(dateInMonth(m_month, m_startDay)).toMSecsSinceEpoch();
+        m_hi = localStartOfDay(dateInMonth(m_month + 1, m_startDay)).toMSecsSinceEpoch() - 1;
+        m_valid = ms >= m_lo && ms <= m_hi;
         return m_month;
     }
 
 private:
     int m_startDay;
-    LocalDayCache m_days;
-    QDate m_date;
+    bool m_valid = false;
+    qint64 m_lo = 0;
+    qint64 m_hi = -1;
     MonthIndex m_month = 0;
 };
 
@@ -91,17 +114,147 @@ BigInt perspectiveValue(AssetTrendPerspective perspective, const BigInt& assets,
     }
 }
 
+// No slot: an id outside the list (or, for accounts, outside the scope).
+constexpr int kNoSlot = -1;
+
+// Which way an amount moves an account's balance.
+enum class Movement { in, out };
+
 struct MonthData {
     BigInt inflow;
     BigInt outflow;
     BigInt settlement;
     bool hasData = false;
-    std::vector<std::pair<qint64, BigInt>> deltas; // per account, in booking order
+    std::vector<BigInt> netDeltas; // what the month moved per account slot; empty when nothing
 };
 
-bool isBlank(const std::optional<QString>& text)
+// Empty or white space only: what trims to nothing.
+bool isBlankText(const QString& text)
 {
-    return !text || text->trimmed().isEmpty();
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+const BigInt& zeroAmount()
+{
+    static const BigInt zero = 0;
+    return zero;
+}
+
+// The amounts of records in one display currency (selectTrendAmount's
+// rules), with the display code normalised once for all records.
+class TrendAmountRule {
+public:
+    // `displayCurrency` normalised, the table's anchor when blank.
+    TrendAmountRule(const RateTable& rateTable, const QString& displayCurrency)
+        : m_rates(rateTable)
+        , m_target(normalizeCurrency(displayCurrency).value_or(rateTable.anchor()))
+    {
+    }
+
+    const QString& target() const { return m_target; }
+
+    // The amount of one side of `record` in the display currency; see
+    // selectTrendAmount. `accountCurrency` is already normalised (none when
+    // blank). Never fails.
+    BigInt amountOf(const std::optional<QString>& accountCurrency, const LedgerEntry& record, bool isDebtPrincipalSide,
+        bool isFromSide) const;
+
+private:
+    // The code normalises to the display currency.
+    bool isDisplay(const QString& code) const
+    {
+        if (isNormalizedCurrency(code))
+            return code == m_target;
+        const std::optional<QString> n = normalizeCurrency(code);
+        return n && *n == m_target;
+    }
+    bool isDisplay(const std::optional<QString>& code) const { return code && isDisplay(*code); }
+
+    // The amount converted from `code` (blank: the anchor) to the display
+    // currency, as RateTable::convert does it.
+    BigInt toDisplay(const BigInt& amount, const QString& code) const { return m_rates.convert(amount, code, m_target); }
+    BigInt toDisplay(const BigInt& amount, const std::optional<QString>& code) const
+    {
+        return code ? toDisplay(amount, *code) : toDisplay(amount, QString());
+    }
+
+    const RateTable& m_rates;
+    QString m_target;
+};
+
+// Both codes present and equal once normalised.
+bool sameCurrency(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    const std::optional<QString> na = normalizeCurrency(a);
+    const std::optional<QString> nb = normalizeCurrency(b);
+    return na && nb && *na == *nb;
+}
+
+BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, const LedgerEntry& record,
+    bool isDebtPrincipalSide, bool isFromSide) const
+{
+    const bool isTransfer = record.type == RecordType::transfer;
+    const BigInt& discount
+        = record.discountMinor && *record.discountMinor > 0 ? *record.discountMinor : zeroAmount();
+
+    if (!record.curr || isBlankText(record.curr->sc)) {
+        BigInt amount = record.moneyMinor;
+        if (isTransfer && !isFromSide)
+            amount += discount;
+        if (!accountCurrency || *accountCurrency == m_target)
+            return amount;
+        return m_rates.convert(amount, *accountCurrency, m_target);
+    }
+    const CurrencySnapshot& s = *record.curr;
+    if (isDebtPrincipalSide)
+        return isDisplay(s.sc) ? s.sm : toDisplay(s.sm, s.sc);
+    if (isTransfer && isFromSide) {
+        if (isDisplay(s.sc))
+            return s.sm;
+        if (isDisplay(s.bc) && s.bm)
+            return *s.bm;
+        if (isDisplay(s.ac) && s.am)
+            return *s.am;
+        if (s.bm && s.bc)
+            return toDisplay(*s.bm, s.bc);
+        return toDisplay(s.sm, s.sc);
+    }
+    if (isTransfer) {
+        // The discount in the base currency: the snapshot's, else the
+        // record's converted from the source currency.
+        const auto baseDiscount = [&] {
+            return s.dbm ? *s.dbm : (discount > 0 ? toDisplay(discount, s.sc) : BigInt(0));
+        };
+        if (isDisplay(s.ac) && s.am)
+            return *s.am;
+        if (isDisplay(s.bc) && s.bm && sameCurrency(s.sc, s.ac))
+            return *s.bm + baseDiscount();
+        if (s.am && s.ac)
+            return toDisplay(*s.am, s.ac);
+        if (isDisplay(s.sc))
+            return s.sm + discount;
+        if (isDisplay(s.bc) && s.bm)
+            return *s.bm + baseDiscount();
+        if (s.bm && s.bc)
+            return toDisplay(s.dbm ? BigInt(*s.bm + *s.dbm) : *s.bm, s.bc);
+        return toDisplay(s.sm + discount, s.sc);
+    }
+    if (isDisplay(s.ac) && s.am)
+        return *s.am;
+    if (isDisplay(s.bc) && s.bm)
+        return *s.bm;
+    if (record.type >= RecordType::borrowing && record.type <= RecordType::collection) {
+        if (s.am && s.ac)
+            return toDisplay(*s.am, s.ac);
+        if (s.bm && s.bc)
+            return toDisplay(*s.bm, s.bc);
+        return toDisplay(s.sm, s.sc);
+    }
+    if (isDisplay(s.sc))
+        return s.sm - discount;
+    if (!s.bm || !s.bc)
+        return toDisplay(s.sm - discount, s.sc);
+    return toDisplay(*s.bm, s.bc);
 }
 
 } // namespace
@@ -235,7 +388,7 @@ QString currencySymbolOf(const QString& code)
 
 int normalizeTrendStartDay(std::optional<int> day)
 {
-    if (!day || *day < 1 || *day > 28)
+    if (!day || *day < 1 || *day > kLastTrendStartDay)
         return 1;
     return *day;
 }
@@ -277,98 +430,128 @@ BigInt computeTrendAnchor(const std::vector<TrendAccount>& accounts, const Asset
 BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const RateTable& rateTable,
     const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide, bool isFromSide)
 {
-    const QString target = normalizeCurrency(displayCurrency).value_or(rateTable.anchor());
-    const BigInt discount = record.discountMinor && *record.discountMinor > 0 ? *record.discountMinor : BigInt(0);
-    const auto matches = [&](const std::optional<QString>& code) {
-        const auto n = normalizeCurrency(code);
-        return n && *n == target;
-    };
-    const auto conv = [&](const BigInt& amount, const std::optional<QString>& code) {
-        return rateTable.convert(amount, code.value_or(QString()), target);
-    };
-
-    if (!record.curr || record.curr->sc.trimmed().isEmpty()) {
-        BigInt amount = record.moneyMinor;
-        if (record.type == RecordType::transfer && !isFromSide)
-            amount += discount;
-        if (isBlank(accountCurrency))
-            return amount;
-        const auto code = normalizeCurrency(accountCurrency);
-        if (*code == target)
-            return amount;
-        return rateTable.convert(amount, *code, target);
-    }
-    const CurrencySnapshot& s = *record.curr;
-    const std::optional<QString> sc = s.sc;
-    if (isDebtPrincipalSide)
-        return matches(sc) ? s.sm : conv(s.sm, sc);
-    if (record.type == RecordType::transfer && isFromSide) {
-        if (matches(sc))
-            return s.sm;
-        if (matches(s.bc) && s.bm)
-            return *s.bm;
-        if (matches(s.ac) && s.am)
-            return *s.am;
-        if (s.bm && s.bc)
-            return conv(*s.bm, s.bc);
-        return conv(s.sm, sc);
-    }
-    if (record.type == RecordType::transfer) {
-        const BigInt extra = s.dbm ? *s.dbm : (discount > 0 ? conv(discount, sc) : BigInt(0));
-        const auto nsc = normalizeCurrency(sc);
-        const auto nac = normalizeCurrency(s.ac);
-        if (matches(s.ac) && s.am)
-            return *s.am;
-        if (nsc && nac && *nsc == *nac && matches(s.bc) && s.bm)
-            return *s.bm + extra;
-        if (s.am && s.ac)
-            return conv(*s.am, s.ac);
-        if (matches(sc))
-            return s.sm + discount;
-        if (matches(s.bc) && s.bm)
-            return *s.bm + extra;
-        if (s.bm && s.bc)
-            return conv(*s.bm + s.dbm.value_or(BigInt(0)), s.bc);
-        return conv(s.sm + discount, sc);
-    }
-    if (matches(s.ac) && s.am)
-        return *s.am;
-    if (matches(s.bc) && s.bm)
-        return *s.bm;
-    if (record.type >= RecordType::borrowing && record.type <= RecordType::collection) {
-        if (s.am && s.ac)
-            return conv(*s.am, s.ac);
-        if (s.bm && s.bc)
-            return conv(*s.bm, s.bc);
-        return conv(s.sm, sc);
-    }
-    if (matches(sc))
-        return s.sm - discount;
-    if (!s.bm || !s.bc)
-        return conv(s.sm - discount, sc);
-    return conv(*s.bm, s.bc);
+    return TrendAmountRule(rateTable, displayCurrency)
+        .amountOf(normalizeCurrency(accountCurrency), record, isDebtPrincipalSide, isFromSide);
 }
 
 namespace {
 
-// The accounts of the filter's scope and the currency the series is shown in.
+// Dense slot numbers 0..n-1 for distinct ids (accounts, books), in the
+// order of their first appearance. Every record looks up a few ids, so they
+// sit in an open-addressing table (a power of two at least twice their
+// count, Fibonacci hashing, linear probing) rather than a node-based map.
+class IdSlots {
+public:
+    explicit IdSlots(const std::vector<qint64>& ids)
+    {
+        int bits = 1;
+        while ((size_t(1) << bits) < 2 * ids.size())
+            ++bits;
+        m_shift = std::numeric_limits<quint64>::digits - bits;
+        m_mask = (size_t(1) << bits) - 1;
+        m_table.resize(m_mask + 1);
+        for (const qint64 id : ids) {
+            Entry& e = entryOf(id);
+            if (e.slot == kNoSlot) {
+                e.id = id;
+                e.slot = m_count++;
+            }
+        }
+    }
+
+    // The slot of `id`, kNoSlot for an id not in the list.
+    int slotOf(qint64 id) const { return entryOf(id).slot; }
+    int count() const { return m_count; }
+
+private:
+    // 2^64 divided by the golden ratio: spreads consecutive ids over the table.
+    static constexpr quint64 kFibonacciMultiplier = 0x9E3779B97F4A7C15ull;
+
+    struct Entry {
+        qint64 id = 0;
+        int slot = kNoSlot;
+    };
+
+    // The entry holding `id`, else the empty entry where it would go.
+    const Entry& entryOf(qint64 id) const
+    {
+        size_t i = static_cast<size_t>((static_cast<quint64>(id) * kFibonacciMultiplier) >> m_shift);
+        while (m_table[i].slot != kNoSlot && m_table[i].id != id)
+            i = (i + 1) & m_mask;
+        return m_table[i];
+    }
+    Entry& entryOf(qint64 id) { return const_cast<Entry&>(std::as_const(*this).entryOf(id)); }
+
+    std::vector<Entry> m_table;
+    size_t m_mask = 0;
+    int m_shift = 0;
+    int m_count = 0;
+};
+
+std::vector<qint64> idsOf(const std::vector<TrendAccount>& accounts)
+{
+    std::vector<qint64> ids;
+    ids.reserve(accounts.size());
+    for (const TrendAccount& a : accounts)
+        ids.push_back(a.id);
+    return ids;
+}
+
+// What the trend knows of each account id, by slot: the account's
+// normalised currency (of its first row; none when blank) and whether the
+// scope holds it (never for kNoAccount).
+struct KnownAccount {
+    std::optional<QString> currency;
+    bool inScope = false;
+};
+
+// The accounts of the filter's scope, the currency the series is shown in,
+// and every account the records can name.
 struct TrendScope {
+    explicit TrendScope(const std::vector<TrendAccount>& all)
+        : idSlots(idsOf(all))
+        , known(static_cast<size_t>(idSlots.count()))
+    {
+    }
+
     std::vector<const TrendAccount*> accounts;
-    std::unordered_set<qint64> ids;
     const TrendAccount* single = nullptr; // the one account of a single-account scope
     QString display;
+    IdSlots idSlots;
+    std::vector<KnownAccount> known; // by slot
 
-    bool contains(qint64 id) const { return id != kNoAccount && ids.count(id) != 0; }
+    // The slot of an account of the scope, kNoSlot for any other id.
+    int scopeSlotOf(qint64 id) const
+    {
+        const int slot = idSlots.slotOf(id);
+        return slot != kNoSlot && known[static_cast<size_t>(slot)].inScope ? slot : kNoSlot;
+    }
+    bool contains(qint64 id) const { return scopeSlotOf(id) != kNoSlot; }
+
+    // The account's normalised currency, none for an unknown account.
+    const std::optional<QString>& currencyOf(qint64 id) const
+    {
+        static const std::optional<QString> none;
+        const int slot = idSlots.slotOf(id);
+        return slot == kNoSlot ? none : known[static_cast<size_t>(slot)].currency;
+    }
 };
 
 TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
     const RateTable& rateTable, bool useOriginalCurrency)
 {
-    TrendScope scope;
+    TrendScope scope(accounts);
+    std::vector<bool> named(scope.known.size(), false);
     for (const TrendAccount& a : accounts) {
+        const auto slot = static_cast<size_t>(scope.idSlots.slotOf(a.id));
+        if (!named[slot]) {
+            named[slot] = true;
+            scope.known[slot].currency = normalizeCurrency(a.currency);
+        }
         if (filter.matches(a)) {
             scope.accounts.push_back(&a);
-            scope.ids.insert(a.id);
+            if (a.id != kNoAccount)
+                scope.known[slot].inScope = true;
         }
     }
     if (filter.kind() == AssetTrendFilter::Kind::singleAsset && !scope.accounts.empty())
@@ -381,8 +564,19 @@ TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const As
     return scope;
 }
 
-// The records that move an account of the scope (announced advances and
-// bill instalments move none), with the billing start days of their books.
+// Whether a record can move an account of the scope: it has a time, names
+// an account of the scope, and is no announced advance or bill instalment
+// (those move none).
+bool isRelevantRecord(const LedgerEntry& r, const TrendScope& scope)
+{
+    if (r.recordTime < 1 || r.type == RecordType::advanceIncome || r.type == RecordType::billInstallment
+        || r.type == RecordType::advanceExpense)
+        return false;
+    return scope.contains(r.assetId) || scope.contains(r.fromAssetId) || scope.contains(r.toAssetId);
+}
+
+// The records that move an account of the scope, with the billing start
+// days of their books.
 struct RelevantRecords {
     std::vector<const LedgerEntry*> records;
     std::set<int> startDays;
@@ -391,20 +585,41 @@ struct RelevantRecords {
 RelevantRecords selectRelevantRecords(std::span<const LedgerEntry> records, const TrendScope& scope,
     const std::map<qint64, int>& bookStartDays)
 {
+    // Every book's start day normalised once, by book slot; a book without
+    // a row starts on day 1.
+    std::vector<qint64> books;
+    std::vector<int> bookDays;
+    for (const auto& [book, day] : bookStartDays) {
+        books.push_back(book);
+        bookDays.push_back(normalizeTrendStartDay(day));
+    }
+    const IdSlots bookSlots(books);
+    const int noBookDay = normalizeTrendStartDay(std::nullopt);
+    std::bitset<kLastTrendStartDay + 1> seenDays;
+
     RelevantRecords relevant;
     relevant.records.reserve(records.size());
     for (const LedgerEntry& r : records) {
-        if (r.recordTime < 1 || r.type == RecordType::advanceIncome || r.type == RecordType::billInstallment
-            || r.type == RecordType::advanceExpense)
-            continue;
-        if (!scope.contains(r.assetId) && !scope.contains(r.fromAssetId) && !scope.contains(r.toAssetId))
+        if (!isRelevantRecord(r, scope))
             continue;
         relevant.records.push_back(&r);
-        const auto it = bookStartDays.find(r.accountBookId);
-        relevant.startDays.insert(
-            normalizeTrendStartDay(it == bookStartDays.end() ? std::nullopt : std::optional(it->second)));
+        const int book = bookSlots.slotOf(r.accountBookId);
+        seenDays.set(static_cast<size_t>(book == kNoSlot ? noBookDay : bookDays[static_cast<size_t>(book)]));
+    }
+    for (int day = 0; day <= kLastTrendStartDay; ++day) {
+        if (seenDays.test(static_cast<size_t>(day)))
+            relevant.startDays.insert(day);
     }
     return relevant;
+}
+
+// Every book starts its months on day 1 (or there is no book): then so does
+// the trend, whatever books its records name (a book without a row counts
+// as day 1 too), and the records need not be read to choose.
+bool everyBookStartsOnDayOne(const std::map<qint64, int>& bookStartDays)
+{
+    return std::all_of(bookStartDays.begin(), bookStartDays.end(),
+        [](const auto& book) { return normalizeTrendStartDay(book.second) == 1; });
 }
 
 // The start day of the trend's months: the one start day of the records'
@@ -431,17 +646,15 @@ int yearOfMonth(MonthIndex index)
 // The movements of the scope booked into billing months.
 class TrendLedger {
 public:
-    TrendLedger(const TrendScope& scope, int startDay, const std::vector<TrendAccount>& accounts,
-        const RateTable& rateTable)
+    TrendLedger(const TrendScope& scope, int startDay, const RateTable& rateTable)
         : m_scope(scope)
         , m_monthCache(startDay)
-        , m_rateTable(rateTable)
+        , m_amounts(rateTable, scope.display)
+        , m_latestTime(scope.known.size(), 0)
     {
-        for (const TrendAccount& a : accounts)
-            m_currencies.emplace(a.id, normalizeCurrency(a.currency));
     }
 
-    std::map<MonthIndex, MonthData>& months() { return m_months; }
+    const std::map<MonthIndex, MonthData>& months() const { return m_months; }
     const std::set<int>& dataYears() const { return m_dataYears; }
 
     // The month holding `timeMs`, marked as having data.
@@ -458,59 +671,66 @@ public:
         return m;
     }
 
-    // Books `delta` on an account of the scope (nothing for 0 or another
-    // account); a record time above 0 becomes the account's latest movement.
-    void book(MonthData& month, qint64 accountId, const BigInt& delta, qint64 recordTime)
+    // Books `amount` into (Movement::in) or out of (Movement::out) the
+    // account of a scope slot (nothing for 0 or kNoSlot); a record time
+    // above 0 becomes the account's latest movement.
+    void book(MonthData& month, int scopeSlot, const BigInt& amount, Movement movement, qint64 recordTime)
     {
-        if (delta == 0 || !m_scope.contains(accountId))
+        if (scopeSlot == kNoSlot || amount.is_zero())
             return;
-        month.deltas.emplace_back(accountId, delta);
-        m_runningTotal[accountId] += delta;
-        if (recordTime > 0) {
-            qint64& latest = m_latestTime[accountId];
-            if (recordTime > latest)
-                latest = recordTime;
+        const auto slot = static_cast<size_t>(scopeSlot);
+        if (month.netDeltas.empty())
+            month.netDeltas.resize(m_scope.known.size());
+        if (movement == Movement::in)
+            month.netDeltas[slot] += amount;
+        else
+            month.netDeltas[slot] -= amount;
+        if (recordTime > m_latestTime[slot])
+            m_latestTime[slot] = recordTime;
+    }
+
+    // The sum of what was booked on the account of a scope slot so far (0
+    // for kNoSlot).
+    BigInt runningTotal(int scopeSlot) const
+    {
+        BigInt total = 0;
+        if (scopeSlot == kNoSlot)
+            return total;
+        for (const auto& [index, month] : m_months) {
+            if (!month.netDeltas.empty())
+                total += month.netDeltas[static_cast<size_t>(scopeSlot)];
         }
+        return total;
     }
 
-    BigInt runningTotal(qint64 accountId) const
+    // The latest record time booked on the account of a scope slot, 0 when
+    // none (or kNoSlot).
+    qint64 latestTime(int scopeSlot) const
     {
-        const auto it = m_runningTotal.find(accountId);
-        return it == m_runningTotal.end() ? BigInt(0) : it->second;
-    }
-
-    qint64 latestTime(qint64 accountId) const
-    {
-        const auto it = m_latestTime.find(accountId);
-        return it == m_latestTime.end() ? 0 : it->second;
-    }
-
-    // The account's normalised currency, none for an unknown account.
-    const std::optional<QString>& currencyOf(qint64 accountId) const
-    {
-        static const std::optional<QString> none;
-        const auto it = m_currencies.find(accountId);
-        return it == m_currencies.end() ? none : it->second;
+        return scopeSlot == kNoSlot ? 0 : m_latestTime[static_cast<size_t>(scopeSlot)];
     }
 
     // One record's movements of the scope's accounts, by its type.
     void bookRecord(const LedgerEntry& r);
 
 private:
-    BigInt amountOf(const std::optional<QString>& currency, const LedgerEntry& r, bool debtPrincipalSide = false,
-        bool fromSide = false) const
+    // The record's amount for the account of a scope slot, in that
+    // account's currency rules.
+    BigInt amountOf(int scopeSlot, const LedgerEntry& r, bool fromSide = false) const
     {
-        return selectTrendAmount(currency, m_rateTable, r, m_scope.display, debtPrincipalSide, fromSide);
+        return m_amounts.amountOf(m_scope.known[static_cast<size_t>(scopeSlot)].currency, r, false, fromSide);
+    }
+    BigInt amountOf(const std::optional<QString>& currency, const LedgerEntry& r, bool debtPrincipalSide = false) const
+    {
+        return m_amounts.amountOf(currency, r, debtPrincipalSide, false);
     }
 
     const TrendScope& m_scope;
     LocalMonthCache m_monthCache;
-    const RateTable& m_rateTable;
-    std::unordered_map<qint64, std::optional<QString>> m_currencies;
+    TrendAmountRule m_amounts;
     std::map<MonthIndex, MonthData> m_months;
     std::set<int> m_dataYears;
-    std::unordered_map<qint64, BigInt> m_runningTotal;
-    std::unordered_map<qint64, qint64> m_latestTime;
+    std::vector<qint64> m_latestTime; // by slot
     MonthIndex m_lastIndex = 0;
     MonthData* m_lastMonth = nullptr;
 };
@@ -531,107 +751,112 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
 {
     MonthData& month = monthAt(r.recordTime);
     const qint64 t = r.recordTime;
-    const auto inScope = [&](qint64 id) { return m_scope.contains(id); };
     switch (r.type) {
     case RecordType::expense:
     case RecordType::fee:
     case RecordType::installmentPrincipal:
-        if (inScope(r.assetId)) {
-            const BigInt m = amountOf(currencyOf(r.assetId), r);
+        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
             addBySign(month, m, true);
-            book(month, r.assetId, -m, t);
+            book(month, slot, m, Movement::out, t);
         }
         break;
     case RecordType::income:
     case RecordType::reimbursementReceipt:
     case RecordType::depositInterest:
-        if (inScope(r.assetId)) {
-            const BigInt m = amountOf(currencyOf(r.assetId), r);
+        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
             addBySign(month, m, false);
-            book(month, r.assetId, m, t);
+            book(month, slot, m, Movement::in, t);
         }
         break;
     case RecordType::transfer:
         if (r.fromAssetId == r.toAssetId)
             break;
-        if (inScope(r.fromAssetId)) {
-            const BigInt m = amountOf(currencyOf(r.fromAssetId), r, false, true);
+        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r, true);
             month.outflow += m;
-            book(month, r.fromAssetId, -m, t);
+            book(month, slot, m, Movement::out, t);
         }
-        if (inScope(r.toAssetId)) {
-            const BigInt m = amountOf(currencyOf(r.toAssetId), r);
+        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
             month.inflow += m;
-            book(month, r.toAssetId, m, t);
+            book(month, slot, m, Movement::in, t);
         }
         break;
     case RecordType::reimbursableExpense:
     case RecordType::balanceAdjustment: {
         const bool isExpense = r.type == RecordType::reimbursableExpense;
         const qint64 account = r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId;
-        if (inScope(account)) {
-            const BigInt m = amountOf(currencyOf(account), r);
+        if (const int slot = m_scope.scopeSlotOf(account); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
             addBySign(month, m, isExpense);
-            book(month, account, isExpense ? BigInt(-m) : m, t);
+            book(month, slot, m, isExpense ? Movement::out : Movement::in, t);
         }
         break;
     }
     case RecordType::borrowing:
     case RecordType::collection: {
-        const std::optional<QString> fundCurrency
-            = currencyOf(r.toAssetId) ? currencyOf(r.toAssetId) : currencyOf(r.fromAssetId);
-        if (inScope(r.toAssetId)) {
+        const std::optional<QString>& fundCurrency
+            = m_scope.currencyOf(r.toAssetId) ? m_scope.currencyOf(r.toAssetId) : m_scope.currencyOf(r.fromAssetId);
+        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
             const BigInt m = amountOf(fundCurrency, r);
             month.inflow += m;
-            book(month, r.toAssetId, m, t);
+            book(month, slot, m, Movement::in, t);
         }
-        if (inScope(r.fromAssetId)) {
-            const std::optional<QString> loanCurrency
-                = currencyOf(r.fromAssetId) ? currencyOf(r.fromAssetId) : fundCurrency;
+        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
+            const std::optional<QString>& loanCurrency
+                = m_scope.currencyOf(r.fromAssetId) ? m_scope.currencyOf(r.fromAssetId) : fundCurrency;
             const BigInt m = amountOf(loanCurrency, r, true);
             month.outflow += m;
-            book(month, r.fromAssetId, -m, t);
+            book(month, slot, m, Movement::out, t);
         }
         break;
     }
     case RecordType::lending:
     case RecordType::repayment: {
-        const std::optional<QString> fundCurrency
-            = currencyOf(r.fromAssetId) ? currencyOf(r.fromAssetId) : currencyOf(r.toAssetId);
-        if (inScope(r.fromAssetId)) {
+        const std::optional<QString>& fundCurrency
+            = m_scope.currencyOf(r.fromAssetId) ? m_scope.currencyOf(r.fromAssetId) : m_scope.currencyOf(r.toAssetId);
+        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
             const BigInt m = amountOf(fundCurrency, r);
             month.outflow += m;
-            book(month, r.fromAssetId, -m, t);
+            book(month, slot, m, Movement::out, t);
         }
-        if (inScope(r.toAssetId)) {
-            const std::optional<QString> loanCurrency
-                = currencyOf(r.toAssetId) ? currencyOf(r.toAssetId) : fundCurrency;
+        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
+            const std::optional<QString>& loanCurrency
+                = m_scope.currencyOf(r.toAssetId) ? m_scope.currencyOf(r.toAssetId) : fundCurrency;
             const BigInt m = amountOf(loanCurrency, r, true);
             month.inflow += m;
-            book(month, r.toAssetId, m, t);
+            book(month, slot, m, Movement::in, t);
         }
         break;
     }
     case RecordType::loanInterest:
-        if (r.subType == RecordSubType::outgoing && inScope(r.fromAssetId)) {
-            const BigInt m = amountOf(currencyOf(r.fromAssetId), r);
-            month.outflow += m;
-            book(month, r.fromAssetId, -m, t);
-        } else if (r.subType == RecordSubType::incoming && inScope(r.toAssetId)) {
-            const BigInt m = amountOf(currencyOf(r.toAssetId), r);
-            month.inflow += m;
-            book(month, r.toAssetId, m, t);
+        if (r.subType == RecordSubType::outgoing) {
+            if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
+                const BigInt m = amountOf(slot, r);
+                month.outflow += m;
+                book(month, slot, m, Movement::out, t);
+            }
+        } else if (r.subType == RecordSubType::incoming) {
+            if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
+                const BigInt m = amountOf(slot, r);
+                month.inflow += m;
+                book(month, slot, m, Movement::in, t);
+            }
         }
         break;
     case RecordType::reimbursementDifference:
-        if ((r.subType == RecordSubType::outgoing || r.subType == RecordSubType::incoming) && inScope(r.assetId)) {
-            const BigInt m = amountOf(currencyOf(r.assetId), r);
+        if (r.subType != RecordSubType::outgoing && r.subType != RecordSubType::incoming)
+            break;
+        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
             if (r.subType == RecordSubType::outgoing) {
                 month.outflow += m;
-                book(month, r.assetId, -m, t);
+                book(month, slot, m, Movement::out, t);
             } else {
                 month.inflow += m;
-                book(month, r.assetId, m, t);
+                book(month, slot, m, Movement::in, t);
             }
         }
         break;
@@ -646,6 +871,7 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
 void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const RateTable& rateTable)
 {
     for (const TrendAccount* a : scope.accounts) {
+        const int slot = scope.scopeSlotOf(a->id);
         const QString code = normalizeCurrency(a->currency).value_or(rateTable.anchor());
         for (const RecordlessAnchor& deposit : recordlessFixedDepositAnchors(a->fixedDepositInfo)) {
             const BigInt amount = code == scope.display ? deposit.amountMinor
@@ -654,19 +880,19 @@ void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const Ra
                 continue;
             MonthData& month = ledger.monthAt(deposit.timeMs);
             month.inflow += amount;
-            ledger.book(month, a->id, amount, 0);
+            ledger.book(month, slot, amount, Movement::in, 0);
         }
         if (a->type == kAccountTypeLoan && a->status == kAccountStatusSettled && a->balanceMinor == 0) {
-            const BigInt n = ledger.runningTotal(a->id);
+            const BigInt n = ledger.runningTotal(slot);
             const bool closes = (a->subType == kLoanSubTypeBorrowed && n < 0) || (a->subType == kLoanSubTypeLent && n > 0);
             if (closes) {
                 qint64 time = loanSettledAtMs(a->loanInfo).value_or(0);
                 if (time < 1)
-                    time = ledger.latestTime(a->id);
+                    time = ledger.latestTime(slot);
                 if (time >= 1) {
                     MonthData& month = ledger.monthAt(time);
                     month.settlement += -n;
-                    ledger.book(month, a->id, -n, 0);
+                    ledger.book(month, slot, n, Movement::out, 0);
                 }
             }
         }
@@ -700,26 +926,32 @@ std::map<MonthIndex, BigInt> reconstructMonthValues(const std::map<MonthIndex, M
 {
     std::map<MonthIndex, BigInt> values;
     if (!scope.single) {
-        std::unordered_map<qint64, BigInt> current;
+        // Today's value of every account of the scope, by slot.
+        std::vector<BigInt> current(scope.known.size());
+        std::vector<size_t> scopeSlots;
+        scopeSlots.reserve(scope.accounts.size());
         for (const TrendAccount* a : scope.accounts) {
+            const auto slot = static_cast<size_t>(scope.idSlots.slotOf(a->id));
+            scopeSlots.push_back(slot);
             BigInt v = rateTable.convert(a->balanceMinor, a->currency, scope.display);
-            current[a->id] = a->isBorrowedLoan() ? BigInt(-v) : v;
+            current[slot] = a->isBorrowedLoan() ? BigInt(-v) : v;
         }
         for (auto it = months.rbegin(); it != months.rend(); ++it) {
             if (!it->second.hasData)
                 continue;
             BigInt assets = 0;
             BigInt liabilities = 0;
-            for (const TrendAccount* a : scope.accounts) {
-                const BigInt& v = current[a->id];
+            for (const size_t slot : scopeSlots) {
+                const BigInt& v = current[slot];
                 if (v > 0)
                     assets += v;
                 else if (v < 0)
-                    liabilities += -v;
+                    liabilities -= v;
             }
             values[it->first] = perspectiveValue(perspective, assets, liabilities);
-            for (const auto& [account, delta] : it->second.deltas)
-                current[account] -= delta;
+            const std::vector<BigInt>& deltas = it->second.netDeltas;
+            for (size_t slot = 0; slot < deltas.size(); ++slot)
+                current[slot] -= deltas[slot];
         }
         return values;
     }
@@ -820,10 +1052,22 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
     const int currentYear
         = QDateTime::fromMSecsSinceEpoch(nowMs.value_or(QDateTime::currentMSecsSinceEpoch()), Qt::LocalTime).date().year();
 
-    const RelevantRecords relevant = selectRelevantRecords(records, scope, bookStartDays);
-    TrendLedger ledger(scope, chooseTrendStartDay(relevant.startDays, currentBookId, bookStartDays), accounts, rateTable);
-    for (const LedgerEntry* r : relevant.records)
-        ledger.bookRecord(*r);
+    // When every book starts on day 1 the records cannot change the start
+    // day: they are filtered and booked in one pass instead of two.
+    const bool startsOnDayOne = everyBookStartsOnDayOne(bookStartDays);
+    const RelevantRecords relevant
+        = startsOnDayOne ? RelevantRecords() : selectRelevantRecords(records, scope, bookStartDays);
+    TrendLedger ledger(
+        scope, startsOnDayOne ? 1 : chooseTrendStartDay(relevant.startDays, currentBookId, bookStartDays), rateTable);
+    if (startsOnDayOne) {
+        for (const LedgerEntry& r : records) {
+            if (isRelevantRecord(r, scope))
+                ledger.bookRecord(r);
+        }
+    } else {
+        for (const LedgerEntry* r : relevant.records)
+            ledger.bookRecord(*r);
+    }
     bookAccountMovements(ledger, scope, rateTable);
 
     if (ledger.dataYears().empty()) {

@@ -83,6 +83,11 @@ const BigInt& maxStrictBillAmountMinor()
     return max;
 }
 
+bool isNormalizedCurrency(const QString& code)
+{
+    return isNormalized(code);
+}
+
 std::optional<QString> normalizeCurrency(const QString& code)
 {
     if (isNormalized(code))

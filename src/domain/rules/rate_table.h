@@ -28,6 +28,9 @@ const BigInt& maxStrictBillAmountMinor();
 // code.
 std::optional<QString> normalizeCurrency(const QString& code);
 std::optional<QString> normalizeCurrency(const std::optional<QString>& code);
+// The code is already normalised (not empty; only A–Z, 0–9, '_' and '-'):
+// normalizeCurrency returns it unchanged.
+bool isNormalizedCurrency(const QString& code);
 
 // One currency row as the rate table needs it.
 struct RateRow {

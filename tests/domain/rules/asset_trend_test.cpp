@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <type_traits>
+
 using namespace zm;
 using zm::test::localMs;
 
@@ -37,6 +40,17 @@ LedgerEntry record(int type, qint64 money, qint64 time, qint64 asset, qint64 fro
     r.toAssetId = to;
     r.accountBookId = book;
     return r;
+}
+
+// Gives the record a snapshot, whether the entry holds it by value or
+// through a shared pointer.
+template <typename Entry>
+void giveSnapshot(Entry& entry, const CurrencySnapshot& snapshot)
+{
+    if constexpr (std::is_assignable_v<decltype(entry.curr)&, const CurrencySnapshot&>)
+        entry.curr = snapshot;
+    else
+        entry.curr = std::make_shared<const CurrencySnapshot>(snapshot);
 }
 
 RateTable cnyOnly()
@@ -307,4 +321,166 @@ TEST(AssetTrend, FiltersAndPerspectives)
     const auto liab = trend(accounts, AssetTrendFilter::allEffective(), { record(1, 1500, localMs(2025, 3, 2), 2) }, {},
         AssetTrendPerspective::totalLiability);
     EXPECT_EQ(liab.points[0].balanceMinor, 2000);
+}
+
+TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
+{
+    // USD 0.14 and EUR 0.13 per yuan, XXX unusable (rate 0), JPY without a rate.
+    const RateTable rates = RateTable::usable({ { "CNY", "1" }, { "USD", "0.14" }, { "EUR", "0.13" }, { "XXX", "0" } });
+    const auto snapshot = [](QString sc, qint64 sm, std::optional<QString> ac = std::nullopt,
+                              std::optional<qint64> am = std::nullopt, std::optional<QString> bc = std::nullopt,
+                              std::optional<qint64> bm = std::nullopt, std::optional<qint64> dbm = std::nullopt) {
+        CurrencySnapshot s;
+        s.sc = std::move(sc);
+        s.sm = sm;
+        s.ac = std::move(ac);
+        s.bc = std::move(bc);
+        if (am)
+            s.am = BigInt(*am);
+        if (bm)
+            s.bm = BigInt(*bm);
+        if (dbm)
+            s.dbm = BigInt(*dbm);
+        return s;
+    };
+    enum class Side { plain, debtPrincipal, transferSource };
+    struct Case {
+        const char* name;
+        std::optional<QString> accountCurrency;
+        int type;
+        std::optional<qint64> discount;
+        std::optional<CurrencySnapshot> curr;
+        QString display;
+        Side side;
+        qint64 expected;
+    };
+    const CurrencySnapshot usdPaidInYuan = snapshot("usd", 1000, "CNY", 7100, "CNY", 7143, 10);
+    const std::vector<Case> cases {
+        { "no snapshot, no account currency", std::nullopt, RecordType::expense, {}, {}, "CNY", Side::plain, 1000 },
+        { "padded lower-case account currency converts", " usd ", RecordType::expense, {}, {}, "CNY", Side::plain, 7143 },
+        { "display code is normalised", "USD", RecordType::expense, {}, {}, " usd", Side::plain, 1000 },
+        { "transfer target adds the discount before converting", "USD", RecordType::transfer, 50, {}, "CNY", Side::plain, 7500 },
+        { "transfer source leaves the discount out", "USD", RecordType::transfer, 50, {}, "CNY", Side::transferSource, 7143 },
+        { "negative discount is ignored", std::nullopt, RecordType::transfer, -50, {}, "CNY", Side::plain, 1000 },
+        { "missing rate keeps the amount", "JPY", RecordType::expense, {}, {}, "CNY", Side::plain, 1000 },
+        { "unusable rate gives 0", "XXX", RecordType::expense, {}, {}, "CNY", Side::plain, 0 },
+        { "blank snapshot source reads as no snapshot", "USD", RecordType::expense, {}, snapshot("  ", 5), "CNY", Side::plain, 7143 },
+        { "debt side in the source currency", std::nullopt, RecordType::borrowing, {}, usdPaidInYuan, "USD", Side::debtPrincipal, 1000 },
+        { "debt side converted from the source", std::nullopt, RecordType::borrowing, {}, usdPaidInYuan, "CNY", Side::debtPrincipal, 7143 },
+        { "transfer source in the source currency", std::nullopt, RecordType::transfer, {}, usdPaidInYuan, "USD", Side::transferSource, 1000 },
+        { "transfer source in the base currency", std::nullopt, RecordType::transfer, {}, usdPaidInYuan, "CNY", Side::transferSource, 7143 },
+        { "transfer source in the account currency", std::nullopt, RecordType::transfer, {},
+            snapshot("EUR", 1000, "usd", 140, "CNY", 7692), "USD", Side::transferSource, 140 },
+        { "transfer source from the base without a rate", std::nullopt, RecordType::transfer, {},
+            snapshot("EUR", 1000, "usd", 140, "CNY", 7692), "JPY", Side::transferSource, 7692 },
+        { "transfer source converted from the source", std::nullopt, RecordType::transfer, {}, snapshot("EUR", 1000), "CNY",
+            Side::transferSource, 7692 },
+        { "transfer target in the account currency", std::nullopt, RecordType::transfer, {}, usdPaidInYuan, "CNY", Side::plain, 7100 },
+        { "transfer target in base plus base discount", std::nullopt, RecordType::transfer, {},
+            snapshot("USD", 1000, " usd", 990, "CNY", 7143, 10), "CNY", Side::plain, 7153 },
+        { "transfer target converted from the account", std::nullopt, RecordType::transfer, {},
+            snapshot("USD", 1000, "EUR", 900, "CNY", 7143), "CNY", Side::plain, 6923 },
+        { "transfer target in the source plus discount", std::nullopt, RecordType::transfer, 50,
+            snapshot("USD", 1000, std::nullopt, std::nullopt, "CNY", 7143), "USD", Side::plain, 1050 },
+        { "transfer target in base plus converted discount", std::nullopt, RecordType::transfer, 13,
+            snapshot("EUR", 1000, std::nullopt, std::nullopt, "CNY", 7692), "CNY", Side::plain, 7792 },
+        { "transfer target converted from base plus base discount", std::nullopt, RecordType::transfer, {},
+            snapshot("EUR", 1000, std::nullopt, std::nullopt, "USD", 1077, 3), "CNY", Side::plain, 7714 },
+        { "transfer target converted from source plus discount", std::nullopt, RecordType::transfer, 300, snapshot("EUR", 1000),
+            "CNY", Side::plain, 10000 },
+        { "expense in the account currency", std::nullopt, RecordType::expense, {}, usdPaidInYuan, "CNY", Side::plain, 7100 },
+        { "expense in the lower-case base currency", std::nullopt, RecordType::expense, {},
+            snapshot("USD", 1000, "EUR", 900, "cny", 7143), "CNY", Side::plain, 7143 },
+        { "borrowing converted from the account", std::nullopt, RecordType::borrowing, {},
+            snapshot("CNY", 7000, "EUR", 1000, "CNY", 7000), "USD", Side::plain, 1077 },
+        { "borrowing converted from the base", std::nullopt, RecordType::borrowing, {},
+            snapshot("EUR", 1000, std::nullopt, std::nullopt, "CNY", 7692), "USD", Side::plain, 1077 },
+        { "borrowing converted from the source", std::nullopt, RecordType::borrowing, {}, snapshot("EUR", 1000), "USD",
+            Side::plain, 1077 },
+        { "expense in the source less discount", std::nullopt, RecordType::expense, 100, snapshot("USD", 1000), "usd", Side::plain, 900 },
+        { "expense converted from the source less discount", std::nullopt, RecordType::expense, 100, snapshot("EUR", 1000), "CNY",
+            Side::plain, 6923 },
+        { "expense converted from the base", std::nullopt, RecordType::expense, {},
+            snapshot("EUR", 1000, std::nullopt, std::nullopt, "USD", 1077), "CNY", Side::plain, 7693 },
+        { "expense source without a rate", std::nullopt, RecordType::expense, {}, snapshot("JPY", 1000), "CNY", Side::plain, 1000 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LedgerEntry r = record(c.type, 1000, 1, 1, 2, 3);
+        if (c.discount)
+            r.discountMinor = BigInt(*c.discount);
+        if (c.curr)
+            giveSnapshot(r, *c.curr);
+        EXPECT_EQ(selectTrendAmount(c.accountCurrency, rates, r, c.display, c.side == Side::debtPrincipal,
+                      c.side == Side::transferSource),
+            c.expected);
+    }
+}
+
+TEST(AssetTrend, BillingMonthsAcrossMidnightTimeChanges)
+{
+    // São Paulo skipped its midnight on 2018-11-04 (00:00 became 01:00) and
+    // ran 23:00–23:59 of 2019-02-16 twice; start day 4 and 17 put a billing
+    // month boundary on each change.
+    zm::test::ScopedTimeZone zone("America/Sao_Paulo");
+    const auto utc = [](int y, int m, int d, int h, int mi, int s = 0, int ms = 0) {
+        return QDateTime(QDate(y, m, d), QTime(h, mi, s, ms), Qt::UTC).toMSecsSinceEpoch();
+    };
+    const std::vector<TrendAccount> accounts { account(1, 100000) };
+    struct Boundary {
+        int startDay;
+        std::vector<LedgerEntry> records;
+        std::vector<std::pair<QString, qint64>> outflows; // month key, outflow
+    };
+    const std::vector<Boundary> boundaries {
+        { 4,
+            { record(0, 1, utc(2018, 11, 4, 2, 59, 59, 999), 1), // 23:59:59.999 on the 3rd
+                record(0, 10, utc(2018, 11, 4, 3, 0), 1) },       // 01:00 on the 4th, its first instant
+            { { "2018-10", 1 }, { "2018-11", 10 } } },
+        { 17,
+            { record(0, 100, utc(2019, 2, 17, 1, 30), 1),         // 23:30 on the 16th, summer time
+                record(0, 1000, utc(2019, 2, 17, 2, 30), 1),      // 23:30 on the 16th again
+                record(0, 10000, utc(2019, 2, 17, 3, 0), 1) },    // midnight of the 17th
+            { { "2019-01", 1100 }, { "2019-02", 10000 } } },
+    };
+    for (const Boundary& b : boundaries) {
+        SCOPED_TRACE(b.startDay);
+        for (const bool newestFirst : { false, true }) {
+            std::vector<LedgerEntry> records = b.records;
+            if (newestFirst)
+                std::reverse(records.begin(), records.end());
+            const auto r = trend(accounts, AssetTrendFilter::allEffective(), records, {}, {}, { { 1, b.startDay } });
+            for (const auto& [key, outflow] : b.outflows) {
+                const auto p = std::find_if(r.points.begin(), r.points.end(), [&](const TrendPoint& x) { return x.key == key; });
+                ASSERT_NE(p, r.points.end()) << key.toStdString();
+                EXPECT_EQ(p->outflowMinor, outflow) << key.toStdString();
+            }
+        }
+    }
+}
+
+TEST(AssetTrend, StartDayOfRecordsInBooksWithoutARow)
+{
+    // A book without a start-day row counts as day 1, beside books that
+    // start on day 1 (31 reads as 1) and beside a book that starts on the 10th.
+    const std::vector<TrendAccount> accounts { account(1, 1000) };
+    const LedgerEntry march5InBook7 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 7);
+    const LedgerEntry march5InBook1 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 1);
+    struct Case {
+        std::map<qint64, int> startDays;
+        std::vector<LedgerEntry> records;
+        std::optional<qint64> currentBook;
+        QString firstKey;
+    };
+    const std::vector<Case> cases {
+        { { { 1, 31 } }, { march5InBook7 }, 1, "2025-03" },
+        { {}, { march5InBook7 }, std::nullopt, "2025-03" },
+        { { { 1, 10 } }, { march5InBook7 }, 1, "2025-03" },               // the records' one day: 1
+        { { { 1, 10 } }, { march5InBook7, march5InBook1 }, 1, "2025-02" }, // days 1 and 10: the current book's
+        { { { 1, 10 } }, { march5InBook1 }, std::nullopt, "2025-02" },
+    };
+    for (const Case& c : cases) {
+        const auto r = trend(accounts, AssetTrendFilter::allEffective(), c.records, {}, {}, c.startDays, c.currentBook);
+        EXPECT_EQ(r.points[0].key, c.firstKey);
+    }
 }
