@@ -71,7 +71,8 @@ QCoro::Task<> AssetTrendQueries::setAssetTrendMode(QString mode)
 AssetTrendQueries::Records AssetTrendQueries::readTrendRecords(Connection& c)
 {
     return queries::selectEntriesOrdered<TrendRecordRead>(c, QStringLiteral("WHERE record_time > 0"), {},
-                                                          queries::EntryOrder::timeThenId);
+                                                          queries::EntryOrder::timeThenId,
+                                                          queries::RowScan::latestStoredFirst);
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendRecords(std::function<void(Records)> onResult,

@@ -45,12 +45,22 @@ private:
     std::string m_ids;
 };
 
+// How the rows are scanned before they are ordered.
+enum class RowScan {
+    // As SQLite finds them best (through an index the WHERE clause uses).
+    any,
+    // The whole table, the latest stored first: records are mostly entered
+    // in time order, so the result then needs few moves. For reads without
+    // an index to use.
+    latestStoredFirst,
+};
+
 // The entries of `SELECT <Read's columns> FROM record <where>` in `order`.
 // `where` is a WHERE clause (or empty) without ORDER BY; `args` bind it.
 // Fails as the statement or Read's conversions fail.
 template <typename Read>
 std::vector<LedgerEntry> selectEntriesOrdered(db::Connection& c, const QString& where, const db::SqlArgs& args,
-                                              EntryOrder order)
+                                              EntryOrder order, RowScan scan = RowScan::any)
 {
     static const QString select = Read::selectTextWith(QStringLiteral("record_time, create_date, record_id"));
     std::vector<LedgerEntry> out;
@@ -59,7 +69,8 @@ std::vector<LedgerEntry> selectEntriesOrdered(db::Connection& c, const QString& 
     EntrySortKeys keys;
     keys.reserve(out.capacity());
     constexpr int k = Read::columnCount();
-    c.forEachRow(select + QLatin1Char(' ') + where, args, [&](const db::RowCursor& row) {
+    const QString scanOrder = scan == RowScan::latestStoredFirst ? QStringLiteral(" ORDER BY rowid DESC") : QString();
+    c.forEachRow(select + QLatin1Char(' ') + where + scanOrder, args, [&](const db::RowCursor& row) {
         Read::read(row, out.emplace_back());
         keys.add(row.integer(k), row.isNull(k + 1) ? std::nullopt : std::optional<qint64>(row.integer(k + 1)),
                  row.utf8(k + 2));
