@@ -66,18 +66,38 @@ FocusScope {
         event.accepted = true
     }
 
-    ZorvelConfirm {
+    // The delete question and the period picker are loaded by their files
+    // at their first opening.
+    Loader {
         id: confirm
-        onAnswered: (ok) => {
-            if (ok && page.pendingDeleteId !== "")
-                vm.deleteRecord(page.pendingDeleteId)
-            page.pendingDeleteId = ""
+        active: false
+        source: "ZorvelConfirm.qml"
+        function ask(title, message, okLabel) {
+            active = true
+            item.ask(title, message, okLabel)
+        }
+        Connections {
+            target: confirm.item
+            function onAnswered(ok) {
+                if (ok && page.pendingDeleteId !== "")
+                    vm.deleteRecord(page.pendingDeleteId)
+                page.pendingDeleteId = ""
+            }
         }
     }
 
-    ZorvelYearMonthPicker {
+    Loader {
         id: periodPicker
-        onPicked: (month, year) => vm.choosePeriod(year, month)
+        active: false
+        source: "ZorvelYearMonthPicker.qml"
+        function choose(month, year, currentMonth, currentYear) {
+            active = true
+            item.choose(month, year, currentMonth, currentYear)
+        }
+        Connections {
+            target: periodPicker.item
+            function onPicked(month, year) { vm.choosePeriod(year, month) }
+        }
     }
 
     Rectangle {
