@@ -15,31 +15,53 @@ FocusScope {
     readonly property int panelWidth: !sideNavigation ? 0 : (expanded ? 208 : 76)
 
     ShellState {
-        id: shellState
+        id: navState
         isTablet: Adaptive.isTablet
     }
 
-    DesktopSidebar {
+    // Each navigation panel is built the first time the window takes its
+    // form and then kept, so a start builds only the one on screen. The
+    // window's size reaches Adaptive when the window is complete; nothing is
+    // built before.
+    readonly property bool sized: Adaptive.windowWidth > 0
+
+    Loader {
         id: sidebar
-        visible: shell.sideNavigation && shell.expanded
+        readonly property bool shown: shell.sized && shell.sideNavigation && shell.expanded
+        visible: shown
+        active: shown || item !== null
         width: 208
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-        shellState: shellState
-        onCustomizeRequested: pinsSheet.show()
+        sourceComponent: DesktopSidebar {
+            shellState: navState
+            onCustomizeRequested: shell.showPinsSheet()
+        }
     }
 
-    DesktopRail {
+    Loader {
         id: rail
-        visible: shell.sideNavigation && !shell.expanded
+        readonly property bool shown: shell.sized && shell.sideNavigation && !shell.expanded
+        visible: shown
+        active: shown || item !== null
         width: 76
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-        shellState: shellState
-        onCustomizeRequested: pinsSheet.show()
+        sourceComponent: DesktopRail {
+            shellState: navState
+            onCustomizeRequested: shell.showPinsSheet()
+        }
     }
 
-    SidebarPinsSheet {
+    // The pins sheet is loaded by its file at its first opening.
+    Loader {
         id: pinsSheet
         anchors.fill: parent
+        active: false
+        source: "SidebarPinsSheet.qml"
+    }
+
+    function showPinsSheet() {
+        pinsSheet.active = true
+        pinsSheet.item.show()
     }
 
     Rectangle {
@@ -91,11 +113,15 @@ FocusScope {
         }
     }
 
-    BottomNavBar {
+    Loader {
         id: bottomBar
-        visible: !shell.sideNavigation
-        height: visible ? 64 : 0
+        readonly property bool shown: shell.sized && !shell.sideNavigation
+        visible: shown
+        active: shown || item !== null
+        height: shown ? 64 : 0
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-        shellState: shellState
+        sourceComponent: BottomNavBar {
+            shellState: navState
+        }
     }
 }

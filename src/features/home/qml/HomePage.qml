@@ -66,18 +66,38 @@ FocusScope {
         event.accepted = true
     }
 
-    ZorvelConfirm {
+    // The delete question and the period picker are loaded by their files
+    // at their first opening.
+    Loader {
         id: confirm
-        onAnswered: (ok) => {
-            if (ok && page.pendingDeleteId !== "")
-                vm.deleteRecord(page.pendingDeleteId)
-            page.pendingDeleteId = ""
+        active: false
+        source: "ZorvelConfirm.qml"
+        function ask(title, message, okLabel) {
+            active = true
+            item.ask(title, message, okLabel)
+        }
+        Connections {
+            target: confirm.item
+            function onAnswered(ok) {
+                if (ok && page.pendingDeleteId !== "")
+                    vm.deleteRecord(page.pendingDeleteId)
+                page.pendingDeleteId = ""
+            }
         }
     }
 
-    ZorvelYearMonthPicker {
+    Loader {
         id: periodPicker
-        onPicked: (month, year) => vm.choosePeriod(year, month)
+        active: false
+        source: "ZorvelYearMonthPicker.qml"
+        function choose(month, year, currentMonth, currentYear) {
+            active = true
+            item.choose(month, year, currentMonth, currentYear)
+        }
+        Connections {
+            target: periodPicker.item
+            function onPicked(month, year) { vm.choosePeriod(year, month) }
+        }
     }
 
     Rectangle {
@@ -330,19 +350,28 @@ FocusScope {
                 Layout.fillHeight: true
                 Layout.preferredWidth: 392
                 Layout.maximumWidth: 392
+                // The detail screen (and the receipt and file dialogs it
+                // holds) is loaded by its file at the first opening, so that
+                // the home screen's start does not load it.
                 Repeater {
                     model: page.paneOpen ? [vm.selectedRecordId] : []
-                    delegate: RecordDetailPage {
+                    delegate: Loader {
+                        id: paneLoader
                         required property string modelData
                         objectName: "pane-record-" + modelData
                         width: sidePane.width
                         height: sidePane.height
-                        embedded: true
-                        recordId: modelData
-                        onCloseRequested: vm.selectedRecordId = ""
-                        onOpenRecordRequested: id => vm.selectLinkedRecord(id)
-                        // A record reached through a link stays until it is gone.
-                        onRecordMissingChanged: if (recordMissing && vm.paneLinked) vm.selectedRecordId = ""
+                        Component.onCompleted: setSource("RecordDetailPage.qml", { embedded: true, recordId: modelData })
+                        Connections {
+                            target: paneLoader.item
+                            function onCloseRequested() { vm.selectedRecordId = "" }
+                            function onOpenRecordRequested(id) { vm.selectLinkedRecord(id) }
+                            // A record reached through a link stays until it is gone.
+                            function onRecordMissingChanged() {
+                                if (paneLoader.item.recordMissing && vm.paneLinked)
+                                    vm.selectedRecordId = ""
+                            }
+                        }
                     }
                 }
             }
@@ -385,7 +414,14 @@ FocusScope {
 
     HomeSnack { id: snack }
 
-    RecordReceiptDialog {
+    // The receipt is loaded by its file at its first opening.
+    Loader {
         id: homeReceipt
+        active: false
+        source: "RecordReceiptDialog.qml"
+        function openFor(recordId) {
+            active = true
+            item.openFor(recordId)
+        }
     }
 }
