@@ -154,6 +154,8 @@ void AppDatabase::dispatchTableUpdates(const QSet<QString>& tables)
 std::unique_ptr<Subscription> AppDatabase::addWatch(WatchSpec spec)
 {
     ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::watch");
+    if (m_closed)
+        return refuseWatchWhenClosed(std::move(spec.onError));
     auto w = std::make_shared<Watch>();
     w->db = this;
     w->execute = &AppDatabase::executeWatch;
@@ -175,6 +177,25 @@ std::unique_ptr<Subscription> AppDatabase::addWatch(WatchSpec spec)
             db->m_watches.erase(id);
         }
     });
+}
+
+std::unique_ptr<Subscription> AppDatabase::refuseWatchWhenClosed(std::function<void(std::exception_ptr)> onError)
+{
+    // No unit is posted: a run in flight holds this object until the event
+    // loop takes it back, and a loop that is ending would leave the object
+    // and every watch it holds behind. The refusal is an ordinary queued call
+    // that goes with the object.
+    auto live = std::make_shared<bool>(true);
+    if (onError) {
+        QMetaObject::invokeMethod(
+            this,
+            [live, onError = std::move(onError)] {
+                if (*live)
+                    onError(std::make_exception_ptr(ProgrammingError("the database is closed", nullptr)));
+            },
+            Qt::QueuedConnection);
+    }
+    return std::make_unique<Subscription>([live] { *live = false; });
 }
 
 void AppDatabase::startWatch(const std::shared_ptr<Watch>& w)

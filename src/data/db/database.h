@@ -146,7 +146,9 @@ public:
     // commit. The tables are `tables` when given, else those the query's
     // statements read. Re-runs are coalesced. A failed run hands `onError`
     // the Failure (or ProgrammingError) a unit would throw. Ends when the
-    // returned subscription is destroyed.
+    // returned subscription is destroyed. On a closed database the query
+    // never runs: `onError` gets ProgrammingError "the database is closed"
+    // later on this thread, as a read would throw it.
     template <typename F>
     std::unique_ptr<Subscription> watch(F query, std::function<void(UnitResult<F>)> onResult,
                                         std::function<void(std::exception_ptr)> onError = nullptr,
@@ -355,6 +357,9 @@ private:
     void afterUnit(const UnitNode& node);
     void dispatchTableUpdates(const QSet<QString>& tables);
     std::unique_ptr<Subscription> addWatch(WatchSpec spec);
+    // The subscription of a watch asked of a closed database: it posts no
+    // unit and hands `onError` the closed-database error later.
+    std::unique_ptr<Subscription> refuseWatchWhenClosed(std::function<void(std::exception_ptr)> onError);
     void startWatch(const std::shared_ptr<Watch>& watch);
     static void executeWatch(UnitNode& node, Connection* c);
     static void finishWatch(UnitNode& node);

@@ -99,5 +99,36 @@ TEST_F(DatabaseLifetimeTest, UnitsNobodyAwaitsAnyMoreStillFinish)
     test::await(again->close());
 }
 
+TEST_F(DatabaseLifetimeTest, AWatchAskedOfAClosedDatabaseHoldsNothing)
+{
+    test::await(db->close());
+    // As an exiting program would: the watch is asked for after the close,
+    // and the event loop may never run again. Nothing may hold the object
+    // then, or it and all it holds outlive the program's end.
+    std::vector<QString> errors;
+    auto refused = db->watch([](Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); },
+                             [](size_t) { ADD_FAILURE() << "a closed database ran a watch"; },
+                             [&](std::exception_ptr e) {
+                                 try {
+                                     std::rethrow_exception(e);
+                                 } catch (const ProgrammingError& p) {
+                                     errors.push_back(QString::fromUtf8(p.what()));
+                                 }
+                             });
+    auto dropped = db->watch([](Connection&) { return 1; }, [](int) {}, [](std::exception_ptr) {
+        ADD_FAILURE() << "a cancelled watch heard its refusal";
+    });
+    dropped.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return errors.size() == 1; }));
+    EXPECT_TRUE(errors[0].contains(QStringLiteral("closed")));
+
+    // Straight after the request, without the loop: the object goes with
+    // its last reference.
+    auto unseen = db->watch([](Connection&) { return 1; }, [](int) {});
+    db.reset();
+    EXPECT_TRUE(alive.expired());
+    EXPECT_TRUE(destroyedHere());
+}
+
 } // namespace
 } // namespace zm::db
