@@ -284,8 +284,7 @@ private slots:
         {
             QQuickItem* row = findItem(m_window, rowName, true);
             QVERIFY(row);
-            const QPointF centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2));
-            QTest::mouseClick(m_window, Qt::RightButton, {}, centre.toPoint());
+            test::clickWhenSteady(m_window, row, Qt::RightButton);
         }
         auto menuOpened = [&] {
             QQuickItem* entry = item("home-menu-receipt");
@@ -327,8 +326,7 @@ private:
     void clickItem(QQuickItem* target)
     {
         QVERIFY(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        test::clickWhenSteady(m_window, target);
     }
 
     void saveShot(const QString& name)

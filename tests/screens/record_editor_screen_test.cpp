@@ -231,8 +231,7 @@ private slots:
         QQuickItem* chip = nullptr;
         QTRY_VERIFY((chip = chipWithText(QStringLiteral("地铁通勤"))) != nullptr);
         saveShot(QStringLiteral("record-editor-remarks"));
-        const QPointF centre = chip->mapToScene(QPointF(chip->width() / 2, chip->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        test::clickWhenSteady(m_window, chip);
         QTRY_COMPARE(item("remark")->property("text").toString(), QStringLiteral("地铁通勤"));
         QTRY_VERIFY(!shownOnScreen(item("editor-frequent-remarks-panel")));
         QTRY_VERIFY(item("amount")->hasActiveFocus());
@@ -411,8 +410,7 @@ private:
         QQuickItem* target = item(name);
         QVERIFY2(target, qPrintable(name));
         QTRY_VERIFY(shownOnScreen(target));
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        test::clickWhenSteady(m_window, target);
     }
 
     void saveShot(const QString& name)

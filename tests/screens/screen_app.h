@@ -6,6 +6,7 @@
 #include "app/app_setup.h"
 #include "features/framework/app_scope.h"
 #include "main.h"
+#include "support/steady_click.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -125,11 +126,10 @@ T awaitTask(QCoro::Task<T> task)
     return std::move(*out);
 }
 
-// Clicks the centre of `item` in `window`.
+// Clicks the centre of `item` in `window` once it holds still.
 inline void clickItem(QQuickWindow* window, QQuickItem* item)
 {
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    test::clickWhenSteady(window, item);
 }
 
 } // namespace zm::screens

@@ -372,8 +372,7 @@ private:
     {
         QQuickItem* target = item(name);
         QVERIFY2(shownOnScreen(target), name);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+        test::clickWhenSteady(m_window, target);
     }
 
     void saveShot(const QString& name)

@@ -1,6 +1,7 @@
 #include "ui_harness.h"
 
 #include "features/common/features_module.h"
+#include "support/steady_click.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -136,8 +137,7 @@ bool UiHarness::click(QQuickItem* item)
 {
     if (!item || !isShown(item))
         return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(m_window, Qt::LeftButton, {}, centre.toPoint());
+    clickWhenSteady(m_window, item);
     settle();
     return true;
 }
