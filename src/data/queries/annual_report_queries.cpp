@@ -1,5 +1,6 @@
 #include "data/queries/annual_report_queries.h"
 
+#include "data/queries/ordered_entry_read.h"
 #include "data/queries/query_rows.h"
 #include "domain/rules/billing_period.h"
 
@@ -36,7 +37,6 @@ const QString kAnnualBody = QStringLiteral(
     "JOIN asset fa ON r.from_asset_id = fa.id AND fa.type != 4 LEFT JOIN asset ta ON r.to_asset_id = ta.id AND "
     "ta.type != 4 WHERE r.record_time BETWEEN ? AND ?   AND r.type != 15   ");
 const QString kAnnualBookFilter = QStringLiteral("AND r.account_book_id = ? ");
-const QString kAnnualOrder = QStringLiteral("ORDER BY r.record_time DESC, r.record_id DESC");
 
 // One result row of the annual statement under the record's field names, so
 // that annualRecordItemOf maps it like any record row.
@@ -158,11 +158,17 @@ AnnualReportQueries::Items AnnualReportQueries::readAnnualRecords(Connection& c,
         sql += kAnnualBookFilter;
         args.push_back(*bookId);
     }
-    sql += kAnnualOrder;
+    // Newest first (record_time DESC, record_id DESC), ordered here: SQLite
+    // would sort the whole joined rows with their side data, which costs
+    // as much as reading them.
     Items out;
+    queries::EntrySortKeys keys;
     SharedNames names;
-    c.forEachRow(sql, args,
-                 [&out, &names](const RowCursor& row) { out.push_back(annualRecordItemOf(annualRowOf(row, names))); });
+    c.forEachRow(sql, args, [&](const RowCursor& row) {
+        out.push_back(annualRecordItemOf(annualRowOf(row, names)));
+        keys.add(out.back().entry.recordTime, std::nullopt, row.utf8(0)); // column 0: record_id
+    });
+    keys.apply(out, queries::EntryOrder::timeThenId);
     return out;
 }
 

@@ -27,9 +27,8 @@ void EntrySortKeys::add(qint64 time, std::optional<qint64> created, QByteArrayVi
     m_ids.append(id.data(), static_cast<size_t>(id.size()));
 }
 
-void EntrySortKeys::apply(std::vector<LedgerEntry>& entries, EntryOrder order)
+std::vector<quint32> EntrySortKeys::takeSortedPositions(EntryOrder order)
 {
-    Q_ASSERT(entries.size() == m_keys.size());
     const bool byCreated = order == EntryOrder::timeThenCreatedThenId;
     // Whether key a comes before key b: newer first, ties by the later
     // creation (when asked), then by the larger id. Ids are unique, so the
@@ -52,24 +51,7 @@ void EntrySortKeys::apply(std::vector<LedgerEntry>& entries, EntryOrder order)
     std::sort(sorted.begin(), sorted.end(), before);
     m_keys = {};
     m_ids = {};
-
-    // Position i takes what stood at sorted[i]: follow each cycle once,
-    // holding one entry aside.
-    for (quint32 start = 0; start < sorted.size(); ++start) {
-        if (sorted[start] == start)
-            continue;
-        LedgerEntry held = std::move(entries[start]);
-        quint32 at = start;
-        for (;;) {
-            const quint32 from = sorted[at];
-            sorted[at] = at;
-            if (from == start)
-                break;
-            entries[at] = std::move(entries[from]);
-            at = from;
-        }
-        entries[at] = std::move(held);
-    }
+    return sorted;
 }
 
 } // namespace zm::queries

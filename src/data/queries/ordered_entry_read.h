@@ -12,9 +12,14 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace zm::queries {
+
+// Growing and ordering the results moves entries; a move that could throw
+// would make std::vector copy them instead.
+static_assert(std::is_nothrow_move_constructible_v<LedgerEntry> && std::is_nothrow_move_assignable_v<LedgerEntry>);
 
 // The orders of the record reads, newest first.
 enum class EntryOrder {
@@ -30,9 +35,14 @@ public:
     void reserve(size_t count);
     // Adds the key of the next entry; `id` is the record_id's UTF-8 bytes.
     void add(qint64 time, std::optional<qint64> created, QByteArrayView id);
-    // Moves `entries` (one per added key, in adding order) into `order`,
-    // one move per entry and no second buffer. The keys are used up.
-    void apply(std::vector<LedgerEntry>& entries, EntryOrder order);
+    // Moves `items` (one per added key, in adding order) into `order`, one
+    // move per item and no second buffer. The keys are used up.
+    template <typename T>
+    void apply(std::vector<T>& items, EntryOrder order)
+    {
+        Q_ASSERT(items.size() == m_keys.size());
+        permuteInPlace(items, takeSortedPositions(order));
+    }
 
 private:
     struct Key {
@@ -41,6 +51,31 @@ private:
         quint32 idOffset;
         quint32 idLength;
     };
+    // Position i of the ordered result takes the item added at returned[i].
+    std::vector<quint32> takeSortedPositions(EntryOrder order);
+
+    // Position i takes what stood at sorted[i]: each cycle is followed once,
+    // holding one item aside. `sorted` is used up.
+    template <typename T>
+    static void permuteInPlace(std::vector<T>& items, std::vector<quint32> sorted)
+    {
+        for (quint32 start = 0; start < sorted.size(); ++start) {
+            if (sorted[start] == start)
+                continue;
+            T held = std::move(items[start]);
+            quint32 at = start;
+            for (;;) {
+                const quint32 from = sorted[at];
+                sorted[at] = at;
+                if (from == start)
+                    break;
+                items[at] = std::move(items[from]);
+                at = from;
+            }
+            items[at] = std::move(held);
+        }
+    }
+
     std::vector<Key> m_keys;
     std::string m_ids;
 };
@@ -64,8 +99,13 @@ std::vector<LedgerEntry> selectEntriesOrdered(db::Connection& c, const QString& 
 {
     static const QString select = Read::selectTextWith(QStringLiteral("record_time, create_date, record_id"));
     std::vector<LedgerEntry> out;
-    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record ") + where, args,
-                 [&out](const db::RowCursor& row) { out.reserve(static_cast<size_t>(row.integer(0))); });
+    // A whole-table read is counted first (SQLite counts from its smallest
+    // index) so that the entries are built in place once. A filtered read is
+    // not: its WHERE clause can name columns no index holds, and counting
+    // would then look up every row twice, which costs more than the growing.
+    if (scan == RowScan::latestStoredFirst)
+        c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record ") + where, args,
+                     [&out](const db::RowCursor& row) { out.reserve(static_cast<size_t>(row.integer(0))); });
     EntrySortKeys keys;
     keys.reserve(out.capacity());
     constexpr int k = Read::columnCount();

@@ -1,9 +1,11 @@
 // The heavy reads agree with the plain whole-row reads they replace, on a
 // generated ledger: the trend records (ordered here rather than by SQLite),
-// the statistics entries (read straight into the entry) and the amount-
+// the statistics entries (read straight into the entry), the annual records
+// (ordered here as well) and the amount-
 // bounded search (measured on a few columns, stopped once the page is full).
 #include "data/db/connection.h"
 #include "data/ledger/ledger_generator.h"
+#include "data/queries/annual_report_queries.h"
 #include "data/queries/asset_trend_queries.h"
 #include "data/queries/category_stats_queries.h"
 #include "data/queries/ledger_queries.h"
@@ -143,6 +145,40 @@ TEST_F(ReadPathPropertyTest, StatEntriesMatchStatEntryOfEachWholeRow)
         conn.transaction([&] {
             conn.execute(QStringLiteral("UPDATE record SET extra_info = NULL WHERE extra_info = '{oops'"));
             compareStatEntries({year, oneBook, accounts});
+            throw UndoChanges{};
+        });
+    } catch (const UndoChanges&) {
+    }
+}
+
+TEST_F(ReadPathPropertyTest, AnnualRecordsComeInTheOrderSQLiteWouldSortThem)
+{
+    struct UndoChanges {};
+    try {
+        conn.transaction([&] {
+            conn.execute(QStringLiteral("UPDATE record SET extra_info = NULL WHERE extra_info = '{oops'"));
+            for (const std::optional<qint64> book : {std::optional<qint64>(), std::optional<qint64>(2)}) {
+                QString sql = QStringLiteral(
+                    "SELECT record_id FROM record WHERE record_time BETWEEN ?1 AND ?2 AND type != 15");
+                db::SqlArgs args{qint64(0), std::numeric_limits<qint64>::max()};
+                if (book) {
+                    sql += QStringLiteral(" AND account_book_id = ?3");
+                    args.push_back(*book);
+                }
+                QStringList expected;
+                conn.forEachRow(sql + QStringLiteral(" ORDER BY record_time DESC, record_id DESC"), args,
+                                [&expected](const db::RowCursor& row) { expected << row.text(0); });
+                QStringList actual;
+                for (const AnnualRecordItem& item :
+                     AnnualReportQueries::readAnnualRecords(conn, book, 0, std::numeric_limits<qint64>::max()))
+                    actual << item.entry.recordId;
+                EXPECT_GT(expected.size(), 500);
+                if (!book) { // both tie-breaks of the order are taken
+                    EXPECT_TRUE(expected.contains(QStringLiteral("tie-a")));
+                    EXPECT_TRUE(expected.contains(QStringLiteral("tie-a-longer")));
+                }
+                EXPECT_EQ(actual, expected);
+            }
             throw UndoChanges{};
         });
     } catch (const UndoChanges&) {
