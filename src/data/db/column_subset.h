@@ -115,8 +115,9 @@ public:
     // NOT NULL column; otherwise what a conversion throws.
     static void read(const RowCursor& row, Light& out)
     {
+        const TableInfo& t = Table::Row::tableInfo(); // once per row: it is out of line
         int position = 0;
-        (readOne<Picks>(row, position++, out), ...);
+        (readOne<Picks>(row, position++, out, t), ...);
     }
 
     // The picked columns of the rows `tailSql` selects (WHERE / ORDER BY /
@@ -132,10 +133,9 @@ public:
 
 private:
     template <typename P>
-    static void readOne(const RowCursor& row, int position, Light& out)
+    static void readOne(const RowCursor& row, int position, Light& out, const TableInfo& t)
     {
         using Read = detail::PickRead<Table, Light, P>;
-        const TableInfo& t = Table::Row::tableInfo();
         if constexpr (std::is_void_v<typename P::Convert>) {
             detail::readField(row, position, out.*(P::member), t, P::column);
         } else {

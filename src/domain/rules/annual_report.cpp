@@ -36,7 +36,14 @@ class OrderedCounter {
 public:
     void add(const Key& key)
     {
+        // Records come in time order: a day or an account often repeats the
+        // one before and needs no lookup.
+        if (m_last < m_entries.size() && m_entries[m_last].first == key) {
+            ++m_entries[m_last].second;
+            return;
+        }
         const auto [it, inserted] = m_index.try_emplace(key, m_entries.size());
+        m_last = it->second;
         if (inserted)
             m_entries.push_back({ key, 0 });
         ++m_entries[it->second].second;
@@ -56,6 +63,7 @@ public:
 private:
     std::unordered_map<Key, size_t> m_index;
     std::vector<std::pair<Key, int>> m_entries;
+    size_t m_last = 0; // the entry of the last key added
 };
 
 // The year's records (in input order) and their income and expense per

@@ -1,5 +1,7 @@
 #include "domain/rules/billing_period.h"
 
+#include <optional>
+
 #include <QTimeZone>
 
 namespace zm {
@@ -43,15 +45,60 @@ QDateTime localStartOfDay(QDate date)
     return date.startOfDay(Qt::LocalTime);
 }
 
+namespace {
+
+// The local start of `day`, none when the day does not exist in the zone
+// (a zone that skipped a whole day).
+std::optional<qint64> startOfRealDay(QDate day)
+{
+    const QDateTime start = localStartOfDay(day);
+    if (!start.isValid() || start.date() != day)
+        return std::nullopt;
+    return start.toMSecsSinceEpoch();
+}
+
+} // namespace
+
 QDate LocalDayCache::dateOf(qint64 ms)
 {
-    if (m_valid && ms >= m_lo && ms <= m_hi)
-        return m_date;
+    if (m_valid) {
+        if (ms >= m_lo && ms <= m_hi)
+            return m_date;
+        if (stepToNeighbourDay(ms))
+            return m_date;
+    }
     m_date = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
-    m_lo = localStartOfDay(m_date).toMSecsSinceEpoch();
-    m_hi = localStartOfDay(m_date.addDays(1)).toMSecsSinceEpoch() - 1;
-    m_valid = ms >= m_lo && ms <= m_hi;
+    const std::optional<qint64> lo = startOfRealDay(m_date);
+    const std::optional<qint64> next = startOfRealDay(m_date.addDays(1));
+    m_valid = lo && next && ms >= *lo && ms < *next;
+    if (m_valid) {
+        m_lo = *lo;
+        m_hi = *next - 1;
+    }
     return m_date;
+}
+
+bool LocalDayCache::stepToNeighbourDay(qint64 ms)
+{
+    if (ms < m_lo) {
+        const QDate before = m_date.addDays(-1);
+        const std::optional<qint64> lo = startOfRealDay(before);
+        if (!lo || ms < *lo || *lo >= m_lo)
+            return false;
+        m_hi = m_lo - 1;
+        m_lo = *lo;
+        m_date = before;
+        return true;
+    }
+    // The remembered span ends where the next day, which exists, starts.
+    const QDate after = m_date.addDays(1);
+    const std::optional<qint64> next = startOfRealDay(after.addDays(1));
+    if (!next || ms >= *next || *next <= m_hi + 1)
+        return false;
+    m_lo = m_hi + 1;
+    m_hi = *next - 1;
+    m_date = after;
+    return true;
 }
 
 BillingPeriod::BillingPeriod(QDateTime start, QDateTime end)

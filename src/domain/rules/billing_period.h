@@ -87,14 +87,20 @@ QDateTime localStartOfDay(QDate date);
 
 // The local date of instants, remembering the last local day seen: records
 // usually arrive in time order, so most lookups fall on the same day and need
-// no time-zone conversion. One cache per computation; not shared between
-// threads.
+// no time-zone conversion, and most others on the day before or after, whose
+// span shares one bound with the remembered one and costs one conversion.
+// A day's span runs from its local start to the next day's. One cache per
+// computation; not shared between threads.
 class LocalDayCache {
 public:
     // The local date holding `ms`.
     QDate dateOf(qint64 ms);
 
 private:
+    // Moves the remembered day to the day before or after when `ms` falls
+    // in that day's span; false (nothing changed) otherwise.
+    bool stepToNeighbourDay(qint64 ms);
+
     bool m_valid = false;
     qint64 m_lo = 0;
     qint64 m_hi = -1;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 using namespace zm;
 using zm::test::localDt;
 using zm::test::localMs;
@@ -161,6 +165,44 @@ TEST(BillingPeriod, MidnightThatDoesNotExistStartsAtTheFirstInstantOfTheDay)
     EXPECT_EQ(p.previous(8).end().date(), QDate(2024, 9, 7));
     EXPECT_TRUE(p.contains(localMs(2024, 9, 8, 1, 0)));
     EXPECT_EQ(p.totalDays(), 30);
+}
+
+TEST(LocalDayCache, AgreesWithTheDirectConversionInEveryWalkOrder)
+{
+    // Zones with midnights that do not exist (Santiago, São Paulo), a day
+    // that does not exist (Apia skipped 2011-12-30), ordinary changes
+    // (New York) and none (Shanghai).
+    const char* zones[] = {"Asia/Shanghai", "America/New_York", "America/Santiago", "America/Sao_Paulo",
+                           "Pacific/Apia"};
+    for (const char* zone : zones) {
+        zm::test::ScopedTimeZone tz(zone);
+        std::vector<qint64> instants;
+        const qint64 from = localMs(2011, 9, 1);
+        const qint64 to = localMs(2012, 5, 1);
+        for (qint64 t = from; t < to; t += 47 * 60 * 1000)
+            instants.push_back(t);
+        // the last and first millisecond of every local day in the span
+        for (QDate d(2011, 9, 1); d < QDate(2012, 5, 1); d = d.addDays(1)) {
+            const qint64 start = localStartOfDay(d).toMSecsSinceEpoch();
+            instants.push_back(start - 1);
+            instants.push_back(start);
+        }
+        std::sort(instants.begin(), instants.end());
+        std::vector<qint64> descending(instants.rbegin(), instants.rend());
+        std::vector<qint64> gapped; // a day or two skipped between lookups
+        for (size_t i = 0; i < instants.size(); i += 61)
+            gapped.push_back(instants[i]);
+        std::vector<qint64> shuffled = instants;
+        std::mt19937 random(7);
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        for (const std::vector<qint64>* walk : {&instants, &descending, &gapped, &shuffled}) {
+            LocalDayCache cache;
+            for (qint64 t : *walk) {
+                ASSERT_EQ(cache.dateOf(t), QDateTime::fromMSecsSinceEpoch(t, Qt::LocalTime).date())
+                    << zone << " at " << t;
+            }
+        }
+    }
 }
 
 TEST(BudgetMode, SectionsValuesAndStoredText)
