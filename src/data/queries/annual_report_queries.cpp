@@ -154,15 +154,23 @@ AnnualReportQueries::Items AnnualReportQueries::readAnnualRecords(Connection& c,
 {
     db::SqlArgs args{fromMs, toMs};
     QString sql = kAnnualBody;
+    // The time span (and book) alone, which the book-and-time index answers:
+    // a superset of the rows, to size the result.
+    queries::RecordFilter indexed{QStringLiteral("WHERE record_time BETWEEN ?1 AND ?2"), args};
     if (bookId) {
         sql += kAnnualBookFilter;
         args.push_back(*bookId);
+        indexed.where += QStringLiteral(" AND account_book_id = ?3");
+        indexed.args.push_back(*bookId);
     }
     // Newest first (record_time DESC, record_id DESC), ordered here: SQLite
     // would sort the whole joined rows with their side data, which costs
     // as much as reading them.
     Items out;
     queries::EntrySortKeys keys;
+    const size_t bound = queries::countRecords(c, indexed);
+    out.reserve(bound);
+    keys.reserve(bound);
     SharedNames names;
     c.forEachRow(sql, args, [&](const RowCursor& row) {
         out.push_back(annualRecordItemOf(annualRowOf(row, names)));

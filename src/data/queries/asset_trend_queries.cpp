@@ -70,9 +70,10 @@ QCoro::Task<> AssetTrendQueries::setAssetTrendMode(QString mode)
 
 AssetTrendQueries::Records AssetTrendQueries::readTrendRecords(Connection& c)
 {
-    return queries::selectEntriesOrdered<TrendRecordRead>(c, QStringLiteral("WHERE record_time > 0"), {},
-                                                          queries::EntryOrder::timeThenId,
-                                                          queries::RowScan::latestStoredFirst);
+    // The whole table: its count comes from the smallest index.
+    const queries::RecordFilter all{QStringLiteral("WHERE record_time > 0"), {}};
+    return queries::selectEntriesOrdered<TrendRecordRead>(c, all, queries::EntryOrder::timeThenId,
+                                                          queries::RowScan::latestStoredFirst, all);
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendRecords(std::function<void(Records)> onResult,

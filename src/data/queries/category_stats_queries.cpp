@@ -28,6 +28,9 @@ CategoryStatsQueries::Categories categoriesOfBooks(Connection& c, const std::vec
 struct StatRecordsSql {
     QString where;
     db::SqlArgs args;
+    // The books and the time span alone: what the book-and-time index
+    // answers, a superset of the records.
+    queries::RecordFilter indexed;
 };
 
 std::optional<StatRecordsSql> statRecordsSql(const AnalyzeFilter& f)
@@ -38,6 +41,7 @@ std::optional<StatRecordsSql> statRecordsSql(const AnalyzeFilter& f)
     QStringList where;
     where << QStringLiteral("account_book_id IN (%1)").arg(queries::sqlIntegerList(f.bookIds));
     where << QStringLiteral("record_time BETWEEN ?1 AND ?2");
+    queries::RecordFilter indexed{QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), args};
     where << QStringLiteral("exclude_ex_in = 0");
     if (!f.includeExcludeBudget)
         where << QStringLiteral("exclude_budget = 0");
@@ -54,7 +58,8 @@ std::optional<StatRecordsSql> statRecordsSql(const AnalyzeFilter& f)
                                 "tr.tag_id IN (%1))")
                      .arg(queries::sqlPlaceholders(3, static_cast<int>(tags.size())));
     }
-    return StatRecordsSql{QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), std::move(args)};
+    return StatRecordsSql{QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), std::move(args),
+                          std::move(indexed)};
 }
 
 CategoryStatsQueries::Records recordsOf(Connection& c, const AnalyzeFilter& f)
@@ -113,7 +118,8 @@ SharedLedgerEntries CategoryStatsQueries::readStatEntries(Connection& c, const A
     std::vector<LedgerEntry> entries;
     if (const std::optional<StatRecordsSql> sql = statRecordsSql(filter))
         entries = queries::selectEntriesOrdered<queries::LedgerEntryRead<BadSideData::refuse>>(
-            c, sql->where, sql->args, queries::EntryOrder::timeThenCreatedThenId);
+            c, {sql->where, sql->args}, queries::EntryOrder::timeThenCreatedThenId, queries::RowScan::any,
+            sql->indexed);
     return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
 }
 

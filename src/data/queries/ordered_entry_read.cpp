@@ -14,6 +14,14 @@ constexpr qint64 kNoCreated = std::numeric_limits<qint64>::min();
 
 } // namespace
 
+size_t countRecords(db::Connection& c, const RecordFilter& bound)
+{
+    size_t count = 0;
+    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record ") + bound.where, bound.args,
+                 [&count](const db::RowCursor& row) { count = static_cast<size_t>(row.integer(0)); });
+    return count;
+}
+
 void EntrySortKeys::reserve(size_t count)
 {
     m_keys.reserve(count);

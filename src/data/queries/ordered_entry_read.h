@@ -90,27 +90,37 @@ enum class RowScan {
     latestStoredFirst,
 };
 
-// The entries of `SELECT <Read's columns> FROM record <where>` in `order`.
-// `where` is a WHERE clause (or empty) without ORDER BY; `args` bind it.
+// A WHERE clause over the record table (or empty) and its arguments.
+struct RecordFilter {
+    QString where;
+    db::SqlArgs args;
+};
+
+// The number of records `bound` selects, to size a result beforehand: meant
+// for a filter that an index answers alone (no row is looked up) and that
+// selects every row of the read, perhaps more. Fails as the statement fails.
+size_t countRecords(db::Connection& c, const RecordFilter& bound);
+
+// The entries of `SELECT <Read's columns> FROM record <filter.where>` in
+// `order`. `filter.where` has no ORDER BY. The result is sized by
+// `sizeBound` when given (see countRecords); otherwise it grows as rows
+// come, which costs less than a count that has to look every row up.
 // Fails as the statement or Read's conversions fail.
 template <typename Read>
-std::vector<LedgerEntry> selectEntriesOrdered(db::Connection& c, const QString& where, const db::SqlArgs& args,
-                                              EntryOrder order, RowScan scan = RowScan::any)
+std::vector<LedgerEntry> selectEntriesOrdered(db::Connection& c, const RecordFilter& filter, EntryOrder order,
+                                              RowScan scan, const std::optional<RecordFilter>& sizeBound)
 {
     static const QString select = Read::selectTextWith(QStringLiteral("record_time, create_date, record_id"));
     std::vector<LedgerEntry> out;
-    // A whole-table read is counted first (SQLite counts from its smallest
-    // index) so that the entries are built in place once. A filtered read is
-    // not: its WHERE clause can name columns no index holds, and counting
-    // would then look up every row twice, which costs more than the growing.
-    if (scan == RowScan::latestStoredFirst)
-        c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record ") + where, args,
-                     [&out](const db::RowCursor& row) { out.reserve(static_cast<size_t>(row.integer(0))); });
     EntrySortKeys keys;
-    keys.reserve(out.capacity());
+    if (sizeBound) {
+        const size_t bound = countRecords(c, *sizeBound);
+        out.reserve(bound);
+        keys.reserve(bound);
+    }
     constexpr int k = Read::columnCount();
     const QString scanOrder = scan == RowScan::latestStoredFirst ? QStringLiteral(" ORDER BY rowid DESC") : QString();
-    c.forEachRow(select + QLatin1Char(' ') + where + scanOrder, args, [&](const db::RowCursor& row) {
+    c.forEachRow(select + QLatin1Char(' ') + filter.where + scanOrder, filter.args, [&](const db::RowCursor& row) {
         Read::read(row, out.emplace_back());
         keys.add(row.integer(k), row.isNull(k + 1) ? std::nullopt : std::optional<qint64>(row.integer(k + 1)),
                  row.utf8(k + 2));
