@@ -19,9 +19,6 @@
 #include "data/db/connection.h"
 #include "data/db/table.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <functional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -145,25 +142,5 @@ private:
         }
     }
 };
-
-// The positions 0..n-1 of `rows` in the order of their keys (keyOf(row),
-// compared with `less`; equal keys keep their order), so that rows are
-// sorted by moving small keys and indices rather than the rows themselves.
-template <typename Row, typename KeyOf, typename Less = std::less<>>
-std::vector<std::uint32_t> sortedPositions(const std::vector<Row>& rows, KeyOf keyOf, Less less = {})
-{
-    using Key = std::remove_cvref_t<std::invoke_result_t<KeyOf&, const Row&>>;
-    std::vector<std::pair<Key, std::uint32_t>> keyed;
-    keyed.reserve(rows.size());
-    for (size_t i = 0; i < rows.size(); ++i)
-        keyed.emplace_back(keyOf(rows[i]), static_cast<std::uint32_t>(i));
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [&less](const auto& a, const auto& b) { return less(a.first, b.first); });
-    std::vector<std::uint32_t> positions;
-    positions.reserve(keyed.size());
-    for (const auto& entry : keyed)
-        positions.push_back(entry.second);
-    return positions;
-}
 
 } // namespace zm::db

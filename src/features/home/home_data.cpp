@@ -134,7 +134,6 @@ HomeSnapshot readHomeSnapshot(db::Connection& c, const HomeQuery& query)
     const auto accounts = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort, id"));
     const auto tags = readPeriodTags(c, query);
     s.locks = readRecordLockSet(c, s.records);
-    const QSet<QString> fixedIds = fixedDepositRecordIdsOf(accounts);
 
     std::vector<LedgerEntry> entries;
     entries.reserve(s.records.size());
@@ -145,7 +144,7 @@ HomeSnapshot readHomeSnapshot(db::Connection& c, const HomeQuery& query)
     } catch (const Failure&) {
         s.summary = IncomeExpense::zero();
     }
-    s.days = buildRecordDays(s.records, categories, accounts, tags, s.locks, fixedIds);
+    s.days = buildRecordDays(s.records, categories, accounts, tags, s.locks, s.locks.fixedDepositRecordIds);
 
     s.bookAccounts = bookAccountsOf(c, accounts, query.bookId);
     s.overview = computeAssetOverview(s.bookAccounts, readRates(c));

@@ -292,20 +292,5 @@ TEST_F(RowReadTest, ColumnSubsetOfRecordsReadsTheLedgerColumns)
     EXPECT_TRUE(entries[0].excludeExIn);
 }
 
-TEST(SortedPositions, OrdersByKeyAndKeepsTiesInPlace)
-{
-    struct Row {
-        qint64 time;
-        QString id;
-    };
-    const std::vector<Row> rows{{5, "b"}, {7, "a"}, {5, "a"}, {9, "c"}, {7, "a"}};
-    EXPECT_EQ(sortedPositions(rows, [](const Row& r) { return r.time; }),
-              (std::vector<std::uint32_t>{0, 2, 1, 4, 3}));
-    // Newest first, then by id descending: the trend's order.
-    EXPECT_EQ(sortedPositions(rows, [](const Row& r) { return std::tuple(r.time, r.id); }, std::greater<>()),
-              (std::vector<std::uint32_t>{3, 1, 4, 0, 2}));
-    EXPECT_TRUE(sortedPositions(std::vector<Row>{}, [](const Row& r) { return r.time; }).empty());
-}
-
 } // namespace
 } // namespace zm::db
