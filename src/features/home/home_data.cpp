@@ -73,7 +73,7 @@ RateTable readRates(db::Connection& c)
 std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& records,
                                      const std::vector<db::RecordCategory>& categories,
                                      const std::vector<db::Asset>& accounts, const QHash<QString, QStringList>& tags,
-                                     const RecordLockSet& locks, const QSet<QString>& fixedDepositIds)
+                                     const RecordLockSet& locks)
 {
     std::vector<HomeDay> days;
     std::vector<CategoryMeta> metas;
@@ -112,7 +112,7 @@ std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& record
             row.category = recordCategoryDisplay(r.recordCatId, categories);
             row.refund = isRefundLook(r);
             row.tags = tags.value(r.recordId);
-            row.actions = homeRecordActions(r, locks, fixedDepositIds);
+            row.actions = homeRecordActions(r, locks, locks.fixedDepositRecordIds);
             const RecordLabel label = recordLabelOf(r, metas, labelAccounts);
             row.title = label.title;
             row.subtitle = label.subtitle;
@@ -144,7 +144,7 @@ HomeSnapshot readHomeSnapshot(db::Connection& c, const HomeQuery& query)
     } catch (const Failure&) {
         s.summary = IncomeExpense::zero();
     }
-    s.days = buildRecordDays(s.records, categories, accounts, tags, s.locks, s.locks.fixedDepositRecordIds);
+    s.days = buildRecordDays(s.records, categories, accounts, tags, s.locks);
 
     s.bookAccounts = bookAccountsOf(c, accounts, query.bookId);
     s.overview = computeAssetOverview(s.bookAccounts, readRates(c));

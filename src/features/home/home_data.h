@@ -74,7 +74,7 @@ struct HomeSnapshot {
 std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& records,
                                      const std::vector<db::RecordCategory>& categories,
                                      const std::vector<db::Asset>& accounts, const QHash<QString, QStringList>& tags,
-                                     const RecordLockSet& locks, const QSet<QString>& fixedDepositIds);
+                                     const RecordLockSet& locks);
 
 // Reads the snapshot in the caller's read transaction. Never fails for bad
 // side data of single records (they show as damaged rows); storage errors

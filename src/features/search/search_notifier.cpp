@@ -167,7 +167,7 @@ void SearchNotifier::rebuildDays()
         m_days.setDays({});
         return;
     }
-    std::vector<HomeDay> days = buildRecordDays(*m_records, m_categories, m_accounts, {}, {}, {});
+    std::vector<HomeDay> days = buildRecordDays(*m_records, m_categories, m_accounts, {}, {});
     // With a full page more may follow: the last day may be cut off.
     if (showLoadMore() && !days.empty()) {
         days.back().expenseMinor = 0;
