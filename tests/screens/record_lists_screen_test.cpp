@@ -213,7 +213,7 @@ private:
     {
         QQuickItem* target = item(name);
         QVERIFY2(target, name);
-        screens::clickItem(m_window, target);
+        test::clickWhenSteady(m_window, target);
     }
 
     // The view model declared inside the page named `pageName`.

@@ -126,10 +126,4 @@ T awaitTask(QCoro::Task<T> task)
     return std::move(*out);
 }
 
-// Clicks the centre of `item` in `window` once it holds still.
-inline void clickItem(QQuickWindow* window, QQuickItem* item)
-{
-    test::clickWhenSteady(window, item);
-}
-
 } // namespace zm::screens
