@@ -1,13 +1,18 @@
 # The two commands of the README: `make run` and `make test`; `make bench` for benchmarks.
 JOBS ?= $(shell nproc)
-export CCACHE_DIR ?= $(CURDIR)/.cache/ccache
+# The compiler cache lives in the user's cache directory, outside the
+# checkout, so a fresh clone (CI's included) reuses what the last build on this
+# machine compiled.
+ZM_USER_CACHE := $(or $(XDG_CACHE_HOME),$(if $(HOME),$(HOME)/.cache,$(CURDIR)/.cache))
+export CCACHE_DIR ?= $(ZM_USER_CACHE)/zorvelmoor/ccache
+export CCACHE_MAXSIZE ?= 20G
 # Paths relative to the checkout, so worktrees and fresh clones share cache
-# entries; the precompiled header is usable by ccache only with this sloppiness.
+# entries.
 export CCACHE_BASEDIR ?= $(CURDIR)
 # Debug builds compile with -g; leaving the working directory out of the hash
 # lets a worktree reuse what another checkout compiled.
 export CCACHE_NOHASHDIR ?= 1
-export CCACHE_SLOPPINESS ?= pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime
 
 .PHONY: setup run build test test-build bench clean
 

@@ -27,8 +27,7 @@ function(zm_strict_warnings target)
 endfunction()
 
 # One layer library: the C++ sources under the given folders of src/ (globbed,
-# so adding a file needs no CMake edit), the shared precompiled header and the
-# strict warnings. Linked with --no-undefined: a call into a layer the library
+# so adding a file needs no CMake edit) and the strict warnings. Linked with --no-undefined: a call into a layer the library
 # does not link (one above it) fails the library's own link.
 function(zm_layer_library target)
     set(globs)
@@ -38,7 +37,6 @@ function(zm_layer_library target)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${globs})
     qt_add_library(${target} SHARED ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src/pch.h)
     target_link_options(${target} PRIVATE LINKER:--no-undefined)
     zm_strict_warnings(${target})
 endfunction()

@@ -1,4 +1,5 @@
 #include "app/providers.h"
+#include "domain/rules/app_settings.h"
 
 #include "data/db/failures.h"
 #include "data/db/preferences.h"
@@ -8,7 +9,6 @@ namespace zm {
 namespace {
 
 const QString kCurrentBookKey = QStringLiteral("current_book_id");
-const QString kAppSettingsKey = QStringLiteral("app_settings");
 
 QCoro::Task<DatabasePtr> openDatabase(fw::Ref ref)
 {
@@ -32,7 +32,7 @@ QCoro::Task<> watchAppSettings(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
     std::shared_ptr<db::Subscription> sub = database->watch(
-        [](db::Connection& c) { return db::readPreference(c, kAppSettingsKey); },
+        [](db::Connection& c) { return db::readPreference(c, kAppSettingsPreferenceKey); },
         [ref](std::optional<QString> text) { ref.emitValue(settingsOrDefaults(text)); },
         [ref](std::exception_ptr e) { ref.emitError(e); });
     ref.onDispose([sub] {});

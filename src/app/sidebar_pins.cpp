@@ -1,4 +1,5 @@
 #include "app/sidebar_pins.h"
+#include "domain/rules/app_settings.h"
 
 #include "app/shell_state.h"
 #include "core/json_text.h"
@@ -11,7 +12,6 @@ namespace zm {
 
 namespace {
 
-const QString kAppSettingsKey = QStringLiteral("app_settings");
 
 Json routesJson(const QStringList& routes)
 {
@@ -36,7 +36,7 @@ QCoro::Task<> saveSidebarPins(DatabasePtr database, QString commandId, std::opti
     std::function<QString(db::Connection&, qint64)> action = [pins](db::Connection& c, qint64) {
             AppSettings current;
             try {
-                current = AppSettings::parse(db::readPreference(c, kAppSettingsKey));
+                current = AppSettings::parse(db::readPreference(c, kAppSettingsPreferenceKey));
             } catch (const Failure&) {
                 // Saving now would replace every unreadable setting with its
                 // default; refuse and leave the document as it is.
@@ -47,7 +47,7 @@ QCoro::Task<> saveSidebarPins(DatabasePtr database, QString commandId, std::opti
                 changes.sidebarPinnedRoutes = *pins;
             else
                 changes.clearSidebarPinnedRoutes = true;
-            db::writePreference(c, kAppSettingsKey, current.copyWith(changes).validated().encode());
+            db::writePreference(c, kAppSettingsPreferenceKey, current.copyWith(changes).validated().encode());
             return QStringLiteral("ok");
         };
     // Named before the await: GCC 12 destroys a temporary inside co_await twice.

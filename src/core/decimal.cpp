@@ -33,6 +33,11 @@ inline std::optional<std::int64_t> smallValue(const BigInt& v)
 
 } // namespace
 
+BigInt absOf(const BigInt& v)
+{
+    return v.sign() < 0 ? BigInt(-v) : v;
+}
+
 QString roundingModeText(RoundingMode mode)
 {
     switch (mode) {

@@ -40,6 +40,18 @@ BigInt divideRounded(const BigInt& n, const BigInt& d, RoundingMode mode);
 const BigInt& storageMinorUpperBound();
 const BigInt& storageMinorLowerBound();
 
+// The absolute value of `v`.
+BigInt absOf(const BigInt& v);
+
+// `a / b` rounded towards negative infinity; `b` must not be 0.
+inline qint64 floorDiv(qint64 a, qint64 b)
+{
+    qint64 q = a / b;
+    if ((a % b != 0) && ((a < 0) != (b < 0)))
+        --q;
+    return q;
+}
+
 // Whether `v` lies in the signed 64-bit range.
 bool fitsStorageMinor(const BigInt& v);
 

@@ -68,6 +68,12 @@ private:
     std::string m_what;
 };
 
+// A validation failure with the user-facing `message`.
+inline Failure validationFailure(const QString& message) { return Failure(FailureCode::validation, message); }
+
+// Throws the validation failure with the user-facing `message`.
+[[noreturn]] inline void throwValidation(const QString& message) { throw validationFailure(message); }
+
 // What screens show for any error that is not a Failure.
 inline const QString kGenericErrorMessage = QStringLiteral("操作未完成，请重试。");
 

@@ -38,4 +38,30 @@ inline QString stringOf(const Json& value) { return fromStd(value.get<std::strin
 // True for a trimmed-empty or absent text.
 inline bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
 
+// The member `key` of the object `obj`, or null when it is absent or JSON null.
+inline const Json* presentMember(const Json& obj, const char* key)
+{
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+// The integer member `key` of the object `json`; 0 when `json` is no object
+// or the member is absent or not an integer.
+inline qint64 integerMemberOr0(const Json& json, const char* key)
+{
+    if (!json.is_object() || !json.contains(key) || !json[key].is_number_integer())
+        return 0;
+    return json[key].get<qint64>();
+}
+
+// A string as its text, any other value as its compact JSON text.
+inline QString textForm(const Json& value)
+{
+    if (value.is_string())
+        return stringOf(value);
+    return dump(value);
+}
+
 } // namespace zm::jsontext

@@ -60,7 +60,7 @@ QList<qint64> categorySetOf(Connection& c, qint64 categoryId)
     return ids;
 }
 
-qint64 countOf(Connection& c, const QString& sql)
+qint64 countRows(Connection& c, const QString& sql)
 {
     const db::ResultRows rows = c.select(sql);
     return rows.empty() ? 0 : rows.front().intValue(u"c").value_or(0);
@@ -128,7 +128,7 @@ QCoro::Task<qint64> CatalogQueries::countRecordsInCategory(qint64 categoryId)
         const QList<qint64> ids = categorySetOf(c, categoryId);
         if (ids.isEmpty())
             return 0;
-        return countOf(c, QStringLiteral("SELECT COUNT(*) AS c FROM record WHERE record_cat_id IN (%1)")
+        return countRows(c, QStringLiteral("SELECT COUNT(*) AS c FROM record WHERE record_cat_id IN (%1)")
                               .arg(catalog::idList(ids)));
     });
     co_return n;

@@ -30,7 +30,7 @@ using catalog::invalid;
 using catalog::jsonOptional;
 using catalog::jsonText;
 
-qint64 countOf(Connection& c, const QString& sql, const db::SqlArgs& args = {})
+qint64 countMatching(Connection& c, const QString& sql, const db::SqlArgs& args = {})
 {
     const db::ResultRows rows = c.select(sql, args);
     return rows.empty() ? 0 : rows.front().intValue(u"c").value_or(0);
@@ -54,7 +54,7 @@ void checkBookInput(const QString& name, int startDay)
         throw invalid(QStringLiteral("月起始日须在 1 到 28 之间"));
 }
 
-void requireBook(Connection& c, qint64 bookId)
+void requireExistingBook(Connection& c, qint64 bookId)
 {
     if (c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?"), {bookId}).empty())
         throw invalid(QStringLiteral("账本不存在"));
@@ -83,10 +83,10 @@ void ensureBookDeletable(Connection& c, qint64 bookId)
          "a.id AND ab2.book_id != ?2)",
          u"账本下有专属绑定账户，请先修改账户所属账本或删除对应账户后再删除账本"},
     };
-    if (countOf(c, QStringLiteral("SELECT COUNT(*) AS c FROM account_book")) < 2)
+    if (countMatching(c, QStringLiteral("SELECT COUNT(*) AS c FROM account_book")) < 2)
         throw invalid(QStringLiteral("至少保留一个账本"));
     for (const Refusal& refusal : kRefusals) {
-        if (countOf(c, QString::fromUtf8(refusal.sql), {zm::kLoanAccountType, bookId}) > 0)
+        if (countMatching(c, QString::fromUtf8(refusal.sql), {zm::kLoanAccountType, bookId}) > 0)
             throw invalid(QString::fromUtf16(refusal.message));
     }
 }
@@ -271,7 +271,7 @@ QCoro::Task<qint64> CatalogService::updateBook(qint64 bookId, QString commandId,
     Json payload = Json::array({"catalog-update-book-v1", bookId, jsonText(trimmed), startDay});
     auto action = [bookId, trimmed, startDay](Connection& c, qint64) {
         checkBookInput(trimmed, startDay);
-        requireBook(c, bookId);
+        requireExistingBook(c, bookId);
         c.update(db::AccountBooksTable(), db::AccountBooksCompanion{.name = trimmed, .startDay = qint64(startDay)},
                  QStringLiteral("id = ?"), {bookId});
         return QString::number(bookId);
@@ -299,7 +299,7 @@ QCoro::Task<> CatalogService::setCurrentBook(qint64 bookId, QString commandId)
 {
     Json payload = Json::array({"catalog-set-current-book-v1", bookId});
     auto action = [bookId](Connection& c, qint64) {
-        requireBook(c, bookId);
+        requireExistingBook(c, bookId);
         db::writePreference(c, kCurrentBookPreference, QString::number(bookId));
         return QString::number(bookId);
     };

@@ -1,4 +1,5 @@
 #include "data/ledger/account_commands.h"
+#include "domain/rules/rate_table.h"
 
 #include "data/db/preferences.h"
 #include "data/db/tables/asset_book_table.h"
@@ -21,10 +22,7 @@ namespace zm::ledger {
 
 namespace {
 
-const QString kCny = kAnchorCurrency;
 constexpr int kMaxAssetNameLength = 50;
-
-[[noreturn]] void refuse(const QString& message) { throw Failure(FailureCode::validation, message); }
 
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(jsontext::toStd(*text)) : Json(); }
 Json moneyOrNull(const std::optional<Money>& money) { return money ? Json(money->toJson()) : Json(); }
@@ -34,14 +32,14 @@ QString assetName(const QString& name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > kMaxAssetNameLength)
-        refuse(QStringLiteral("账户名称须为 1–50 字"));
+        throwValidation(QStringLiteral("账户名称须为 1–50 字"));
     return trimmed;
 }
 
 void refuseNegativeLimit(const std::optional<Money>& limit)
 {
     if (limit && limit->units() < 0)
-        refuse(QStringLiteral("额度不能为负数"));
+        throwValidation(QStringLiteral("额度不能为负数"));
 }
 
 std::optional<QString> trimmedOrNull(const std::optional<QString>& text)
@@ -343,10 +341,10 @@ LedgerCommand updateAssetCommand(qint64 assetId, const AssetChanges& changes)
         const db::Asset stored = requireAsset(db, assetId);
         const QString name = assetName(f.name);
         refuseNegativeLimit(f.limit);
-        const QString storedCurrency = normalizeCurrency(stored.currency).value_or(kCny);
-        const QString newCurrency = normalizeCurrency(f.currency).value_or(kCny);
+        const QString storedCurrency = normalizeCurrency(stored.currency).value_or(kAnchorCurrency);
+        const QString newCurrency = normalizeCurrency(f.currency).value_or(kAnchorCurrency);
         if (storedCurrency != newCurrency && findAssetReferenceReason(db, assetId, stored))
-            refuse(QStringLiteral("该账户已有流水或计划关联，不能修改币种"));
+            throwValidation(QStringLiteral("该账户已有流水或计划关联，不能修改币种"));
         db::AssetsCompanion row{.name = name,
                                 .icon = f.icon,
                                 .remark = f.remark,
@@ -374,7 +372,7 @@ LedgerCommand setAssetStatusCommand(qint64 assetId, qint64 status)
     auto action = [assetId, status](Connection& db, qint64) {
         requireAsset(db, assetId);
         if (status != kAccountActive && status != kAccountHidden && status != kAccountSettled)
-            refuse(QStringLiteral("账户状态无效"));
+            throwValidation(QStringLiteral("账户状态无效"));
         db.update(db::AssetsTable(), db::AssetsCompanion{.status = status}, QStringLiteral("id = ?"), {assetId});
         if (status != kAccountActive)
             clearDefaultAccountIfMatches(db, assetId);
@@ -400,7 +398,7 @@ LedgerCommand reorderAssetsCommand(const QList<qint64>& orderedIds)
             places.emplace_back(r.intValue(u"id").value_or(0), r.intValue(u"sort").value_or(0));
         for (qint64 id : listed) {
             if (std::none_of(places.begin(), places.end(), [id](const auto& s) { return s.first == id; }))
-                refuse(kAccountMissingMessage);
+                throwValidation(kAccountMissingMessage);
         }
         qsizetype next = 0;
         for (size_t place = 0; place < places.size(); ++place) {
@@ -423,15 +421,15 @@ LedgerCommand adjustBalanceCommand(qint64 assetId, qint64 bookId, qint64 recordT
     auto action = [assetId, bookId, recordTime, target](Connection& db, qint64 nowMs) {
         const db::Asset asset = requireAsset(db, assetId);
         if (asset.type == kLoanAccountType)
-            refuse(QStringLiteral("借贷账户不支持直接余额变更"));
+            throwValidation(QStringLiteral("借贷账户不支持直接余额变更"));
         // Both values fit 64 bits, their difference need not: the record's
         // amount is checked like any other stored amount.
         const BigInt difference = BigInt(storageMinor(target.storageMinor() - asset.balanceMinor));
         if (difference.is_zero())
             return QString();
-        const QString currency = normalizeCurrency(asset.currency).value_or(kCny);
+        const QString currency = normalizeCurrency(asset.currency).value_or(kAnchorCurrency);
         RecordExtra extra;
-        if (currency != kCny)
+        if (currency != kAnchorCurrency)
             extra.setCurrency(billSnapshot(currency, difference, loadRates(db), currency, difference, std::nullopt, true));
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const db::RecordsCompanion row{
@@ -458,7 +456,7 @@ LedgerCommand deleteAssetCommand(qint64 assetId)
     auto action = [assetId](Connection& db, qint64) {
         const db::Asset asset = requireAsset(db, assetId);
         if (const auto reason = findAssetReferenceReason(db, assetId, asset))
-            refuse(*reason);
+            throwValidation(*reason);
         cleanDanglingAssetReferences(db, assetId);
         db.deleteWhere(db::AssetBooksTable(), QStringLiteral("asset_id = ?1"), {assetId});
         db.deleteWhere(db::AssetsTable(), QStringLiteral("id = ?1"), {assetId});

@@ -1,4 +1,5 @@
 #include "data/ledger/ledger_records.h"
+#include "domain/rules/rate_table.h"
 
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/currency_table.h"
@@ -10,9 +11,6 @@ namespace zm::ledger {
 
 namespace {
 
-const QString kCny = kAnchorCurrency;
-
-BigInt absOf(const BigInt& v) { return v < 0 ? BigInt(-v) : v; }
 
 // The account amount of a record in `currency`: the snapshot's "am" when the
 // snapshot is valid, its "ac" is that currency and it has one; else the
@@ -31,9 +29,9 @@ BigInt accountAmountIn(const std::optional<CurrencySnapshot>& snapshot, const QS
 std::optional<BigInt> baseAmountOf(const std::optional<CurrencySnapshot>& snapshot, const QString& currency,
                                    const BigInt& accountAmount)
 {
-    if (snapshot && snapshot->isValid() && normalizeCurrency(snapshot->bc) == kCny && snapshot->bm)
+    if (snapshot && snapshot->isValid() && normalizeCurrency(snapshot->bc) == kAnchorCurrency && snapshot->bm)
         return absOf(*snapshot->bm);
-    if (currency == kCny)
+    if (currency == kAnchorCurrency)
         return accountAmount;
     return std::nullopt;
 }
@@ -161,11 +159,11 @@ db::Asset fundingAsset(Connection& db, qint64 assetId, std::optional<qint64> boo
 QString currencyOfAsset(Connection& db, qint64 assetId)
 {
     if (assetId == kNoAccount)
-        return kCny;
+        return kAnchorCurrency;
     const auto rows = db.select(QStringLiteral("SELECT currency FROM asset WHERE id = ?1"), {assetId});
     if (rows.empty())
-        return kCny;
-    return normalizeCurrency(rows.front().textValue(u"currency")).value_or(kCny);
+        return kAnchorCurrency;
+    return normalizeCurrency(rows.front().textValue(u"currency")).value_or(kAnchorCurrency);
 }
 
 RateTable loadRates(Connection& db)
@@ -269,7 +267,7 @@ void unlinkAndReanchorSurvivingOrigin(Connection& db, const QSet<QString>& remov
     if (hasChildren) {
         const QString currency = resolveRecordAccountCurrencyInDb(db, *parent);
         const auto snapshot = RecordExtra::parse(parent->extraInfo).currency();
-        if (currency != kCny || hasBaseAmount(snapshot)) {
+        if (currency != kAnchorCurrency || hasBaseAmount(snapshot)) {
             const BigInt amount = accountAmountIn(snapshot, currency, parent->moneyMinor);
             if (const auto base = baseAmountOf(snapshot, currency, amount))
                 reanchored = reanchorLinkedChildrenInRelationsDb(db, amount, *base, currency, relations);
@@ -291,13 +289,13 @@ QString resolveRecordAccountCurrencyInDb(Connection& db, const LedgerRecord& rec
         : record.assetId;
     const auto sourceCurrency = [&] { return snapshot ? normalizeCurrency(snapshot->sc) : std::nullopt; };
     if (account == kNoAccount)
-        return sourceCurrency().value_or(kCny);
+        return sourceCurrency().value_or(kAnchorCurrency);
     const auto rows = db.select(QStringLiteral("SELECT currency FROM asset WHERE id = ?1"), {account});
     if (!rows.empty()) {
         if (auto code = normalizeCurrency(rows.front().textValue(u"currency")))
             return *code;
     }
-    return sourceCurrency().value_or(kCny);
+    return sourceCurrency().value_or(kAnchorCurrency);
 }
 
 std::vector<ReanchoredChild> reanchorLinkedChildrenInRelationsDb(Connection& db, const BigInt& parentAmount,
@@ -367,7 +365,7 @@ std::vector<ReanchoredChild> reanchorLinkedChildrenInRelationsDb(Connection& db,
             bill.ac = accountCurrency;
         if (!bill.am)
             bill.am = childAmount;
-        bill.bc = kCny;
+        bill.bc = kAnchorCurrency;
         bill.bm = newBase;
         const QString id = bill.lbid.trimmed();
         if (!id.isEmpty())
@@ -397,7 +395,7 @@ void applyReanchoredChildSnapshotsDb(Connection& db, const std::vector<Reanchore
         auto snapshot = extra.currency();
         if (!snapshot || !snapshot->isValid())
             continue;
-        snapshot->bc = kCny;
+        snapshot->bc = kAnchorCurrency;
         snapshot->bm = child.isRefund ? BigInt(-child.baseAmount) : child.baseAmount;
         extra.setCurrency(snapshot);
         db.update(db::RecordsTable(), db::RecordsCompanion{.extraInfo = extra.encode()},
@@ -412,7 +410,7 @@ std::vector<ReanchoredChild> reanchorLinkedChildrenIfParentChanged(Connection& d
 {
     const QString currency = resolveRecordAccountCurrencyInDb(db, stored);
     const auto oldSnapshot = RecordExtra::parse(stored.extraInfo).currency();
-    if (currency == kCny && !hasBaseAmount(newSnapshot))
+    if (currency == kAnchorCurrency && !hasBaseAmount(newSnapshot))
         return {};
     const BigInt oldAmount = accountAmountIn(oldSnapshot, currency, stored.moneyMinor);
     const BigInt newAmount = accountAmountIn(newSnapshot, currency, newMoneyMinor);

@@ -1,4 +1,5 @@
 #include "data/ledger/record_children.h"
+#include "domain/rules/rate_table.h"
 
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_deletion.h"
@@ -11,11 +12,6 @@ namespace zm::ledger {
 
 namespace {
 
-const QString kCny = kAnchorCurrency;
-
-[[noreturn]] void refuse(const QString& message) { throw Failure(FailureCode::validation, message); }
-
-BigInt absOf(const BigInt& v) { return v < 0 ? BigInt(-v) : v; }
 
 BigInt halfUpShare(const BigInt& whole, const BigInt& part, const BigInt& of)
 {
@@ -41,10 +37,10 @@ std::optional<CurrencySnapshot> validSnapshotOf(const LedgerRecord& record)
 BigInt childAmountOf(const Money& amount, const QString& notPositiveMessage)
 {
     if (amount.units() <= 0)
-        refuse(notPositiveMessage);
+        throwValidation(notPositiveMessage);
     const BigInt minor = amount.storageMinor();
     if (minor > maxKeypadAmountMinor())
-        refuse(QStringLiteral("金额不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("金额不能超过 88888888888.00"));
     return minor;
 }
 
@@ -57,9 +53,9 @@ void checkChildAccount(Connection& db, qint64 assetId, qint64 bookId, const QStr
     if (assetId == kNoAccount)
         return;
     const db::Asset asset = fundingAsset(db, assetId, bookId, true);
-    const QString currency = normalizeCurrency(asset.currency).value_or(kCny);
+    const QString currency = normalizeCurrency(asset.currency).value_or(kAnchorCurrency);
     if (currency != accountCurrency)
-        refuse(mismatch(currency));
+        throwValidation(mismatch(currency));
 }
 
 // Applies the new row's balance effect, raises the usage of its account and
@@ -120,7 +116,7 @@ QString writeLinkedChild(Connection& db, qint64 nowMs, const LedgerRecord& origi
     if (child.base) {
         bill.ac = accountCurrency;
         bill.am = child.amount;
-        bill.bc = kCny;
+        bill.bc = kAnchorCurrency;
         bill.bm = *child.base;
     }
     BillLinks links = (child.isRefund ? originRelations.refunds() : originRelations.reimbursements()).value_or(BillLinks{});
@@ -142,7 +138,7 @@ QString addSingleReimbursementInTx(Connection& db, qint64 nowMs, const Money& am
 {
     const LedgerRecord origin = liveRecord(db, originId);
     if (origin.type != RecordType::reimbursableExpense)
-        refuse(QStringLiteral("只有报销账单可以登记报销款"));
+        throwValidation(QStringLiteral("只有报销账单可以登记报销款"));
     const BigInt minor = childAmountOf(amount, QStringLiteral("报销金额须大于 0"));
     const QString accountCurrency = resolveRecordAccountCurrencyInDb(db, origin);
     checkChildAccount(db, assetId, origin.accountBookId, accountCurrency, [&](const QString& currency) {
@@ -153,11 +149,11 @@ QString addSingleReimbursementInTx(Connection& db, qint64 nowMs, const Money& am
     RecordRelations originRelations = RecordRelations::parse(origin.relInfo);
     RecordExtra extra;
     std::optional<BigInt> base;
-    if (accountCurrency != kCny) {
+    if (accountCurrency != kAnchorCurrency) {
         const RateTable rates = loadRates(db);
         base = computeOriginAnchoredChildBaseMinor(minor, originRelations, origin, accountCurrency,
                                                    validSnapshotOf(origin), rates);
-        extra.setCurrency(CurrencySnapshot{accountCurrency, minor, accountCurrency, minor, kCny, *base, std::nullopt,
+        extra.setCurrency(CurrencySnapshot{accountCurrency, minor, accountCurrency, minor, kAnchorCurrency, *base, std::nullopt,
                                            std::nullopt});
     }
 
@@ -206,10 +202,10 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
 {
     const LedgerRecord advance = liveRecord(db, originId);
     if (advance.type != RecordType::advanceIncome && advance.type != RecordType::advanceExpense)
-        refuse(QStringLiteral("只有预收/预支账单可以结算"));
+        throwValidation(QStringLiteral("只有预收/预支账单可以结算"));
     RecordExtra advanceExtra = RecordExtra::parse(advance.extraInfo);
     if (advanceExtra.advance())
-        refuse(QStringLiteral("该预收/预支已结算"));
+        throwValidation(QStringLiteral("该预收/预支已结算"));
     const BigInt settled = childAmountOf(amount, QStringLiteral("结算金额须大于 0"));
     const QString accountCurrency = resolveRecordAccountCurrencyInDb(db, advance);
     checkChildAccount(db, assetId, advance.accountBookId, accountCurrency, [&](const QString& currency) {
@@ -219,10 +215,10 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
 
     const auto advanceSnapshot = advanceExtra.currency();
     std::optional<RateTable> rates;
-    if (accountCurrency != kCny || advanceSnapshot)
+    if (accountCurrency != kAnchorCurrency || advanceSnapshot)
         rates = loadRates(db);
     std::optional<CurrencySnapshot> childSnapshot;
-    if (accountCurrency != kCny)
+    if (accountCurrency != kAnchorCurrency)
         childSnapshot = billSnapshot(accountCurrency, settled, *rates, accountCurrency, settled, std::nullopt, true);
 
     const bool partial = !finish && settled < advance.moneyMinor;
@@ -237,7 +233,7 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
         if (advanceSnapshot && advanceSnapshot->isValid()) {
             const BigInt baseOfSettled = childSnapshot && childSnapshot->bm
                 ? *childSnapshot->bm
-                : rates->convert(settled, accountCurrency, kCny);
+                : rates->convert(settled, accountCurrency, kAnchorCurrency);
             const PartialShares shares = partialShares(*advanceSnapshot, advance.moneyMinor, settled, baseOfSettled);
             childExtra.raw()["adbi_partial_source"] = minorText(shares.sourceTaken);
             childExtra.raw()["adbi_partial_base"] = minorText(shares.baseTaken);
@@ -295,12 +291,12 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
         ? absOf(*snapshot->am)
         : absOf(origin.moneyMinor);
     BigInt originBase;
-    if (accountCurrency == kCny)
+    if (accountCurrency == kAnchorCurrency)
         originBase = originAmount;
-    else if (valid && normalizeCurrency(snapshot->bc) == kCny && snapshot->bm)
+    else if (valid && normalizeCurrency(snapshot->bc) == kAnchorCurrency && snapshot->bm)
         originBase = absOf(*snapshot->bm);
     else
-        originBase = rates.convertStrict(originAmount, accountCurrency, kCny, false);
+        originBase = rates.convertStrict(originAmount, accountCurrency, kAnchorCurrency, false);
 
     BigInt linkedAmount = 0;
     BigInt linkedBase = 0;
@@ -311,14 +307,14 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
             const BigInt amount
                 = upperTrimmed(bill.ac) == accountCurrency && bill.am ? absOf(*bill.am) : absOf(bill.lbm);
             BigInt base;
-            if (accountCurrency == kCny)
+            if (accountCurrency == kAnchorCurrency)
                 base = amount;
-            else if (upperTrimmed(bill.bc) == kCny && bill.bm)
+            else if (upperTrimmed(bill.bc) == kAnchorCurrency && bill.bm)
                 base = absOf(*bill.bm);
             else if (originAmount > 0)
                 base = halfUpShare(originBase, amount, originAmount);
             else
-                base = rates.convertStrict(amount, accountCurrency, kCny);
+                base = rates.convertStrict(amount, accountCurrency, kAnchorCurrency);
             linkedAmount += amount;
             linkedBase += base;
         }
@@ -326,7 +322,7 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
 
     std::optional<BigInt> fallback;
     if (originAmount.is_zero())
-        fallback = accountCurrency == kCny ? childAmount : rates.convertStrict(childAmount, accountCurrency, kCny);
+        fallback = accountCurrency == kAnchorCurrency ? childAmount : rates.convertStrict(childAmount, accountCurrency, kAnchorCurrency);
     return computeAnchoredLinkedBaseMinor(childAmount, fallback, originAmount, originBase, linkedAmount, linkedBase);
 }
 
@@ -340,16 +336,16 @@ LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QStrin
         const int type = int(origin.type);
         if ((type != RecordType::expense && type != RecordType::income && type != RecordType::reimbursableExpense)
             || isLinkedChild(origin))
-            refuse(QStringLiteral("这笔账单不能退款"));
+            throwValidation(QStringLiteral("这笔账单不能退款"));
         if (origin.moneyMinor <= 0)
-            refuse(QStringLiteral("负额冲减账单不支持添加退款"));
+            throwValidation(QStringLiteral("负额冲减账单不支持添加退款"));
         if (isInstallmentGeneratedRecord(origin.installment))
-            refuse(QStringLiteral("分期生成的账单不支持添加退款"));
+            throwValidation(QStringLiteral("分期生成的账单不支持添加退款"));
         const RecordExtra originExtra = RecordExtra::parse(origin.extraInfo);
         if (isAdvanceSettlementChildRecord(originExtra))
-            refuse(QStringLiteral("预收/预支结算生成的账单不支持添加退款"));
+            throwValidation(QStringLiteral("预收/预支结算生成的账单不支持添加退款"));
         if (findSavingsPlanIdForRecord(db, origin.recordId) || findFixedDepositHostForRecord(db, origin.recordId))
-            refuse(QStringLiteral("计划关联账单不支持添加退款"));
+            throwValidation(QStringLiteral("计划关联账单不支持添加退款"));
         const BigInt minor = childAmountOf(amount, QStringLiteral("退款金额须大于 0"));
         const QString accountCurrency = resolveRecordAccountCurrencyInDb(db, origin);
         checkChildAccount(db, assetId, origin.accountBookId, accountCurrency, [&](const QString& currency) {
@@ -363,7 +359,7 @@ LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QStrin
         RecordRelations originRelations = RecordRelations::parse(origin.relInfo);
         RecordExtra extra;
         std::optional<BigInt> base;
-        if (accountCurrency != kCny || sourceCurrency != accountCurrency) {
+        if (accountCurrency != kAnchorCurrency || sourceCurrency != accountCurrency) {
             const RateTable rates = loadRates(db);
             BigInt share = minor;
             if (sourceCurrency != accountCurrency) {
@@ -378,7 +374,7 @@ LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QStrin
             }
             base = computeOriginAnchoredChildBaseMinor(minor, originRelations, origin, accountCurrency, originSnapshot,
                                                        rates);
-            extra.setCurrency(CurrencySnapshot{sourceCurrency, BigInt(-share), accountCurrency, BigInt(-minor), kCny,
+            extra.setCurrency(CurrencySnapshot{sourceCurrency, BigInt(-share), accountCurrency, BigInt(-minor), kAnchorCurrency,
                                                BigInt(-*base), std::nullopt, std::nullopt});
         }
 
@@ -411,14 +407,14 @@ LedgerCommand addReimbursementsBatchCommand(qint64 assetId, const std::vector<Re
                                 jsontext::toStd(remark)});
     auto action = [items, assetId, recordTime, remark](Connection& db, qint64 nowMs) {
         if (items.empty())
-            refuse(QStringLiteral("请至少选择一笔待报销账单"));
+            throwValidation(QStringLiteral("请至少选择一笔待报销账单"));
         QString reference;
         for (const ReimbursementItem& item : items) {
             const QString currency = resolveRecordAccountCurrencyInDb(db, liveRecord(db, item.originId));
             if (reference.isEmpty())
                 reference = currency;
             else if (currency != reference)
-                refuse(QStringLiteral("不同币种的报销账单（") + reference + QStringLiteral(" 与 ") + currency
+                throwValidation(QStringLiteral("不同币种的报销账单（") + reference + QStringLiteral(" 与 ") + currency
                        + QStringLiteral("）不能合并报销，请分币种操作"));
         }
         Json ids = Json::array();

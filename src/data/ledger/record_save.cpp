@@ -1,4 +1,5 @@
 #include "data/ledger/record_save.h"
+#include "domain/rules/rate_table.h"
 
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_deletion.h"
@@ -52,15 +53,11 @@ namespace ledger {
 
 namespace {
 
-const QString kCny = kAnchorCurrency;
 const QString kAmountLimitMessage = QStringLiteral("金额不能超过 88888888888.00");
 const QString kConvertedTooSmallMessage = QStringLiteral("跨币种折算后入账金额过小（0.00），请调整金额或汇率");
 constexpr qint64 kTimeLimitMs = 8640000000000000;
 constexpr int kRemarkLimit = 2000;
 
-[[noreturn]] void refuse(const QString& message) { throw Failure(FailureCode::validation, message); }
-
-BigInt absOf(const BigInt& v) { return v < 0 ? BigInt(-v) : v; }
 bool aboveLimit(const BigInt& v) { return v > maxKeypadAmountMinor(); }
 
 bool isDirectEntryType(qint64 type)
@@ -142,10 +139,10 @@ void validateTags(Connection& db, const QStringList& tagIds)
                                     + QLatin1Char(')'),
                                 args);
     if (rows.size() < size_t(ids.size()))
-        refuse(QStringLiteral("所选标签不存在或已删除"));
+        throwValidation(QStringLiteral("所选标签不存在或已删除"));
     for (const db::ResultRow& r : rows) {
         if (r.intValue(u"parent") == 1)
-            refuse(QStringLiteral("不能直接绑定标签组，请选择具体标签"));
+            throwValidation(QStringLiteral("不能直接绑定标签组，请选择具体标签"));
     }
 }
 
@@ -169,7 +166,7 @@ bool categoryFits(Connection& db, qint64 categoryId, qint64 type, qint64 bookId)
 void requireZeroOrAbsent(const std::optional<Money>& m, const QString& message)
 {
     if (m && !m->storageMinor().is_zero())
-        refuse(message);
+        throwValidation(message);
 }
 
 } // namespace
@@ -177,17 +174,17 @@ void requireZeroOrAbsent(const std::optional<Money>& m, const QString& message)
 void validateDraft(Connection& db, const RecordDraft& draft, const std::optional<LedgerRecord>& stored)
 {
     if (draft.recordTime > kTimeLimitMs || draft.recordTime < -kTimeLimitMs)
-        refuse(QStringLiteral("记账时间超出有效范围"));
+        throwValidation(QStringLiteral("记账时间超出有效范围"));
     const BigInt money = draft.money.storageMinor();
     if (aboveLimit(money))
-        refuse(kAmountLimitMessage);
+        throwValidation(kAmountLimitMessage);
     const auto proposal = validSnapshot(draft.extra);
     if (proposal && (aboveLimit(absOf(proposal->sm)) || (proposal->am && aboveLimit(absOf(*proposal->am)))))
-        refuse(kAmountLimitMessage);
+        throwValidation(kAmountLimitMessage);
     if (draft.remark.size() > kRemarkLimit)
-        refuse(QStringLiteral("备注过长"));
+        throwValidation(QStringLiteral("备注过长"));
     if (db.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {draft.bookId}).empty())
-        refuse(QStringLiteral("账本不存在"));
+        throwValidation(QStringLiteral("账本不存在"));
     validateTags(db, draft.tagIds);
 
     QSet<qint64> known;
@@ -200,7 +197,7 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
     auto checkAccount = [&](qint64 assetId, bool requiredSelection, const QString& label) {
         if (assetId == kNoAccount) {
             if (requiredSelection)
-                refuse(QStringLiteral("请选择") + label);
+                throwValidation(QStringLiteral("请选择") + label);
             return;
         }
         if (stored && stored->accountBookId == draft.bookId && known.contains(assetId))
@@ -216,64 +213,64 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
     case RecordType::expense:
     case RecordType::income:
         if (money < 0)
-            refuse(QStringLiteral("金额不能为负数"));
+            throwValidation(QStringLiteral("金额不能为负数"));
         if (fee && !fee->is_zero())
-            refuse(QStringLiteral("仅转账账单支持设置手续费"));
+            throwValidation(QStringLiteral("仅转账账单支持设置手续费"));
         if (!categoryFits(db, draft.categoryId, draft.type, draft.bookId))
-            refuse(QStringLiteral("请选择当前账本的分类"));
+            throwValidation(QStringLiteral("请选择当前账本的分类"));
         checkAccount(draft.assetId, false, QStringLiteral("账户"));
         if (discount) {
             if (*discount < 0 || aboveLimit(*discount))
-                refuse(QStringLiteral("优惠金额无效"));
+                throwValidation(QStringLiteral("优惠金额无效"));
             if (proposal) {
                 if (aboveLimit(proposal->sm))
-                    refuse(kAmountLimitMessage);
+                    throwValidation(kAmountLimitMessage);
                 if (*discount > proposal->sm)
-                    refuse(QStringLiteral("优惠金额不能大于原金额"));
+                    throwValidation(QStringLiteral("优惠金额不能大于原金额"));
             } else if (aboveLimit(money + *discount)) {
-                refuse(kAmountLimitMessage);
+                throwValidation(kAmountLimitMessage);
             }
         }
         return;
     case RecordType::transfer: {
         if (money < 0)
-            refuse(QStringLiteral("转账金额不能为负数"));
+            throwValidation(QStringLiteral("转账金额不能为负数"));
         if (discount && (*discount < 0 || aboveLimit(*discount)))
-            refuse(QStringLiteral("优惠金额无效"));
+            throwValidation(QStringLiteral("优惠金额无效"));
         const BigInt total = money + discount.value_or(0);
         if (total <= 0)
-            refuse(QStringLiteral("转账金额须大于 0"));
+            throwValidation(QStringLiteral("转账金额须大于 0"));
         if (aboveLimit(total))
-            refuse(kAmountLimitMessage);
+            throwValidation(kAmountLimitMessage);
         checkAccount(draft.fromAssetId, true, QStringLiteral("转出账户"));
         checkAccount(draft.toAssetId, true, QStringLiteral("转入账户"));
         if (draft.fromAssetId == draft.toAssetId)
-            refuse(QStringLiteral("转出和转入账户不能相同"));
+            throwValidation(QStringLiteral("转出和转入账户不能相同"));
         if (fee && *fee < 0)
-            refuse(QStringLiteral("手续费不能为负数"));
+            throwValidation(QStringLiteral("手续费不能为负数"));
         if (fee && aboveLimit(*fee))
-            refuse(QStringLiteral("手续费不能超过 88888888888.00"));
+            throwValidation(QStringLiteral("手续费不能超过 88888888888.00"));
         return;
     }
     case RecordType::reimbursableExpense:
         if (money <= 0)
-            refuse(QStringLiteral("报销金额须大于 0"));
+            throwValidation(QStringLiteral("报销金额须大于 0"));
         requireZeroOrAbsent(draft.discount, QStringLiteral("报销账单不支持设置优惠"));
         requireZeroOrAbsent(draft.fee, QStringLiteral("仅转账账单支持设置手续费"));
         if (!categoryFits(db, draft.categoryId, RecordType::expense, draft.bookId))
-            refuse(QStringLiteral("请选择当前账本的支出分类"));
+            throwValidation(QStringLiteral("请选择当前账本的支出分类"));
         checkAccount(effectiveReimburseAssetId(draft.fromAssetId, draft.assetId), false, QStringLiteral("垫付账户"));
         return;
     case RecordType::advanceIncome:
     case RecordType::advanceExpense:
         if (money <= 0)
-            refuse(QStringLiteral("预收/预支金额须大于 0"));
+            throwValidation(QStringLiteral("预收/预支金额须大于 0"));
         requireZeroOrAbsent(draft.discount, QStringLiteral("预收/预支账单不支持设置优惠"));
         requireZeroOrAbsent(draft.fee, QStringLiteral("仅转账账单支持设置手续费"));
         if (!categoryFits(db, draft.categoryId,
                           draft.type == RecordType::advanceIncome ? RecordType::income : RecordType::expense,
                           draft.bookId))
-            refuse(QStringLiteral("请选择当前账本的对应分类"));
+            throwValidation(QStringLiteral("请选择当前账本的对应分类"));
         checkAccount(draft.assetId, false, QStringLiteral("账户"));
         return;
     default: {
@@ -319,7 +316,7 @@ bool keepsStoredSnapshot(Connection& db, const SnapshotInputs& in, const std::op
         if (proposed)
             return norm(proposal->sc) == norm(o.sc) && proposal->sm == o.sm && norm(proposal->ac) == norm(o.ac)
                 && proposal->am == o.am;
-        return absent && from == to && from == norm(o.sc) && to == norm(o.ac) && (from != kCny || newDiscount > 0);
+        return absent && from == to && from == norm(o.sc) && to == norm(o.ac) && (from != kAnchorCurrency || newDiscount > 0);
     }
     const BigInt oldAmount = o.am.value_or(in.stored->moneyMinor);
     if (proposed) {
@@ -345,7 +342,7 @@ void settleTransferSnapshot(Connection& db, const SnapshotInputs& in, RecordExtr
     const QString from = currencyOfAsset(db, in.draft.fromAssetId);
     const QString to = currencyOfAsset(db, in.draft.toAssetId);
     const BigInt d0 = in.discount.value_or(0);
-    if (from == kCny && to == kCny && d0 <= 0) {
+    if (from == kAnchorCurrency && to == kAnchorCurrency && d0 <= 0) {
         extra.setCurrency(std::nullopt);
         return;
     }
@@ -357,15 +354,15 @@ void settleTransferSnapshot(Connection& db, const SnapshotInputs& in, RecordExtr
         && c->sm == in.money && (d0 <= 0 || (c->dam && c->dbm))) {
         if (*c->am > 0 && *c->bm >= 0)
             return;
-        refuse(kConvertedTooSmallMessage);
+        throwValidation(kConvertedTooSmallMessage);
     }
-    if (from == kCny && to == kCny) {
+    if (from == kAnchorCurrency && to == kAnchorCurrency) {
         CurrencySnapshot s;
         s.sc = from;
         s.sm = in.money;
         s.ac = to;
         s.am = in.money + d0;
-        s.bc = kCny;
+        s.bc = kAnchorCurrency;
         s.bm = in.money;
         s.dam = d0;
         s.dbm = d0;
@@ -381,7 +378,7 @@ void settleTransferSnapshot(Connection& db, const SnapshotInputs& in, RecordExtr
         rates.requireValidRate(from);
         rates.requireValidRate(to);
         if (*c->am <= 0)
-            refuse(kConvertedTooSmallMessage);
+            throwValidation(kConvertedTooSmallMessage);
         target = *c->am;
     } else {
         target = rates.convertStrict(in.money + d0, from, to);
@@ -397,7 +394,7 @@ void settleBillSnapshot(Connection& db, const SnapshotInputs& in, RecordExtra& e
     if (kind == SnapshotKind::blank)
         return;
     if (kind == SnapshotKind::absent) {
-        if (in.accountCurrency != kCny) {
+        if (in.accountCurrency != kAnchorCurrency) {
             const RateTable rates = loadRates(db);
             setSnapshotOrRemove(extra, billSnapshot(in.accountCurrency, in.money, rates, in.accountCurrency,
                                                     in.money + d0, in.discount, true));
@@ -409,23 +406,23 @@ void settleBillSnapshot(Connection& db, const SnapshotInputs& in, RecordExtra& e
     const QString g = accountCode.value_or(in.accountCurrency);
     const bool unchanged = sameAsStored(in, c);
     if (!unchanged && in.accountId != kNoAccount && accountCode && *accountCode != in.accountCurrency)
-        refuse(QStringLiteral("账单多币种快照账户币种（") + *accountCode + QStringLiteral("）与所选账户币种（")
+        throwValidation(QStringLiteral("账单多币种快照账户币种（") + *accountCode + QStringLiteral("）与所选账户币种（")
                + in.accountCurrency + QStringLiteral("）不一致"));
-    if (unchanged || (sourceCurrency == kCny && g == kCny))
+    if (unchanged || (sourceCurrency == kAnchorCurrency && g == kAnchorCurrency))
         return;
     const BigInt source = c->sm;
     const BigInt netSource = source > d0 ? BigInt(source - d0) : BigInt(0);
     const BigInt accountAmount = c->am.value_or(in.money);
     if (sourceCurrency != g && netSource > 0 && accountAmount <= 0)
-        refuse(kConvertedTooSmallMessage);
+        throwValidation(kConvertedTooSmallMessage);
     const bool baseMissing = !c->bm || (d0 > 0 && (!c->dam || !c->dbm));
-    if (baseMissing && g == kCny && d0 <= 0) {
+    if (baseMissing && g == kAnchorCurrency && d0 <= 0) {
         CurrencySnapshot s;
         s.sc = sourceCurrency;
         s.sm = source;
-        s.ac = kCny;
+        s.ac = kAnchorCurrency;
         s.am = accountAmount;
-        s.bc = kCny;
+        s.bc = kAnchorCurrency;
         s.bm = accountAmount;
         extra.setCurrency(s);
         return;
@@ -436,14 +433,14 @@ void settleBillSnapshot(Connection& db, const SnapshotInputs& in, RecordExtra& e
         return;
     }
     if (*c->bm < 0)
-        refuse(kConvertedTooSmallMessage);
+        throwValidation(kConvertedTooSmallMessage);
     if (!c->am) {
         CurrencySnapshot s;
         s.sc = sourceCurrency;
         s.sm = source;
         s.ac = g;
         s.am = in.money;
-        s.bc = c->bc.value_or(kCny);
+        s.bc = c->bc.value_or(kAnchorCurrency);
         s.bm = c->bm;
         s.dam = c->dam;
         s.dbm = c->dbm;
@@ -467,25 +464,25 @@ void settleCurrencySnapshot(Connection& db, const SnapshotInputs& in, RecordExtr
 void refuseManagedRecordEdit(Connection& db, const LedgerRecord& stored)
 {
     if (!isDirectEntryType(stored.type))
-        refuse(QStringLiteral("该类型账单不支持直接编辑"));
+        throwValidation(QStringLiteral("该类型账单不支持直接编辑"));
     if (isLinkedChild(stored))
-        refuse(QStringLiteral("这是退款/报销记录，请删除后在原账单上重新添加"));
+        throwValidation(QStringLiteral("这是退款/报销记录，请删除后在原账单上重新添加"));
     if (stored.moneyMinor < 0)
-        refuse(QStringLiteral("导入的负额冲减账单不支持编辑，请删除后重记"));
+        throwValidation(QStringLiteral("导入的负额冲减账单不支持编辑，请删除后重记"));
     if (isInstallmentGeneratedRecord(stored.installment))
-        refuse(QStringLiteral("分期生成的账单不支持直接编辑，请前往分期详情管理"));
+        throwValidation(QStringLiteral("分期生成的账单不支持直接编辑，请前往分期详情管理"));
     const RecordExtra extra = RecordExtra::parse(stored.extraInfo);
     if (isAdvanceSettlementChildRecord(extra))
-        refuse(QStringLiteral("预收/预支结算生成的账单不支持直接编辑，请删除后重新结算"));
+        throwValidation(QStringLiteral("预收/预支结算生成的账单不支持直接编辑，请删除后重新结算"));
     if (stored.type == RecordType::advanceIncome || stored.type == RecordType::advanceExpense) {
         const QStringList settlements = findAdvanceSettlementChildIds(db, stored.recordId);
         if (extra.advance() || !settlements.isEmpty())
-            refuse(QStringLiteral("已结算或部分结算的预收/预支不能再编辑"));
+            throwValidation(QStringLiteral("已结算或部分结算的预收/预支不能再编辑"));
     }
     if (findSavingsPlanIdForRecord(db, stored.recordId))
-        refuse(QStringLiteral("存钱计划生成的转账账单不支持直接编辑，请前往存钱计划管理"));
+        throwValidation(QStringLiteral("存钱计划生成的转账账单不支持直接编辑，请前往存钱计划管理"));
     if (findFixedDepositHostForRecord(db, stored.recordId))
-        refuse(QStringLiteral("定期存款关联账单不支持直接编辑，请前往定期存款管理"));
+        throwValidation(QStringLiteral("定期存款关联账单不支持直接编辑，请前往定期存款管理"));
 }
 
 // A parent with refunds or reimbursements keeps its type and account
@@ -500,7 +497,7 @@ void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const A
     if (!hasRefunds && !hasReimbursements)
         return;
     if (draft.type != stored.type)
-        refuse(QStringLiteral("已关联退款或报销的账单不能修改类型"));
+        throwValidation(QStringLiteral("已关联退款或报销的账单不能修改类型"));
     const QString oldCurrency = resolveRecordAccountCurrencyInDb(db, stored);
     const auto draftSnapshot = draft.extra.currency();
     QString newCurrency;
@@ -510,7 +507,7 @@ void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const A
         newCurrency = currencyOfAsset(db, draft.type == RecordType::reimbursableExpense ? accounts.fromAssetId
                                                                                         : accounts.assetId);
     if (newCurrency != oldCurrency)
-        refuse(QStringLiteral("已关联退款或报销的账单不能切换币种（当前为 ") + oldCurrency + QStringLiteral("）"));
+        throwValidation(QStringLiteral("已关联退款或报销的账单不能切换币种（当前为 ") + oldCurrency + QStringLiteral("）"));
     BigInt linked = 0;
     for (const auto* links : {&refunds, &reimbursements}) {
         if (!*links)
@@ -525,7 +522,7 @@ void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const A
     const auto draftValid = validSnapshot(draft.extra);
     const BigInt newAmount = draftValid && draftValid->am ? *draftValid->am : money;
     if (newAmount < std::min(oldAmount, linked))
-        refuse(hasReimbursements ? QStringLiteral("账单金额不能小于已退款及已报销总额")
+        throwValidation(hasReimbursements ? QStringLiteral("账单金额不能小于已退款及已报销总额")
                                  : QStringLiteral("账单金额不能小于已退款总额"));
 }
 
@@ -665,7 +662,7 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
         const qint64 feeAccount = draft.feeFromTarget ? draft.toAssetId : draft.fromAssetId;
         const QString feeCurrency = currencyOfAsset(db, feeAccount);
         RecordExtra feeExtra;
-        if (feeCurrency != kCny) {
+        if (feeCurrency != kAnchorCurrency) {
             std::optional<CurrencySnapshot> reused;
             if (existingFee && existingFee->moneyMinor == feeMoney) {
                 const auto s = validSnapshot(RecordExtra::parse(existingFee->extraInfo));

@@ -39,7 +39,7 @@ using TrendRecordRead = db::ColumnSubset<RecordsTable, LedgerEntry, Pick<Records
                                          Pick<RecordsTable::k_accountBookId, &LedgerEntry::accountBookId>,
                                          PickAs<RecordsTable::k_extraInfo, &LedgerEntry::curr, TrendSnapshotOf>>;
 
-QString modeOf(Connection& c)
+QString trendModeOf(Connection& c)
 {
     return db::readPreference(c, kAssetTrendModeKey).value_or(kAssetTrendModeYear);
 }
@@ -53,14 +53,14 @@ AssetTrendQueries::Books booksOf(Connection& c)
 
 QCoro::Task<QString> AssetTrendQueries::getAssetTrendMode()
 {
-    QString mode = co_await m_db->read(modeOf);
+    QString mode = co_await m_db->read(trendModeOf);
     co_return mode;
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchAssetTrendMode(std::function<void(QString)> onResult,
                                                                          OnError onError)
 {
-    return m_db->watch(modeOf, std::move(onResult), std::move(onError), {kPreferenceTable});
+    return m_db->watch(trendModeOf, std::move(onResult), std::move(onError), {kPreferenceTable});
 }
 
 QCoro::Task<> AssetTrendQueries::setAssetTrendMode(QString mode)

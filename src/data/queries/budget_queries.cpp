@@ -17,7 +17,7 @@ BudgetQueries::Budgets budgetsOf(Connection& c, qint64 bookId, const QString& se
         {bookId, section});
 }
 
-BudgetMode modeOf(Connection& c, qint64 bookId)
+BudgetMode budgetModeOf(Connection& c, qint64 bookId)
 {
     const std::optional<QString> stored = db::readPreference(c, budgetModePreferenceKey(bookId));
     return budgetModeFromStored(stored ? &*stored : nullptr);
@@ -66,13 +66,13 @@ BudgetQueries::Subscription BudgetQueries::watchBudgetPeriodRecords(qint64 bookI
 
 QCoro::Task<BudgetMode> BudgetQueries::getBudgetMode(qint64 bookId)
 {
-    return queries::readOnce(m_db, [bookId](Connection& c) { return modeOf(c, bookId); });
+    return queries::readOnce(m_db, [bookId](Connection& c) { return budgetModeOf(c, bookId); });
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBudgetMode(qint64 bookId, OnResult<BudgetMode> onResult,
                                                            OnError onError)
 {
-    return m_db->watch([bookId](Connection& c) { return modeOf(c, bookId); }, std::move(onResult),
+    return m_db->watch([bookId](Connection& c) { return budgetModeOf(c, bookId); }, std::move(onResult),
                        std::move(onError));
 }
 

@@ -183,7 +183,7 @@ SavingsQueries::Plans plansWhere(Connection& c, const QString& where, const db::
                         args);
 }
 
-std::optional<db::MoneySavePlan> planOf(Connection& c, qint64 id)
+std::optional<db::MoneySavePlan> savingsPlanOf(Connection& c, qint64 id)
 {
     return firstRow(c.selectRows(db::MoneySavePlansTable(), QStringLiteral("WHERE id = ?1"), {id}));
 }
@@ -211,13 +211,13 @@ std::unique_ptr<db::Subscription> SavingsQueries::watchPlan(qint64 id,
                                                             std::function<void(std::optional<db::MoneySavePlan>)> onResult,
                                                             OnError onError)
 {
-    return m_db->watch([id](Connection& c) { return planOf(c, id); }, std::move(onResult), std::move(onError),
+    return m_db->watch([id](Connection& c) { return savingsPlanOf(c, id); }, std::move(onResult), std::move(onError),
                        {kPlanTable});
 }
 
 QCoro::Task<std::optional<db::MoneySavePlan>> SavingsQueries::getPlan(qint64 id)
 {
-    std::optional<db::MoneySavePlan> out = co_await m_db->read([id](Connection& c) { return planOf(c, id); });
+    std::optional<db::MoneySavePlan> out = co_await m_db->read([id](Connection& c) { return savingsPlanOf(c, id); });
     co_return out;
 }
 

@@ -22,7 +22,7 @@ InstallmentQueries::Plans plansOf(Connection& c, std::optional<qint64> bookId)
     return c.selectRows(table, QStringLiteral("ORDER BY create_date DESC, id DESC"));
 }
 
-std::optional<db::Installment> planOf(Connection& c, qint64 id)
+std::optional<db::Installment> installmentPlanOf(Connection& c, qint64 id)
 {
     return firstRow(c.selectRows(db::InstallmentsTable(), QStringLiteral("WHERE id = ?1"), {id}));
 }
@@ -150,14 +150,14 @@ InstallmentQueries::Summaries InstallmentQueries::finishedSummaries(const Plans&
 
 QCoro::Task<std::optional<db::Installment>> InstallmentQueries::getInstallment(qint64 id)
 {
-    std::optional<db::Installment> plan = co_await m_db->read([id](Connection& c) { return planOf(c, id); });
+    std::optional<db::Installment> plan = co_await m_db->read([id](Connection& c) { return installmentPlanOf(c, id); });
     co_return plan;
 }
 
 std::unique_ptr<db::Subscription> InstallmentQueries::watchInstallment(
     qint64 id, std::function<void(std::optional<db::Installment>)> onResult, OnError onError)
 {
-    return m_db->watch([id](Connection& c) { return planOf(c, id); }, std::move(onResult), std::move(onError),
+    return m_db->watch([id](Connection& c) { return installmentPlanOf(c, id); }, std::move(onResult), std::move(onError),
                        {kInstallmentTable});
 }
 

@@ -19,7 +19,7 @@ db::BankCard requireCard(Connection& db, qint64 id)
     return rows.front();
 }
 
-Json savePayload(std::optional<qint64> id, const BankCardDraft& draft)
+Json cardSavePayload(std::optional<qint64> id, const BankCardDraft& draft)
 {
     Json payload = Json::array({kSaveBankCardCommand, id ? Json(*id) : Json()});
     for (const Json& v : draft.payload())
@@ -27,7 +27,7 @@ Json savePayload(std::optional<qint64> id, const BankCardDraft& draft)
     return payload;
 }
 
-QString runSave(Connection& db, qint64 nowMs, std::optional<qint64> id, const BankCardDraft& draft)
+QString runSaveCard(Connection& db, qint64 nowMs, std::optional<qint64> id, const BankCardDraft& draft)
 {
     if (id)
         requireCard(db, *id);
@@ -61,14 +61,14 @@ QString runSave(Connection& db, qint64 nowMs, std::optional<qint64> id, const Ba
     return QString::number(db.insert(db::BankCardsTable(), row));
 }
 
-QString runDelete(Connection& db, qint64 id)
+QString runDeleteCard(Connection& db, qint64 id)
 {
     requireCard(db, id);
     db.deleteWhere(db::BankCardsTable(), QStringLiteral("id = ?"), {id});
     return QString::number(id);
 }
 
-QString runReorder(Connection& db, const QList<qint64>& ids)
+QString runReorderCards(Connection& db, const QList<qint64>& ids)
 {
     for (qsizetype i = 0; i < ids.size(); ++i)
         db.update(db::BankCardsTable(), db::BankCardsCompanion{.sort = qint64(i)}, QStringLiteral("id = ?"), {ids[i]});
@@ -87,21 +87,21 @@ Json BankCardDraft::payload() const
 qint64 BankCardService::saveBankCardIn(Connection& db, qint64 nowMs, std::optional<qint64> id, const QString& commandId,
                                        const BankCardDraft& draft)
 {
-    const CommandKey key = CommandKey::of(commandId, savePayload(id, draft));
+    const CommandKey key = CommandKey::of(commandId, cardSavePayload(id, draft));
     return tools::resultAsId(
-        executeCommand(db, key, nowMs, [&](Connection& c) { return runSave(c, nowMs, id, draft); }).result);
+        executeCommand(db, key, nowMs, [&](Connection& c) { return runSaveCard(c, nowMs, id, draft); }).result);
 }
 
 void BankCardService::deleteBankCardIn(Connection& db, qint64 nowMs, qint64 id, const QString& commandId)
 {
     const CommandKey key = CommandKey::of(commandId, Json::array({kDeleteBankCardCommand, id}));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runDelete(c, id); });
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runDeleteCard(c, id); });
 }
 
 void BankCardService::reorderBankCardsIn(Connection& db, qint64 nowMs, const QString& commandId, const QList<qint64>& ids)
 {
     const CommandKey key = CommandKey::of(commandId, Json::array({kReorderBankCardsCommand, tools::idArray(ids)}));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runReorder(c, ids); });
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runReorderCards(c, ids); });
 }
 
 std::vector<db::BankCard> BankCardService::listBankCards(Connection& db, std::optional<qint64> cardType)
@@ -114,8 +114,8 @@ std::vector<db::BankCard> BankCardService::listBankCards(Connection& db, std::op
 
 QCoro::Task<qint64> BankCardService::saveBankCard(std::optional<qint64> id, QString commandId, BankCardDraft draft)
 {
-    Json payload = savePayload(id, draft);
-    auto action = [id, draft](Connection& c, qint64 nowMs) { return runSave(c, nowMs, id, draft); };
+    Json payload = cardSavePayload(id, draft);
+    auto action = [id, draft](Connection& c, qint64 nowMs) { return runSaveCard(c, nowMs, id, draft); };
     qint64 cardId = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
     co_return cardId;
 }
@@ -123,14 +123,14 @@ QCoro::Task<qint64> BankCardService::saveBankCard(std::optional<qint64> id, QStr
 QCoro::Task<> BankCardService::deleteBankCard(qint64 id, QString commandId)
 {
     Json payload = Json::array({kDeleteBankCardCommand, id});
-    auto action = [id](Connection& c, qint64) { return runDelete(c, id); };
+    auto action = [id](Connection& c, qint64) { return runDeleteCard(c, id); };
     co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
 }
 
 QCoro::Task<> BankCardService::reorderBankCards(QString commandId, QList<qint64> ids)
 {
     Json payload = Json::array({kReorderBankCardsCommand, tools::idArray(ids)});
-    auto action = [ids](Connection& c, qint64) { return runReorder(c, ids); };
+    auto action = [ids](Connection& c, qint64) { return runReorderCards(c, ids); };
     co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
 }
 

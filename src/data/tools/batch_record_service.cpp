@@ -51,13 +51,6 @@ Json optionalJson(const std::optional<T>& v)
     return v ? Json(*v) : Json();
 }
 
-qint64 countOf(const Json& json, const char* key)
-{
-    if (!json.is_object() || !json.contains(key) || !json[key].is_number_integer())
-        return 0;
-    return json[key].get<qint64>();
-}
-
 // A selected record with its parsed side data.
 struct LoadedRecord {
     LedgerRecord row;
@@ -608,9 +601,9 @@ Json BatchEditResult::toJson() const
 
 BatchEditResult BatchEditResult::fromJson(const Json& json)
 {
-    return BatchEditResult{.updatedRecordCount = countOf(json, "updatedRecordCount"),
-                           .updatedChildCount = countOf(json, "updatedChildCount"),
-                           .createdTargetCategoryCount = countOf(json, "createdTargetCategoryCount")};
+    return BatchEditResult{.updatedRecordCount = jsontext::integerMemberOr0(json, "updatedRecordCount"),
+                           .updatedChildCount = jsontext::integerMemberOr0(json, "updatedChildCount"),
+                           .createdTargetCategoryCount = jsontext::integerMemberOr0(json, "createdTargetCategoryCount")};
 }
 
 Json BatchDeleteResult::toJson() const
@@ -620,8 +613,8 @@ Json BatchDeleteResult::toJson() const
 
 BatchDeleteResult BatchDeleteResult::fromJson(const Json& json)
 {
-    return BatchDeleteResult{.deletedPrimaryCount = countOf(json, "deletedPrimaryCount"),
-                             .deletedTotalRowCount = countOf(json, "deletedTotalRowCount")};
+    return BatchDeleteResult{.deletedPrimaryCount = jsontext::integerMemberOr0(json, "deletedPrimaryCount"),
+                             .deletedTotalRowCount = jsontext::integerMemberOr0(json, "deletedTotalRowCount")};
 }
 
 QStringList BatchRecordService::dedupeRecordIds(const QStringList& recordIds)

@@ -16,20 +16,11 @@ using db::Connection;
 
 namespace {
 
-Failure invalid(const QString& message) { return Failure(FailureCode::validation, message); }
-
-qint64 countOf(const Json& json, const char* key)
-{
-    if (!json.is_object() || !json.contains(key) || !json[key].is_number_integer())
-        return 0;
-    return json[key].get<qint64>();
-}
-
 db::AccountBook requireBook(Connection& db, qint64 bookId, const QString& label)
 {
     auto rows = db.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {bookId});
     if (rows.empty())
-        throw invalid(label + QStringLiteral("不存在"));
+        throw validationFailure(label + QStringLiteral("不存在"));
     return rows.front();
 }
 
@@ -77,7 +68,7 @@ Json runCopy(Connection& db, bool includeHidden, qint64 sourceBookId, const std:
              qint64 targetBookId)
 {
     if (sourceBookId == targetBookId)
-        throw invalid(QStringLiteral("源账本与目标账本不能相同"));
+        throw validationFailure(QStringLiteral("源账本与目标账本不能相同"));
     requireBook(db, sourceBookId, QStringLiteral("源账本"));
     requireBook(db, targetBookId, QStringLiteral("目标账本"));
     const QList<CategoryNode> tree = buildSelectedCategoryTree(includeHidden, selection, bookCategories(db, sourceBookId));
@@ -88,7 +79,7 @@ Json runImport(Connection& db, const CategoryPack& pack, qint64 targetBookId)
 {
     requireBook(db, targetBookId, QStringLiteral("目标账本"));
     if (pack.categories().isEmpty())
-        throw invalid(QStringLiteral("分类导入文件不包含有效分类"));
+        throw validationFailure(QStringLiteral("分类导入文件不包含有效分类"));
     return executeMerge(db, pack.categories(), targetBookId);
 }
 
@@ -175,7 +166,7 @@ Json runMigration(Connection& db, bool deleteSource, bool includeChildren, qint6
     auto load = [&](qint64 id, const char* message) {
         auto rows = db.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE id = ?1"), {id});
         if (rows.empty())
-            throw invalid(QString::fromUtf8(message));
+            throw validationFailure(QString::fromUtf8(message));
         return CategoryTransferService::toSnapshot(rows.front());
     };
     const ExistingCategorySnapshot source = load(sourceId, "源分类不存在");
@@ -223,8 +214,8 @@ Json CategoryMergeResult::toJson() const
 
 CategoryMergeResult CategoryMergeResult::fromJson(const Json& json)
 {
-    return CategoryMergeResult{countOf(json, "addedTopCount"), countOf(json, "addedSubCount"),
-                               countOf(json, "skippedDuplicateCount")};
+    return CategoryMergeResult{jsontext::integerMemberOr0(json, "addedTopCount"), jsontext::integerMemberOr0(json, "addedSubCount"),
+                               jsontext::integerMemberOr0(json, "skippedDuplicateCount")};
 }
 
 Json CategoryMigrationResult::toJson() const
@@ -240,10 +231,10 @@ Json CategoryMigrationResult::toJson() const
 
 CategoryMigrationResult CategoryMigrationResult::fromJson(const Json& json)
 {
-    return CategoryMigrationResult{countOf(json, "migratedRecordCount"),      countOf(json, "migratedBudgetCount"),
-                                   countOf(json, "migratedPeriodCount"),      countOf(json, "migratedTemplateCount"),
-                                   countOf(json, "migratedInstallmentCount"), countOf(json, "migratedRemarkCount"),
-                                   countOf(json, "deletedCategoryCount")};
+    return CategoryMigrationResult{jsontext::integerMemberOr0(json, "migratedRecordCount"),      jsontext::integerMemberOr0(json, "migratedBudgetCount"),
+                                   jsontext::integerMemberOr0(json, "migratedPeriodCount"),      jsontext::integerMemberOr0(json, "migratedTemplateCount"),
+                                   jsontext::integerMemberOr0(json, "migratedInstallmentCount"), jsontext::integerMemberOr0(json, "migratedRemarkCount"),
+                                   jsontext::integerMemberOr0(json, "deletedCategoryCount")};
 }
 
 ExistingCategorySnapshot CategoryTransferService::toSnapshot(const db::RecordCategory& row)

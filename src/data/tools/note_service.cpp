@@ -20,17 +20,17 @@ std::optional<db::Note> findNote(Connection& db, qint64 id)
     return rows.front();
 }
 
-Json createPayload(const QString& content, const std::optional<QString>& title)
+Json noteCreatePayload(const QString& content, const std::optional<QString>& title)
 {
     return Json::array({kCreateNoteCommand, tools::jsonOptional(title), tools::jsonText(content)});
 }
 
-Json updatePayload(qint64 id, const QString& content, const std::optional<QString>& title)
+Json noteUpdatePayload(qint64 id, const QString& content, const std::optional<QString>& title)
 {
     return Json::array({kUpdateNoteCommand, id, tools::jsonOptional(title), tools::jsonText(content)});
 }
 
-QString runCreate(Connection& db, qint64 nowMs, const QString& content, const std::optional<QString>& title)
+QString runCreateNote(Connection& db, qint64 nowMs, const QString& content, const std::optional<QString>& title)
 {
     const ValidatedNoteInput input = validateNoteInput(content, title);
     const qint64 id = db.insert(db::NotesTable(), db::NotesCompanion{.title = input.title,
@@ -41,7 +41,7 @@ QString runCreate(Connection& db, qint64 nowMs, const QString& content, const st
     return QString::number(id);
 }
 
-QString runUpdate(Connection& db, qint64 nowMs, qint64 id, const QString& content, const std::optional<QString>& title)
+QString runUpdateNote(Connection& db, qint64 nowMs, qint64 id, const QString& content, const std::optional<QString>& title)
 {
     const ValidatedNoteInput input = validateNoteInput(content, title);
     const auto note = findNote(db, id);
@@ -74,7 +74,7 @@ QString runRestore(Connection& db, qint64 id)
     return QString::number(id);
 }
 
-QString runDelete(Connection& db, qint64 id)
+QString runDeleteNote(Connection& db, qint64 id)
 {
     db.deleteWhere(db::NotesTable(), QStringLiteral("id = ?"), {id});
     return QString::number(id);
@@ -105,16 +105,16 @@ QList<db::Note> NoteService::listNotes(Connection& db, bool trashed)
 qint64 NoteService::createNoteIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& content,
                                  const std::optional<QString>& title)
 {
-    const CommandKey key = CommandKey::of(commandId, createPayload(content, title));
+    const CommandKey key = CommandKey::of(commandId, noteCreatePayload(content, title));
     return tools::resultAsId(
-        executeCommand(db, key, nowMs, [&](Connection& c) { return runCreate(c, nowMs, content, title); }).result);
+        executeCommand(db, key, nowMs, [&](Connection& c) { return runCreateNote(c, nowMs, content, title); }).result);
 }
 
 void NoteService::updateNoteIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id,
                                const QString& content, const std::optional<QString>& title)
 {
-    const CommandKey key = CommandKey::of(commandId, updatePayload(id, content, title));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runUpdate(c, nowMs, id, content, title); });
+    const CommandKey key = CommandKey::of(commandId, noteUpdatePayload(id, content, title));
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runUpdateNote(c, nowMs, id, content, title); });
 }
 
 void NoteService::moveToTrashIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id)
@@ -132,7 +132,7 @@ void NoteService::restoreFromTrashIn(Connection& db, qint64 nowMs, const QString
 void NoteService::deletePermanentlyIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id)
 {
     const CommandKey key = CommandKey::of(commandId, idPayload(kDeleteNoteCommand, id));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runDelete(c, id); });
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runDeleteNote(c, id); });
 }
 
 qint64 NoteService::emptyTrashIn(Connection& db, qint64 nowMs, const QString& commandId)
@@ -143,16 +143,16 @@ qint64 NoteService::emptyTrashIn(Connection& db, qint64 nowMs, const QString& co
 
 QCoro::Task<qint64> NoteService::createNote(QString commandId, QString content, std::optional<QString> title)
 {
-    Json payload = createPayload(content, title);
-    auto action = [content, title](Connection& c, qint64 nowMs) { return runCreate(c, nowMs, content, title); };
+    Json payload = noteCreatePayload(content, title);
+    auto action = [content, title](Connection& c, qint64 nowMs) { return runCreateNote(c, nowMs, content, title); };
     qint64 id = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
     co_return id;
 }
 
 QCoro::Task<> NoteService::updateNote(QString commandId, qint64 id, QString content, std::optional<QString> title)
 {
-    Json payload = updatePayload(id, content, title);
-    auto action = [id, content, title](Connection& c, qint64 nowMs) { return runUpdate(c, nowMs, id, content, title); };
+    Json payload = noteUpdatePayload(id, content, title);
+    auto action = [id, content, title](Connection& c, qint64 nowMs) { return runUpdateNote(c, nowMs, id, content, title); };
     co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
 }
 
@@ -173,7 +173,7 @@ QCoro::Task<> NoteService::restoreFromTrash(QString commandId, qint64 id)
 
 QCoro::Task<> NoteService::deletePermanently(QString commandId, qint64 id)
 {
-    auto action = [id](Connection& c, qint64) { return runDelete(c, id); };
+    auto action = [id](Connection& c, qint64) { return runDeleteNote(c, id); };
     Json payload = idPayload(kDeleteNoteCommand, id);
     co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
 }

@@ -18,9 +18,6 @@ namespace {
 
 const QString kTemplateMissing = QStringLiteral("账单模板不存在或已删除");
 const QString kRemarkMissing = QStringLiteral("常用备注不存在或已删除");
-const QString kCny = QStringLiteral("CNY");
-
-Failure invalid(const QString& message) { return Failure(FailureCode::validation, message); }
 
 db::RecordTemplate requireTemplate(Connection& db, qint64 id)
 {
@@ -42,15 +39,15 @@ db::Asset requireUsableAsset(Connection& db, qint64 assetId, const QString& labe
 {
     const auto asset = ledger::findAsset(db, assetId);
     if (!asset)
-        throw invalid(QStringLiteral("模板关联的") + label + QStringLiteral("不存在"));
+        throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("不存在"));
     if (asset->type == kLoanAccountType)
-        throw invalid(QStringLiteral("不能选择借贷账户作为") + label);
+        throw validationFailure(QStringLiteral("不能选择借贷账户作为") + label);
     if (asset->status == kAccountSettled)
-        throw invalid(QStringLiteral("模板关联的") + label + QStringLiteral("已结清，请更换账户"));
+        throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("已结清，请更换账户"));
     if (asset->status == kAccountHidden)
-        throw invalid(QStringLiteral("模板关联的") + label + QStringLiteral("已隐藏，请更换账户"));
+        throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("已隐藏，请更换账户"));
     if (!ledger::isAssetVisibleInBook(db, assetId, bookId))
-        throw invalid(QStringLiteral("模板关联的") + label + QStringLiteral("未绑定到所属账本"));
+        throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("未绑定到所属账本"));
     return *asset;
 }
 
@@ -80,7 +77,7 @@ QStringList sanitizeTags(Connection& db, const QStringList& ids)
         if (rows.empty())
             continue;
         if (rows.front().parent == 1)
-            throw invalid(QStringLiteral("不能直接绑定标签组，请选择具体标签"));
+            throw validationFailure(QStringLiteral("不能直接绑定标签组，请选择具体标签"));
         kept << id;
     }
     return kept;
@@ -89,45 +86,45 @@ QStringList sanitizeTags(Connection& db, const QStringList& ids)
 QStringList validateDraft(Connection& db, const TemplateDraft& d)
 {
     if (!isSupportedTemplateType(d.type))
-        throw invalid(typeRefusal(d.type));
+        throw validationFailure(typeRefusal(d.type));
     if (d.money.units() < 0)
-        throw invalid(QStringLiteral("模板金额不能为负数"));
+        throw validationFailure(QStringLiteral("模板金额不能为负数"));
     if (d.money.units() > BigInt(kMaxTemplateAmountMinor))
-        throw invalid(QStringLiteral("模板金额不能超过 88888888888.00"));
+        throw validationFailure(QStringLiteral("模板金额不能超过 88888888888.00"));
     if (d.remark.trimmed().size() > 2000)
-        throw invalid(QStringLiteral("模板备注过长"));
+        throw validationFailure(QStringLiteral("模板备注过长"));
     if (d.name.trimmed().size() > 50)
-        throw invalid(QStringLiteral("模板名称不能超过 50 字"));
+        throw validationFailure(QStringLiteral("模板名称不能超过 50 字"));
     if (!bookExists(db, d.bookId))
-        throw invalid(QStringLiteral("所属账本不存在"));
+        throw validationFailure(QStringLiteral("所属账本不存在"));
     const QStringList tags = sanitizeTags(db, d.tagIds);
     if (d.type == RecordType::transfer) {
         if (d.fee && !withinTemplateLimit(d.fee->units()))
-            throw invalid(QStringLiteral("手续费金额无效"));
+            throw validationFailure(QStringLiteral("手续费金额无效"));
         if (d.assetId != kNoAccount)
             requireUsableAsset(db, d.assetId, QStringLiteral("转出账户"), d.bookId);
         if (d.toAssetId != kNoAccount)
             requireUsableAsset(db, d.toAssetId, QStringLiteral("转入账户"), d.bookId);
         if (d.assetId != kNoAccount && d.assetId == d.toAssetId)
-            throw invalid(QStringLiteral("转出和转入账户不能相同"));
+            throw validationFailure(QStringLiteral("转出和转入账户不能相同"));
         if (d.autoSave) {
             if (d.money.units() <= 0)
-                throw invalid(QStringLiteral("开启直接入账的转账模板金额须大于 0"));
+                throw validationFailure(QStringLiteral("开启直接入账的转账模板金额须大于 0"));
             if (d.assetId == kNoAccount || d.toAssetId == kNoAccount)
-                throw invalid(QStringLiteral("开启直接入账的转账模板须选择转出和转入账户"));
+                throw validationFailure(QStringLiteral("开启直接入账的转账模板须选择转出和转入账户"));
         }
         return tags;
     }
     if (d.categoryId && *d.categoryId != kNoCategory) {
         if (!usableCategory(db, *d.categoryId, d.bookId, d.type))
-            throw invalid(QStringLiteral("请选择所属账本下的有效分类"));
+            throw validationFailure(QStringLiteral("请选择所属账本下的有效分类"));
     } else if (d.autoSave) {
-        throw invalid(QStringLiteral("开启直接入账的模板须绑定有效分类"));
+        throw validationFailure(QStringLiteral("开启直接入账的模板须绑定有效分类"));
     }
     if (d.assetId != kNoAccount)
         requireUsableAsset(db, d.assetId, QStringLiteral("账户"), d.bookId);
     if (d.autoSave && d.money.units() <= 0)
-        throw invalid(QStringLiteral("开启直接入账的模板金额须大于 0"));
+        throw validationFailure(QStringLiteral("开启直接入账的模板金额须大于 0"));
     return tags;
 }
 
@@ -144,42 +141,42 @@ InstantEntities validateForInstant(Connection& db, const db::RecordTemplate& t)
 {
     const int type = int(t.type);
     if (!isSupportedTemplateType(type))
-        throw invalid(typeRefusal(type));
+        throw validationFailure(typeRefusal(type));
     if (TemplateExtra::parse(t.exi).unboundAsset())
-        throw invalid(QStringLiteral("模板关联的账户已删除，请重新选择账户"));
+        throw validationFailure(QStringLiteral("模板关联的账户已删除，请重新选择账户"));
     if (!withinTemplateLimit(t.moneyMinor))
-        throw invalid(QStringLiteral("模板金额无效"));
+        throw validationFailure(QStringLiteral("模板金额无效"));
     if (t.moneyMinor == 0)
-        throw invalid(QStringLiteral("模板金额须大于 0 才能直接入账"));
+        throw validationFailure(QStringLiteral("模板金额须大于 0 才能直接入账"));
     if (!bookExists(db, t.bookId))
-        throw invalid(QStringLiteral("模板关联的账本不存在"));
+        throw validationFailure(QStringLiteral("模板关联的账本不存在"));
     InstantEntities out;
     if (type == RecordType::transfer) {
         if (!withinTemplateLimit(t.feeMinor))
-            throw invalid(QStringLiteral("模板手续费金额无效"));
+            throw validationFailure(QStringLiteral("模板手续费金额无效"));
         if (t.assetId == kNoAccount)
-            throw invalid(QStringLiteral("模板未设置转出账户"));
+            throw validationFailure(QStringLiteral("模板未设置转出账户"));
         if (t.assetId2 == kNoAccount)
-            throw invalid(QStringLiteral("模板未设置转入账户"));
+            throw validationFailure(QStringLiteral("模板未设置转入账户"));
         if (t.assetId == t.assetId2)
-            throw invalid(QStringLiteral("转出和转入账户不能相同"));
+            throw validationFailure(QStringLiteral("转出和转入账户不能相同"));
         out.from = requireUsableAsset(db, t.assetId, QStringLiteral("转出账户"), t.bookId);
         out.to = requireUsableAsset(db, t.assetId2, QStringLiteral("转入账户"), t.bookId);
         return out;
     }
     if (!t.recordCatId || *t.recordCatId == kNoCategory)
-        throw invalid(QStringLiteral("模板未绑定分类，无法直接入账"));
+        throw validationFailure(QStringLiteral("模板未绑定分类，无法直接入账"));
     out.category = usableCategory(db, *t.recordCatId, t.bookId, type);
     if (!out.category)
-        throw invalid(QStringLiteral("模板关联的分类不存在或不可用"));
+        throw validationFailure(QStringLiteral("模板关联的分类不存在或不可用"));
     if (t.assetId != kNoAccount)
         out.account = requireUsableAsset(db, t.assetId, QStringLiteral("账户"), t.bookId);
     return out;
 }
 
-QString currencyCode(const std::optional<QString>& code) { return normalizeCurrency(code).value_or(kCny); }
+QString currencyCode(const std::optional<QString>& code) { return normalizeCurrency(code).value_or(kAnchorCurrency); }
 
-Json savePayload(const TemplateDraft& draft, std::optional<qint64> id)
+Json templateSavePayload(const TemplateDraft& draft, std::optional<qint64> id)
 {
     Json payload = Json::array({kSaveTemplateCommand, id ? Json(*id) : Json()});
     for (const Json& v : draft.payload())
@@ -187,7 +184,7 @@ Json savePayload(const TemplateDraft& draft, std::optional<qint64> id)
     return payload;
 }
 
-QString runSave(Connection& db, qint64 nowMs, const TemplateDraft& d, std::optional<qint64> id)
+QString runSaveTemplate(Connection& db, qint64 nowMs, const TemplateDraft& d, std::optional<qint64> id)
 {
     std::optional<db::RecordTemplate> stored;
     if (id)
@@ -243,7 +240,7 @@ QString runDeleteTemplate(Connection& db, qint64 id)
     return QString::number(id);
 }
 
-QString runReorder(Connection& db, const QList<qint64>& ids)
+QString runReorderTemplates(Connection& db, const QList<qint64>& ids)
 {
     for (qsizetype i = 0; i < ids.size(); ++i)
         db.update(db::RecordTemplatesTable(), db::RecordTemplatesCompanion{.sort = qint64(i + 1)}, QStringLiteral("id = ?"),
@@ -280,22 +277,22 @@ QString runApply(Connection& db, qint64 nowMs, const QString& commandId, qint64 
     if (isTransfer) {
         const QString from = currencyCode(entities.from->currency);
         const QString to = currencyCode(entities.to->currency);
-        if (from != kCny || to != kCny) {
+        if (from != kAnchorCurrency || to != kAnchorCurrency) {
             const RateTable rates = ledger::loadRates(db);
             const BigInt received = from == to ? amount : rates.convertStrict(amount, from, to);
             snapshot = transferSnapshot(amount, rates, from, to, received, std::nullopt, true);
         }
     } else {
-        const QString accountCurrency = entities.account ? currencyCode(entities.account->currency) : kCny;
+        const QString accountCurrency = entities.account ? currencyCode(entities.account->currency) : kAnchorCurrency;
         const QString source = extra.sourceCurrency() ? currencyCode(extra.sourceCurrency()) : accountCurrency;
-        if (accountCurrency != kCny || source != kCny) {
+        if (accountCurrency != kAnchorCurrency || source != kAnchorCurrency) {
             const RateTable rates = ledger::loadRates(db);
             if (accountCurrency == source) {
                 snapshot = billSnapshot(accountCurrency, amount, rates, source, amount, std::nullopt, true);
             } else {
                 const BigInt converted = rates.convertStrict(amount, source, accountCurrency);
                 if (converted > BigInt(kMaxTemplateAmountMinor))
-                    throw invalid(QStringLiteral("折算后金额不能超过 88888888888.00"));
+                    throw validationFailure(QStringLiteral("折算后金额不能超过 88888888888.00"));
                 snapshot = billSnapshot(accountCurrency, converted, rates, source, t.moneyMinor, std::nullopt, true);
                 amount = converted;
             }
@@ -309,7 +306,7 @@ QString runApply(Connection& db, qint64 nowMs, const QString& commandId, qint64 
     }
     RecordDraft draft;
     draft.type = type;
-    draft.money = Money::minor(amount, kCny);
+    draft.money = Money::minor(amount, kAnchorCurrency);
     draft.bookId = t.bookId;
     draft.recordTime = recordTimeMs.value_or(nowMs);
     draft.categoryId = entities.category ? entities.category->id : kNoCategory;
@@ -322,7 +319,7 @@ QString runApply(Connection& db, qint64 nowMs, const QString& commandId, qint64 
     draft.excludeBudget = !isTransfer && t.excludeBudget;
     draft.excludeExIn = !isTransfer && t.excludeExIn;
     if (isTransfer && t.feeMinor > 0)
-        draft.fee = Money::minor(t.feeMinor, kCny);
+        draft.fee = Money::minor(t.feeMinor, kAnchorCurrency);
     draft.feeFromTarget = isTransfer && extra.feeFromTarget();
     draft.tagIds = tags;
     if (snapshot)
@@ -350,14 +347,14 @@ QString checkRemark(Connection& db, const QString& content, qint64 categoryId, q
 {
     const QString text = normalizeRemarkContent(content);
     if (usedTimes < 0)
-        throw invalid(QStringLiteral("使用次数不能为负数"));
+        throw validationFailure(QStringLiteral("使用次数不能为负数"));
     if (categoryId != kNoCategory
         && db.select(QStringLiteral("SELECT 1 FROM record_category WHERE id = ?1"), {categoryId}).empty())
-        throw invalid(QStringLiteral("所选分类不存在"));
+        throw validationFailure(QStringLiteral("所选分类不存在"));
     const auto same = db.select(QStringLiteral("SELECT id FROM remark WHERE record_cat_id = ?1 AND content = ?2 AND id != ?3"),
                                 {categoryId, text, ignoreId.value_or(-1)});
     if (!same.empty())
-        throw invalid(QStringLiteral("该分类下已存在相同常用备注"));
+        throw validationFailure(QStringLiteral("该分类下已存在相同常用备注"));
     return text;
 }
 
@@ -446,8 +443,8 @@ Json TemplateDraft::payload() const
 qint64 TemplateRemarkService::saveTemplateIn(Connection& db, qint64 nowMs, const QString& commandId,
                                              const TemplateDraft& draft, std::optional<qint64> id)
 {
-    const CommandKey key = CommandKey::of(commandId, savePayload(draft, id));
-    return tools::resultAsId(executeCommand(db, key, nowMs, [&](Connection& c) { return runSave(c, nowMs, draft, id); }).result);
+    const CommandKey key = CommandKey::of(commandId, templateSavePayload(draft, id));
+    return tools::resultAsId(executeCommand(db, key, nowMs, [&](Connection& c) { return runSaveTemplate(c, nowMs, draft, id); }).result);
 }
 
 void TemplateRemarkService::deleteTemplateIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id)
@@ -460,7 +457,7 @@ void TemplateRemarkService::reorderTemplatesIn(Connection& db, qint64 nowMs, con
                                                const QList<qint64>& ids)
 {
     const CommandKey key = CommandKey::of(commandId, Json::array({kReorderTemplatesCommand, tools::idArray(ids)}));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runReorder(c, ids); });
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runReorderTemplates(c, ids); });
 }
 
 void TemplateRemarkService::setTemplateAutoSaveIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id,
@@ -541,8 +538,8 @@ qint64 TemplateRemarkService::recordRemarkUsageIn(Connection& db, qint64 nowMs, 
 
 QCoro::Task<qint64> TemplateRemarkService::saveTemplate(QString commandId, TemplateDraft draft, std::optional<qint64> id)
 {
-    Json payload = savePayload(draft, id);
-    auto action = [draft, id](Connection& c, qint64 nowMs) { return runSave(c, nowMs, draft, id); };
+    Json payload = templateSavePayload(draft, id);
+    auto action = [draft, id](Connection& c, qint64 nowMs) { return runSaveTemplate(c, nowMs, draft, id); };
     qint64 result = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
     co_return result;
 }
@@ -558,7 +555,7 @@ QCoro::Task<> TemplateRemarkService::deleteTemplate(QString commandId, qint64 id
 QCoro::Task<> TemplateRemarkService::reorderTemplates(QString commandId, QList<qint64> ids)
 {
     Json payload = Json::array({kReorderTemplatesCommand, tools::idArray(ids)});
-    auto action = [ids](Connection& c, qint64) { return runReorder(c, ids); };
+    auto action = [ids](Connection& c, qint64) { return runReorderTemplates(c, ids); };
     co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
 }
 

@@ -30,14 +30,14 @@ std::optional<db::Wish> findWish(Connection& db, const QString& id)
 
 Json optionalInteger(std::optional<qint64> v) { return v ? Json(*v) : Json(); }
 
-Json createPayload(const QString& content, qint64 targetDate, const Money& value, const std::optional<QString>& icon,
+Json wishCreatePayload(const QString& content, qint64 targetDate, const Money& value, const std::optional<QString>& icon,
                    std::optional<qint64> sort)
 {
     return Json::array({kCreateWishCommand, tools::jsonText(content), value.toJson(), targetDate,
                         tools::jsonOptional(icon), optionalInteger(sort)});
 }
 
-Json updatePayload(const QString& id, const QString& content, const std::optional<QString>& icon, qint64 targetDate,
+Json wishUpdatePayload(const QString& id, const QString& content, const std::optional<QString>& icon, qint64 targetDate,
                    const Money& value, std::optional<qint64> sort)
 {
     return Json::array({kUpdateWishCommand, tools::jsonText(id), tools::jsonText(content), value.toJson(), targetDate,
@@ -49,7 +49,7 @@ Json realizedPayload(const QString& id, bool realized)
     return Json::array({kSetWishRealizedCommand, tools::jsonText(id), realized, nullptr});
 }
 
-QString runCreate(Connection& db, qint64 nowMs, const QString& content, qint64 targetDate, const Money& value,
+QString runCreateWish(Connection& db, qint64 nowMs, const QString& content, qint64 targetDate, const Money& value,
                   const std::optional<QString>& icon, std::optional<qint64> sort)
 {
     const ValidatedWishInput input = validateWishInput(content, icon, sort, targetDate, value);
@@ -75,7 +75,7 @@ QString runCreate(Connection& db, qint64 nowMs, const QString& content, qint64 t
     return id;
 }
 
-QString runUpdate(Connection& db, qint64 nowMs, const QString& id, const QString& content,
+QString runUpdateWish(Connection& db, qint64 nowMs, const QString& id, const QString& content,
                   const std::optional<QString>& icon, qint64 targetDate, const Money& value, std::optional<qint64> sort)
 {
     checkedId(id);
@@ -108,7 +108,7 @@ QString runRealized(Connection& db, qint64 nowMs, const QString& id, bool realiz
     return id;
 }
 
-QString runDelete(Connection& db, const QString& id)
+QString runDeleteWish(Connection& db, const QString& id)
 {
     checkedId(id);
     db.deleteWhere(db::WishesTable(), QStringLiteral("id = ?"), {id});
@@ -143,9 +143,9 @@ QString WishService::createWishIn(Connection& db, qint64 nowMs, const QString& c
                                   qint64 targetDate, const Money& value, const std::optional<QString>& icon,
                                   std::optional<qint64> sort)
 {
-    const CommandKey key = CommandKey::of(commandId, createPayload(content, targetDate, value, icon, sort));
+    const CommandKey key = CommandKey::of(commandId, wishCreatePayload(content, targetDate, value, icon, sort));
     return executeCommand(db, key, nowMs, [&](Connection& c) {
-               return runCreate(c, nowMs, content, targetDate, value, icon, sort);
+               return runCreateWish(c, nowMs, content, targetDate, value, icon, sort);
            }).result;
 }
 
@@ -153,15 +153,15 @@ void WishService::updateWishIn(Connection& db, qint64 nowMs, const QString& comm
                                const QString& content, const std::optional<QString>& icon, qint64 targetDate,
                                const Money& value, std::optional<qint64> sort)
 {
-    const CommandKey key = CommandKey::of(commandId, updatePayload(id, content, icon, targetDate, value, sort));
+    const CommandKey key = CommandKey::of(commandId, wishUpdatePayload(id, content, icon, targetDate, value, sort));
     executeCommand(db, key, nowMs,
-                   [&](Connection& c) { return runUpdate(c, nowMs, id, content, icon, targetDate, value, sort); });
+                   [&](Connection& c) { return runUpdateWish(c, nowMs, id, content, icon, targetDate, value, sort); });
 }
 
 void WishService::deleteWishIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& id)
 {
     const CommandKey key = CommandKey::of(commandId, Json::array({kDeleteWishCommand, tools::jsonText(id)}));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runDelete(c, id); });
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runDeleteWish(c, id); });
 }
 
 void WishService::setWishRealizedIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& id,
@@ -174,8 +174,8 @@ void WishService::setWishRealizedIn(Connection& db, qint64 nowMs, const QString&
 QCoro::Task<QString> WishService::createWish(QString commandId, QString content, qint64 targetDate, Money value,
                                              std::optional<QString> icon, std::optional<qint64> sort)
 {
-    Json payload = createPayload(content, targetDate, value, icon, sort);
-    auto action = [=](Connection& c, qint64 nowMs) { return runCreate(c, nowMs, content, targetDate, value, icon, sort); };
+    Json payload = wishCreatePayload(content, targetDate, value, icon, sort);
+    auto action = [=](Connection& c, qint64 nowMs) { return runCreateWish(c, nowMs, content, targetDate, value, icon, sort); };
     auto decode = [](const QString& id) { return id; };
     QString id = co_await runCommand<QString>(m_db, std::move(commandId), std::move(payload), action, decode);
     co_return id;
@@ -184,9 +184,9 @@ QCoro::Task<QString> WishService::createWish(QString commandId, QString content,
 QCoro::Task<> WishService::updateWish(QString commandId, QString id, QString content, std::optional<QString> icon,
                                       qint64 targetDate, Money value, std::optional<qint64> sort)
 {
-    Json payload = updatePayload(id, content, icon, targetDate, value, sort);
+    Json payload = wishUpdatePayload(id, content, icon, targetDate, value, sort);
     auto action = [=](Connection& c, qint64 nowMs) {
-        return runUpdate(c, nowMs, id, content, icon, targetDate, value, sort);
+        return runUpdateWish(c, nowMs, id, content, icon, targetDate, value, sort);
     };
     co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
 }
@@ -194,7 +194,7 @@ QCoro::Task<> WishService::updateWish(QString commandId, QString id, QString con
 QCoro::Task<> WishService::deleteWish(QString commandId, QString id)
 {
     Json payload = Json::array({kDeleteWishCommand, tools::jsonText(id)});
-    auto action = [id](Connection& c, qint64) { return runDelete(c, id); };
+    auto action = [id](Connection& c, qint64) { return runDeleteWish(c, id); };
     co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
 }
 

@@ -1,4 +1,5 @@
 #include "domain/rules/account_overview.h"
+#include "core/json_text.h"
 
 #include "core/failure.h"
 #include "core/money.h"
@@ -10,14 +11,9 @@ namespace zm {
 
 namespace {
 
-bool isBlank(const std::optional<QString>& text)
-{
-    return !text || text->trimmed().isEmpty();
-}
-
 QString currencyOrTarget(const std::optional<QString>& currency, const QString& target)
 {
-    return isBlank(currency) ? target : *currency;
+    return jsontext::isBlank(currency) ? target : *currency;
 }
 
 // An integer or a text holding one; anything else is 0.
@@ -76,7 +72,7 @@ AssetOverview computeAssetOverview(const std::vector<OverviewAccount>& accounts,
             continue;
         const bool loan = a.type == kAccountTypeLoan;
         BigInt value = a.balanceMinor;
-        if (loan && !isBlank(a.currency)) {
+        if (loan && !jsontext::isBlank(a.currency)) {
             value = rates.convert(a.balanceMinor, *a.currency, target, &o.missingRateCurrencies);
             if (value.sign() <= 0)
                 value = 0;
@@ -245,7 +241,7 @@ std::optional<QStringList> textsOf(const Json& value)
     return out;
 }
 
-QList<qint64> idsOf(const Json& value)
+QList<qint64> idsInJson(const Json& value)
 {
     QList<qint64> out;
     if (!value.is_array())
@@ -308,7 +304,7 @@ AssetListDisplayPrefs AssetListDisplayPrefs::parse(const std::optional<QString>&
         return defaults();
     return AssetListDisplayPrefs(textsOf(sidejson::member(doc, "groupOrder")),
                                  textsOf(sidejson::member(doc, "collapsedGroups")).value_or(QStringList()),
-                                 idsOf(sidejson::member(doc, "hiddenAmountAssetIds")),
+                                 idsInJson(sidejson::member(doc, "hiddenAmountAssetIds")),
                                  flagOf(sidejson::member(doc, "hideOverviewHeader")),
                                  flagOf(sidejson::member(doc, "collapseZeroBalanceAssets")));
 }

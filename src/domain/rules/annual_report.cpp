@@ -1,4 +1,5 @@
 #include "domain/rules/annual_report.h"
+#include "domain/rules/rate_table.h"
 
 #include "domain/rules/billing_period.h"
 
@@ -11,16 +12,10 @@ namespace zm {
 
 namespace {
 
-const QString kCny = QStringLiteral("CNY");
 
 bool isCny(const std::optional<QString>& code)
 {
     return code && code->trimmed().toUpper() == QLatin1String("CNY");
-}
-
-BigInt absOf(const BigInt& v)
-{
-    return v < 0 ? BigInt(-v) : v;
 }
 
 QString dayKey(QDate d)
@@ -80,7 +75,7 @@ YearRecords collectYearRecords(std::span<const AnnualRecordItem> records, int st
     for (int m = 1; m <= 12; ++m)
         monthStarts.push_back(BillingPeriod::starting(year, m, startDay).startMs());
     YearRecords collected;
-    collected.months.assign(12, IncomeExpenseAccumulator(StatScope::defaultScope(), kCny));
+    collected.months.assign(12, IncomeExpenseAccumulator(StatScope::defaultScope(), kAnchorCurrency));
     for (const AnnualRecordItem& item : records) {
         const qint64 t = item.entry.recordTime;
         if (!window.contains(t))
@@ -145,7 +140,7 @@ struct RecordSides {
 
 std::optional<RecordSides> highlightSides(const LedgerEntry& r)
 {
-    const BigInt a = amountIn(r, kCny);
+    const BigInt a = amountIn(r, kAnchorCurrency);
     RecordSides sides;
     if (r.type == RecordType::expense || r.type == RecordType::income) {
         const bool isExpense = r.type == RecordType::expense;
@@ -226,7 +221,7 @@ void collectHighlights(AnnualReportResult& result, Highlights& h, const std::vec
         h.days.add(localDays.dateOf(r.recordTime).toJulianDay());
         if (item->assetName && !item->assetName->isEmpty())
             h.accounts.add(*item->assetName);
-        result.discountTotalMinor += discountIn(r, kCny);
+        result.discountTotalMinor += discountIn(r, kAnchorCurrency);
         ++h.counted;
         const QString name = item->categoryName ? *item->categoryName : QStringLiteral("未分类");
         if (sides->expense != 0) {

@@ -17,7 +17,7 @@ namespace {
 
 const QString kCorruptMessage = QStringLiteral("应用设置格式损坏");
 
-[[noreturn]] void corrupt() { throw Failure(FailureCode::corruptData, kCorruptMessage); }
+[[noreturn]] void corruptSettings() { throw Failure(FailureCode::corruptData, kCorruptMessage); }
 
 const QHash<QString, SidebarPinnableItem>& itemsByRoute()
 {
@@ -52,7 +52,7 @@ bool readBool(const Json& obj, const char* key, bool fallback)
     if (it == obj.end() || it->is_null())
         return fallback;
     if (!it->is_boolean())
-        corrupt();
+        corruptSettings();
     return it->get<bool>();
 }
 
@@ -62,7 +62,7 @@ std::optional<QString> readText(const Json& obj, const char* key)
     if (it == obj.end() || it->is_null())
         return std::nullopt;
     if (!it->is_string())
-        corrupt();
+        corruptSettings();
     return jsontext::stringOf(*it);
 }
 
@@ -230,7 +230,7 @@ AppSettings AppSettings::parse(const std::optional<QString>& text)
         return defaults();
     const auto decoded = jsontext::tryParse(*text);
     if (!decoded || !decoded->is_object())
-        corrupt();
+        corruptSettings();
     const Json& obj = *decoded;
 
     AppSettings s;
@@ -244,11 +244,11 @@ AppSettings AppSettings::parse(const std::optional<QString>& text)
 
     if (auto it = obj.find("defaultRecordType"); it != obj.end() && !it->is_null()) {
         if (!it->is_number_integer())
-            corrupt();
+            corruptSettings();
         const bool inRange = it->is_number_unsigned() ? it->get<quint64>() <= 2
                                                       : (it->get<qint64>() >= 0 && it->get<qint64>() <= 2);
         if (!inRange)
-            corrupt();
+            corruptSettings();
         s.m_defaultRecordType = it->get<qint64>();
     }
 
@@ -260,7 +260,7 @@ AppSettings AppSettings::parse(const std::optional<QString>& text)
     else if (mode == QLatin1String("yearly"))
         s.m_recordBudgetHintMode = RecordBudgetHintMode::yearly;
     else
-        corrupt();
+        corruptSettings();
 
     const QString theme = readText(obj, "themeMode").value_or(QString());
     if (theme.isEmpty() || theme == QLatin1String("system"))
@@ -270,18 +270,18 @@ AppSettings AppSettings::parse(const std::optional<QString>& text)
     else if (theme == QLatin1String("dark"))
         s.m_themeMode = AppThemeModePreference::dark;
     else
-        corrupt();
+        corruptSettings();
 
     const QString seed = readText(obj, "themeSeedHex").value_or(QStringLiteral("138EAA"));
     try {
         s.m_themeSeedHex = normalizeThemeSeedHex(seed);
     } catch (const Failure&) {
-        corrupt();
+        corruptSettings();
     }
 
     if (auto it = obj.find("sidebarPinnedRoutes"); it != obj.end() && !it->is_null()) {
         if (!it->is_array())
-            corrupt();
+            corruptSettings();
         s.m_sidebarPinnedRoutes = normalizeSidebarPinnedRoutes(std::optional<Json>(*it));
     }
     return s;

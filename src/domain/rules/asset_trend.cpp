@@ -488,7 +488,7 @@ private:
     int m_count = 0;
 };
 
-std::vector<qint64> idsOf(const std::vector<TrendAccount>& accounts)
+std::vector<qint64> accountIdsOf(const std::vector<TrendAccount>& accounts)
 {
     std::vector<qint64> ids;
     ids.reserve(accounts.size());
@@ -509,7 +509,7 @@ struct KnownAccount {
 // and every account the records can name.
 struct TrendScope {
     explicit TrendScope(const std::vector<TrendAccount>& all)
-        : idSlots(idsOf(all))
+        : idSlots(accountIdsOf(all))
         , known(static_cast<size_t>(idSlots.count()))
     {
     }

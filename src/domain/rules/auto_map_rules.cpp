@@ -17,28 +17,14 @@ const QString kDraftMoneyCorrupt = QStringLiteral("待确认账单金额数据�
 
 // The text form of a JSON value: strings as they are, numbers as decimal
 // text, other values as their JSON text.
-QString textForm(const Json& value)
-{
-    if (value.is_string())
-        return jsontext::stringOf(value);
-    return jsontext::dump(value);
-}
-
-const Json* presentValue(const Json& obj, const char* key)
-{
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
 
 // A present value's trimmed text form; none when absent or empty.
 std::optional<QString> textRule(const Json& obj, const char* key)
 {
-    const Json* value = presentValue(obj, key);
+    const Json* value = jsontext::presentMember(obj, key);
     if (!value)
         return std::nullopt;
-    const QString text = textForm(*value).trimmed();
+    const QString text = jsontext::textForm(*value).trimmed();
     if (text.isEmpty())
         return std::nullopt;
     return text;
@@ -109,8 +95,8 @@ BigInt decimalOrScientificToMinor(const QString& input)
 
 std::optional<Money> draftMoney(const Json& obj, const char* majorKey, const char* minorKey)
 {
-    if (const Json* minor = presentValue(obj, minorKey)) {
-        const QString text = textForm(*minor).trimmed();
+    if (const Json* minor = jsontext::presentMember(obj, minorKey)) {
+        const QString text = jsontext::textForm(*minor).trimmed();
         if (!text.isEmpty()) {
             const auto units = parseBigInt(text);
             if (!units)
@@ -118,8 +104,8 @@ std::optional<Money> draftMoney(const Json& obj, const char* majorKey, const cha
             return Money(abs(*units));
         }
     }
-    if (const Json* major = presentValue(obj, majorKey)) {
-        const QString text = textForm(*major).trimmed();
+    if (const Json* major = jsontext::presentMember(obj, majorKey)) {
+        const QString text = jsontext::textForm(*major).trimmed();
         if (!text.isEmpty())
             return Money(abs(decimalOrScientificToMinor(text)));
     }
@@ -255,15 +241,15 @@ AutoBillDraft AutoBillDraft::parse(const std::optional<QString>& text, qint64 fa
 
     AutoBillDraft d;
     d.raw = obj;
-    const Json* bt = presentValue(obj, "bt");
-    d.billType = recordTypeRule(bt ? bt : presentValue(obj, "type")).value_or(0);
+    const Json* bt = jsontext::presentMember(obj, "bt");
+    d.billType = recordTypeRule(bt ? bt : jsontext::presentMember(obj, "type")).value_or(0);
     d.money = draftMoney(obj, "money", "moneyMinor").value_or(Money::zero());
     d.discount = draftMoney(obj, "discf", "discountMinor");
     if (d.discount && d.discount->isZero())
         d.discount.reset();
 
     d.date = fallbackDateMs;
-    if (const Json* date = presentValue(obj, "date")) {
+    if (const Json* date = jsontext::presentMember(obj, "date")) {
         if (date->is_number_integer()) {
             if (auto v = wholeInteger(*date); v && *v >= 1)
                 d.date = *v;
@@ -273,12 +259,12 @@ AutoBillDraft AutoBillDraft::parse(const std::optional<QString>& text, qint64 fa
         }
     }
 
-    if (const Json* remark = presentValue(obj, "remark")) {
+    if (const Json* remark = jsontext::presentMember(obj, "remark")) {
         if (remark->is_array()) {
             for (const auto& line : *remark) {
                 if (line.is_null())
                     continue;
-                const QString trimmed = textForm(line).trimmed();
+                const QString trimmed = jsontext::textForm(line).trimmed();
                 if (!trimmed.isEmpty())
                     d.remark << trimmed;
             }
@@ -293,22 +279,22 @@ AutoBillDraft AutoBillDraft::parse(const std::optional<QString>& text, qint64 fa
     d.accountHint1 = textRule(obj, "a1");
     d.accountHint2 = textRule(obj, "a2");
     d.categoryHint = textRule(obj, "cate");
-    d.bookId = optionalId(presentValue(obj, "bookId"));
-    d.categoryId = optionalId(presentValue(obj, "categoryId"));
+    d.bookId = optionalId(jsontext::presentMember(obj, "bookId"));
+    d.categoryId = optionalId(jsontext::presentMember(obj, "categoryId"));
     if (!d.categoryId)
-        d.categoryId = optionalId(presentValue(obj, "cate"));
-    d.assetId = optionalId(presentValue(obj, "assetId"));
+        d.categoryId = optionalId(jsontext::presentMember(obj, "cate"));
+    d.assetId = optionalId(jsontext::presentMember(obj, "assetId"));
     if (!d.assetId)
-        d.assetId = optionalId(presentValue(obj, "a1"));
-    d.toAssetId = optionalId(presentValue(obj, "toAssetId"));
+        d.assetId = optionalId(jsontext::presentMember(obj, "a1"));
+    d.toAssetId = optionalId(jsontext::presentMember(obj, "toAssetId"));
     if (!d.toAssetId)
-        d.toAssetId = optionalId(presentValue(obj, "a2"));
+        d.toAssetId = optionalId(jsontext::presentMember(obj, "a2"));
     d.rawText = textRule(obj, "rawText");
     d.fingerprint = textRule(obj, "fingerprint");
     d.captureId = textRule(obj, "cid");
     if (!d.captureId)
         d.captureId = textRule(obj, "captureId");
-    const Json* refund = presentValue(obj, "isrefund");
+    const Json* refund = jsontext::presentMember(obj, "isrefund");
     d.isRefund = refund && refund->is_boolean() && refund->get<bool>();
     d.id = rowId;
     return d;
@@ -420,16 +406,16 @@ AutoMapInfo AutoMapInfo::parse(const std::optional<QString>& text)
         return AutoMapInfo();
     const Json& obj = *decoded;
     auto primaryOr = [&](const char* key, const char* alias) {
-        const Json* value = presentValue(obj, key);
-        return value ? value : presentValue(obj, alias);
+        const Json* value = jsontext::presentMember(obj, key);
+        return value ? value : jsontext::presentMember(obj, alias);
     };
 
     std::optional<QString> remark;
-    if (const Json* r = presentValue(obj, "remark"); r && r->is_string())
+    if (const Json* r = jsontext::presentMember(obj, "remark"); r && r->is_string())
         remark = jsontext::stringOf(*r);
 
     bool allow = true;
-    if (const Json* flag = presentValue(obj, "allowAutoConfirm")) {
+    if (const Json* flag = jsontext::presentMember(obj, "allowAutoConfirm")) {
         if (flag->is_boolean()) {
             allow = flag->get<bool>();
         } else if (flag->is_number_integer()) {
@@ -440,7 +426,7 @@ AutoMapInfo AutoMapInfo::parse(const std::optional<QString>& text)
         }
     }
     return AutoMapInfo(optionalId(primaryOr("mapAssetId", "assetId")), optionalId(primaryOr("mapCategoryId", "categoryId")),
-                       optionalId(presentValue(obj, "bookId")), recordTypeRule(primaryOr("recordType", "type")),
+                       optionalId(jsontext::presentMember(obj, "bookId")), recordTypeRule(primaryOr("recordType", "type")),
                        optionalId(primaryOr("toAssetId", "mapAssetId2")), remark, allow, obj);
 }
 

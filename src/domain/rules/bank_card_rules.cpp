@@ -1,4 +1,5 @@
 #include "domain/rules/bank_card_rules.h"
+#include "domain/rules/bank_card_visual_meta.h"
 
 #include "core/failure.h"
 
@@ -8,15 +9,12 @@ namespace zm {
 
 namespace {
 
-const QString kIconSeparator = QStringLiteral("|icon:");
-
-Failure invalid(const QString& message) { return Failure(FailureCode::validation, message); }
 
 QString checkColor(const QString& text)
 {
     const auto colour = checkedCardColor(text);
     if (!colour)
-        throw invalid(QStringLiteral("卡片颜色格式无效"));
+        throw validationFailure(QStringLiteral("卡片颜色格式无效"));
     return *colour;
 }
 
@@ -49,13 +47,13 @@ QString normalizeBankCardNumber(const QString& text)
 {
     const QString digits = stripCardSeparators(text);
     if (digits.isEmpty())
-        throw invalid(QStringLiteral("请输入银行卡号"));
+        throw validationFailure(QStringLiteral("请输入银行卡号"));
     for (QChar c : digits) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            throw invalid(QStringLiteral("卡号只能包含数字、空格或连字符"));
+            throw validationFailure(QStringLiteral("卡号只能包含数字、空格或连字符"));
     }
     if (digits.size() < 8 || digits.size() > 30)
-        throw invalid(QStringLiteral("卡号长度须为 8–30 位数字"));
+        throw validationFailure(QStringLiteral("卡号长度须为 8–30 位数字"));
     return digits;
 }
 
@@ -63,7 +61,7 @@ QString normalizeBankCardName(const QString& text)
 {
     const QString name = text.trimmed();
     if (name.isEmpty() || name.size() > 50)
-        throw invalid(QStringLiteral("卡片名称须为 1–50 字"));
+        throw validationFailure(QStringLiteral("卡片名称须为 1–50 字"));
     return name;
 }
 
@@ -71,7 +69,7 @@ QString normalizeBankCardOwner(const QString& text)
 {
     const QString owner = text.trimmed();
     if (owner.size() > 50)
-        throw invalid(QStringLiteral("持卡人姓名不能超过 50 字"));
+        throw validationFailure(QStringLiteral("持卡人姓名不能超过 50 字"));
     return owner;
 }
 
@@ -79,7 +77,7 @@ QString normalizeBankCardRemark(const QString& text)
 {
     const QString remark = text.trimmed();
     if (remark.size() > 200)
-        throw invalid(QStringLiteral("卡片备注不能超过 200 字"));
+        throw validationFailure(QStringLiteral("卡片备注不能超过 200 字"));
     return remark;
 }
 
@@ -88,16 +86,16 @@ BankCardVisualMeta parseBankCardVisualMeta(const std::optional<QString>& text)
     if (!text || text->trimmed().isEmpty())
         return {};
     const QString t = text->trimmed();
-    const qsizetype at = t.indexOf(kIconSeparator);
+    const qsizetype at = t.indexOf(kBankCardIconSeparator);
     if (at < 0)
         return {checkColor(t), std::nullopt};
     const QString colourPart = t.left(at).trimmed();
-    const QString keyPart = t.mid(at + kIconSeparator.size()).trimmed();
+    const QString keyPart = t.mid(at + kBankCardIconSeparator.size()).trimmed();
     BankCardVisualMeta meta;
     if (!colourPart.isEmpty())
         meta.colorHex = checkColor(colourPart);
     if (!isStrictBankCardIconKey(keyPart))
-        throw invalid(QStringLiteral("卡片图标标识无效"));
+        throw validationFailure(QStringLiteral("卡片图标标识无效"));
     meta.iconKey = keyPart;
     return meta;
 }
@@ -107,7 +105,7 @@ std::optional<QString> normalizeCardColorHex(const std::optional<QString>& text)
     const BankCardVisualMeta meta = parseBankCardVisualMeta(text);
     if (!meta.iconKey)
         return meta.colorHex;
-    return meta.colorHex.value_or(QString()) + kIconSeparator + *meta.iconKey;
+    return meta.colorHex.value_or(QString()) + kBankCardIconSeparator + *meta.iconKey;
 }
 
 std::optional<QString> encodeBankCardVisualMeta(const std::optional<QString>& colorHex,
@@ -119,7 +117,7 @@ std::optional<QString> encodeBankCardVisualMeta(const std::optional<QString>& co
     const std::optional<QString> key = sanitizeBankCardIconKey(iconKey);
     if (!key)
         return colour;
-    return colour.value_or(QString()) + kIconSeparator + *key;
+    return colour.value_or(QString()) + kBankCardIconSeparator + *key;
 }
 
 QString formatCardNumberGrouped(const QString& text)

@@ -6,7 +6,6 @@ namespace zm {
 
 namespace {
 
-const QString kIconSeparator = QStringLiteral("|icon:");
 constexpr qsizetype kMaxIconKeyLength = 96;
 
 } // namespace
@@ -57,11 +56,11 @@ BankCardVisualMeta tryParseBankCardVisualMeta(const std::optional<QString>& text
     if (!text || text->trimmed().isEmpty())
         return {};
     const QString t = text->trimmed();
-    const qsizetype at = t.indexOf(kIconSeparator);
+    const qsizetype at = t.indexOf(kBankCardIconSeparator);
     if (at < 0)
         return {checkedCardColor(t), std::nullopt};
     const QString colourPart = t.left(at).trimmed();
-    const QString keyPart = t.mid(at + kIconSeparator.size()).trimmed();
+    const QString keyPart = t.mid(at + kBankCardIconSeparator.size()).trimmed();
     BankCardVisualMeta meta;
     if (!colourPart.isEmpty())
         meta.colorHex = checkedCardColor(colourPart);
@@ -79,7 +78,7 @@ std::optional<QString> tryEncodeBankCardVisualMeta(const std::optional<QString>&
     const std::optional<QString> key = sanitizeBankCardIconKey(iconKey);
     if (!key)
         return colour;
-    return colour.value_or(QString()) + kIconSeparator + *key;
+    return colour.value_or(QString()) + kBankCardIconSeparator + *key;
 }
 
 } // namespace zm

@@ -10,6 +10,9 @@
 
 namespace zm {
 
+// What separates the colour from the icon key in card_color.
+inline const QString kBankCardIconSeparator = QStringLiteral("|icon:");
+
 struct BankCardVisualMeta {
     std::optional<QString> colorHex; // "#RRGGBB" or "#AARRGGBB", upper-case
     std::optional<QString> iconKey;

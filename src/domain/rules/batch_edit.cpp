@@ -1,4 +1,5 @@
 #include "domain/rules/batch_edit.h"
+#include "core/json_text.h"
 
 #include "domain/ledger/transfer_fee_time.h"
 
@@ -15,13 +16,11 @@ namespace zm {
 
 namespace {
 
-bool isBlank(const std::optional<QString>& text) { return !text || text->trimmed().isEmpty(); }
-
 [[noreturn]] void refuse(const char* message) { throw Failure(FailureCode::validation, QString::fromUtf8(message)); }
 
 } // namespace
 
-bool isInstallmentGeneratedRecord(const std::optional<QString>& installment) { return !isBlank(installment); }
+bool isInstallmentGeneratedRecord(const std::optional<QString>& installment) { return !jsontext::isBlank(installment); }
 
 bool isAdvanceSettlementChildRecord(const RecordExtra& extra)
 {
@@ -35,10 +34,10 @@ bool isLinkedChildRecord(const RecordRelations& relations, int type)
     if (type == RecordType::reimbursementReceipt)
         return true;
     const auto refunds = relations.refunds();
-    if (refunds && !isBlank(refunds->originId))
+    if (refunds && !jsontext::isBlank(refunds->originId))
         return true;
     const auto reimbursements = relations.reimbursements();
-    return reimbursements && !isBlank(reimbursements->originId);
+    return reimbursements && !jsontext::isBlank(reimbursements->originId);
 }
 
 bool isTransferFeeChildRecord(const RecordRelations& relations, int type)

@@ -1,4 +1,5 @@
 #include "domain/rules/billing_period.h"
+#include "domain/rules/local_date.h"
 
 #include <optional>
 
@@ -7,19 +8,6 @@
 namespace zm {
 
 namespace {
-
-int floorDiv(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return static_cast<int>(q);
-}
-
-QDate localDateOf(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
-}
 
 } // namespace
 
@@ -35,7 +23,7 @@ int normalizeStartDay(int day)
 QDate normalizedDate(int year, int month, int day)
 {
     const qint64 total = static_cast<qint64>(year) * 12 + (month - 1);
-    const int y = floorDiv(total, 12);
+    const int y = static_cast<int>(floorDiv(total, 12));
     const int m = static_cast<int>(total - static_cast<qint64>(y) * 12) + 1;
     return QDate(y, m, 1).addDays(static_cast<qint64>(day) - 1);
 }

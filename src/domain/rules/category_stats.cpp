@@ -1,4 +1,5 @@
 #include "domain/rules/category_stats.h"
+#include "core/json_text.h"
 
 #include "domain/rules/income_expense.h"
 
@@ -11,22 +12,12 @@ namespace zm {
 
 namespace {
 
-bool isNonBlank(const std::optional<QString>& text)
-{
-    return text && !text->trimmed().isEmpty();
-}
-
 bool codeMatches(const std::optional<QString>& code, const QString& key)
 {
     if (!code)
         return false;
     const QString c = code->trimmed().toUpper();
     return !c.isEmpty() && c == key;
-}
-
-BigInt absOf(const BigInt& v)
-{
-    return v < 0 ? BigInt(-v) : v;
 }
 
 // Absolute total of a link list in the target currency: the account amount
@@ -110,7 +101,7 @@ std::optional<CategoryBill> processCategoryEntry(const LedgerEntry& entry, bool 
     if (entry.type == RecordType::transfer || entry.type == RecordType::reimbursementReceipt)
         return std::nullopt;
     const std::optional<BillLinks> refunds = entry.relations.refunds();
-    if (refunds && isNonBlank(refunds->originId))
+    if (refunds && !jsontext::isBlank(refunds->originId))
         return std::nullopt;
 
     const QString key = targetCurrency.trimmed().toUpper();

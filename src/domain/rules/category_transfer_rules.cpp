@@ -24,8 +24,6 @@ const QString kNoCategories = QStringLiteral("分类导入文件不包含有效�
 const QString kNameMissing = QStringLiteral("分类节点缺少有效的 name 字段");
 constexpr qsizetype kMaxNameLength = 50;
 
-Failure invalid(const QString& message) { return Failure(FailureCode::validation, message); }
-
 bool isAbsent(const Json& object, const char* key)
 {
     return !object.contains(key) || object[key].is_null();
@@ -96,7 +94,7 @@ qint64 readInteger(const Json& object, const char* key, qint64 fallback, const c
         if (const auto parsed = parseIntegerText(jsontext::stringOf(*v)))
             return *parsed;
     }
-    throw invalid(QStringLiteral("分类整数字段格式无效"));
+    throw validationFailure(QStringLiteral("分类整数字段格式无效"));
 }
 
 bool readHidden(const Json& object)
@@ -115,7 +113,7 @@ bool readHidden(const Json& object)
         if (text == QStringLiteral("false") || text == QStringLiteral("0") || text.isEmpty())
             return false;
     }
-    throw invalid(QStringLiteral("分类隐藏标志格式无效"));
+    throw validationFailure(QStringLiteral("分类隐藏标志格式无效"));
 }
 
 std::optional<QString> readOptionalText(const Json& object, const char* key, const char* alternative)
@@ -129,7 +127,7 @@ std::optional<QString> readOptionalText(const Json& object, const char* key, con
     }
     if (v->is_object())
         return jsontext::dump(*v);
-    throw invalid(QStringLiteral("分类扩展文本格式无效"));
+    throw validationFailure(QStringLiteral("分类扩展文本格式无效"));
 }
 
 // Type 0 or 1 given as an integer or a string holding one.
@@ -139,7 +137,7 @@ qint64 readType(const Json& v)
     if (!type && v.is_string())
         type = parseIntegerText(jsontext::stringOf(v));
     if (!type || (*type != 0 && *type != 1))
-        throw invalid(kTypeInvalidLong);
+        throw validationFailure(kTypeInvalidLong);
     return *type;
 }
 
@@ -180,17 +178,17 @@ QList<CategoryNode> readFlatList(const Json& list)
     for (const Json& e : list) {
         ++position;
         if (!e.is_object())
-            throw invalid(QStringLiteral("分类条目格式无效"));
+            throw validationFailure(QStringLiteral("分类条目格式无效"));
         if (!e.contains("name") || !e["name"].is_string())
-            throw invalid(kNameMissing);
+            throw validationFailure(kNameMissing);
         ExistingCategorySnapshot row;
         row.id = readInteger(e, "id", position);
         const QString name = jsontext::stringOf(e["name"]).trimmed();
         if (name.isEmpty() || name.size() > kMaxNameLength)
-            throw invalid(kNameLength);
+            throw validationFailure(kNameLength);
         row.name = name;
         if (!e.contains("type"))
-            throw invalid(kTypeInvalidLong);
+            throw validationFailure(kTypeInvalidLong);
         row.type = readType(e["type"]);
         row.parentId = readInteger(e, "parentCatId", -1, "parent_cat_id");
         row.sort = readInteger(e, "sort", 0);
@@ -208,11 +206,11 @@ QList<CategoryNode> readFlatList(const Json& list)
             continue;
         const auto parent = byId.find(r.parentId);
         if (parent == byId.end())
-            throw invalid(QStringLiteral("平铺分类缺少对应的一级父分类"));
+            throw validationFailure(QStringLiteral("平铺分类缺少对应的一级父分类"));
         if (parent->second.parentId != -1)
-            throw invalid(kTwoLevels);
+            throw validationFailure(kTwoLevels);
         if (parent->second.type != r.type)
-            throw invalid(kChildType);
+            throw validationFailure(kChildType);
     }
     QList<ExistingCategorySnapshot> indexed;
     for (const auto& [id, row] : byId)
@@ -227,7 +225,7 @@ QList<CategoryNode> readCategoryList(const Json& list)
     QList<CategoryNode> nodes;
     for (const Json& e : list) {
         if (!e.is_object())
-            throw invalid(QStringLiteral("分类节点必须为 JSON 对象"));
+            throw validationFailure(QStringLiteral("分类节点必须为 JSON 对象"));
         nodes << CategoryNode::fromJson(e, true);
     }
     return nodes;
@@ -250,14 +248,14 @@ CategoryNode::CategoryNode(const QString& name, qint64 type, const QString& icon
       m_extraInfo(objectTextOrNone(extraInfo)), m_children(std::move(children))
 {
     if (m_name.isEmpty() || m_name.size() > kMaxNameLength)
-        throw invalid(kNameLength);
+        throw validationFailure(kNameLength);
     if (m_type != 0 && m_type != 1)
-        throw invalid(kTypeInvalid);
+        throw validationFailure(kTypeInvalid);
     for (const CategoryNode& child : m_children) {
         if (child.type() != m_type)
-            throw invalid(kChildType);
+            throw validationFailure(kChildType);
         if (!child.children().isEmpty())
-            throw invalid(kTwoLevels);
+            throw validationFailure(kTwoLevels);
     }
 }
 
@@ -291,15 +289,15 @@ Json CategoryNode::toJson(bool includeChildren) const
 CategoryNode CategoryNode::fromJson(const Json& json, bool allowChildren, std::optional<qint64> inheritedType)
 {
     if (!json.contains("name") || !json["name"].is_string())
-        throw invalid(kNameMissing);
+        throw validationFailure(kNameMissing);
     const QString name = jsontext::stringOf(json["name"]);
     qint64 type = 0;
     if (!isAbsent(json, "type") || !inheritedType) {
         if (isAbsent(json, "type"))
-            throw invalid(kTypeInvalidLong);
+            throw validationFailure(kTypeInvalidLong);
         type = readType(json["type"]);
         if (inheritedType && type != *inheritedType)
-            throw invalid(kChildType);
+            throw validationFailure(kChildType);
     } else {
         type = *inheritedType;
     }
@@ -307,12 +305,12 @@ CategoryNode CategoryNode::fromJson(const Json& json, bool allowChildren, std::o
     if (!isAbsent(json, "children")) {
         const Json& list = json["children"];
         if (!list.is_array())
-            throw invalid(QStringLiteral("分类 children 字段必须为数组"));
+            throw validationFailure(QStringLiteral("分类 children 字段必须为数组"));
         if (!allowChildren && !list.empty())
-            throw invalid(kTwoLevels);
+            throw validationFailure(kTwoLevels);
         for (const Json& c : list) {
             if (!c.is_object())
-                throw invalid(QStringLiteral("二级子分类节点格式无效"));
+                throw validationFailure(QStringLiteral("二级子分类节点格式无效"));
             children << fromJson(c, false, type);
         }
     }
@@ -324,7 +322,7 @@ CategoryNode CategoryNode::fromJson(const Json& json, bool allowChildren, std::o
         else if (jsonInteger(v))
             icon = jsontext::dump(v);
         else
-            throw invalid(QStringLiteral("分类 icon 格式无效"));
+            throw validationFailure(QStringLiteral("分类 icon 格式无效"));
     }
     const std::optional<QString> colorFill = readOptionalText(json, "colorFill", "color_fill");
     const qint64 sort = readInteger(json, "sort", 0);
@@ -338,7 +336,7 @@ CategoryPack::CategoryPack(const QString& bookName, QList<CategoryNode> categori
       m_exportedAtMs(exportedAtMs), m_categories(std::move(categories))
 {
     if (version < 1)
-        throw invalid(QStringLiteral("分类方案版本号无效"));
+        throw validationFailure(QStringLiteral("分类方案版本号无效"));
     if (version > 1)
         throw Failure(FailureCode::upgradeRequired, QStringLiteral("分类方案版本较新，请升级Brisaleth后再导入"));
 }
@@ -385,9 +383,9 @@ qint64 CategoryPack::subCategoryCount() const
 CategoryPack CategoryPack::decodeUtf8Bytes(const QByteArray& bytes)
 {
     if (bytes.isEmpty())
-        throw invalid(kEmptyFile);
+        throw validationFailure(kEmptyFile);
     if (bytes.size() > kMaxCategoryPackBytes)
-        throw invalid(QStringLiteral("分类文件过大（不能超过 5 MB）"));
+        throw validationFailure(QStringLiteral("分类文件过大（不能超过 5 MB）"));
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
@@ -402,7 +400,7 @@ CategoryPack CategoryPack::decodeJson(const QString& raw)
         text.remove(0, 1);
     text = text.trimmed();
     if (text.isEmpty())
-        throw invalid(kEmptyFile);
+        throw validationFailure(kEmptyFile);
     const auto parsed = jsontext::tryParse(text);
     if (!parsed)
         throw Failure(FailureCode::corruptData, QStringLiteral("分类文件 JSON 解析失败"));
@@ -410,7 +408,7 @@ CategoryPack CategoryPack::decodeJson(const QString& raw)
     if (json.is_array()) {
         QList<CategoryNode> nodes = readCategoryList(json);
         if (nodes.isEmpty())
-            throw invalid(kNoCategories);
+            throw validationFailure(kNoCategories);
         return CategoryPack(kImportedCategoriesBookName, std::move(nodes), 0);
     }
     if (!json.is_object())
@@ -418,18 +416,18 @@ CategoryPack CategoryPack::decodeJson(const QString& raw)
     if (json.contains("format") && json["format"].is_string()) {
         const QString format = jsontext::stringOf(json["format"]);
         if (!format.isEmpty() && format != kCategoryPackFormat)
-            throw invalid(QStringLiteral("不是有效的Brisaleth分类方案文件"));
+            throw validationFailure(QStringLiteral("不是有效的Brisaleth分类方案文件"));
     }
     const qint64 version = readInteger(json, "version", 1);
     if (version > 1)
         throw Failure(FailureCode::upgradeRequired, QStringLiteral("分类方案版本较新，请升级Brisaleth后再导入"));
     if (version < 1)
-        throw invalid(QStringLiteral("分类方案版本号无效"));
+        throw validationFailure(QStringLiteral("分类方案版本号无效"));
     if (!json.contains("categories") || !json["categories"].is_array())
-        throw invalid(QStringLiteral("分类文件缺少 categories 数组"));
+        throw validationFailure(QStringLiteral("分类文件缺少 categories 数组"));
     QList<CategoryNode> nodes = readCategoryList(json["categories"]);
     if (nodes.isEmpty())
-        throw invalid(kNoCategories);
+        throw validationFailure(kNoCategories);
     const QString bookName = json.contains("bookName") && json["bookName"].is_string()
         ? jsontext::stringOf(json["bookName"])
         : kImportedCategoriesBookName;
@@ -473,7 +471,7 @@ QList<CategoryNode> buildSelectedCategoryTree(bool includeHidden, const std::opt
     if (!selectedIds)
         return buildCategoryTreeFromSnapshots(rows, includeHidden);
     if (selectedIds->isEmpty())
-        throw invalid(QStringLiteral("请至少选择一个要复制的分类"));
+        throw validationFailure(QStringLiteral("请至少选择一个要复制的分类"));
     std::map<qint64, ExistingCategorySnapshot> byId;
     for (const ExistingCategorySnapshot& r : rows)
         byId.emplace(r.id, r);
@@ -481,7 +479,7 @@ QList<CategoryNode> buildSelectedCategoryTree(bool includeHidden, const std::opt
     std::sort(order.begin(), order.end());
     for (qint64 id : order) {
         if (!byId.count(id))
-            throw invalid(QStringLiteral("所选源分类不存在"));
+            throw validationFailure(QStringLiteral("所选源分类不存在"));
     }
     QList<ExistingCategorySnapshot> taken;
     QSet<qint64> takenIds;
@@ -515,7 +513,7 @@ QList<CategoryNode> buildSelectedCategoryTree(bool includeHidden, const std::opt
     }
     QList<CategoryNode> tree = buildCategoryTreeFromSnapshots(taken, true);
     if (tree.isEmpty())
-        throw invalid(QStringLiteral("没有符合条件的分类可复制"));
+        throw validationFailure(QStringLiteral("没有符合条件的分类可复制"));
     return tree;
 }
 
@@ -617,14 +615,14 @@ QList<qint64> validateIntraBookMigration(const QList<ExistingCategorySnapshot>& 
                                          const ExistingCategorySnapshot& target)
 {
     if (source.bookId != target.bookId)
-        throw invalid(QStringLiteral("源分类与目标分类必须属于同一账本"));
+        throw validationFailure(QStringLiteral("源分类与目标分类必须属于同一账本"));
     if (source.type != target.type)
-        throw invalid(QStringLiteral("源分类与目标分类收支类型必须一致"));
+        throw validationFailure(QStringLiteral("源分类与目标分类收支类型必须一致"));
     const bool isTop = source.parentId == -1;
     const bool hasChildren = std::any_of(bookCategories.begin(), bookCategories.end(),
                                          [&](const ExistingCategorySnapshot& c) { return c.parentId == source.id; });
     if (deleteSource && !includeChildren && isTop && hasChildren)
-        throw invalid(QStringLiteral("删除含子分类的一级分类时，须一并勾选包含二级子分类"));
+        throw validationFailure(QStringLiteral("删除含子分类的一级分类时，须一并勾选包含二级子分类"));
     QList<qint64> ids{source.id};
     if (includeChildren && isTop) {
         for (const ExistingCategorySnapshot& c : bookCategories) {
@@ -633,7 +631,7 @@ QList<qint64> validateIntraBookMigration(const QList<ExistingCategorySnapshot>& 
         }
     }
     if (ids.contains(target.id))
-        throw invalid(QStringLiteral("不能迁移到自身或其下属子分类"));
+        throw validationFailure(QStringLiteral("不能迁移到自身或其下属子分类"));
     return ids;
 }
 

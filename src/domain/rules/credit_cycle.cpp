@@ -1,4 +1,5 @@
 #include "domain/rules/credit_cycle.h"
+#include "domain/rules/local_date.h"
 
 #include "domain/rules/billing_period.h"
 #include "domain/rules/periodic_records.h"
@@ -11,11 +12,6 @@ namespace zm {
 
 namespace {
 
-QDate localDateOf(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
-}
-
 QDateTime dayStart(QDate date)
 {
     return localStartOfDay(date);
@@ -27,11 +23,6 @@ QDateTime dayEnd(QDate date)
     if (!end.isValid())
         end = localStartOfDay(date.addDays(1)).addMSecs(-1);
     return end;
-}
-
-BigInt absOf(const BigInt& v)
-{
-    return v < 0 ? BigInt(-v) : v;
 }
 
 BigInt sumLinks(const std::optional<BillLinks>& links, const QHash<QString, const LedgerEntry*>& recordsById,

@@ -16,23 +16,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-[[noreturn]] void corrupt() { throw Failure(FailureCode::corruptData, kFixedDepositCorrupt); }
-[[noreturn]] void invalid(const QString& message) { throw Failure(FailureCode::validation, message); }
-
-const Json* present(const Json& obj, const char* key)
-{
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
-
-QString textForm(const Json& value)
-{
-    if (value.is_string())
-        return jsontext::stringOf(value);
-    return jsontext::dump(value);
-}
+[[noreturn]] void corruptDeposit() { throw Failure(FailureCode::corruptData, kFixedDepositCorrupt); }
 
 std::optional<qint64> int64OfText(const QString& text)
 {
@@ -44,7 +28,7 @@ std::optional<qint64> int64OfText(const QString& text)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
-BigInt tenTo(const BigInt& n) { return boost::multiprecision::pow(BigInt(10), n.convert_to<unsigned>()); }
+BigInt tenToPower(const BigInt& n) { return boost::multiprecision::pow(BigInt(10), n.convert_to<unsigned>()); }
 
 // Decimal-or-scientific text: [+-] digits [. digits] | . digits, then [eE][+-]digits.
 DecimalValue parseDecimalOrScientific(const QString& text)
@@ -53,7 +37,7 @@ DecimalValue parseDecimalOrScientific(const QString& text)
         QStringLiteral("^([+-]?)(?:([0-9]+)(?:\\.([0-9]*))?|\\.([0-9]+))(?:[eE]([+-]?[0-9]+))?$"));
     const auto m = grammar.match(text);
     if (!m.hasMatch())
-        invalid(QStringLiteral("请输入有效的十进制数"));
+        throwValidation(QStringLiteral("请输入有效的十进制数"));
     const QString integerPart = m.captured(2).isEmpty() ? QStringLiteral("0") : m.captured(2);
     const QString fraction = m.capturedLength(4) > 0 ? m.captured(4) : m.captured(3);
     BigInt units = bigIntFromDigits((integerPart + fraction).toStdString());
@@ -63,14 +47,14 @@ DecimalValue parseDecimalOrScientific(const QString& text)
     if (m.capturedLength(5) > 0) {
         exponent = *parseBigInt(m.captured(5));
         if (!fitsStorageMinor(exponent))
-            invalid(QStringLiteral("数值超出精度范围"));
+            throwValidation(QStringLiteral("数值超出精度范围"));
     }
     const BigInt scale = BigInt(fraction.size()) - exponent;
     if (units.is_zero())
         return DecimalValue(0, scale.sign() < 0 ? 0 : (scale > 30 ? 30 : scale.convert_to<int>()));
     if (scale.sign() < 0) {
         if (-scale > 30)
-            invalid(QStringLiteral("数值超出精度范围"));
+            throwValidation(QStringLiteral("数值超出精度范围"));
         return DecimalValue(units * powerOfTen((-scale).convert_to<int>()), 0);
     }
     if (scale > 30) {
@@ -79,16 +63,16 @@ DecimalValue parseDecimalOrScientific(const QString& text)
         const qsizetype digits = integerPart.size() + fraction.size();
         if (drop > BigInt(digits))
             return DecimalValue(0, 30);
-        return DecimalValue(divideRounded(units, tenTo(drop), RoundingMode::halfUp), 30);
+        return DecimalValue(divideRounded(units, tenToPower(drop), RoundingMode::halfUp), 30);
     }
     return DecimalValue(units, scale.convert_to<int>());
 }
 
 BigInt minorField(const Json& obj, const char* key, const char* olderKey)
 {
-    const Json* value = present(obj, key);
+    const Json* value = jsontext::presentMember(obj, key);
     if (!value) {
-        const Json* older = present(obj, olderKey);
+        const Json* older = jsontext::presentMember(obj, olderKey);
         if (!older)
             return 0;
         return parseFlexibleDecimal(*older).unitsAt(2, RoundingMode::halfUp);
@@ -107,29 +91,29 @@ BigInt minorField(const Json& obj, const char* key, const char* olderKey)
     }
     if (value->is_number_float())
         return parseFlexibleDecimal(*value).unitsAt(0, RoundingMode::halfUp);
-    corrupt();
+    corruptDeposit();
 }
 
 qint64 intField(const Json& obj, const char* key, qint64 fallback)
 {
-    const Json* value = present(obj, key);
+    const Json* value = jsontext::presentMember(obj, key);
     if (!value)
         return fallback;
     if (value->is_number_integer()) {
         if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
-            corrupt();
+            corruptDeposit();
         return value->get<qint64>();
     }
     if (value->is_string()) {
         if (auto v = int64OfText(jsontext::stringOf(*value).trimmed()))
             return *v;
     }
-    corrupt();
+    corruptDeposit();
 }
 
 bool boolField(const Json& obj, const char* key)
 {
-    const Json* value = present(obj, key);
+    const Json* value = jsontext::presentMember(obj, key);
     if (!value)
         return false;
     if (value->is_boolean())
@@ -143,21 +127,21 @@ bool boolField(const Json& obj, const char* key)
         if (t == QLatin1String("false") || t == QLatin1String("0"))
             return false;
     }
-    corrupt();
+    corruptDeposit();
 }
 
 QString stringField(const Json& obj, const char* key)
 {
-    const Json* value = present(obj, key);
-    return value ? textForm(*value) : QString();
+    const Json* value = jsontext::presentMember(obj, key);
+    return value ? jsontext::textForm(*value) : QString();
 }
 
 std::optional<QString> nullableId(const Json& obj, const char* key)
 {
-    const Json* value = present(obj, key);
+    const Json* value = jsontext::presentMember(obj, key);
     if (!value)
         return std::nullopt;
-    const QString id = textForm(*value).trimmed();
+    const QString id = jsontext::textForm(*value).trimmed();
     if (id.isEmpty())
         return std::nullopt;
     return id;
@@ -192,12 +176,12 @@ BigInt FixedDepositItem::resolvedAssetMoneyMinor() const
 FixedDepositItem FixedDepositItem::fromJson(const Json& value)
 {
     if (!value.is_object())
-        corrupt();
+        corruptDeposit();
     FixedDepositItem item;
     item.moneyMinor = minorField(value, "money_minor", "money");
     item.fromAssetId = intField(value, "from_asset_id", -1);
     item.updateAssetBalance = boolField(value, "update_asset_balance");
-    if (const Json* rate = present(value, "annual_rate"))
+    if (const Json* rate = jsontext::presentMember(value, "annual_rate"))
         item.annualRate = parseFlexibleDecimal(*rate);
     item.periodUnit = intField(value, "period_unit", 2);
     item.periodCount = intField(value, "period_count", 1);
@@ -261,7 +245,7 @@ QList<FixedDepositItem> decodeFixedDepositList(const std::optional<QString>& tex
         return {};
     const auto decoded = jsontext::tryParse(*text);
     if (!decoded || !decoded->is_array())
-        corrupt();
+        corruptDeposit();
     QList<FixedDepositItem> items;
     for (const auto& element : *decoded)
         items << FixedDepositItem::fromJson(element);
@@ -290,14 +274,14 @@ DecimalValue parseFlexibleDecimal(const Json& value)
         return parseFlexibleDecimal(jsontext::stringOf(value));
     if (value.is_number_float())
         return parseDecimalOrScientific(jsontext::dump(value));
-    corrupt();
+    corruptDeposit();
 }
 
 DecimalValue parseFlexibleDecimal(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        invalid(QStringLiteral("请输入有效数值"));
+        throwValidation(QStringLiteral("请输入有效数值"));
     return parseDecimalOrScientific(trimmed);
 }
 
@@ -323,10 +307,10 @@ DecimalValue percentToAnnualRate(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
-        invalid(QStringLiteral("请输入年化利率"));
+        throwValidation(QStringLiteral("请输入年化利率"));
     const DecimalValue percent = parseDecimalOrScientific(trimmed);
     if (percent.sign() < 0)
-        invalid(QStringLiteral("年化利率不能为负数"));
+        throwValidation(QStringLiteral("年化利率不能为负数"));
     if (percent.scale() + 2 > 30)
         return DecimalValue(divideRounded(percent.units(), powerOfTen(percent.scale() - 28), RoundingMode::halfUp), 30);
     return DecimalValue(percent.units(), percent.scale() + 2);
@@ -418,10 +402,10 @@ BigInt strictConvertMinor(const BigInt& amount, const std::optional<QString>& fr
     if (f == t)
         return amount;
     if (!hasValidRate(rates, f, t))
-        invalid(QStringLiteral("缺少 ") + f + u'/' + t + QStringLiteral(" 有效汇率，请先维护币种汇率"));
+        throwValidation(QStringLiteral("缺少 ") + f + u'/' + t + QStringLiteral(" 有效汇率，请先维护币种汇率"));
     const BigInt converted = rates.convert(amount, f, t);
     if (amount.sign() > 0 && converted.sign() <= 0)
-        invalid(QStringLiteral("跨币种折算后入账金额过小（0.00），请调整金额或汇率"));
+        throwValidation(QStringLiteral("跨币种折算后入账金额过小（0.00），请调整金额或汇率"));
     return converted;
 }
 

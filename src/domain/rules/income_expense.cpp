@@ -1,4 +1,5 @@
 #include "domain/rules/income_expense.h"
+#include "core/json_text.h"
 
 #include "domain/ledger/record_types.h"
 
@@ -24,16 +25,6 @@ bool matches(const QString& code, const QString& targetKey)
 {
     const QString c = matchKey(code);
     return !c.isEmpty() && c == targetKey;
-}
-
-bool isNonBlank(const std::optional<QString>& text)
-{
-    return text && !text->trimmed().isEmpty();
-}
-
-BigInt absOf(const BigInt& v)
-{
-    return v.sign() < 0 ? BigInt(-v) : v;
 }
 
 BigInt amountInKey(const LedgerEntry& entry, const QString& key)
@@ -129,7 +120,7 @@ void IncomeExpenseAccumulator::add(const LedgerEntry& e)
                 other -= n;
             ++ownCount;
         } else {
-            if (refunds && isNonBlank(refunds->originId))
+            if (refunds && !jsontext::isBlank(refunds->originId))
                 return;
             own += a;
             ++ownCount;

@@ -1,4 +1,5 @@
 #include "domain/rules/installment_rules.h"
+#include "domain/rules/local_date.h"
 
 #include "core/failure.h"
 #include "domain/ledger/asset_extra.h"
@@ -23,23 +24,12 @@ const QString kExtraCorrupt = QStringLiteral("分期附加信息格式损坏");
 const QString kCreditedCorrupt = QStringLiteral("分期已入账期次格式损坏");
 
 [[noreturn]] void extraCorrupt() { throw Failure(FailureCode::corruptData, kExtraCorrupt); }
-[[noreturn]] void invalid(const QString& message) { throw Failure(FailureCode::validation, message); }
 
 void checkPeriods(qint64 periods)
 {
     if (periods < 1)
-        invalid(QStringLiteral("分期期数须大于 0"));
+        throwValidation(QStringLiteral("分期期数须大于 0"));
 }
-
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
-QDate localDateOf(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date(); }
 
 // An integer JSON value that fits 64 bits.
 std::optional<qint64> jsonInt64(const Json& v)
@@ -88,7 +78,7 @@ InstallmentAllocation plainSplit(InstallmentRounding calWay, qint64 periods, Rem
 QDate installmentPeriodLocalDate(const QDate& anchor, qint64 period)
 {
     if (period < 1)
-        invalid(QStringLiteral("期号须从第 1 期开始"));
+        throwValidation(QStringLiteral("期号须从第 1 期开始"));
     const qint64 k = qint64(anchor.year()) * 12 + (anchor.month() - 1) + (period - 1);
     const int year = int(floorDiv(k, 12));
     const int month = int(k - qint64(year) * 12) + 1;
@@ -570,31 +560,31 @@ void validateInstallmentInput(const QString& name, const Money& principal, qint6
 {
     const qsizetype nameLength = name.trimmed().size();
     if (nameLength == 0 || nameLength > 50)
-        invalid(QStringLiteral("分期名称须为 1–50 字"));
+        throwValidation(QStringLiteral("分期名称须为 1–50 字"));
     const BigInt principalMinor = principal.storageMinor();
     if (principalMinor.sign() <= 0)
-        invalid(QStringLiteral("分期总本金须大于 0"));
+        throwValidation(QStringLiteral("分期总本金须大于 0"));
     if (periods < 1 || periods > 360)
-        invalid(QStringLiteral("分期期数须在 1–360 期之间"));
+        throwValidation(QStringLiteral("分期期数须在 1–360 期之间"));
     const BigInt chargeMinor = charge.storageMinor();
     if (chargeMinor.sign() < 0)
-        invalid(QStringLiteral("分期手续费不能为负数"));
+        throwValidation(QStringLiteral("分期手续费不能为负数"));
     if (chargeWay != FeeCharging::firstPeriod && chargeWay != FeeCharging::spread
         && chargeWay != FeeCharging::lastPeriod)
-        invalid(QStringLiteral("手续费收取方式无效"));
+        throwValidation(QStringLiteral("手续费收取方式无效"));
     if (calWay != InstallmentRounding::floorMinor && calWay != InstallmentRounding::halfUpWhole
         && calWay != InstallmentRounding::halfUpMinor && calWay != InstallmentRounding::floorWhole)
-        invalid(QStringLiteral("每期取舍方式无效"));
+        throwValidation(QStringLiteral("每期取舍方式无效"));
     if (remainderIn != RemainderPeriod::first && remainderIn != RemainderPeriod::last)
-        invalid(QStringLiteral("余数归属方式无效"));
+        throwValidation(QStringLiteral("余数归属方式无效"));
     if (assetId <= 0)
-        invalid(QStringLiteral("请选择扣款账户"));
+        throwValidation(QStringLiteral("请选择扣款账户"));
     // Rounding the base up can leave the period that takes the remainder
     // below zero; such a plan would post a negative expense or fee.
     if (allocationWouldGoNegative(calWay, periods, remainderIn, principalMinor))
-        invalid(QStringLiteral("按所选取舍方式分摊后，有一期本金会成为负数，请调整期数或每期取舍方式"));
+        throwValidation(QStringLiteral("按所选取舍方式分摊后，有一期本金会成为负数，请调整期数或每期取舍方式"));
     if (chargeWay == FeeCharging::spread && chargeMinor.sign() > 0 && allocationWouldGoNegative(calWay, periods, remainderIn, chargeMinor))
-        invalid(QStringLiteral("按所选取舍方式分摊后，有一期手续费会成为负数，请调整期数、收取方式或每期取舍方式"));
+        throwValidation(QStringLiteral("按所选取舍方式分摊后，有一期手续费会成为负数，请调整期数、收取方式或每期取舍方式"));
 }
 
 Json InstallmentDraft::payload() const

@@ -14,15 +14,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-[[noreturn]] void corrupt() { throw Failure(FailureCode::corruptData, kLoanInfoCorrupt); }
-
-const Json* present(const Json& obj, const char* key)
-{
-    auto it = obj.find(key);
-    if (it == obj.end() || it->is_null())
-        return nullptr;
-    return &*it;
-}
+[[noreturn]] void corruptLoanInfo() { throw Failure(FailureCode::corruptData, kLoanInfoCorrupt); }
 
 const QRegularExpression& wholeNumber()
 {
@@ -32,12 +24,12 @@ const QRegularExpression& wholeNumber()
 
 std::optional<qint64> parseIntField(const Json& obj, const char* key)
 {
-    const Json* value = present(obj, key);
+    const Json* value = jsontext::presentMember(obj, key);
     if (!value)
         return std::nullopt;
     if (value->is_number_integer()) {
         if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
-            corrupt();
+            corruptLoanInfo();
         return value->get<qint64>();
     }
     if (value->is_string()) {
@@ -49,12 +41,12 @@ std::optional<qint64> parseIntField(const Json& obj, const char* key)
                 return v;
         }
     }
-    corrupt();
+    corruptLoanInfo();
 }
 
 std::optional<BigInt> parseMinorField(const Json& obj, const char* key)
 {
-    const Json* value = present(obj, key);
+    const Json* value = jsontext::presentMember(obj, key);
     if (!value)
         return std::nullopt;
     if (value->is_number_unsigned())
@@ -62,7 +54,7 @@ std::optional<BigInt> parseMinorField(const Json& obj, const char* key)
     if (value->is_number_integer())
         return BigInt(value->get<qint64>());
     if (!value->is_string())
-        corrupt();
+        corruptLoanInfo();
     const QString text = jsontext::stringOf(*value).trimmed();
     if (text.isEmpty())
         return std::nullopt;
@@ -80,13 +72,13 @@ QString loanCurrency(const std::optional<QString>& currency) { return normalizeC
 LoanCurrencyPosition LoanCurrencyPosition::fromJson(const Json& value)
 {
     if (!value.is_object())
-        corrupt();
-    const Json* cc = present(value, "cc");
+        corruptLoanInfo();
+    const Json* cc = jsontext::presentMember(value, "cc");
     if (!cc || !cc->is_string())
-        corrupt();
+        corruptLoanInfo();
     const auto code = normalizeCurrency(jsontext::stringOf(*cc));
     if (!code)
-        corrupt();
+        corruptLoanInfo();
     LoanCurrencyPosition p;
     p.currencyCode = *code;
     p.principalBalanceMinor = parseMinorField(value, "pb").value_or(BigInt(0));
@@ -110,17 +102,17 @@ LoanInfo LoanInfo::parse(const std::optional<QString>& text)
         return info;
     const auto decoded = jsontext::tryParse(*text);
     if (!decoded || !decoded->is_object())
-        corrupt();
+        corruptLoanInfo();
     const Json& obj = *decoded;
-    if (const Json* cp = present(obj, "cp")) {
+    if (const Json* cp = jsontext::presentMember(obj, "cp")) {
         if (!cp->is_array())
-            corrupt();
+            corruptLoanInfo();
         for (const auto& element : *cp)
             info.currencyPositions << LoanCurrencyPosition::fromJson(element);
     }
-    if (const Json* scc = present(obj, "scc")) {
+    if (const Json* scc = jsontext::presentMember(obj, "scc")) {
         if (!scc->is_string())
-            corrupt();
+            corruptLoanInfo();
         info.settledCurrencyCode = normalizeCurrency(jsontext::stringOf(*scc));
     }
     info.schemaVersion = parseIntField(obj, "sv").value_or(1);
@@ -130,9 +122,9 @@ LoanInfo LoanInfo::parse(const std::optional<QString>& text)
     info.positionsUpdatedAtMs = parseIntField(obj, "pua");
     info.totalDebtMoneyMinor = parseMinorField(obj, "totalDebtMoney").value_or(BigInt(0));
     info.settledSnapshotMinor = parseMinorField(obj, "sb");
-    if (const Json* s = present(obj, "s")) {
+    if (const Json* s = jsontext::presentMember(obj, "s")) {
         if (!s->is_boolean())
-            corrupt();
+            corruptLoanInfo();
         info.manualSettled = s->get<bool>();
     }
     info.preservedRaw = obj;

@@ -11,14 +11,6 @@ namespace {
 
 constexpr qint64 kMaxEpochMs = 8'640'000'000'000'000LL;
 
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 // The date (year, month, day) with an overflowing month or day carried into
 // the neighbouring months and years, as a proleptic Gregorian calendar does.
 QDate normalisedDate(qint64 year, qint64 month, qint64 day)
@@ -41,6 +33,11 @@ void checkEpochRange(qint64 ms)
 }
 
 } // namespace
+
+QDate localDateOf(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+}
 
 LocalCalendarDate LocalCalendarDate::fromDateTime(const QDateTime& dateTime)
 {

@@ -8,6 +8,9 @@
 
 namespace zm {
 
+// The local (device zone) calendar date of the instant `ms`.
+QDate localDateOf(qint64 ms);
+
 // The calendar date of savings plans: year, month (1-12), day. Construction
 // stores the three numbers unchecked; every operation below yields a
 // normalised date. Not to be mixed with the periodic rules' own date type.

@@ -21,8 +21,6 @@ constexpr int kMaxEndpointLength = 512;
 constexpr int kMaxSourceLength = 200;
 constexpr qint64 kHourMs = 3600000;
 
-Failure invalid(const QString& message) { return Failure(FailureCode::validation, message); }
-
 const QRegularExpression& currencyCodePattern()
 {
     static const QRegularExpression re(QStringLiteral("^[A-Z]{3,8}$"));
@@ -50,12 +48,12 @@ QString validateCustomRateEndpointUrl(const QString& url)
     if (trimmed.isEmpty())
         return QString();
     if (trimmed.size() > kMaxEndpointLength)
-        throw invalid(QStringLiteral("自定义汇率源地址长度不能超过 512 字符"));
+        throw validationFailure(QStringLiteral("自定义汇率源地址长度不能超过 512 字符"));
     const QUrl parsed(trimmed, QUrl::StrictMode);
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || parsed.host().trimmed().isEmpty()
         || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        throw invalid(QStringLiteral("自定义汇率源须为有效的 https:// 或 http:// 地址"));
+        throw validationFailure(QStringLiteral("自定义汇率源须为有效的 https:// 或 http:// 地址"));
     return trimmed;
 }
 
@@ -131,13 +129,13 @@ QString OnlineRateSettings::encode() const { return jsontext::dump(toJson()); }
 OnlineRateSettings OnlineRateSettings::validated() const
 {
     if (m_syncIntervalHours < 1 || m_syncIntervalHours > 8760)
-        throw invalid(QStringLiteral("自动同步间隔须在 1–8760 小时之间"));
+        throw validationFailure(QStringLiteral("自动同步间隔须在 1–8760 小时之间"));
     if (m_lastSyncedAtMs < 0)
-        throw invalid(QStringLiteral("最近同步时间戳无效"));
+        throw validationFailure(QStringLiteral("最近同步时间戳无效"));
     const QString url = validateCustomRateEndpointUrl(m_customEndpointUrl);
     const QString source = m_lastSyncSource.trimmed();
     if (source.size() > kMaxSourceLength)
-        throw invalid(QStringLiteral("汇率来源标识过长"));
+        throw validationFailure(QStringLiteral("汇率来源标识过长"));
     return OnlineRateSettings(m_enabled, m_autoSyncOnLaunch, m_syncIntervalHours, url, m_lastSyncedAtMs, source);
 }
 
@@ -173,36 +171,36 @@ DecimalValue parsePositiveOnlineDecimal(const Json& value)
     } else if (value.is_number_float()) {
         const double d = value.get<double>();
         if (std::isnan(d) || std::isinf(d))
-            throw invalid(QStringLiteral("汇率值不能为 NaN 或无穷大"));
+            throw validationFailure(QStringLiteral("汇率值不能为 NaN 或无穷大"));
         text = jsontext::dump(value); // shortest round-trip form
     } else if (value.is_number_integer()) {
         text = jsontext::dump(value);
     } else {
-        throw invalid(QStringLiteral("汇率值须为正十进制数"));
+        throw validationFailure(QStringLiteral("汇率值须为正十进制数"));
     }
     text = text.trimmed();
     if (text.isEmpty())
-        throw invalid(QStringLiteral("汇率值不能为空"));
+        throw validationFailure(QStringLiteral("汇率值不能为空"));
     static const QStringList kNotFinite{QStringLiteral("nan"),  QStringLiteral("infinity"), QStringLiteral("+infinity"),
                                         QStringLiteral("-infinity"), QStringLiteral("inf"), QStringLiteral("+inf"),
                                         QStringLiteral("-inf")};
     if (kNotFinite.contains(text.toLower()))
-        throw invalid(QStringLiteral("汇率值不能为 NaN 或无穷大"));
+        throw validationFailure(QStringLiteral("汇率值不能为 NaN 或无穷大"));
 
     static const QRegularExpression plain(QStringLiteral("^[0-9]+(?:\\.[0-9]{1,30})?$"));
     if (plain.match(text).hasMatch()) {
         const DecimalValue d = DecimalValue::parse(text);
         if (d.sign() <= 0)
-            throw invalid(QStringLiteral("汇率须为正数"));
+            throw validationFailure(QStringLiteral("汇率须为正数"));
         return d;
     }
     static const QRegularExpression scientific(
         QStringLiteral("^([+-]?)([0-9]+)(?:\\.([0-9]+))?(?:[eE]([+-]?[0-9]{1,4}))?$"));
     const QRegularExpressionMatch m = scientific.match(text);
     if (!m.hasMatch())
-        throw invalid(QStringLiteral("汇率格式无效"));
+        throw validationFailure(QStringLiteral("汇率格式无效"));
     if (m.captured(1) == QLatin1String("-"))
-        throw invalid(QStringLiteral("汇率须为正数"));
+        throw validationFailure(QStringLiteral("汇率须为正数"));
     const QString fraction = m.captured(3);
     const int exponent = m.captured(4).isEmpty() ? 0 : m.captured(4).toInt();
     QString digits = m.captured(2) + fraction;
@@ -211,12 +209,12 @@ DecimalValue parsePositiveOnlineDecimal(const Json& value)
         ++firstNonZero;
     digits = digits.mid(firstNonZero);
     if (digits.isEmpty())
-        throw invalid(QStringLiteral("汇率须为正数"));
+        throw validationFailure(QStringLiteral("汇率须为正数"));
     const qint64 magnitude = qint64(digits.size()) + exponent - qint64(fraction.size()) - 1;
     if (magnitude > 12)
-        throw invalid(QStringLiteral("汇率超出合理上限"));
+        throw validationFailure(QStringLiteral("汇率超出合理上限"));
     if (magnitude < -18)
-        throw invalid(QStringLiteral("汇率过小，超出精度下限"));
+        throw validationFailure(QStringLiteral("汇率过小，超出精度下限"));
     const qint64 scale = qint64(fraction.size()) - exponent;
     const BigInt units = digitsValue(digits);
     if (scale <= 0)
@@ -224,7 +222,7 @@ DecimalValue parsePositiveOnlineDecimal(const Json& value)
     if (scale > 30) {
         const BigInt rounded = divideRounded(units, tenTo(int(scale - 18)), RoundingMode::halfUp);
         if (rounded <= 0)
-            throw invalid(QStringLiteral("汇率过小，超出精度下限"));
+            throw validationFailure(QStringLiteral("汇率过小，超出精度下限"));
         return DecimalValue(rounded, 18);
     }
     return DecimalValue(units, int(scale));
@@ -235,7 +233,7 @@ QString convertOnlineQuoteToRateToAnchor(const Json& value, const std::optional<
     const DecimalValue quote = parsePositiveOnlineDecimal(value);
     const DecimalValue amount = perBaseAmount.value_or(DecimalValue(1, 0));
     if (amount.sign() <= 0)
-        throw invalid(QStringLiteral("基准金额须为正数"));
+        throw validationFailure(QStringLiteral("基准金额须为正数"));
     BigInt units;
     if (amount.units() == 1 && amount.scale() == 0)
         units = quote.unitsAt(12, RoundingMode::halfUp);
@@ -243,9 +241,9 @@ QString convertOnlineQuoteToRateToAnchor(const Json& value, const std::optional<
         units = divideRounded(quote.units() * tenTo(amount.scale() + 12), amount.units() * tenTo(quote.scale()),
                               RoundingMode::halfUp);
     if (units <= 0)
-        throw invalid(QStringLiteral("汇率过小，四舍五入后为 0"));
+        throw validationFailure(QStringLiteral("汇率过小，四舍五入后为 0"));
     if (units > BigInt(kMaxOnlineRateToAnchorUnits) * tenTo(12))
-        throw invalid(QStringLiteral("汇率超出合理上限"));
+        throw validationFailure(QStringLiteral("汇率超出合理上限"));
     return formatRateDecimal(units, 12);
 }
 
@@ -264,7 +262,7 @@ void verifyOptionalBaseCode(const Json& object, const QString& base)
         if (named.isEmpty())
             continue;
         if (named != base)
-            throw invalid(QStringLiteral("汇率源基准币种不匹配：期望 %1，实际为 %2").arg(base, named));
+            throw validationFailure(QStringLiteral("汇率源基准币种不匹配：期望 %1，实际为 %2").arg(base, named));
     }
 }
 
@@ -308,19 +306,19 @@ ParsedOnlineRates parseOnlineRatesPayload(const QString& text, const QString& ba
 {
     const QString baseCode = normalizeCurrency(base).value_or(QString());
     if (!currencyCodePattern().match(baseCode).hasMatch())
-        throw invalid(QStringLiteral("目标本位币代码无效"));
+        throw validationFailure(QStringLiteral("目标本位币代码无效"));
     if (text.trimmed().isEmpty())
-        throw invalid(QStringLiteral("汇率响应内容为空"));
+        throw validationFailure(QStringLiteral("汇率响应内容为空"));
     const std::optional<Json> root = jsontext::tryParse(text);
     if (!root)
-        throw invalid(QStringLiteral("汇率响应不是合法的 JSON"));
+        throw validationFailure(QStringLiteral("汇率响应不是合法的 JSON"));
     if (!root->is_object())
-        throw invalid(QStringLiteral("汇率响应须为 JSON 对象"));
+        throw validationFailure(QStringLiteral("汇率响应须为 JSON 对象"));
     if (auto it = root->find("result"); it != root->end() && it->is_string()
         && jsontext::stringOf(*it).trimmed().toLower() == QLatin1String("error"))
-        throw invalid(QStringLiteral("汇率源返回错误状态"));
+        throw validationFailure(QStringLiteral("汇率源返回错误状态"));
     if (auto it = root->find("success"); it != root->end() && it->is_boolean() && !it->get<bool>())
-        throw invalid(QStringLiteral("汇率源返回失败状态"));
+        throw validationFailure(QStringLiteral("汇率源返回失败状态"));
     verifyOptionalBaseCode(*root, baseCode);
 
     std::optional<DecimalValue> amount;
@@ -345,7 +343,7 @@ ParsedOnlineRates parseOnlineRatesPayload(const QString& text, const QString& ba
         }
     }
     if (out.rates.isEmpty())
-        throw invalid(QStringLiteral("未从响应中解析到任何有效外币汇率"));
+        throw validationFailure(QStringLiteral("未从响应中解析到任何有效外币汇率"));
     return out;
 }
 

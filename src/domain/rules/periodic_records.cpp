@@ -52,14 +52,6 @@ std::optional<qint64> parseIntToken(const QString& text)
     return negative ? -value : value;
 }
 
-qint64 floorDiv(qint64 a, qint64 b)
-{
-    qint64 q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0)))
-        --q;
-    return q;
-}
-
 // Epoch ms of the local wall-clock time on a date; a time inside a skipped
 // hour is moved forward by the gap, as the local clock would read it.
 qint64 localWallClockMs(QDate date, QTime time)

@@ -70,11 +70,6 @@ BigInt bigFrom128(i128 v)
     return negative ? BigInt(-r) : r;
 }
 
-BigInt absOf(const BigInt& v)
-{
-    return v.sign() < 0 ? BigInt(-v) : v;
-}
-
 } // namespace
 
 const BigInt& maxStrictBillAmountMinor()

@@ -1,4 +1,5 @@
 #include "domain/rules/receipt_rules.h"
+#include "domain/rules/rate_table.h"
 
 #include "core/failure.h"
 #include "core/money.h"
@@ -10,13 +11,10 @@ namespace zm {
 
 namespace {
 
-const QString kCny = QStringLiteral("CNY");
 
-BigInt absOf(const BigInt& v) { return v < 0 ? BigInt(-v) : v; }
-QString dec(const BigInt& v) { return minorDecimalText(v); }
 QString code(const QString& c) { return c.trimmed().toUpper(); }
 // "<code> <amount>"; a code outside the money rule is printed as stored.
-QString withCode(const QString& c, const BigInt& v) { return c + QLatin1Char(' ') + dec(v); }
+QString withCode(const QString& c, const BigInt& v) { return c + QLatin1Char(' ') + minorDecimalText(v); }
 
 // The side data the ticket reads, each read on its own so that one damaged
 // part leaves only its own lines out.
@@ -127,7 +125,7 @@ void transferLines(const AmountContext& c, std::vector<ReceiptLineItem>& lines)
         t = code(*c.snapshot->ac);
     const BigInt arrived = (c.snapshot && c.snapshot->am) ? *c.snapshot->am : BigInt(absOf(in.money) + c.d);
     if (c.d > 0)
-        lines.push_back({ QStringLiteral("应付 / 优惠"), dec(absOf(in.money) + c.d) + QStringLiteral(" / -") + dec(c.d) });
+        lines.push_back({ QStringLiteral("应付 / 优惠"), minorDecimalText(absOf(in.money) + c.d) + QStringLiteral(" / -") + minorDecimalText(c.d) });
     if (t == c.r) {
         if (c.d > 0 || in.money == 0)
             lines.push_back({ QStringLiteral("实际到账"), withCode(t, absOf(arrived)) });
@@ -147,7 +145,7 @@ void loanLines(const AmountContext& c, std::vector<ReceiptLineItem>& lines)
 {
     const ReceiptInputs& in = c.in;
     if (c.d > 0)
-        lines.push_back({ QStringLiteral("应付 / 优惠"), dec(absOf(in.money) + c.d) + QStringLiteral(" / -") + dec(c.d) });
+        lines.push_back({ QStringLiteral("应付 / 优惠"), minorDecimalText(absOf(in.money) + c.d) + QStringLiteral(" / -") + minorDecimalText(c.d) });
     if (c.foreign) {
         const bool repaying = in.type == RecordType::repayment || in.type == RecordType::collection;
         lines.push_back({ repaying ? QStringLiteral("冲抵本金") : QStringLiteral("借贷本金"), withCode(c.sc, absOf(c.snapshot->sm)) });
@@ -164,7 +162,7 @@ void otherLines(const AmountContext& c, std::vector<ReceiptLineItem>& lines)
                 withCode(c.sc, absOf(c.snapshot->sm)) + QStringLiteral(" / -") + withCode(c.sc, c.d) });
         } else {
             const BigInt shown = c.foreign ? *c.snapshot->dam : c.d;
-            lines.push_back({ QStringLiteral("原价 / 优惠"), dec(absOf(in.money) + shown) + QStringLiteral(" / -") + dec(shown) });
+            lines.push_back({ QStringLiteral("原价 / 优惠"), minorDecimalText(absOf(in.money) + shown) + QStringLiteral(" / -") + minorDecimalText(shown) });
         }
     }
     if (c.foreign)
@@ -224,7 +222,7 @@ ReceiptViewModel buildReceiptViewModel(const ReceiptInputs& in)
     ReceiptViewModel vm;
     AmountContext c { in, code(in.currency), BigInt(0), readSnapshot(in.extra), QString(), false };
     if (c.r.isEmpty())
-        c.r = kCny;
+        c.r = kAnchorCurrency;
     if (in.discount && *in.discount > 0)
         c.d = *in.discount;
     if (c.snapshot) {
@@ -233,7 +231,7 @@ ReceiptViewModel buildReceiptViewModel(const ReceiptInputs& in)
     }
 
     vm.title = receiptTitle(in);
-    vm.amountText = amountSign(in) + dec(absOf(in.money));
+    vm.amountText = amountSign(in) + minorDecimalText(absOf(in.money));
     vm.currencyCode = c.r;
 
     const QString book = in.bookName.trimmed();

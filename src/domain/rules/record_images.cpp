@@ -13,8 +13,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-[[noreturn]] void invalid(const QString& message) { throw Failure(FailureCode::validation, message); }
-
 const QString kLocationCorrupt = QStringLiteral("账单位置信息格式损坏");
 
 [[noreturn]] void locationCorrupt() { throw Failure(FailureCode::corruptData, kLocationCorrupt); }
@@ -32,7 +30,7 @@ QStringList validatedDistinct(const QStringList& raw)
         names << valid;
     }
     if (names.size() > kMaxRecordImages)
-        invalid(QStringLiteral("单笔账单最多添加 9 张图片"));
+        throwValidation(QStringLiteral("单笔账单最多添加 9 张图片"));
     return names;
 }
 
@@ -84,12 +82,12 @@ std::optional<double> readCoordinate(const Json& obj, std::initializer_list<cons
         bool ok = false;
         number = text.toDouble(&ok);
         if (!ok)
-            invalid(label + QStringLiteral("格式无效"));
+            throwValidation(label + QStringLiteral("格式无效"));
     } else {
         locationCorrupt();
     }
     if (!std::isfinite(number) || number < -bound || number > bound) {
-        invalid(label + QStringLiteral("超出有效范围（") + QString::number(-bound, 'f', 1) + QStringLiteral("..")
+        throwValidation(label + QStringLiteral("超出有效范围（") + QString::number(-bound, 'f', 1) + QStringLiteral("..")
                 + QString::number(bound, 'f', 1) + QStringLiteral("）"));
     }
     return number;
@@ -101,17 +99,17 @@ QString validateAttachmentFileName(const QString& name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
-        invalid(QStringLiteral("图片附件文件名不能为空"));
+        throwValidation(QStringLiteral("图片附件文件名不能为空"));
     if (trimmed.size() > kMaxAttachmentFileNameLength)
-        invalid(QStringLiteral("图片附件文件名过长"));
+        throwValidation(QStringLiteral("图片附件文件名过长"));
     if (trimmed.contains(u'/') || trimmed.contains(u'\\') || trimmed.contains(QStringLiteral("..")) || trimmed.contains(u':')
         || trimmed.startsWith(u'.'))
-        invalid(QStringLiteral("非法的图片附件路径：") + trimmed);
+        throwValidation(QStringLiteral("非法的图片附件路径：") + trimmed);
     if (trimmed.endsWith(QStringLiteral(".tmp"), Qt::CaseInsensitive))
-        invalid(QStringLiteral("临时文件不能作为正式图片附件：") + trimmed);
+        throwValidation(QStringLiteral("临时文件不能作为正式图片附件：") + trimmed);
     for (QChar c : trimmed) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            invalid(QStringLiteral("图片附件文件名包含非法控制字符"));
+            throwValidation(QStringLiteral("图片附件文件名包含非法控制字符"));
     }
     return trimmed;
 }
@@ -127,9 +125,9 @@ QStringList parseRecordImages(const std::optional<QString>& text)
     if (trimmed.startsWith(u'[')) {
         const auto decoded = jsontext::tryParse(trimmed);
         if (!decoded)
-            invalid(QStringLiteral("账单图片字段 JSON 格式损坏"));
+            throwValidation(QStringLiteral("账单图片字段 JSON 格式损坏"));
         if (!decoded->is_array())
-            invalid(QStringLiteral("账单图片字段必须为列表"));
+            throwValidation(QStringLiteral("账单图片字段必须为列表"));
         for (const auto& element : *decoded) {
             if (element.is_null())
                 continue;
@@ -140,10 +138,10 @@ QStringList parseRecordImages(const std::optional<QString>& text)
             } else if (element.is_object()) {
                 const Json* chosen = firstPresent(element, {"fname", "fileName", "name"});
                 if (!chosen || !chosen->is_string() || jsontext::stringOf(*chosen).trimmed().isEmpty())
-                    invalid(QStringLiteral("账单图片对象缺少有效文件名"));
+                    throwValidation(QStringLiteral("账单图片对象缺少有效文件名"));
                 raw << jsontext::stringOf(*chosen).trimmed();
             } else {
-                invalid(QStringLiteral("账单图片条目类型无效"));
+                throwValidation(QStringLiteral("账单图片条目类型无效"));
             }
         }
     } else {
@@ -189,13 +187,13 @@ BillLocationInfo::BillLocationInfo(const QString& name, const QString& simpleNam
     : m_name(name.trimmed()), m_simpleName(simpleName.trimmed()), m_latitude(latitude), m_longitude(longitude)
 {
     if (m_name.size() > 200 || m_simpleName.size() > 100)
-        invalid(QStringLiteral("地点名称过长"));
+        throwValidation(QStringLiteral("地点名称过长"));
     if (m_latitude.has_value() != m_longitude.has_value())
-        invalid(QStringLiteral("经纬度必须同时填写或同时留空"));
+        throwValidation(QStringLiteral("经纬度必须同时填写或同时留空"));
     if (m_latitude && (!std::isfinite(*m_latitude) || *m_latitude < -90 || *m_latitude > 90))
-        invalid(QStringLiteral("纬度须在 -90 到 90 之间"));
+        throwValidation(QStringLiteral("纬度须在 -90 到 90 之间"));
     if (m_longitude && (!std::isfinite(*m_longitude) || *m_longitude < -180 || *m_longitude > 180))
-        invalid(QStringLiteral("经度须在 -180 到 180 之间"));
+        throwValidation(QStringLiteral("经度须在 -180 到 180 之间"));
 }
 
 std::optional<BillLocationInfo> BillLocationInfo::fromJson(const Json& value)

@@ -12,14 +12,10 @@ namespace zm {
 
 namespace {
 
-const QString kCny = QStringLiteral("CNY");
 const QString kJoin = QStringLiteral(" · ");
 
-BigInt absOf(const BigInt& v) { return v < 0 ? BigInt(-v) : v; }
-QString dec(const BigInt& v) { return minorDecimalText(v); }
-
 // Empty for CNY, else the code and a blank.
-QString prefixOf(const QString& code) { return code == kCny ? QString() : code + QLatin1Char(' '); }
+QString prefixOf(const QString& code) { return code == kAnchorCurrency ? QString() : code + QLatin1Char(' '); }
 
 // Everything one label computation needs, read once.
 struct LabelContext {
@@ -66,7 +62,7 @@ struct LabelContext {
             return assetName(accounts, from);
         return assetName(accounts, from) + QStringLiteral(" → ") + assetName(accounts, to);
     }
-    QString snapshotSource() const { return normalizeCurrency(snapshot->sc).value_or(kCny); }
+    QString snapshotSource() const { return normalizeCurrency(snapshot->sc).value_or(kAnchorCurrency); }
     std::optional<QString> snapshotAccount() const { return normalizeCurrency(snapshot->ac); }
 };
 
@@ -89,12 +85,12 @@ QString resolveBookedCurrency(const LabelContext& c)
     if (e.type == RecordType::transfer) {
         if (c.receivingView()) {
             if (c.snapshot && c.snapshot->ac)
-                return c.snapshotAccount().value_or(kCny);
-            return c.currencyOf(e.toAssetId).value_or(c.currencyOf(e.fromAssetId).value_or(kCny));
+                return c.snapshotAccount().value_or(kAnchorCurrency);
+            return c.currencyOf(e.toAssetId).value_or(c.currencyOf(e.fromAssetId).value_or(kAnchorCurrency));
         }
         if (c.snapshot)
             return c.snapshotSource();
-        return c.currencyOf(e.fromAssetId).value_or(kCny);
+        return c.currencyOf(e.fromAssetId).value_or(kAnchorCurrency);
     }
     if (c.snapshot) {
         if (auto ac = c.snapshotAccount())
@@ -121,14 +117,14 @@ QString resolveBookedCurrency(const LabelContext& c)
         found = c.currencyOf(e.assetId);
         break;
     }
-    return found.value_or(kCny);
+    return found.value_or(kAnchorCurrency);
 }
 
 // Subtitle and amount of a transfer.
 void labelTransfer(const LabelContext& c, const QString& booked, RecordLabel& out)
 {
     const LedgerEntry& e = c.e;
-    const QString outCur = c.snapshot ? c.snapshotSource() : c.currencyOf(e.fromAssetId).value_or(kCny);
+    const QString outCur = c.snapshot ? c.snapshotSource() : c.currencyOf(e.fromAssetId).value_or(kAnchorCurrency);
     std::optional<QString> snapshotIn = c.snapshot ? c.snapshotAccount() : std::nullopt;
     const QString inCur = snapshotIn ? *snapshotIn : c.currencyOf(e.toAssetId).value_or(outCur);
     BigInt arrived;
@@ -136,16 +132,16 @@ void labelTransfer(const LabelContext& c, const QString& booked, RecordLabel& ou
         arrived = *c.snapshot->am;
     else
         arrived = outCur == inCur ? BigInt(e.moneyMinor + c.discount) : e.moneyMinor;
-    const QString inPrefix = (inCur == kCny && outCur == kCny) ? QString() : inCur + QLatin1Char(' ');
+    const QString inPrefix = (inCur == kAnchorCurrency && outCur == kAnchorCurrency) ? QString() : inCur + QLatin1Char(' ');
     QStringList extra;
     if (c.discount > 0) {
-        extra << QStringLiteral("优惠 ") + prefixOf(outCur) + dec(c.discount);
+        extra << QStringLiteral("优惠 ") + prefixOf(outCur) + minorDecimalText(c.discount);
         if (!c.receivingView())
-            extra << QStringLiteral("到账 ") + inPrefix + dec(arrived);
+            extra << QStringLiteral("到账 ") + inPrefix + minorDecimalText(arrived);
     }
     const QString names = assetName(c.accounts, e.fromAssetId) + QStringLiteral(" → ") + assetName(c.accounts, e.toAssetId);
     out.subtitle = joinParts({ names, e.remark }, extra);
-    out.amountText = prefixOf(booked) + dec(c.receivingView() ? arrived : e.moneyMinor);
+    out.amountText = prefixOf(booked) + minorDecimalText(c.receivingView() ? arrived : e.moneyMinor);
 }
 
 // The discount parts of a repayment's subtitle.
@@ -157,10 +153,10 @@ QStringList repaymentParts(const LabelContext& c, const QString& booked)
     const LedgerEntry& e = c.e;
     const QString arrival = c.snapshot ? c.snapshotSource() : c.currencyOf(e.toAssetId).value_or(booked);
     const BigInt arrived = c.snapshot ? absOf(c.snapshot->sm) : BigInt(absOf(e.moneyMinor) + c.discount);
-    extra << QStringLiteral("优惠 ") + prefixOf(booked) + dec(c.discount);
+    extra << QStringLiteral("优惠 ") + prefixOf(booked) + minorDecimalText(c.discount);
     if (!c.receivingView()) {
-        const QString arrivalPrefix = (arrival == kCny && booked == kCny) ? QString() : arrival + QLatin1Char(' ');
-        extra << QStringLiteral("到账 ") + arrivalPrefix + dec(arrived);
+        const QString arrivalPrefix = (arrival == kAnchorCurrency && booked == kAnchorCurrency) ? QString() : arrival + QLatin1Char(' ');
+        extra << QStringLiteral("到账 ") + arrivalPrefix + minorDecimalText(arrived);
     }
     return extra;
 }
@@ -170,8 +166,8 @@ RecordLabel baseLabel(const LabelContext& c, AdvanceState advance, const QString
 {
     const LedgerEntry& e = c.e;
     const QString p = prefixOf(booked);
-    const QString a = p + dec(absOf(e.moneyMinor));
-    const QString s = p + dec(e.moneyMinor);
+    const QString a = p + minorDecimalText(absOf(e.moneyMinor));
+    const QString s = p + minorDecimalText(e.moneyMinor);
     const bool negative = e.moneyMinor < 0;
     const QString cat = categoryName(c.categories, e.recordCatId);
     const QString plus = QStringLiteral("+");
@@ -267,26 +263,26 @@ QString foreignCurrencyNote(const LabelContext& c)
     if (!c.snapshot || !c.snapshot->ac)
         return QString();
     const QString source = c.snapshotSource();
-    const QString account = c.snapshotAccount().value_or(kCny);
+    const QString account = c.snapshotAccount().value_or(kAnchorCurrency);
     if (source == account)
         return QString();
     const LedgerEntry& e = c.e;
     if (e.type == RecordType::transfer) {
         if (c.receivingView())
-            return QStringLiteral("转出 ") + source + QLatin1Char(' ') + dec(absOf(e.moneyMinor));
+            return QStringLiteral("转出 ") + source + QLatin1Char(' ') + minorDecimalText(absOf(e.moneyMinor));
         if (c.discount > 0 || !c.snapshot->am)
             return QString();
-        return QStringLiteral("转入 ") + account + QLatin1Char(' ') + dec(*c.snapshot->am);
+        return QStringLiteral("转入 ") + account + QLatin1Char(' ') + minorDecimalText(*c.snapshot->am);
     }
     if (e.type == RecordType::repayment) {
         if (c.discount > 0 && !c.receivingView())
             return QString();
-        return source + QLatin1Char(' ') + dec(absOf(c.snapshot->sm));
+        return source + QLatin1Char(' ') + minorDecimalText(absOf(c.snapshot->sm));
     }
     BigInt net = absOf(c.snapshot->sm) - c.discount;
     if (net < 0)
         net = 0;
-    return source + QLatin1Char(' ') + dec(net);
+    return source + QLatin1Char(' ') + minorDecimalText(net);
 }
 
 } // namespace

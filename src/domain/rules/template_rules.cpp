@@ -13,8 +13,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-[[noreturn]] void invalid(const QString& message) { throw Failure(FailureCode::validation, message); }
-
 const QRegularExpression& currencyPattern()
 {
     static const QRegularExpression pattern(QStringLiteral("^[A-Z]{3,8}$"));
@@ -58,7 +56,7 @@ std::optional<int> templateCategoryTypeFor(int type)
     case RecordType::income:
     case RecordType::advanceIncome: return 1;
     case RecordType::transfer: return std::nullopt;
-    default: invalid(QStringLiteral("不支持的模板账单类型 ") + QString::number(type));
+    default: throwValidation(QStringLiteral("不支持的模板账单类型 ") + QString::number(type));
     }
 }
 
@@ -110,7 +108,7 @@ void TemplateExtra::setName(const std::optional<QString>& name)
         return;
     }
     if (trimmed.size() > 50)
-        invalid(QStringLiteral("模板名称不能超过 50 字"));
+        throwValidation(QStringLiteral("模板名称不能超过 50 字"));
     m_json["name"] = trimmed.toStdString();
 }
 
@@ -133,7 +131,7 @@ void TemplateExtra::setSourceCurrency(const std::optional<QString>& code)
         return;
     }
     if (!currencyPattern().match(normalised).hasMatch())
-        invalid(QStringLiteral("币种代码无效"));
+        throwValidation(QStringLiteral("币种代码无效"));
     m_json["sc"] = normalised.toStdString();
 }
 
@@ -199,14 +197,14 @@ Money parseTemplateMoneyText(const QString& text)
     if (value.endsWith(u'.'))
         value.chop(1);
     if (value.isEmpty() || value == QLatin1String("-"))
-        invalid(QStringLiteral("请输入有效金额"));
+        throwValidation(QStringLiteral("请输入有效金额"));
     if (value.startsWith(u'.'))
         value.prepend(u'0');
     const Money money = Money::parse(value, QStringLiteral("CNY"));
     if (money.units().sign() < 0)
-        invalid(QStringLiteral("金额不能为负数"));
+        throwValidation(QStringLiteral("金额不能为负数"));
     if (money.units() > kMaxTemplateAmountMinor)
-        invalid(QStringLiteral("金额不能超过 88888888888.00"));
+        throwValidation(QStringLiteral("金额不能超过 88888888888.00"));
     return money;
 }
 
@@ -301,10 +299,10 @@ QString normalizeRemarkContent(const QString& text, bool allowEmpty)
     if (trimmed.isEmpty()) {
         if (allowEmpty)
             return QString();
-        invalid(QStringLiteral("备注内容不能为空"));
+        throwValidation(QStringLiteral("备注内容不能为空"));
     }
     if (trimmed.size() > 200)
-        invalid(QStringLiteral("常用备注不能超过 200 字"));
+        throwValidation(QStringLiteral("常用备注不能超过 200 字"));
     return trimmed;
 }
 

@@ -9,8 +9,6 @@ namespace zm {
 
 namespace {
 
-Failure invalid(const QString& message) { return Failure(FailureCode::validation, message); }
-
 // The first `count` code points of the text.
 QString leftCodePoints(const QString& text, qsizetype count)
 {
@@ -69,19 +67,19 @@ ValidatedWishInput validateWishInput(const QString& content, const std::optional
     ValidatedWishInput out;
     out.content = content.trimmed();
     if (codePointCount(out.content) == 0)
-        throw invalid(QStringLiteral("请输入心愿内容"));
+        throw validationFailure(QStringLiteral("请输入心愿内容"));
     if (codePointCount(out.content) > 100)
-        throw invalid(QStringLiteral("心愿内容不能超过 100 个字符"));
+        throw validationFailure(QStringLiteral("心愿内容不能超过 100 个字符"));
     out.valueMinor = value.storageMinor();
     if (out.valueMinor < 0)
-        throw invalid(QStringLiteral("心愿金额不能为负数"));
+        throw validationFailure(QStringLiteral("心愿金额不能为负数"));
     if (targetDate < -1)
-        throw invalid(QStringLiteral("目标日期无效"));
+        throw validationFailure(QStringLiteral("目标日期无效"));
     out.targetDate = targetDate > 0 ? targetDate : 0;
     if (icon && !icon->trimmed().isEmpty()) {
         out.icon = icon->trimmed();
         if (codePointCount(*out.icon) > 64)
-            throw invalid(QStringLiteral("心愿图标标识过长"));
+            throw validationFailure(QStringLiteral("心愿图标标识过长"));
     }
     out.sort = sort;
     return out;
@@ -91,11 +89,11 @@ Money parseWishAmount(const QString& text)
 {
     const QString t = text.trimmed();
     if (t.isEmpty())
-        throw invalid(QStringLiteral("请输入目标金额"));
+        throw validationFailure(QStringLiteral("请输入目标金额"));
     const Money money = Money::parse(t, QStringLiteral("CNY"));
     money.storageMinor();
     if (money.units() < 0)
-        throw invalid(QStringLiteral("心愿金额不能为负数"));
+        throw validationFailure(QStringLiteral("心愿金额不能为负数"));
     return money;
 }
 
@@ -105,12 +103,12 @@ ValidatedNoteInput validateNoteInput(const QString& content, const std::optional
     if (title && !title->trimmed().isEmpty()) {
         out.title = title->trimmed();
         if (codePointCount(*out.title) > 100)
-            throw invalid(QStringLiteral("便签标题不能超过 100 个字符"));
+            throw validationFailure(QStringLiteral("便签标题不能超过 100 个字符"));
     }
     if (content.trimmed().isEmpty())
-        throw invalid(QStringLiteral("请输入便签内容"));
+        throw validationFailure(QStringLiteral("请输入便签内容"));
     if (codePointCount(content) > 20000)
-        throw invalid(QStringLiteral("便签内容不能超过 20000 个字符"));
+        throw validationFailure(QStringLiteral("便签内容不能超过 20000 个字符"));
     out.content = content;
     return out;
 }

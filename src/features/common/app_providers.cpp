@@ -5,17 +5,17 @@
 namespace zm::ui {
 
 namespace {
-constexpr const char* kProperty = "zmAppProviders";
+constexpr const char* kProvidersProperty = "zmAppProviders";
 }
 
 void AppProviders::install(QQmlEngine* engine, AppProviders* providers)
 {
-    engine->setProperty(kProperty, QVariant::fromValue(static_cast<QObject*>(providers)));
+    engine->setProperty(kProvidersProperty, QVariant::fromValue(static_cast<QObject*>(providers)));
 }
 
 AppProviders* AppProviders::create(QQmlEngine* engine, QJSEngine*)
 {
-    auto* installed = qobject_cast<AppProviders*>(engine->property(kProperty).value<QObject*>());
+    auto* installed = qobject_cast<AppProviders*>(engine->property(kProvidersProperty).value<QObject*>());
     if (installed) {
         QQmlEngine::setObjectOwnership(installed, QQmlEngine::CppOwnership);
         return installed;

@@ -4,7 +4,7 @@
 
 namespace zm::ui {
 namespace {
-constexpr const char* kProperty = "zmUiScope";
+constexpr const char* kUiScopeProperty = "zmUiScope";
 }
 
 UiScope::UiScope(QObject* parent)
@@ -16,14 +16,14 @@ UiScope::~UiScope() = default;
 
 void UiScope::install(QQmlEngine* engine, UiScope* scope)
 {
-    engine->setProperty(kProperty, QVariant::fromValue(static_cast<QObject*>(scope)));
+    engine->setProperty(kUiScopeProperty, QVariant::fromValue(static_cast<QObject*>(scope)));
 }
 
 UiScope* UiScope::ofEngine(QQmlEngine* engine)
 {
     if (!engine)
         return nullptr;
-    return qobject_cast<UiScope*>(engine->property(kProperty).value<QObject*>());
+    return qobject_cast<UiScope*>(engine->property(kUiScopeProperty).value<QObject*>());
 }
 
 UiScope* UiScope::of(const QObject* object)

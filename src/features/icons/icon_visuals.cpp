@@ -13,14 +13,14 @@ namespace zm::icons {
 
 namespace {
 
-std::optional<QString> optionalText(const QVariant& value)
+std::optional<QString> optionalTextOf(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
     return value.toString();
 }
 
-std::optional<int> optionalInt(const QVariant& value)
+std::optional<int> optionalIntOf(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
@@ -61,20 +61,20 @@ QStringList IconVisuals::palette() const
 QVariantMap IconVisuals::category(const QVariant& colorText, const QVariant& iconKey, const QString& name,
                                   int categoryType, const QVariant& parentIconKey) const
 {
-    return toMap(resolveCategoryVisual(optionalText(colorText), optionalText(iconKey), name, categoryType,
-                                       optionalText(parentIconKey)));
+    return toMap(resolveCategoryVisual(optionalTextOf(colorText), optionalTextOf(iconKey), name, categoryType,
+                                       optionalTextOf(parentIconKey)));
 }
 
 QVariantMap IconVisuals::asset(int accountType, const QString& name, const QVariant& colorHex, const QVariant& iconKey,
                                const QVariant& subType) const
 {
-    return toMap(resolveAssetVisual(accountType, name, optionalText(colorHex), optionalText(iconKey),
-                                    optionalInt(subType)));
+    return toMap(resolveAssetVisual(accountType, name, optionalTextOf(colorHex), optionalTextOf(iconKey),
+                                    optionalIntOf(subType)));
 }
 
 QVariantMap IconVisuals::bankCard(const QVariant& metaText, const QString& bankName, int cardKind) const
 {
-    const BankCardVisual v = resolveBankCardVisual(optionalText(metaText), bankName, cardKind);
+    const BankCardVisual v = resolveBankCardVisual(optionalTextOf(metaText), bankName, cardKind);
     QVariantMap map = toMap(v.visual);
     map.insert(QStringLiteral("storedIconKey"), v.storedIconKey.value_or(QString()));
     map.insert(QStringLiteral("recognized"), v.recognized);
@@ -85,8 +85,8 @@ QVariantMap IconVisuals::recordType(const QVariant& colorText, const QVariant& c
                                     const QVariant& categoryName, bool refund, const QVariant& parentIconKey,
                                     int recordType, int recordSubType) const
 {
-    return toMap(resolveRecordTypeVisual(optionalText(colorText), optionalText(categoryIconKey),
-                                         optionalText(categoryName), refund, optionalText(parentIconKey), recordType,
+    return toMap(resolveRecordTypeVisual(optionalTextOf(colorText), optionalTextOf(categoryIconKey),
+                                         optionalTextOf(categoryName), refund, optionalTextOf(parentIconKey), recordType,
                                          recordSubType));
 }
 

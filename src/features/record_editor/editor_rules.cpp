@@ -13,7 +13,6 @@ namespace zm::editor {
 
 namespace {
 
-const QString kExpressionInvalid = QStringLiteral("算式无效或除数不能为 0");
 const QString kResultNegative = QStringLiteral("计算结果不能小于 0");
 const QString kOverMaximum = QStringLiteral("金额不能超过 88888888888.00");
 

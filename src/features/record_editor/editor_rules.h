@@ -19,6 +19,9 @@
 
 namespace zm::editor {
 
+// The message of an amount expression that cannot be evaluated.
+inline const QString kExpressionInvalid = QStringLiteral("算式无效或除数不能为 0");
+
 // The record types the editor offers, in the order of its type switcher.
 inline constexpr int kEditorTypes[] = {0, 1, 2, 3, 16, 9};
 bool isEditorRecordType(int type);

@@ -21,7 +21,6 @@ using namespace detail;
 namespace {
 
 const QString kBookChanged = QStringLiteral("账单所属账本已变更，请重新选择新账本下的分类");
-const QString kExpressionInvalid = QStringLiteral("算式无效或除数不能为 0");
 const QString kChooseCategory = QStringLiteral("请选择分类");
 const QString kCategoryInvalid = QStringLiteral("所选分类已失效或不属于当前账本，请重新选择分类");
 const QString kAmountNotPositive = QStringLiteral("金额须大于 0");

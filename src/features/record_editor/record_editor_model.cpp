@@ -1,4 +1,5 @@
 #include "features/record_editor/record_editor_model.h"
+#include "domain/rules/app_settings.h"
 #include "features/record_editor/record_editor_support.h"
 
 #include "core/failure.h"
@@ -28,7 +29,6 @@ namespace {
 
 const QString kDiscountAboveTransfer = QStringLiteral("优惠金额不能大于转账金额");
 const QString kCurrentBookKey = QStringLiteral("current_book_id");
-const QString kAppSettingsKey = QStringLiteral("app_settings");
 const QString kEntryConfigKey = QStringLiteral("record_diy_toolbar");
 
 std::optional<qint64> parseInt(const QVariant& v)
@@ -128,7 +128,7 @@ EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categor
     EditorCatalog out;
     out.books = c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
     out.currentBookId = readCurrentBookId(c, out.books);
-    out.appSettingsText = db::readPreference(c, kAppSettingsKey);
+    out.appSettingsText = db::readPreference(c, kAppSettingsPreferenceKey);
     out.entryConfigText = db::readPreference(c, kEntryConfigKey);
     c.forEachRow(QStringLiteral("SELECT id, name, status, type, currency, sort, balance_minor, icon FROM asset "
                                 "ORDER BY sort ASC, id ASC"),

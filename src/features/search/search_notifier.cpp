@@ -17,7 +17,7 @@ struct SearchCatalog {
     std::vector<db::Tag> tags;
 };
 
-std::optional<qint64> optionalInt(const QVariant& v)
+std::optional<qint64> optionalIdOf(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return std::nullopt;
@@ -207,7 +207,7 @@ void SearchNotifier::setMaximumText(const QString& v)
 QVariant SearchNotifier::recordType() const { return m_form.recordType ? QVariant(*m_form.recordType) : QVariant(); }
 void SearchNotifier::setRecordType(const QVariant& v)
 {
-    const auto n = optionalInt(v);
+    const auto n = optionalIdOf(v);
     const std::optional<int> t = n ? std::optional<int>(int(*n)) : std::nullopt;
     if (t != m_form.recordType) {
         m_form.recordType = t;
@@ -218,7 +218,7 @@ void SearchNotifier::setRecordType(const QVariant& v)
 QVariant SearchNotifier::accountId() const { return m_form.accountId ? QVariant(*m_form.accountId) : QVariant(); }
 void SearchNotifier::setAccountId(const QVariant& v)
 {
-    const auto n = optionalInt(v);
+    const auto n = optionalIdOf(v);
     if (n != m_form.accountId) {
         m_form.accountId = n;
         formChanged();
@@ -232,7 +232,7 @@ QVariant SearchNotifier::categoryId() const
 void SearchNotifier::setCategoryId(const QVariant& v)
 {
     QSet<qint64> next;
-    if (const auto n = optionalInt(v))
+    if (const auto n = optionalIdOf(v))
         next.insert(*n);
     if (next != m_form.categoryIds) {
         m_form.categoryIds = next;

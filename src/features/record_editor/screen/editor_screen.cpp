@@ -6,7 +6,7 @@
 namespace zm::editor {
 namespace {
 
-std::optional<QString> optionalText(const QVariant& v)
+std::optional<QString> variantText(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return std::nullopt;
@@ -100,13 +100,13 @@ QString EditorScreen::datePillLabel(const QDateTime& time) const
 
 QString EditorScreen::categorySummary(const QString& name, const QVariant& parentName) const
 {
-    return editor::categorySummary(name, optionalText(parentName));
+    return editor::categorySummary(name, variantText(parentName));
 }
 
 QString EditorScreen::convertedLineLabel(bool transfer, const QVariant& accountName, const QString& settlementCode,
                                          const QVariant& settlementName) const
 {
-    return editor::convertedLineLabel(transfer, optionalText(accountName), settlementCode, optionalText(settlementName));
+    return editor::convertedLineLabel(transfer, variantText(accountName), settlementCode, variantText(settlementName));
 }
 
 QVariantList EditorScreen::toolbarPills(const QVariantMap& m) const
@@ -118,7 +118,7 @@ QVariantList EditorScreen::toolbarPills(const QVariantMap& m) const
         if (auto action = diyToolbarActionFromKey(item.value(QStringLiteral("key")).toString()))
             in.items.append(DiyToolbarItem { *action, item.value(QStringLiteral("enabled")).toBool() });
     }
-    in.accountName = optionalText(m.value(QStringLiteral("accountName")));
+    in.accountName = variantText(m.value(QStringLiteral("accountName")));
     in.recordTime = m.value(QStringLiteral("recordTime")).toDateTime();
     in.now = m.contains(QStringLiteral("now")) ? m.value(QStringLiteral("now")).toDateTime()
                                                : QDateTime::currentDateTime();

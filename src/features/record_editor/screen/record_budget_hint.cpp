@@ -15,7 +15,6 @@ namespace zm::editor {
 
 namespace {
 
-const QString kAppSettingsKey = QStringLiteral("app_settings");
 
 int bookStartDay(db::Connection& c, qint64 bookId)
 {
@@ -73,7 +72,7 @@ std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection
 {
     if (query.categoryId <= 0 && query.incomeSide != 0)
         return std::nullopt;
-    const AppSettings settings = AppSettings::parse(db::readPreference(c, kAppSettingsKey));
+    const AppSettings settings = AppSettings::parse(db::readPreference(c, kAppSettingsPreferenceKey));
     if (!settings.showRecordBudgetHint())
         return std::nullopt;
 
