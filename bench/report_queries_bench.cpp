@@ -33,8 +33,8 @@
 #include "data/queries/asset_trend_queries.h"
 #include "data/queries/category_stats_queries.h"
 #include "data/queries/ledger_queries.h"
-#include "domain/rules/billing_period.h"
-#include "domain/rules/category_stats.h"
+#include "domain/ledger/billing_period.h"
+#include "domain/stats/category_stats.h"
 
 #include <QFile>
 #include <QTemporaryDir>

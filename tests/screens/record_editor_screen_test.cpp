@@ -13,8 +13,8 @@
 #include "features/common/theme.h"
 #include "features/common/ui_scope.h"
 #include "features/framework/app_scope.h"
-#include "domain/rules/billing_period.h"
-#include "domain/rules/entry_preferences.h"
+#include "domain/ledger/billing_period.h"
+#include "domain/entry/entry_preferences.h"
 #include "main.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "data/queries/ordered_entry_read.h"
 #include "data/queries/query_rows.h"
-#include "domain/rules/billing_period.h"
+#include "domain/ledger/billing_period.h"
 
 #include <QByteArray>
 #include <QDateTime>

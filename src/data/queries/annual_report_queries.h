@@ -8,7 +8,7 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "domain/rules/annual_report.h"
+#include "domain/report/annual_report.h"
 
 #include <functional>
 #include <memory>

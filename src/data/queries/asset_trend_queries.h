@@ -11,8 +11,8 @@
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/asset_table.h"
 #include "domain/ledger/ledger_entry.h"
-#include "domain/rules/asset_trend.h"
-#include "domain/rules/rate_table.h"
+#include "domain/report/asset_trend.h"
+#include "domain/ledger/rate_table.h"
 
 #include <QCoro/QCoroTask>
 

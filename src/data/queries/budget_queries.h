@@ -12,7 +12,7 @@
 #include "data/db/tables/budget_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
-#include "domain/rules/billing_period.h"
+#include "domain/ledger/billing_period.h"
 
 #include <QCoro/QCoroTask>
 

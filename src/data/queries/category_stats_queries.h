@@ -9,7 +9,7 @@
 #include "data/queries/live_query.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
-#include "domain/rules/category_stats.h"
+#include "domain/stats/category_stats.h"
 
 #include <QSet>
 

@@ -12,7 +12,7 @@
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/money_save_plan_table.h"
 #include "data/db/tables/record_table.h"
-#include "domain/rules/fixed_deposit.h"
+#include "domain/deposit/fixed_deposit.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>

@@ -11,8 +11,8 @@
 #include "data/db/database.h"
 #include "data/db/tables/installment_table.h"
 #include "data/db/tables/record_table.h"
-#include "domain/rules/installment_rules.h"
-#include "domain/rules/rate_table.h"
+#include "domain/installment/installment_rules.h"
+#include "domain/ledger/rate_table.h"
 
 #include <QCoro/QCoroTask>
 

@@ -13,7 +13,7 @@
 #include "data/db/tables/record_period_table.h"
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/reminder_event_table.h"
-#include "domain/rules/reminder_rules.h"
+#include "domain/reminder/reminder_rules.h"
 
 #include <QCoro/QCoroTask>
 

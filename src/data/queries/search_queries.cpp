@@ -5,7 +5,7 @@
 #include "data/queries/ledger_entry_read.h"
 #include "data/queries/ledger_queries.h"
 #include "data/queries/record_list_sql.h"
-#include "domain/rules/rate_table.h"
+#include "domain/ledger/rate_table.h"
 
 #include <QHash>
 #include <QStringList>

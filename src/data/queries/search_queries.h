@@ -13,7 +13,7 @@
 #include "data/db/database.h"
 #include "data/queries/live_query.h"
 #include "data/db/tables/record_table.h"
-#include "domain/rules/income_expense.h"
+#include "domain/ledger/income_expense.h"
 
 #include <QCoro/QCoroTask>
 #include <QSet>

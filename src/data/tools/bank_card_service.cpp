@@ -3,7 +3,7 @@
 #include "core/json_text.h"
 #include "data/ledger/ledger_records.h"
 #include "data/tools/tool_commands.h"
-#include "domain/rules/bank_card_rules.h"
+#include "domain/bank_card/bank_card_rules.h"
 
 namespace zm {
 

@@ -6,7 +6,7 @@
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_deletion.h"
-#include "domain/rules/batch_edit.h"
+#include "domain/batch/batch_edit.h"
 
 #include <algorithm>
 #include <map>

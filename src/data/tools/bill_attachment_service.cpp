@@ -3,7 +3,7 @@
 #include "core/json_text.h"
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_records.h"
-#include "domain/rules/record_images.h"
+#include "domain/ledger/record_images.h"
 
 #include <QCryptographicHash>
 #include <QDir>

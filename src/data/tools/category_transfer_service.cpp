@@ -4,7 +4,7 @@
 #include "data/catalog/reference_migration.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/budget_table.h"
-#include "domain/rules/budget_rules.h"
+#include "domain/budget/budget_rules.h"
 
 #include <algorithm>
 #include <limits>

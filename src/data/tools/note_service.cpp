@@ -2,7 +2,7 @@
 
 #include "data/db/tables/row_rules.h"
 #include "data/tools/tool_commands.h"
-#include "domain/rules/wish_note_rules.h"
+#include "domain/notebook/wish_note_rules.h"
 
 namespace zm {
 

@@ -6,7 +6,7 @@
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/ledger_service.h"
 #include "data/tools/tool_commands.h"
-#include "domain/rules/rate_table.h"
+#include "domain/ledger/rate_table.h"
 
 #include <QCryptographicHash>
 

@@ -11,7 +11,7 @@
 #include "data/db/tables/record_template_table.h"
 #include "data/db/tables/remark_table.h"
 #include "data/ledger/write_command.h"
-#include "domain/rules/template_rules.h"
+#include "domain/entry/template_rules.h"
 
 #include <QCoro/QCoroTask>
 

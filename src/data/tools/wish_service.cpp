@@ -1,7 +1,7 @@
 #include "data/tools/wish_service.h"
 
 #include "data/tools/tool_commands.h"
-#include "domain/rules/wish_note_rules.h"
+#include "domain/notebook/wish_note_rules.h"
 
 #include <QUuid>
 

@@ -1,6 +1,6 @@
 #include "features/common/kit_rules.h"
 
-#include "domain/rules/rate_table.h"
+#include "domain/ledger/rate_table.h"
 #include "features/common/display_format.h"
 
 #include <QHash>

@@ -7,8 +7,8 @@
 #include "data/db/tables/currency_table.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/record_types.h"
-#include "domain/rules/rate_table.h"
-#include "domain/rules/record_labels.h"
+#include "domain/ledger/rate_table.h"
+#include "domain/ledger/record_labels.h"
 #include "features/common/display_format.h"
 
 #include <QDateTime>

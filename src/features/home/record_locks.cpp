@@ -4,8 +4,8 @@
 #include "data/queries/record_list_sql.h"
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_types.h"
-#include "domain/rules/fixed_deposit.h"
-#include "domain/rules/installment_rules.h"
+#include "domain/deposit/fixed_deposit.h"
+#include "domain/installment/installment_rules.h"
 
 namespace zm {
 

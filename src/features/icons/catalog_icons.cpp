@@ -1,6 +1,6 @@
 #include "features/icons/catalog_icons.h"
 
-#include "domain/rules/account_overview.h"
+#include "domain/account/account_overview.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 #include "features/icons/icon_visuals.h"
 
-#include "domain/rules/bank_card_visual_meta.h"
+#include "domain/bank_card/bank_card_visual_meta.h"
 #include "core/failure.h"
 #include "features/icons/catalog_icons.h"
 #include "features/icons/custom_account_image.h"

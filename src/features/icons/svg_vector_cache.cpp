@@ -1,6 +1,6 @@
 #include "features/icons/svg_vector_cache.h"
 
-#include "domain/rules/bank_icon_catalog.h"
+#include "domain/account/bank_icon_catalog.h"
 
 #include <QFile>
 #include <QHash>

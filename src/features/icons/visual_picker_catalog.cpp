@@ -1,7 +1,7 @@
 #include "features/icons/visual_picker_catalog.h"
 
-#include "domain/rules/account_overview.h"
-#include "domain/rules/bank_icon_catalog.h"
+#include "domain/account/account_overview.h"
+#include "domain/account/bank_icon_catalog.h"
 #include "features/icons/catalog_icons.h"
 
 #include <QHash>

@@ -1,9 +1,9 @@
 #include "features/icons/visual_resolution.h"
 
 #include "domain/ledger/record_types.h"
-#include "domain/rules/account_overview.h"
-#include "domain/rules/bank_card_visual_meta.h"
-#include "domain/rules/bank_icon_catalog.h"
+#include "domain/account/account_overview.h"
+#include "domain/bank_card/bank_card_visual_meta.h"
+#include "domain/account/bank_icon_catalog.h"
 #include "features/icons/catalog_icons.h"
 #include "features/icons/custom_account_image.h"
 

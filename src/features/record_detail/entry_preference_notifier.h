@@ -5,8 +5,8 @@
 // the document being written.
 #pragma once
 
-#include "domain/rules/app_settings.h"
-#include "domain/rules/entry_preferences.h"
+#include "domain/settings/app_settings.h"
+#include "domain/entry/entry_preferences.h"
 #include "features/common/command_ids.h"
 #include "features/record_detail/app_database.h"
 

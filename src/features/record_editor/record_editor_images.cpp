@@ -6,7 +6,7 @@
 
 #include "core/failure.h"
 #include "data/tools/template_remark_service.h"
-#include "domain/rules/currency_catalog.h"
+#include "domain/catalog/currency_catalog.h"
 
 #include <QFile>
 #include <QUrl>

@@ -1,6 +1,6 @@
 // Every icon the tables, the visual rules, the catalogues and the screens
 // name resolves to a shipped file that the renderer accepts.
-#include "domain/rules/bank_icon_catalog.h"
+#include "domain/account/bank_icon_catalog.h"
 #include "features/icons/catalog_icons.h"
 #include "features/icons/material_icons.h"
 #include "features/icons/svg_vector.h"

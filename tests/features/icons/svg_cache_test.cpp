@@ -2,7 +2,7 @@
 // concurrent loads, failures not remembered, and the start-up warm-up.
 #include "features/icons/svg_vector_cache.h"
 
-#include "domain/rules/bank_icon_catalog.h"
+#include "domain/account/bank_icon_catalog.h"
 #include "support/test_support.h"
 
 #include <QHash>

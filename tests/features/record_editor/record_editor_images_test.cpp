@@ -2,7 +2,7 @@
 
 #include "data/db/tables/remark_table.h"
 #include "data/tools/bill_attachment_service.h"
-#include "domain/rules/entry_preferences.h"
+#include "domain/entry/entry_preferences.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "data/db/preferences.h"
 #include "data/db/tables/budget_table.h"
 #include "data/tools/bill_attachment_service.h"
-#include "domain/rules/app_settings.h"
+#include "domain/settings/app_settings.h"
 #include "features/record_editor/editor_fixture.h"
 #include "features/record_editor/screen/editor_toolbar_preferences.h"
 #include "features/record_editor/screen/frequent_remarks_source.h"

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "domain/rules/entry_preferences.h"
+#include "domain/entry/entry_preferences.h"
 #include "features/common/command_ids.h"
 
 #include <QCoro/QCoroTask>
