@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "data/db/preferences.h"
-#include "data/queries/ledger_queries.h"
+#include "data/ledger/ledger_queries.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/currency_table.h"
 #include "domain/ledger/ledger_entry.h"

@@ -1,7 +1,7 @@
 #include "features/home/record_locks.h"
 
 #include "core/failure.h"
-#include "data/queries/record_list_sql.h"
+#include "data/ledger/record_list_sql.h"
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_types.h"
 #include "domain/deposit/fixed_deposit.h"

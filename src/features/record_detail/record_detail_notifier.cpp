@@ -3,7 +3,7 @@
 #include "core/failure.h"
 #include "data/catalog/catalog_queries.h"
 #include "data/ledger/ledger_service.h"
-#include "data/queries/ledger_queries.h"
+#include "data/ledger/ledger_queries.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/catalog/currency_catalog.h"
 #include "domain/ledger/rate_table.h"

@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 #include "data/catalog/catalog_queries.h"
-#include "data/queries/ledger_queries.h"
+#include "data/ledger/ledger_queries.h"
 #include "domain/ledger/record_types.h"
 #include "domain/stats/category_stats.h"
 #include "domain/ledger/rate_table.h"

@@ -8,7 +8,7 @@
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_deletion.h"
 #include "data/ledger/ledger_service.h"
-#include "data/tools/template_remark_service.h"
+#include "data/template/template_remark_service.h"
 #include "domain/catalog/currency_catalog.h"
 #include "domain/entry/keypad.h"
 #include "features/common/display_format.h"

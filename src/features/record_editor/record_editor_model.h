@@ -21,7 +21,7 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/tag_table.h"
-#include "data/tools/bill_attachment_service.h"
+#include "data/attachment/bill_attachment_service.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/settings/app_settings.h"
 #include "domain/entry/entry_preferences.h"

@@ -1,7 +1,7 @@
 #include "features/record_editor/editor_fixture.h"
 
 #include "data/db/tables/remark_table.h"
-#include "data/tools/bill_attachment_service.h"
+#include "data/attachment/bill_attachment_service.h"
 #include "domain/entry/entry_preferences.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // chips, the budget hint and the stored picker styles.
 #include "data/db/preferences.h"
 #include "data/db/tables/budget_table.h"
-#include "data/tools/bill_attachment_service.h"
+#include "data/attachment/bill_attachment_service.h"
 #include "domain/settings/app_settings.h"
 #include "features/record_editor/editor_fixture.h"
 #include "features/record_editor/screen/editor_toolbar_preferences.h"
