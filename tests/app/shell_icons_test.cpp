@@ -3,7 +3,7 @@
 // and the features' QML are both in the resources.
 #include "app/shell_state.h"
 #include "domain/settings/app_settings.h"
-#include "features/icons/material_icons.h"
+#include "ui/icons/material_icons.h"
 
 #include <QDirIterator>
 #include <QFile>

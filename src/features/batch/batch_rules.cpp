@@ -6,7 +6,7 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_types.h"
 #include "domain/batch/batch_edit.h"
-#include "features/common/display_format.h"
+#include "ui/kit/display_format.h"
 
 #include <QDateTime>
 

@@ -8,7 +8,7 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
 #include "data/batch/batch_record_service.h"
-#include "features/home/record_locks.h"
+#include "features/framework/record_locks.h"
 
 #include <QDate>
 #include <QHash>

@@ -9,7 +9,7 @@
 #include "domain/ledger/record_types.h"
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_labels.h"
-#include "features/common/display_format.h"
+#include "ui/kit/display_format.h"
 
 #include <QDateTime>
 

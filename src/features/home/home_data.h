@@ -12,7 +12,7 @@
 #include "domain/account/account_overview.h"
 #include "domain/ledger/income_expense.h"
 #include "features/home/home_rules.h"
-#include "features/home/record_locks.h"
+#include "features/framework/record_locks.h"
 
 #include <QDate>
 #include <QHash>

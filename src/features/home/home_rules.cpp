@@ -7,7 +7,7 @@
 #include "domain/batch/batch_edit.h"
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_actions.h"
-#include "features/common/display_format.h"
+#include "ui/kit/display_format.h"
 
 #include <QUrl>
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "domain/entry/entry_preferences.h"
-#include "features/common/command_ids.h"
+#include "features/framework/command_ids.h"
 #include "features/record_detail/app_database.h"
 
 #include <QCoro/QCoroTask>

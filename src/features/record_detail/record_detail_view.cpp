@@ -9,7 +9,7 @@
 #include "domain/ledger/record_actions.h"
 #include "domain/ledger/record_images.h"
 #include "domain/ledger/record_labels.h"
-#include "features/common/display_format.h"
+#include "ui/kit/display_format.h"
 
 namespace zm {
 

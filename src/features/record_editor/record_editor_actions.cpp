@@ -8,7 +8,7 @@
 #include "data/ledger/ledger_service.h"
 #include "domain/batch/batch_edit.h"
 #include "domain/entry/keypad.h"
-#include "features/common/display_format.h"
+#include "ui/kit/display_format.h"
 
 #include <QCoro/QCoroSignal>
 

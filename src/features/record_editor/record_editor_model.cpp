@@ -11,7 +11,7 @@
 #include "data/template/template_remark_service.h"
 #include "domain/catalog/currency_catalog.h"
 #include "domain/entry/keypad.h"
-#include "features/common/display_format.h"
+#include "ui/kit/display_format.h"
 #include "features/framework/app_data.h"
 #include "features/framework/app_scope.h"
 

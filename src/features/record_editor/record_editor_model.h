@@ -28,7 +28,7 @@
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_images.h"
 #include "domain/entry/template_rules.h"
-#include "features/common/command_ids.h"
+#include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
 #include "features/record_editor/editor_rules.h"
 

@@ -14,7 +14,7 @@
 
 #include "data/db/database.h"
 #include "domain/entry/entry_preferences.h"
-#include "features/common/command_ids.h"
+#include "features/framework/command_ids.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
