@@ -9,7 +9,7 @@
 //   rateConvertBigInt/baseline  as rateConvert/baseline
 #include "bench_support.h"
 #include "domain/ledger/record_types.h"
-#include "domain/rules/rate_table.h"
+#include "domain/ledger/rate_table.h"
 
 #include <random>
 

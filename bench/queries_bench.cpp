@@ -11,8 +11,8 @@
 
 #include "bench_async.h"
 #include "data/db/database.h"
-#include "data/queries/ledger_queries.h"
-#include "data/queries/search_queries.h"
+#include "data/ledger/ledger_queries.h"
+#include "data/search/search_queries.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -10,8 +10,8 @@
 #include "data/db/tables/currency_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/tag_table.h"
-#include "domain/rules/keypad.h"
-#include "domain/rules/rate_table.h"
+#include "domain/entry/keypad.h"
+#include "domain/ledger/rate_table.h"
 #include "features/record_editor/record_editor_model.h"
 
 #include <QTemporaryDir>

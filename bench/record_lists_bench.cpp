@@ -17,10 +17,10 @@
 
 #include "bench_async.h"
 #include "data/db/database.h"
-#include "data/queries/ledger_queries.h"
-#include "data/queries/search_queries.h"
+#include "data/ledger/ledger_queries.h"
+#include "data/search/search_queries.h"
 #include "features/home/home_data.h"
-#include "features/home/record_locks.h"
+#include "features/framework/record_locks.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

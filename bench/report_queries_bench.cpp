@@ -29,12 +29,12 @@
 #include "data/db/database.h"
 #include "data/ledger/ledger_generator.h"
 #include "data/ledger/ledger_records.h"
-#include "data/queries/annual_report_queries.h"
-#include "data/queries/asset_trend_queries.h"
-#include "data/queries/category_stats_queries.h"
-#include "data/queries/ledger_queries.h"
-#include "domain/rules/billing_period.h"
-#include "domain/rules/category_stats.h"
+#include "data/report/annual_report_queries.h"
+#include "data/report/asset_trend_queries.h"
+#include "data/stats/category_stats_queries.h"
+#include "data/ledger/ledger_queries.h"
+#include "domain/ledger/billing_period.h"
+#include "domain/stats/category_stats.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,9 +4,9 @@
 // sums the amounts: the floor for any code that must read every row.
 #include "bench_support.h"
 
-#include "domain/rules/annual_report.h"
-#include "domain/rules/asset_trend.h"
-#include "domain/rules/category_stats.h"
+#include "domain/report/annual_report.h"
+#include "domain/report/asset_trend.h"
+#include "domain/stats/category_stats.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

@@ -50,3 +50,39 @@ function(zm_glob_qml out)
     file(GLOB_RECURSE files RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS ${globs})
     set(${out} ${files} PARENT_SCOPE)
 endfunction()
+
+# Every folder under the given folders of src/ that holds a header becomes a
+# private include directory of `target`: the generated QML type registration
+# includes each QML_ELEMENT header by its file name alone.
+function(zm_include_header_dirs target)
+    set(globs)
+    foreach(dir IN LISTS ARGN)
+        list(APPEND globs ${PROJECT_SOURCE_DIR}/src/${dir}/*.h)
+    endforeach()
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${globs})
+    set(dirs)
+    foreach(header IN LISTS headers)
+        get_filename_component(dir ${header} DIRECTORY)
+        list(APPEND dirs ${dir})
+    endforeach()
+    list(REMOVE_DUPLICATES dirs)
+    target_include_directories(${target} PRIVATE ${dirs})
+endfunction()
+
+# Fails the configure step when two of the given QML files (relative to the
+# project, from any module) share a file name: a QML type is named by its
+# file, and the modules are imported side by side.
+function(zm_check_unique_qml_names)
+    set(seen_names)
+    set(seen_files)
+    foreach(f IN LISTS ARGN)
+        get_filename_component(name ${f} NAME)
+        list(FIND seen_names ${name} at)
+        if(at GREATER -1)
+            list(GET seen_files ${at} first)
+            message(FATAL_ERROR "Two QML files named ${name}: ${first} and ${f}. QML type names must be unique across the modules.")
+        endif()
+        list(APPEND seen_names ${name})
+        list(APPEND seen_files ${f})
+    endforeach()
+endfunction()

@@ -2,9 +2,9 @@
 
 #include "app/app_setup.h"
 #include "app/bundled_licenses.h"
-#include "features/common/features_module.h"
+#include "features/framework/features_module.h"
 #include "features/framework/app_scope.h"
-#include "features/icons/svg_vector_cache.h"
+#include "ui/icons/svg_vector_cache.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>

@@ -1,10 +1,6 @@
 #pragma once
 
-#if defined(ZM_APP_LIBRARY)
-#define ZM_APP_EXPORT __attribute__((visibility("default")))
-#else
-#define ZM_APP_EXPORT
-#endif
+#include "app/app_export.h"
 
 class QQmlApplicationEngine;
 class QQmlEngine;

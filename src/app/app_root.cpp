@@ -1,7 +1,7 @@
 #include "app/app_root.h"
 
-#include "app/shell_messages.h"
-#include "features/common/app_providers.h"
+#include "features/framework/shell_messages.h"
+#include "ui/kit/app_providers.h"
 #include "features/framework/app_scope.h"
 
 #include <QDateTime>

@@ -4,12 +4,12 @@
 // the local date current, and provides the exit hook.
 #pragma once
 
-#include "app/backup_sync_hookup.h"
+#include "features/framework/backup_sync_hookup.h"
 #include "app/database_replace.h"
 #include "app/external_inputs.h"
 #include "app/lifecycle_sync.h"
 #include "app/providers.h"
-#include "features/common/app_providers.h"
+#include "ui/kit/app_providers.h"
 
 #include <QObject>
 #include <QPointer>

@@ -4,8 +4,8 @@
 #include "app/providers.h"
 #include "app/global_shortcuts.h"
 #include "app/route_table.h"
-#include "features/common/app_providers.h"
-#include "features/common/ui_scope.h"
+#include "ui/kit/app_providers.h"
+#include "ui/kit/ui_scope.h"
 #include "features/framework/app_data.h"
 #include "features/framework/app_scope.h"
 

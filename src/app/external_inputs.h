@@ -12,7 +12,7 @@
 // the start, and an editor it opened gives way to a launch route.
 #pragma once
 
-#include "domain/rules/app_settings.h"
+#include "domain/settings/app_settings.h"
 
 #include <QObject>
 #include <QPointer>

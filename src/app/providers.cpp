@@ -1,5 +1,5 @@
 #include "app/providers.h"
-#include "domain/rules/app_settings.h"
+#include "domain/settings/app_settings.h"
 
 #include "data/db/failures.h"
 #include "data/db/preferences.h"

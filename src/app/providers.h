@@ -7,9 +7,9 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/account_book_table.h"
-#include "domain/rules/account_overview.h"
-#include "domain/rules/app_settings.h"
-#include "domain/rules/billing_period.h"
+#include "domain/account/account_overview.h"
+#include "domain/settings/app_settings.h"
+#include "domain/ledger/billing_period.h"
 #include "features/framework/provider_container.h"
 
 #include <QDate>

@@ -1,5 +1,5 @@
 #include "app/sidebar_pins.h"
-#include "domain/rules/app_settings.h"
+#include "domain/settings/app_settings.h"
 
 #include "app/shell_state.h"
 #include "core/json_text.h"

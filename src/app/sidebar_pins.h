@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/providers.h"
-#include "features/common/command_ids.h"
+#include "features/framework/command_ids.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main.h"
+#include "app/app_export.h"
 
 #include <QRect>
 #include <QSize>

@@ -3,7 +3,7 @@
 // of accepted routes and the start-up quick record.
 #include "app/external_inputs.h"
 #include "app/route_table.h"
-#include "domain/rules/launch_routes.h"
+#include "domain/settings/launch_routes.h"
 #include "features/framework/app_scope.h"
 #include "support/test_support.h"
 

@@ -2,8 +2,8 @@
 // Material glyph. Runs in the application's test so that the shell's QML
 // and the features' QML are both in the resources.
 #include "app/shell_state.h"
-#include "domain/rules/app_settings.h"
-#include "features/icons/material_icons.h"
+#include "domain/settings/app_settings.h"
+#include "ui/icons/material_icons.h"
 
 #include <QDirIterator>
 #include <QFile>

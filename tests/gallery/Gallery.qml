@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // Every control of the UI kit on one page (not a route of the application).
 ApplicationWindow {

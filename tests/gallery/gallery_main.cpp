@@ -1,8 +1,8 @@
 // The UI kit's gallery: every control in one window, light or dark.
 //   kit_gallery [--dark] [--shot FILE] [--size WxH]
 // With --shot it waits for the scene to settle, saves a screenshot and quits.
-#include "features/common/features_module.h"
-#include "features/common/ui_scope.h"
+#include "ui/kit/ui_module.h"
+#include "ui/kit/ui_scope.h"
 
 #include <QCommandLineParser>
 #include <QGuiApplication>
@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     zm::ui::UiScope scope;
     scope.theme()->setDark(parser.isSet(dark));
     QQmlApplicationEngine engine;
-    zm::features::useFeaturesModule(engine);
+    zm::ui::useUiModule(engine);
     zm::ui::UiScope::install(&engine, &scope);
 
     const QStringList wh = parser.value(size).split(QLatin1Char('x'));

@@ -2,7 +2,7 @@
 // with a private home directory and the default test time zone.
 #include "../support/isolated_environment.h"
 #include "main.h"
-#include "features/common/ui_scope.h"
+#include "ui/kit/ui_scope.h"
 
 #include <QQmlEngine>
 #include <QtQuickTest>

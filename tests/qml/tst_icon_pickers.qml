@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtTest
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 TestCase {
     id: testCase

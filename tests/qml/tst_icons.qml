@@ -1,6 +1,7 @@
 import QtQuick
 import QtTest
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 TestCase {
     name: "Icons"

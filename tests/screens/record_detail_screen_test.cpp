@@ -12,7 +12,7 @@
 #include "app/app_root.h"
 #include "app/app_setup.h"
 #include "app/providers.h"
-#include "features/common/adaptive.h"
+#include "ui/kit/adaptive.h"
 #include "data/ledger/ledger_service.h"
 #include "features/framework/app_scope.h"
 #include "features/record_detail/picker_style_writer.h"

@@ -10,11 +10,11 @@
 #include "screens/screen_app.h"
 #include "app/app_root.h"
 #include "app/app_setup.h"
-#include "features/common/theme.h"
-#include "features/common/ui_scope.h"
+#include "ui/kit/theme.h"
+#include "ui/kit/ui_scope.h"
 #include "features/framework/app_scope.h"
-#include "domain/rules/billing_period.h"
-#include "domain/rules/entry_preferences.h"
+#include "domain/ledger/billing_period.h"
+#include "domain/entry/entry_preferences.h"
 #include "main.h"
 
 #include <QDir>

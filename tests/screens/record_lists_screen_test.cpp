@@ -10,7 +10,7 @@
 #include "app/providers.h"
 #include "data/db/connection.h"
 #include "domain/ledger/record_types.h"
-#include "features/common/adaptive.h"
+#include "ui/kit/adaptive.h"
 #include "features/batch/batch_edit_notifier.h"
 #include "features/search/search_notifier.h"
 

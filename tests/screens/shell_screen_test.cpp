@@ -12,10 +12,10 @@
 #include "app/app_root.h"
 #include "app/app_setup.h"
 #include "app/providers.h"
-#include "app/shell_messages.h"
+#include "features/framework/shell_messages.h"
 #include "app/sidebar_pins.h"
 #include "data/db/preferences.h"
-#include "features/common/adaptive.h"
+#include "ui/kit/adaptive.h"
 #include "features/framework/app_scope.h"
 #include "main.h"
 

@@ -1,7 +1,7 @@
 // Screen tests of the chip and segmented-button controls with the desktop
 // and touch sizes, the error view's retry through the application's
 // providers, the amount mask, and the period swipe region's wheel path.
-#include "features/common/app_providers.h"
+#include "ui/kit/app_providers.h"
 #include "ui_harness.h"
 #include "ui_tests.h"
 

@@ -1,6 +1,6 @@
 #include "ui_harness.h"
 
-#include "features/common/features_module.h"
+#include "ui/kit/ui_module.h"
 #include "support/steady_click.h"
 
 #include <QGuiApplication>
@@ -59,7 +59,7 @@ bool isShown(const QQuickItem* item)
 UiHarness::UiHarness()
     : m_scope(std::make_unique<ui::UiScope>()), m_engine(std::make_unique<QQmlEngine>())
 {
-    features::useFeaturesModule(*m_engine);
+    ui::useUiModule(*m_engine);
     ui::UiScope::install(m_engine.get(), m_scope.get());
 }
 
@@ -73,7 +73,7 @@ UiHarness::~UiHarness()
 bool UiHarness::load(const QString& body, int width, int height)
 {
     const QString source = QStringLiteral(
-        "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\nimport Zorvelmoor.Features\n"
+        "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\nimport Zorvelmoor.Ui\n"
         "ApplicationWindow {\n"
         "    id: window\n"
         "    width: %1; height: %2\n"

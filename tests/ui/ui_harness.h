@@ -3,7 +3,7 @@
 // lookup by objectName across items, popups and repeaters, and input helpers.
 #pragma once
 
-#include "features/common/ui_scope.h"
+#include "ui/kit/ui_scope.h"
 
 #include <QObject>
 #include <QPointer>

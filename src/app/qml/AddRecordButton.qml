@@ -1,6 +1,7 @@
 import QtQuick
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 import QtQuick.Controls
 
 // The compact add-record button of the rail and the bottom bar.

@@ -1,6 +1,7 @@
 import QtQuick
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The shell with its branches, and above it the routes of the root stack.
 // The shell hides while a root route shows as a page. Without the adaptive

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The compact rail (windows from 720 to 1080 wide): the same destinations
 // as the sidebar as icon slots with short labels.

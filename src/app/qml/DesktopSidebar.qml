@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The expanded sidebar (windows from 1080 wide): book card, add button, the
 // three main branches, the pinned modules, "more", search, calendar and the

@@ -1,6 +1,7 @@
 import QtQuick
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 import QtQuick.Controls
 import QtQuick.Controls.Material
 

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The page of a screen that a later part of the application builds: it
 // names the screen and nothing else. Routes above the shell get a back

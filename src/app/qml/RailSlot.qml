@@ -1,6 +1,7 @@
 import QtQuick
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 import QtQuick.Controls
 
 // A rail or bottom-bar destination: a pill around the icon, the label below.

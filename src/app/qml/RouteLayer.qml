@@ -1,6 +1,7 @@
 import QtQuick
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 import QtQuick.Controls
 
 // One route: its page full-size, or centred in a dialog frame over a barrier

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The frame around the five branches: the desktop sidebar (from 1080) or
 // rail (from 720) on adaptive workspaces, else the bottom bar. The branch

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The message host's bar at the bottom of the window: the text, the action
 // when there is one, and a close button for persistent messages.

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // "管理常用功能": tick, remove and reorder the pinned modules of the sidebar
 // and rail. A centred dialog on desktop, a bottom sheet otherwise. Every

@@ -1,6 +1,7 @@
 import QtQuick
 import Zorvelmoor
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 import QtQuick.Controls
 
 // A small labelled button of the sidebar's bottom block.

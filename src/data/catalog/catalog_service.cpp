@@ -11,9 +11,9 @@
 #include "data/db/tables/record_template_table.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
-#include "domain/rules/installment_rules.h"
-#include "domain/rules/periodic_records.h"
-#include "domain/rules/template_rules.h"
+#include "domain/installment/installment_rules.h"
+#include "domain/periodic/periodic_records.h"
+#include "domain/entry/template_rules.h"
 
 #include <QUuid>
 

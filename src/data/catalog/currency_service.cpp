@@ -3,8 +3,8 @@
 #include "data/catalog/command_values.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/currency_table.h"
-#include "domain/rules/currency_catalog.h"
-#include "domain/rules/rate_table.h"
+#include "domain/catalog/currency_catalog.h"
+#include "domain/ledger/rate_table.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "data/catalog/exchange_rate_provider.h"
 
-#include "domain/rules/rate_table.h"
+#include "domain/ledger/rate_table.h"
 
 #include <QCoro/QCoroSignal>
 #include <QNetworkAccessManager>

@@ -4,8 +4,8 @@
 // with usable rates.
 #pragma once
 
-#include "domain/rules/capability.h"
-#include "domain/rules/online_rate_rules.h"
+#include "domain/settings/capability.h"
+#include "domain/catalog/online_rate_rules.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

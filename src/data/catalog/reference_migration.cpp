@@ -5,9 +5,9 @@
 #include "data/db/tables/auto_map_table.h"
 #include "data/db/tables/budget_table.h"
 #include "data/db/tables/remark_table.h"
-#include "domain/rules/auto_map_keys.h"
-#include "domain/rules/auto_map_rules.h"
-#include "domain/rules/budget_rules.h"
+#include "domain/auto_bill/auto_map_keys.h"
+#include "domain/auto_bill/auto_map_rules.h"
+#include "domain/budget/budget_rules.h"
 
 #include <QHash>
 #include <QStringList>

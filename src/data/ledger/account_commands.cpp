@@ -1,5 +1,5 @@
 #include "data/ledger/account_commands.h"
-#include "domain/rules/rate_table.h"
+#include "domain/ledger/rate_table.h"
 
 #include "data/db/preferences.h"
 #include "data/db/tables/asset_book_table.h"
@@ -7,12 +7,12 @@
 #include "data/db/tables/record_template_table.h"
 #include "data/db/tables/row_rules.h"
 #include "domain/ledger/asset_extra.h"
-#include "domain/rules/account_overview.h"
-#include "domain/rules/auto_map_keys.h"
-#include "domain/rules/auto_map_rules.h"
-#include "domain/rules/entry_preferences.h"
-#include "domain/rules/fixed_deposit.h"
-#include "domain/rules/template_rules.h"
+#include "domain/account/account_overview.h"
+#include "domain/auto_bill/auto_map_keys.h"
+#include "domain/auto_bill/auto_map_rules.h"
+#include "domain/entry/entry_preferences.h"
+#include "domain/deposit/fixed_deposit.h"
+#include "domain/entry/template_rules.h"
 
 #include <QUuid>
 

@@ -8,7 +8,7 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_save.h"
-#include "domain/rules/installment_rules.h"
+#include "domain/installment/installment_rules.h"
 
 #include <QFile>
 #include <QUuid>

@@ -1,5 +1,5 @@
 #include "data/ledger/ledger_records.h"
-#include "domain/rules/rate_table.h"
+#include "domain/ledger/rate_table.h"
 
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/currency_table.h"

@@ -16,7 +16,7 @@
 #include "data/db/tables/record_table.h"
 #include "domain/ledger/record_relations.h"
 #include "domain/ledger/record_types.h"
-#include "domain/rules/rate_table.h"
+#include "domain/ledger/rate_table.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "data/ledger/record_children.h"
-#include "domain/rules/rate_table.h"
+#include "domain/ledger/rate_table.h"
 
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_deletion.h"
-#include "domain/rules/batch_edit.h"
-#include "domain/rules/keypad.h"
+#include "domain/batch/batch_edit.h"
+#include "domain/entry/keypad.h"
 
 #include <QUuid>
 

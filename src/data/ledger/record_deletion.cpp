@@ -2,9 +2,9 @@
 
 #include "data/db/tables/installment_table.h"
 #include "data/db/tables/tag_table.h"
-#include "domain/rules/fixed_deposit.h"
-#include "domain/rules/installment_rules.h"
-#include "domain/rules/loan_rules.h"
+#include "domain/deposit/fixed_deposit.h"
+#include "domain/installment/installment_rules.h"
+#include "domain/debt/loan_rules.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "data/ledger/record_save.h"
-#include "domain/rules/rate_table.h"
+#include "domain/ledger/rate_table.h"
 
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_deletion.h"
 #include "domain/ledger/transfer_fee_time.h"
-#include "domain/rules/batch_edit.h"
-#include "domain/rules/keypad.h"
-#include "domain/rules/record_images.h"
+#include "domain/batch/batch_edit.h"
+#include "domain/entry/keypad.h"
+#include "domain/ledger/record_images.h"
 
 #include <QUuid>
 

@@ -3,10 +3,10 @@
 #include "core/failure.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/ledger_entry.h"
-#include "data/tools/batch_record_service.h"
-#include "features/common/display_format.h"
+#include "data/batch/batch_record_service.h"
+#include "ui/kit/display_format.h"
 #include "features/framework/app_scope.h"
-#include "features/home/app_inputs.h"
+#include "features/framework/app_inputs.h"
 
 #include <QDateTime>
 

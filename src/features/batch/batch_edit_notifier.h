@@ -7,7 +7,7 @@
 
 #include "data/db/database.h"
 #include "features/batch/batch_data.h"
-#include "features/common/command_ids.h"
+#include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
 
 #include <QObject>

@@ -5,8 +5,8 @@
 #include "domain/ledger/record_relations.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_types.h"
-#include "domain/rules/batch_edit.h"
-#include "features/common/display_format.h"
+#include "domain/batch/batch_edit.h"
+#include "ui/kit/display_format.h"
 
 #include <QDateTime>
 

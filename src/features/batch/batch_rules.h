@@ -7,8 +7,8 @@
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
-#include "data/tools/batch_record_service.h"
-#include "features/home/record_locks.h"
+#include "data/batch/batch_record_service.h"
+#include "features/framework/record_locks.h"
 
 #include <QDate>
 #include <QHash>

@@ -6,8 +6,8 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/account_book_table.h"
-#include "domain/rules/app_settings.h"
-#include "domain/rules/billing_period.h"
+#include "domain/settings/app_settings.h"
+#include "domain/ledger/billing_period.h"
 #include "features/framework/provider_container.h"
 
 #include <memory>

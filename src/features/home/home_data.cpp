@@ -2,14 +2,14 @@
 
 #include "core/failure.h"
 #include "data/db/preferences.h"
-#include "data/queries/ledger_queries.h"
+#include "data/ledger/ledger_queries.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/currency_table.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/record_types.h"
-#include "domain/rules/rate_table.h"
-#include "domain/rules/record_labels.h"
-#include "features/common/display_format.h"
+#include "domain/ledger/rate_table.h"
+#include "domain/ledger/record_labels.h"
+#include "ui/kit/display_format.h"
 
 #include <QDateTime>
 

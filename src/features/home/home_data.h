@@ -9,10 +9,10 @@
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
-#include "domain/rules/account_overview.h"
-#include "domain/rules/income_expense.h"
+#include "domain/account/account_overview.h"
+#include "domain/ledger/income_expense.h"
 #include "features/home/home_rules.h"
-#include "features/home/record_locks.h"
+#include "features/framework/record_locks.h"
 
 #include <QDate>
 #include <QHash>

@@ -3,9 +3,9 @@
 #include "core/failure.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/record_types.h"
-#include "features/common/display_format.h"
+#include "ui/kit/display_format.h"
 #include "features/framework/app_scope.h"
-#include "features/home/app_inputs.h"
+#include "features/framework/app_inputs.h"
 
 #include <QDateTime>
 

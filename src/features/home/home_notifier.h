@@ -6,7 +6,7 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "features/common/command_ids.h"
+#include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
 #include "features/home/home_data.h"
 

@@ -4,10 +4,10 @@
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_relations.h"
 #include "domain/ledger/record_types.h"
-#include "domain/rules/batch_edit.h"
-#include "domain/rules/rate_table.h"
-#include "domain/rules/record_actions.h"
-#include "features/common/display_format.h"
+#include "domain/batch/batch_edit.h"
+#include "domain/ledger/rate_table.h"
+#include "domain/ledger/record_actions.h"
+#include "ui/kit/display_format.h"
 
 #include <QUrl>
 

@@ -1,7 +1,7 @@
 #include "features/me/me_notifier.h"
 
 #include "features/framework/app_scope.h"
-#include "features/home/app_inputs.h"
+#include "features/framework/app_inputs.h"
 
 #include <QUrl>
 

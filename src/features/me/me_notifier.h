@@ -3,7 +3,7 @@
 // "section" query asks the router to do.
 #pragma once
 
-#include "domain/rules/app_settings.h"
+#include "domain/settings/app_settings.h"
 #include "features/me/me_routes.h"
 
 #include <QObject>

@@ -5,8 +5,8 @@
 // be overwritten by the first one finishing late.
 #pragma once
 
-#include "domain/rules/entry_preferences.h"
-#include "features/common/command_ids.h"
+#include "domain/entry/entry_preferences.h"
+#include "features/framework/command_ids.h"
 #include "features/record_detail/app_database.h"
 
 #include <QCoro/QCoroTask>

@@ -3,7 +3,7 @@
 // brand stamp. The same painting serves the dialog's ticket and the PNG.
 #pragma once
 
-#include "domain/rules/receipt_rules.h"
+#include "domain/ledger/receipt_rules.h"
 
 #include <QByteArray>
 #include <QFont>

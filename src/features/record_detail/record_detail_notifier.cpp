@@ -3,10 +3,10 @@
 #include "core/failure.h"
 #include "data/catalog/catalog_queries.h"
 #include "data/ledger/ledger_service.h"
-#include "data/queries/ledger_queries.h"
+#include "data/ledger/ledger_queries.h"
 #include "domain/ledger/account_codes.h"
-#include "domain/rules/currency_catalog.h"
-#include "domain/rules/rate_table.h"
+#include "domain/catalog/currency_catalog.h"
+#include "domain/ledger/rate_table.h"
 #include "features/framework/app_scope.h"
 #include "features/record_detail/detail_amount.h"
 

@@ -7,7 +7,7 @@
 
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/currency_table.h"
-#include "features/common/command_ids.h"
+#include "features/framework/command_ids.h"
 #include "features/record_detail/app_database.h"
 #include "features/record_detail/record_detail_view.h"
 

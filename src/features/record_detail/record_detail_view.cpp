@@ -3,13 +3,13 @@
 #include "core/failure.h"
 #include "core/money.h"
 #include "domain/ledger/record_types.h"
-#include "domain/rules/batch_edit.h"
-#include "domain/rules/installment_rules.h"
-#include "domain/rules/rate_table.h"
-#include "domain/rules/record_actions.h"
-#include "domain/rules/record_images.h"
-#include "domain/rules/record_labels.h"
-#include "features/common/display_format.h"
+#include "domain/batch/batch_edit.h"
+#include "domain/installment/installment_rules.h"
+#include "domain/ledger/rate_table.h"
+#include "domain/ledger/record_actions.h"
+#include "domain/ledger/record_images.h"
+#include "domain/ledger/record_labels.h"
+#include "ui/kit/display_format.h"
 
 namespace zm {
 

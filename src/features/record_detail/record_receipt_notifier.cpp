@@ -2,12 +2,12 @@
 
 #include "core/failure.h"
 #include "data/catalog/catalog_queries.h"
-#include "data/queries/ledger_queries.h"
+#include "data/ledger/ledger_queries.h"
 #include "domain/ledger/record_types.h"
-#include "domain/rules/category_stats.h"
-#include "domain/rules/rate_table.h"
-#include "domain/rules/record_images.h"
-#include "domain/rules/record_labels.h"
+#include "domain/stats/category_stats.h"
+#include "domain/ledger/rate_table.h"
+#include "domain/ledger/record_images.h"
+#include "domain/ledger/record_labels.h"
 #include "features/framework/app_scope.h"
 #include "features/record_detail/receipt_painter.h"
 

@@ -9,7 +9,7 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/tag_table.h"
-#include "domain/rules/receipt_rules.h"
+#include "domain/ledger/receipt_rules.h"
 #include "features/record_detail/app_database.h"
 #include "features/record_detail/receipt_file_access.h"
 

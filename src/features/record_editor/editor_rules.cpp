@@ -3,7 +3,7 @@
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "data/ledger/ledger_records.h"
-#include "domain/rules/keypad.h"
+#include "domain/entry/keypad.h"
 
 #include <Qt>
 

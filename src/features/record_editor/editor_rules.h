@@ -7,7 +7,7 @@
 
 #include "core/money.h"
 #include "domain/ledger/ledger_entry.h"
-#include "domain/rules/entry_preferences.h"
+#include "domain/entry/entry_preferences.h"
 
 #include <QHash>
 #include <QSet>

@@ -6,9 +6,9 @@
 #include "core/failure.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/ledger_service.h"
-#include "domain/rules/batch_edit.h"
-#include "domain/rules/keypad.h"
-#include "features/common/display_format.h"
+#include "domain/batch/batch_edit.h"
+#include "domain/entry/keypad.h"
+#include "ui/kit/display_format.h"
 
 #include <QCoro/QCoroSignal>
 

@@ -5,8 +5,8 @@
 #include "features/record_editor/record_editor_support.h"
 
 #include "core/failure.h"
-#include "data/tools/template_remark_service.h"
-#include "domain/rules/currency_catalog.h"
+#include "data/template/template_remark_service.h"
+#include "domain/catalog/currency_catalog.h"
 
 #include <QFile>
 #include <QUrl>

@@ -1,5 +1,5 @@
 #include "features/record_editor/record_editor_model.h"
-#include "domain/rules/app_settings.h"
+#include "domain/settings/app_settings.h"
 #include "features/record_editor/record_editor_support.h"
 
 #include "core/failure.h"
@@ -9,10 +9,10 @@
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_deletion.h"
 #include "data/ledger/ledger_service.h"
-#include "data/tools/template_remark_service.h"
-#include "domain/rules/currency_catalog.h"
-#include "domain/rules/keypad.h"
-#include "features/common/display_format.h"
+#include "data/template/template_remark_service.h"
+#include "domain/catalog/currency_catalog.h"
+#include "domain/entry/keypad.h"
+#include "ui/kit/display_format.h"
 #include "features/framework/app_data.h"
 #include "features/framework/app_scope.h"
 

@@ -3,7 +3,7 @@
 
 #include "core/failure.h"
 #include "data/db/tables/currency_table.h"
-#include "domain/rules/rate_table.h"
+#include "domain/ledger/rate_table.h"
 
 #include <QString>
 

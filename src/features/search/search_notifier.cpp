@@ -1,9 +1,9 @@
 #include "features/search/search_notifier.h"
 
 #include "core/failure.h"
-#include "features/common/display_format.h"
+#include "ui/kit/display_format.h"
 #include "features/framework/app_scope.h"
-#include "features/home/app_inputs.h"
+#include "features/framework/app_inputs.h"
 
 #include <QDateTime>
 

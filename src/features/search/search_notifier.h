@@ -4,7 +4,7 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "data/queries/search_queries.h"
+#include "data/search/search_queries.h"
 #include "features/framework/provider_container.h"
 #include "features/home/home_notifier.h"
 #include "features/search/search_rules.h"

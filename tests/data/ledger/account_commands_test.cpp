@@ -4,8 +4,8 @@
 #include "data/db/preferences.h"
 #include "data/ledger/account_commands.h"
 #include "data/ledger/ledger_fixture.h"
-#include "domain/rules/account_overview.h"
-#include "domain/rules/entry_preferences.h"
+#include "domain/account/account_overview.h"
+#include "domain/entry/entry_preferences.h"
 
 namespace zm::test {
 namespace {

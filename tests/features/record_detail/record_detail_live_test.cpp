@@ -9,7 +9,7 @@
 #include "features/framework/provider_container.h"
 #include "features/record_detail/detail_amount.h"
 #include "features/record_detail/detail_picker_styles.h"
-#include "features/record_detail/entry_preference_notifier.h"
+#include "features/settings/entry_preference_notifier.h"
 #include "features/record_detail/picker_style_writer.h"
 #include "features/record_detail/record_detail_notifier.h"
 #include "features/record_detail/record_receipt_notifier.h"

@@ -8,7 +8,7 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/tag_table.h"
-#include "domain/rules/entry_preferences.h"
+#include "domain/entry/entry_preferences.h"
 
 namespace zm::test {
 

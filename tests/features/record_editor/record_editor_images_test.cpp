@@ -1,8 +1,8 @@
 #include "features/record_editor/editor_fixture.h"
 
 #include "data/db/tables/remark_table.h"
-#include "data/tools/bill_attachment_service.h"
-#include "domain/rules/entry_preferences.h"
+#include "data/attachment/bill_attachment_service.h"
+#include "domain/entry/entry_preferences.h"
 
 #include <QFile>
 #include <QFileInfo>

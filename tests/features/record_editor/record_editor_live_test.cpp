@@ -1,6 +1,6 @@
 #include "features/record_editor/editor_fixture.h"
 
-#include "domain/rules/entry_preferences.h"
+#include "domain/entry/entry_preferences.h"
 
 namespace zm::test {
 namespace {

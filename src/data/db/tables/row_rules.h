@@ -3,7 +3,7 @@
 // Small readings of single column values that several services share. They
 // take plain values, touch no database and never throw.
 
-#include "domain/rules/auto_map_keys.h" // the auto_map keys, shared with the rules
+#include "domain/auto_bill/auto_map_keys.h" // the auto_map keys, shared with the rules
 
 #include <QSet>
 #include <QString>

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // Batch management of one book's records ("/records/batch", optional query
 // "bookId"): search, tick, tick all, invert, then delete the ticked records

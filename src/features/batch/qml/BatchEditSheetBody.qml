@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The patch sheet of the batch edit screen: category, account, book, date,
 // tags to add and remove and the two exclusion flags for the ticked records.

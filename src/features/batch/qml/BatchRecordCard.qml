@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // One record of the batch edit list: a check box, the title with the signed
 // amount at the end of the line, and the subtitle cut with an ellipsis. A tap

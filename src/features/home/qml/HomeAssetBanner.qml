@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The narrow layout's asset summary: net asset on the left, assets and
 // liabilities on the right; "***" while masked.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // Points to the pending smart-recognised bill drafts.
 AbstractButton {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The home screen ("/"): the current book's records of one billing period,
 // grouped by day, under the drafts banner, the asset summary and the period

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // One record of the home list. The narrow form opens the detail route on a
 // tap; the desktop form highlights on hover and selection, offers edit and

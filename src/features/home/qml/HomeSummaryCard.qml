@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The period's balance, expense and income side by side; `compact` is the
 // desktop overview's slimmer form with thin dividers.

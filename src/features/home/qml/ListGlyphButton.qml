@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // A round icon button showing a Material glyph (ZorvelIcon) with a tooltip;
 // used by the record lists and the hub.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // One hub entry: the icon on a tile tinted with its section's accent, the
 // title, a badge and, in the card form, a chevron.

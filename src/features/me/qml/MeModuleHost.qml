@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // One module of the hub's workspace or of the "/workspace" branch, built
 // from its normalised target. Modules that later parts of the application

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The "more" hub ("/me"): every management screen and tool in five
 // sections. Expanded windows show a directory beside the chosen module;

@@ -1,5 +1,6 @@
 import QtQuick
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The "/workspace" branch: the pinned module named by the "target" query,
 // else the first pinned module, else the budget module.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // One row of the detail's cards: a label (at least 56 wide) and, at the end,
 // a text, an account with its avatar, the record's category avatar with the

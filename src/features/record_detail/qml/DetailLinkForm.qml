@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The refund / reimbursement form and the advance settlement form (with
 // `settlement`): amount in the record's origin currency, account, date and

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The detail's "生成小票" control: a round button with the receipt glyph.
 AbstractButton {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The scrolling content of the record detail: header card, fields card,
 // links card, related-record buttons, the error line and the actions. It

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The detail of one ledger record. Shown three ways: as the page of the
 // route "/record/:id" (`route` set; centred modal on wide windows), or as

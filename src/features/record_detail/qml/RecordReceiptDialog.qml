@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Dialogs
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The receipt of one record: the ticket on serrated paper and the action
 // panel ("保存图片", on narrow windows also the disabled "分享小票", and

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // One entry of the currency picker: a round badge (an icon or the
 // currency's symbol), a title, an optional subtitle and a tick when chosen.

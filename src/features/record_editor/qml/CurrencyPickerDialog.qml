@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The bill currency picker ("选择记账币种"): a dialog ("desktop-currency-
 // picker-dialog", radius 18, at most 420 × 520) or a bottom sheet (65 % of

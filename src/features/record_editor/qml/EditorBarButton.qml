@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // A 38-pixel round app-bar action drawn with a Material glyph.
 AbstractButton {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // One capsule of the pill toolbar: an icon and a short label; `active` when
 // the record carries a value for it.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The editor's three small forms as sheets or dialogs: the discount
 // ("设置优惠金额"), the converted amount ("折合入账（…）" / "转入金额（…）") and

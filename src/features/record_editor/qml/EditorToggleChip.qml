@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // A panel chip of the desktop action bar: icon and label, filled with the
 // secondary container colour while its panel is open. Never takes focus.

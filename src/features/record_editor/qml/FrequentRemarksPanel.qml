@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The frequent-remarks panel in place of the keypad: a header ("常用备注",
 // the scope tag, "管理", back to the keypad) over the remark chips of the

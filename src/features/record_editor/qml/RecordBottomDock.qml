@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The editor's bottom dock: notices (saved banner, error), the summary and
 // amount row with the live result and the converted line, the remark row,

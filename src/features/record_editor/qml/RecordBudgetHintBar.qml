@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // One line above the dock on how the budget the record falls under stands
 // (RecordBudgetHintSource): green while money is left, red when overspent,

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The top-level categories of the record's kind as a grid of tiles (at most
 // 84 wide, 68 high, 6 apart), ending with the "管理" tile. Stateless: it

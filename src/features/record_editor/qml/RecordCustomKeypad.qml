@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The editor's calculator keypad: four rows of four keys (7 8 9 ⌫ / 4 5 6 +
 // / 1 2 3 − / 再记 0 . primary). The primary key shows "=" while the

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The record editor screen ("记一笔" / "编辑账单") over RecordEditorModel:
 // the app bar, the type chips, the middle zone (subcategory strip and

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The pills under the remark: account (not for transfers), date and time,
 // then the optional pills in the order the record-entry preferences store

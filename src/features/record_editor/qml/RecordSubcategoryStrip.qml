@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The subcategories of the chosen top-level category as wrapping chips on a
 // panel tinted with its colour; "不选二级" chooses the top-level category

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The six record types as chips in one sideways-scrolling row: 支出 收入 转账
 // (primary tier) then 报销 预支 预收 (secondary tier). Disabled in edit mode

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // "选择标签": the tags as chips that toggle at once in the editor model,
 // "管理标签" and "完成".

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The transfer's two accounts: the paying one above the receiving one,
 // with a swap button between them; each row opens the account picker.

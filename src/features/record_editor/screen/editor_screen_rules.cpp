@@ -1,7 +1,7 @@
 #include "features/record_editor/screen/editor_screen_rules.h"
 
 #include "core/money.h"
-#include "features/common/display_format.h"
+#include "ui/kit/display_format.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "features/record_editor/screen/editor_toolbar_preferences.h"
 
-#include "data/tools/bill_attachment_service.h"
+#include "data/attachment/bill_attachment_service.h"
 #include "features/record_editor/screen/app_database_start.h"
 
 #include <QPointer>

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "domain/rules/entry_preferences.h"
-#include "features/common/command_ids.h"
+#include "domain/entry/entry_preferences.h"
+#include "features/framework/command_ids.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

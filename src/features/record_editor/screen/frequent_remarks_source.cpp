@@ -1,7 +1,7 @@
 #include "features/record_editor/screen/frequent_remarks_source.h"
 
-#include "data/queries/account_queries.h"
-#include "data/tools/template_remark_service.h"
+#include "data/account/account_queries.h"
+#include "data/template/template_remark_service.h"
 #include "features/record_editor/screen/app_database_start.h"
 
 #include <QPointer>

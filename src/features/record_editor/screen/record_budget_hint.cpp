@@ -3,9 +3,9 @@
 #include "data/db/preferences.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/budget_table.h"
-#include "data/queries/ledger_queries.h"
+#include "data/ledger/ledger_queries.h"
 #include "domain/ledger/ledger_entry.h"
-#include "domain/rules/app_settings.h"
+#include "domain/settings/app_settings.h"
 #include "features/record_editor/screen/app_database_start.h"
 #include "features/record_editor/screen/editor_screen_rules.h"
 

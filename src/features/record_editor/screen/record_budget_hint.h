@@ -5,8 +5,8 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "domain/rules/billing_period.h"
-#include "domain/rules/budget_rules.h"
+#include "domain/ledger/billing_period.h"
+#include "domain/budget/budget_rules.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -5,7 +5,7 @@
 // record carries a value for it.
 #pragma once
 
-#include "domain/rules/entry_preferences.h"
+#include "domain/entry/entry_preferences.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Features
+import Zorvelmoor.Ui
 
 // The record search ("/search"): a keyword over the remarks, a filter panel
 // (type, dates, account, category, tags, amount bounds), the totals of every

@@ -1,0 +1,526 @@
+#include "data/attachment/bill_attachment_service.h"
+
+#include "core/json_text.h"
+#include "data/db/preferences.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/ledger/record_images.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <unistd.h>
+
+namespace zm {
+
+using db::Connection;
+
+namespace {
+
+const QString kReadFailed = QStringLiteral("无法读取本地图片附件");
+const QString kSaveFailed = QStringLiteral("保存图片附件到本地失败");
+
+// The draft pins of the whole process. The UI loop changes them; the
+// database worker reads them while it deletes orphans, hence the lock.
+struct DraftPins {
+    QMutex mutex;
+    QHash<QString, int> counts;
+};
+
+DraftPins& draftPins()
+{
+    static DraftPins pins;
+    return pins;
+}
+
+bool isPinned(const QString& name)
+{
+    DraftPins& pins = draftPins();
+    QMutexLocker lock(&pins.mutex);
+    return pins.counts.value(name) > 0;
+}
+
+// The validated trimmed name, or none when validation refuses it.
+std::optional<QString> validNameOrNone(const QString& name)
+{
+    if (name.trimmed().isEmpty())
+        return std::nullopt;
+    try {
+        return validateAttachmentFileName(name);
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+QString normalizedDirectory(const QString& directory)
+{
+    return QDir::cleanPath(QDir(directory).absolutePath());
+}
+
+// The path of `name` inside `directory` when it stays directly inside it.
+std::optional<QString> pathInside(const QString& directory, const QString& name)
+{
+    const QString dir = normalizedDirectory(directory);
+    const QString path = QDir::cleanPath(dir + QLatin1Char('/') + name);
+    if (QFileInfo(path).absolutePath() != dir)
+        return std::nullopt;
+    return path;
+}
+
+// A regular file that is not a symbolic link.
+bool isPlainFile(const QFileInfo& info)
+{
+    return !info.isSymLink() && info.isFile();
+}
+
+bool isTemporaryName(const QString& name)
+{
+    return name.toLower().endsWith(QStringLiteral(".tmp"));
+}
+
+// The plain files of the directory (no recursion, no links, no temporary
+// files), by name with their sizes, sorted by name.
+std::vector<std::pair<QString, qint64>> listAttachmentFiles(const QString& directory)
+{
+    std::vector<std::pair<QString, qint64>> files;
+    QDir dir(directory);
+    if (!dir.exists())
+        return files;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& info : entries) {
+        if (!isPlainFile(info) || isTemporaryName(info.fileName()))
+            continue;
+        files.emplace_back(info.fileName(), info.size());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+QString detectImageExtension(const QByteArray& bytes, const std::optional<QString>& originalName)
+{
+    auto startsWith = [&](qsizetype offset, const char* text, qsizetype length) {
+        return bytes.size() >= offset + length && bytes.mid(offset, length) == QByteArray(text, length);
+    };
+    if (bytes.size() >= 8 && startsWith(0, "\x89PNG", 4))
+        return QStringLiteral("png");
+    if (startsWith(0, "\xFF\xD8\xFF", 3))
+        return QStringLiteral("jpg");
+    if (bytes.size() >= 12 && startsWith(0, "RIFF", 4) && startsWith(8, "WEBP", 4))
+        return QStringLiteral("webp");
+    if (startsWith(0, "GIF8", 4))
+        return QStringLiteral("gif");
+    if (originalName) {
+        const QString suffix = QFileInfo(originalName->trimmed()).suffix().toLower();
+        static const QStringList known{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+                                       QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp"),
+                                       QStringLiteral("heic")};
+        if (known.contains(suffix))
+            return suffix;
+    }
+    return QStringLiteral("jpg");
+}
+
+bool sameContent(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.size() == bytes.size() && file.readAll() == bytes;
+}
+
+Json textList(const QStringList& names)
+{
+    Json out = Json::array();
+    for (const QString& n : names)
+        out.push_back(jsontext::toStd(n));
+    return out;
+}
+
+QStringList textsOf(const Json& json)
+{
+    QStringList out;
+    if (!json.is_array())
+        return out;
+    for (const Json& v : json) {
+        if (v.is_string())
+            out << jsontext::stringOf(v);
+    }
+    return out;
+}
+
+// The names the `images` value lists after validation, before the command.
+QStringList normalizedImageNames(const QStringList& fileNames)
+{
+    const std::optional<QString> text = encodeRecordImages(fileNames);
+    return text ? parseRecordImages(text) : QStringList();
+}
+
+Json setRecordImagesPayload(const QString& recordId, const QStringList& names)
+{
+    return Json::array({kSetRecordImagesCommand, jsontext::toStd(recordId), textList(names)});
+}
+
+QString runSetRecordImages(Connection& db, const QString& recordId, const QStringList& names)
+{
+    if (!ledger::findRecord(db, recordId))
+        throw Failure(FailureCode::conflict, ledger::kRecordMissingMessage);
+    db.update(db::RecordsTable(), db::RecordsCompanion{.images = encodeRecordImages(names)},
+              QStringLiteral("record_id = ?"), {recordId});
+    return jsontext::dump(textList(names));
+}
+
+QStringList decodeNameList(const QString& text)
+{
+    const auto json = jsontext::tryParse(text);
+    if (!json || !json->is_array())
+        throw Failure(FailureCode::corruptData, kCommandResultCorruptMessage);
+    return textsOf(*json);
+}
+
+Json runCleanup(Connection& db, const QString& directory)
+{
+    const QSet<QString> referenced = BillAttachmentService::loadReferencedAttachmentNames(db);
+    OrphanCleanupResult result;
+    for (const auto& [name, size] : listAttachmentFiles(directory)) {
+        if (referenced.contains(name) || isPinned(name))
+            continue;
+        const QString path = QDir(directory).filePath(name);
+        const QFileInfo info(path);
+        if (!isPlainFile(info))
+            continue; // replaced by a link or a directory since the listing
+        if (!QFile::remove(path))
+            throw Failure(FailureCode::storageUnavailable, QStringLiteral("删除图片附件失败：") + name);
+        result.deletedFileNames << name;
+        result.freedBytes += size;
+    }
+    return result.toJson();
+}
+
+Json toolbarPayload(const DiyToolbarConfig& config)
+{
+    return Json::array({kSaveDiyToolbarCommand, config.toJson()});
+}
+
+QString runSaveToolbar(Connection& db, const DiyToolbarConfig& config)
+{
+    const QString text = config.encode();
+    db::writePreference(db, kDiyToolbarPreference, text);
+    return text;
+}
+
+} // namespace
+
+Json OrphanCleanupResult::toJson() const
+{
+    return Json{{"deletedFileNames", textList(deletedFileNames)}, {"freedBytes", freedBytes}};
+}
+
+OrphanCleanupResult OrphanCleanupResult::fromJson(const Json& json)
+{
+    OrphanCleanupResult result;
+    if (!json.is_object())
+        return result;
+    if (json.contains("deletedFileNames"))
+        result.deletedFileNames = textsOf(json["deletedFileNames"]);
+    if (json.contains("freedBytes") && json["freedBytes"].is_number_integer())
+        result.freedBytes = json["freedBytes"].get<qint64>();
+    return result;
+}
+
+QString BillAttachmentService::defaultAttachmentsDirectory()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (!base.isEmpty())
+        return QDir(base).filePath(QStringLiteral("attachments"));
+    static const QString fallback = [] {
+        static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("zorvelmoor_support_XXXXXX")));
+        dir.setAutoRemove(false);
+        return QDir(dir.path()).filePath(QStringLiteral("attachments"));
+    }();
+    return fallback;
+}
+
+QString BillAttachmentService::resolveAttachmentFile(const QString& name) const
+{
+    const QString valid = validateAttachmentFileName(name);
+    const auto path = pathInside(m_directory(), valid);
+    if (!path)
+        throw Failure(FailureCode::validation, QStringLiteral("非法的图片附件路径：") + name);
+    return *path;
+}
+
+QCoro::Task<std::optional<QByteArray>> BillAttachmentService::readAttachmentBytes(QString name)
+{
+    const QString path = resolveAttachmentFile(name);
+    const QFileInfo info(path);
+    if (!info.exists() || !isPlainFile(info))
+        co_return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(FailureCode::storageUnavailable, kReadFailed);
+    std::optional<QByteArray> bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(FailureCode::storageUnavailable, kReadFailed);
+    co_return bytes;
+}
+
+QString BillAttachmentService::attachmentFileNameFor(const QByteArray& bytes, const std::optional<QString>& originalName)
+{
+    if (bytes.isEmpty())
+        throw Failure(FailureCode::validation, QStringLiteral("图片内容不能为空"));
+    if (bytes.size() > kMaxAttachmentBytes)
+        throw Failure(FailureCode::validation, QStringLiteral("单张图片大小不能超过 20 MB"));
+    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(24);
+    return validateAttachmentFileName(QStringLiteral("img_") + QString::fromLatin1(digest) + QLatin1Char('.')
+                                      + detectImageExtension(bytes, originalName));
+}
+
+QString BillAttachmentService::saveImageBytesIn(const QString& directory, const QByteArray& bytes,
+                                                const std::optional<QString>& originalName)
+{
+    const QString name = attachmentFileNameFor(bytes, originalName);
+    const QString dirPath = normalizedDirectory(directory);
+    if (!QDir().mkpath(dirPath))
+        throw Failure(FailureCode::storageUnavailable, kSaveFailed);
+    const QString finalPath = QDir(dirPath).filePath(name);
+    if (QFileInfo::exists(finalPath))
+        return name;
+    // A unique temporary name beside the final one: two saves of the same
+    // bytes at the same moment never share a temporary file.
+    QTemporaryFile temp(finalPath + QStringLiteral(".XXXXXX.tmp"));
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush() || ::fsync(temp.handle()) != 0)
+        throw Failure(FailureCode::storageUnavailable, kSaveFailed);
+    if (temp.rename(finalPath)) {
+        temp.setAutoRemove(false);
+        return name;
+    }
+    // Another save may have put the same bytes in place first.
+    if (sameContent(finalPath, bytes))
+        return name;
+    throw Failure(FailureCode::storageUnavailable, kSaveFailed);
+}
+
+QCoro::Task<QString> BillAttachmentService::saveImageBytes(QByteArray bytes, std::optional<QString> originalName)
+{
+    QString name = saveImageBytesIn(m_directory(), bytes, originalName);
+    co_return name;
+}
+
+void BillAttachmentService::pinDraftAttachment(const QString& name)
+{
+    const auto valid = validNameOrNone(name);
+    if (!valid)
+        return;
+    DraftPins& pins = draftPins();
+    QMutexLocker lock(&pins.mutex);
+    ++pins.counts[*valid];
+}
+
+void BillAttachmentService::unpinDraftAttachment(const QString& name)
+{
+    const auto valid = validNameOrNone(name);
+    if (!valid)
+        return;
+    DraftPins& pins = draftPins();
+    QMutexLocker lock(&pins.mutex);
+    auto it = pins.counts.find(*valid);
+    if (it == pins.counts.end())
+        return;
+    if (--it.value() <= 0)
+        pins.counts.erase(it);
+}
+
+QSet<QString> BillAttachmentService::pinnedDraftFileNames()
+{
+    DraftPins& pins = draftPins();
+    QMutexLocker lock(&pins.mutex);
+    QSet<QString> names;
+    for (auto it = pins.counts.cbegin(); it != pins.counts.cend(); ++it)
+        names.insert(it.key());
+    return names;
+}
+
+QSet<QString> BillAttachmentService::loadReferencedAttachmentNames(Connection& db)
+{
+    QList<std::optional<QString>> values;
+    for (const char* table : {"record", "record_period", "installment"}) {
+        const auto rows = db.select(QStringLiteral("SELECT images FROM %1 WHERE images IS NOT NULL AND TRIM(images) != ''")
+                                        .arg(QLatin1String(table)));
+        for (const db::ResultRow& r : rows)
+            values << r.textValue(u"images");
+    }
+    const QStringList names = collectReferencedAttachmentNames(values);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+OrphanAttachmentScan BillAttachmentService::scanOrphanAttachmentsIn(Connection& db, const QString& directory)
+{
+    const QSet<QString> referenced = loadReferencedAttachmentNames(db);
+    OrphanAttachmentScan scan;
+    QSet<QString> present;
+    for (const auto& [name, size] : listAttachmentFiles(directory)) {
+        present.insert(name);
+        if (referenced.contains(name) || isPinned(name))
+            continue;
+        scan.orphanFileNames << name;
+        scan.orphanBytes += size;
+    }
+    scan.referencedCount = referenced.size();
+    for (const QString& name : referenced) {
+        if (!present.contains(name))
+            scan.missingReferencedNames << name;
+    }
+    scan.missingReferencedNames.sort();
+    return scan;
+}
+
+int BillAttachmentService::deleteUnreferencedAttachmentFilesIn(Connection& db, const QString& directory,
+                                                               const QStringList& fileNames)
+{
+    QStringList names;
+    for (const QString& raw : fileNames) {
+        const auto valid = validNameOrNone(raw);
+        if (valid && !names.contains(*valid))
+            names << *valid;
+    }
+    if (names.isEmpty())
+        return 0;
+    const QSet<QString> referenced = loadReferencedAttachmentNames(db);
+    if (!QDir(directory).exists())
+        return 0;
+    int deleted = 0;
+    for (const QString& name : names) {
+        if (referenced.contains(name) || isPinned(name))
+            continue;
+        const auto path = pathInside(directory, name);
+        if (!path)
+            continue;
+        const QFileInfo info(*path);
+        if (!isPlainFile(info))
+            continue; // missing, a link or not a regular file
+        if (QFile::remove(*path))
+            ++deleted;
+    }
+    return deleted;
+}
+
+QCoro::Task<OrphanAttachmentScan> BillAttachmentService::scanOrphanAttachments()
+{
+    const QString directory = m_directory();
+    auto body = [directory](Connection& c) { return scanOrphanAttachmentsIn(c, directory); };
+    OrphanAttachmentScan scan = co_await m_db->read(std::move(body));
+    co_return scan;
+}
+
+QCoro::Task<int> BillAttachmentService::deleteUnreferencedAttachmentFiles(QStringList fileNames)
+{
+    const QString directory = m_directory();
+    // The references are read and the files deleted under one write
+    // transaction, so no write can reference a file between the two.
+    auto body = [directory, fileNames](Connection& c) {
+        return deleteUnreferencedAttachmentFilesIn(c, directory, fileNames);
+    };
+    int deleted = co_await m_db->write(std::move(body));
+    co_return deleted;
+}
+
+OrphanCleanupResult BillAttachmentService::cleanupOrphanAttachmentsIn(Connection& db, qint64 nowMs,
+                                                                      const QString& commandId, const QString& directory)
+{
+    const CommandKey key = CommandKey::of(commandId, Json::array({kCleanupOrphanAttachmentsCommand}));
+    return OrphanCleanupResult::fromJson(
+        executeMapCommand(db, key, nowMs, [&](Connection& c) { return runCleanup(c, directory); }));
+}
+
+QCoro::Task<OrphanCleanupResult> BillAttachmentService::cleanupOrphanAttachments(QString commandId)
+{
+    const QString directory = m_directory();
+    Json payload = Json::array({kCleanupOrphanAttachmentsCommand});
+    auto action = [directory](Connection& c, qint64) { return runCleanup(c, directory); };
+    auto decode = [](const Json& json) { return OrphanCleanupResult::fromJson(json); };
+    OrphanCleanupResult result =
+        co_await runMapCommand<OrphanCleanupResult>(m_db, std::move(commandId), std::move(payload), action, decode);
+    co_return result;
+}
+
+QStringList BillAttachmentService::setRecordImagesIn(Connection& db, qint64 nowMs, const QString& commandId,
+                                                     const QStringList& fileNames, const QString& recordId)
+{
+    const QStringList names = normalizedImageNames(fileNames);
+    const CommandKey key = CommandKey::of(commandId, setRecordImagesPayload(recordId, names));
+    return decodeNameList(
+        executeCommand(db, key, nowMs, [&](Connection& c) { return runSetRecordImages(c, recordId, names); }).result);
+}
+
+QCoro::Task<QStringList> BillAttachmentService::setRecordImages(QString commandId, QStringList fileNames,
+                                                                QString recordId)
+{
+    const QStringList names = normalizedImageNames(fileNames);
+    Json payload = setRecordImagesPayload(recordId, names);
+    auto action = [recordId, names](Connection& c, qint64) { return runSetRecordImages(c, recordId, names); };
+    QStringList stored = co_await runCommand<QStringList>(m_db, std::move(commandId), std::move(payload), action,
+                                                          decodeNameList);
+    co_return stored;
+}
+
+std::unique_ptr<db::Subscription>
+BillAttachmentService::watchRecordsWithImages(std::optional<qint64> bookId,
+                                              std::function<void(std::vector<db::LedgerRecord>)> onResult,
+                                              std::function<void(std::exception_ptr)> onError)
+{
+    auto query = [bookId](Connection& c) {
+        QString tail = QStringLiteral("WHERE images IS NOT NULL AND images != ''");
+        db::SqlArgs args;
+        if (bookId) {
+            tail += QStringLiteral(" AND account_book_id = ?1");
+            args.push_back(*bookId);
+        }
+        tail += QStringLiteral(" ORDER BY record_time DESC, create_date DESC, record_id DESC");
+        return c.selectRows(db::RecordsTable(), tail, args);
+    };
+    return m_db->watch(query, std::move(onResult), std::move(onError));
+}
+
+QCoro::Task<DiyToolbarConfig> BillAttachmentService::getDiyToolbarConfig()
+{
+    auto body = [](Connection& c) { return DiyToolbarConfig::decode(db::readPreference(c, kDiyToolbarPreference)); };
+    DiyToolbarConfig config = co_await m_db->read(std::move(body));
+    co_return config;
+}
+
+DiyToolbarConfig BillAttachmentService::saveDiyToolbarConfigIn(Connection& db, qint64 nowMs, const QString& commandId,
+                                                               const DiyToolbarConfig& config)
+{
+    const CommandKey key = CommandKey::of(commandId, toolbarPayload(config));
+    return DiyToolbarConfig::decode(
+        executeCommand(db, key, nowMs, [&](Connection& c) { return runSaveToolbar(c, config); }).result);
+}
+
+QCoro::Task<DiyToolbarConfig> BillAttachmentService::saveDiyToolbarConfig(QString commandId, DiyToolbarConfig config)
+{
+    Json payload = toolbarPayload(config);
+    auto action = [config](Connection& c, qint64) { return runSaveToolbar(c, config); };
+    auto decode = [](const QString& text) { return DiyToolbarConfig::decode(text); };
+    DiyToolbarConfig stored =
+        co_await runCommand<DiyToolbarConfig>(m_db, std::move(commandId), std::move(payload), action, decode);
+    co_return stored;
+}
+
+std::unique_ptr<db::Subscription>
+BillAttachmentService::watchDiyToolbarConfig(std::function<void(DiyToolbarConfig)> onResult,
+                                             std::function<void(std::exception_ptr)> onError)
+{
+    auto query = [](Connection& c) { return DiyToolbarConfig::decode(db::readPreference(c, kDiyToolbarPreference)); };
+    return m_db->watch(query, std::move(onResult), std::move(onError));
+}
+
+} // namespace zm

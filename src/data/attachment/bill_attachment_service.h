@@ -1,0 +1,137 @@
+// BillAttachmentService: the flat directory of bill images. Images are
+// stored under a name derived from their bytes ("img_" + 24 hex digits of
+// their SHA-256 + extension), so equal bytes are one file; the `images`
+// column of records, periodic rules and instalment plans names them. The
+// service also keeps the process-wide pins of images that an unsaved draft
+// uses, finds and deletes orphans (files no row and no draft names), and
+// reads and writes the record-entry toolbar document.
+#pragma once
+
+#include "data/db/database.h"
+#include "data/db/tables/record_table.h"
+#include "data/ledger/write_command.h"
+#include "domain/entry/entry_preferences.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QByteArray>
+#include <QSet>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace zm {
+
+inline const char* const kSetRecordImagesCommand = "set-record-images-v1";
+inline const char* const kCleanupOrphanAttachmentsCommand = "cleanup-orphan-attachments-v1";
+inline const char* const kSaveDiyToolbarCommand = "save-diy-toolbar-v1";
+inline const QString kDiyToolbarPreference = QStringLiteral("record_diy_toolbar");
+inline constexpr qint64 kMaxAttachmentBytes = 20 * 1024 * 1024;
+
+struct OrphanAttachmentScan {
+    QStringList orphanFileNames;        // ascending
+    qint64 orphanBytes = 0;             // their sizes summed
+    qint64 referencedCount = 0;         // distinct referenced names
+    QStringList missingReferencedNames; // ascending; referenced without a file
+    bool operator==(const OrphanAttachmentScan&) const = default;
+};
+
+struct OrphanCleanupResult {
+    QStringList deletedFileNames; // in deletion order
+    qint64 freedBytes = 0;
+
+    Json toJson() const;
+    // Keeps the text entries of "deletedFileNames" (missing: empty) and reads
+    // "freedBytes" as an optional integer (missing: 0).
+    static OrphanCleanupResult fromJson(const Json& json);
+    bool operator==(const OrphanCleanupResult&) const = default;
+};
+
+class BillAttachmentService {
+public:
+    // The attachments directory (absolute path); asked at every operation.
+    using DirectoryProvider = std::function<QString()>;
+
+    explicit BillAttachmentService(std::shared_ptr<db::AppDatabase> database,
+                                   DirectoryProvider directory = defaultAttachmentsDirectory)
+        : m_db(std::move(database)), m_directory(std::move(directory))
+    {
+    }
+
+    // "attachments" in the application-support directory; when there is
+    // none, in a temporary directory made once per process. Not created here.
+    static QString defaultAttachmentsDirectory();
+
+    // The absolute path of `name` inside the directory. Fails with the
+    // file-name validation, or validation "非法的图片附件路径：" + name when
+    // the path would leave the directory.
+    QString resolveAttachmentFile(const QString& name) const;
+
+    // The file's bytes, or none when it does not exist (a link or anything
+    // that is not a regular file counts as absent). Fails like
+    // resolveAttachmentFile, and with storageUnavailable "无法读取本地图片附件".
+    QCoro::Task<std::optional<QByteArray>> readAttachmentBytes(QString name);
+
+    // Stores the bytes and returns the file name. Fails with validation
+    // "图片内容不能为空" / "单张图片大小不能超过 20 MB", or storageUnavailable
+    // "保存图片附件到本地失败".
+    QCoro::Task<QString> saveImageBytes(QByteArray bytes, std::optional<QString> originalName = std::nullopt);
+
+    // ---- draft pins (process-wide, all instances) ----
+    // Blank or invalid names are ignored.
+    static void pinDraftAttachment(const QString& name);
+    static void unpinDraftAttachment(const QString& name);
+    static QSet<QString> pinnedDraftFileNames();
+
+    // Writes the record's image list; returns the stored names. Fails with
+    // the names' validation (before anything is journalled), "单笔账单最多添加
+    // 9 张图片", conflict "账单不存在或已删除" and the command's failures.
+    QCoro::Task<QStringList> setRecordImages(QString commandId, QStringList fileNames, QString recordId);
+
+    // Records with images (of the book when given), newest first; emits again
+    // whenever the record table changes.
+    std::unique_ptr<db::Subscription> watchRecordsWithImages(std::optional<qint64> bookId,
+                                                             std::function<void(std::vector<db::LedgerRecord>)> onResult,
+                                                             std::function<void(std::exception_ptr)> onError = nullptr);
+
+    QCoro::Task<OrphanAttachmentScan> scanOrphanAttachments();
+    // Deletes the named files that no row references and no draft pins; the
+    // references are read and the files deleted under one write transaction.
+    // Returns the number deleted; bad names are dropped, never fails on them.
+    QCoro::Task<int> deleteUnreferencedAttachmentFiles(QStringList fileNames);
+    // Deletes every orphan as one command; a replay returns the first result.
+    QCoro::Task<OrphanCleanupResult> cleanupOrphanAttachments(QString commandId);
+
+    // ---- the toolbar document ----
+    QCoro::Task<DiyToolbarConfig> getDiyToolbarConfig();
+    QCoro::Task<DiyToolbarConfig> saveDiyToolbarConfig(QString commandId, DiyToolbarConfig config);
+    std::unique_ptr<db::Subscription> watchDiyToolbarConfig(std::function<void(DiyToolbarConfig)> onResult,
+                                                            std::function<void(std::exception_ptr)> onError = nullptr);
+
+    // ---- the same work, synchronously (tests and composing services) ----
+
+    // The file name the bytes are stored under (see saveImageBytes).
+    static QString attachmentFileNameFor(const QByteArray& bytes, const std::optional<QString>& originalName);
+    // Stores the bytes in `directory` (created when missing).
+    static QString saveImageBytesIn(const QString& directory, const QByteArray& bytes,
+                                    const std::optional<QString>& originalName);
+    static QSet<QString> loadReferencedAttachmentNames(db::Connection& db);
+    static OrphanAttachmentScan scanOrphanAttachmentsIn(db::Connection& db, const QString& directory);
+    // Runs inside the caller's transaction.
+    static int deleteUnreferencedAttachmentFilesIn(db::Connection& db, const QString& directory,
+                                                   const QStringList& fileNames);
+    static OrphanCleanupResult cleanupOrphanAttachmentsIn(db::Connection& db, qint64 nowMs, const QString& commandId,
+                                                          const QString& directory);
+    static QStringList setRecordImagesIn(db::Connection& db, qint64 nowMs, const QString& commandId,
+                                         const QStringList& fileNames, const QString& recordId);
+    static DiyToolbarConfig saveDiyToolbarConfigIn(db::Connection& db, qint64 nowMs, const QString& commandId,
+                                                   const DiyToolbarConfig& config);
+
+private:
+    std::shared_ptr<db::AppDatabase> m_db;
+    DirectoryProvider m_directory;
+};
+
+} // namespace zm

@@ -1,0 +1,170 @@
+#include "data/bank_card/bank_card_service.h"
+
+#include "core/json_text.h"
+#include "data/ledger/ledger_records.h"
+#include "data/command/tool_commands.h"
+#include "domain/bank_card/bank_card_rules.h"
+
+namespace zm {
+
+using db::Connection;
+
+namespace {
+
+db::BankCard requireCard(Connection& db, qint64 id)
+{
+    auto rows = db.selectRows(db::BankCardsTable(), QStringLiteral("WHERE id = ?1"), {id});
+    if (rows.empty())
+        throw Failure(FailureCode::conflict, QStringLiteral("银行卡记录不存在或已删除"));
+    return rows.front();
+}
+
+Json cardSavePayload(std::optional<qint64> id, const BankCardDraft& draft)
+{
+    Json payload = Json::array({kSaveBankCardCommand, id ? Json(*id) : Json()});
+    for (const Json& v : draft.payload())
+        payload.push_back(v);
+    return payload;
+}
+
+QString runSaveCard(Connection& db, qint64 nowMs, std::optional<qint64> id, const BankCardDraft& draft)
+{
+    if (id)
+        requireCard(db, *id);
+    if (draft.cardType != qint64(BankCardType::debit) && draft.cardType != qint64(BankCardType::credit))
+        throw Failure(FailureCode::validation, QStringLiteral("无效的银行卡类型 ") + QString::number(draft.cardType));
+    const QString name = normalizeBankCardName(draft.cardName);
+    const QString number = normalizeBankCardNumber(draft.cardNo);
+    const QString owner = normalizeBankCardOwner(draft.cardOwner);
+    const QString remark = normalizeBankCardRemark(draft.remark);
+    const std::optional<QString> color = normalizeCardColorHex(draft.cardColor);
+    if (draft.cardAssetId != kNoAccount) {
+        const auto asset = ledger::findAsset(db, draft.cardAssetId);
+        if (!asset)
+            throw Failure(FailureCode::validation, QStringLiteral("关联的资产账户不存在"));
+        if (asset->type == kLoanAccountType)
+            throw Failure(FailureCode::validation, QStringLiteral("不能关联借贷账户"));
+    }
+    db::BankCardsCompanion row{.cardType = draft.cardType,
+                               .cardName = name,
+                               .cardNo = number,
+                               .cardOwner = owner,
+                               .remark = remark,
+                               .cardColor = color,
+                               .cardAssetId = draft.cardAssetId};
+    if (id) {
+        db.update(db::BankCardsTable(), row, QStringLiteral("id = ?"), {*id});
+        return QString::number(*id);
+    }
+    row.sort = db.select(QStringLiteral("SELECT COALESCE(MIN(sort), 0) AS s FROM bank_card")).front().intValue(u"s").value_or(0) - 1;
+    row.createDate = nowMs;
+    return QString::number(db.insert(db::BankCardsTable(), row));
+}
+
+QString runDeleteCard(Connection& db, qint64 id)
+{
+    requireCard(db, id);
+    db.deleteWhere(db::BankCardsTable(), QStringLiteral("id = ?"), {id});
+    return QString::number(id);
+}
+
+QString runReorderCards(Connection& db, const QList<qint64>& ids)
+{
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        db.update(db::BankCardsTable(), db::BankCardsCompanion{.sort = qint64(i)}, QStringLiteral("id = ?"), {ids[i]});
+    return QString::number(ids.size());
+}
+
+} // namespace
+
+Json BankCardDraft::payload() const
+{
+    return Json::array({cardType, jsontext::toStd(cardName.trimmed()), jsontext::toStd(stripCardSeparators(cardNo)),
+                        jsontext::toStd(cardOwner.trimmed()), jsontext::toStd(remark.trimmed()),
+                        cardColor ? Json(jsontext::toStd(cardColor->trimmed())) : Json(), cardAssetId});
+}
+
+qint64 BankCardService::saveBankCardIn(Connection& db, qint64 nowMs, std::optional<qint64> id, const QString& commandId,
+                                       const BankCardDraft& draft)
+{
+    const CommandKey key = CommandKey::of(commandId, cardSavePayload(id, draft));
+    return tools::resultAsId(
+        executeCommand(db, key, nowMs, [&](Connection& c) { return runSaveCard(c, nowMs, id, draft); }).result);
+}
+
+void BankCardService::deleteBankCardIn(Connection& db, qint64 nowMs, qint64 id, const QString& commandId)
+{
+    const CommandKey key = CommandKey::of(commandId, Json::array({kDeleteBankCardCommand, id}));
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runDeleteCard(c, id); });
+}
+
+void BankCardService::reorderBankCardsIn(Connection& db, qint64 nowMs, const QString& commandId, const QList<qint64>& ids)
+{
+    const CommandKey key = CommandKey::of(commandId, Json::array({kReorderBankCardsCommand, tools::idArray(ids)}));
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runReorderCards(c, ids); });
+}
+
+std::vector<db::BankCard> BankCardService::listBankCards(Connection& db, std::optional<qint64> cardType)
+{
+    const QString order = QStringLiteral(" ORDER BY sort ASC, create_date DESC, id DESC");
+    if (cardType)
+        return db.selectRows(db::BankCardsTable(), QStringLiteral("WHERE card_type = ?1") + order, {*cardType});
+    return db.selectRows(db::BankCardsTable(), order.trimmed());
+}
+
+QCoro::Task<qint64> BankCardService::saveBankCard(std::optional<qint64> id, QString commandId, BankCardDraft draft)
+{
+    Json payload = cardSavePayload(id, draft);
+    auto action = [id, draft](Connection& c, qint64 nowMs) { return runSaveCard(c, nowMs, id, draft); };
+    qint64 cardId = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
+    co_return cardId;
+}
+
+QCoro::Task<> BankCardService::deleteBankCard(qint64 id, QString commandId)
+{
+    Json payload = Json::array({kDeleteBankCardCommand, id});
+    auto action = [id](Connection& c, qint64) { return runDeleteCard(c, id); };
+    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+}
+
+QCoro::Task<> BankCardService::reorderBankCards(QString commandId, QList<qint64> ids)
+{
+    Json payload = Json::array({kReorderBankCardsCommand, tools::idArray(ids)});
+    auto action = [ids](Connection& c, qint64) { return runReorderCards(c, ids); };
+    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+}
+
+QCoro::Task<std::optional<db::BankCard>> BankCardService::getBankCard(qint64 id)
+{
+    auto body = [id](Connection& c) -> std::optional<db::BankCard> {
+        auto rows = c.selectRows(db::BankCardsTable(), QStringLiteral("WHERE id = ?1"), {id});
+        if (rows.empty())
+            return std::nullopt;
+        return rows.front();
+    };
+    std::optional<db::BankCard> card = co_await m_db->read(std::move(body));
+    co_return card;
+}
+
+std::unique_ptr<db::Subscription> BankCardService::watchBankCard(qint64 id,
+                                                                 std::function<void(std::optional<db::BankCard>)> onResult,
+                                                                 std::function<void(std::exception_ptr)> onError)
+{
+    auto query = [id](Connection& c) -> std::optional<db::BankCard> {
+        auto rows = c.selectRows(db::BankCardsTable(), QStringLiteral("WHERE id = ?1"), {id});
+        if (rows.empty())
+            return std::nullopt;
+        return rows.front();
+    };
+    return m_db->watch(query, std::move(onResult), std::move(onError));
+}
+
+std::unique_ptr<db::Subscription> BankCardService::watchBankCards(std::optional<qint64> cardType,
+                                                                  std::function<void(std::vector<db::BankCard>)> onResult,
+                                                                  std::function<void(std::exception_ptr)> onError)
+{
+    auto query = [cardType](Connection& c) { return listBankCards(c, cardType); };
+    return m_db->watch(query, std::move(onResult), std::move(onError));
+}
+
+} // namespace zm

@@ -1,0 +1,690 @@
+#include "data/batch/batch_record_service.h"
+
+#include "core/json_text.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_records.h"
+#include "data/ledger/record_deletion.h"
+#include "domain/batch/batch_edit.h"
+
+#include <algorithm>
+#include <map>
+
+namespace zm {
+
+using db::Connection;
+using db::LedgerRecord;
+
+namespace {
+
+const QString kNoRecordSelected = QStringLiteral("请至少选择一笔账单");
+const QString kNoChange = QStringLiteral("请至少选择一项要修改的内容");
+const QString kSelectedRecordMissing = QStringLiteral("部分选中账单不存在或已被删除");
+const QString kHalfInstallment =
+    QStringLiteral("该期分期包含本金与手续费两笔关联账单，不能只删除半边；请前往分期详情统一管理，或整期一并删除");
+
+QSet<QString> normalizedTagSet(const QSet<QString>& ids)
+{
+    QSet<QString> out;
+    for (const QString& id : ids) {
+        const QString t = id.trimmed();
+        if (!t.isEmpty())
+            out.insert(t);
+    }
+    return out;
+}
+
+Json sortedTagList(const QSet<QString>& ids)
+{
+    QStringList list(ids.begin(), ids.end());
+    list.sort();
+    Json out = Json::array();
+    for (const QString& id : list)
+        out.push_back(jsontext::toStd(id));
+    return out;
+}
+
+template <typename T>
+Json optionalJson(const std::optional<T>& v)
+{
+    return v ? Json(*v) : Json();
+}
+
+// A selected record with its parsed side data.
+struct LoadedRecord {
+    LedgerRecord row;
+    RecordRelations relations;
+    RecordExtra extra;
+};
+
+LoadedRecord loadSelected(Connection& db, const QString& id)
+{
+    auto row = ledger::findRecord(db, id);
+    if (!row)
+        throw Failure(FailureCode::conflict, kSelectedRecordMissing);
+    RecordRelations relations = RecordRelations::parse(row->relInfo);
+    RecordExtra extra = RecordExtra::parse(row->extraInfo);
+    return LoadedRecord{std::move(*row), std::move(relations), std::move(extra)};
+}
+
+// The balance change of the net, with every account checked to exist first
+// (validation "关联账户不存在").
+void applyNetChecked(Connection& db, const NetEffects& net)
+{
+    for (const AssetDelta& d : net) {
+        if (!ledger::findAsset(db, d.assetId))
+            throw Failure(FailureCode::validation, QStringLiteral("关联账户不存在"));
+    }
+    ledger::applyNet(db, net);
+}
+
+QStringList tagIdsOfRecord(Connection& db, const QString& recordId)
+{
+    QStringList ids;
+    for (const db::ResultRow& r :
+         db.select(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1 ORDER BY rowid"), {recordId}))
+        ids << r.textValue(u"tag_id").value_or(QString());
+    return ids;
+}
+
+// The category type a record of `type` needs, or none when its category may
+// not be changed.
+std::optional<qint64> neededCategoryType(qint64 type)
+{
+    switch (type) {
+    case RecordType::expense:
+    case RecordType::reimbursableExpense:
+    case RecordType::advanceExpense:
+        return 0;
+    case RecordType::income:
+    case RecordType::advanceIncome:
+        return 1;
+    default:
+        return std::nullopt;
+    }
+}
+
+// The categories of one batch call: a cache by id (missing ones included),
+// the target book's list, and the categories created in it.
+class CategoryResolver {
+public:
+    CategoryResolver(Connection& db, std::optional<qint64> targetBook) : m_db(db), m_targetBook(targetBook) {}
+
+    std::optional<db::RecordCategory> load(qint64 id)
+    {
+        if (id < 0)
+            return std::nullopt;
+        if (auto it = m_cache.find(id); it != m_cache.end())
+            return it->second;
+        auto rows = m_db.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE id = ?1"), {id});
+        std::optional<db::RecordCategory> found;
+        if (!rows.empty())
+            found = std::move(rows.front());
+        m_cache[id] = found;
+        return found;
+    }
+
+    // Reads every category of the target book (and fills the cache with them).
+    void loadTargetBook()
+    {
+        m_targetList = m_db.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1 ORDER BY id"),
+                                       {*m_targetBook});
+        for (const db::RecordCategory& c : m_targetList)
+            m_cache[c.id] = c;
+    }
+
+    // The category id a record moved to the target book gets (see the
+    // header of batchEdit): its own category when it stays in its book, the
+    // counterpart of its category path in the target book otherwise,
+    // created when missing; -1 for no or a missing category.
+    qint64 resolve(const LedgerRecord& record, std::optional<qint64> patchCategory)
+    {
+        if (patchCategory)
+            return *patchCategory;
+        if (!m_targetBook || *m_targetBook == record.accountBookId)
+            return record.recordCatId;
+        if (record.recordCatId < 0)
+            return kNoCategory;
+        const auto source = load(record.recordCatId);
+        if (!source)
+            return kNoCategory;
+        if (source->accountBookId == *m_targetBook)
+            return source->id;
+        if (source->parentCatId != kNoCategory) {
+            if (const auto parent = load(source->parentCatId)) {
+                const qint64 parentId = findOrCreateTop(*parent);
+                const QString name = source->name.trimmed();
+                for (const db::RecordCategory& c : m_targetList) {
+                    if (c.parentCatId == parentId && c.type == source->type && c.name.trimmed() == name)
+                        return c.id;
+                }
+                return create(*source, parentId);
+            }
+        }
+        return findOrCreateTop(*source);
+    }
+
+    qint64 createdCount() const { return m_created; }
+
+private:
+    qint64 findOrCreateTop(const db::RecordCategory& source)
+    {
+        const QString name = source.name.trimmed();
+        for (const db::RecordCategory& c : m_targetList) {
+            if (c.parentCatId == kNoCategory && c.type == source.type && c.name.trimmed() == name)
+                return c.id;
+        }
+        return create(source, kNoCategory);
+    }
+
+    qint64 nextSort(qint64 parentId, qint64 type) const
+    {
+        std::optional<qint64> top;
+        for (const db::RecordCategory& c : m_targetList) {
+            if (c.parentCatId == parentId && c.type == type)
+                top = std::max(top.value_or(c.sort), c.sort);
+        }
+        return top ? *top + 1 : 0;
+    }
+
+    qint64 create(const db::RecordCategory& source, qint64 parentId)
+    {
+        const qint64 id = m_db.insert(db::RecordCategoriesTable(),
+                                      db::RecordCategoriesCompanion{.name = source.name.trimmed(),
+                                                                    .icon = source.icon,
+                                                                    .type = source.type,
+                                                                    .sort = nextSort(parentId, source.type),
+                                                                    .parentCatId = parentId,
+                                                                    .colorFill = source.colorFill,
+                                                                    .accountBookId = *m_targetBook,
+                                                                    .isHide = source.isHide,
+                                                                    .extraInfo = source.extraInfo});
+        auto rows = m_db.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE id = ?1"), {id});
+        m_targetList.push_back(rows.front());
+        m_cache[id] = rows.front();
+        ++m_created;
+        return id;
+    }
+
+    Connection& m_db;
+    std::optional<qint64> m_targetBook;
+    std::map<qint64, std::optional<db::RecordCategory>> m_cache;
+    std::vector<db::RecordCategory> m_targetList;
+    qint64 m_created = 0;
+};
+
+// Runs the checks every record and target must pass before a write.
+void checkEditableRecord(Connection& db, const LoadedRecord& r)
+{
+    const qint64 type = r.row.type;
+    bool hasSettlements = false;
+    if ((type == RecordType::advanceIncome || type == RecordType::advanceExpense) && !r.extra.advance())
+        hasSettlements = !ledger::findAdvanceSettlementChildIds(db, r.row.recordId).isEmpty();
+    const bool isSavings = ledger::findSavingsPlanIdForRecord(db, r.row.recordId).has_value();
+    const bool isDeposit = ledger::findFixedDepositHostForRecord(db, r.row.recordId).has_value();
+    validateRecordEditableInBatch(r.extra, r.row.installment, isDeposit, hasSettlements, isSavings, r.relations,
+                                  int(type));
+}
+
+void checkCategoryTarget(Connection& db, const BatchEditPatch& patch, const std::vector<LoadedRecord>& records)
+{
+    const auto rows = db.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE id = ?1"), {*patch.categoryId});
+    if (rows.empty())
+        throw Failure(FailureCode::validation, QStringLiteral("目标分类不存在"));
+    const db::RecordCategory& category = rows.front();
+    for (const LoadedRecord& r : records) {
+        const auto needed = neededCategoryType(r.row.type);
+        if (!needed)
+            throw Failure(FailureCode::validation, QStringLiteral("转账、借贷、手续费或平账记录不支持修改分类"));
+        if (category.type != *needed)
+            throw Failure(FailureCode::validation, QStringLiteral("所选账单收支方向与目标分类类型不匹配"));
+        if (category.accountBookId != patch.bookId.value_or(r.row.accountBookId))
+            throw Failure(FailureCode::validation, QStringLiteral("目标分类不属于账单所在的目标账本"));
+    }
+}
+
+// The record's present account for the slot: the charged account of a
+// reimbursable expense (its asset_id while from_asset_id is -1), else asset_id.
+qint64 presentAccount(const LedgerRecord& row, BatchAssetSlot slot)
+{
+    if (slot == BatchAssetSlot::fromAssetColumn)
+        return row.fromAssetId == kNoAccount ? row.assetId : row.fromAssetId;
+    return row.assetId;
+}
+
+void checkAccountTarget(Connection& db, const BatchEditPatch& patch, const std::vector<LoadedRecord>& records)
+{
+    const qint64 target = *patch.assetId;
+    std::optional<db::Asset> asset;
+    if (target != kNoAccount) {
+        if (target >= 0)
+            asset = ledger::findAsset(db, target);
+        if (!asset)
+            throw Failure(FailureCode::validation, QStringLiteral("目标账户不存在"));
+        if (asset->type == kLoanAccountType)
+            throw Failure(FailureCode::validation, QStringLiteral("不能选择借贷账户作为普通资金账户"));
+        if (asset->status == kAccountSettled)
+            throw Failure(FailureCode::validation, QStringLiteral("目标账户已结清，请更换账户"));
+        if (asset->status == kAccountHidden)
+            throw Failure(FailureCode::validation, QStringLiteral("目标账户已隐藏，请更换账户"));
+    }
+    for (const LoadedRecord& r : records) {
+        const BatchAssetSlot slot = batchEditableAssetSlot(r.relations, int(r.row.type), r.row.installment, r.extra);
+        if (slot == BatchAssetSlot::unsupported)
+            throw Failure(FailureCode::validation, QStringLiteral("转账、借贷或特殊记录不支持批量修改账户"));
+        const qint64 book = patch.bookId.value_or(r.row.accountBookId);
+        if (target != kNoAccount && !ledger::isAssetVisibleInBook(db, target, book))
+            throw Failure(FailureCode::validation, QStringLiteral("目标账户未绑定到目标账本"));
+        const qint64 present = presentAccount(r.row, slot);
+        std::optional<QString> presentCurrency;
+        if (present >= 0) {
+            if (const auto a = ledger::findAsset(db, present))
+                presentCurrency = a->currency;
+        }
+        validateBatchAssetCurrencyCompatibility(presentCurrency, present, r.extra.currency(),
+                                                asset ? asset->currency : std::nullopt, target);
+    }
+}
+
+void checkTagsToAdd(Connection& db, const QSet<QString>& add)
+{
+    for (const QString& id : add) {
+        const auto rows = db.selectRows(db::TagsTable(), QStringLiteral("WHERE tag_id = ?1"), {id});
+        if (rows.empty())
+            throw Failure(FailureCode::validation, QStringLiteral("部分待添加的标签不存在"));
+        if (rows.front().parent == 1)
+            throw Failure(FailureCode::validation, QStringLiteral("不能直接绑定标签组，请选择具体标签"));
+    }
+}
+
+void writeRecordColumns(Connection& db, const QString& recordId, qint64 time, qint64 categoryId, qint64 assetId,
+                        qint64 fromAssetId, qint64 bookId, bool excludeBudget, bool excludeExIn)
+{
+    db.update(db::RecordsTable(),
+              db::RecordsCompanion{.recordTime = time,
+                                   .recordCatId = categoryId,
+                                   .assetId = assetId,
+                                   .fromAssetId = fromAssetId,
+                                   .accountBookId = bookId,
+                                   .excludeBudget = excludeBudget,
+                                   .excludeExIn = excludeExIn},
+              QStringLiteral("record_id = ?"), {recordId});
+}
+
+void writeChildColumns(Connection& db, const QString& recordId, qint64 time, std::optional<qint64> categoryId,
+                       qint64 bookId, bool excludeBudget, bool excludeExIn)
+{
+    db::RecordsCompanion c{.recordTime = time,
+                           .accountBookId = bookId,
+                           .excludeBudget = excludeBudget,
+                           .excludeExIn = excludeExIn};
+    if (categoryId)
+        c.recordCatId = *categoryId;
+    db.update(db::RecordsTable(), c, QStringLiteral("record_id = ?"), {recordId});
+}
+
+BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& ids, const BatchEditPatch& patch)
+{
+    // Checks before any write.
+    if (ids.isEmpty())
+        throw Failure(FailureCode::validation, kNoRecordSelected);
+    if (!patch.hasChanges())
+        throw Failure(FailureCode::validation, kNoChange);
+    std::vector<LoadedRecord> records;
+    records.reserve(size_t(ids.size()));
+    for (const QString& id : ids) {
+        records.push_back(loadSelected(db, id));
+        checkEditableRecord(db, records.back());
+    }
+    if (patch.bookId
+        && db.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {*patch.bookId}).empty())
+        throw Failure(FailureCode::validation, QStringLiteral("目标账本不存在"));
+    if (patch.categoryId)
+        checkCategoryTarget(db, patch, records);
+    if (patch.assetId)
+        checkAccountTarget(db, patch, records);
+    if (!patch.addTagIds.isEmpty())
+        checkTagsToAdd(db, patch.addTagIds);
+    CategoryResolver categories(db, patch.bookId);
+    if (patch.bookId && !patch.categoryId)
+        categories.loadTargetBook();
+
+    // The records, one by one, with their dependents.
+    std::vector<LedgerEntry> before;
+    std::vector<LedgerEntry> after;
+    std::vector<qint64> usedAccounts;
+    std::vector<LedgerRecord> loanRecordsMoved;
+    qint64 childUpdates = 0;
+    const bool tagsChange = !patch.addTagIds.isEmpty() || !patch.removeTagIds.isEmpty();
+    for (const LoadedRecord& r : records) {
+        const LedgerRecord& row = r.row;
+        const std::optional<LedgerRecord> fee =
+            row.type == RecordType::transfer ? ledger::feeChild(db, row.recordId) : std::nullopt;
+        const qint64 book = patch.bookId.value_or(row.accountBookId);
+        const qint64 category = categories.resolve(row, patch.categoryId);
+
+        qint64 assetId = row.assetId;
+        qint64 fromAssetId = row.fromAssetId;
+        if (patch.assetId) {
+            const BatchAssetSlot slot = batchEditableAssetSlot(r.relations, int(row.type), row.installment, r.extra);
+            const qint64 target = *patch.assetId;
+            if (slot == BatchAssetSlot::fromAssetColumn) {
+                fromAssetId = target;
+                assetId = kNoAccount;
+            } else {
+                assetId = target;
+            }
+            if (target != kNoAccount && target != presentAccount(row, slot)
+                && std::find(usedAccounts.begin(), usedAccounts.end(), target) == usedAccounts.end())
+                usedAccounts.push_back(target);
+        }
+
+        qint64 time = row.recordTime;
+        qint64 feeTime = fee ? fee->recordTime : 0; // read only when there is a fee
+        if (patch.date) {
+            const ShiftedRecordTime shifted = shiftRecordDatePreservingClock(fee.has_value(), row.recordTime, *patch.date);
+            time = shifted.recordTimeMs;
+            if (fee && shifted.feeTimeMs)
+                feeTime = *shifted.feeTimeMs;
+        }
+        const bool excludeBudget = patch.excludeBudget.value_or(row.excludeBudget);
+        const bool excludeExIn = patch.excludeExIn.value_or(row.excludeExIn);
+
+        if (assetId != row.assetId || fromAssetId != row.fromAssetId) {
+            LedgerEntry old = ledger::factsOf(row);
+            LedgerEntry moved = old;
+            moved.assetId = assetId;
+            moved.fromAssetId = fromAssetId;
+            before.push_back(std::move(old));
+            after.push_back(std::move(moved));
+        }
+        writeRecordColumns(db, row.recordId, time, category, assetId, fromAssetId, book, excludeBudget, excludeExIn);
+        if (patch.date && (row.type == RecordType::borrowing || row.type == RecordType::lending
+                           || row.type == RecordType::repayment || row.type == RecordType::collection))
+            loanRecordsMoved.push_back(row);
+
+        if (fee && (fee->accountBookId != book || (patch.date && fee->recordTime != feeTime)
+                    || fee->excludeBudget != excludeBudget || fee->excludeExIn != excludeExIn)) {
+            writeChildColumns(db, fee->recordId, feeTime, std::nullopt, book, excludeBudget,
+                              excludeExIn);
+            ++childUpdates;
+        }
+        if (const auto refunds = r.relations.refunds()) {
+            for (const LinkedBill& link : refunds->links) {
+                const auto child = ledger::findRecord(db, link.lbid.trimmed());
+                if (!child)
+                    continue;
+                if (child->accountBookId == book && child->recordCatId == category
+                    && child->excludeBudget == excludeBudget && child->excludeExIn == excludeExIn)
+                    continue;
+                writeChildColumns(db, child->recordId, child->recordTime, category, book, excludeBudget, excludeExIn);
+                ++childUpdates;
+            }
+        }
+        if (const auto receipts = r.relations.reimbursements()) {
+            for (const LinkedBill& link : receipts->links) {
+                const auto child = ledger::findRecord(db, link.lbid.trimmed());
+                if (!child)
+                    continue;
+                const qint64 childTime = child->recordTime > time ? child->recordTime : time + 1;
+                if (child->accountBookId == book && child->recordCatId == category
+                    && child->excludeBudget == excludeBudget && child->excludeExIn == excludeExIn
+                    && child->recordTime == childTime)
+                    continue;
+                writeChildColumns(db, child->recordId, childTime, category, book, excludeBudget, excludeExIn);
+                ++childUpdates;
+            }
+        }
+        if (tagsChange) {
+            const QStringList merged = mergeBatchTags(patch.addTagIds, tagIdsOfRecord(db, row.recordId), patch.removeTagIds);
+            db::replaceRecordTags(db, row.recordId, merged);
+            if (fee)
+                db::replaceRecordTags(db, fee->recordId, merged);
+        }
+    }
+
+    // Balances, usage and debts of the whole batch.
+    applyNetChecked(db, netEffects(before, after));
+    for (qint64 id : usedAccounts)
+        db.execute(QStringLiteral("UPDATE asset SET used_times = used_times + 1 WHERE id = ?1"), {id});
+    if (!loanRecordsMoved.empty())
+        ledger::recomputeAffectedDebtsAfterDelete(db, loanRecordsMoved, nowMs);
+    return BatchEditResult{.updatedRecordCount = qint64(ids.size()),
+                           .updatedChildCount = childUpdates,
+                           .createdTargetCategoryCount = categories.createdCount()};
+}
+
+// The origin a linked child names: its refund origin, else its
+// reimbursement origin; none when blank.
+std::optional<QString> originOf(const RecordRelations& relations)
+{
+    if (const auto refunds = relations.refunds(); refunds && !jsontext::isBlank(refunds->originId))
+        return refunds->originId->trimmed();
+    if (const auto receipts = relations.reimbursements(); receipts && !jsontext::isBlank(receipts->originId))
+        return receipts->originId->trimmed();
+    return std::nullopt;
+}
+
+BatchDeleteResult runBatchDelete(Connection& db, qint64 nowMs, const QStringList& ids)
+{
+    if (ids.isEmpty())
+        throw Failure(FailureCode::validation, kNoRecordSelected);
+
+    // The deletion set: each selected record, its fee record and its linked
+    // children (one level), each once, in first-seen order.
+    std::vector<LedgerRecord> doomed;
+    QSet<QString> doomedIds;
+    auto take = [&](const LedgerRecord& record) {
+        if (!doomedIds.contains(record.recordId)) {
+            doomedIds.insert(record.recordId);
+            doomed.push_back(record);
+        }
+    };
+    for (const QString& id : ids) {
+        const auto row = ledger::findRecord(db, id);
+        if (!row)
+            throw Failure(FailureCode::conflict, kSelectedRecordMissing);
+        take(*row);
+        if (const auto fee = ledger::feeChild(db, row->recordId))
+            take(*fee);
+        for (const QString& childId : ledger::childIds(RecordRelations::parse(row->relInfo))) {
+            if (const auto child = ledger::findRecord(db, childId.trimmed()))
+                take(*child);
+        }
+    }
+    for (const LedgerRecord& r : doomed)
+        ledger::ensureRecordDeletableInLedger(db, r);
+
+    // An instalment period goes whole or not at all.
+    QSet<QString> periodKeys;
+    for (const LedgerRecord& r : doomed) {
+        if (!jsontext::isBlank(r.installment))
+            periodKeys.insert(r.installment->trimmed());
+    }
+    for (const QString& key : periodKeys) {
+        for (const db::ResultRow& s :
+             db.select(QStringLiteral("SELECT record_id FROM record WHERE installment = ?1"), {key})) {
+            if (!doomedIds.contains(s.textValue(u"record_id").value_or(QString())))
+                throw Failure(FailureCode::validation, kHalfInstallment);
+        }
+    }
+
+    // Parents that stay lose their links to the children that go.
+    std::vector<QString> origins;
+    std::map<QString, QSet<QString>> childrenByOrigin;
+    std::vector<LedgerRecord> feesOfSurvivingTransfers;
+    for (const LedgerRecord& r : doomed) {
+        const RecordRelations relations = RecordRelations::parse(r.relInfo);
+        if (const auto origin = originOf(relations); origin && !doomedIds.contains(*origin)) {
+            if (!childrenByOrigin.count(*origin))
+                origins.push_back(*origin);
+            childrenByOrigin[*origin].insert(r.recordId);
+        }
+        if (r.type == RecordType::fee) {
+            const auto link = relations.transferFee();
+            if (link && !link->tfobid.trimmed().isEmpty() && !doomedIds.contains(link->tfobid.trimmed()))
+                feesOfSurvivingTransfers.push_back(r);
+        }
+    }
+    for (const QString& origin : origins)
+        ledger::unlinkAndReanchorSurvivingOrigin(db, childrenByOrigin[origin], origin);
+    for (const LedgerRecord& fee : feesOfSurvivingTransfers)
+        ledger::unlinkFeeFromTransfer(db, fee);
+
+    // Balances, advances, rows, then the follow-ups.
+    std::vector<LedgerEntry> before;
+    for (const LedgerRecord& r : doomed)
+        before.push_back(ledger::factsOf(r));
+    applyNetChecked(db, netEffects(before, {}));
+    ledger::handleAdvanceLinksForDeletedRecords(db, doomed, doomedIds);
+    for (const LedgerRecord& r : doomed)
+        db.deleteWhere(db::TagRecordsTable(), QStringLiteral("record_id = ?"), {r.recordId});
+    for (const LedgerRecord& r : doomed)
+        db.deleteWhere(db::RecordsTable(), QStringLiteral("record_id = ?"), {r.recordId});
+    ledger::recomputeAffectedDebtsAfterDelete(db, doomed, nowMs);
+    ledger::syncAffectedInstallmentCreditInfoAfterDelete(db, doomed);
+    return BatchDeleteResult{.deletedPrimaryCount = qint64(ids.size()), .deletedTotalRowCount = qint64(doomed.size())};
+}
+
+Json idList(const QStringList& ids)
+{
+    Json out = Json::array();
+    for (const QString& id : ids)
+        out.push_back(jsontext::toStd(id));
+    return out;
+}
+
+} // namespace
+
+BatchEditPatch BatchEditPatch::normalized() const
+{
+    BatchEditPatch out = *this;
+    out.addTagIds = normalizedTagSet(addTagIds);
+    out.removeTagIds = normalizedTagSet(removeTagIds);
+    out.autoCat = true;
+    return out;
+}
+
+bool BatchEditPatch::hasChanges() const
+{
+    return categoryId || assetId || bookId || date || !normalizedTagSet(addTagIds).isEmpty()
+        || !normalizedTagSet(removeTagIds).isEmpty() || excludeBudget || excludeExIn;
+}
+
+Json BatchEditPatch::toPayloadJson() const
+{
+    Json out = Json::object();
+    out["cat"] = optionalJson(categoryId);
+    out["asset"] = optionalJson(assetId);
+    out["book"] = optionalJson(bookId);
+    out["date"] = date ? Json(QStringLiteral("%1-%2-%3")
+                                  .arg(date->year(), 4, 10, QLatin1Char('0'))
+                                  .arg(date->month(), 2, 10, QLatin1Char('0'))
+                                  .arg(date->day(), 2, 10, QLatin1Char('0'))
+                                  .toStdString())
+                       : Json();
+    out["addTags"] = sortedTagList(normalizedTagSet(addTagIds));
+    out["rmTags"] = sortedTagList(normalizedTagSet(removeTagIds));
+    out["exBudget"] = optionalJson(excludeBudget);
+    out["exExIn"] = optionalJson(excludeExIn);
+    out["autoCat"] = true;
+    return out;
+}
+
+Json BatchEditResult::toJson() const
+{
+    return Json{{"updatedRecordCount", updatedRecordCount},
+                {"updatedChildCount", updatedChildCount},
+                {"createdTargetCategoryCount", createdTargetCategoryCount}};
+}
+
+BatchEditResult BatchEditResult::fromJson(const Json& json)
+{
+    return BatchEditResult{.updatedRecordCount = jsontext::integerMemberOr0(json, "updatedRecordCount"),
+                           .updatedChildCount = jsontext::integerMemberOr0(json, "updatedChildCount"),
+                           .createdTargetCategoryCount = jsontext::integerMemberOr0(json, "createdTargetCategoryCount")};
+}
+
+Json BatchDeleteResult::toJson() const
+{
+    return Json{{"deletedPrimaryCount", deletedPrimaryCount}, {"deletedTotalRowCount", deletedTotalRowCount}};
+}
+
+BatchDeleteResult BatchDeleteResult::fromJson(const Json& json)
+{
+    return BatchDeleteResult{.deletedPrimaryCount = jsontext::integerMemberOr0(json, "deletedPrimaryCount"),
+                             .deletedTotalRowCount = jsontext::integerMemberOr0(json, "deletedTotalRowCount")};
+}
+
+QStringList BatchRecordService::dedupeRecordIds(const QStringList& recordIds)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& id : recordIds) {
+        const QString t = id.trimmed();
+        if (t.isEmpty() || seen.contains(t))
+            continue;
+        seen.insert(t);
+        out << t;
+    }
+    return out;
+}
+
+Json BatchRecordService::batchEditPayload(const QStringList& dedupedIds, const BatchEditPatch& normalizedPatch)
+{
+    return Json::array({kBatchEditRecordsCommand, idList(dedupedIds), normalizedPatch.toPayloadJson()});
+}
+
+Json BatchRecordService::batchDeletePayload(const QStringList& dedupedIds)
+{
+    return Json::array({kBatchDeleteRecordsCommand, idList(dedupedIds)});
+}
+
+BatchEditResult BatchRecordService::batchEditIn(Connection& db, qint64 nowMs, const QString& commandId,
+                                                const QStringList& recordIds, const BatchEditPatch& patch)
+{
+    const QStringList ids = dedupeRecordIds(recordIds);
+    const BatchEditPatch clean = patch.normalized();
+    const CommandKey key = CommandKey::of(commandId, batchEditPayload(ids, clean));
+    const Json result = executeMapCommand(db, key, nowMs, [&](Connection& c) {
+        return runBatchEdit(c, nowMs, ids, clean).toJson();
+    });
+    return BatchEditResult::fromJson(result);
+}
+
+BatchDeleteResult BatchRecordService::batchDeleteIn(Connection& db, qint64 nowMs, const QString& commandId,
+                                                    const QStringList& recordIds)
+{
+    const QStringList ids = dedupeRecordIds(recordIds);
+    const CommandKey key = CommandKey::of(commandId, batchDeletePayload(ids));
+    const Json result = executeMapCommand(db, key, nowMs, [&](Connection& c) {
+        return runBatchDelete(c, nowMs, ids).toJson();
+    });
+    return BatchDeleteResult::fromJson(result);
+}
+
+QCoro::Task<BatchEditResult> BatchRecordService::batchEdit(QString commandId, QStringList recordIds, BatchEditPatch patch)
+{
+    const QStringList ids = dedupeRecordIds(recordIds);
+    const BatchEditPatch clean = patch.normalized();
+    Json payload = batchEditPayload(ids, clean);
+    auto action = [ids, clean](Connection& c, qint64 nowMs) { return runBatchEdit(c, nowMs, ids, clean).toJson(); };
+    auto decode = [](const Json& json) { return BatchEditResult::fromJson(json); };
+    BatchEditResult result =
+        co_await runMapCommand<BatchEditResult>(m_db, std::move(commandId), std::move(payload), action, decode);
+    co_return result;
+}
+
+QCoro::Task<BatchDeleteResult> BatchRecordService::batchDelete(QString commandId, QStringList recordIds)
+{
+    const QStringList ids = dedupeRecordIds(recordIds);
+    Json payload = batchDeletePayload(ids);
+    auto action = [ids](Connection& c, qint64 nowMs) { return runBatchDelete(c, nowMs, ids).toJson(); };
+    auto decode = [](const Json& json) { return BatchDeleteResult::fromJson(json); };
+    BatchDeleteResult result =
+        co_await runMapCommand<BatchDeleteResult>(m_db, std::move(commandId), std::move(payload), action, decode);
+    co_return result;
+}
+
+} // namespace zm

@@ -1,0 +1,107 @@
+// CategoryTransferService: moves category schemes between books and files.
+// Copying categories from one book into another, importing a category pack
+// into a book and migrating everything that refers to one category onto
+// another category of the same book are idempotent commands; building a
+// book's pack and reading a picked pack file write nothing.
+#pragma once
+
+#include "data/db/database.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/ledger/write_command.h"
+#include "domain/catalog/category_transfer_rules.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace zm {
+
+inline const char* const kCopyCategoriesCommand = "cat-copy-between-books-v1";
+inline const char* const kImportCategoryPackCommand = "cat-import-pack-v1";
+inline const char* const kMigrateCategoryBillsCommand = "cat-migrate-bills-v1";
+
+struct CategoryMergeResult {
+    qint64 addedTopCount = 0;
+    qint64 addedSubCount = 0;
+    qint64 skippedDuplicateCount = 0;
+
+    Json toJson() const;
+    // Each member an optional integer, 0 when absent.
+    static CategoryMergeResult fromJson(const Json& json);
+    bool operator==(const CategoryMergeResult&) const = default;
+};
+
+struct CategoryMigrationResult {
+    qint64 migratedRecordCount = 0;
+    qint64 migratedBudgetCount = 0;
+    qint64 migratedPeriodCount = 0;
+    qint64 migratedTemplateCount = 0;
+    qint64 migratedInstallmentCount = 0;
+    qint64 migratedRemarkCount = 0;
+    qint64 deletedCategoryCount = 0;
+
+    Json toJson() const;
+    static CategoryMigrationResult fromJson(const Json& json);
+    bool operator==(const CategoryMigrationResult&) const = default;
+};
+
+// A pack file the user picked, decoded.
+struct PickedCategoryPack {
+    QString fileName;
+    CategoryPack pack;
+};
+
+class CategoryTransferService {
+public:
+    explicit CategoryTransferService(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
+
+    // Copies the source book's categories (the selection with the subs it
+    // brings, or all) into the target book, matching by type and name.
+    // Fails with validation "源账本与目标账本不能相同", "源账本不存在",
+    // "目标账本不存在", the selection's refusals and the command's failures.
+    QCoro::Task<CategoryMergeResult> copyCategoriesBetweenBooks(QString commandId, bool includeHidden,
+                                                                qint64 sourceBookId,
+                                                                std::optional<QSet<qint64>> sourceCategoryIds,
+                                                                qint64 targetBookId);
+    // Merges the pack's categories into the book. Fails with validation
+    // "目标账本不存在" / "分类导入文件不包含有效分类" and the command's failures.
+    QCoro::Task<CategoryMergeResult> importCategoryPack(QString commandId, CategoryPack pack, qint64 targetBookId);
+    // Moves records, budgets, periodic rules, templates, instalment plans,
+    // remarks and auto-bill rules of the source (and its subs when included)
+    // to the target, optionally deleting the source categories. Fails with
+    // the validation refusals of the migration and the command's failures.
+    QCoro::Task<CategoryMigrationResult> migrateCategoryBills(QString commandId, bool deleteSource,
+                                                              bool includeChildren, qint64 sourceCategoryId,
+                                                              qint64 targetCategoryId);
+    // The book's pack at the database clock's time. Fails with validation
+    // "账本不存在" and the node checks of a damaged stored category.
+    QCoro::Task<CategoryPack> buildExportPack(qint64 bookId, bool includeHidden);
+
+    // The file name and the decoded pack of a picked file's bytes (nothing
+    // is read from or written to the database). Fails with the pack's
+    // decoding failures.
+    static PickedCategoryPack readPickedCategoryPack(const QString& fileName, const QByteArray& bytes);
+    // The name an exported pack file gets: its export time in local time.
+    static QString exportFileName(const CategoryPack& pack);
+
+    // ---- the same work on a connection ----
+    static ExistingCategorySnapshot toSnapshot(const db::RecordCategory& row);
+    static Json copyPayload(bool includeHidden, qint64 sourceBookId, const std::optional<QSet<qint64>>& selection,
+                            qint64 targetBookId);
+    static CategoryMergeResult copyCategoriesBetweenBooksIn(db::Connection& db, qint64 nowMs, const QString& commandId,
+                                                            bool includeHidden, qint64 sourceBookId,
+                                                            const std::optional<QSet<qint64>>& selection,
+                                                            qint64 targetBookId);
+    static CategoryMergeResult importCategoryPackIn(db::Connection& db, qint64 nowMs, const QString& commandId,
+                                                    const CategoryPack& pack, qint64 targetBookId);
+    static CategoryMigrationResult migrateCategoryBillsIn(db::Connection& db, qint64 nowMs, const QString& commandId,
+                                                          bool deleteSource, bool includeChildren,
+                                                          qint64 sourceCategoryId, qint64 targetCategoryId);
+    static CategoryPack buildExportPackIn(db::Connection& db, qint64 nowMs, qint64 bookId, bool includeHidden);
+
+private:
+    std::shared_ptr<db::AppDatabase> m_db;
+};
+
+} // namespace zm

@@ -1,0 +1,248 @@
+#include "data/deposit/deposit_queries.h"
+
+#include "data/db/query_rows.h"
+#include "data/ledger/record_list_sql.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/ledger/ledger_entry.h"
+
+#include <QHash>
+
+namespace zm {
+
+namespace {
+
+using db::Connection;
+using namespace queries;
+
+const QString kPlanTable = QStringLiteral("money_save_plan");
+const QString kPlanRecordTable = QStringLiteral("money_save_plan_record");
+
+bool isEligibleHost(const db::Asset& a)
+{
+    return isFixedDepositEligibleAccount(static_cast<int>(a.status), static_cast<int>(a.type));
+}
+
+FixedDepositQueries::Assets eligibleAssetsOf(Connection& c)
+{
+    FixedDepositQueries::Assets out;
+    for (db::Asset& a : c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"))) {
+        if (isEligibleHost(a))
+            out.push_back(std::move(a));
+    }
+    return out;
+}
+
+// The records of the given ids (text ids, bound as one JSON array), by id.
+QHash<QString, db::LedgerRecord> recordsById(Connection& c, const QSet<QString>& ids)
+{
+    QHash<QString, db::LedgerRecord> out;
+    if (ids.isEmpty())
+        return out;
+    for (db::LedgerRecord& r : c.selectRows(db::RecordsTable(),
+                                            QStringLiteral("WHERE record_id IN (SELECT value FROM json_each(?1))"),
+                                            {queries::sqlTextArrayParam(ids)}))
+        out.insert(r.recordId, std::move(r));
+    return out;
+}
+
+// The amount of a deposit's income record in the rate table's base: the
+// snapshot's base, account or source amount when that one is in the base,
+// else the record's amount converted from its account currency. Fails with
+// corruptData "账单附加信息格式损坏" for unreadable extra_info.
+BigInt recordBaseMinor(const db::LedgerRecord& record, const db::Asset& host, const RateTable& rates)
+{
+    const QString base = rates.anchor();
+    const std::optional<CurrencySnapshot> snapshot = currencyOfExtraInfo(record.extraInfo, BadSideData::refuse);
+    if (snapshot && snapshot->isValid()) {
+        if (normalizeCurrency(snapshot->bc) == base && snapshot->bm)
+            return *snapshot->bm;
+        if (normalizeCurrency(snapshot->ac) == base && snapshot->am)
+            return *snapshot->am;
+        if (normalizeCurrency(snapshot->sc) == base)
+            return snapshot->sm;
+        return headerConvertMinorToBase(record.moneyMinor, snapshot->ac ? snapshot->ac : host.currency, rates);
+    }
+    return headerConvertMinorToBase(record.moneyMinor, host.currency, rates);
+}
+
+} // namespace
+
+QString FixedDepositEntry::effectiveCurrency() const
+{
+    if (const std::optional<QString> code = normalizeCurrency(deposit.currency))
+        return *code;
+    if (const std::optional<QString> code = normalizeCurrency(hostAsset.currency))
+        return *code;
+    return kAnchorCurrency;
+}
+
+FixedDepositOverview FixedDepositQueries::readOverview(Connection& c, std::optional<qint64> hostAccountId)
+{
+    // Accounts: every row for the source names, the eligible ones as hosts.
+    const std::vector<db::Asset> assets = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    QHash<qint64, const db::Asset*> byId;
+    FixedDepositOverview overview;
+    for (const db::Asset& a : assets) {
+        byId.insert(a.id, &a);
+        if (isEligibleHost(a))
+            overview.eligibleAssets.push_back(a);
+    }
+    const RateTable rates = ledger::loadRates(c);
+
+    // Deposits of the considered hosts, in account and list order.
+    QList<FixedDepositEntry> entries;
+    QSet<QString> incomeIds;
+    for (const db::Asset& host : overview.eligibleAssets) {
+        if (hostAccountId && host.id != *hostAccountId)
+            continue;
+        if (host.fixedDepositInfo.value_or(QString()).trimmed().isEmpty())
+            continue;
+        const QList<FixedDepositItem> deposits = decodeFixedDepositList(host.fixedDepositInfo);
+        for (qsizetype i = 0; i < deposits.size(); ++i) {
+            const FixedDepositItem& deposit = deposits[i];
+            std::optional<QString> sourceName;
+            if (deposit.fromAssetId != -1) {
+                if (const db::Asset* source = byId.value(deposit.fromAssetId, nullptr))
+                    sourceName = source->name;
+            }
+            entries.push_back(FixedDepositEntry{host, static_cast<qint64>(i), deposit, sourceName});
+            if (deposit.incomeRecordId && !deposit.incomeRecordId->trimmed().isEmpty())
+                incomeIds.insert(*deposit.incomeRecordId);
+        }
+    }
+
+    // Settled income from the income records that still exist.
+    const QHash<QString, db::LedgerRecord> incomeRecords = recordsById(c, incomeIds);
+    QHash<QString, BigInt> settledIncome;
+    for (const FixedDepositEntry& e : entries) {
+        if (!e.deposit.incomeRecordId)
+            continue;
+        const auto it = incomeRecords.constFind(*e.deposit.incomeRecordId);
+        if (it != incomeRecords.constEnd())
+            settledIncome.insert(it.key(), recordBaseMinor(*it, e.hostAsset, rates));
+    }
+
+    const QList<FixedDepositEntry> sorted = sortFixedDeposits<FixedDepositEntry>(
+        entries, [](const FixedDepositEntry& e) -> const FixedDepositItem& { return e.deposit; },
+        [](const FixedDepositEntry& a, const FixedDepositEntry& b) {
+            if (a.hostAsset.id != b.hostAsset.id)
+                return a.hostAsset.id < b.hostAsset.id ? -1 : 1;
+            return a.depositIndex < b.depositIndex ? -1 : (a.depositIndex > b.depositIndex ? 1 : 0);
+        });
+    QList<FixedDepositItem> items;
+    items.reserve(sorted.size());
+    for (const FixedDepositEntry& e : sorted)
+        items.push_back(e.deposit);
+    overview.header = computeDepositHeaderSummary(items, rates, settledIncome);
+    overview.entries.assign(sorted.begin(), sorted.end());
+    return overview;
+}
+
+QCoro::Task<FixedDepositOverview> FixedDepositQueries::getOverview(std::optional<qint64> hostAccountId)
+{
+    FixedDepositOverview out
+        = co_await m_db->read([hostAccountId](Connection& c) { return readOverview(c, hostAccountId); });
+    co_return out;
+}
+
+std::unique_ptr<db::Subscription> FixedDepositQueries::watchOverview(std::optional<qint64> hostAccountId,
+                                                                     std::function<void(FixedDepositOverview)> onResult,
+                                                                     OnError onError)
+{
+    // The whole overview is read in one run of the watch, in one snapshot:
+    // the watch runs one at a time and delivers in order.
+    return m_db->watch([hostAccountId](Connection& c) { return readOverview(c, hostAccountId); },
+                       std::move(onResult), std::move(onError), {kAssetTable, kRecordTable, kCurrencyTable});
+}
+
+QCoro::Task<FixedDepositQueries::Assets> FixedDepositQueries::getEligibleAssets()
+{
+    Assets out = co_await m_db->read(eligibleAssetsOf);
+    co_return out;
+}
+
+std::unique_ptr<db::Subscription> FixedDepositQueries::watchEligibleAssets(std::function<void(Assets)> onResult,
+                                                                           OnError onError)
+{
+    return m_db->watch(eligibleAssetsOf, std::move(onResult), std::move(onError), {kAssetTable});
+}
+
+QCoro::Task<std::optional<db::LedgerRecord>> FixedDepositQueries::getLiveRecord(QString recordId)
+{
+    std::optional<db::LedgerRecord> out = co_await m_db->read([recordId](Connection& c) -> std::optional<db::LedgerRecord> {
+        return firstRow(c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id = ?1"), {recordId}));
+    });
+    co_return out;
+}
+
+namespace {
+
+SavingsQueries::Plans plansWhere(Connection& c, const QString& where, const db::SqlArgs& args)
+{
+    return c.selectRows(db::MoneySavePlansTable(), where + QStringLiteral(" ORDER BY sort ASC, create_date DESC, id DESC"),
+                        args);
+}
+
+std::optional<db::MoneySavePlan> savingsPlanOf(Connection& c, qint64 id)
+{
+    return firstRow(c.selectRows(db::MoneySavePlansTable(), QStringLiteral("WHERE id = ?1"), {id}));
+}
+
+} // namespace
+
+std::unique_ptr<db::Subscription> SavingsQueries::watchPlans(qint64 status, std::function<void(Plans)> onResult,
+                                                             OnError onError)
+{
+    return m_db->watch([status](Connection& c) { return plansWhere(c, QStringLiteral("WHERE status = ?1"), {status}); },
+                       std::move(onResult), std::move(onError), {kPlanTable});
+}
+
+std::unique_ptr<db::Subscription> SavingsQueries::watchTopActivePlan(
+    std::function<void(std::optional<db::MoneySavePlan>)> onResult, OnError onError)
+{
+    auto top = [](Connection& c) {
+        return firstRow(c.selectRows(db::MoneySavePlansTable(),
+                                    QStringLiteral("WHERE status = 0 ORDER BY sort ASC, create_date DESC, id DESC LIMIT 1")));
+    };
+    return m_db->watch(top, std::move(onResult), std::move(onError), {kPlanTable});
+}
+
+std::unique_ptr<db::Subscription> SavingsQueries::watchPlan(qint64 id,
+                                                            std::function<void(std::optional<db::MoneySavePlan>)> onResult,
+                                                            OnError onError)
+{
+    return m_db->watch([id](Connection& c) { return savingsPlanOf(c, id); }, std::move(onResult), std::move(onError),
+                       {kPlanTable});
+}
+
+QCoro::Task<std::optional<db::MoneySavePlan>> SavingsQueries::getPlan(qint64 id)
+{
+    std::optional<db::MoneySavePlan> out = co_await m_db->read([id](Connection& c) { return savingsPlanOf(c, id); });
+    co_return out;
+}
+
+std::unique_ptr<db::Subscription> SavingsQueries::watchPlanRecords(qint64 planId, std::function<void(PlanRecords)> onResult,
+                                                                   OnError onError)
+{
+    auto rows = [planId](Connection& c) {
+        return c.selectRows(db::MoneySavePlanRecordsTable(),
+                            QStringLiteral("WHERE plan_id = ?1 ORDER BY record_date DESC, id DESC"), {planId});
+    };
+    return m_db->watch(rows, std::move(onResult), std::move(onError), {kPlanRecordTable});
+}
+
+std::unique_ptr<db::Subscription> SavingsQueries::watchLiveTransferIdsForPlan(qint64 planId,
+                                                                              std::function<void(QSet<QString>)> onResult,
+                                                                              OnError onError)
+{
+    auto ids = [planId](Connection& c) {
+        QSet<QString> out;
+        c.forEachRow(QStringLiteral("SELECT r.record_id AS rid FROM record r INNER JOIN money_save_plan_record m ON "
+                                    "m.record_id = r.record_id WHERE m.plan_id = ?"),
+                     {planId}, [&out](const db::RowCursor& row) { out.insert(row.text(0)); });
+        return out;
+    };
+    return m_db->watch(ids, std::move(onResult), std::move(onError), {kRecordTable, kPlanRecordTable});
+}
+
+} // namespace zm

@@ -1,0 +1,223 @@
+#include "data/ledger/ledger_queries.h"
+
+#include "data/catalog/catalog_service.h"
+#include "data/db/preferences.h"
+#include "data/ledger/ledger_records.h"
+#include "data/db/query_rows.h"
+#include "data/ledger/record_list_sql.h"
+
+namespace zm {
+
+namespace {
+
+using db::Connection;
+
+LedgerQueries::Books allBooks(Connection& c)
+{
+    return c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+}
+
+std::optional<db::AccountBook> bookById(Connection& c, qint64 bookId)
+{
+    return queries::firstRow(c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {bookId}));
+}
+
+LedgerQueries::Assets assetsOf(Connection& c, bool includeArchived)
+{
+    return c.selectRows(db::AssetsTable(),
+                        includeArchived ? QStringLiteral("ORDER BY sort ASC, id ASC")
+                                        : QStringLiteral("WHERE status = 0 ORDER BY sort ASC, id ASC"));
+}
+
+std::optional<db::Asset> assetById(Connection& c, qint64 assetId)
+{
+    return queries::firstRow(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {assetId}));
+}
+
+LedgerQueries::AssetBooks allAssetBooks(Connection& c) { return c.selectRows(db::AssetBooksTable()); }
+
+LedgerQueries::Currencies allCurrencies(Connection& c) { return c.selectRows(db::CurrenciesTable()); }
+
+std::optional<db::LedgerRecord> recordById(Connection& c, const QString& recordId)
+{
+    return ledger::findRecord(c, recordId);
+}
+
+// The stored current book id, none when the row is missing or its value is
+// not a decimal integer.
+std::optional<qint64> storedCurrentBookId(Connection& c)
+{
+    const std::optional<QString> value = db::readPreference(c, kCurrentBookPreference);
+    bool ok = false;
+    const qint64 id = value.value_or(QString()).toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+} // namespace
+
+std::vector<db::RecordCategory> bookCategories(Connection& c, qint64 bookId)
+{
+    return c.selectRows(db::RecordCategoriesTable(),
+                        QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"), {bookId});
+}
+
+std::vector<db::LedgerRecord> bookRecordWindow(Connection& c, qint64 bookId, qint64 fromMs, qint64 toMs,
+                                               bool keepAdjustments)
+{
+    static const QString withAdjustments
+        = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 ")
+        + queries::kRecordListOrder;
+    static const QString withoutAdjustments
+        = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 AND type <> ?5 ")
+        + queries::kRecordListOrder;
+    const qint64 receipt = RecordType::reimbursementReceipt;
+    if (keepAdjustments)
+        return c.selectRows(db::RecordsTable(), withAdjustments, {bookId, fromMs, toMs, receipt});
+    const qint64 adjustment = RecordType::balanceAdjustment;
+    return c.selectRows(db::RecordsTable(), withoutAdjustments, {bookId, fromMs, toMs, receipt, adjustment});
+}
+
+LedgerEntry statEntryOf(const db::LedgerRecord& record) { return ledgerEntryOf(record, BadSideData::refuse); }
+
+QCoro::Task<LedgerQueries::Books> LedgerQueries::getBooks()
+{
+    return queries::readOnce(m_db, allBooks);
+}
+
+LedgerQueries::Subscription LedgerQueries::watchBooks(OnResult<Books> onResult, OnError onError)
+{
+    return m_db->watch(allBooks, std::move(onResult), std::move(onError));
+}
+
+QCoro::Task<std::optional<db::AccountBook>> LedgerQueries::getBook(qint64 bookId)
+{
+    return queries::readOnce(m_db, [bookId](Connection& c) { return bookById(c, bookId); });
+}
+
+LedgerQueries::Subscription LedgerQueries::watchBook(qint64 bookId, OnResult<std::optional<db::AccountBook>> onResult,
+                                                     OnError onError)
+{
+    return m_db->watch([bookId](Connection& c) { return bookById(c, bookId); }, std::move(onResult),
+                       std::move(onError));
+}
+
+QCoro::Task<LedgerQueries::Assets> LedgerQueries::getAssets(bool includeArchived)
+{
+    return queries::readOnce(m_db, [includeArchived](Connection& c) { return assetsOf(c, includeArchived); });
+}
+
+LedgerQueries::Subscription LedgerQueries::watchAssets(OnResult<Assets> onResult, OnError onError)
+{
+    return m_db->watch([](Connection& c) { return assetsOf(c, true); }, std::move(onResult), std::move(onError));
+}
+
+QCoro::Task<std::optional<db::Asset>> LedgerQueries::getAsset(qint64 assetId)
+{
+    return queries::readOnce(m_db, [assetId](Connection& c) { return assetById(c, assetId); });
+}
+
+LedgerQueries::Subscription LedgerQueries::watchAsset(qint64 assetId, OnResult<std::optional<db::Asset>> onResult,
+                                                      OnError onError)
+{
+    return m_db->watch([assetId](Connection& c) { return assetById(c, assetId); }, std::move(onResult),
+                       std::move(onError));
+}
+
+QCoro::Task<LedgerQueries::AssetBooks> LedgerQueries::getAssetBooks()
+{
+    return queries::readOnce(m_db, allAssetBooks);
+}
+
+LedgerQueries::Subscription LedgerQueries::watchAssetBooks(OnResult<AssetBooks> onResult, OnError onError)
+{
+    return m_db->watch(allAssetBooks, std::move(onResult), std::move(onError));
+}
+
+QCoro::Task<LedgerQueries::Currencies> LedgerQueries::getCurrencies()
+{
+    return queries::readOnce(m_db, allCurrencies);
+}
+
+LedgerQueries::Subscription LedgerQueries::watchCurrencies(OnResult<Currencies> onResult, OnError onError)
+{
+    return m_db->watch(allCurrencies, std::move(onResult), std::move(onError));
+}
+
+QCoro::Task<LedgerQueries::Categories> LedgerQueries::getCategories(qint64 bookId)
+{
+    return queries::readOnce(m_db, [bookId](Connection& c) { return bookCategories(c, bookId); });
+}
+
+LedgerQueries::Subscription LedgerQueries::watchCategories(qint64 bookId, OnResult<Categories> onResult,
+                                                           OnError onError)
+{
+    return m_db->watch([bookId](Connection& c) { return bookCategories(c, bookId); }, std::move(onResult),
+                       std::move(onError));
+}
+
+QCoro::Task<LedgerQueries::Records> LedgerQueries::getRecords(qint64 bookId, qint64 fromMs, qint64 toMs)
+{
+    return queries::readOnce(
+        m_db, [bookId, fromMs, toMs](Connection& c) { return bookRecordWindow(c, bookId, fromMs, toMs, false); });
+}
+
+LedgerQueries::Subscription LedgerQueries::watchRecords(qint64 bookId, qint64 fromMs, qint64 toMs,
+                                                        bool keepAdjustments, OnResult<Records> onResult,
+                                                        OnError onError)
+{
+    return m_db->watch([bookId, fromMs, toMs, keepAdjustments](
+                           Connection& c) { return bookRecordWindow(c, bookId, fromMs, toMs, keepAdjustments); },
+                       std::move(onResult), std::move(onError));
+}
+
+QCoro::Task<std::optional<db::LedgerRecord>> LedgerQueries::getRecord(QString recordId)
+{
+    return queries::readOnce(m_db, [recordId](Connection& c) { return recordById(c, recordId); });
+}
+
+LedgerQueries::Subscription LedgerQueries::watchRecord(QString recordId,
+                                                       OnResult<std::optional<db::LedgerRecord>> onResult,
+                                                       OnError onError)
+{
+    return m_db->watch([recordId](Connection& c) { return recordById(c, recordId); }, std::move(onResult),
+                       std::move(onError));
+}
+
+QCoro::Task<std::optional<db::LedgerRecord>> LedgerQueries::feeChildOf(QString transferRecordId)
+{
+    return queries::readOnce(m_db,
+                             [transferRecordId](Connection& c) { return ledger::feeChild(c, transferRecordId); });
+}
+
+LedgerQueries::Subscription LedgerQueries::watchFeeChildOf(QString transferRecordId,
+                                                           OnResult<std::optional<db::LedgerRecord>> onResult,
+                                                           OnError onError)
+{
+    return m_db->watch([transferRecordId](Connection& c) { return ledger::feeChild(c, transferRecordId); },
+                       std::move(onResult), std::move(onError));
+}
+
+QCoro::Task<qint64> LedgerQueries::getCurrentBookId()
+{
+    return queries::readOnce(m_db, [](Connection& c) -> qint64 {
+        if (const std::optional<qint64> stored = storedCurrentBookId(c))
+            return *stored;
+        const std::optional<db::AccountBook> first = queries::firstRow(
+            c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC LIMIT 1")));
+        return first ? first->id : 1;
+    });
+}
+
+LedgerQueries::Subscription LedgerQueries::watchCurrentBookId(OnResult<qint64> onResult, OnError onError)
+{
+    return m_db->watch([](Connection& c) { return storedCurrentBookId(c).value_or(1); }, std::move(onResult),
+                       std::move(onError));
+}
+
+QCoro::Task<> LedgerQueries::setCurrentBook(qint64 bookId)
+{
+    auto store = [bookId](Connection& c) { db::writePreference(c, kCurrentBookPreference, QString::number(bookId)); };
+    co_await m_db->write(store);
+}
+
+} // namespace zm

@@ -1,0 +1,65 @@
+#include "data/ledger/ordered_entry_read.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <numeric>
+
+namespace zm::queries {
+
+namespace {
+
+// create_date NULL: below every stored value, so last in a descending order.
+constexpr qint64 kNoCreated = std::numeric_limits<qint64>::min();
+
+} // namespace
+
+size_t countRecords(db::Connection& c, const RecordFilter& bound)
+{
+    size_t count = 0;
+    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record ") + bound.where, bound.args,
+                 [&count](const db::RowCursor& row) { count = static_cast<size_t>(row.integer(0)); });
+    return count;
+}
+
+void EntrySortKeys::reserve(size_t count)
+{
+    m_keys.reserve(count);
+    m_ids.reserve(count * 20);
+}
+
+void EntrySortKeys::add(qint64 time, std::optional<qint64> created, QByteArrayView id)
+{
+    m_keys.push_back(Key{time, created.value_or(kNoCreated), static_cast<quint32>(m_ids.size()),
+                         static_cast<quint32>(id.size())});
+    m_ids.append(id.data(), static_cast<size_t>(id.size()));
+}
+
+std::vector<quint32> EntrySortKeys::takeSortedPositions(EntryOrder order)
+{
+    const bool byCreated = order == EntryOrder::timeThenCreatedThenId;
+    // Whether key a comes before key b: newer first, ties by the later
+    // creation (when asked), then by the larger id. Ids are unique, so the
+    // order is total and needs no stable sort.
+    auto before = [&](quint32 x, quint32 y) {
+        const Key& a = m_keys[x];
+        const Key& b = m_keys[y];
+        if (a.time != b.time)
+            return a.time > b.time;
+        if (byCreated && a.created != b.created)
+            return a.created > b.created;
+        const int common = std::memcmp(m_ids.data() + a.idOffset, m_ids.data() + b.idOffset,
+                                       std::min(a.idLength, b.idLength));
+        if (common != 0)
+            return common > 0;
+        return a.idLength > b.idLength;
+    };
+    std::vector<quint32> sorted(m_keys.size());
+    std::iota(sorted.begin(), sorted.end(), quint32(0));
+    std::sort(sorted.begin(), sorted.end(), before);
+    m_keys = {};
+    m_ids = {};
+    return sorted;
+}
+
+} // namespace zm::queries

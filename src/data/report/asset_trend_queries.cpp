@@ -1,0 +1,140 @@
+#include "data/report/asset_trend_queries.h"
+
+#include "data/ledger/ordered_entry_read.h"
+#include "data/db/query_rows.h"
+#include "data/db/column_subset.h"
+#include "data/db/preferences.h"
+#include "data/db/tables/record_table.h"
+#include "data/ledger/ledger_records.h"
+
+namespace zm {
+
+namespace {
+
+using db::Connection;
+using namespace queries;
+using db::Pick;
+using db::PickAs;
+using db::RecordsTable;
+
+
+// extra_info -> the "curr" snapshot as the trend reads it (none for text
+// that does not parse).
+struct TrendSnapshotOf {
+    std::optional<CurrencySnapshot> operator()(std::optional<QString>&& extraInfo) const
+    {
+        return currencyOfExtraInfo(extraInfo, BadSideData::ignore);
+    }
+};
+
+// The columns of a trend record, straight into the entry.
+using TrendRecordRead = db::ColumnSubset<RecordsTable, LedgerEntry, Pick<RecordsTable::k_type, &LedgerEntry::type>,
+                                         Pick<RecordsTable::k_subType, &LedgerEntry::subType>,
+                                         Pick<RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
+                                         Pick<RecordsTable::k_discountMinor, &LedgerEntry::discountMinor>,
+                                         Pick<RecordsTable::k_recordTime, &LedgerEntry::recordTime>,
+                                         Pick<RecordsTable::k_assetId, &LedgerEntry::assetId>,
+                                         Pick<RecordsTable::k_fromAssetId, &LedgerEntry::fromAssetId>,
+                                         Pick<RecordsTable::k_toAssetId, &LedgerEntry::toAssetId>,
+                                         Pick<RecordsTable::k_accountBookId, &LedgerEntry::accountBookId>,
+                                         PickAs<RecordsTable::k_extraInfo, &LedgerEntry::curr, TrendSnapshotOf>>;
+
+QString trendModeOf(Connection& c)
+{
+    return db::readPreference(c, kAssetTrendModeKey).value_or(kAssetTrendModeYear);
+}
+
+AssetTrendQueries::Books booksOf(Connection& c)
+{
+    return c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+}
+
+} // namespace
+
+QCoro::Task<QString> AssetTrendQueries::getAssetTrendMode()
+{
+    QString mode = co_await m_db->read(trendModeOf);
+    co_return mode;
+}
+
+std::unique_ptr<db::Subscription> AssetTrendQueries::watchAssetTrendMode(std::function<void(QString)> onResult,
+                                                                         OnError onError)
+{
+    return m_db->watch(trendModeOf, std::move(onResult), std::move(onError), {kPreferenceTable});
+}
+
+QCoro::Task<> AssetTrendQueries::setAssetTrendMode(QString mode)
+{
+    co_await m_db->write([mode](Connection& c) { db::writePreference(c, kAssetTrendModeKey, mode); });
+}
+
+AssetTrendQueries::Records AssetTrendQueries::readTrendRecords(Connection& c)
+{
+    // The whole table: its count comes from the smallest index.
+    const queries::RecordFilter all{QStringLiteral("WHERE record_time > 0"), {}};
+    return queries::selectEntriesOrdered<TrendRecordRead>(c, all, queries::EntryOrder::timeThenId,
+                                                          queries::RowScan::latestStoredFirst, all);
+}
+
+std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendRecords(std::function<void(Records)> onResult,
+                                                                       OnError onError)
+{
+    return m_db->watch(&AssetTrendQueries::readTrendRecords, std::move(onResult), std::move(onError), {kRecordTable});
+}
+
+std::unique_ptr<db::Subscription> AssetTrendQueries::watchRateTable(std::function<void(RateTable)> onResult,
+                                                                    OnError onError)
+{
+    return m_db->watch(&ledger::loadRates, std::move(onResult), std::move(onError), {kCurrencyTable});
+}
+
+std::unique_ptr<db::Subscription> AssetTrendQueries::watchBooks(std::function<void(Books)> onResult, OnError onError)
+{
+    return m_db->watch(booksOf, std::move(onResult), std::move(onError), {kBookTable});
+}
+
+std::unique_ptr<db::Subscription> AssetTrendQueries::watchBookStartDays(std::function<void(StartDays)> onResult,
+                                                                        OnError onError)
+{
+    auto startDays = [](Connection& c) {
+        StartDays out;
+        for (const db::AccountBook& book : booksOf(c))
+            out[book.id] = static_cast<int>(book.startDay);
+        return out;
+    };
+    return m_db->watch(startDays, std::move(onResult), std::move(onError), {kBookTable});
+}
+
+TrendAccount AssetTrendQueries::accountFromAsset(const db::Asset& row)
+{
+    TrendAccount a;
+    a.id = row.id;
+    a.name = row.name;
+    a.type = static_cast<int>(row.type);
+    a.subType = static_cast<int>(row.subType);
+    a.balanceMinor = row.balanceMinor;
+    a.isEffectiveAsset = static_cast<int>(row.isEffectiveAsset);
+    a.status = static_cast<int>(row.status);
+    a.currency = row.currency.value_or(QString());
+    a.groupName = row.groupName;
+    a.creditInfo = row.creditInfo;
+    a.fixedDepositInfo = row.fixedDepositInfo;
+    a.loanInfo = row.loanInfo;
+    return a;
+}
+
+AssetTrendQueries::Accounts AssetTrendQueries::readAccounts(Connection& c)
+{
+    Accounts out;
+    for (const db::Asset& row : c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC")))
+        out.push_back(accountFromAsset(row));
+    return out;
+}
+
+std::unique_ptr<db::Subscription> AssetTrendQueries::watchAccounts(std::function<void(Accounts)> onResult,
+                                                                   OnError onError)
+{
+    return m_db->watch(&AssetTrendQueries::readAccounts, std::move(onResult), std::move(onError), {kAssetTable});
+}
+
+} // namespace zm

@@ -1,0 +1,678 @@
+#include "data/template/template_remark_service.h"
+
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_records.h"
+#include "data/ledger/ledger_service.h"
+#include "data/command/tool_commands.h"
+#include "domain/ledger/rate_table.h"
+
+#include <QCryptographicHash>
+
+namespace zm {
+
+using db::Connection;
+
+namespace {
+
+const QString kTemplateMissing = QStringLiteral("账单模板不存在或已删除");
+const QString kRemarkMissing = QStringLiteral("常用备注不存在或已删除");
+
+db::RecordTemplate requireTemplate(Connection& db, qint64 id)
+{
+    auto rows = db.selectRows(db::RecordTemplatesTable(), QStringLiteral("WHERE id = ?1"), {id});
+    if (rows.empty())
+        throw Failure(FailureCode::conflict, kTemplateMissing);
+    return rows.front();
+}
+
+bool bookExists(Connection& db, qint64 bookId)
+{
+    return !db.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {bookId}).empty();
+}
+
+bool withinTemplateLimit(const BigInt& minor) { return minor >= 0 && minor <= BigInt(kMaxTemplateAmountMinor); }
+
+// The account when it may be used under `label` in the book.
+db::Asset requireUsableAsset(Connection& db, qint64 assetId, const QString& label, qint64 bookId)
+{
+    const auto asset = ledger::findAsset(db, assetId);
+    if (!asset)
+        throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("不存在"));
+    if (asset->type == kLoanAccountType)
+        throw validationFailure(QStringLiteral("不能选择借贷账户作为") + label);
+    if (asset->status == kAccountSettled)
+        throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("已结清，请更换账户"));
+    if (asset->status == kAccountHidden)
+        throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("已隐藏，请更换账户"));
+    if (!ledger::isAssetVisibleInBook(db, assetId, bookId))
+        throw validationFailure(QStringLiteral("模板关联的") + label + QStringLiteral("未绑定到所属账本"));
+    return *asset;
+}
+
+// The category when it exists, is visible, belongs to the book and has the
+// type the template type needs.
+std::optional<db::RecordCategory> usableCategory(Connection& db, qint64 categoryId, qint64 bookId, int type)
+{
+    auto rows = db.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE id = ?1"), {categoryId});
+    if (rows.empty())
+        return std::nullopt;
+    const db::RecordCategory& c = rows.front();
+    const std::optional<int> needed = templateCategoryTypeFor(type);
+    if (c.isHide || c.accountBookId != bookId || !needed || c.type != *needed)
+        return std::nullopt;
+    return c;
+}
+
+QString typeRefusal(int type) { return QStringLiteral("不支持的模板类型 ") + QString::number(type); }
+
+// The sanitised tag ids of a draft: groups refused, unknown ids dropped.
+QStringList sanitizeTags(Connection& db, const QStringList& ids)
+{
+    const QStringList parsed = parseTemplateTagsCsv(encodeTemplateTagsCsv(ids));
+    QStringList kept;
+    for (const QString& id : parsed) {
+        const auto rows = db.selectRows(db::TagsTable(), QStringLiteral("WHERE tag_id = ?1"), {id});
+        if (rows.empty())
+            continue;
+        if (rows.front().parent == 1)
+            throw validationFailure(QStringLiteral("不能直接绑定标签组，请选择具体标签"));
+        kept << id;
+    }
+    return kept;
+}
+
+QStringList validateDraft(Connection& db, const TemplateDraft& d)
+{
+    if (!isSupportedTemplateType(d.type))
+        throw validationFailure(typeRefusal(d.type));
+    if (d.money.units() < 0)
+        throw validationFailure(QStringLiteral("模板金额不能为负数"));
+    if (d.money.units() > BigInt(kMaxTemplateAmountMinor))
+        throw validationFailure(QStringLiteral("模板金额不能超过 88888888888.00"));
+    if (d.remark.trimmed().size() > 2000)
+        throw validationFailure(QStringLiteral("模板备注过长"));
+    if (d.name.trimmed().size() > 50)
+        throw validationFailure(QStringLiteral("模板名称不能超过 50 字"));
+    if (!bookExists(db, d.bookId))
+        throw validationFailure(QStringLiteral("所属账本不存在"));
+    const QStringList tags = sanitizeTags(db, d.tagIds);
+    if (d.type == RecordType::transfer) {
+        if (d.fee && !withinTemplateLimit(d.fee->units()))
+            throw validationFailure(QStringLiteral("手续费金额无效"));
+        if (d.assetId != kNoAccount)
+            requireUsableAsset(db, d.assetId, QStringLiteral("转出账户"), d.bookId);
+        if (d.toAssetId != kNoAccount)
+            requireUsableAsset(db, d.toAssetId, QStringLiteral("转入账户"), d.bookId);
+        if (d.assetId != kNoAccount && d.assetId == d.toAssetId)
+            throw validationFailure(QStringLiteral("转出和转入账户不能相同"));
+        if (d.autoSave) {
+            if (d.money.units() <= 0)
+                throw validationFailure(QStringLiteral("开启直接入账的转账模板金额须大于 0"));
+            if (d.assetId == kNoAccount || d.toAssetId == kNoAccount)
+                throw validationFailure(QStringLiteral("开启直接入账的转账模板须选择转出和转入账户"));
+        }
+        return tags;
+    }
+    if (d.categoryId && *d.categoryId != kNoCategory) {
+        if (!usableCategory(db, *d.categoryId, d.bookId, d.type))
+            throw validationFailure(QStringLiteral("请选择所属账本下的有效分类"));
+    } else if (d.autoSave) {
+        throw validationFailure(QStringLiteral("开启直接入账的模板须绑定有效分类"));
+    }
+    if (d.assetId != kNoAccount)
+        requireUsableAsset(db, d.assetId, QStringLiteral("账户"), d.bookId);
+    if (d.autoSave && d.money.units() <= 0)
+        throw validationFailure(QStringLiteral("开启直接入账的模板金额须大于 0"));
+    return tags;
+}
+
+// What instant posting needs of a stored template: its category (not for
+// transfers) and accounts, after every check.
+struct InstantEntities {
+    std::optional<db::RecordCategory> category;
+    std::optional<db::Asset> account;
+    std::optional<db::Asset> from;
+    std::optional<db::Asset> to;
+};
+
+InstantEntities validateForInstant(Connection& db, const db::RecordTemplate& t)
+{
+    const int type = int(t.type);
+    if (!isSupportedTemplateType(type))
+        throw validationFailure(typeRefusal(type));
+    if (TemplateExtra::parse(t.exi).unboundAsset())
+        throw validationFailure(QStringLiteral("模板关联的账户已删除，请重新选择账户"));
+    if (!withinTemplateLimit(t.moneyMinor))
+        throw validationFailure(QStringLiteral("模板金额无效"));
+    if (t.moneyMinor == 0)
+        throw validationFailure(QStringLiteral("模板金额须大于 0 才能直接入账"));
+    if (!bookExists(db, t.bookId))
+        throw validationFailure(QStringLiteral("模板关联的账本不存在"));
+    InstantEntities out;
+    if (type == RecordType::transfer) {
+        if (!withinTemplateLimit(t.feeMinor))
+            throw validationFailure(QStringLiteral("模板手续费金额无效"));
+        if (t.assetId == kNoAccount)
+            throw validationFailure(QStringLiteral("模板未设置转出账户"));
+        if (t.assetId2 == kNoAccount)
+            throw validationFailure(QStringLiteral("模板未设置转入账户"));
+        if (t.assetId == t.assetId2)
+            throw validationFailure(QStringLiteral("转出和转入账户不能相同"));
+        out.from = requireUsableAsset(db, t.assetId, QStringLiteral("转出账户"), t.bookId);
+        out.to = requireUsableAsset(db, t.assetId2, QStringLiteral("转入账户"), t.bookId);
+        return out;
+    }
+    if (!t.recordCatId || *t.recordCatId == kNoCategory)
+        throw validationFailure(QStringLiteral("模板未绑定分类，无法直接入账"));
+    out.category = usableCategory(db, *t.recordCatId, t.bookId, type);
+    if (!out.category)
+        throw validationFailure(QStringLiteral("模板关联的分类不存在或不可用"));
+    if (t.assetId != kNoAccount)
+        out.account = requireUsableAsset(db, t.assetId, QStringLiteral("账户"), t.bookId);
+    return out;
+}
+
+QString currencyCode(const std::optional<QString>& code) { return normalizeCurrency(code).value_or(kAnchorCurrency); }
+
+Json templateSavePayload(const TemplateDraft& draft, std::optional<qint64> id)
+{
+    Json payload = Json::array({kSaveTemplateCommand, id ? Json(*id) : Json()});
+    for (const Json& v : draft.payload())
+        payload.push_back(v);
+    return payload;
+}
+
+QString runSaveTemplate(Connection& db, qint64 nowMs, const TemplateDraft& d, std::optional<qint64> id)
+{
+    std::optional<db::RecordTemplate> stored;
+    if (id)
+        stored = requireTemplate(db, *id);
+    const QStringList tags = validateDraft(db, d);
+    TemplateExtra extra = TemplateExtra::parse(stored ? stored->exi : std::nullopt);
+    extra.setName(d.name);
+    extra.setUnboundAsset(false);
+    const bool isTransfer = d.type == RecordType::transfer;
+    if (isTransfer) {
+        extra.setFeeFromTarget(d.feeFromTarget);
+        extra.setSourceCurrency(std::nullopt);
+    } else {
+        extra.clearFeeFromTarget();
+        extra.setSourceCurrency(d.sourceCurrency);
+    }
+    const QString remark = d.remark.trimmed();
+    db::RecordTemplatesCompanion row{
+        .type = qint64(d.type),
+        .remark = remark.isEmpty() ? std::nullopt : std::optional<QString>(remark),
+        .moneyMinor = d.money.units(),
+        .feeMinor = isTransfer && d.fee ? d.fee->units() : BigInt(0),
+        .recordCatId = !isTransfer && d.categoryId && *d.categoryId != kNoCategory ? d.categoryId : std::nullopt,
+        .assetId = d.assetId,
+        .assetId2 = isTransfer ? d.toAssetId : kNoAccount,
+        .autoSave = d.autoSave,
+        .bookId = d.bookId,
+        .excludeBudget = !isTransfer && d.excludeBudget,
+        .excludeExIn = !isTransfer && d.excludeExIn,
+        .tags = encodeTemplateTagsCsv(tags),
+        .exi = extra.encode(),
+    };
+    if (stored) {
+        db.update(db::RecordTemplatesTable(), row, QStringLiteral("id = ?"), {*id});
+        return QString::number(*id);
+    }
+    const qint64 newId =
+        db.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 AS next_id FROM record_template")).front().intValue(u"next_id").value_or(1);
+    row.id = newId;
+    row.sort = db.select(QStringLiteral("SELECT COALESCE(MAX(sort), 0) + 1 AS next_sort FROM record_template"))
+                   .front()
+                   .intValue(u"next_sort")
+                   .value_or(1);
+    row.createDate = nowMs;
+    db.insert(db::RecordTemplatesTable(), row);
+    return QString::number(newId);
+}
+
+QString runDeleteTemplate(Connection& db, qint64 id)
+{
+    requireTemplate(db, id);
+    db.deleteWhere(db::RecordTemplatesTable(), QStringLiteral("id = ?"), {id});
+    return QString::number(id);
+}
+
+QString runReorderTemplates(Connection& db, const QList<qint64>& ids)
+{
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        db.update(db::RecordTemplatesTable(), db::RecordTemplatesCompanion{.sort = qint64(i + 1)}, QStringLiteral("id = ?"),
+                  {ids[i]});
+    return QString::number(ids.size());
+}
+
+QString runAutoSave(Connection& db, qint64 id, bool enabled)
+{
+    const db::RecordTemplate t = requireTemplate(db, id);
+    if (enabled)
+        validateForInstant(db, t);
+    db.update(db::RecordTemplatesTable(), db::RecordTemplatesCompanion{.autoSave = enabled}, QStringLiteral("id = ?"), {id});
+    return QString::number(id);
+}
+
+// The ledger command id of an instant posting: SHA-256 of the caller's id.
+QString ledgerCommandIdFor(const QString& commandId)
+{
+    const QByteArray text = QStringLiteral("template-instant-ledger:").toUtf8() + commandId.toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex());
+}
+
+QString runApply(Connection& db, qint64 nowMs, const QString& commandId, qint64 templateId,
+                 std::optional<qint64> recordTimeMs)
+{
+    const db::RecordTemplate t = requireTemplate(db, templateId);
+    const InstantEntities entities = validateForInstant(db, t);
+    const TemplateExtra extra = TemplateExtra::parse(t.exi);
+    const int type = int(t.type);
+    const bool isTransfer = type == RecordType::transfer;
+    BigInt amount = t.moneyMinor;
+    std::optional<CurrencySnapshot> snapshot;
+    if (isTransfer) {
+        const QString from = currencyCode(entities.from->currency);
+        const QString to = currencyCode(entities.to->currency);
+        if (from != kAnchorCurrency || to != kAnchorCurrency) {
+            const RateTable rates = ledger::loadRates(db);
+            const BigInt received = from == to ? amount : rates.convertStrict(amount, from, to);
+            snapshot = transferSnapshot(amount, rates, from, to, received, std::nullopt, true);
+        }
+    } else {
+        const QString accountCurrency = entities.account ? currencyCode(entities.account->currency) : kAnchorCurrency;
+        const QString source = extra.sourceCurrency() ? currencyCode(extra.sourceCurrency()) : accountCurrency;
+        if (accountCurrency != kAnchorCurrency || source != kAnchorCurrency) {
+            const RateTable rates = ledger::loadRates(db);
+            if (accountCurrency == source) {
+                snapshot = billSnapshot(accountCurrency, amount, rates, source, amount, std::nullopt, true);
+            } else {
+                const BigInt converted = rates.convertStrict(amount, source, accountCurrency);
+                if (converted > BigInt(kMaxTemplateAmountMinor))
+                    throw validationFailure(QStringLiteral("折算后金额不能超过 88888888888.00"));
+                snapshot = billSnapshot(accountCurrency, converted, rates, source, t.moneyMinor, std::nullopt, true);
+                amount = converted;
+            }
+        }
+    }
+    QStringList tags;
+    for (const QString& id : parseTemplateTagsCsv(t.tags)) {
+        const auto rows = db.selectRows(db::TagsTable(), QStringLiteral("WHERE tag_id = ?1"), {id});
+        if (!rows.empty() && !rows.front().hidden && rows.front().parent != 1)
+            tags << id;
+    }
+    RecordDraft draft;
+    draft.type = type;
+    draft.money = Money::minor(amount, kAnchorCurrency);
+    draft.bookId = t.bookId;
+    draft.recordTime = recordTimeMs.value_or(nowMs);
+    draft.categoryId = entities.category ? entities.category->id : kNoCategory;
+    const bool plainAccount = type == RecordType::expense || type == RecordType::income
+        || type == RecordType::advanceIncome || type == RecordType::advanceExpense;
+    draft.assetId = plainAccount ? t.assetId : kNoAccount;
+    draft.fromAssetId = type == RecordType::reimbursableExpense ? t.assetId : isTransfer ? t.assetId : kNoAccount;
+    draft.toAssetId = isTransfer ? t.assetId2 : kNoAccount;
+    draft.remark = t.remark.value_or(QString()).trimmed();
+    draft.excludeBudget = !isTransfer && t.excludeBudget;
+    draft.excludeExIn = !isTransfer && t.excludeExIn;
+    if (isTransfer && t.feeMinor > 0)
+        draft.fee = Money::minor(t.feeMinor, kAnchorCurrency);
+    draft.feeFromTarget = isTransfer && extra.feeFromTarget();
+    draft.tagIds = tags;
+    if (snapshot)
+        draft.extra.setCurrency(snapshot);
+    return LedgerService::saveRecordIn(db, nowMs, ledgerCommandIdFor(commandId), draft, std::nullopt);
+}
+
+Json applyPayload(qint64 templateId, std::optional<qint64> recordTimeMs)
+{
+    return Json::array({kApplyTemplateInstantCommand, templateId, recordTimeMs ? Json(*recordTimeMs) : Json()});
+}
+
+// ---- remarks ----
+
+db::Remark requireRemark(Connection& db, qint64 id)
+{
+    auto rows = db.selectRows(db::RemarksTable(), QStringLiteral("WHERE id = ?1"), {id});
+    if (rows.empty())
+        throw Failure(FailureCode::conflict, kRemarkMissing);
+    return rows.front();
+}
+
+QString checkRemark(Connection& db, const QString& content, qint64 categoryId, qint64 usedTimes,
+                    std::optional<qint64> ignoreId)
+{
+    const QString text = normalizeRemarkContent(content);
+    if (usedTimes < 0)
+        throw validationFailure(QStringLiteral("使用次数不能为负数"));
+    if (categoryId != kNoCategory
+        && db.select(QStringLiteral("SELECT 1 FROM record_category WHERE id = ?1"), {categoryId}).empty())
+        throw validationFailure(QStringLiteral("所选分类不存在"));
+    const auto same = db.select(QStringLiteral("SELECT id FROM remark WHERE record_cat_id = ?1 AND content = ?2 AND id != ?3"),
+                                {categoryId, text, ignoreId.value_or(-1)});
+    if (!same.empty())
+        throw validationFailure(QStringLiteral("该分类下已存在相同常用备注"));
+    return text;
+}
+
+QString runCreateRemark(Connection& db, const QString& content, qint64 categoryId, qint64 usedTimes)
+{
+    const QString text = checkRemark(db, content, categoryId, usedTimes, std::nullopt);
+    return QString::number(db.insert(db::RemarksTable(), db::RemarksCompanion{.content = text,
+                                                                             .recordCatId = categoryId,
+                                                                             .usedTimes = usedTimes}));
+}
+
+QString runUpdateRemark(Connection& db, qint64 id, const QString& content, qint64 categoryId, qint64 usedTimes)
+{
+    requireRemark(db, id);
+    const QString text = checkRemark(db, content, categoryId, usedTimes, id);
+    db.update(db::RemarksTable(), db::RemarksCompanion{.content = text, .recordCatId = categoryId, .usedTimes = usedTimes},
+              QStringLiteral("id = ?"), {id});
+    return QString::number(id);
+}
+
+QString runDeleteRemark(Connection& db, qint64 id)
+{
+    requireRemark(db, id);
+    db.deleteWhere(db::RemarksTable(), QStringLiteral("id = ?"), {id});
+    return QString::number(id);
+}
+
+QString runRemarkUsage(Connection& db, const QString& content, qint64 categoryId)
+{
+    const QString text = normalizeRemarkContent(content, true);
+    if (text.isEmpty())
+        return QStringLiteral("-1");
+    const auto rows = db.select(
+        QStringLiteral("SELECT id FROM remark WHERE record_cat_id = ?1 AND content = ?2 ORDER BY id DESC LIMIT 1"),
+        {categoryId, text});
+    if (rows.empty())
+        return QString::number(db.insert(
+            db::RemarksTable(), db::RemarksCompanion{.content = text, .recordCatId = categoryId, .usedTimes = qint64(1)}));
+    const qint64 id = rows.front().intValue(u"id").value_or(-1);
+    db.execute(QStringLiteral("UPDATE remark SET used_times = used_times + 1 WHERE id = ?1"), {id});
+    return QString::number(id);
+}
+
+Json remarkCreatePayload(const QString& content, qint64 categoryId, qint64 usedTimes)
+{
+    return Json::array({kCreateRemarkCommand, tools::jsonText(content), categoryId, usedTimes});
+}
+
+Json remarkUpdatePayload(qint64 id, const QString& content, qint64 categoryId, qint64 usedTimes)
+{
+    return Json::array({kUpdateRemarkCommand, id, tools::jsonText(content), categoryId, usedTimes});
+}
+
+Json remarkUsagePayload(const QString& content, qint64 categoryId)
+{
+    return Json::array({kRecordRemarkUsageCommand, categoryId, tools::jsonText(content)});
+}
+
+std::vector<db::Remark> remarksQuery(Connection& c, const QString& where, const db::SqlArgs& args)
+{
+    return c.selectRows(db::RemarksTable(), where + QStringLiteral(" ORDER BY used_times DESC, id DESC"), args);
+}
+
+} // namespace
+
+Json TemplateDraft::payload() const
+{
+    const QString currency = sourceCurrency ? sourceCurrency->trimmed().toUpper() : QString();
+    return Json::array({type,
+                        money.toJson(),
+                        bookId,
+                        tools::jsonText(name.trimmed()),
+                        fee ? fee->toJson() : Json(),
+                        feeFromTarget,
+                        categoryId ? Json(*categoryId) : Json(),
+                        assetId,
+                        toAssetId,
+                        tools::jsonText(remark.trimmed()),
+                        autoSave,
+                        excludeBudget,
+                        excludeExIn,
+                        tools::jsonOptional(encodeTemplateTagsCsv(tagIds)),
+                        currency.isEmpty() ? Json() : tools::jsonText(currency)});
+}
+
+qint64 TemplateRemarkService::saveTemplateIn(Connection& db, qint64 nowMs, const QString& commandId,
+                                             const TemplateDraft& draft, std::optional<qint64> id)
+{
+    const CommandKey key = CommandKey::of(commandId, templateSavePayload(draft, id));
+    return tools::resultAsId(executeCommand(db, key, nowMs, [&](Connection& c) { return runSaveTemplate(c, nowMs, draft, id); }).result);
+}
+
+void TemplateRemarkService::deleteTemplateIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id)
+{
+    const CommandKey key = CommandKey::of(commandId, Json::array({kDeleteTemplateCommand, id}));
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runDeleteTemplate(c, id); });
+}
+
+void TemplateRemarkService::reorderTemplatesIn(Connection& db, qint64 nowMs, const QString& commandId,
+                                               const QList<qint64>& ids)
+{
+    const CommandKey key = CommandKey::of(commandId, Json::array({kReorderTemplatesCommand, tools::idArray(ids)}));
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runReorderTemplates(c, ids); });
+}
+
+void TemplateRemarkService::setTemplateAutoSaveIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id,
+                                                  bool enabled)
+{
+    const CommandKey key = CommandKey::of(commandId, Json::array({kSetTemplateAutoSaveCommand, id, enabled}));
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runAutoSave(c, id, enabled); });
+}
+
+QString TemplateRemarkService::applyTemplateInstantIn(Connection& db, qint64 nowMs, const QString& commandId,
+                                                      qint64 templateId, std::optional<qint64> recordTimeMs)
+{
+    const CommandKey key = CommandKey::of(commandId, applyPayload(templateId, recordTimeMs));
+    return executeCommand(db, key, nowMs, [&](Connection& c) {
+               return runApply(c, nowMs, commandId, templateId, recordTimeMs);
+           }).result;
+}
+
+TemplatePrefill TemplateRemarkService::buildTemplatePrefillIn(Connection& db, qint64 templateId)
+{
+    const db::RecordTemplate t = requireTemplate(db, templateId);
+    const bool exists = bookExists(db, t.bookId);
+    QHash<qint64, TemplateCategoryRef> categories;
+    for (const db::RecordCategory& c :
+         db.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1"), {t.bookId}))
+        categories.insert(c.id, TemplateCategoryRef{c.id, int(c.type), c.accountBookId, c.parentCatId, c.isHide});
+    QHash<qint64, TemplateAssetRef> accounts;
+    for (const db::Asset& a : db.selectRows(db::AssetsTable()))
+        accounts.insert(a.id, TemplateAssetRef{a.id, int(a.type), int(a.status)});
+    QSet<QString> liveTags;
+    for (const db::ResultRow& r : db.select(QStringLiteral("SELECT tag_id FROM tag WHERE hidden = 0 AND parent != 1")))
+        liveTags.insert(r.textValue(u"tag_id").value_or(QString()));
+    TemplateSnapshot snapshot;
+    snapshot.type = int(t.type);
+    snapshot.moneyMinor = t.moneyMinor;
+    snapshot.feeMinor = t.feeMinor;
+    snapshot.bookId = t.bookId;
+    snapshot.recordCatId = t.recordCatId;
+    snapshot.assetId = t.assetId;
+    snapshot.assetId2 = t.assetId2;
+    snapshot.remark = t.remark;
+    snapshot.excludeBudget = t.excludeBudget;
+    snapshot.excludeExIn = t.excludeExIn;
+    snapshot.tags = t.tags;
+    snapshot.exi = t.exi;
+    return resolveTemplatePrefill(accounts, exists, categories, snapshot, liveTags);
+}
+
+qint64 TemplateRemarkService::createRemarkIn(Connection& db, qint64 nowMs, const QString& commandId,
+                                             const QString& content, qint64 categoryId, qint64 usedTimes)
+{
+    const CommandKey key = CommandKey::of(commandId, remarkCreatePayload(content, categoryId, usedTimes));
+    return tools::resultAsId(executeCommand(db, key, nowMs, [&](Connection& c) {
+                                 return runCreateRemark(c, content, categoryId, usedTimes);
+                             }).result);
+}
+
+void TemplateRemarkService::updateRemarkIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id,
+                                           const QString& content, qint64 categoryId, qint64 usedTimes)
+{
+    const CommandKey key = CommandKey::of(commandId, remarkUpdatePayload(id, content, categoryId, usedTimes));
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runUpdateRemark(c, id, content, categoryId, usedTimes); });
+}
+
+void TemplateRemarkService::deleteRemarkIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id)
+{
+    const CommandKey key = CommandKey::of(commandId, Json::array({kDeleteRemarkCommand, id}));
+    executeCommand(db, key, nowMs, [&](Connection& c) { return runDeleteRemark(c, id); });
+}
+
+qint64 TemplateRemarkService::recordRemarkUsageIn(Connection& db, qint64 nowMs, const QString& commandId,
+                                                  const QString& content, qint64 categoryId)
+{
+    const CommandKey key = CommandKey::of(commandId, remarkUsagePayload(content, categoryId));
+    return tools::resultAsId(
+        executeCommand(db, key, nowMs, [&](Connection& c) { return runRemarkUsage(c, content, categoryId); }).result);
+}
+
+QCoro::Task<qint64> TemplateRemarkService::saveTemplate(QString commandId, TemplateDraft draft, std::optional<qint64> id)
+{
+    Json payload = templateSavePayload(draft, id);
+    auto action = [draft, id](Connection& c, qint64 nowMs) { return runSaveTemplate(c, nowMs, draft, id); };
+    qint64 result = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
+    co_return result;
+}
+
+QCoro::Task<> TemplateRemarkService::deleteTemplate(QString commandId, qint64 id)
+{
+    auto action = [id](Connection& c, qint64) { return runDeleteTemplate(c, id); };
+    Json payload = Json::array({kDeleteTemplateCommand, id});
+    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action,
+                              tools::ignoreResult);
+}
+
+QCoro::Task<> TemplateRemarkService::reorderTemplates(QString commandId, QList<qint64> ids)
+{
+    Json payload = Json::array({kReorderTemplatesCommand, tools::idArray(ids)});
+    auto action = [ids](Connection& c, qint64) { return runReorderTemplates(c, ids); };
+    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+}
+
+QCoro::Task<> TemplateRemarkService::setTemplateAutoSave(QString commandId, qint64 id, bool enabled)
+{
+    Json payload = Json::array({kSetTemplateAutoSaveCommand, id, enabled});
+    auto action = [id, enabled](Connection& c, qint64) { return runAutoSave(c, id, enabled); };
+    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+}
+
+QCoro::Task<QString> TemplateRemarkService::applyTemplateInstant(QString commandId, qint64 templateId,
+                                                                 std::optional<qint64> recordTimeMs)
+{
+    Json payload = applyPayload(templateId, recordTimeMs);
+    auto action = [commandId, templateId, recordTimeMs](Connection& c, qint64 nowMs) {
+        return runApply(c, nowMs, commandId, templateId, recordTimeMs);
+    };
+    auto decode = [](const QString& id) { return id; };
+    QString recordId = co_await runCommand<QString>(m_db, commandId, std::move(payload), action, decode);
+    co_return recordId;
+}
+
+QCoro::Task<std::optional<db::RecordTemplate>> TemplateRemarkService::getTemplate(qint64 id)
+{
+    auto body = [id](Connection& c) -> std::optional<db::RecordTemplate> {
+        auto rows = c.selectRows(db::RecordTemplatesTable(), QStringLiteral("WHERE id = ?1"), {id});
+        if (rows.empty())
+            return std::nullopt;
+        return rows.front();
+    };
+    std::optional<db::RecordTemplate> t = co_await m_db->read(std::move(body));
+    co_return t;
+}
+
+std::unique_ptr<db::Subscription>
+TemplateRemarkService::watchTemplates(std::optional<qint64> bookId, std::optional<int> type,
+                                      std::function<void(std::vector<db::RecordTemplate>)> onResult,
+                                      std::function<void(std::exception_ptr)> onError)
+{
+    auto query = [bookId, type](Connection& c) {
+        QStringList where;
+        db::SqlArgs args;
+        if (bookId) {
+            args.push_back(*bookId);
+            where << QStringLiteral("book_id = ?%1").arg(args.size());
+        }
+        if (type) {
+            args.push_back(qint64(*type));
+            where << QStringLiteral("type = ?%1").arg(args.size());
+        }
+        const QString tail = (where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")))
+            + QStringLiteral(" ORDER BY sort ASC, id ASC");
+        return c.selectRows(db::RecordTemplatesTable(), tail.trimmed(), args);
+    };
+    return m_db->watch(query, std::move(onResult), std::move(onError));
+}
+
+QCoro::Task<TemplatePrefill> TemplateRemarkService::buildTemplatePrefill(qint64 templateId)
+{
+    auto body = [templateId](Connection& c) { return buildTemplatePrefillIn(c, templateId); };
+    TemplatePrefill prefill = co_await m_db->read(std::move(body));
+    co_return prefill;
+}
+
+QCoro::Task<qint64> TemplateRemarkService::createRemark(QString commandId, QString content, qint64 categoryId,
+                                                        qint64 usedTimes)
+{
+    Json payload = remarkCreatePayload(content, categoryId, usedTimes);
+    auto action = [=](Connection& c, qint64) { return runCreateRemark(c, content, categoryId, usedTimes); };
+    qint64 id = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
+    co_return id;
+}
+
+QCoro::Task<> TemplateRemarkService::updateRemark(QString commandId, qint64 id, QString content, qint64 categoryId,
+                                                  qint64 usedTimes)
+{
+    Json payload = remarkUpdatePayload(id, content, categoryId, usedTimes);
+    auto action = [=](Connection& c, qint64) { return runUpdateRemark(c, id, content, categoryId, usedTimes); };
+    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+}
+
+QCoro::Task<> TemplateRemarkService::deleteRemark(QString commandId, qint64 id)
+{
+    auto action = [id](Connection& c, qint64) { return runDeleteRemark(c, id); };
+    Json payload = Json::array({kDeleteRemarkCommand, id});
+    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action,
+                              tools::ignoreResult);
+}
+
+QCoro::Task<qint64> TemplateRemarkService::recordRemarkUsage(QString commandId, QString content, qint64 categoryId)
+{
+    Json payload = remarkUsagePayload(content, categoryId);
+    auto action = [content, categoryId](Connection& c, qint64) { return runRemarkUsage(c, content, categoryId); };
+    qint64 id = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
+    co_return id;
+}
+
+std::unique_ptr<db::Subscription> TemplateRemarkService::watchAllRemarks(std::optional<qint64> categoryId,
+                                                                         std::function<void(std::vector<db::Remark>)> onResult,
+                                                                         std::function<void(std::exception_ptr)> onError)
+{
+    auto query = [categoryId](Connection& c) {
+        if (categoryId)
+            return remarksQuery(c, QStringLiteral("WHERE record_cat_id = ?1"), {*categoryId});
+        return remarksQuery(c, QString(), {});
+    };
+    return m_db->watch(query, std::move(onResult), std::move(onError));
+}
+
+std::unique_ptr<db::Subscription>
+TemplateRemarkService::watchRemarksForCategory(qint64 categoryId, std::function<void(std::vector<db::Remark>)> onResult,
+                                               std::function<void(std::exception_ptr)> onError)
+{
+    auto query = [categoryId](Connection& c) {
+        return remarksQuery(c, QStringLiteral("WHERE record_cat_id = ?1 OR record_cat_id = -1"), {categoryId});
+    };
+    return m_db->watch(query, std::move(onResult), std::move(onError));
+}
+
+} // namespace zm

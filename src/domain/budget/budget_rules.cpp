@@ -1,0 +1,281 @@
+#include "domain/budget/budget_rules.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <set>
+
+namespace zm {
+
+namespace {
+
+bool readFlag(const nlohmann::json& object, const char* key)
+{
+    const auto it = object.find(key);
+    if (it == object.end())
+        return false;
+    if (it->is_boolean())
+        return it->get<bool>();
+    if (it->is_number_integer())
+        return it->is_number_unsigned() ? it->get<std::uint64_t>() == 1 : it->get<qint64>() == 1;
+    if (it->is_number_float())
+        return it->get<double>() == 1.0;
+    if (it->is_string())
+        return it->get<std::string>() == "true";
+    return false;
+}
+
+// A signed 64-bit integer written in decimal or as 0x hexadecimal, with
+// blanks allowed around it and an optional sign.
+std::optional<BigInt> parseBaseText(const QString& text)
+{
+    const QString t = text.trimmed();
+    int i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == QLatin1Char('+') || t[i] == QLatin1Char('-'))) {
+        negative = t[i] == QLatin1Char('-');
+        ++i;
+    }
+    int base = 10;
+    if (i + 1 < t.size() && t[i] == QLatin1Char('0') && (t[i + 1] == QLatin1Char('x') || t[i + 1] == QLatin1Char('X'))) {
+        base = 16;
+        i += 2;
+    }
+    if (i >= t.size())
+        return std::nullopt;
+    BigInt value = 0;
+    for (; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (base == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (base == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return std::nullopt;
+        value = value * base + digit;
+    }
+    if (negative)
+        value = -value;
+    if (!fitsStorageMinor(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+BudgetExtra BudgetExtra::fromJson(const std::optional<QString>& text, const BigInt& amountMinor)
+{
+    BudgetExtra fallback;
+    fallback.baseMinor = amountMinor;
+    if (!text || text->trimmed().isEmpty())
+        return fallback;
+    const QByteArray utf8 = text->toUtf8();
+    const auto json = nlohmann::json::parse(utf8.constData(), utf8.constData() + utf8.size(), nullptr, false);
+    if (json.is_discarded() || !json.is_object())
+        return fallback;
+
+    BudgetExtra extra;
+    extra.autoCopy = readFlag(json, "acopy");
+    extra.forward = readFlag(json, "forward");
+    extra.baseMinor = amountMinor;
+    const auto it = json.find("base");
+    if (it == json.end())
+        return extra;
+    if (it->is_string()) {
+        const QString s = QString::fromStdString(it->get<std::string>());
+        if (!s.isEmpty()) {
+            if (const auto parsed = parseBaseText(s))
+                extra.baseMinor = *parsed;
+        }
+    } else if (it->is_number_unsigned()) {
+        extra.baseMinor = BigInt(it->get<std::uint64_t>());
+    } else if (it->is_number_integer()) {
+        extra.baseMinor = BigInt(it->get<qint64>());
+    } else if (it->is_number_float()) {
+        const double d = it->get<double>();
+        if (!std::isfinite(d))
+            return fallback;
+        extra.baseMinor = BigInt(std::trunc(d));
+    }
+    return extra;
+}
+
+QString BudgetExtra::toJsonString() const
+{
+    nlohmann::ordered_json j = nlohmann::ordered_json::object();
+    j["acopy"] = autoCopy;
+    j["forward"] = forward;
+    j["base"] = bigIntStdText(baseMinor);
+    return QString::fromStdString(j.dump());
+}
+
+BigInt BudgetUsage::displayUsedMinor() const
+{
+    return usedMinor < 0 ? BigInt(0) : usedMinor;
+}
+
+BigInt BudgetUsage::remainingMinor() const
+{
+    return amountMinor - displayUsedMinor();
+}
+
+bool BudgetUsage::isOverspent() const
+{
+    return displayUsedMinor() > amountMinor;
+}
+
+double BudgetUsage::percent() const
+{
+    const BigInt used = displayUsedMinor();
+    if (amountMinor <= 0)
+        return used > 0 ? 100.0 : 0.0;
+    return used.convert_to<double>() / amountMinor.convert_to<double>() * 100.0;
+}
+
+namespace {
+
+IncomeExpense aggregateAlone(const LedgerEntry& entry)
+{
+    IncomeExpenseAccumulator accumulator(StatScope::budgetScope(), QStringLiteral("CNY"));
+    accumulator.add(entry);
+    return accumulator.result();
+}
+
+// Counts one record on the expense side (or the income side) of a usage.
+void countRecord(BudgetUsage& usage, const LedgerEntry& record, bool incomeSide)
+{
+    const IncomeExpense ie = aggregateAlone(record);
+    const BigInt& own = incomeSide ? ie.incomeSumMinor : ie.expenseSumMinor;
+    const BigInt& other = incomeSide ? ie.expenseSumMinor : ie.incomeSumMinor;
+    const qint64 ownCount = incomeSide ? ie.incomeRecordCount : ie.expenseRecordCount;
+    if (own != 0) {
+        usage.recordIds.push_back(record.recordId);
+        usage.usedMinor += own;
+        usage.billCount += static_cast<int>(ownCount);
+        return;
+    }
+    const qint64 ownType = incomeSide ? RecordType::income : RecordType::expense;
+    if (record.type == ownType && record.moneyMinor > 0 && other == 0 && ownCount > 0) {
+        usage.recordIds.push_back(record.recordId);
+        usage.billCount += 1;
+    }
+}
+
+} // namespace
+
+BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, std::span<const LedgerEntry> records)
+{
+    BudgetUsage usage;
+    usage.budgetType = 0;
+    usage.amountMinor = amountMinor;
+    for (const LedgerEntry& record : records)
+        countRecord(usage, record, false);
+    return usage;
+}
+
+BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& nodes, const BigInt& amountMinor,
+    int budgetType, const BudgetCategoryNode& node, std::span<const LedgerEntry> records)
+{
+    BudgetUsage usage;
+    usage.budgetType = budgetType;
+    usage.amountMinor = amountMinor;
+    if (node.id == -1)
+        return usage;
+    std::set<qint64> categories { node.id };
+    if (node.parentId == -1) {
+        for (const BudgetCategoryNode& n : nodes) {
+            if (n.parentId == node.id)
+                categories.insert(n.id);
+        }
+    }
+    for (const LedgerEntry& record : records) {
+        if (categories.count(record.recordCatId))
+            countRecord(usage, record, budgetType != 1);
+    }
+    return usage;
+}
+
+BigInt sumCategoryTreeBudgets(const std::vector<std::pair<qint64, BigInt>>& amounts,
+    const std::map<qint64, qint64>& parents)
+{
+    if (amounts.empty())
+        return 0;
+    std::map<qint64, BigInt> own;
+    std::map<qint64, BigInt> children;
+    std::vector<qint64> roots;
+    std::set<qint64> rootSet;
+    const auto markRoot = [&](qint64 id) {
+        if (rootSet.insert(id).second)
+            roots.push_back(id);
+    };
+    for (const auto& [category, amount] : amounts) {
+        if (amount <= 0)
+            continue;
+        const auto p = parents.find(category);
+        if (p == parents.end() || p->second == -1 || p->second == category) {
+            own[category] += amount;
+            markRoot(category);
+        } else {
+            children[p->second] += amount;
+            markRoot(p->second);
+        }
+    }
+    BigInt total = 0;
+    for (qint64 root : roots) {
+        const BigInt o = own.count(root) ? own[root] : BigInt(0);
+        const BigInt c = children.count(root) ? children[root] : BigInt(0);
+        total += o >= c ? o : c;
+    }
+    return total;
+}
+
+std::pair<BigInt, BigInt> computeMergedCategoryTargetBudget(const BigInt& targetAmount, const BigInt& targetBase,
+    qint64 sourceCategoryId, qint64 sourceParentId, const BigInt& sourceAmount, const BigInt& sourceBase,
+    const BigInt& targetChildrenAmount, const BigInt& targetChildrenBase, qint64 targetCategoryId,
+    qint64 targetParentId, const std::optional<BigInt>& otherSourceChildAmountMinor,
+    const std::optional<BigInt>& otherSourceChildBaseMinor)
+{
+    const auto maxOf = [](const BigInt& a, const BigInt& b) { return a >= b ? a : b; };
+    if (sourceParentId == targetCategoryId) {
+        return { maxOf(targetAmount, targetChildrenAmount + sourceAmount),
+            maxOf(targetBase, targetChildrenBase + sourceBase) };
+    }
+    if (targetParentId != sourceCategoryId) {
+        if (targetParentId == -1) {
+            return { maxOf(targetAmount, targetChildrenAmount) + sourceAmount,
+                maxOf(targetBase, targetChildrenBase) + sourceBase };
+        }
+        return { targetAmount + sourceAmount, targetBase + sourceBase };
+    }
+    const BigInt otherAmount = otherSourceChildAmountMinor.value_or(BigInt(0));
+    const BigInt otherBase = otherSourceChildBaseMinor.value_or(BigInt(0));
+    return { maxOf(targetAmount, sourceAmount - otherAmount), maxOf(targetBase, sourceBase - otherBase) };
+}
+
+std::optional<BudgetUsage> resolveRecordBudgetHint(const std::map<qint64, BudgetUsage>& usages,
+    const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide, qint64 categoryId,
+    const std::optional<BudgetUsage>& totalUsage)
+{
+    if (categoryId > 0) {
+        if (const auto own = usages.find(categoryId); own != usages.end())
+            return own->second;
+        const auto node = nodes.find(categoryId);
+        if (node != nodes.end()) {
+            if (node->second.parentId != -1) {
+                if (const auto parent = usages.find(node->second.parentId); parent != usages.end())
+                    return parent->second;
+            }
+            if (node->second.type != 0)
+                return std::nullopt;
+            return totalUsage;
+        }
+    }
+    if (incomeSide != 0)
+        return std::nullopt;
+    return totalUsage;
+}
+
+} // namespace zm

@@ -1,0 +1,395 @@
+#include "domain/debt/loan_rules.h"
+
+#include "core/failure.h"
+#include "domain/ledger/account_codes.h"
+#include "core/json_text.h"
+#include "domain/ledger/ledger_entry.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace zm {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+[[noreturn]] void corruptLoanInfo() { throw Failure(FailureCode::corruptData, kLoanInfoCorrupt); }
+
+const QRegularExpression& wholeNumber()
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+    return pattern;
+}
+
+std::optional<qint64> parseIntField(const Json& obj, const char* key)
+{
+    const Json* value = jsontext::presentMember(obj, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_number_integer()) {
+        if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+            corruptLoanInfo();
+        return value->get<qint64>();
+    }
+    if (value->is_string()) {
+        const QString text = jsontext::stringOf(*value).trimmed();
+        if (wholeNumber().match(text).hasMatch()) {
+            bool ok = false;
+            const qint64 v = text.toLongLong(&ok);
+            if (ok)
+                return v;
+        }
+    }
+    corruptLoanInfo();
+}
+
+std::optional<BigInt> parseMinorField(const Json& obj, const char* key)
+{
+    const Json* value = jsontext::presentMember(obj, key);
+    if (!value)
+        return std::nullopt;
+    if (value->is_number_unsigned())
+        return BigInt(value->get<std::uint64_t>());
+    if (value->is_number_integer())
+        return BigInt(value->get<qint64>());
+    if (!value->is_string())
+        corruptLoanInfo();
+    const QString text = jsontext::stringOf(*value).trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (wholeNumber().match(text).hasMatch())
+        return *parseBigInt(text);
+    return DecimalValue::parse(text).unitsAt(2, RoundingMode::halfUp);
+}
+
+QString loanCurrency(const std::optional<QString>& currency) { return normalizeCurrency(currency).value_or(kAnchorCurrency); }
+
+} // namespace
+
+// ---- documents ----------------------------------------------------------
+
+LoanCurrencyPosition LoanCurrencyPosition::fromJson(const Json& value)
+{
+    if (!value.is_object())
+        corruptLoanInfo();
+    const Json* cc = jsontext::presentMember(value, "cc");
+    if (!cc || !cc->is_string())
+        corruptLoanInfo();
+    const auto code = normalizeCurrency(jsontext::stringOf(*cc));
+    if (!code)
+        corruptLoanInfo();
+    LoanCurrencyPosition p;
+    p.currencyCode = *code;
+    p.principalBalanceMinor = parseMinorField(value, "pb").value_or(BigInt(0));
+    p.totalPrincipalMinor = parseMinorField(value, "tp").value_or(BigInt(0));
+    return p;
+}
+
+Json LoanCurrencyPosition::toJson() const
+{
+    Json obj = Json::object();
+    obj["cc"] = currencyCode.toStdString();
+    obj["pb"] = bigIntStdText(principalBalanceMinor);
+    obj["tp"] = bigIntStdText(totalPrincipalMinor);
+    return obj;
+}
+
+LoanInfo LoanInfo::parse(const std::optional<QString>& text)
+{
+    LoanInfo info;
+    if (jsontext::isBlank(text))
+        return info;
+    const auto decoded = jsontext::tryParse(*text);
+    if (!decoded || !decoded->is_object())
+        corruptLoanInfo();
+    const Json& obj = *decoded;
+    if (const Json* cp = jsontext::presentMember(obj, "cp")) {
+        if (!cp->is_array())
+            corruptLoanInfo();
+        for (const auto& element : *cp)
+            info.currencyPositions << LoanCurrencyPosition::fromJson(element);
+    }
+    if (const Json* scc = jsontext::presentMember(obj, "scc")) {
+        if (!scc->is_string())
+            corruptLoanInfo();
+        info.settledCurrencyCode = normalizeCurrency(jsontext::stringOf(*scc));
+    }
+    info.schemaVersion = parseIntField(obj, "sv").value_or(1);
+    info.startDate = parseIntField(obj, "startDate").value_or(0);
+    info.endDate = parseIntField(obj, "endDate").value_or(-1);
+    info.settledAtMs = parseIntField(obj, "sa");
+    info.positionsUpdatedAtMs = parseIntField(obj, "pua");
+    info.totalDebtMoneyMinor = parseMinorField(obj, "totalDebtMoney").value_or(BigInt(0));
+    info.settledSnapshotMinor = parseMinorField(obj, "sb");
+    if (const Json* s = jsontext::presentMember(obj, "s")) {
+        if (!s->is_boolean())
+            corruptLoanInfo();
+        info.manualSettled = s->get<bool>();
+    }
+    info.preservedRaw = obj;
+    return info;
+}
+
+Json LoanInfo::toJson() const
+{
+    Json obj = preservedRaw.is_object() ? preservedRaw : Json::object();
+    obj["sv"] = schemaVersion;
+    obj["startDate"] = startDate;
+    obj["endDate"] = endDate;
+    obj["totalDebtMoney"] = bigIntStdText(totalDebtMoneyMinor);
+    obj["s"] = manualSettled;
+    Json positions = Json::array();
+    for (const auto& p : currencyPositions)
+        positions.push_back(p.toJson());
+    obj["cp"] = std::move(positions);
+    if (settledSnapshotMinor)
+        obj["sb"] = bigIntStdText(*settledSnapshotMinor);
+    else
+        obj.erase("sb");
+    if (settledCurrencyCode)
+        obj["scc"] = settledCurrencyCode->toStdString();
+    else
+        obj.erase("scc");
+    if (settledAtMs)
+        obj["sa"] = *settledAtMs;
+    else
+        obj.erase("sa");
+    if (positionsUpdatedAtMs)
+        obj["pua"] = *positionsUpdatedAtMs;
+    else
+        obj.erase("pua");
+    return obj;
+}
+
+QString LoanInfo::encode() const { return jsontext::dump(toJson()); }
+
+LoanInfo LoanInfo::copyWith(const LoanInfoChanges& c) const
+{
+    LoanInfo info = *this;
+    info.schemaVersion = 2;
+    if (c.startDate)
+        info.startDate = *c.startDate;
+    if (c.endDate)
+        info.endDate = *c.endDate;
+    if (c.manualSettled)
+        info.manualSettled = *c.manualSettled;
+    if (c.settledAtMs)
+        info.settledAtMs = c.settledAtMs;
+    if (c.settledCurrencyCode)
+        info.settledCurrencyCode = c.settledCurrencyCode;
+    if (c.settledSnapshotMinor)
+        info.settledSnapshotMinor = c.settledSnapshotMinor;
+    return info;
+}
+
+bool LoanInfo::countsAsManuallySettled(int status) const
+{
+    return status == kAccountSettled && (manualSettled || schemaVersion < 2);
+}
+
+// ---- recompute ----------------------------------------------------------
+
+BigInt debtEntryAmountInCurrency(const LedgerEntry& entry, const std::optional<QString>& currency,
+                                 const RateTable& rates)
+{
+    const QString target = loanCurrency(currency);
+    if (!entry.curr || entry.curr->sc.trimmed().isEmpty())
+        return entry.moneyMinor;
+    const CurrencySnapshot& s = *entry.curr;
+    if (normalizeCurrency(s.sc) == target)
+        return s.sm;
+    if (normalizeCurrency(s.ac) == target && s.am) {
+        BigInt amount = *s.am;
+        if (entry.type == RecordType::repayment && s.dam && s.dam->sign() > 0)
+            amount += *s.dam;
+        return amount;
+    }
+    if (normalizeCurrency(s.bc) == target && s.bm) {
+        BigInt amount = *s.bm;
+        if (entry.type == RecordType::repayment && s.dbm && s.dbm->sign() > 0)
+            amount += *s.dbm;
+        return amount;
+    }
+    return rates.convert(s.sm, s.sc, target);
+}
+
+DebtRecomputeResult recomputeDebtPrincipal(const QList<LedgerEntry>& records, const LoanInfo& stored, int status,
+                                           const std::optional<QString>& currency, int subType, const RateTable& rates,
+                                           bool allowReopen, std::optional<qint64> nowMs)
+{
+    if (subType != 100 && subType != 99)
+        throw Failure(FailureCode::validation, QStringLiteral("借贷类型无效"));
+    const int principalType = subType == 100 ? RecordType::borrowing : RecordType::lending;
+    const int repaymentType = subType == 100 ? RecordType::repayment : RecordType::collection;
+    const QString loan = loanCurrency(currency);
+
+    BigInt totalPrincipal = 0;
+    BigInt totalRepaid = 0;
+    QHash<QString, BigInt> tp, pb, cv;
+    QStringList codes;
+    for (const auto& entry : records) {
+        if (entry.type != principalType && entry.type != repaymentType)
+            continue;
+        const bool snapshot = entry.curr && !entry.curr->sc.trimmed().isEmpty();
+        const QString code = snapshot ? entry.curr->sc.trimmed().toUpper() : loan;
+        const BigInt source = snapshot ? entry.curr->sm : entry.moneyMinor;
+        const BigInt value = debtEntryAmountInCurrency(entry, loan, rates);
+        if (!codes.contains(code)) {
+            codes << code;
+            tp[code] = 0;
+            pb[code] = 0;
+            cv[code] = 0;
+        }
+        if (entry.type == principalType) {
+            totalPrincipal += value;
+            tp[code] += source;
+            pb[code] += source;
+            cv[code] += value;
+        } else {
+            totalRepaid += value;
+            pb[code] -= source;
+        }
+    }
+
+    QList<LoanCurrencyPosition> positions;
+    for (const auto& code : codes) {
+        if (pb[code].is_zero() && tp[code].sign() <= 0)
+            continue;
+        positions << LoanCurrencyPosition{code, pb[code], tp[code]};
+    }
+    const BigInt difference = totalPrincipal - totalRepaid;
+    const bool outstanding = std::any_of(positions.begin(), positions.end(),
+                                         [](const auto& p) { return p.principalBalanceMinor.sign() > 0; });
+    const bool overRepaidPosition = std::any_of(positions.begin(), positions.end(),
+                                                [](const auto& p) { return p.principalBalanceMinor.sign() < 0; });
+
+    DebtRecomputeResult result;
+    result.overRepaid = difference.sign() < 0 && (overRepaidPosition || !outstanding);
+
+    BigInt remaining = 0;
+    if (!outstanding) {
+        remaining = 0;
+    } else if (overRepaidPosition && difference.sign() <= 0) {
+        remaining = 0;
+    } else if (difference.sign() > 0) {
+        remaining = difference;
+    } else {
+        // Exchange rates moved between principal and repayments: value what is
+        // left of each currency at the rate its principal was booked at.
+        BigInt sum = 0;
+        for (const auto& p : positions) {
+            if (p.principalBalanceMinor.sign() > 0 && p.totalPrincipalMinor.sign() > 0)
+                sum += divideRounded(cv[p.currencyCode] * p.principalBalanceMinor, p.totalPrincipalMinor, RoundingMode::halfUp);
+        }
+        remaining = sum.sign() > 0 ? sum : BigInt(0);
+    }
+
+    LoanInfo info;
+    info.preservedRaw = stored.toJson();
+    info.schemaVersion = 2;
+    info.startDate = stored.startDate;
+    info.endDate = stored.endDate;
+    info.totalDebtMoneyMinor = totalPrincipal.sign() > 0 ? totalPrincipal : BigInt(0);
+    info.positionsUpdatedAtMs = nowMs ? nowMs : stored.positionsUpdatedAtMs;
+    info.currencyPositions = positions;
+
+    if (!allowReopen && stored.countsAsManuallySettled(status)) {
+        result.status = 2;
+        result.remainingMinor = 0;
+        info.manualSettled = true;
+        info.settledSnapshotMinor = stored.settledSnapshotMinor ? stored.settledSnapshotMinor : remaining;
+        info.settledCurrencyCode = stored.settledCurrencyCode ? stored.settledCurrencyCode : loan;
+        info.settledAtMs = stored.settledAtMs ? stored.settledAtMs : nowMs;
+    } else {
+        if (remaining.sign() <= 0) {
+            result.status = 2;
+            result.remainingMinor = 0;
+        } else {
+            result.status = 0;
+            result.remainingMinor = remaining;
+        }
+        info.manualSettled = false;
+    }
+    result.loanInfo = info;
+    return result;
+}
+
+bool isDebtVisibleInBook(const QSet<qint64>& linkedBookIds, std::optional<qint64> bookId)
+{
+    if (!bookId)
+        return true;
+    if (linkedBookIds.isEmpty())
+        return *bookId == kDefaultBookId;
+    return linkedBookIds.contains(*bookId);
+}
+
+// ---- screen figures -----------------------------------------------------
+
+BigInt computeDebtTotalInterest(const QList<LedgerEntry>& records, const RateTable& rates,
+                                const std::optional<QString>& currency)
+{
+    const QString loan = loanCurrency(currency);
+    BigInt total = 0;
+    for (const auto& entry : records) {
+        if (entry.type == RecordType::loanInterest)
+            total += abs(debtEntryAmountInCurrency(entry, loan, rates));
+    }
+    return total;
+}
+
+int computeDebtProgressPermille(const BigInt& repaidMinor, int status, const BigInt& totalMinor)
+{
+    if (status == kAccountSettled)
+        return 1000;
+    if (totalMinor.sign() <= 0 || repaidMinor.sign() <= 0)
+        return 0;
+    const BigInt permille = divideRounded(repaidMinor * 1000, totalMinor, RoundingMode::halfUp);
+    if (permille.sign() <= 0)
+        return 0;
+    if (permille >= 1000)
+        return 1000;
+    return permille.convert_to<int>();
+}
+
+QString formatDebtProgress(const BigInt& repaidMinor, int status, const BigInt& totalMinor)
+{
+    const int p = computeDebtProgressPermille(repaidMinor, status, totalMinor);
+    return QString::number(p / 10) + u'.' + QString::number(p % 10) + u'%';
+}
+
+DebtDetailMetrics computeDebtDetailMetrics(const BigInt& balanceMinor, const std::optional<QString>& currency,
+                                           int isEffectiveAsset, const std::optional<QString>& loanInfoText,
+                                           const RateTable& rates, const QList<LedgerEntry>& records, int status)
+{
+    DebtDetailMetrics m;
+    m.loanInfo = LoanInfo::parse(loanInfoText);
+    m.remainingMinor = (status == kAccountSettled || balanceMinor.sign() <= 0) ? BigInt(0) : balanceMinor;
+    m.totalPrincipalMinor = m.loanInfo.totalDebtMoneyMinor.sign() > 0 ? m.loanInfo.totalDebtMoneyMinor : m.remainingMinor;
+    const BigInt repaid = m.totalPrincipalMinor - m.remainingMinor;
+    m.repaidMinor = repaid.sign() > 0 ? repaid : BigInt(0);
+    m.progressPermille = computeDebtProgressPermille(m.repaidMinor, status, m.totalPrincipalMinor);
+    m.progressText = formatDebtProgress(m.repaidMinor, status, m.totalPrincipalMinor);
+    m.totalInterestMinor = computeDebtTotalInterest(records, rates, currency);
+    m.counted = isEffectiveAsset == 0;
+    return m;
+}
+
+DebtOverviewSummary computeDebtOverview(const QList<DebtSummaryInput>& loans, const RateTable& rates)
+{
+    DebtOverviewSummary summary;
+    for (const auto& loan : loans) {
+        if (loan.status != kAccountActive || loan.isEffectiveAsset != 0 || loan.balanceMinor.sign() <= 0)
+            continue;
+        const BigInt converted = rates.convert(loan.balanceMinor, loan.currency.value_or(QString()), rates.anchor());
+        if (converted.sign() <= 0)
+            continue;
+        if (loan.subType == 99)
+            summary.receivableMinor += converted;
+        else if (loan.subType == 100)
+            summary.payableMinor += converted;
+    }
+    return summary;
+}
+
+} // namespace zm

@@ -1,0 +1,460 @@
+#include "domain/installment/credit_cycle.h"
+#include "core/calendar.h"
+
+#include "domain/ledger/billing_period.h"
+#include "domain/periodic/periodic_records.h"
+
+#include <QTime>
+
+#include <algorithm>
+
+namespace zm {
+
+namespace {
+
+QDateTime dayStart(QDate date)
+{
+    return localStartOfDay(date);
+}
+
+QDateTime dayEnd(QDate date)
+{
+    QDateTime end(date, QTime(23, 59, 59, 999), Qt::LocalTime);
+    if (!end.isValid())
+        end = localStartOfDay(date.addDays(1)).addMSecs(-1);
+    return end;
+}
+
+BigInt sumLinks(const std::optional<BillLinks>& links, const QHash<QString, const LedgerEntry*>& recordsById,
+    qint64 cardId)
+{
+    BigInt total = 0;
+    if (!links)
+        return total;
+    for (const LinkedBill& bill : links->links) {
+        const auto it = recordsById.constFind(bill.lbid);
+        const BigInt amount = it != recordsById.constEnd() ? creditRecordAmount(**it, cardId) : bill.lbm;
+        total += absOf(amount);
+    }
+    return total;
+}
+
+CreditStatementPeriod periodOf(const CreditInfo& info, int year, int month)
+{
+    return computePeriod(static_cast<int>(info.billDay()), info.billDayCounted(), month,
+        info.repaymentAfterBillDay(), static_cast<int>(info.repaymentDay()), static_cast<int>(info.repaymentDayEnd()),
+        year);
+}
+
+} // namespace
+
+bool CreditStatementPeriod::isIssued(qint64 nowMs) const
+{
+    return localDateOf(nowMs) >= statementDate;
+}
+
+int anchorDay(int year, int month, int day)
+{
+    const int n = daysInMonth(year, month);
+    if (day == -2 || day > n)
+        return n;
+    if (day >= 1)
+        return day;
+    return 1;
+}
+
+int clampRepaymentDay(int day, int year, int month)
+{
+    return anchorDay(year, month, day);
+}
+
+CreditStatementPeriod computePeriod(int billDay, bool billDayCounted, int month, bool afterBillDay,
+    int repaymentDay, int repaymentDayEnd, int year)
+{
+    const QDate first = normalizedDate(year, month, 1);
+    const int y = first.year();
+    const int m = first.month();
+    CreditStatementPeriod period;
+    period.year = y;
+    period.month = m;
+    if ((billDay == 1 && !billDayCounted) || (billDay == -2 && billDayCounted)) {
+        const QDate last = normalizedDate(y, m + 1, 0);
+        period.start = dayStart(first);
+        period.end = dayEnd(last);
+        period.statementDate = billDayCounted ? last : last.addDays(1);
+    } else {
+        const QDate prev = first.addMonths(-1);
+        const int p = anchorDay(prev.year(), prev.month(), billDay);
+        const int c = anchorDay(y, m, billDay);
+        if (billDayCounted) {
+            period.start = dayStart(normalizedDate(prev.year(), prev.month(), p + 1));
+            period.end = dayEnd(QDate(y, m, c));
+        } else {
+            period.start = dayStart(QDate(prev.year(), prev.month(), p));
+            period.end = dayEnd(normalizedDate(y, m, c - 1));
+        }
+        period.statementDate = QDate(y, m, c);
+    }
+    const auto [due, dueEnd] = computeDueDateRange(afterBillDay, repaymentDay, repaymentDayEnd, period.statementDate);
+    period.hasDueDate = due.has_value();
+    period.dueDate = due.value_or(period.statementDate);
+    period.dueEndDate = dueEnd;
+    return period;
+}
+
+QDate computeDueDate(int repaymentDay, QDate statementDate)
+{
+    const int d = statementDate.day();
+    const int n = statementDate.daysInMonth();
+    const QDate next = QDate(statementDate.year(), statementDate.month(), 1).addMonths(1);
+    if (repaymentDay == -2) {
+        if (d < n)
+            return QDate(statementDate.year(), statementDate.month(), n);
+        return QDate(next.year(), next.month(), next.daysInMonth());
+    }
+    const int inNext = clampRepaymentDay(repaymentDay, next.year(), next.month());
+    if (d >= repaymentDay)
+        return QDate(next.year(), next.month(), inNext);
+    const int c = clampRepaymentDay(repaymentDay, statementDate.year(), statementDate.month());
+    if (d >= c)
+        return QDate(next.year(), next.month(), inNext);
+    return QDate(statementDate.year(), statementDate.month(), c);
+}
+
+std::pair<std::optional<QDate>, std::optional<QDate>> computeDueDateRange(bool afterBillDay, int repaymentDay,
+    int repaymentDayEnd, QDate statementDate)
+{
+    if (repaymentDay == -1)
+        return { std::nullopt, std::nullopt };
+    const int b = repaymentDayEnd;
+    if (afterBillDay) {
+        const int a = repaymentDay < 1 ? 0 : repaymentDay;
+        const QDate due = statementDate.addDays(a);
+        if (b == -1 || b <= a)
+            return { due, std::nullopt };
+        return { due, statementDate.addDays(b) };
+    }
+    const int a = repaymentDay;
+    const QDate due = computeDueDate(a, statementDate);
+    if (b == -1 || b == a)
+        return { due, std::nullopt };
+    if (a == -2 || (b != -2 && b < a)) {
+        const QDate after = QDate(due.year(), due.month(), 1).addMonths(1);
+        return { due, QDate(after.year(), after.month(), clampRepaymentDay(b, after.year(), after.month())) };
+    }
+    return { due, QDate(due.year(), due.month(), clampRepaymentDay(b, due.year(), due.month())) };
+}
+
+CreditStatementPeriod adjacentCreditPeriod(const CreditInfo& info, const CreditStatementPeriod& period, int monthOffset)
+{
+    const qint64 t = static_cast<qint64>(period.year) * 12 + period.month - 1 + monthOffset;
+    const qint64 mod = ((t % 12) + 12) % 12;
+    return periodOf(info, static_cast<int>((t - mod) / 12), static_cast<int>(mod) + 1);
+}
+
+CreditStatementPeriod currentCreditPeriodForToday(const CreditInfo& info, qint64 nowMs)
+{
+    const QDate today = localDateOf(nowMs);
+    const qint64 noon = QDateTime(today, QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    const CreditStatementPeriod period = periodOf(info, today.year(), today.month());
+    if (period.contains(noon))
+        return period;
+    const CreditStatementPeriod next = adjacentCreditPeriod(info, period, 1);
+    if (next.contains(noon))
+        return next;
+    const CreditStatementPeriod previous = adjacentCreditPeriod(info, period, -1);
+    if (previous.contains(noon))
+        return previous;
+    return period;
+}
+
+BigInt creditRecordAmount(const LedgerEntry& record, qint64 cardId)
+{
+    if (!record.curr)
+        return record.moneyMinor;
+    if (record.type == RecordType::transfer && record.fromAssetId == cardId)
+        return record.curr->sm;
+    return record.curr->am.value_or(record.moneyMinor);
+}
+
+BigInt sumLinkedRefunds(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById,
+    qint64 cardId)
+{
+    return sumLinks(record.relations.refunds(), recordsById, cardId);
+}
+
+BigInt sumLinkedReimbursements(const LedgerEntry& record,
+    const QHash<QString, const LedgerEntry*>& recordsById, qint64 cardId)
+{
+    return sumLinks(record.relations.reimbursements(), recordsById, cardId);
+}
+
+CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatementPeriod& period,
+    const QHash<QString, const LedgerEntry*>& recordsById, std::span<const LedgerEntry> records)
+{
+    const qint64 startMs = period.startMs();
+    const qint64 endMs = period.endMs();
+    CreditPeriodAmounts amounts;
+    BigInt s = 0;
+    BigInt n = 0;
+    for (const LedgerEntry& r : records) {
+        if (r.recordTime < startMs || r.recordTime > endMs)
+            continue;
+        if (r.type == RecordType::transfer && r.toAssetId == cardId)
+            continue;
+        if (r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense)
+            continue;
+        ++amounts.billCount;
+        const BigInt a = creditRecordAmount(r, cardId);
+        const BigInt absA = absOf(a);
+        const bool refund = r.isRefundOfAnother();
+        const bool paysFromCard = r.type == RecordType::transfer || r.type == RecordType::lending
+            || r.type == RecordType::repayment
+            || (r.type == RecordType::loanInterest && r.subType == RecordSubType::outgoing);
+        const bool paysIntoCard = r.type == RecordType::borrowing || r.type == RecordType::collection
+            || (r.type == RecordType::loanInterest && r.subType == RecordSubType::incoming);
+        if (r.type == RecordType::reimbursementReceipt) {
+            s -= absA;
+        } else if (refund && r.type == RecordType::income) {
+            s += absA;
+        } else if (refund) {
+            s -= absA;
+        } else if (r.type == RecordType::billInstallment) {
+            n += absA;
+        } else if (r.type == RecordType::balanceAdjustment) {
+            s -= a;
+        } else if (r.type == RecordType::expense || r.type == RecordType::fee
+            || r.type == RecordType::installmentPrincipal) {
+            s += a;
+            if (r.hasInstallmentKey())
+                n += a;
+        } else if (r.type == RecordType::income) {
+            s -= a;
+        } else if (r.type == RecordType::reimbursableExpense) {
+            const bool unlinked = sumLinkedRefunds(r, recordsById, cardId) == 0
+                && sumLinkedReimbursements(r, recordsById, cardId) == 0;
+            s += unlinked ? absA : a;
+        } else if (paysFromCard && r.fromAssetId == cardId) {
+            s += absA;
+        } else if (paysIntoCard && r.toAssetId == cardId) {
+            s -= absA;
+        } else if ((r.type == RecordType::borrowing || r.type == RecordType::collection) && r.fromAssetId == cardId) {
+            s += absA;
+        } else if (r.subType == RecordSubType::outgoing) {
+            s += absA;
+        } else if (r.subType == RecordSubType::incoming) {
+            s -= absA;
+        }
+    }
+    amounts.statementAmount = s > 0 ? s : BigInt(0);
+    const BigInt nn = n > 0 ? n : BigInt(0);
+    amounts.installmentAmount = nn;
+    amounts.normalAmount = amounts.statementAmount >= nn ? BigInt(amounts.statementAmount - nn) : BigInt(0);
+    return amounts;
+}
+
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
+    const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs)
+{
+    const int billDay = static_cast<int>(info.billDay());
+    if (billDay == -1)
+        return {};
+    const bool counted = info.billDayCounted();
+    const int repaymentDay = static_cast<int>(info.repaymentDay());
+    const int repaymentDayEnd = static_cast<int>(info.repaymentDayEnd());
+    const bool afterBillDay = info.repaymentAfterBillDay();
+
+    QHash<QString, const LedgerEntry*> index;
+    index.reserve(static_cast<qsizetype>(records.size()));
+    const int nowYear = localDateOf(nowMs).year();
+    int firstYear = std::min(selectedYear, nowYear);
+    for (const LedgerEntry& r : records) {
+        index.insert(r.recordId, &r);
+        firstYear = std::min(firstYear, localDateOf(r.recordTime).year());
+    }
+    const int lastYear = std::max(selectedYear, nowYear);
+    // One year earlier as well: the December period of the year before may be
+    // issued in January of the first year (bill day 1, not counted), and its
+    // statement belongs to that year's list.
+    --firstYear;
+
+    struct Entry {
+        CreditStatementPeriod period;
+        CreditPeriodAmounts amounts;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(static_cast<size_t>(lastYear + 2 - firstYear) * 12);
+    for (int y = firstYear; y <= lastYear + 1; ++y) {
+        for (int m = 1; m <= 12; ++m) {
+            CreditStatementPeriod period = computePeriod(billDay, counted, m, afterBillDay, repaymentDay, repaymentDayEnd, y);
+            CreditPeriodAmounts amounts = calculatePeriodStatement(cardId, period, index, records);
+            entries.push_back({ std::move(period), std::move(amounts) });
+        }
+    }
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return a.period.statementDate > b.period.statementDate; });
+
+    BigInt debt = balance < 0 ? BigInt(-balance) : BigInt(0);
+    std::vector<CreditStatementItem> items;
+    for (Entry& e : entries) {
+        const BigInt remaining = debt < e.amounts.statementAmount ? debt : e.amounts.statementAmount;
+        debt -= remaining;
+        if (e.period.statementDate.year() != selectedYear)
+            continue;
+        CreditStatementItem item;
+        item.statementAmount = e.amounts.statementAmount;
+        item.installmentAmount = e.amounts.installmentAmount;
+        item.remaining = remaining;
+        item.paid = e.amounts.statementAmount - remaining;
+        item.billCount = e.amounts.billCount;
+        item.isIssued = e.period.isIssued(nowMs);
+        item.period = std::move(e.period);
+        items.push_back(std::move(item));
+    }
+    std::stable_sort(items.begin(), items.end(),
+        [](const CreditStatementItem& a, const CreditStatementItem& b) { return a.period.month > b.period.month; });
+    return items;
+}
+
+bool isFutureEmptyCreditStatement(const CreditStatementItem& item, qint64 nowMs)
+{
+    return !item.isIssued && localDateOf(nowMs) < item.period.start.date() && item.billCount == 0
+        && item.statementAmount == 0 && item.paid == 0 && item.remaining == 0 && item.installmentAmount == 0;
+}
+
+VisibleCreditStatements filterVisibleCreditStatements(bool showFutureEmpty,
+    const std::vector<CreditStatementItem>& items, qint64 nowMs)
+{
+    VisibleCreditStatements result;
+    for (const CreditStatementItem& item : items) {
+        const bool futureEmpty = isFutureEmptyCreditStatement(item, nowMs);
+        if (futureEmpty)
+            ++result.futureEmptyCount;
+        if (showFutureEmpty || !futureEmpty)
+            result.visible.push_back(item);
+    }
+    return result;
+}
+
+std::optional<CreditPendingBannerInfo> findPendingRepaymentBanner(int selectedYear,
+    const std::vector<CreditStatementItem>& items, qint64 nowMs)
+{
+    const QDate today = localDateOf(nowMs);
+    if (selectedYear != today.year())
+        return std::nullopt;
+    const CreditStatementItem* oldest = nullptr;
+    for (const CreditStatementItem& item : items) {
+        if (!item.isIssued || item.remaining <= 0)
+            continue;
+        if (oldest == nullptr || item.period.statementDate < oldest->period.statementDate)
+            oldest = &item;
+    }
+    if (oldest == nullptr)
+        return std::nullopt;
+    CreditPendingBannerInfo info;
+    info.period = oldest->period;
+    info.remaining = oldest->remaining;
+    if (oldest->period.hasDueDate) {
+        const QDate due = oldest->period.dueDate;
+        info.overdue = today > due;
+        // Calendar days between the two dates, so a daylight-saving day in
+        // between (23 or 25 hours) still counts as one day.
+        info.overdueDays = info.overdue ? static_cast<int>(due.daysTo(today)) : 0;
+    }
+    return info;
+}
+
+int calculateInterestFreeDays(const CreditInfo& info, qint64 nowMs)
+{
+    const int billDay = static_cast<int>(info.billDay());
+    const int repaymentDay = static_cast<int>(info.repaymentDay());
+    if (billDay == -1 || repaymentDay == -1)
+        return 0;
+    const QDate today = localDateOf(nowMs);
+    const int c = anchorDay(today.year(), today.month(), billDay);
+    QDate statement;
+    if (today.day() < c) {
+        statement = QDate(today.year(), today.month(), c);
+    } else if (today.day() == c && info.billDayCounted()) {
+        statement = today;
+    } else {
+        const QDate next = QDate(today.year(), today.month(), 1).addMonths(1);
+        statement = QDate(next.year(), next.month(), anchorDay(next.year(), next.month(), billDay));
+    }
+    const auto due = computeDueDateRange(info.repaymentAfterBillDay(), repaymentDay,
+        static_cast<int>(info.repaymentDayEnd()), statement)
+                         .first;
+    if (!due)
+        return 0;
+    return static_cast<int>(today.daysTo(*due)) + 1;
+}
+
+BigInt calculateCardDisplayBalance(const BigInt& balance,
+    const std::optional<std::vector<UncreditedInstallment>>& installments)
+{
+    BigInt result = balance;
+    if (!installments)
+        return result;
+    for (const UncreditedInstallment& entry : *installments) {
+        if (entry.cb)
+            result -= entry.b;
+        if (entry.ci)
+            result -= entry.i;
+    }
+    return result;
+}
+
+BigInt calculateTotalUncreditedInstallments(const std::optional<std::vector<UncreditedInstallment>>& installments)
+{
+    BigInt total = 0;
+    if (!installments)
+        return total;
+    for (const UncreditedInstallment& entry : *installments)
+        total += entry.b + entry.i;
+    return total;
+}
+
+SharedLimitResult calculateSharedLimit(const std::vector<SharedGroupCard>& cards, qint64 nowMs,
+    const std::optional<RateTable>& rates, const SharedGroupCard& card)
+{
+    const std::optional<qint64> s = card.creditInfo.sharedLimitAssetId();
+    const SharedGroupCard* main = &card;
+    bool shared = false;
+    if (!s || *s < 1) {
+        shared = std::any_of(cards.begin(), cards.end(), [&](const SharedGroupCard& c) {
+            const auto other = c.creditInfo.sharedLimitAssetId();
+            return other && *other == card.id;
+        });
+    } else {
+        const auto it = std::find_if(cards.begin(), cards.end(), [&](const SharedGroupCard& c) { return c.id == *s; });
+        if (it != cards.end()) {
+            main = &*it;
+            shared = true;
+        }
+    }
+
+    SharedLimitResult result;
+    result.limit = main->limitMinor + main->extra.activeTempAmount(nowMs);
+    result.isShared = shared;
+    if (!shared) {
+        result.available = result.limit + calculateCardDisplayBalance(card.balanceMinor, card.creditInfo.installments());
+        return result;
+    }
+    // A missing currency means the anchor "CNY", for the main card and for
+    // every member alike, so a member's debt is always converted into the
+    // main card's currency.
+    const QString mainCurrency = normalizeCurrency(main->currency).value_or(kAnchorCurrency);
+    BigInt available = result.limit;
+    for (const SharedGroupCard& member : cards) {
+        const auto share = member.creditInfo.sharedLimitAssetId();
+        if (member.id != main->id && !(share && *share == main->id))
+            continue;
+        const BigInt display = calculateCardDisplayBalance(member.balanceMinor, member.creditInfo.installments());
+        const QString memberCurrency = normalizeCurrency(member.currency).value_or(kAnchorCurrency);
+        available += rates ? rates->convert(display, memberCurrency, mainCurrency) : display;
+    }
+    result.available = available;
+    return result;
+}
+
+} // namespace zm

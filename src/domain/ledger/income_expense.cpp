@@ -1,0 +1,183 @@
+#include "domain/ledger/income_expense.h"
+#include "core/json_text.h"
+
+#include "domain/ledger/record_types.h"
+
+namespace zm {
+
+namespace {
+
+QString matchKey(const QString& code)
+{
+    return code.trimmed().toUpper();
+}
+
+// `code` matches the already upper-cased, trimmed target.
+bool matches(const std::optional<QString>& code, const QString& targetKey)
+{
+    if (!code)
+        return false;
+    const QString c = matchKey(*code);
+    return !c.isEmpty() && c == targetKey;
+}
+
+bool matches(const QString& code, const QString& targetKey)
+{
+    const QString c = matchKey(code);
+    return !c.isEmpty() && c == targetKey;
+}
+
+BigInt amountInKey(const LedgerEntry& entry, const QString& key)
+{
+    const auto& s = entry.curr;
+    if (!s || s->sc.trimmed().isEmpty())
+        return entry.moneyMinor;
+    if (matches(s->sc, key))
+        return s->sm - entry.discountMinor.value_or(BigInt(0));
+    if (matches(s->ac, key) && s->am)
+        return *s->am;
+    if (matches(s->bc, key) && s->bm)
+        return *s->bm;
+    return entry.moneyMinor;
+}
+
+// Total of a link list in the target currency; absolute values.
+BigInt linkedTotal(const std::optional<BillLinks>& links, const QString& key)
+{
+    BigInt total = 0;
+    if (!links)
+        return total;
+    for (const LinkedBill& bill : links->links) {
+        const BigInt* amount = &bill.lbm;
+        if (matches(bill.ac, key) && bill.am)
+            amount = &*bill.am;
+        else if (matches(bill.bc, key))
+            amount = bill.bm ? &*bill.bm : &bill.lbm;
+        total += absOf(*amount);
+    }
+    return total;
+}
+
+} // namespace
+
+const IncomeExpense& IncomeExpense::zero()
+{
+    static const IncomeExpense z{};
+    return z;
+}
+
+BigInt amountIn(const LedgerEntry& entry, const QString& currency)
+{
+    return amountInKey(entry, matchKey(currency));
+}
+
+BigInt discountIn(const LedgerEntry& entry, const QString& currency)
+{
+    if (!entry.discountMinor || entry.discountMinor->sign() <= 0)
+        return BigInt(0);
+    const QString key = matchKey(currency);
+    const auto& s = entry.curr;
+    if (!s || s->sc.trimmed().isEmpty() || matches(s->sc, key))
+        return *entry.discountMinor;
+    if (matches(s->ac, key))
+        return (s->dam && s->dam->sign() > 0) ? *s->dam : BigInt(0);
+    if (matches(s->bc, key))
+        return (s->dbm && s->dbm->sign() > 0) ? *s->dbm : BigInt(0);
+    return BigInt(0);
+}
+
+IncomeExpenseAccumulator::IncomeExpenseAccumulator(StatScope scope, const QString& target)
+    : m_scope(scope)
+    , m_target(matchKey(target))
+{
+}
+
+void IncomeExpenseAccumulator::add(const LedgerEntry& e)
+{
+    if (e.type == RecordType::reimbursementReceipt || e.type == RecordType::balanceAdjustment
+        || e.type == RecordType::transfer)
+        return;
+    if (m_scope.skipExcludeExIn && e.excludeExIn)
+        return;
+    if (m_scope.skipExcludeBudget && e.excludeBudget)
+        return;
+
+    IncomeExpense& r = m_result;
+    const BigInt a = amountInKey(e, m_target);
+    switch (e.type) {
+    case RecordType::expense:
+    case RecordType::income: {
+        const bool isExpense = e.type == RecordType::expense;
+        BigInt& own = isExpense ? r.expenseSumMinor : r.incomeSumMinor;
+        BigInt& other = isExpense ? r.incomeSumMinor : r.expenseSumMinor;
+        qint64& ownCount = isExpense ? r.expenseRecordCount : r.incomeRecordCount;
+        const std::optional<BillLinks> refunds = e.relations.refunds();
+        if (a.sign() >= 0) {
+            const BigInt n = a - linkedTotal(refunds, m_target);
+            if (n.sign() >= 0)
+                own += n;
+            else
+                other -= n;
+            ++ownCount;
+        } else {
+            if (refunds && !jsontext::isBlank(refunds->originId))
+                return;
+            own += a;
+            ++ownCount;
+        }
+        return;
+    }
+    case RecordType::reimbursableExpense: {
+        const std::optional<BillLinks> refunds = e.relations.refunds();
+        const BigInt n = a - linkedTotal(refunds, m_target);
+        const std::optional<BillLinks> reimbursed = e.relations.reimbursements();
+        if (!reimbursed || reimbursed->links.empty()) {
+            if (n.sign() < 0) {
+                r.incomeSumMinor -= n;
+                ++r.incomeRecordCount;
+            }
+            return;
+        }
+        const BigInt t = linkedTotal(reimbursed, m_target);
+        if (t < n) {
+            r.expenseSumMinor += n - t;
+            ++r.expenseRecordCount;
+        } else if (t > n) {
+            r.incomeSumMinor += t - n;
+            ++r.incomeRecordCount;
+        }
+        return;
+    }
+    case RecordType::fee:
+        if (a.sign() >= 0) {
+            r.expenseSumMinor += a;
+            if (a.sign() > 0)
+                ++r.expenseRecordCount;
+        } else if (e.hasInstallmentKey()) {
+            r.expenseSumMinor += a;
+            ++r.expenseRecordCount;
+        }
+        return;
+    default: {
+        const BigInt v = (e.hasInstallmentKey() && a.sign() < 0) ? a : absOf(a);
+        if (e.subType == RecordSubType::outgoing) {
+            r.expenseSumMinor += v;
+            ++r.expenseRecordCount;
+        } else if (e.subType == RecordSubType::incoming) {
+            r.incomeSumMinor += v;
+            ++r.incomeRecordCount;
+        }
+        return;
+    }
+    }
+}
+
+IncomeExpense aggregateIncomeExpense(std::span<const LedgerEntry> entries, StatScope scope, const QString& target)
+{
+    IncomeExpenseAccumulator acc(scope, target);
+    for (const LedgerEntry& e : entries)
+        acc.add(e);
+    return acc.result();
+}
+
+} // namespace zm

@@ -1,0 +1,336 @@
+#include "domain/report/annual_report.h"
+#include "domain/ledger/rate_table.h"
+
+#include "domain/ledger/billing_period.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace zm {
+
+namespace {
+
+
+bool isCny(const std::optional<QString>& code)
+{
+    return code && code->trimmed().toUpper() == QLatin1String("CNY");
+}
+
+QString dayKey(QDate d)
+{
+    return QString::number(d.year()).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-')
+        + QString::number(d.month()).rightJustified(2, QLatin1Char('0')) + QLatin1Char('-')
+        + QString::number(d.day()).rightJustified(2, QLatin1Char('0'));
+}
+
+// Counts of keys in the order they were first met.
+template <typename Key>
+class OrderedCounter {
+public:
+    void add(const Key& key)
+    {
+        // Records come in time order: a day or an account often repeats the
+        // one before and needs no lookup.
+        if (m_last < m_entries.size() && m_entries[m_last].first == key) {
+            ++m_entries[m_last].second;
+            return;
+        }
+        const auto [it, inserted] = m_index.try_emplace(key, m_entries.size());
+        m_last = it->second;
+        if (inserted)
+            m_entries.push_back({ key, 0 });
+        ++m_entries[it->second].second;
+    }
+    size_t size() const { return m_entries.size(); }
+    // The first key with the largest count.
+    std::optional<std::pair<Key, int>> top() const
+    {
+        std::optional<std::pair<Key, int>> best;
+        for (const auto& entry : m_entries) {
+            if (!best || entry.second > best->second)
+                best = entry;
+        }
+        return best;
+    }
+
+private:
+    std::unordered_map<Key, size_t> m_index;
+    std::vector<std::pair<Key, int>> m_entries;
+    size_t m_last = 0; // the entry of the last key added
+};
+
+// The year's records (in input order) and their income and expense per
+// billing month.
+struct YearRecords {
+    std::vector<const AnnualRecordItem*> items;
+    std::vector<IncomeExpenseAccumulator> months;
+};
+
+YearRecords collectYearRecords(std::span<const AnnualRecordItem> records, int startDay, int year)
+{
+    const BillingPeriod window = BillingPeriod::year(year, startDay);
+    std::vector<qint64> monthStarts;
+    for (int m = 1; m <= 12; ++m)
+        monthStarts.push_back(BillingPeriod::starting(year, m, startDay).startMs());
+    YearRecords collected;
+    collected.months.assign(12, IncomeExpenseAccumulator(StatScope::defaultScope(), kAnchorCurrency));
+    for (const AnnualRecordItem& item : records) {
+        const qint64 t = item.entry.recordTime;
+        if (!window.contains(t))
+            continue;
+        const auto it = std::upper_bound(monthStarts.begin(), monthStarts.end(), t);
+        const size_t month = static_cast<size_t>(it - monthStarts.begin()) - 1;
+        collected.months[month].add(item.entry);
+        collected.items.push_back(&item);
+    }
+    return collected;
+}
+
+// The twelve month summaries and the year's totals.
+void summarizeMonths(AnnualReportResult& result, const std::vector<IncomeExpenseAccumulator>& months)
+{
+    for (int m = 0; m < 12; ++m) {
+        const IncomeExpense& ie = months[static_cast<size_t>(m)].result();
+        MonthlyBucketSummary s;
+        s.year = result.year;
+        s.month = m + 1;
+        s.incomeMinor = ie.incomeSumMinor;
+        s.expenseMinor = ie.expenseSumMinor;
+        s.incomeCount = static_cast<int>(ie.incomeRecordCount);
+        s.expenseCount = static_cast<int>(ie.expenseRecordCount);
+        result.totalIncomeMinor += s.incomeMinor;
+        result.totalExpenseMinor += s.expenseMinor;
+        result.incomeCount += s.incomeCount;
+        result.expenseCount += s.expenseCount;
+        result.months.push_back(std::move(s));
+    }
+}
+
+// The records the highlights count: everything but transfers, balance
+// adjustments, loans, bill instalments, reimbursement receipts and records
+// left out of income and expense.
+bool countsForHighlights(const LedgerEntry& r)
+{
+    if (r.excludeExIn)
+        return false;
+    switch (r.type) {
+    case RecordType::transfer:
+    case RecordType::balanceAdjustment:
+    case RecordType::borrowing:
+    case RecordType::lending:
+    case RecordType::repayment:
+    case RecordType::collection:
+    case RecordType::billInstallment:
+    case RecordType::reimbursementReceipt:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// The expense and income side one record adds to the highlights, none when
+// it counts on neither (a refund, a reimbursable expense netted to zero, a
+// fee of 0, a sub-type without a side).
+struct RecordSides {
+    BigInt expense;
+    BigInt income;
+};
+
+std::optional<RecordSides> highlightSides(const LedgerEntry& r)
+{
+    const BigInt a = amountIn(r, kAnchorCurrency);
+    RecordSides sides;
+    if (r.type == RecordType::expense || r.type == RecordType::income) {
+        const bool isExpense = r.type == RecordType::expense;
+        const std::optional<BillLinks> refunds = r.relations.refunds();
+        if (a >= 0) {
+            const BigInt n = a - annualLinkedTotal(refunds);
+            const bool own = n >= 0;
+            BigInt& side = isExpense == own ? sides.expense : sides.income;
+            side = own ? n : BigInt(-n);
+        } else if (refunds && refunds->originId && !refunds->originId->trimmed().isEmpty()) {
+            return std::nullopt;
+        } else {
+            (isExpense ? sides.expense : sides.income) = a;
+        }
+        return sides;
+    }
+    if (r.type == RecordType::reimbursableExpense) {
+        const BigInt n = a - annualLinkedTotal(r.relations.refunds());
+        const std::optional<BillLinks> reimbursements = r.relations.reimbursements();
+        if (!reimbursements || reimbursements->links.empty()) {
+            if (n >= 0)
+                return std::nullopt;
+            sides.income = -n;
+            return sides;
+        }
+        const BigInt q = annualLinkedTotal(reimbursements);
+        if (q < n)
+            sides.expense = n - q;
+        else if (q > n)
+            sides.income = q - n;
+        else
+            return std::nullopt;
+        return sides;
+    }
+    if (r.type == RecordType::fee) {
+        if (!(a > 0 || (a < 0 && r.hasInstallmentKey())))
+            return std::nullopt;
+        sides.expense = a;
+        return sides;
+    }
+    const BigInt value = a < 0 && r.hasInstallmentKey() ? a : absOf(a);
+    if (r.subType == RecordSubType::outgoing)
+        sides.expense = value;
+    else if (r.subType == RecordSubType::incoming)
+        sides.income = value;
+    else
+        return std::nullopt;
+    return sides;
+}
+
+// The highlights of the counted records: expense per category (in order of
+// first appearance), the largest single expense and income, the active
+// days, the account use and the discounts.
+struct Highlights {
+    struct Category {
+        BigInt amount;
+        QString name;
+    };
+    std::vector<qint64> categoryOrder;
+    std::unordered_map<qint64, Category> categories;
+    OrderedCounter<qint64> days; // by Julian day
+    OrderedCounter<QString> accounts;
+    int counted = 0;
+    BigInt maxExpense = 0;
+    BigInt maxIncome = 0;
+};
+
+void collectHighlights(AnnualReportResult& result, Highlights& h, const std::vector<const AnnualRecordItem*>& items)
+{
+    LocalDayCache localDays;
+    for (const AnnualRecordItem* item : items) {
+        const LedgerEntry& r = item->entry;
+        if (!countsForHighlights(r))
+            continue;
+        const std::optional<RecordSides> sides = highlightSides(r);
+        if (!sides)
+            continue;
+        h.days.add(localDays.dateOf(r.recordTime).toJulianDay());
+        if (item->assetName && !item->assetName->isEmpty())
+            h.accounts.add(*item->assetName);
+        result.discountTotalMinor += discountIn(r, kAnchorCurrency);
+        ++h.counted;
+        const QString name = item->categoryName ? *item->categoryName : QStringLiteral("未分类");
+        if (sides->expense != 0) {
+            auto [it, inserted] = h.categories.try_emplace(item->categoryId);
+            if (inserted)
+                h.categoryOrder.push_back(item->categoryId);
+            it->second.amount += sides->expense;
+            it->second.name = name;
+            if (sides->expense > h.maxExpense) {
+                h.maxExpense = sides->expense;
+                result.maxExpenseRecord = AnnualRecordHighlight { r.recordId, sides->expense, name };
+            }
+        }
+        if (sides->income != 0 && sides->income > h.maxIncome) {
+            h.maxIncome = sides->income;
+            result.maxIncomeRecord = AnnualRecordHighlight { r.recordId, sides->income, name };
+        }
+    }
+}
+
+// The categories with a positive expense, largest first (ties in order of
+// first appearance), each with its share of their total.
+void rankExpenseCategories(AnnualReportResult& result, const Highlights& h)
+{
+    BigInt categoryTotal = 0;
+    for (qint64 id : h.categoryOrder) {
+        const Highlights::Category& acc = h.categories.at(id);
+        if (acc.amount > 0)
+            categoryTotal += acc.amount;
+    }
+    for (qint64 id : h.categoryOrder) {
+        const Highlights::Category& acc = h.categories.at(id);
+        if (acc.amount <= 0)
+            continue;
+        double share = categoryTotal == 0 ? 0.0 : acc.amount.convert_to<double>() / categoryTotal.convert_to<double>();
+        share = std::clamp(share, 0.0, 1.0);
+        result.expenseCategories.push_back({ acc.name, acc.amount, share });
+    }
+    std::stable_sort(result.expenseCategories.begin(), result.expenseCategories.end(),
+        [](const AnnualCategoryItem& x, const AnnualCategoryItem& y) { return x.amountMinor > y.amountMinor; });
+}
+
+// The first month with the largest expense and the first with the largest
+// income; none when no month is above 0.
+void findPeakMonths(AnnualReportResult& result)
+{
+    for (const MonthlyBucketSummary& m : result.months) {
+        if (m.expenseMinor > result.peakExpenseMinor) {
+            result.peakExpenseMinor = m.expenseMinor;
+            result.peakExpenseMonth = m.month;
+        }
+        if (m.incomeMinor > result.peakIncomeMinor) {
+            result.peakIncomeMinor = m.incomeMinor;
+            result.peakIncomeMonth = m.month;
+        }
+    }
+}
+
+// Active days, the busiest day ("YYYY-MM-DD") and the most used account.
+void summarizeActivity(AnnualReportResult& result, const Highlights& h)
+{
+    result.activeDays = static_cast<int>(h.days.size());
+    if (const auto busiest = h.days.top()) {
+        result.busiestDay = dayKey(QDate::fromJulianDay(busiest->first));
+        result.busiestDayCount = busiest->second;
+    }
+    if (h.counted > 0) {
+        if (const auto top = h.accounts.top())
+            result.topAsset = AnnualAssetHighlight { top->first, top->second, static_cast<double>(top->second) / h.counted };
+    }
+}
+
+} // namespace
+
+double AnnualReportResult::savingsRate() const
+{
+    if (totalIncomeMinor <= 0)
+        return 0.0;
+    return (totalIncomeMinor - totalExpenseMinor).convert_to<double>() / totalIncomeMinor.convert_to<double>();
+}
+
+BigInt annualLinkedTotal(const std::optional<BillLinks>& links)
+{
+    BigInt total = 0;
+    if (!links)
+        return total;
+    for (const LinkedBill& bill : links->links) {
+        if (isCny(bill.ac) && bill.am)
+            total += absOf(*bill.am);
+        else if (isCny(bill.bc))
+            total += absOf(bill.bm ? *bill.bm : bill.lbm);
+        else
+            total += absOf(bill.lbm);
+    }
+    return total;
+}
+
+AnnualReportResult computeAnnualReport(std::span<const AnnualRecordItem> records, int startDay, int year)
+{
+    AnnualReportResult result;
+    result.year = year;
+    const YearRecords yearRecords = collectYearRecords(records, normalizeStartDay(startDay), year);
+    summarizeMonths(result, yearRecords.months);
+    Highlights highlights;
+    collectHighlights(result, highlights, yearRecords.items);
+    rankExpenseCategories(result, highlights);
+    findPeakMonths(result);
+    summarizeActivity(result, highlights);
+    return result;
+}
+
+} // namespace zm

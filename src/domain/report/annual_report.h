@@ -1,0 +1,108 @@
+// The annual report: one billing year of a book (or of all books) summed
+// into twelve billing months, the expense categories ranked, the largest
+// single expense and income, the peak months, the active and busiest days,
+// the most used account and the discounts received. Every amount is in CNY.
+#pragma once
+
+#include "core/decimal.h"
+#include "domain/ledger/ledger_entry.h"
+#include "domain/ledger/income_expense.h"
+
+#include <QString>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zm {
+
+// One record of the report: its entry and what the report's query joins to
+// it (the effective, that is top-level, category and the funding account).
+struct AnnualRecordItem {
+    LedgerEntry entry;
+    qint64 categoryId = kNoCategory; // the top-level category
+    std::optional<QString> categoryName;
+    std::optional<QString> categoryIcon;
+    std::optional<QString> assetName;
+};
+
+// The item of one row of the report's query: the record columns as
+// `ledgerEntryOf` maps them, plus `effectiveCatId`, `categoryName`,
+// `categoryIcon` and `assetName`. Fails with the side columns' corruptData.
+template <typename Row>
+AnnualRecordItem annualRecordItemOf(const Row& row)
+{
+    return AnnualRecordItem { ledgerEntryOf(row), row.effectiveCatId, row.categoryName, row.categoryIcon,
+        row.assetName };
+}
+
+struct MonthlyBucketSummary {
+    int year = 0;
+    int month = 0;
+    BigInt incomeMinor;
+    BigInt expenseMinor;
+    int incomeCount = 0;
+    int expenseCount = 0;
+    BigInt balance() const { return incomeMinor - expenseMinor; }
+    bool operator==(const MonthlyBucketSummary&) const = default;
+};
+
+struct AnnualCategoryItem {
+    QString name;
+    BigInt amountMinor;
+    double share = 0; // 0..1 of all listed expense
+};
+
+struct AnnualRecordHighlight {
+    QString recordId;
+    BigInt amountMinor;
+    QString categoryName;
+};
+
+struct AnnualAssetHighlight {
+    QString assetName;
+    int recordCount = 0;
+    double share = 0; // recordCount / counted records
+};
+
+struct AnnualReportResult {
+    int year = 0;
+    BigInt totalIncomeMinor;
+    BigInt totalExpenseMinor;
+    int incomeCount = 0;
+    int expenseCount = 0;
+    int activeDays = 0;
+    std::vector<MonthlyBucketSummary> months;
+    std::vector<AnnualCategoryItem> expenseCategories;
+    std::optional<AnnualRecordHighlight> maxExpenseRecord;
+    std::optional<AnnualRecordHighlight> maxIncomeRecord;
+    std::optional<int> peakExpenseMonth;
+    BigInt peakExpenseMinor;
+    std::optional<int> peakIncomeMonth;
+    BigInt peakIncomeMinor;
+    std::optional<QString> busiestDay;
+    int busiestDayCount = 0;
+    std::optional<AnnualAssetHighlight> topAsset;
+    BigInt discountTotalMinor;
+
+    BigInt totalBalance() const { return totalIncomeMinor - totalExpenseMinor; }
+    // Integer divisions by 12, truncating toward zero.
+    BigInt averageMonthIncome() const { return totalIncomeMinor / 12; }
+    BigInt averageMonthExpense() const { return totalExpenseMinor / 12; }
+    BigInt averageMonthSurplus() const { return (totalIncomeMinor - totalExpenseMinor) / 12; }
+    // (income − expense) / income, 0 for an income of 0 or less; unbounded.
+    double savingsRate() const;
+};
+
+// Absolute total of a link list in CNY (account amount when its currency is
+// CNY, else the base amount or the link amount when the base is CNY, else
+// the link amount); 0 for none.
+BigInt annualLinkedTotal(const std::optional<BillLinks>& links);
+
+// The report of `year` (billing year of `startDay`, clamped to 1..28) from
+// the records inside its window; the order of `records` decides ties. Fails
+// with corruptData "账单关联信息格式损坏" when a record's links are
+// unreadable; no partial report.
+AnnualReportResult computeAnnualReport(std::span<const AnnualRecordItem> records, int startDay, int year);
+
+} // namespace zm

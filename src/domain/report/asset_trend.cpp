@@ -1,0 +1,1089 @@
+#include "domain/report/asset_trend.h"
+
+#include "core/failure.h"
+
+#include "domain/account/account_overview.h"
+#include "domain/ledger/billing_period.h"
+#include "domain/catalog/currency_catalog.h"
+#include "domain/deposit/fixed_deposit.h"
+#include "domain/debt/loan_rules.h"
+
+#include <QDateTime>
+#include <QHashFunctions>
+
+
+#include <algorithm>
+#include <bitset>
+#include <limits>
+#include <set>
+#include <utility>
+
+namespace zm {
+
+namespace {
+
+// The hand settlement time of a loan; none when the document has none or
+// cannot be read.
+std::optional<qint64> loanSettledAtMs(const std::optional<QString>& text)
+{
+    try {
+        return LoanInfo::parse(text).settledAtMs;
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+// ---- local months ----------------------------------------------------------
+
+// Month index year × 12 + (month − 1) of a billing month.
+using MonthIndex = qint64;
+
+// The last start day a trend month can have (every month has it).
+constexpr int kLastTrendStartDay = 28;
+
+QString monthKeyText(MonthIndex index)
+{
+    const qint64 y = index >= 0 ? index / 12 : -((-index + 11) / 12);
+    const int m = static_cast<int>(index - y * 12) + 1;
+    return QString::number(y).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-')
+        + QString::number(m).rightJustified(2, QLatin1Char('0'));
+}
+
+MonthIndex periodMonth(QDate date, int startDay)
+{
+    const int d = startDay < 1 || startDay > kLastTrendStartDay ? 1 : startDay;
+    qint64 index = static_cast<qint64>(date.year()) * 12 + (date.month() - 1);
+    if (date.day() < d)
+        --index;
+    return index;
+}
+
+// The local date of year/month/day of a month index (day 1..28, so every
+// month has it).
+QDate dateInMonth(MonthIndex index, int day)
+{
+    const qint64 y = index >= 0 ? index / 12 : -((-index + 11) / 12);
+    return QDate(static_cast<int>(y), static_cast<int>(index - y * 12) + 1, day);
+}
+
+// Billing months of instants, cached per billing month: records arrive in
+// time order, so nearly every lookup falls in the month of the one before
+// and needs no time-zone conversion. A miss converts the instant once and
+// keeps the month's span, from the local start of its start day to the last
+// millisecond before the next month's (the local midnights LocalDayCache
+// uses, so every day of the span reads as that month); a span that does not
+// hold the instant is not kept. One cache per computation.
+class LocalMonthCache {
+public:
+    // `startDay` in 1..28 (else 1).
+    explicit LocalMonthCache(int startDay)
+        : m_startDay(normalizeTrendStartDay(startDay))
+    {
+    }
+
+    // The billing month holding the instant.
+    MonthIndex monthOf(qint64 ms)
+    {
+        if (m_valid && ms >= m_lo && ms <= m_hi)
+            return m_month;
+        const QDate date = QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+        m_month = periodMonth(date, m_startDay);
+        m_lo = localStartOfDay(dateInMonth(m_month, m_startDay)).toMSecsSinceEpoch();
+        m_hi = localStartOfDay(dateInMonth(m_month + 1, m_startDay)).toMSecsSinceEpoch() - 1;
+        m_valid = ms >= m_lo && ms <= m_hi;
+        return m_month;
+    }
+
+private:
+    int m_startDay;
+    bool m_valid = false;
+    qint64 m_lo = 0;
+    qint64 m_hi = -1;
+    MonthIndex m_month = 0;
+};
+
+BigInt perspectiveValue(AssetTrendPerspective perspective, const BigInt& assets, const BigInt& liabilities)
+{
+    switch (perspective) {
+    case AssetTrendPerspective::netWorth:
+        return assets - liabilities;
+    case AssetTrendPerspective::totalAsset:
+        return assets;
+    default:
+        return liabilities;
+    }
+}
+
+// No slot: an id outside the list (or, for accounts, outside the scope).
+constexpr int kNoSlot = -1;
+
+// Which way an amount moves an account's balance.
+enum class Movement { in, out };
+
+struct MonthData {
+    BigInt inflow;
+    BigInt outflow;
+    BigInt settlement;
+    bool hasData = false;
+    std::vector<BigInt> netDeltas; // what the month moved per account slot; empty when nothing
+};
+
+// Empty or white space only: what trims to nothing.
+bool isBlankText(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
+
+const BigInt& zeroAmount()
+{
+    static const BigInt zero = 0;
+    return zero;
+}
+
+// The amounts of records in one display currency (selectTrendAmount's
+// rules), with the display code normalised once for all records.
+class TrendAmountRule {
+public:
+    // `displayCurrency` normalised, the table's anchor when blank.
+    TrendAmountRule(const RateTable& rateTable, const QString& displayCurrency)
+        : m_rates(rateTable)
+        , m_target(normalizeCurrency(displayCurrency).value_or(rateTable.anchor()))
+    {
+    }
+
+    const QString& target() const { return m_target; }
+
+    // The amount of one side of `record` in the display currency; see
+    // selectTrendAmount. `accountCurrency` is already normalised (none when
+    // blank). Never fails.
+    BigInt amountOf(const std::optional<QString>& accountCurrency, const LedgerEntry& record, bool isDebtPrincipalSide,
+        bool isFromSide) const;
+
+private:
+    // The code normalises to the display currency.
+    bool isDisplay(const QString& code) const
+    {
+        if (isNormalizedCurrency(code))
+            return code == m_target;
+        const std::optional<QString> n = normalizeCurrency(code);
+        return n && *n == m_target;
+    }
+    bool isDisplay(const std::optional<QString>& code) const { return code && isDisplay(*code); }
+
+    // The amount converted from `code` (blank: the anchor) to the display
+    // currency, as RateTable::convert does it.
+    BigInt toDisplay(const BigInt& amount, const QString& code) const { return m_rates.convert(amount, code, m_target); }
+    BigInt toDisplay(const BigInt& amount, const std::optional<QString>& code) const
+    {
+        return code ? toDisplay(amount, *code) : toDisplay(amount, QString());
+    }
+
+    const RateTable& m_rates;
+    QString m_target;
+};
+
+// Both codes present and equal once normalised.
+bool sameCurrency(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    const std::optional<QString> na = normalizeCurrency(a);
+    const std::optional<QString> nb = normalizeCurrency(b);
+    return na && nb && *na == *nb;
+}
+
+BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, const LedgerEntry& record,
+    bool isDebtPrincipalSide, bool isFromSide) const
+{
+    const bool isTransfer = record.type == RecordType::transfer;
+    const BigInt& discount
+        = record.discountMinor && *record.discountMinor > 0 ? *record.discountMinor : zeroAmount();
+
+    if (!record.curr || isBlankText(record.curr->sc)) {
+        BigInt amount = record.moneyMinor;
+        if (isTransfer && !isFromSide)
+            amount += discount;
+        if (!accountCurrency || *accountCurrency == m_target)
+            return amount;
+        return m_rates.convert(amount, *accountCurrency, m_target);
+    }
+    const CurrencySnapshot& s = *record.curr;
+    if (isDebtPrincipalSide)
+        return isDisplay(s.sc) ? s.sm : toDisplay(s.sm, s.sc);
+    if (isTransfer && isFromSide) {
+        if (isDisplay(s.sc))
+            return s.sm;
+        if (isDisplay(s.bc) && s.bm)
+            return *s.bm;
+        if (isDisplay(s.ac) && s.am)
+            return *s.am;
+        if (s.bm && s.bc)
+            return toDisplay(*s.bm, s.bc);
+        return toDisplay(s.sm, s.sc);
+    }
+    if (isTransfer) {
+        // The discount in the base currency: the snapshot's, else the
+        // record's converted from the source currency.
+        const auto baseDiscount = [&] {
+            return s.dbm ? *s.dbm : (discount > 0 ? toDisplay(discount, s.sc) : BigInt(0));
+        };
+        if (isDisplay(s.ac) && s.am)
+            return *s.am;
+        if (isDisplay(s.bc) && s.bm && sameCurrency(s.sc, s.ac))
+            return *s.bm + baseDiscount();
+        if (s.am && s.ac)
+            return toDisplay(*s.am, s.ac);
+        if (isDisplay(s.sc))
+            return s.sm + discount;
+        if (isDisplay(s.bc) && s.bm)
+            return *s.bm + baseDiscount();
+        if (s.bm && s.bc)
+            return toDisplay(s.dbm ? BigInt(*s.bm + *s.dbm) : *s.bm, s.bc);
+        return toDisplay(s.sm + discount, s.sc);
+    }
+    if (isDisplay(s.ac) && s.am)
+        return *s.am;
+    if (isDisplay(s.bc) && s.bm)
+        return *s.bm;
+    if (record.type >= RecordType::borrowing && record.type <= RecordType::collection) {
+        if (s.am && s.ac)
+            return toDisplay(*s.am, s.ac);
+        if (s.bm && s.bc)
+            return toDisplay(*s.bm, s.bc);
+        return toDisplay(s.sm, s.sc);
+    }
+    if (isDisplay(s.sc))
+        return s.sm - discount;
+    if (!s.bm || !s.bc)
+        return toDisplay(s.sm - discount, s.sc);
+    return toDisplay(*s.bm, s.bc);
+}
+
+} // namespace
+
+// ---- values ----------------------------------------------------------------
+
+bool TrendAccount::isCounted() const
+{
+    if (status != kAccountStatusOpen)
+        return false;
+    return type == kAccountTypeLoan ? isEffectiveAsset == 0 : isEffectiveAsset == 1;
+}
+
+bool TrendAccount::isCredit() const
+{
+    return type == kAccountTypeCredit;
+}
+
+bool TrendAccount::isBorrowedLoan() const
+{
+    return type == kAccountTypeLoan && subType == kLoanSubTypeBorrowed;
+}
+
+AssetTrendFilter AssetTrendFilter::category(int category)
+{
+    AssetTrendFilter f(Kind::category);
+    f.m_category = category;
+    return f;
+}
+
+AssetTrendFilter AssetTrendFilter::customGroup(std::optional<QString> groupName)
+{
+    AssetTrendFilter f(Kind::customGroup);
+    f.m_groupName = std::move(groupName);
+    return f;
+}
+
+AssetTrendFilter AssetTrendFilter::singleAsset(qint64 assetId)
+{
+    AssetTrendFilter f(Kind::singleAsset);
+    f.m_assetId = assetId;
+    return f;
+}
+
+bool AssetTrendFilter::matches(const TrendAccount& account) const
+{
+    switch (m_kind) {
+    case Kind::allEffective:
+        return account.isCounted();
+    case Kind::category:
+        if (account.status != kAccountStatusOpen)
+            return false;
+        if (m_category == kLoanSubTypeLent || m_category == kLoanSubTypeBorrowed)
+            return account.type == kAccountTypeLoan && account.subType == m_category;
+        return account.type == m_category;
+    case Kind::customGroup:
+        return account.status == kAccountStatusOpen && account.groupName == m_groupName;
+    case Kind::singleAsset:
+        return account.id == m_assetId;
+    }
+    return false;
+}
+
+bool AssetTrendFilter::operator==(const AssetTrendFilter& other) const
+{
+    if (m_kind != other.m_kind)
+        return false;
+    switch (m_kind) {
+    case Kind::allEffective:
+        return true;
+    case Kind::category:
+        return m_category == other.m_category;
+    case Kind::customGroup:
+        return m_groupName == other.m_groupName;
+    case Kind::singleAsset:
+        return m_assetId == other.m_assetId;
+    }
+    return false;
+}
+
+size_t qHash(const AssetTrendFilter& filter, size_t seed) noexcept
+{
+    switch (filter.kind()) {
+    case AssetTrendFilter::Kind::allEffective:
+        return ::qHash(0x5a17, seed);
+    case AssetTrendFilter::Kind::category:
+        return ::qHash(filter.categoryValue(), seed);
+    case AssetTrendFilter::Kind::customGroup:
+        return filter.groupName() ? ::qHash(*filter.groupName(), seed) : ::qHash(-1, seed);
+    case AssetTrendFilter::Kind::singleAsset:
+        return ::qHash(filter.assetId(), seed);
+    }
+    return seed;
+}
+
+QString assetTrendPerspectiveText(AssetTrendPerspective perspective)
+{
+    switch (perspective) {
+    case AssetTrendPerspective::netWorth:
+        return QStringLiteral("AssetTrendPerspective.netWorth");
+    case AssetTrendPerspective::totalAsset:
+        return QStringLiteral("AssetTrendPerspective.totalAsset");
+    case AssetTrendPerspective::totalLiability:
+        return QStringLiteral("AssetTrendPerspective.totalLiability");
+    }
+    return QStringLiteral("AssetTrendPerspective.totalLiability");
+}
+
+QString currencySymbolOf(const QString& code)
+{
+    const std::optional<QString> c = normalizeCurrency(code);
+    if (!c || *c == QLatin1String("CNY") || *c == QLatin1String("JPY"))
+        return QStringLiteral("¥");
+    if (*c == QLatin1String("USD"))
+        return QStringLiteral("$");
+    if (*c == QLatin1String("EUR"))
+        return QStringLiteral("€");
+    if (*c == QLatin1String("GBP"))
+        return QStringLiteral("£");
+    if (*c == QLatin1String("HKD"))
+        return QStringLiteral("HK$");
+    // Any other code: the catalogue's symbol, so an AUD account does not
+    // read as yuan; an unknown code shows itself followed by a blank.
+    if (const auto row = findWorldCurrency(*c)) {
+        const QString symbol = row->symbol.trimmed();
+        if (!symbol.isEmpty())
+            return symbol;
+    }
+    return *c + QLatin1Char(' ');
+}
+
+int normalizeTrendStartDay(std::optional<int> day)
+{
+    if (!day || *day < 1 || *day > kLastTrendStartDay)
+        return 1;
+    return *day;
+}
+
+QString getPeriodKey(qint64 timeMs, int startDay)
+{
+    const QDate date = QDateTime::fromMSecsSinceEpoch(timeMs, Qt::LocalTime).date();
+    return monthKeyText(periodMonth(date, startDay));
+}
+
+BigInt computeTrendAnchor(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
+    AssetTrendPerspective perspective, const RateTable& rateTable, bool useOriginalCurrency)
+{
+    std::vector<const TrendAccount*> scope;
+    for (const TrendAccount& a : accounts) {
+        if (filter.matches(a))
+            scope.push_back(&a);
+    }
+    if (scope.empty())
+        return 0;
+    const QString base = rateTable.anchor();
+    if (filter.kind() == AssetTrendFilter::Kind::singleAsset) {
+        const TrendAccount& a = *scope.front();
+        return useOriginalCurrency ? a.balanceMinor : rateTable.convert(a.balanceMinor, a.currency, base);
+    }
+    BigInt assets = 0;
+    BigInt liabilities = 0;
+    for (const TrendAccount* a : scope) {
+        const BigInt v = rateTable.convert(a->balanceMinor, a->currency, base);
+        const bool borrowed = a->isBorrowedLoan();
+        if (v > 0)
+            (borrowed ? liabilities : assets) += v;
+        else if (v < 0)
+            (borrowed ? assets : liabilities) += -v;
+    }
+    return perspectiveValue(perspective, assets, liabilities);
+}
+
+BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const RateTable& rateTable,
+    const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide, bool isFromSide)
+{
+    return TrendAmountRule(rateTable, displayCurrency)
+        .amountOf(normalizeCurrency(accountCurrency), record, isDebtPrincipalSide, isFromSide);
+}
+
+namespace {
+
+// Dense slot numbers 0..n-1 for distinct ids (accounts, books), in the
+// order of their first appearance. Every record looks up a few ids, so they
+// sit in an open-addressing table (a power of two at least twice their
+// count, Fibonacci hashing, linear probing) rather than a node-based map.
+class IdSlots {
+public:
+    explicit IdSlots(const std::vector<qint64>& ids)
+    {
+        int bits = 1;
+        while ((size_t(1) << bits) < 2 * ids.size())
+            ++bits;
+        m_shift = std::numeric_limits<quint64>::digits - bits;
+        m_mask = (size_t(1) << bits) - 1;
+        m_table.resize(m_mask + 1);
+        for (const qint64 id : ids) {
+            Entry& e = entryOf(id);
+            if (e.slot == kNoSlot) {
+                e.id = id;
+                e.slot = m_count++;
+            }
+        }
+    }
+
+    // The slot of `id`, kNoSlot for an id not in the list.
+    int slotOf(qint64 id) const { return entryOf(id).slot; }
+    int count() const { return m_count; }
+
+private:
+    // 2^64 divided by the golden ratio: spreads consecutive ids over the table.
+    static constexpr quint64 kFibonacciMultiplier = 0x9E3779B97F4A7C15ull;
+
+    struct Entry {
+        qint64 id = 0;
+        int slot = kNoSlot;
+    };
+
+    // The entry holding `id`, else the empty entry where it would go.
+    const Entry& entryOf(qint64 id) const
+    {
+        size_t i = static_cast<size_t>((static_cast<quint64>(id) * kFibonacciMultiplier) >> m_shift);
+        while (m_table[i].slot != kNoSlot && m_table[i].id != id)
+            i = (i + 1) & m_mask;
+        return m_table[i];
+    }
+    Entry& entryOf(qint64 id) { return const_cast<Entry&>(std::as_const(*this).entryOf(id)); }
+
+    std::vector<Entry> m_table;
+    size_t m_mask = 0;
+    int m_shift = 0;
+    int m_count = 0;
+};
+
+std::vector<qint64> accountIdsOf(const std::vector<TrendAccount>& accounts)
+{
+    std::vector<qint64> ids;
+    ids.reserve(accounts.size());
+    for (const TrendAccount& a : accounts)
+        ids.push_back(a.id);
+    return ids;
+}
+
+// What the trend knows of each account id, by slot: the account's
+// normalised currency (of its first row; none when blank) and whether the
+// scope holds it (never for kNoAccount).
+struct KnownAccount {
+    std::optional<QString> currency;
+    bool inScope = false;
+};
+
+// The accounts of the filter's scope, the currency the series is shown in,
+// and every account the records can name.
+struct TrendScope {
+    explicit TrendScope(const std::vector<TrendAccount>& all)
+        : idSlots(accountIdsOf(all))
+        , known(static_cast<size_t>(idSlots.count()))
+    {
+    }
+
+    std::vector<const TrendAccount*> accounts;
+    const TrendAccount* single = nullptr; // the one account of a single-account scope
+    QString display;
+    IdSlots idSlots;
+    std::vector<KnownAccount> known; // by slot
+
+    // The slot of an account of the scope, kNoSlot for any other id.
+    int scopeSlotOf(qint64 id) const
+    {
+        const int slot = idSlots.slotOf(id);
+        return slot != kNoSlot && known[static_cast<size_t>(slot)].inScope ? slot : kNoSlot;
+    }
+    bool contains(qint64 id) const { return scopeSlotOf(id) != kNoSlot; }
+
+    // The account's normalised currency, none for an unknown account.
+    const std::optional<QString>& currencyOf(qint64 id) const
+    {
+        static const std::optional<QString> none;
+        const int slot = idSlots.slotOf(id);
+        return slot == kNoSlot ? none : known[static_cast<size_t>(slot)].currency;
+    }
+};
+
+TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
+    const RateTable& rateTable, bool useOriginalCurrency)
+{
+    TrendScope scope(accounts);
+    std::vector<bool> named(scope.known.size(), false);
+    for (const TrendAccount& a : accounts) {
+        const auto slot = static_cast<size_t>(scope.idSlots.slotOf(a.id));
+        if (!named[slot]) {
+            named[slot] = true;
+            scope.known[slot].currency = normalizeCurrency(a.currency);
+        }
+        if (filter.matches(a)) {
+            scope.accounts.push_back(&a);
+            if (a.id != kNoAccount)
+                scope.known[slot].inScope = true;
+        }
+    }
+    if (filter.kind() == AssetTrendFilter::Kind::singleAsset && !scope.accounts.empty())
+        scope.single = scope.accounts.front();
+    scope.display = rateTable.anchor();
+    if (useOriginalCurrency && scope.single) {
+        if (const auto c = normalizeCurrency(scope.single->currency))
+            scope.display = *c;
+    }
+    return scope;
+}
+
+// Whether a record can move an account of the scope: it has a time, names
+// an account of the scope, and is no announced advance or bill instalment
+// (those move none).
+bool isRelevantRecord(const LedgerEntry& r, const TrendScope& scope)
+{
+    if (r.recordTime < 1 || r.type == RecordType::advanceIncome || r.type == RecordType::billInstallment
+        || r.type == RecordType::advanceExpense)
+        return false;
+    return scope.contains(r.assetId) || scope.contains(r.fromAssetId) || scope.contains(r.toAssetId);
+}
+
+// The records that move an account of the scope, with the billing start
+// days of their books.
+struct RelevantRecords {
+    std::vector<const LedgerEntry*> records;
+    std::set<int> startDays;
+};
+
+RelevantRecords selectRelevantRecords(std::span<const LedgerEntry> records, const TrendScope& scope,
+    const std::map<qint64, int>& bookStartDays)
+{
+    // Every book's start day normalised once, by book slot; a book without
+    // a row starts on day 1.
+    std::vector<qint64> books;
+    std::vector<int> bookDays;
+    for (const auto& [book, day] : bookStartDays) {
+        books.push_back(book);
+        bookDays.push_back(normalizeTrendStartDay(day));
+    }
+    const IdSlots bookSlots(books);
+    const int noBookDay = normalizeTrendStartDay(std::nullopt);
+    std::bitset<kLastTrendStartDay + 1> seenDays;
+
+    RelevantRecords relevant;
+    relevant.records.reserve(records.size());
+    for (const LedgerEntry& r : records) {
+        if (!isRelevantRecord(r, scope))
+            continue;
+        relevant.records.push_back(&r);
+        const int book = bookSlots.slotOf(r.accountBookId);
+        seenDays.set(static_cast<size_t>(book == kNoSlot ? noBookDay : bookDays[static_cast<size_t>(book)]));
+    }
+    for (int day = 0; day <= kLastTrendStartDay; ++day) {
+        if (seenDays.test(static_cast<size_t>(day)))
+            relevant.startDays.insert(day);
+    }
+    return relevant;
+}
+
+// Every book starts its months on day 1 (or there is no book): then so does
+// the trend, whatever books its records name (a book without a row counts
+// as day 1 too), and the records need not be read to choose.
+bool everyBookStartsOnDayOne(const std::map<qint64, int>& bookStartDays)
+{
+    return std::all_of(bookStartDays.begin(), bookStartDays.end(),
+        [](const auto& book) { return normalizeTrendStartDay(book.second) == 1; });
+}
+
+// The start day of the trend's months: the one start day of the records'
+// books; else the current book's; else the one start day of all books; else 1.
+int chooseTrendStartDay(const std::set<int>& recordStartDays, std::optional<qint64> currentBookId,
+    const std::map<qint64, int>& bookStartDays)
+{
+    if (recordStartDays.size() == 1)
+        return *recordStartDays.begin();
+    if (!currentBookId || bookStartDays.find(*currentBookId) == bookStartDays.end()) {
+        std::set<int> all;
+        for (const auto& [book, day] : bookStartDays)
+            all.insert(normalizeTrendStartDay(day));
+        return all.size() == 1 ? *all.begin() : 1;
+    }
+    return normalizeTrendStartDay(bookStartDays.at(*currentBookId));
+}
+
+int yearOfMonth(MonthIndex index)
+{
+    return static_cast<int>(index >= 0 ? index / 12 : -((-index + 11) / 12));
+}
+
+// The movements of the scope booked into billing months.
+class TrendLedger {
+public:
+    TrendLedger(const TrendScope& scope, int startDay, const RateTable& rateTable)
+        : m_scope(scope)
+        , m_monthCache(startDay)
+        , m_amounts(rateTable, scope.display)
+        , m_latestTime(scope.known.size(), 0)
+    {
+    }
+
+    const std::map<MonthIndex, MonthData>& months() const { return m_months; }
+    const std::set<int>& dataYears() const { return m_dataYears; }
+
+    // The month holding `timeMs`, marked as having data.
+    MonthData& monthAt(qint64 timeMs)
+    {
+        const MonthIndex index = m_monthCache.monthOf(timeMs);
+        if (m_lastMonth && index == m_lastIndex)
+            return *m_lastMonth;
+        m_dataYears.insert(yearOfMonth(index));
+        MonthData& m = m_months[index];
+        m.hasData = true;
+        m_lastIndex = index;
+        m_lastMonth = &m;
+        return m;
+    }
+
+    // Books `amount` into (Movement::in) or out of (Movement::out) the
+    // account of a scope slot (nothing for 0 or kNoSlot); a record time
+    // above 0 becomes the account's latest movement.
+    void book(MonthData& month, int scopeSlot, const BigInt& amount, Movement movement, qint64 recordTime)
+    {
+        if (scopeSlot == kNoSlot || amount.is_zero())
+            return;
+        const auto slot = static_cast<size_t>(scopeSlot);
+        if (month.netDeltas.empty())
+            month.netDeltas.resize(m_scope.known.size());
+        if (movement == Movement::in)
+            month.netDeltas[slot] += amount;
+        else
+            month.netDeltas[slot] -= amount;
+        if (recordTime > m_latestTime[slot])
+            m_latestTime[slot] = recordTime;
+    }
+
+    // The sum of what was booked on the account of a scope slot so far (0
+    // for kNoSlot).
+    BigInt runningTotal(int scopeSlot) const
+    {
+        BigInt total = 0;
+        if (scopeSlot == kNoSlot)
+            return total;
+        for (const auto& [index, month] : m_months) {
+            if (!month.netDeltas.empty())
+                total += month.netDeltas[static_cast<size_t>(scopeSlot)];
+        }
+        return total;
+    }
+
+    // The latest record time booked on the account of a scope slot, 0 when
+    // none (or kNoSlot).
+    qint64 latestTime(int scopeSlot) const
+    {
+        return scopeSlot == kNoSlot ? 0 : m_latestTime[static_cast<size_t>(scopeSlot)];
+    }
+
+    // One record's movements of the scope's accounts, by its type.
+    void bookRecord(const LedgerEntry& r);
+
+private:
+    // The record's amount for the account of a scope slot, in that
+    // account's currency rules.
+    BigInt amountOf(int scopeSlot, const LedgerEntry& r, bool fromSide = false) const
+    {
+        return m_amounts.amountOf(m_scope.known[static_cast<size_t>(scopeSlot)].currency, r, false, fromSide);
+    }
+    BigInt amountOf(const std::optional<QString>& currency, const LedgerEntry& r, bool debtPrincipalSide = false) const
+    {
+        return m_amounts.amountOf(currency, r, debtPrincipalSide, false);
+    }
+
+    const TrendScope& m_scope;
+    LocalMonthCache m_monthCache;
+    TrendAmountRule m_amounts;
+    std::map<MonthIndex, MonthData> m_months;
+    std::set<int> m_dataYears;
+    std::vector<qint64> m_latestTime; // by slot
+    MonthIndex m_lastIndex = 0;
+    MonthData* m_lastMonth = nullptr;
+};
+
+// Adds a signed amount to the named side of the month, or its magnitude to
+// the other side when negative.
+void addBySign(MonthData& month, const BigInt& m, bool toOutflow)
+{
+    BigInt& named = toOutflow ? month.outflow : month.inflow;
+    BigInt& other = toOutflow ? month.inflow : month.outflow;
+    if (m >= 0)
+        named += m;
+    else
+        other += -m;
+}
+
+void TrendLedger::bookRecord(const LedgerEntry& r)
+{
+    MonthData& month = monthAt(r.recordTime);
+    const qint64 t = r.recordTime;
+    switch (r.type) {
+    case RecordType::expense:
+    case RecordType::fee:
+    case RecordType::installmentPrincipal:
+        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
+            addBySign(month, m, true);
+            book(month, slot, m, Movement::out, t);
+        }
+        break;
+    case RecordType::income:
+    case RecordType::reimbursementReceipt:
+    case RecordType::depositInterest:
+        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
+            addBySign(month, m, false);
+            book(month, slot, m, Movement::in, t);
+        }
+        break;
+    case RecordType::transfer:
+        if (r.fromAssetId == r.toAssetId)
+            break;
+        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r, true);
+            month.outflow += m;
+            book(month, slot, m, Movement::out, t);
+        }
+        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
+            month.inflow += m;
+            book(month, slot, m, Movement::in, t);
+        }
+        break;
+    case RecordType::reimbursableExpense:
+    case RecordType::balanceAdjustment: {
+        const bool isExpense = r.type == RecordType::reimbursableExpense;
+        const qint64 account = r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId;
+        if (const int slot = m_scope.scopeSlotOf(account); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
+            addBySign(month, m, isExpense);
+            book(month, slot, m, isExpense ? Movement::out : Movement::in, t);
+        }
+        break;
+    }
+    case RecordType::borrowing:
+    case RecordType::collection: {
+        const std::optional<QString>& fundCurrency
+            = m_scope.currencyOf(r.toAssetId) ? m_scope.currencyOf(r.toAssetId) : m_scope.currencyOf(r.fromAssetId);
+        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
+            const BigInt m = amountOf(fundCurrency, r);
+            month.inflow += m;
+            book(month, slot, m, Movement::in, t);
+        }
+        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
+            const std::optional<QString>& loanCurrency
+                = m_scope.currencyOf(r.fromAssetId) ? m_scope.currencyOf(r.fromAssetId) : fundCurrency;
+            const BigInt m = amountOf(loanCurrency, r, true);
+            month.outflow += m;
+            book(month, slot, m, Movement::out, t);
+        }
+        break;
+    }
+    case RecordType::lending:
+    case RecordType::repayment: {
+        const std::optional<QString>& fundCurrency
+            = m_scope.currencyOf(r.fromAssetId) ? m_scope.currencyOf(r.fromAssetId) : m_scope.currencyOf(r.toAssetId);
+        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
+            const BigInt m = amountOf(fundCurrency, r);
+            month.outflow += m;
+            book(month, slot, m, Movement::out, t);
+        }
+        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
+            const std::optional<QString>& loanCurrency
+                = m_scope.currencyOf(r.toAssetId) ? m_scope.currencyOf(r.toAssetId) : fundCurrency;
+            const BigInt m = amountOf(loanCurrency, r, true);
+            month.inflow += m;
+            book(month, slot, m, Movement::in, t);
+        }
+        break;
+    }
+    case RecordType::loanInterest:
+        if (r.subType == RecordSubType::outgoing) {
+            if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
+                const BigInt m = amountOf(slot, r);
+                month.outflow += m;
+                book(month, slot, m, Movement::out, t);
+            }
+        } else if (r.subType == RecordSubType::incoming) {
+            if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
+                const BigInt m = amountOf(slot, r);
+                month.inflow += m;
+                book(month, slot, m, Movement::in, t);
+            }
+        }
+        break;
+    case RecordType::reimbursementDifference:
+        if (r.subType != RecordSubType::outgoing && r.subType != RecordSubType::incoming)
+            break;
+        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
+            const BigInt m = amountOf(slot, r);
+            if (r.subType == RecordSubType::outgoing) {
+                month.outflow += m;
+                book(month, slot, m, Movement::out, t);
+            } else {
+                month.inflow += m;
+                book(month, slot, m, Movement::in, t);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// The movements no record carries: recordless fixed deposits flow into their
+// account, and a settled loan account with nothing left closes its running
+// total at its settlement time (else at its latest movement).
+void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const RateTable& rateTable)
+{
+    for (const TrendAccount* a : scope.accounts) {
+        const int slot = scope.scopeSlotOf(a->id);
+        const QString code = normalizeCurrency(a->currency).value_or(rateTable.anchor());
+        for (const RecordlessAnchor& deposit : recordlessFixedDepositAnchors(a->fixedDepositInfo)) {
+            const BigInt amount = code == scope.display ? deposit.amountMinor
+                                                        : rateTable.convert(deposit.amountMinor, code, scope.display);
+            if (amount <= 0)
+                continue;
+            MonthData& month = ledger.monthAt(deposit.timeMs);
+            month.inflow += amount;
+            ledger.book(month, slot, amount, Movement::in, 0);
+        }
+        if (a->type == kAccountTypeLoan && a->status == kAccountStatusSettled && a->balanceMinor == 0) {
+            const BigInt n = ledger.runningTotal(slot);
+            const bool closes = (a->subType == kLoanSubTypeBorrowed && n < 0) || (a->subType == kLoanSubTypeLent && n > 0);
+            if (closes) {
+                qint64 time = loanSettledAtMs(a->loanInfo).value_or(0);
+                if (time < 1)
+                    time = ledger.latestTime(slot);
+                if (time >= 1) {
+                    MonthData& month = ledger.monthAt(time);
+                    month.settlement += -n;
+                    ledger.book(month, slot, n, Movement::out, 0);
+                }
+            }
+        }
+    }
+}
+
+// The series of a scope without any movement: the anchor value over the
+// selected year's twelve months, or over the first three months of the
+// current year.
+std::vector<TrendPoint> flatTrendSeries(const BigInt& anchor, std::optional<int> selectedYear, int currentYear)
+{
+    std::vector<TrendPoint> points;
+    const int year = selectedYear.value_or(currentYear);
+    const int count = selectedYear ? 12 : 3;
+    for (int m = 1; m <= count; ++m) {
+        TrendPoint p;
+        p.year = year;
+        p.month = m;
+        p.key = monthKeyText(static_cast<qint64>(year) * 12 + m - 1);
+        p.balanceMinor = anchor;
+        points.push_back(std::move(p));
+    }
+    return points;
+}
+
+// The value of every month with data, rebuilt backwards from today: per
+// account for a several-account scope (so the perspective splits assets and
+// liabilities per month), from the anchor and the month flows for one account.
+std::map<MonthIndex, BigInt> reconstructMonthValues(const std::map<MonthIndex, MonthData>& months,
+    const TrendScope& scope, AssetTrendPerspective perspective, const RateTable& rateTable, const BigInt& anchor)
+{
+    std::map<MonthIndex, BigInt> values;
+    if (!scope.single) {
+        // Today's value of every account of the scope, by slot.
+        std::vector<BigInt> current(scope.known.size());
+        std::vector<size_t> scopeSlots;
+        scopeSlots.reserve(scope.accounts.size());
+        for (const TrendAccount* a : scope.accounts) {
+            const auto slot = static_cast<size_t>(scope.idSlots.slotOf(a->id));
+            scopeSlots.push_back(slot);
+            BigInt v = rateTable.convert(a->balanceMinor, a->currency, scope.display);
+            current[slot] = a->isBorrowedLoan() ? BigInt(-v) : v;
+        }
+        for (auto it = months.rbegin(); it != months.rend(); ++it) {
+            if (!it->second.hasData)
+                continue;
+            BigInt assets = 0;
+            BigInt liabilities = 0;
+            for (const size_t slot : scopeSlots) {
+                const BigInt& v = current[slot];
+                if (v > 0)
+                    assets += v;
+                else if (v < 0)
+                    liabilities -= v;
+            }
+            values[it->first] = perspectiveValue(perspective, assets, liabilities);
+            const std::vector<BigInt>& deltas = it->second.netDeltas;
+            for (size_t slot = 0; slot < deltas.size(); ++slot)
+                current[slot] -= deltas[slot];
+        }
+        return values;
+    }
+    BigInt running = anchor;
+    const bool borrowed = scope.single->isBorrowedLoan();
+    for (auto it = months.rbegin(); it != months.rend(); ++it) {
+        if (!it->second.hasData)
+            continue;
+        values[it->first] = running;
+        const BigInt k = it->second.inflow - it->second.outflow + it->second.settlement;
+        running = borrowed ? BigInt(running + k) : BigInt(running - k);
+    }
+    return values;
+}
+
+// One point per month from January of the first year to December of the
+// last; months without data after the first with data carry its value.
+std::vector<TrendPoint> monthlyTrendPoints(const std::map<MonthIndex, MonthData>& months,
+    const std::map<MonthIndex, BigInt>& values, int firstYear, int lastYear)
+{
+    std::vector<TrendPoint> points;
+    points.reserve(static_cast<size_t>(lastYear - firstYear + 1) * 12);
+    bool seen = false;
+    BigInt carried = 0;
+    for (qint64 index = static_cast<qint64>(firstYear) * 12; index < static_cast<qint64>(lastYear + 1) * 12; ++index) {
+        TrendPoint p;
+        p.key = monthKeyText(index);
+        p.year = static_cast<int>(index / 12);
+        p.month = static_cast<int>(index % 12) + 1;
+        const auto it = months.find(index);
+        if (it != months.end() && it->second.hasData) {
+            p.balanceMinor = values.at(index);
+            p.inflowMinor = it->second.inflow;
+            p.outflowMinor = it->second.outflow;
+            p.hasData = true;
+            carried = p.balanceMinor;
+            seen = true;
+        } else if (seen) {
+            p.balanceMinor = carried;
+            p.isCarriedForward = true;
+        }
+        points.push_back(std::move(p));
+    }
+    return points;
+}
+
+// The returned series: for a selected year its twelve months; for all time
+// the months from the first to the last with data, padded to three points
+// with carried values. Flow rows are the unpadded points, newest first.
+void selectTrendSeries(AssetTrendResult& result, const std::vector<TrendPoint>& points, std::optional<int> selectedYear)
+{
+    if (selectedYear) {
+        const QString prefix = QString::number(*selectedYear).rightJustified(4, QLatin1Char('0')) + QLatin1Char('-');
+        for (const TrendPoint& p : points) {
+            if (p.key.startsWith(prefix))
+                result.points.push_back(p);
+        }
+        result.flowRows.assign(result.points.rbegin(), result.points.rend());
+        return;
+    }
+    size_t first = 0;
+    size_t last = points.size();
+    while (first < points.size() && !points[first].hasData)
+        ++first;
+    while (last > first && !points[last - 1].hasData)
+        --last;
+    std::vector<TrendPoint> series(points.begin() + static_cast<std::ptrdiff_t>(first),
+        points.begin() + static_cast<std::ptrdiff_t>(last));
+    result.flowRows.assign(series.rbegin(), series.rend());
+    while (!series.empty() && series.size() < 3) {
+        const TrendPoint& prev = series.back();
+        const qint64 index = static_cast<qint64>(prev.year) * 12 + prev.month;
+        TrendPoint pad;
+        pad.key = monthKeyText(index);
+        pad.year = static_cast<int>(index / 12);
+        pad.month = static_cast<int>(index % 12) + 1;
+        pad.balanceMinor = prev.balanceMinor;
+        pad.isCarriedForward = true;
+        pad.isPadding = true;
+        series.push_back(std::move(pad));
+    }
+    result.points = std::move(series);
+}
+
+} // namespace
+
+AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
+    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter, AssetTrendPerspective perspective,
+    const RateTable& rateTable, std::span<const LedgerEntry> records, std::optional<int> selectedYear,
+    bool useOriginalCurrency, std::optional<qint64> nowMs)
+{
+    const TrendScope scope = resolveTrendScope(accounts, filter, rateTable, useOriginalCurrency);
+    AssetTrendResult result;
+    result.isCreditView = (scope.single && scope.single->isCredit())
+        || (filter.kind() == AssetTrendFilter::Kind::category && filter.categoryValue() == kAccountTypeCredit);
+    result.currencySymbol = currencySymbolOf(scope.display);
+    const BigInt anchor = computeTrendAnchor(accounts, filter, perspective, rateTable, useOriginalCurrency);
+    const int currentYear
+        = QDateTime::fromMSecsSinceEpoch(nowMs.value_or(QDateTime::currentMSecsSinceEpoch()), Qt::LocalTime).date().year();
+
+    // When every book starts on day 1 the records cannot change the start
+    // day: they are filtered and booked in one pass instead of two.
+    const bool startsOnDayOne = everyBookStartsOnDayOne(bookStartDays);
+    const RelevantRecords relevant
+        = startsOnDayOne ? RelevantRecords() : selectRelevantRecords(records, scope, bookStartDays);
+    TrendLedger ledger(
+        scope, startsOnDayOne ? 1 : chooseTrendStartDay(relevant.startDays, currentBookId, bookStartDays), rateTable);
+    if (startsOnDayOne) {
+        for (const LedgerEntry& r : records) {
+            if (isRelevantRecord(r, scope))
+                ledger.bookRecord(r);
+        }
+    } else {
+        for (const LedgerEntry* r : relevant.records)
+            ledger.bookRecord(*r);
+    }
+    bookAccountMovements(ledger, scope, rateTable);
+
+    if (ledger.dataYears().empty()) {
+        result.points = flatTrendSeries(anchor, selectedYear, currentYear);
+        return result;
+    }
+    const std::map<MonthIndex, BigInt> values
+        = reconstructMonthValues(ledger.months(), scope, perspective, rateTable, anchor);
+    int firstYear = *ledger.dataYears().begin();
+    int lastYear = std::max(*ledger.dataYears().rbegin(), currentYear);
+    if (selectedYear) {
+        firstYear = std::min(firstYear, *selectedYear);
+        lastYear = std::max(lastYear, *selectedYear);
+    }
+    selectTrendSeries(result, monthlyTrendPoints(ledger.months(), values, firstYear, lastYear), selectedYear);
+    return result;
+}
+
+} // namespace zm

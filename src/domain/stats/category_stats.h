@@ -1,0 +1,155 @@
+// Category statistics of one period: which record counts, in which
+// direction and how much; bills grouped into top-level categories and their
+// sub-categories; shares in basis points; the daily average; the change
+// against the previous period; the trend series with optional outlier
+// capping; and the two percent formatters of every statistics view. Exact
+// integer arithmetic throughout.
+#pragma once
+
+#include "core/decimal.h"
+#include "domain/ledger/ledger_entry.h"
+#include "domain/ledger/billing_period.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace zm {
+
+enum class StatDimension : int { expense = 0, income };
+enum class StatRangeKind : int { month = 0, year = 1, custom = 2 };
+// `primary` caps above Q3 + 1.5 × IQR; `strong` above Q3 + 3 × IQR.
+enum class OutlierSmoothing : int { none = 0, primary, strong };
+// How selected categories filter an analysis; the filters carry only this.
+enum class CategoryFilterMode : int { includeSelected = 0 };
+
+// One category as the rules see it.
+struct CategoryMeta {
+    qint64 id = -1;
+    QString name;
+    QString icon;
+    int type = 0; // 0 expense, 1 income
+    qint64 parentId = -1;
+    int sort = 0;
+    bool isParent() const { return parentId == -1; }
+};
+
+// An entry that counts, with its direction and amounts in the target
+// currency. `entry` points at the counted entry, which the bill does not own:
+// in a CategoryStatsResult it lies in the result's `entries`.
+struct CategoryBill {
+    const LedgerEntry* entry = nullptr;
+    StatDimension dimension = StatDimension::expense;
+    BigInt amountMinor;   // signed
+    BigInt discountMinor; // >= 0
+};
+
+struct CategoryRowItem {
+    qint64 categoryId = -1;
+    QString name;
+    QString icon;
+    bool isDirect = false;
+    bool isTopLevel = false;
+    qint64 parentId = -1;
+    BigInt moneyMinor;
+    int count = 0;
+    int ratioBasisPoints = 0;
+    BigInt discountMinor;
+    std::vector<CategoryRowItem> children;
+    std::vector<CategoryBill> bills;
+
+    CategoryRowItem copyWith(int ratio) const
+    {
+        CategoryRowItem copy = *this;
+        copy.ratioBasisPoints = ratio;
+        return copy;
+    }
+};
+
+struct UncategorizedRowItem {
+    QString label = QStringLiteral("未分类 / 其他");
+    BigInt moneyMinor;
+    int count = 0;
+    int ratioBasisPoints = 0;
+    std::vector<CategoryBill> bills;
+    QString ratioText() const;
+};
+
+struct TrendBucket {
+    QString label;
+    QDateTime start;
+    QDateTime end; // the bucket's last millisecond
+    BigInt amountMinor;
+    BigInt displayMinor;
+    bool isCapped = false;
+};
+
+// The entries a statistics run reads, shared by the result so that its bills
+// stay valid for as long as the result lives, whatever copies it.
+using SharedLedgerEntries = std::shared_ptr<const std::vector<LedgerEntry>>;
+
+struct CategoryStatsResult {
+    SharedLedgerEntries entries; // the entries the bills point into
+    StatDimension dimension = StatDimension::expense;
+    BigInt totalMinor;
+    int count = 0;
+    BigInt dailyAverageMinor;
+    int elapsedDays = 0;
+    std::vector<CategoryRowItem> rows;
+    std::vector<CategoryRowItem> flatRows;
+    BigInt flatTotalMinor;
+    std::optional<UncategorizedRowItem> uncategorized;
+    std::vector<TrendBucket> trendBuckets;
+    std::optional<int> changeBasisPoints;
+    std::vector<CategoryBill> bills;
+};
+
+// The meta of a category row (the category table's row type).
+template <typename Category>
+CategoryMeta categoryMetaOf(const Category& category)
+{
+    return CategoryMeta { category.id, category.name, category.icon, static_cast<int>(category.type),
+        category.parentCatId, static_cast<int>(category.sort) };
+}
+
+// The bill an entry yields, or none when it does not count; the bill points
+// at `entry`. Fails only with the link parser's corruptData
+// "账单关联信息格式损坏".
+std::optional<CategoryBill> processCategoryEntry(const LedgerEntry& entry, bool includeExcludeBudget,
+    const QString& targetCurrency = QStringLiteral("CNY"));
+
+struct CategoryStatsOptions {
+    // The previous period's entries; only their total in the dimension is
+    // read.
+    std::optional<std::span<const LedgerEntry>> lastPeriodEntries;
+    std::optional<qint64> nowMs; // the current time when none
+    OutlierSmoothing outlierSmoothing = OutlierSmoothing::none;
+    QString targetCurrency = QStringLiteral("CNY");
+};
+
+// The statistics of `entries` in one dimension over `period`. The result
+// keeps `entries` (no entry is copied) and its bills point into them. Fails
+// only with the link parser's corruptData "账单关联信息格式损坏".
+CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
+    SharedLedgerEntries entries, bool includeExcludeBudget, const BillingPeriod& period,
+    StatRangeKind rangeKind, const CategoryStatsOptions& options = {});
+
+// Daily buckets for a month or a custom range of up to 31 days, calendar
+// months for a year or a longer custom range; then smoothing.
+std::vector<TrendBucket> generateTrendBuckets(const std::vector<CategoryBill>& bills, const BillingPeriod& period,
+    StatRangeKind rangeKind, OutlierSmoothing smoothing);
+// Tukey fences over the positive bucket amounts; capped buckets are drawn at
+// the median. Fewer than 4 positive buckets, or `none`: unchanged.
+std::vector<TrendBucket> applyTukeySmoothing(std::vector<TrendBucket> buckets, OutlierSmoothing smoothing);
+
+// "12.34%", "-0.05%".
+QString formatBasisPoints(int bp);
+// "+12.3%", "-12.3%", "0.0%".
+QString formatSignedTenthsPercentFromBasisPoints(int bp);
+
+} // namespace zm

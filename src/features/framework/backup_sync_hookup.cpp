@@ -1,0 +1,337 @@
+#include "features/framework/backup_sync_hookup.h"
+
+#include "features/framework/shell_messages.h"
+#include "features/framework/app_scope.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <QUrl>
+
+#include <coroutine>
+#include <utility>
+#include <vector>
+
+namespace zm {
+
+// One set-up of the scheduler, shared by everyone who asks while it runs.
+struct BackupSyncHookup::Flight {
+    struct Waiter {
+        std::coroutine_handle<> handle;
+        bool* timedOut = nullptr;
+        QTimer* timer = nullptr;
+    };
+    bool done = false;
+    std::shared_ptr<BackupSyncScheduler> result;
+    std::exception_ptr error;
+    std::vector<Waiter> waiters;
+
+    // Resumes every waiter on a later turn of the event loop, so that no
+    // caller runs inside the code that finished the flight.
+    void finish(std::shared_ptr<BackupSyncScheduler> value, std::exception_ptr failure)
+    {
+        done = true;
+        result = std::move(value);
+        error = failure;
+        std::vector<Waiter> pending;
+        pending.swap(waiters);
+        for (Waiter& w : pending) {
+            delete w.timer;
+            QTimer::singleShot(0, QCoreApplication::instance(), [h = w.handle] { h.resume(); });
+        }
+    }
+
+    // Waits for the flight to finish, or for `timeoutMs` when not negative;
+    // answers whether it finished.
+    struct Awaiter {
+        std::shared_ptr<Flight> flight;
+        int timeoutMs = -1;
+        bool timedOut = false;
+
+        bool await_ready() const noexcept { return flight->done; }
+        void await_suspend(std::coroutine_handle<> h)
+        {
+            Waiter w{h, &timedOut, nullptr};
+            if (timeoutMs >= 0) {
+                w.timer = new QTimer();
+                w.timer->setSingleShot(true);
+                std::weak_ptr<Flight> weak = flight;
+                QObject::connect(w.timer, &QTimer::timeout, QCoreApplication::instance(), [weak, h] {
+                    auto f = weak.lock();
+                    if (!f)
+                        return;
+                    for (auto it = f->waiters.begin(); it != f->waiters.end(); ++it) {
+                        if (it->handle != h)
+                            continue;
+                        *it->timedOut = true;
+                        it->timer->deleteLater();
+                        f->waiters.erase(it);
+                        h.resume();
+                        return;
+                    }
+                });
+                w.timer->start(timeoutMs);
+            }
+            flight->waiters.push_back(w);
+        }
+        bool await_resume() const noexcept { return !timedOut; }
+    };
+};
+
+BackupSyncHookup::BackupSyncHookup(fw::AppScope* scope, Sources sources, RootHooks hooks, QObject* parent)
+    : QObject(parent), m_scope(scope), m_sources(std::move(sources)), m_hooks(std::move(hooks))
+{
+}
+
+BackupSyncHookup::~BackupSyncHookup()
+{
+    *m_alive = false;
+    if (m_backoffSubscription) {
+        // The cancel is started, not awaited: nothing waits for the root's
+        // teardown.
+        std::shared_ptr<StreamSubscription> subscription = std::move(m_backoffSubscription);
+        [](std::shared_ptr<StreamSubscription> s) -> QCoro::Task<> {
+            try {
+                co_await s->cancel();
+            } catch (...) {
+            }
+        }(subscription);
+    }
+    if (std::shared_ptr<BackupSyncScheduler> scheduler = std::exchange(m_scheduler, nullptr)) {
+        [](std::shared_ptr<BackupSyncScheduler> s) -> QCoro::Task<> {
+            try {
+                co_await s->dispose();
+            } catch (...) {
+            }
+        }(scheduler);
+    }
+    m_schedulerService.reset();
+    if (m_flight && !m_flight->done)
+        m_flight->finish(nullptr, nullptr);
+}
+
+void BackupSyncHookup::invalidate(const QString& id)
+{
+    if (m_scope)
+        m_scope->container()->invalidate(id);
+}
+
+QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureScheduler()
+{
+    return ensureScheduler(-1);
+}
+
+QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureScheduler(int timeoutMs)
+{
+    if (!*m_alive || !m_scope)
+        co_return std::shared_ptr<BackupSyncScheduler>{};
+    std::shared_ptr<Flight> flight = m_flight;
+    if (!flight) {
+        flight = std::make_shared<Flight>();
+        m_flight = flight;
+        runSetup(flight);
+    }
+    // A named awaiter: GCC 12 destroys a temporary aggregate awaiter twice.
+    Flight::Awaiter waiter{flight, timeoutMs};
+    const bool finished = co_await waiter;
+    if (!finished)
+        co_return std::shared_ptr<BackupSyncScheduler>{};
+    if (flight->error)
+        std::rethrow_exception(flight->error);
+    // A copy: co_return moves from an lvalue, and every waiter needs the result.
+    std::shared_ptr<BackupSyncScheduler> result = flight->result;
+    co_return result;
+}
+
+QCoro::Task<> BackupSyncHookup::runSetup(std::shared_ptr<Flight> flight)
+{
+    QPointer<BackupSyncHookup> self = this;
+    std::shared_ptr<BackupSyncScheduler> result;
+    std::exception_ptr error;
+    try {
+        result = co_await initOrUpdateScheduler();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // A finished set-up leaves no guard behind: the next caller starts anew.
+    if (self && m_flight == flight)
+        m_flight.reset();
+    if (!flight->done)
+        flight->finish(self ? result : nullptr, self ? error : nullptr);
+}
+
+BackupSyncScheduler::Callbacks BackupSyncHookup::makeCallbacks()
+{
+    QPointer<BackupSyncHookup> self = this;
+    std::weak_ptr<bool> alive = m_alive;
+    auto mounted = [self, alive] {
+        auto a = alive.lock();
+        return self && a && *a;
+    };
+    BackupSyncScheduler::Callbacks callbacks;
+    callbacks.onLocalAutoBackup = [self, mounted](BackupFileMeta) {
+        if (!mounted())
+            return;
+        self->invalidate(backup_provider_ids::localBackups);
+        self->invalidate(backup_provider_ids::lastBackupAtMs);
+    };
+    callbacks.onSilentCloudBackup = [self, mounted](BackupFileMeta) {
+        if (!mounted())
+            return;
+        self->invalidate(backup_provider_ids::webDavBackups);
+        self->invalidate(backup_provider_ids::s3Backups);
+        self->invalidate(backup_provider_ids::activeCloudBackups);
+        self->invalidate(backup_provider_ids::lastBackupAtMs);
+    };
+    callbacks.onCloudSync = [self, mounted](CloudSyncOutcome outcome) {
+        if (!mounted())
+            return;
+        self->applyCloudSyncOutcome(std::move(outcome));
+    };
+    return callbacks;
+}
+
+QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::initOrUpdateScheduler()
+{
+    QPointer<BackupSyncHookup> self = this;
+    if (!m_scope)
+        co_return std::shared_ptr<BackupSyncScheduler>{};
+    BackupServicePtr service = co_await m_scope->container()->read(m_sources.backupService);
+    if (!self || !m_scope || !service)
+        co_return std::shared_ptr<BackupSyncScheduler>{};
+    if (!m_scheduler || m_scheduler->isDisposed() || m_schedulerService != service) {
+        if (std::unique_ptr<StreamSubscription> subscription = std::move(m_backoffSubscription)) {
+            co_await subscription->cancel();
+            if (!self)
+                co_return std::shared_ptr<BackupSyncScheduler>{};
+        }
+        if (std::shared_ptr<BackupSyncScheduler> old = std::exchange(m_scheduler, nullptr)) {
+            m_schedulerService.reset();
+            co_await old->dispose();
+            if (!self)
+                co_return std::shared_ptr<BackupSyncScheduler>{};
+        }
+        if (!m_scope || !m_sources.schedulerFactory)
+            co_return std::shared_ptr<BackupSyncScheduler>{};
+        std::shared_ptr<BackupSyncScheduler> created = m_sources.schedulerFactory(service, makeCallbacks());
+        if (!created)
+            co_return std::shared_ptr<BackupSyncScheduler>{};
+        ++m_built;
+        m_schedulerService = service;
+        m_scheduler = created;
+        std::weak_ptr<bool> alive = m_alive;
+        m_backoffSubscription = created->watchBackoffState([self, alive](SyncBackoffState state) {
+            auto a = alive.lock();
+            if (!self || !a || !*a || !self->m_scope)
+                return;
+            self->m_scope->container()->setState(syncBackoffStateProvider, state);
+        });
+    }
+    std::shared_ptr<BackupSyncScheduler> scheduler = m_scheduler;
+    co_await scheduler->start();
+    if (!self || !m_scope)
+        co_return std::shared_ptr<BackupSyncScheduler>{};
+    co_return scheduler;
+}
+
+QCoro::Task<> BackupSyncHookup::resumeScheduler(bool isStartup)
+{
+    QPointer<BackupSyncHookup> self = this;
+    std::shared_ptr<BackupSyncScheduler> scheduler = co_await ensureScheduler();
+    if (!self || !scheduler)
+        co_return;
+    co_await scheduler->onAppResumedOrFocused(isStartup);
+}
+
+QCoro::Task<> BackupSyncHookup::pauseScheduler()
+{
+    QPointer<BackupSyncHookup> self = this;
+    try {
+        std::shared_ptr<BackupSyncScheduler> scheduler = co_await ensureScheduler();
+        if (!self || !scheduler)
+            co_return;
+        co_await scheduler->onAppPaused();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> BackupSyncHookup::exitScheduler()
+{
+    QPointer<BackupSyncHookup> self = this;
+    try {
+        std::shared_ptr<BackupSyncScheduler> scheduler = m_scheduler;
+        if (!scheduler) {
+            scheduler = co_await ensureScheduler(kExitSetupWaitMs);
+            if (!self)
+                co_return;
+        }
+        if (scheduler)
+            co_await scheduler->onDesktopExitRequested();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> BackupSyncHookup::applyCloudSyncOutcome(CloudSyncOutcome outcome)
+{
+    if (!*m_alive || !m_scope)
+        co_return;
+    const bool replaced = outcome.replacedLocalDatabase();
+    const bool leftConflictFile = outcome.lastConflictFile.has_value();
+    invalidate(backup_provider_ids::cloudSyncCursor);
+    invalidate(backup_provider_ids::lastBackupAtMs);
+    if (leftConflictFile || replaced)
+        invalidate(backup_provider_ids::localBackups);
+    if (outcome.archiveBackupName || leftConflictFile || replaced) {
+        invalidate(backup_provider_ids::webDavBackups);
+        invalidate(backup_provider_ids::s3Backups);
+        invalidate(backup_provider_ids::activeCloudBackups);
+    }
+    if (replaced) {
+        if (m_hooks.refreshAfterReplace)
+            co_await m_hooks.refreshAfterReplace();
+    } else if (outcome.status == CloudSyncOutcome::Status::conflict) {
+        notifyBackgroundSyncConflictSafely(outcome);
+    }
+}
+
+void BackupSyncHookup::notifyBackgroundSyncConflictSafely(const CloudSyncOutcome& outcome)
+{
+    if (!*m_alive || !m_scope)
+        return;
+    try {
+        const QString path = m_hooks.topRoute ? QUrl(m_hooks.topRoute()).path() : QString();
+        // The backup screen shows the conflict itself.
+        if (path == QLatin1String("/backup") || path.startsWith(QLatin1String("/backup/")))
+            return;
+        if (!m_messages)
+            return;
+        const QString file = outcome.lastConflictFile.value_or(QStringLiteral("conflict_*.zorvel"));
+        QPointer<BackupSyncHookup> self = this;
+        m_messages->clearAll();
+        m_messages->showPersistent(kConflictMessageKey,
+                                   QStringLiteral("检测到多端云同步冲突，本机快照已保护存为 ") + file,
+                                   QStringLiteral("去处理"), [self] {
+                                       if (self && *self->m_alive && self->m_hooks.openRoute)
+                                           self->m_hooks.openRoute(QStringLiteral("/backup"));
+                                   });
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> BackupSyncHookup::refreshWidgetSnapshotBestEffort()
+{
+    QPointer<BackupSyncHookup> self = this;
+    try {
+        if (!m_scope)
+            co_return;
+        WidgetSnapshotServicePtr service = co_await m_scope->container()->read(m_sources.widgetSnapshotService);
+        if (!self || !m_scope || !service)
+            co_return;
+        co_await service->syncToPlatform();
+        if (!self)
+            co_return;
+        invalidate(backup_provider_ids::widgetSnapshot);
+    } catch (...) {
+    }
+}
+
+} // namespace zm

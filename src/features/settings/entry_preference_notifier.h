@@ -1,0 +1,103 @@
+// The record-entry preference page ("记账偏好"): the toolbar pills (shown and
+// their order), the four fixed entry aids, and five record-entry fields of
+// the app settings. Every change is one idempotent write whose payload
+// carries the page's counter; while a write runs the page is busy and shows
+// the document being written.
+#pragma once
+
+#include "domain/settings/app_settings.h"
+#include "domain/entry/entry_preferences.h"
+#include "features/framework/command_ids.h"
+#include "features/record_detail/app_database.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace zm {
+
+namespace fw {
+class ProviderContainer;
+}
+
+// Stores the settings document as the command ("save-app-settings-v1",
+// document).
+QCoro::Task<> saveAppSettingsDocument(DetailDatabase database, QString commandId, AppSettings settings);
+
+class EntryPreferenceNotifier : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+
+    Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
+    Q_PROPERTY(bool settingsLoaded READ settingsLoaded NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(bool reorderMode READ reorderMode WRITE setReorderMode NOTIFY changed)
+    Q_PROPERTY(QVariantList pills READ pills NOTIFY changed)
+    Q_PROPERTY(QVariantList fixedSwitches READ fixedSwitches NOTIFY changed)
+    Q_PROPERTY(bool launchToQuickRecord READ launchToQuickRecord NOTIFY changed)
+    Q_PROPERTY(bool showBalanceChange READ showBalanceChange NOTIFY changed)
+    Q_PROPERTY(int defaultRecordType READ defaultRecordType NOTIFY changed)
+    Q_PROPERTY(QString budgetHintChoice READ budgetHintChoice NOTIFY changed)
+
+public:
+    explicit EntryPreferenceNotifier(QObject* parent = nullptr);
+    ~EntryPreferenceNotifier() override;
+    void setContainer(fw::ProviderContainer* container);
+
+    bool loaded() const { return m_config.has_value(); }
+    bool settingsLoaded() const { return m_settings.has_value(); }
+    bool busy() const { return m_busy; }
+    bool reorderMode() const { return m_reorderMode; }
+    void setReorderMode(bool on);
+    QVariantList pills() const;
+    QVariantList fixedSwitches() const;
+    bool launchToQuickRecord() const { return settings().launchToQuickRecord(); }
+    bool showBalanceChange() const { return settings().showBalanceChangeRecordOnHome(); }
+    int defaultRecordType() const { return int(settings().defaultRecordType()); }
+    // "off", "auto", "monthly" or "yearly".
+    QString budgetHintChoice() const;
+    // The document shown: the one being written, else the stored one.
+    DiyToolbarConfig shownConfig() const;
+    AppSettings settings() const { return m_settings.value_or(AppSettings::defaults()); }
+
+    Q_INVOKABLE void setActionEnabled(const QString& actionKey, bool enabled);
+    Q_INVOKABLE void movePill(int from, int to);
+    Q_INVOKABLE void setLaunchToQuickRecord(bool on);
+    Q_INVOKABLE void setShowBalanceChange(bool on);
+    Q_INVOKABLE void setDefaultRecordType(int type);
+    Q_INVOKABLE void setBudgetHintChoice(const QString& choice);
+    Q_INVOKABLE void resetAll();
+
+    QCoro::Task<> persist(DiyToolbarConfig config);
+    QCoro::Task<> saveSettings(AppSettings next);
+    QCoro::Task<> resetAllAsync();
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void changed();
+    // A write failed; the page shows `message` in a snack bar.
+    void failed(const QString& message);
+
+private:
+    void onDatabase();
+    void setBusy(bool busy);
+
+    AppDatabaseFollower m_database;
+    std::unique_ptr<db::Subscription> m_configSub;
+    std::unique_ptr<db::Subscription> m_settingsSub;
+    std::optional<DiyToolbarConfig> m_config;
+    std::optional<DiyToolbarConfig> m_pending;
+    std::optional<AppSettings> m_settings;
+    ui::CommandIds m_commandIds;
+    qint64 m_counter = 0;
+    bool m_busy = false;
+    bool m_reorderMode = false;
+};
+
+} // namespace zm

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Ui
+
+// The application's app bar: surface background, title (18 px, weight 600,
+// not centred, 16 px from the leading edge), the page's actions and, while
+// the page is shown as a centred modal, a close button 12 px after the
+// actions (8 px from the edge). Pages pass `isModal` from their route.
+Rectangle {
+    id: bar
+    property string title
+    property bool isModal: false
+    property bool showBack: false
+    property list<Item> actions
+    signal closeRequested()
+    signal backRequested()
+
+    color: Theme.surface
+    implicitHeight: 56
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: bar.showBack && !bar.isModal ? 4 : 16
+        anchors.rightMargin: bar.isModal ? 8 : 4
+        spacing: 0
+        ZorvelAppBarIconButton {
+            objectName: "zorvel-app-bar-back"
+            visible: bar.showBack && !bar.isModal
+            iconName: "arrow_back"
+            iconColor: Theme.onSurface
+            tip: "返回"
+            onClicked: bar.backRequested()
+        }
+        Label {
+            Layout.fillWidth: true
+            Layout.leftMargin: bar.showBack && !bar.isModal ? 12 : 0
+            text: bar.title
+            font.pixelSize: 18
+            font.weight: Font.DemiBold
+            color: Theme.onSurface
+            elide: Text.ElideRight
+        }
+        Row {
+            id: actionRow
+            spacing: 4
+            Layout.alignment: Qt.AlignVCenter
+        }
+        Item { visible: bar.isModal && bar.actions.length > 0; implicitWidth: 12 }
+        ZorvelCloseButton {
+            objectName: "zorvel-modal-app-bar-close"
+            visible: bar.isModal
+            size: 38
+            onClicked: bar.closeRequested()
+        }
+    }
+    function place() { for (let i = 0; i < actions.length; ++i) actions[i].parent = actionRow }
+    onActionsChanged: place()
+    Component.onCompleted: place()
+}

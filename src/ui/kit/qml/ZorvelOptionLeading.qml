@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import Zorvelmoor.Ui
+
+// The leading avatar of a select option: the neutral minus badge of the
+// no-category option, or a round monogram in the option's colour for options
+// that name an icon or colour (categories, accounts).
+Item {
+    id: lead
+    property var option
+    property real size: 28
+    readonly property bool isNone: !!option && option.none === true
+    readonly property bool hasAvatar: !!option && (option.iconKey !== undefined || option.color !== undefined
+                                                   || option.avatarText !== undefined)
+    visible: isNone || hasAvatar
+    implicitWidth: visible ? size : 0
+    implicitHeight: visible ? size : 0
+
+    Rectangle {
+        visible: lead.isNone
+        anchors.fill: parent
+        radius: width / 2
+        color: Theme.surfaceContainerHighest
+        ZorvelIcon {
+            anchors.centerIn: parent
+            name: "remove_circle_outline"
+            implicitWidth: 16
+            implicitHeight: 16
+            color: Theme.onSurfaceVariant
+        }
+    }
+    ZorvelMonogramAvatar {
+        visible: lead.hasAvatar && !lead.isNone
+        anchors.fill: parent
+        size: lead.size
+        text: lead.option ? (lead.option.avatarText || lead.option.name || lead.option.label || "") : ""
+        colorText: lead.option ? (lead.option.color || "") : ""
+    }
+}

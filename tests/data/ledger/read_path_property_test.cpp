@@ -1,0 +1,243 @@
+// The heavy reads agree with the plain whole-row reads they replace, on a
+// generated ledger: the trend records (ordered here rather than by SQLite),
+// the statistics entries (read straight into the entry), the annual records
+// (ordered here as well) and the amount-
+// bounded search (measured on a few columns, stopped once the page is full).
+#include "data/db/connection.h"
+#include "data/ledger/ledger_generator.h"
+#include "data/report/annual_report_queries.h"
+#include "data/report/asset_trend_queries.h"
+#include "data/stats/category_stats_queries.h"
+#include "data/ledger/ledger_queries.h"
+#include "data/search/search_queries.h"
+#include "support/failure_expect.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace zm::test {
+namespace {
+
+// Every field of an entry, as text, to compare entries read on two paths.
+QString entryText(const LedgerEntry& e)
+{
+    QStringList parts{e.recordId,
+                      QString::number(e.type),
+                      QString::number(e.subType),
+                      bigIntText(e.moneyMinor),
+                      e.discountMinor ? bigIntText(*e.discountMinor) : QStringLiteral("-"),
+                      e.remark,
+                      QString::number(e.recordTime),
+                      QString::number(e.recordCatId),
+                      QString::number(e.assetId),
+                      QString::number(e.fromAssetId),
+                      QString::number(e.toAssetId),
+                      QString::number(e.accountBookId),
+                      QString::number(e.excludeBudget),
+                      QString::number(e.excludeExIn),
+                      e.installment.value_or(QStringLiteral("-")),
+                      e.createDate ? QString::number(*e.createDate) : QStringLiteral("-"),
+                      e.curr ? QString::fromStdString(e.curr->toJson().dump()) : QStringLiteral("-")};
+    for (const auto& links : {e.relations.refunds(), e.relations.reimbursements()}) {
+        parts << (links ? QString::number(links->links.size()) + links->originId.value_or(QStringLiteral("-"))
+                        : QStringLiteral("-"));
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+QStringList entryTexts(const std::vector<LedgerEntry>& entries)
+{
+    QStringList out;
+    for (const LedgerEntry& e : entries)
+        out << entryText(e);
+    return out;
+}
+
+QStringList recordIdsOf(const std::vector<db::LedgerRecord>& rows)
+{
+    QStringList out;
+    for (const db::LedgerRecord& r : rows)
+        out << r.recordId;
+    return out;
+}
+
+class ReadPathPropertyTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_dir = new TempDir;
+        s_path = s_dir->file(QStringLiteral("ledger.sqlite"));
+        ledger::generateLedgerFile(s_path, ledger::LedgerGeneratorOptions{.records = 1500, .years = 2, .books = 2});
+        // Side data a few records carry in the wild: unreadable text, a
+        // snapshot under an escaped key, a snapshot-less object, equal times.
+        db::Connection c(s_path, nullptr, nullptr);
+        c.execute(QStringLiteral("UPDATE record SET extra_info = '{oops' WHERE rowid % 97 = 1"));
+        c.execute(QStringLiteral(
+            "UPDATE record SET extra_info = '{\"\\u0063urr\":{\"sc\":\"USD\",\"sm\":\"100\",\"bc\":\"CNY\",\"bm\":"
+            "\"123456\"}}' WHERE rowid % 89 = 2"));
+        c.execute(QStringLiteral("UPDATE record SET extra_info = '{\"merchant\":\"便利店\"}' WHERE rowid % 83 = 3"));
+        c.execute(QStringLiteral("UPDATE record SET record_time = 1700000000000 WHERE rowid % 101 = 4"));
+        // Among the equal times: creation times missing or equal, and two
+        // ids of which one is a prefix of the other, so every tie-break of
+        // the order is taken.
+        c.execute(QStringLiteral("UPDATE record SET create_date = NULL WHERE rowid % 101 = 4 AND rowid % 2 = 0"));
+        c.execute(QStringLiteral("UPDATE record SET create_date = 1 WHERE rowid % 101 = 4 AND rowid % 3 = 0"));
+        c.execute(QStringLiteral("UPDATE record SET create_date = 1, record_id = 'tie-' || CASE WHEN rowid = 4 THEN "
+                                 "'a' ELSE 'a-longer' END WHERE rowid IN (4, 105)"));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+
+    // Reads each filter's records on both paths and compares the entries.
+    void compareStatEntries(const std::vector<AnalyzeFilter>& filters);
+
+    db::Connection conn{s_path, nullptr, nullptr};
+    static inline TempDir* s_dir = nullptr;
+    static inline QString s_path;
+};
+
+TEST_F(ReadPathPropertyTest, TrendRecordsMatchTheSortedWholeRows)
+{
+    std::vector<LedgerEntry> expected;
+    for (const db::LedgerRecord& row : conn.selectRows(
+             db::RecordsTable(), QStringLiteral("WHERE record_time > 0 ORDER BY record_time DESC, record_id DESC")))
+        expected.push_back(AssetTrendQueries::recordFromLedger(row));
+    // The trend reads no id, remark or links: compare what it does read.
+    for (LedgerEntry& e : expected) {
+        LedgerEntry kept;
+        kept.type = e.type;
+        kept.subType = e.subType;
+        kept.moneyMinor = e.moneyMinor;
+        kept.discountMinor = e.discountMinor;
+        kept.recordTime = e.recordTime;
+        kept.assetId = e.assetId;
+        kept.fromAssetId = e.fromAssetId;
+        kept.toAssetId = e.toAssetId;
+        kept.accountBookId = e.accountBookId;
+        kept.curr = e.curr;
+        e = std::move(kept);
+    }
+    const std::vector<LedgerEntry> actual = AssetTrendQueries::readTrendRecords(conn);
+    ASSERT_GT(actual.size(), 1000u);
+    EXPECT_EQ(entryTexts(actual), entryTexts(expected));
+}
+
+TEST_F(ReadPathPropertyTest, StatEntriesMatchStatEntryOfEachWholeRow)
+{
+    AnalyzeFilter year;
+    year.bookIds = {1, 2};
+    year.startMs = 0;
+    year.endMs = std::numeric_limits<qint64>::max();
+    AnalyzeFilter oneBook = year;
+    oneBook.bookIds = {2};
+    oneBook.includeExcludeBudget = true;
+    AnalyzeFilter accounts = year;
+    accounts.accountIds = QSet<qint64>{1, 2, 3};
+    // Unreadable side data fails the statistics on both paths alike.
+    EXPECT_THROW(CategoryStatsQueries::readStatEntries(conn, year), Failure);
+    struct UndoChanges {};
+    try {
+        conn.transaction([&] {
+            conn.execute(QStringLiteral("UPDATE record SET extra_info = NULL WHERE extra_info = '{oops'"));
+            compareStatEntries({year, oneBook, accounts});
+            throw UndoChanges{};
+        });
+    } catch (const UndoChanges&) {
+    }
+}
+
+TEST_F(ReadPathPropertyTest, AnnualRecordsComeInTheOrderSQLiteWouldSortThem)
+{
+    struct UndoChanges {};
+    try {
+        conn.transaction([&] {
+            conn.execute(QStringLiteral("UPDATE record SET extra_info = NULL WHERE extra_info = '{oops'"));
+            for (const std::optional<qint64> book : {std::optional<qint64>(), std::optional<qint64>(2)}) {
+                QString sql = QStringLiteral(
+                    "SELECT record_id FROM record WHERE record_time BETWEEN ?1 AND ?2 AND type != 15");
+                db::SqlArgs args{qint64(0), std::numeric_limits<qint64>::max()};
+                if (book) {
+                    sql += QStringLiteral(" AND account_book_id = ?3");
+                    args.push_back(*book);
+                }
+                QStringList expected;
+                conn.forEachRow(sql + QStringLiteral(" ORDER BY record_time DESC, record_id DESC"), args,
+                                [&expected](const db::RowCursor& row) { expected << row.text(0); });
+                QStringList actual;
+                for (const AnnualRecordItem& item :
+                     AnnualReportQueries::readAnnualRecords(conn, book, 0, std::numeric_limits<qint64>::max()))
+                    actual << item.entry.recordId;
+                EXPECT_GT(expected.size(), 500);
+                if (!book) { // both tie-breaks of the order are taken
+                    EXPECT_TRUE(expected.contains(QStringLiteral("tie-a")));
+                    EXPECT_TRUE(expected.contains(QStringLiteral("tie-a-longer")));
+                }
+                EXPECT_EQ(actual, expected);
+            }
+            throw UndoChanges{};
+        });
+    } catch (const UndoChanges&) {
+    }
+}
+
+void ReadPathPropertyTest::compareStatEntries(const std::vector<AnalyzeFilter>& filters)
+{
+    for (const AnalyzeFilter& f : filters) {
+        std::vector<LedgerEntry> expected;
+        QString where = QStringLiteral("WHERE account_book_id IN (%1) AND exclude_ex_in = 0")
+                            .arg(f.bookIds.size() == 2 ? QStringLiteral("1, 2") : QStringLiteral("2"));
+        if (!f.includeExcludeBudget)
+            where += QStringLiteral(" AND exclude_budget = 0");
+        if (f.accountIds)
+            where += QStringLiteral(" AND (asset_id IN (1, 2, 3) OR from_asset_id IN (1, 2, 3) OR to_asset_id IN (1, 2, 3))");
+        for (const db::LedgerRecord& row : conn.selectRows(
+                 db::RecordsTable(), where + QStringLiteral(" ORDER BY record_time DESC, create_date DESC, record_id DESC")))
+            expected.push_back(statEntryOf(row));
+        const SharedLedgerEntries actual = CategoryStatsQueries::readStatEntries(conn, f);
+        EXPECT_GT(expected.size(), 100u);
+        EXPECT_EQ(entryTexts(*actual), entryTexts(expected));
+    }
+}
+
+TEST_F(ReadPathPropertyTest, AmountBoundsSplitTheMatchAndPagesArePrefixes)
+{
+    for (const qint64 book : {qint64(1), qint64(2)}) {
+        SearchFilter all;
+        all.bookId = book;
+        const QStringList everything = recordIdsOf(searchRecords(conn, all, false));
+        ASSERT_GT(everything.size(), 200);
+        for (const qint64 split : {qint64(1), qint64(20000), qint64(100000), qint64(1000000)}) {
+            SearchFilter below = all;
+            below.maxBaseMinor = split - 1;
+            SearchFilter atOrAbove = all;
+            atOrAbove.minBaseMinor = split;
+            const QStringList low = recordIdsOf(searchRecords(conn, below, false));
+            const QStringList high = recordIdsOf(searchRecords(conn, atOrAbove, false));
+            // The two bounds split the match: every record once, each side in list order.
+            EXPECT_EQ(low.size() + high.size(), everything.size()) << split;
+            for (const QString& id : everything) {
+                if (low.contains(id) == high.contains(id))
+                    ADD_FAILURE() << qPrintable(id) << " on both sides or neither at " << split;
+            }
+            QStringList lowInOrder;
+            for (const QString& id : everything) {
+                if (low.contains(id))
+                    lowInOrder << id;
+            }
+            EXPECT_EQ(low, lowInOrder) << split;
+            // A page is the first `limit` of the whole bounded match.
+            for (const qint64 limit : {qint64(0), qint64(1), qint64(50), qint64(5000)}) {
+                atOrAbove.limit = limit;
+                EXPECT_EQ(recordIdsOf(searchRecords(conn, atOrAbove, true)), high.mid(0, limit)) << split << " " << limit;
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace zm::test

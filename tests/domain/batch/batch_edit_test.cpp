@@ -1,0 +1,136 @@
+#include "domain/batch/batch_edit.h"
+
+#include "core/failure.h"
+#include "support/local_time.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+using namespace zm;
+
+namespace {
+
+RecordRelations rel(const char* json = nullptr) { return RecordRelations::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt); }
+RecordExtra ext(const char* json = nullptr) { return RecordExtra::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt); }
+
+QString refusal(const RecordExtra& extra, const std::optional<QString>& installment, bool deposit, bool settlements,
+                bool savings, const RecordRelations& relations, int type)
+{
+    try {
+        validateRecordEditableInBatch(extra, installment, deposit, settlements, savings, relations, type);
+    } catch (const Failure& f) {
+        EXPECT_EQ(f.code(), FailureCode::validation);
+        return f.message();
+    }
+    return QString();
+}
+
+qint64 at(const QDate& d, int h, int m, int s, int ms) { return QDateTime(d, QTime(h, m, s, ms), Qt::LocalTime).toMSecsSinceEpoch(); }
+
+} // namespace
+
+TEST(BatchEditRulesTest, ProtectionsInOrder)
+{
+    const QString m1 = "选中的账单包含退款或报销收款子记录，无法直接批量编辑";
+    const QString m2 = "选中的账单包含转账手续费子单，请编辑对应的转账主账单";
+    const QString m3 = "选中的账单包含分期生成记录，请前往分期详情管理";
+    const QString m4 = "选中的账单包含预收/预支结算记录，无法直接批量编辑";
+    const QString m5 = "选中的账单包含已结算或部分结算的预收/预支记录，不能再编辑";
+    const QString m6 = "选中的账单包含存钱计划打卡记录，请前往存钱计划管理";
+    const QString m7 = "选中的账单包含定期存款关联记录，请前往定期存款管理";
+    const auto none = std::optional<QString>();
+    const auto refundChild = rel(R"({"lrefundi":{"rfobid":"r1"}})");
+
+    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(), 15), m1); // even with empty links
+    EXPECT_EQ(refusal(ext(), none, false, false, false, refundChild, 0), m1);
+    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(R"({"lreimbursei":{"riobid":" r2 "}})"), 3), m1);
+    EXPECT_EQ(refusal(ext(), QStringLiteral("3-1"), false, false, false, refundChild, 0), m1); // order decides
+    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(R"({"ltfeei":{"tff":0,"tfobid":"t1"}})"), 12), m2);
+    EXPECT_EQ(refusal(ext(), QStringLiteral("3-1"), false, false, false, rel(), 0), m3);
+    EXPECT_EQ(refusal(ext(), QStringLiteral("  "), false, false, false, rel(), 14), m3);
+    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(), 13), m3);
+    EXPECT_EQ(refusal(ext(R"({"adbi_origin_id":"a1"})"), none, false, false, false, rel(), 1), m4);
+    EXPECT_EQ(refusal(ext(R"({"advanceIncomeDate":1700000000000,"advanceMoney":"500"})"), none, false, false, false, rel(), 9), m5);
+    EXPECT_EQ(refusal(ext(), none, false, true, false, rel(), 16), m5);
+    EXPECT_EQ(refusal(ext(), none, false, false, true, rel(), 2), m6);
+    EXPECT_EQ(refusal(ext(), none, true, false, false, rel(), 2), m7);
+    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(), 17), m7);
+
+    // What passes: a whitespace instalment key, a fee without a parent transfer,
+    // parents that only list children, transfers and loans.
+    EXPECT_EQ(refusal(ext(), QStringLiteral("  "), false, false, false, rel(), 0), QString());
+    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(R"({"ltfeei":{"tff":0,"tfobid":" "}})"), 12), QString());
+    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(R"({"lrefundi":{"rfbinfo":[{"lbid":"c","lbm":"5"}]}})"), 0), QString());
+    for (int type : {2, 4, 5, 7, 10})
+        EXPECT_EQ(refusal(ext(), none, false, false, false, rel(), type), QString()) << type;
+}
+
+TEST(BatchEditRulesTest, AssetSlots)
+{
+    EXPECT_EQ(batchEditableAssetSlot(rel(), 12), BatchAssetSlot::assetColumn);
+    EXPECT_EQ(batchEditableAssetSlot(rel(R"({"ltfeei":{"tfobid":"t1"}})"), 12), BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(rel(), 3), BatchAssetSlot::fromAssetColumn);
+    for (int type : {0, 1, 9, 11, 16})
+        EXPECT_EQ(batchEditableAssetSlot(rel(), type), BatchAssetSlot::assetColumn) << type;
+    for (int type : {2, 4, 5, 6, 7, 8, 10, 13, 14, 15, 17})
+        EXPECT_EQ(batchEditableAssetSlot(rel(), type), BatchAssetSlot::unsupported) << type;
+    EXPECT_EQ(batchEditableAssetSlot(rel(), 0, QStringLiteral("1-1")), BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(rel(), 0, std::nullopt, ext(R"({"adbi_origin_id":"x"})")), BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(rel(R"({"lrefundi":{"rfobid":"r"}})"), 1), BatchAssetSlot::unsupported);
+}
+
+TEST(BatchEditRulesTest, CurrencyCompatibility)
+{
+    auto check = [](std::optional<QString> oldCur, qint64 oldId, std::optional<CurrencySnapshot> snap,
+                    std::optional<QString> newCur, qint64 newId) -> QString {
+        try {
+            validateBatchAssetCurrencyCompatibility(oldCur, oldId, snap, newCur, newId);
+            return QString();
+        } catch (const Failure& f) {
+            return f.message();
+        }
+    };
+    EXPECT_EQ(check(QString("USD"), 1, std::nullopt, QString("CNY"), 2),
+              QStringLiteral("目标账户币种（CNY）与账单原入账币种（USD）不一致，无法批量修改账户"));
+    EXPECT_EQ(check(QString("USD"), 1, std::nullopt, std::nullopt, -1),
+              QStringLiteral("目标账户币种（CNY）与账单原入账币种（USD）不一致，无法批量修改账户"));
+    EXPECT_EQ(check(QString(" usd "), 1, std::nullopt, QString("USD"), 2), QString());
+    EXPECT_EQ(check(std::nullopt, 1, std::nullopt, std::nullopt, -1), QString()); // missing account counts as CNY
+    EXPECT_EQ(check(QString("CNY"), -1, std::nullopt, QString("  "), 3), QString());
+
+    CurrencySnapshot hkd;
+    hkd.sc = QStringLiteral("USD");
+    hkd.sm = 100;
+    hkd.ac = QStringLiteral("hkd");
+    hkd.am = 780;
+    EXPECT_EQ(check(QString("USD"), 1, hkd, QString("USD"), 2),
+              QStringLiteral("目标账户币种（USD）与账单原入账币种（HKD）不一致，无法批量修改账户"));
+    EXPECT_EQ(check(QString("USD"), 1, hkd, QString("HKD"), 2), QString());
+    hkd.ac = QStringLiteral(" ");
+    EXPECT_EQ(check(QString("CNY"), 1, hkd, QString("CNY"), 2), QString());
+}
+
+TEST(BatchEditRulesTest, ShiftKeepsTheClock)
+{
+    for (const char* zone : {"Asia/Shanghai", "America/New_York"}) {
+        test::ScopedTimeZone pin(zone);
+        const QDate target(2024, 3, 10); // New York switches to summer time that day
+        const auto late = shiftRecordDatePreservingClock(true, at(QDate(2024, 1, 5), 23, 59, 59, 999), target);
+        EXPECT_EQ(late.recordTimeMs, at(target, 23, 59, 59, 998)) << zone;
+        EXPECT_EQ(late.feeTimeMs, at(target, 23, 59, 59, 999));
+        const auto morning = shiftRecordDatePreservingClock(true, at(QDate(2024, 1, 5), 10, 0, 0, 0), target);
+        EXPECT_EQ(morning.recordTimeMs, at(target, 10, 0, 0, 0));
+        EXPECT_EQ(morning.feeTimeMs, at(target, 10, 0, 0, 1));
+        const auto alone = shiftRecordDatePreservingClock(false, at(QDate(2024, 6, 1), 7, 8, 9, 10), target);
+        EXPECT_EQ(alone.recordTimeMs, at(target, 7, 8, 9, 10));
+        EXPECT_FALSE(alone.feeTimeMs.has_value());
+    }
+}
+
+TEST(BatchEditRulesTest, TagMerge)
+{
+    EXPECT_EQ(mergeBatchTags({"c", "a"}, {"b", "a"}, {"b"}), (QStringList{"a", "c"}));
+    EXPECT_EQ(mergeBatchTags({"a"}, {"b", "a"}, {"a"}), (QStringList{"b", "a"}));
+    EXPECT_EQ(mergeBatchTags({"z", "m"}, {" ", " x ", "x", ""}, {}), (QStringList{"x", "m", "z"}));
+}

@@ -1,0 +1,404 @@
+// The root's hookup of the backup and sync scheduler, against a fake
+// scheduler and fake services: one set-up shared by concurrent callers, a
+// rebuild for a new service object (old subscription cancelled and old
+// scheduler disposed first), nothing reaches the providers after teardown,
+// the handling of sync outcomes and the conflict message, the widget push.
+#include "features/framework/backup_sync_hookup.h"
+#include "features/framework/app_scope.h"
+#include "features/framework/shell_messages.h"
+#include "support/test_support.h"
+
+#include <QCoro/QCoroTimer>
+#include <gtest/gtest.h>
+
+using namespace zm;
+
+namespace {
+
+// What happened, in order, across every fake.
+QStringList g_log;
+
+class FakeService : public ZorvelBackupService {};
+
+class FakeSubscription : public StreamSubscription {
+public:
+    explicit FakeSubscription(QString name) : m_name(std::move(name)) {}
+    QCoro::Task<> cancel() override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        g_log.append(m_name + QStringLiteral(":cancelled"));
+    }
+
+private:
+    QString m_name;
+};
+
+class FakeScheduler : public BackupSyncScheduler {
+public:
+    FakeScheduler(QString name, Callbacks callbacks) : name(std::move(name)), callbacks(std::move(callbacks)) {}
+
+    QCoro::Task<> start() override
+    {
+        ++starts;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
+    }
+    QCoro::Task<> dispose() override
+    {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        disposed = true;
+        g_log.append(name + QStringLiteral(":disposed"));
+    }
+    bool isDisposed() const override { return disposed; }
+    std::unique_ptr<StreamSubscription> watchBackoffState(std::function<void(SyncBackoffState)> onState) override
+    {
+        backoff = std::move(onState);
+        backoff(SyncBackoffState{});
+        return std::make_unique<FakeSubscription>(name);
+    }
+    QCoro::Task<> onAppResumedOrFocused(bool isStartup) override
+    {
+        g_log.append(name + (isStartup ? QStringLiteral(":resumed-startup") : QStringLiteral(":focused")));
+        co_return;
+    }
+    QCoro::Task<> onAppPaused() override
+    {
+        g_log.append(name + QStringLiteral(":paused"));
+        co_return;
+    }
+    QCoro::Task<> onDesktopExitRequested() override
+    {
+        g_log.append(name + QStringLiteral(":exit"));
+        co_return;
+    }
+
+    QString name;
+    Callbacks callbacks;
+    std::function<void(SyncBackoffState)> backoff;
+    int starts = 0;
+    bool disposed = false;
+};
+
+class FakeWidgetService : public WidgetSnapshotService {
+public:
+    QCoro::Task<> syncToPlatform() override
+    {
+        ++pushes;
+        if (fails)
+            throw std::runtime_error("widget host gone");
+        co_return;
+    }
+    int pushes = 0;
+    bool fails = false;
+};
+
+const fw::Provider<BackupServicePtr> testServiceProvider =
+    fw::stateProvider<BackupServicePtr>(QStringLiteral("testBackupService"), BackupServicePtr{});
+const fw::Provider<WidgetSnapshotServicePtr> testWidgetProvider =
+    fw::stateProvider<WidgetSnapshotServicePtr>(QStringLiteral("testWidgetService"), WidgetSnapshotServicePtr{});
+
+// Counts the computations of a provider under one of the ids the hookup
+// refreshes.
+struct CountedProvider {
+    explicit CountedProvider(const QString& id)
+    {
+        auto def = std::make_shared<fw::ProviderDef>();
+        def->id = id;
+        def->kind = fw::ProviderKind::future;
+        int* n = &count;
+        def->compute = [n](fw::Ref) -> QCoro::Task<QVariant> {
+            ++*n;
+            co_return QVariant(*n);
+        };
+        provider = fw::Provider<int>{def};
+    }
+    fw::Provider<int> provider;
+    int count = 0;
+};
+
+class BackupSyncHookupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_log.clear();
+        // The hookup reads routes through its hooks, never through the router.
+        scope = std::make_unique<fw::AppScope>(QList<fw::RouteDef>{}, QUrl(QStringLiteral("qrc:/not-found.qml")));
+        messages = new ShellMessages(scope.get());
+        makeHookup();
+    }
+    void TearDown() override
+    {
+        hookup.reset();
+        messages = nullptr;
+        test::waitUntil([] { return false; }, 20); // let the teardown tasks end
+        scope.reset();
+    }
+
+    void makeHookup()
+    {
+        BackupSyncHookup::Sources sources;
+        sources.backupService = testServiceProvider;
+        sources.widgetSnapshotService = testWidgetProvider;
+        sources.schedulerFactory = [this](BackupServicePtr service, BackupSyncScheduler::Callbacks callbacks) {
+            if (failNextBuild) {
+                failNextBuild = false;
+                throw std::runtime_error("scheduler could not be built");
+            }
+            builtFor.push_back(service);
+            auto s = std::make_shared<FakeScheduler>(QStringLiteral("s%1").arg(builtFor.size()), std::move(callbacks));
+            g_log.append(s->name + QStringLiteral(":built"));
+            schedulers.push_back(s);
+            return s;
+        };
+        BackupSyncHookup::RootHooks hooks;
+        hooks.topRoute = [this] { return topRoute; };
+        hooks.openRoute = [this](QString route) { opened.append(route); };
+        hooks.refreshAfterReplace = [this]() -> QCoro::Task<> {
+            ++replaceRefreshes;
+            co_return;
+        };
+        hookup = std::make_unique<BackupSyncHookup>(scope.get(), sources, hooks);
+        hookup->setMessages(messages);
+    }
+
+    fw::ProviderContainer* container() { return scope->container(); }
+    void setService(BackupServicePtr s) { container()->setState(testServiceProvider, std::move(s)); }
+
+    std::unique_ptr<fw::AppScope> scope;
+    ShellMessages* messages = nullptr;
+    std::unique_ptr<BackupSyncHookup> hookup;
+    std::vector<BackupServicePtr> builtFor;
+    std::vector<std::shared_ptr<FakeScheduler>> schedulers;
+    bool failNextBuild = false;
+    QString topRoute = QStringLiteral("/");
+    QStringList opened;
+    int replaceRefreshes = 0;
+};
+
+} // namespace
+
+TEST_F(BackupSyncHookupTest, WithoutABackupServiceNoSchedulerIsBuilt)
+{
+    EXPECT_EQ(test::await(hookup->ensureScheduler()), nullptr);
+    test::await(hookup->resumeScheduler(true));
+    test::await(hookup->pauseScheduler());
+    test::await(hookup->exitScheduler());
+    EXPECT_TRUE(g_log.isEmpty());
+    EXPECT_EQ(hookup->schedulersBuilt(), 0);
+}
+
+TEST_F(BackupSyncHookupTest, ConcurrentCallersShareOneSetUp)
+{
+    setService(std::make_shared<FakeService>());
+    // A resume, a pause and an exit arrive before the first set-up ends.
+    std::shared_ptr<BackupSyncScheduler> a, b;
+    bool aDone = false, bDone = false;
+    auto ask = [](BackupSyncHookup* h, std::shared_ptr<BackupSyncScheduler>* out, bool* done) -> QCoro::Task<> {
+        *out = co_await h->ensureScheduler();
+        *done = true;
+    };
+    auto first = ask(hookup.get(), &a, &aDone);
+    auto second = ask(hookup.get(), &b, &bDone);
+    auto pause = hookup->pauseScheduler();
+    ASSERT_TRUE(test::waitUntil([&] { return aDone && bDone; }));
+    test::await(std::move(pause));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(hookup->schedulersBuilt(), 1);
+    EXPECT_EQ(schedulers.at(0)->starts, 1);
+    EXPECT_EQ(g_log, (QStringList{QStringLiteral("s1:built"), QStringLiteral("s1:paused")}));
+
+    // A later call reuses the running scheduler and starts it again (a
+    // no-op for a started scheduler).
+    EXPECT_EQ(test::await(hookup->ensureScheduler()), a);
+    EXPECT_EQ(hookup->schedulersBuilt(), 1);
+    test::await(hookup->resumeScheduler(false));
+    EXPECT_EQ(g_log.last(), QStringLiteral("s1:focused"));
+}
+
+TEST_F(BackupSyncHookupTest, ANewServiceObjectReplacesTheScheduler)
+{
+    auto first = std::make_shared<FakeService>();
+    setService(first);
+    auto s1 = test::await(hookup->ensureScheduler());
+    ASSERT_NE(s1, nullptr);
+
+    // The same service object keeps the scheduler.
+    setService(first);
+    EXPECT_EQ(test::await(hookup->ensureScheduler()), s1);
+
+    auto second = std::make_shared<FakeService>();
+    setService(second);
+    auto s2 = test::await(hookup->ensureScheduler());
+    ASSERT_NE(s2, nullptr);
+    EXPECT_NE(s2, s1);
+    EXPECT_TRUE(s1->isDisposed());
+    EXPECT_EQ(builtFor, (std::vector<BackupServicePtr>{first, second}));
+    // The old subscription is cancelled and the old scheduler disposed
+    // before the new one is built.
+    EXPECT_EQ(g_log, (QStringList{QStringLiteral("s1:built"), QStringLiteral("s1:cancelled"),
+                                  QStringLiteral("s1:disposed"), QStringLiteral("s2:built")}));
+
+    // A scheduler disposed from elsewhere is rebuilt too.
+    test::await(s2->dispose());
+    auto s3 = test::await(hookup->ensureScheduler());
+    EXPECT_EQ(hookup->schedulersBuilt(), 3);
+    EXPECT_NE(s3, s2);
+}
+
+TEST_F(BackupSyncHookupTest, AFailedSetUpLeavesNoGuardAndTheNextCallTriesAgain)
+{
+    setService(std::make_shared<FakeService>());
+    failNextBuild = true;
+    EXPECT_THROW(test::await(hookup->ensureScheduler()), std::runtime_error);
+    // The lifecycle paths swallow the failure.
+    failNextBuild = true;
+    test::await(hookup->pauseScheduler());
+    auto s = test::await(hookup->ensureScheduler());
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(hookup->schedulersBuilt(), 1);
+}
+
+TEST_F(BackupSyncHookupTest, ExitBuildsTheSchedulerWhenNoneExistsAndRunsItsExitWork)
+{
+    setService(std::make_shared<FakeService>());
+    test::await(hookup->exitScheduler());
+    EXPECT_EQ(g_log, (QStringList{QStringLiteral("s1:built"), QStringLiteral("s1:exit")}));
+    test::await(hookup->exitScheduler());
+    EXPECT_EQ(hookup->schedulersBuilt(), 1);
+}
+
+TEST_F(BackupSyncHookupTest, CallbacksRefreshTheBackupStateAndStopAfterTeardown)
+{
+    CountedProvider local(backup_provider_ids::localBackups), last(backup_provider_ids::lastBackupAtMs),
+        webdav(backup_provider_ids::webDavBackups), s3(backup_provider_ids::s3Backups),
+        active(backup_provider_ids::activeCloudBackups);
+    for (CountedProvider* p : {&local, &last, &webdav, &s3, &active})
+        test::await(container()->read(p->provider));
+    auto read = [&](CountedProvider& p) {
+        test::await(container()->read(p.provider));
+        return p.count;
+    };
+    setService(std::make_shared<FakeService>());
+    ASSERT_NE(test::await(hookup->ensureScheduler()), nullptr);
+    std::shared_ptr<FakeScheduler> s = schedulers.at(0);
+
+    s->backoff(SyncBackoffState{3, 123});
+    EXPECT_EQ(test::await(container()->read(syncBackoffStateProvider)), (SyncBackoffState{3, 123}));
+
+    s->callbacks.onLocalAutoBackup(BackupFileMeta{QStringLiteral("a.zorvel"), 1});
+    EXPECT_EQ(read(local), 2);
+    EXPECT_EQ(read(last), 2);
+    EXPECT_EQ(read(webdav), 1);
+
+    s->callbacks.onSilentCloudBackup(BackupFileMeta{QStringLiteral("b.zorvel"), 2});
+    EXPECT_EQ(read(local), 2);
+    EXPECT_EQ(read(last), 3);
+    EXPECT_EQ(read(webdav), 2);
+    EXPECT_EQ(read(s3), 2);
+    EXPECT_EQ(read(active), 2);
+
+    // After teardown a late callback touches nothing.
+    auto callbacks = s->callbacks;
+    auto backoff = s->backoff;
+    hookup.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return s->isDisposed(); }));
+    callbacks.onLocalAutoBackup(BackupFileMeta{});
+    CloudSyncOutcome conflict;
+    conflict.status = CloudSyncOutcome::Status::conflict;
+    callbacks.onCloudSync(conflict);
+    backoff(SyncBackoffState{9, std::nullopt});
+    EXPECT_EQ(read(local), 2);
+    EXPECT_EQ(read(last), 3);
+    EXPECT_FALSE(messages->shown());
+    EXPECT_EQ(test::await(container()->read(syncBackoffStateProvider)), (SyncBackoffState{3, 123}));
+}
+
+TEST_F(BackupSyncHookupTest, SyncOutcomesRefreshWhatTheyChanged)
+{
+    CountedProvider local(backup_provider_ids::localBackups), last(backup_provider_ids::lastBackupAtMs),
+        webdav(backup_provider_ids::webDavBackups), cursor(backup_provider_ids::cloudSyncCursor);
+    using S = CloudSyncOutcome::Status;
+    struct Case {
+        const char* name;
+        CloudSyncOutcome outcome;
+        bool local, cloud, replaced, message;
+    };
+    const Case cases[] = {
+        {"up to date", {S::upToDate, {}, {}, {}, false}, false, false, false, false},
+        {"push with archive", {S::pushed, {}, {}, QStringLiteral("archive.zorvel"), false}, false, true, false, false},
+        {"push of a merge", {S::pushed, {}, {}, {}, true}, true, true, true, false},
+        {"pull", {S::pulled, {}, {}, {}, false}, true, true, true, false},
+        {"conflict", {S::conflict, {}, QStringLiteral("conflict_1.zorvel"), {}, false}, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        messages->clearAll();
+        for (CountedProvider* p : {&local, &last, &webdav, &cursor})
+            test::await(container()->read(p->provider));
+        const int before[] = {local.count, last.count, webdav.count, cursor.count};
+        const int refreshesBefore = replaceRefreshes;
+        test::await(hookup->applyCloudSyncOutcome(c.outcome));
+        for (CountedProvider* p : {&local, &last, &webdav, &cursor})
+            test::await(container()->read(p->provider));
+        EXPECT_EQ(cursor.count, before[3] + 1) << c.name;
+        EXPECT_EQ(last.count, before[1] + 1) << c.name;
+        EXPECT_EQ(local.count, before[0] + (c.local ? 1 : 0)) << c.name;
+        EXPECT_EQ(webdav.count, before[2] + (c.cloud ? 1 : 0)) << c.name;
+        EXPECT_EQ(replaceRefreshes, refreshesBefore + (c.replaced ? 1 : 0)) << c.name;
+        EXPECT_EQ(messages->shown(), c.message) << c.name;
+    }
+}
+
+TEST_F(BackupSyncHookupTest, ConflictMessageUnlessTheBackupScreenIsInFront)
+{
+    const CloudSyncOutcome named{CloudSyncOutcome::Status::conflict, {}, QStringLiteral("conflict_20261216.zorvel"), {}, false};
+    const CloudSyncOutcome unnamed{CloudSyncOutcome::Status::conflict, {}, std::nullopt, {}, false};
+
+    for (const char* route : {"/backup", "/backup/webdav", "/backup?tab=1"}) {
+        topRoute = QString::fromUtf8(route);
+        hookup->notifyBackgroundSyncConflictSafely(named);
+        EXPECT_FALSE(messages->shown()) << route;
+    }
+
+    topRoute = QStringLiteral("/backups-elsewhere");
+    messages->showShort(QStringLiteral("旧消息"));
+    hookup->notifyBackgroundSyncConflictSafely(named);
+    ASSERT_TRUE(messages->shown());
+    EXPECT_EQ(messages->key(), QStringLiteral("background_sync_conflict_snackbar"));
+    EXPECT_EQ(messages->text(), QStringLiteral("检测到多端云同步冲突，本机快照已保护存为 conflict_20261216.zorvel"));
+    EXPECT_EQ(messages->actionLabel(), QStringLiteral("去处理"));
+    EXPECT_TRUE(messages->persistent());
+
+    topRoute = QStringLiteral("/stats");
+    hookup->notifyBackgroundSyncConflictSafely(unnamed);
+    EXPECT_EQ(messages->text(), QStringLiteral("检测到多端云同步冲突，本机快照已保护存为 conflict_*.zorvel"));
+    messages->triggerAction();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("/backup")});
+    EXPECT_FALSE(messages->shown());
+
+    // Without a message host nothing is shown and nothing fails.
+    hookup->setMessages(nullptr);
+    hookup->notifyBackgroundSyncConflictSafely(named);
+    EXPECT_FALSE(messages->shown());
+}
+
+TEST_F(BackupSyncHookupTest, WidgetSnapshotIsPushedWhenAServiceExistsAndFailuresAreSwallowed)
+{
+    CountedProvider snapshot(backup_provider_ids::widgetSnapshot);
+    test::await(container()->read(snapshot.provider));
+    test::await(hookup->refreshWidgetSnapshotBestEffort()); // no service: nothing
+    test::await(container()->read(snapshot.provider));
+    EXPECT_EQ(snapshot.count, 1);
+
+    auto widget = std::make_shared<FakeWidgetService>();
+    container()->setState(testWidgetProvider, WidgetSnapshotServicePtr(widget));
+    test::await(hookup->refreshWidgetSnapshotBestEffort());
+    test::await(container()->read(snapshot.provider));
+    EXPECT_EQ(widget->pushes, 1);
+    EXPECT_EQ(snapshot.count, 2);
+
+    widget->fails = true;
+    test::await(hookup->refreshWidgetSnapshotBestEffort());
+    test::await(container()->read(snapshot.provider));
+    EXPECT_EQ(widget->pushes, 2);
+    EXPECT_EQ(snapshot.count, 2);
+}
