@@ -15,7 +15,7 @@ namespace {
 
 LocalCalendarDate d(int y, int m, int day) { return LocalCalendarDate(y, m, day); }
 
-qint64 localMs(int y, int m, int day, int h, int min, int s = 0, int ms = 0)
+qint64 localDateTimeMs(int y, int m, int day, int h, int min, int s = 0, int ms = 0)
 {
     return QDateTime(QDate(y, m, day), QTime(h, min, s, ms), Qt::LocalTime).toMSecsSinceEpoch();
 }
@@ -93,21 +93,21 @@ TEST(LocalCalendarDateTest, InstantsFollowTheLocalZone)
     {
         zm::test::ScopedTimeZone zone("Asia/Shanghai");
         const auto date = d(2024, 5, 1);
-        EXPECT_EQ(date.startOfDayMs(), localMs(2024, 5, 1, 0, 0));
+        EXPECT_EQ(date.startOfDayMs(), localDateTimeMs(2024, 5, 1, 0, 0));
         EXPECT_EQ(date.endOfDayMs() - date.startOfDayMs(), 86'399'999);
         // 23:30 and 00:30 local fall on their own local days.
-        EXPECT_EQ(LocalCalendarDate::fromEpochMs(localMs(2024, 5, 1, 23, 30)), date);
-        EXPECT_EQ(LocalCalendarDate::fromEpochMs(localMs(2024, 5, 2, 0, 30)), d(2024, 5, 2));
+        EXPECT_EQ(LocalCalendarDate::fromEpochMs(localDateTimeMs(2024, 5, 1, 23, 30)), date);
+        EXPECT_EQ(LocalCalendarDate::fromEpochMs(localDateTimeMs(2024, 5, 2, 0, 30)), d(2024, 5, 2));
     }
     {
         zm::test::ScopedTimeZone zone("Europe/Berlin"); // 2024-03-31 has 23 hours, 2024-10-27 has 25
         EXPECT_EQ(d(2024, 3, 31).endOfDayMs() - d(2024, 3, 31).startOfDayMs(), 86'399'999 - 3'600'000);
         EXPECT_EQ(d(2024, 10, 27).endOfDayMs() - d(2024, 10, 27).startOfDayMs(), 86'399'999 + 3'600'000);
-        EXPECT_EQ(LocalCalendarDate::fromEpochMs(localMs(2024, 3, 31, 23, 30)), d(2024, 3, 31));
+        EXPECT_EQ(LocalCalendarDate::fromEpochMs(localDateTimeMs(2024, 3, 31, 23, 30)), d(2024, 3, 31));
         // A check-in at 14:25:07.123 moved onto another date keeps its clock.
-        const qint64 picked = localMs(2024, 3, 20, 14, 25, 7, 123);
-        EXPECT_EQ(d(2024, 4, 2).withWallClockMs(picked), localMs(2024, 4, 2, 14, 25, 7, 123));
-        EXPECT_EQ(d(2024, 3, 31).withWallClockMs(picked), localMs(2024, 3, 31, 14, 25, 7, 123));
+        const qint64 picked = localDateTimeMs(2024, 3, 20, 14, 25, 7, 123);
+        EXPECT_EQ(d(2024, 4, 2).withWallClockMs(picked), localDateTimeMs(2024, 4, 2, 14, 25, 7, 123));
+        EXPECT_EQ(d(2024, 3, 31).withWallClockMs(picked), localDateTimeMs(2024, 3, 31, 14, 25, 7, 123));
     }
 }
 

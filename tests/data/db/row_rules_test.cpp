@@ -43,6 +43,10 @@ TEST(TemplateTags, NothingBlankAndBrokenJson)
     EXPECT_EQ(readTemplateTags(QString(R"([1, "x", true])")), (QStringList{"1", "x", "true"}));
 }
 
+// A namespace of its own: the fixture carries the suite name, and in a unity
+// batch it would make zm::ReminderTime ambiguous for the files after this one.
+namespace reminder_zones {
+
 class ReminderTime : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
@@ -84,6 +88,8 @@ TEST_P(ReminderTime, MinutesOfTheDayAndEpochMilliseconds)
 
 INSTANTIATE_TEST_SUITE_P(Zones, ReminderTime,
                          ::testing::Values("Asia/Shanghai", "Europe/Berlin", "America/New_York"));
+
+} // namespace reminder_zones
 
 TEST(ReminderTimeExtremes, UnrepresentableInstantGivesNothingWithoutCrashing)
 {

@@ -20,7 +20,7 @@ namespace {
 
 qint64 fixedClock() { return 1700000000123; }
 
-std::unique_ptr<Connection> openChecked(const QString& path, SeedFunction seed = seedDefaults)
+std::unique_ptr<Connection> openWithFixedClock(const QString& path, SeedFunction seed = seedDefaults)
 {
     auto conn = std::make_unique<Connection>(path, nullptr, [seed](Connection& c) {
         checkSchema(c, fixedClock, seed);
@@ -60,7 +60,7 @@ TEST(SchemaCheck, NewFileIsCreatedAndSeededOnce)
     test::TempDir dir;
     const QString path = dir.file(QStringLiteral("new.sqlite"));
     {
-        auto conn = openChecked(path);
+        auto conn = openWithFixedClock(path);
         EXPECT_FALSE(QFile::exists(path)); // nothing opens before the first statement
         QStringList expected;
         for (const SchemaEntity& e : allSchemaEntities())
@@ -78,7 +78,7 @@ TEST(SchemaCheck, NewFileIsCreatedAndSeededOnce)
     // A second open: the seed (a plain insert that would now violate the key)
     // does not run, and nothing is recreated.
     int seedRuns = 0;
-    auto again = openChecked(path, [&](Connection& c, qint64 t) {
+    auto again = openWithFixedClock(path, [&](Connection& c, qint64 t) {
         ++seedRuns;
         seedDefaults(c, t);
     });
@@ -92,7 +92,7 @@ TEST(SchemaCheck, CreationIsOneTransactionAndAFailedSeedLeavesAnEmptyFile)
     const QString path = dir.file(QStringLiteral("seedfail.sqlite"));
     qint64 seenTime = 0;
     {
-        auto conn = openChecked(path, [&](Connection& c, qint64 createdAt) {
+        auto conn = openWithFixedClock(path, [&](Connection& c, qint64 createdAt) {
             seenTime = createdAt;
             seedDefaults(c, createdAt);
             throw SqliteError(13, QStringLiteral("database or disk is full"));
@@ -112,13 +112,13 @@ TEST(SchemaCheck, CreationIsOneTransactionAndAFailedSeedLeavesAnEmptyFile)
         EXPECT_TRUE(schemaNames(plain).isEmpty());
     }
     // The next open creates the file cleanly.
-    auto conn = openChecked(path);
+    auto conn = openWithFixedClock(path);
     EXPECT_EQ(conn->selectRows(PreferencesTable()).size(), 1u);
     EXPECT_EQ(userVersion(path), 1);
 
     // A Failure raised while creating crosses as its text form.
     const QString other = dir.file(QStringLiteral("failure.sqlite"));
-    auto failing = openChecked(other, [](Connection&, qint64) {
+    auto failing = openWithFixedClock(other, [](Connection&, qint64) {
         throw Failure(FailureCode::validation, QStringLiteral("x"));
     });
     try {
@@ -159,7 +159,7 @@ TEST(SchemaCheck, RefusedFilesAreLeftUntouched)
         const QByteArray before = test::fileSha256(path);
         ASSERT_FALSE(before.isEmpty());
         {
-            auto conn = openChecked(path);
+            auto conn = openWithFixedClock(path);
             for (int attempt = 0; attempt < 2; ++attempt) { // every statement fails the same way
                 try {
                     conn->select(QStringLiteral("SELECT 1"));

@@ -19,7 +19,7 @@
 namespace zm::db {
 namespace {
 
-constexpr qint64 kCreatedAt = 1765843200123;
+constexpr qint64 kSchemaCreatedAt = 1765843200123;
 
 struct Entity {
     const char* name;
@@ -96,7 +96,7 @@ const Entity kIndices[] = {
     {"record_installment", "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL"},
 };
 
-std::unique_ptr<Connection> openChecked(const QString& path, std::function<qint64()> clock, SeedFunction seed)
+std::unique_ptr<Connection> openWithClock(const QString& path, std::function<qint64()> clock, SeedFunction seed)
 {
     return std::make_unique<Connection>(path, nullptr, [clock = std::move(clock), seed = std::move(seed)](Connection& c) {
         checkSchema(c, clock, seed);
@@ -105,7 +105,7 @@ std::unique_ptr<Connection> openChecked(const QString& path, std::function<qint6
 
 std::unique_ptr<Connection> openNew(const QString& path)
 {
-    return openChecked(path, [] { return kCreatedAt; }, seedDefaults);
+    return openWithClock(path, [] { return kSchemaCreatedAt; }, seedDefaults);
 }
 
 QString text(const SqlValue& v)
@@ -228,8 +228,8 @@ TEST(Schema, ReopeningChangesNothingAndDoesNotSeedAgain)
     }
     int clockReads = 0;
     int seedRuns = 0;
-    auto conn = openChecked(
-        path, [&] { ++clockReads; return kCreatedAt + 1000; },
+    auto conn = openWithClock(
+        path, [&] { ++clockReads; return kSchemaCreatedAt + 1000; },
         [&](Connection& c, qint64 at) { ++seedRuns; seedDefaults(c, at); });
     EXPECT_EQ(snapshot(*conn), before);
     EXPECT_EQ(clockReads, 0);

@@ -13,7 +13,7 @@
 namespace zm::db {
 namespace {
 
-constexpr qint64 kCreatedAt = 1765843200123;
+constexpr qint64 kSeedCreatedAt = 1765843200123;
 
 class Seed : public ::testing::Test {
 protected:
@@ -22,7 +22,7 @@ protected:
         m_conn = std::make_unique<Connection>(m_dir.file(QStringLiteral("zorvelmoor.sqlite")), nullptr,
                                               [this](Connection& c) {
                                                   checkSchema(
-                                                      c, [this] { return kCreatedAt + 1000 * m_clockReads++; },
+                                                      c, [this] { return kSeedCreatedAt + 1000 * m_clockReads++; },
                                                       seedDefaults);
                                               });
         m_conn->ensureOpen();
@@ -45,7 +45,7 @@ TEST_F(Seed, OneBookWithEveryOtherColumnAtItsDefault)
                                .sort = 1,
                                .status = 0,
                                .startDay = 1,
-                               .createDate = kCreatedAt,
+                               .createDate = kSeedCreatedAt,
                                .displayWay = 0,
                                .extraInfo = std::nullopt};
     EXPECT_EQ(books[0], expected) << books[0].toString().toStdString();

@@ -5,7 +5,7 @@
 namespace zm::test {
 namespace {
 
-using Records = LedgerQueries::Records;
+using LedgerRecords = LedgerQueries::Records;
 
 class LedgerQueriesTest : public LedgerReadFixture {
 public:
@@ -34,8 +34,8 @@ TEST_F(LedgerQueriesTest, RecordWindowIncludesBothEndsAndLeavesOutReceiptsAndOth
 
     EXPECT_EQ(recordIds(await(queries.getRecords(1, kFrom, kTo))), (QStringList{"end", "start"}));
 
-    Emissions<Records> without;
-    Emissions<Records> with;
+    Emissions<LedgerRecords> without;
+    Emissions<LedgerRecords> with;
     auto a = queries.watchRecords(1, kFrom, kTo, false, without.onResult());
     auto b = queries.watchRecords(1, kFrom, kTo, true, with.onResult());
     ASSERT_TRUE(without.waitFor(1) && with.waitFor(1));
@@ -67,7 +67,7 @@ TEST_F(LedgerQueriesTest, RecordsOfEqualTimeComeNewerCreationFirstThenByDescendi
 
 TEST_F(LedgerQueriesTest, LiveRecordWindowFollowsWritesToRecords)
 {
-    Emissions<Records> seen;
+    Emissions<LedgerRecords> seen;
     auto sub = queries.watchRecords(1, kFrom, kTo, false, seen.onResult(), seen.onError());
     ASSERT_TRUE(seen.waitFor(1));
     EXPECT_TRUE(seen.last().empty());

@@ -5,7 +5,7 @@
 namespace zm::test {
 namespace {
 
-using Records = SearchQueries::Records;
+using SearchRecords = SearchQueries::Records;
 
 class SearchQueriesTest : public LedgerReadFixture {
 public:
@@ -224,7 +224,7 @@ TEST_F(SearchQueriesTest, LiveResultsFollowTheTablesTheSearchReads)
     add(QStringLiteral("r1"), RecordType::expense, 100, kReadNow + 1);
     SearchFilter byTag;
     byTag.tagIds = QSet<QString>{QStringLiteral("t1")};
-    Emissions<Records> tagged;
+    Emissions<SearchRecords> tagged;
     auto a = queries.watchRecords(byTag, tagged.onResult(), tagged.onError());
     ASSERT_TRUE(tagged.waitFor(1));
     EXPECT_TRUE(tagged.last().empty());
@@ -236,7 +236,7 @@ TEST_F(SearchQueriesTest, LiveResultsFollowTheTablesTheSearchReads)
     add(QStringLiteral("eur"), RecordType::expense, 1000, kReadNow + 2, -1, {}, account);
     SearchFilter bounded;
     bounded.minBaseMinor = 5000;
-    Emissions<Records> amounts;
+    Emissions<SearchRecords> amounts;
     auto b = queries.watchRecords(bounded, amounts.onResult(), amounts.onError());
     ASSERT_TRUE(amounts.waitFor(1));
     EXPECT_TRUE(amounts.last().empty()); // EUR has no rate yet: 10.00 unconverted

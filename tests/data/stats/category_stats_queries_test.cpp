@@ -5,7 +5,7 @@
 namespace zm::test {
 namespace {
 
-using Records = CategoryStatsQueries::Records;
+using StatsRecords = CategoryStatsQueries::Records;
 
 class CategoryStatsQueriesTest : public LedgerReadFixture {
 public:
@@ -14,7 +14,7 @@ public:
     // The records of one emission of the live read.
     QStringList select(const AnalyzeFilter& filter)
     {
-        Emissions<Records> seen;
+        Emissions<StatsRecords> seen;
         auto sub = queries.watchRecords(filter, seen.onResult(), seen.onError());
         EXPECT_TRUE(seen.waitFor(1));
         EXPECT_TRUE(seen.errors.empty());
@@ -87,7 +87,7 @@ TEST_F(CategoryStatsQueriesTest, AccountAndTagRestrictions)
     byTags.tagIds = QSet<QString>{QStringLiteral("a"), QStringLiteral("b")};
     EXPECT_EQ(select(byTags), (QStringList{"other", "into-five"})); // each once
 
-    Emissions<Records> live;
+    Emissions<StatsRecords> live;
     byTags.tagIds = QSet<QString>{QStringLiteral("a")};
     auto sub = queries.watchRecords(byTags, live.onResult(), live.onError());
     ASSERT_TRUE(live.waitFor(1));

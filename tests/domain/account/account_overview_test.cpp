@@ -6,7 +6,7 @@ using namespace zm;
 
 namespace {
 
-OverviewAccount account(qint64 id, qint64 type, qint64 balance, std::optional<QString> currency = std::nullopt,
+OverviewAccount overviewAccount(qint64 id, qint64 type, qint64 balance, std::optional<QString> currency = std::nullopt,
                         qint64 subType = -1, qint64 effective = 1, qint64 status = 0)
 {
     OverviewAccount a;
@@ -22,12 +22,12 @@ OverviewAccount account(qint64 id, qint64 type, qint64 balance, std::optional<QS
 
 OverviewAccount card(qint64 id, std::optional<QString> creditInfo, qint64 status = 0)
 {
-    OverviewAccount a = account(id, kAccountTypeCredit, 0, std::nullopt, -1, 1, status);
+    OverviewAccount a = overviewAccount(id, kAccountTypeCredit, 0, std::nullopt, -1, 1, status);
     a.creditInfo = std::move(creditInfo);
     return a;
 }
 
-RateTable rates()
+RateTable overviewRates()
 {
     return RateTable({{QStringLiteral("USD"), QStringLiteral("0.14")}}, QStringLiteral("CNY"));
 }
@@ -57,20 +57,20 @@ TEST(AccountOverviewTest, TotalsByAccountKind)
     const std::vector<Case> cases = {
         {"empty", {}, {0, 0, 0}},
         {"hidden and settled never count",
-         {account(1, 1, 500, std::nullopt, -1, 1, 1), account(2, 1, 500, std::nullopt, -1, 1, 2)},
+         {overviewAccount(1, 1, 500, std::nullopt, -1, 1, 1), overviewAccount(2, 1, 500, std::nullopt, -1, 1, 2)},
          {0, 0, 0}},
-        {"borrowed loan is a liability", {account(1, 4, 5000, std::nullopt, 100, 0)}, {0, 5000, 0}},
-        {"lent loan is an asset", {account(1, 4, 5000, std::nullopt, 99, 0)}, {5000, 0, 0}},
-        {"negative ordinary account", {account(1, 1, -300)}, {0, 300, 0}},
-        {"foreign loan below zero counts 0", {account(1, 4, -200, usd, 100, 0)}, {0, 0, 0}},
-        {"blank-currency borrowed loan below zero", {account(1, 4, -200, QStringLiteral(" "), 100, 0)}, {200, 0, 0}},
-        {"loan with effective 1 is not counted", {account(1, 4, 5000, std::nullopt, 100, 1)}, {0, 0, 0}},
-        {"ordinary with effective 0 is not counted", {account(1, 1, 5000, std::nullopt, -1, 0)}, {0, 0, 0}},
-        {"foreign balance converts", {account(1, 1, 10000, usd)}, {71429, 0, 0}},
+        {"borrowed loan is a liability", {overviewAccount(1, 4, 5000, std::nullopt, 100, 0)}, {0, 5000, 0}},
+        {"lent loan is an asset", {overviewAccount(1, 4, 5000, std::nullopt, 99, 0)}, {5000, 0, 0}},
+        {"negative ordinary account", {overviewAccount(1, 1, -300)}, {0, 300, 0}},
+        {"foreign loan below zero counts 0", {overviewAccount(1, 4, -200, usd, 100, 0)}, {0, 0, 0}},
+        {"blank-currency borrowed loan below zero", {overviewAccount(1, 4, -200, QStringLiteral(" "), 100, 0)}, {200, 0, 0}},
+        {"loan with effective 1 is not counted", {overviewAccount(1, 4, 5000, std::nullopt, 100, 1)}, {0, 0, 0}},
+        {"ordinary with effective 0 is not counted", {overviewAccount(1, 1, 5000, std::nullopt, -1, 0)}, {0, 0, 0}},
+        {"foreign balance converts", {overviewAccount(1, 1, 10000, usd)}, {71429, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Sums s = sums(computeAssetOverview(c.accounts, rates()));
+        const Sums s = sums(computeAssetOverview(c.accounts, overviewRates()));
         EXPECT_EQ(s.assets, c.expected.assets);
         EXPECT_EQ(s.liabilities, c.expected.liabilities);
         EXPECT_EQ(s.uncredited, c.expected.uncredited);
@@ -81,16 +81,16 @@ TEST(AccountOverviewTest, CreditCardInstalmentsAndMissingRates)
 {
     OverviewAccount c = card(1, QStringLiteral(R"({"inst":[{"b":"300","i":"20"},{"b":7,"i":"x"},5]})"));
     c.balanceMinor = -1000;
-    const AssetOverview o = computeAssetOverview({c}, rates());
+    const AssetOverview o = computeAssetOverview({c}, overviewRates());
     EXPECT_EQ(o.liabilitySumMinor, 1327);
     EXPECT_EQ(o.uncreditedInstallmentSumMinor, 327);
     EXPECT_EQ(o.netAsset(), -1327);
-    EXPECT_EQ(computeAssetGroupSubtotalMinor({c}, rates()), -1327);
+    EXPECT_EQ(computeAssetGroupSubtotalMinor({c}, overviewRates()), -1327);
 
     const AssetOverview missing = computeAssetOverview(
-        {account(1, 1, 900, QStringLiteral("EUR")), account(2, 1, 100, QStringLiteral("eur")),
-         account(3, 4, 50, QStringLiteral("GBP"), 100, 1)},
-        rates());
+        {overviewAccount(1, 1, 900, QStringLiteral("EUR")), overviewAccount(2, 1, 100, QStringLiteral("eur")),
+         overviewAccount(3, 4, 50, QStringLiteral("GBP"), 100, 1)},
+        overviewRates());
     EXPECT_EQ(missing.assetSumMinor, 1000);
     EXPECT_EQ(missing.missingRateCurrencies, (QStringList{QStringLiteral("EUR"), QStringLiteral("GBP")}))
         << "a skipped loan's missing rate stays recorded";
@@ -118,7 +118,7 @@ TEST(AccountOverviewTest, UncreditedInstallmentIsLenient)
 
 TEST(AccountOverviewTest, MaskingRules)
 {
-    const std::vector<OverviewAccount> accounts = {account(1, 1, 100), account(2, 1, 100, std::nullopt, -1, 0)};
+    const std::vector<OverviewAccount> accounts = {overviewAccount(1, 1, 100), overviewAccount(2, 1, 100, std::nullopt, -1, 0)};
     EXPECT_TRUE(shouldMaskAssetOverviewSummary(accounts, {}, true, false));
     EXPECT_TRUE(shouldMaskAssetOverviewSummary(accounts, {}, false, true));
     EXPECT_FALSE(shouldMaskAssetOverviewSummary(accounts, {}, false, false));
@@ -130,14 +130,14 @@ TEST(AccountOverviewTest, MaskingRules)
     EXPECT_TRUE(shouldMaskAssetGroupSubtotal({1, 2}, {2}, false));
     EXPECT_FALSE(shouldMaskAssetGroupSubtotal({1, 2}, {3}, false));
 
-    const std::vector<OverviewAccount> group = {account(1, 1, 123456), account(2, 1, -5),
-                                                account(3, 1, 999999, std::nullopt, -1, 1, 1)};
-    EXPECT_EQ(formatAssetGroupSubtotal(group, {}, false, rates()), QStringLiteral("1234.51"));
-    EXPECT_EQ(formatAssetGroupSubtotal(group, {3}, false, rates()), QStringLiteral("1234.51"))
+    const std::vector<OverviewAccount> group = {overviewAccount(1, 1, 123456), overviewAccount(2, 1, -5),
+                                                overviewAccount(3, 1, 999999, std::nullopt, -1, 1, 1)};
+    EXPECT_EQ(formatAssetGroupSubtotal(group, {}, false, overviewRates()), QStringLiteral("1234.51"));
+    EXPECT_EQ(formatAssetGroupSubtotal(group, {3}, false, overviewRates()), QStringLiteral("1234.51"))
         << "a hidden-status account is not part of the subtotal";
-    EXPECT_EQ(formatAssetGroupSubtotal(group, {2}, false, rates()), QStringLiteral("***"));
-    EXPECT_EQ(formatAssetGroupSubtotal(group, {}, true, rates()), QStringLiteral("***"));
-    EXPECT_EQ(formatAssetGroupSubtotal({account(1, 1, -123456)}, {}, false, rates()), QStringLiteral("-1234.56"));
+    EXPECT_EQ(formatAssetGroupSubtotal(group, {2}, false, overviewRates()), QStringLiteral("***"));
+    EXPECT_EQ(formatAssetGroupSubtotal(group, {}, true, overviewRates()), QStringLiteral("***"));
+    EXPECT_EQ(formatAssetGroupSubtotal({overviewAccount(1, 1, -123456)}, {}, false, overviewRates()), QStringLiteral("-1234.56"));
 }
 
 TEST(AccountOverviewTest, SharedCreditLimitsSpreadTheMask)

@@ -11,8 +11,8 @@ using namespace zm;
 
 namespace {
 
-RecordRelations rel(const char* json = nullptr) { return RecordRelations::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt); }
-RecordExtra ext(const char* json = nullptr) { return RecordExtra::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt); }
+RecordRelations batchRelations(const char* json = nullptr) { return RecordRelations::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt); }
+RecordExtra batchExtra(const char* json = nullptr) { return RecordExtra::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt); }
 
 QString refusal(const RecordExtra& extra, const std::optional<QString>& installment, bool deposit, bool settlements,
                 bool savings, const RecordRelations& relations, int type)
@@ -26,7 +26,7 @@ QString refusal(const RecordExtra& extra, const std::optional<QString>& installm
     return QString();
 }
 
-qint64 at(const QDate& d, int h, int m, int s, int ms) { return QDateTime(d, QTime(h, m, s, ms), Qt::LocalTime).toMSecsSinceEpoch(); }
+qint64 dateTimeMs(const QDate& d, int h, int m, int s, int ms) { return QDateTime(d, QTime(h, m, s, ms), Qt::LocalTime).toMSecsSinceEpoch(); }
 
 } // namespace
 
@@ -40,44 +40,44 @@ TEST(BatchEditRulesTest, ProtectionsInOrder)
     const QString m6 = "选中的账单包含存钱计划打卡记录，请前往存钱计划管理";
     const QString m7 = "选中的账单包含定期存款关联记录，请前往定期存款管理";
     const auto none = std::optional<QString>();
-    const auto refundChild = rel(R"({"lrefundi":{"rfobid":"r1"}})");
+    const auto refundChild = batchRelations(R"({"lrefundi":{"rfobid":"r1"}})");
 
-    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(), 15), m1); // even with empty links
-    EXPECT_EQ(refusal(ext(), none, false, false, false, refundChild, 0), m1);
-    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(R"({"lreimbursei":{"riobid":" r2 "}})"), 3), m1);
-    EXPECT_EQ(refusal(ext(), QStringLiteral("3-1"), false, false, false, refundChild, 0), m1); // order decides
-    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(R"({"ltfeei":{"tff":0,"tfobid":"t1"}})"), 12), m2);
-    EXPECT_EQ(refusal(ext(), QStringLiteral("3-1"), false, false, false, rel(), 0), m3);
-    EXPECT_EQ(refusal(ext(), QStringLiteral("  "), false, false, false, rel(), 14), m3);
-    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(), 13), m3);
-    EXPECT_EQ(refusal(ext(R"({"adbi_origin_id":"a1"})"), none, false, false, false, rel(), 1), m4);
-    EXPECT_EQ(refusal(ext(R"({"advanceIncomeDate":1700000000000,"advanceMoney":"500"})"), none, false, false, false, rel(), 9), m5);
-    EXPECT_EQ(refusal(ext(), none, false, true, false, rel(), 16), m5);
-    EXPECT_EQ(refusal(ext(), none, false, false, true, rel(), 2), m6);
-    EXPECT_EQ(refusal(ext(), none, true, false, false, rel(), 2), m7);
-    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(), 17), m7);
+    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(), 15), m1); // even with empty links
+    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, refundChild, 0), m1);
+    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(R"({"lreimbursei":{"riobid":" r2 "}})"), 3), m1);
+    EXPECT_EQ(refusal(batchExtra(), QStringLiteral("3-1"), false, false, false, refundChild, 0), m1); // order decides
+    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(R"({"ltfeei":{"tff":0,"tfobid":"t1"}})"), 12), m2);
+    EXPECT_EQ(refusal(batchExtra(), QStringLiteral("3-1"), false, false, false, batchRelations(), 0), m3);
+    EXPECT_EQ(refusal(batchExtra(), QStringLiteral("  "), false, false, false, batchRelations(), 14), m3);
+    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(), 13), m3);
+    EXPECT_EQ(refusal(batchExtra(R"({"adbi_origin_id":"a1"})"), none, false, false, false, batchRelations(), 1), m4);
+    EXPECT_EQ(refusal(batchExtra(R"({"advanceIncomeDate":1700000000000,"advanceMoney":"500"})"), none, false, false, false, batchRelations(), 9), m5);
+    EXPECT_EQ(refusal(batchExtra(), none, false, true, false, batchRelations(), 16), m5);
+    EXPECT_EQ(refusal(batchExtra(), none, false, false, true, batchRelations(), 2), m6);
+    EXPECT_EQ(refusal(batchExtra(), none, true, false, false, batchRelations(), 2), m7);
+    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(), 17), m7);
 
     // What passes: a whitespace instalment key, a fee without a parent transfer,
     // parents that only list children, transfers and loans.
-    EXPECT_EQ(refusal(ext(), QStringLiteral("  "), false, false, false, rel(), 0), QString());
-    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(R"({"ltfeei":{"tff":0,"tfobid":" "}})"), 12), QString());
-    EXPECT_EQ(refusal(ext(), none, false, false, false, rel(R"({"lrefundi":{"rfbinfo":[{"lbid":"c","lbm":"5"}]}})"), 0), QString());
+    EXPECT_EQ(refusal(batchExtra(), QStringLiteral("  "), false, false, false, batchRelations(), 0), QString());
+    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(R"({"ltfeei":{"tff":0,"tfobid":" "}})"), 12), QString());
+    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(R"({"lrefundi":{"rfbinfo":[{"lbid":"c","lbm":"5"}]}})"), 0), QString());
     for (int type : {2, 4, 5, 7, 10})
-        EXPECT_EQ(refusal(ext(), none, false, false, false, rel(), type), QString()) << type;
+        EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(), type), QString()) << type;
 }
 
 TEST(BatchEditRulesTest, AssetSlots)
 {
-    EXPECT_EQ(batchEditableAssetSlot(rel(), 12), BatchAssetSlot::assetColumn);
-    EXPECT_EQ(batchEditableAssetSlot(rel(R"({"ltfeei":{"tfobid":"t1"}})"), 12), BatchAssetSlot::unsupported);
-    EXPECT_EQ(batchEditableAssetSlot(rel(), 3), BatchAssetSlot::fromAssetColumn);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), 12), BatchAssetSlot::assetColumn);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"ltfeei":{"tfobid":"t1"}})"), 12), BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), 3), BatchAssetSlot::fromAssetColumn);
     for (int type : {0, 1, 9, 11, 16})
-        EXPECT_EQ(batchEditableAssetSlot(rel(), type), BatchAssetSlot::assetColumn) << type;
+        EXPECT_EQ(batchEditableAssetSlot(batchRelations(), type), BatchAssetSlot::assetColumn) << type;
     for (int type : {2, 4, 5, 6, 7, 8, 10, 13, 14, 15, 17})
-        EXPECT_EQ(batchEditableAssetSlot(rel(), type), BatchAssetSlot::unsupported) << type;
-    EXPECT_EQ(batchEditableAssetSlot(rel(), 0, QStringLiteral("1-1")), BatchAssetSlot::unsupported);
-    EXPECT_EQ(batchEditableAssetSlot(rel(), 0, std::nullopt, ext(R"({"adbi_origin_id":"x"})")), BatchAssetSlot::unsupported);
-    EXPECT_EQ(batchEditableAssetSlot(rel(R"({"lrefundi":{"rfobid":"r"}})"), 1), BatchAssetSlot::unsupported);
+        EXPECT_EQ(batchEditableAssetSlot(batchRelations(), type), BatchAssetSlot::unsupported) << type;
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), 0, QStringLiteral("1-1")), BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), 0, std::nullopt, batchExtra(R"({"adbi_origin_id":"x"})")), BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"lrefundi":{"rfobid":"r"}})"), 1), BatchAssetSlot::unsupported);
 }
 
 TEST(BatchEditRulesTest, CurrencyCompatibility)
@@ -116,14 +116,14 @@ TEST(BatchEditRulesTest, ShiftKeepsTheClock)
     for (const char* zone : {"Asia/Shanghai", "America/New_York"}) {
         test::ScopedTimeZone pin(zone);
         const QDate target(2024, 3, 10); // New York switches to summer time that day
-        const auto late = shiftRecordDatePreservingClock(true, at(QDate(2024, 1, 5), 23, 59, 59, 999), target);
-        EXPECT_EQ(late.recordTimeMs, at(target, 23, 59, 59, 998)) << zone;
-        EXPECT_EQ(late.feeTimeMs, at(target, 23, 59, 59, 999));
-        const auto morning = shiftRecordDatePreservingClock(true, at(QDate(2024, 1, 5), 10, 0, 0, 0), target);
-        EXPECT_EQ(morning.recordTimeMs, at(target, 10, 0, 0, 0));
-        EXPECT_EQ(morning.feeTimeMs, at(target, 10, 0, 0, 1));
-        const auto alone = shiftRecordDatePreservingClock(false, at(QDate(2024, 6, 1), 7, 8, 9, 10), target);
-        EXPECT_EQ(alone.recordTimeMs, at(target, 7, 8, 9, 10));
+        const auto late = shiftRecordDatePreservingClock(true, dateTimeMs(QDate(2024, 1, 5), 23, 59, 59, 999), target);
+        EXPECT_EQ(late.recordTimeMs, dateTimeMs(target, 23, 59, 59, 998)) << zone;
+        EXPECT_EQ(late.feeTimeMs, dateTimeMs(target, 23, 59, 59, 999));
+        const auto morning = shiftRecordDatePreservingClock(true, dateTimeMs(QDate(2024, 1, 5), 10, 0, 0, 0), target);
+        EXPECT_EQ(morning.recordTimeMs, dateTimeMs(target, 10, 0, 0, 0));
+        EXPECT_EQ(morning.feeTimeMs, dateTimeMs(target, 10, 0, 0, 1));
+        const auto alone = shiftRecordDatePreservingClock(false, dateTimeMs(QDate(2024, 6, 1), 7, 8, 9, 10), target);
+        EXPECT_EQ(alone.recordTimeMs, dateTimeMs(target, 7, 8, 9, 10));
         EXPECT_FALSE(alone.feeTimeMs.has_value());
     }
 }

@@ -39,7 +39,7 @@ LedgerEntry foreign(int type, qint64 money, const char* sc, qint64 sm, std::opti
     return debtEntry(type, money, s);
 }
 
-const RateTable& rates()
+const RateTable& loanRates()
 {
     static const RateTable table = RateTable::usable({{"USD", "0.14"}, {"HKD", "1.1"}});
     return table;
@@ -96,7 +96,7 @@ TEST(LoanInfoTest, FieldReadingRules)
 TEST(DebtRecomputeTest, CnyLoans)
 {
     const LoanInfo fresh = LoanInfo::parse(std::nullopt);
-    auto r = recomputeDebtPrincipal({plain(5, 100000), plain(7, 40000), plain(7, 60000)}, fresh, 0, QString("CNY"), 100, rates(),
+    auto r = recomputeDebtPrincipal({plain(5, 100000), plain(7, 40000), plain(7, 60000)}, fresh, 0, QString("CNY"), 100, loanRates(),
                                     false, 1000);
     EXPECT_EQ(r.remainingMinor, 0);
     EXPECT_EQ(r.status, 2);
@@ -106,19 +106,19 @@ TEST(DebtRecomputeTest, CnyLoans)
     EXPECT_EQ(r.loanInfo.positionsUpdatedAtMs, 1000);
     EXPECT_EQ(r.loanInfo.totalDebtMoneyMinor, 100000);
 
-    r = recomputeDebtPrincipal({plain(5, 100000), plain(7, 110000)}, fresh, 0, std::nullopt, 100, rates());
+    r = recomputeDebtPrincipal({plain(5, 100000), plain(7, 110000)}, fresh, 0, std::nullopt, 100, loanRates());
     EXPECT_EQ(r.remainingMinor, 0);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.overRepaid);
     EXPECT_EQ(r.loanInfo.currencyPositions, (QList<LoanCurrencyPosition>{{"CNY", -10000, 100000}}));
 
     // Types that do not move this loan's principal: lending on a borrowed loan, interest.
-    r = recomputeDebtPrincipal({plain(5, 100000), plain(6, 5000), plain(10, 700), plain(8, 100)}, fresh, 0, std::nullopt, 100, rates());
+    r = recomputeDebtPrincipal({plain(5, 100000), plain(6, 5000), plain(10, 700), plain(8, 100)}, fresh, 0, std::nullopt, 100, loanRates());
     EXPECT_EQ(r.remainingMinor, 100000);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.loanInfo.currencyPositions.size(), 1);
 
-    expectFailure([&] { recomputeDebtPrincipal({}, fresh, 0, std::nullopt, 4, rates()); }, FailureCode::validation, "借贷类型无效");
+    expectFailure([&] { recomputeDebtPrincipal({}, fresh, 0, std::nullopt, 4, loanRates()); }, FailureCode::validation, "借贷类型无效");
 }
 
 TEST(DebtRecomputeTest, ForeignCurrencyPositions)
@@ -126,7 +126,7 @@ TEST(DebtRecomputeTest, ForeignCurrencyPositions)
     const LoanInfo fresh = LoanInfo::parse(std::nullopt);
     // Lent 15.00 USD booked as 100.00 CNY, collected 15.00 USD booked as 105.00 CNY.
     auto r = recomputeDebtPrincipal({foreign(6, 1500, "USD", 1500, 10000), foreign(8, 1500, "USD", 1500, 10500)}, fresh, 0,
-                                    QString("CNY"), 99, rates());
+                                    QString("CNY"), 99, loanRates());
     EXPECT_EQ(r.remainingMinor, 0);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.overRepaid);
@@ -134,7 +134,7 @@ TEST(DebtRecomputeTest, ForeignCurrencyPositions)
 
     // Borrowed 100.00 USD (700.00 CNY), repaid 50.00 USD (720.00 CNY).
     r = recomputeDebtPrincipal({foreign(5, 10000, "USD", 10000, 70000), foreign(7, 5000, "USD", 5000, 72000)}, fresh, 0,
-                               QString("CNY"), 100, rates());
+                               QString("CNY"), 100, loanRates());
     EXPECT_EQ(r.remainingMinor, 35000);
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(r.overRepaid);
@@ -144,14 +144,14 @@ TEST(DebtRecomputeTest, ForeignCurrencyPositions)
     CurrencySnapshot withDiscount = *repay.curr;
     withDiscount.dam = BigInt(500);
     repay.curr = withDiscount;
-    r = recomputeDebtPrincipal({plain(5, 20000), repay}, fresh, 0, QString("CNY"), 100, rates());
-    EXPECT_EQ(debtEntryAmountInCurrency(repay, QString("CNY"), rates()), 7000);
+    r = recomputeDebtPrincipal({plain(5, 20000), repay}, fresh, 0, QString("CNY"), 100, loanRates());
+    EXPECT_EQ(debtEntryAmountInCurrency(repay, QString("CNY"), loanRates()), 7000);
     EXPECT_EQ(r.remainingMinor, 13000);
     EXPECT_EQ(r.loanInfo.currencyPositions, (QList<LoanCurrencyPosition>{{"CNY", 20000, 20000}, {"USD", -1000, 0}}));
 
     // No snapshot amount in the loan currency: converted leniently.
-    EXPECT_EQ(debtEntryAmountInCurrency(foreign(5, 0, "USD", 1400, std::nullopt), QString("HKD"), rates()), 11000);
-    EXPECT_EQ(debtEntryAmountInCurrency(foreign(5, 0, "EUR", 1400, std::nullopt), QString("CNY"), rates()), 1400);
+    EXPECT_EQ(debtEntryAmountInCurrency(foreign(5, 0, "USD", 1400, std::nullopt), QString("HKD"), loanRates()), 11000);
+    EXPECT_EQ(debtEntryAmountInCurrency(foreign(5, 0, "EUR", 1400, std::nullopt), QString("CNY"), loanRates()), 1400);
 }
 
 TEST(DebtRecomputeTest, ManualSettlementAndReopen)
@@ -159,13 +159,13 @@ TEST(DebtRecomputeTest, ManualSettlementAndReopen)
     const QString stored = QStringLiteral(R"({"first":true,"sv":2,"s":true,"sb":"0","scc":"CNY","sa":77,"cp":[]})");
     const LoanInfo manual = LoanInfo::parse(stored);
     const QList<LedgerEntry> records{plain(5, 50000), plain(7, 20000)};
-    auto r = recomputeDebtPrincipal(records, manual, 2, QString("CNY"), 100, rates(), false, 999);
+    auto r = recomputeDebtPrincipal(records, manual, 2, QString("CNY"), 100, loanRates(), false, 999);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.remainingMinor, 0);
     EXPECT_TRUE(r.loanInfo.manualSettled);
     EXPECT_EQ(r.loanInfo.settledAtMs, 77);
 
-    r = recomputeDebtPrincipal(records, manual, 2, QString("CNY"), 100, rates(), true, 999);
+    r = recomputeDebtPrincipal(records, manual, 2, QString("CNY"), 100, loanRates(), true, 999);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.remainingMinor, 30000);
     const QString encoded = r.loanInfo.encode();
@@ -174,7 +174,7 @@ TEST(DebtRecomputeTest, ManualSettlementAndReopen)
         EXPECT_FALSE(encoded.contains(QString::fromUtf8(gone))) << gone;
 
     // A settled version-1 document becomes manually settled with the computed remainder.
-    r = recomputeDebtPrincipal(records, LoanInfo::parse(std::nullopt), 2, std::nullopt, 100, rates(), false, 555);
+    r = recomputeDebtPrincipal(records, LoanInfo::parse(std::nullopt), 2, std::nullopt, 100, loanRates(), false, 555);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.remainingMinor, 0);
     EXPECT_TRUE(r.loanInfo.manualSettled);
@@ -183,7 +183,7 @@ TEST(DebtRecomputeTest, ManualSettlementAndReopen)
     EXPECT_EQ(r.loanInfo.settledAtMs, 555);
 
     // A hidden loan recomputes to open.
-    r = recomputeDebtPrincipal(records, LoanInfo::parse(std::nullopt), 1, std::nullopt, 100, rates());
+    r = recomputeDebtPrincipal(records, LoanInfo::parse(std::nullopt), 1, std::nullopt, 100, loanRates());
     EXPECT_EQ(r.status, 0);
 }
 
@@ -216,7 +216,7 @@ TEST(DebtFiguresTest, ProgressVisibilityAndOverview)
     EXPECT_EQ(overview.payableMinor, 10000);
 
     const auto metrics = computeDebtDetailMetrics(30000, QString("CNY"), 0, QStringLiteral(R"({"totalDebtMoney":"50000"})"),
-                                                  rates(), {plain(10, -700), plain(10, 300), plain(5, 50000)}, 0);
+                                                  loanRates(), {plain(10, -700), plain(10, 300), plain(5, 50000)}, 0);
     EXPECT_TRUE(metrics.counted);
     EXPECT_EQ(metrics.totalPrincipalMinor, 50000);
     EXPECT_EQ(metrics.remainingMinor, 30000);
@@ -224,7 +224,7 @@ TEST(DebtFiguresTest, ProgressVisibilityAndOverview)
     EXPECT_EQ(metrics.totalInterestMinor, 1000);
     EXPECT_EQ(metrics.progressPermille, 400);
     EXPECT_EQ(metrics.progressText, QStringLiteral("40.0%"));
-    const auto settled = computeDebtDetailMetrics(30000, std::nullopt, 1, std::nullopt, rates(), {}, 2);
+    const auto settled = computeDebtDetailMetrics(30000, std::nullopt, 1, std::nullopt, loanRates(), {}, 2);
     EXPECT_FALSE(settled.counted);
     EXPECT_EQ(settled.remainingMinor, 0);
     EXPECT_EQ(settled.progressPermille, 1000);

@@ -15,11 +15,11 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-FixedDepositItem item(const char* json) { return FixedDepositItem::fromJson(Json::parse(json)); }
+FixedDepositItem depositItem(const char* json) { return FixedDepositItem::fromJson(Json::parse(json)); }
 
 qint64 local(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime).toMSecsSinceEpoch(); }
 
-const RateTable& rates()
+const RateTable& depositRates()
 {
     static const RateTable table = RateTable::usable({{"USD", "0.14"}, {"HKD", "1.1"}});
     return table;
@@ -41,7 +41,7 @@ TEST(FixedDepositListTest, DecodeAndCorruption)
 
 TEST(FixedDepositListTest, EmptyElementWritesEveryKeyInOrder)
 {
-    EXPECT_EQ(encodeFixedDepositList({item("{}")}),
+    EXPECT_EQ(encodeFixedDepositList({depositItem("{}")}),
               QStringLiteral(R"([{"money_minor":"0","from_asset_id":-1,"update_asset_balance":false,"annual_rate":"0",)"
                              R"("period_unit":2,"period_count":1,"deposit_date":0,"due_date":0,"expected_income_minor":"0",)"
                              R"("c":"","ac":"","am_minor":"0","bc":"","bm_minor":"0","remark":"","transfer_record_id":null,)"
@@ -50,24 +50,24 @@ TEST(FixedDepositListTest, EmptyElementWritesEveryKeyInOrder)
 
 TEST(FixedDepositListTest, LenientFieldReading)
 {
-    EXPECT_EQ(item(R"({"money":"100.5"})").moneyMinor, 10050);
-    EXPECT_EQ(item(R"({"money_minor":"100.5"})").moneyMinor, 101);
-    EXPECT_EQ(item(R"({"money_minor":100.5})").moneyMinor, 101);
-    EXPECT_EQ(item(R"({"money_minor":"12.5"})").moneyMinor, 13);
-    EXPECT_EQ(item(R"({"money_minor":"1e3"})").moneyMinor, 1000);
-    EXPECT_EQ(item(R"({"money_minor":" 77 ","money":"1"})").moneyMinor, 77);
-    EXPECT_EQ(item(R"({"expected_income":"12.345"})").expectedIncomeMinor, 1235);
-    EXPECT_EQ(item(R"({"period_count":" 3 "})").periodCount, 3);
+    EXPECT_EQ(depositItem(R"({"money":"100.5"})").moneyMinor, 10050);
+    EXPECT_EQ(depositItem(R"({"money_minor":"100.5"})").moneyMinor, 101);
+    EXPECT_EQ(depositItem(R"({"money_minor":100.5})").moneyMinor, 101);
+    EXPECT_EQ(depositItem(R"({"money_minor":"12.5"})").moneyMinor, 13);
+    EXPECT_EQ(depositItem(R"({"money_minor":"1e3"})").moneyMinor, 1000);
+    EXPECT_EQ(depositItem(R"({"money_minor":" 77 ","money":"1"})").moneyMinor, 77);
+    EXPECT_EQ(depositItem(R"({"expected_income":"12.345"})").expectedIncomeMinor, 1235);
+    EXPECT_EQ(depositItem(R"({"period_count":" 3 "})").periodCount, 3);
     for (const char* yes : {R"({"update_asset_balance":" TRUE "})", R"({"update_asset_balance":"1"})",
                             R"({"update_asset_balance":2})", R"({"update_asset_balance":true})"})
-        EXPECT_TRUE(item(yes).updateAssetBalance) << yes;
+        EXPECT_TRUE(depositItem(yes).updateAssetBalance) << yes;
     for (const char* no : {R"({"update_asset_balance":"0"})", R"({"update_asset_balance":0})", R"({"update_asset_balance":false})"})
-        EXPECT_FALSE(item(no).updateAssetBalance) << no;
-    EXPECT_EQ(item(R"({"transfer_record_id":"   "})").transferRecordId, std::nullopt);
-    EXPECT_EQ(item(R"({"income_record_id":42})").incomeRecordId, QStringLiteral("42"));
-    EXPECT_EQ(item(R"({"c":5,"remark":null})").currency, QStringLiteral("5"));
+        EXPECT_FALSE(depositItem(no).updateAssetBalance) << no;
+    EXPECT_EQ(depositItem(R"({"transfer_record_id":"   "})").transferRecordId, std::nullopt);
+    EXPECT_EQ(depositItem(R"({"income_record_id":42})").incomeRecordId, QStringLiteral("42"));
+    EXPECT_EQ(depositItem(R"({"c":5,"remark":null})").currency, QStringLiteral("5"));
 
-    const auto rate = item(R"({"annual_rate":"0.02750","extra":"dropped","adjust_record_id":"adj"})");
+    const auto rate = depositItem(R"({"annual_rate":"0.02750","extra":"dropped","adjust_record_id":"adj"})");
     const QString text = *encodeFixedDepositList({rate});
     EXPECT_TRUE(text.contains(QStringLiteral(R"("annual_rate":"0.0275")")));
     EXPECT_FALSE(text.contains(QStringLiteral("extra")));
@@ -172,7 +172,7 @@ TEST(FixedDepositRatesTest, SortingAndHeader)
         R"({"money_minor":"5000","expected_income_minor":"99","status":1,"income_record_id":"gone"},)"
         R"({"money_minor":"5000","expected_income_minor":"99","status":1,"income_record_id":"r1"},)"
         R"({"money_minor":"5000","expected_income_minor":"99","status":2}])"));
-    const auto summary = computeDepositHeaderSummary(items, rates(), {{"r1", BigInt(120)}});
+    const auto summary = computeDepositHeaderSummary(items, depositRates(), {{"r1", BigInt(120)}});
     // CNY as is; USD from its stored base amount (income by the stored ratio); EUR has no rate.
     EXPECT_EQ(summary.activePrincipalMinor, 100000 + 10100 + 1000);
     EXPECT_EQ(summary.activeExpectedIncomeMinor, 2750 + 1010 + 30);
@@ -181,21 +181,21 @@ TEST(FixedDepositRatesTest, SortingAndHeader)
 
 TEST(FixedDepositRatesTest, ConversionsAndTransferPlans)
 {
-    EXPECT_TRUE(hasValidRate(rates(), QString("USD"), std::nullopt));
-    EXPECT_TRUE(hasValidRate(rates(), QString("EUR"), QString(" eur ")));
-    EXPECT_FALSE(hasValidRate(rates(), QString("EUR"), QString("CNY")));
-    EXPECT_EQ(tryConvertMinor(1400, QString("USD"), QString("CNY"), rates()), BigInt(10000));
-    EXPECT_EQ(tryConvertMinor(1400, QString("EUR"), QString("CNY"), rates()), std::nullopt);
-    EXPECT_EQ(headerConvertMinorToBase(1400, QString("EUR"), rates()), 1400);
-    EXPECT_EQ(headerConvertMinorToBase(1400, QString("usd"), rates()), 10000);
-    EXPECT_EQ(headerConvertMinorToBase(0, QString("USD"), rates()), 0);
-    expectFailure([] { strictConvertMinor(100, QString("usd"), QString("EUR"), rates()); }, FailureCode::validation,
+    EXPECT_TRUE(hasValidRate(depositRates(), QString("USD"), std::nullopt));
+    EXPECT_TRUE(hasValidRate(depositRates(), QString("EUR"), QString(" eur ")));
+    EXPECT_FALSE(hasValidRate(depositRates(), QString("EUR"), QString("CNY")));
+    EXPECT_EQ(tryConvertMinor(1400, QString("USD"), QString("CNY"), depositRates()), BigInt(10000));
+    EXPECT_EQ(tryConvertMinor(1400, QString("EUR"), QString("CNY"), depositRates()), std::nullopt);
+    EXPECT_EQ(headerConvertMinorToBase(1400, QString("EUR"), depositRates()), 1400);
+    EXPECT_EQ(headerConvertMinorToBase(1400, QString("usd"), depositRates()), 10000);
+    EXPECT_EQ(headerConvertMinorToBase(0, QString("USD"), depositRates()), 0);
+    expectFailure([] { strictConvertMinor(100, QString("usd"), QString("EUR"), depositRates()); }, FailureCode::validation,
                   "缺少 USD/EUR 有效汇率，请先维护币种汇率");
-    expectFailure([] { strictConvertMinor(1, QString("CNY"), QString("USD"), rates()); }, FailureCode::validation,
+    expectFailure([] { strictConvertMinor(1, QString("CNY"), QString("USD"), depositRates()); }, FailureCode::validation,
                   "跨币种折算后入账金额过小（0.00），请调整金额或汇率");
 
     // A USD deposit in a HKD account funded from a CNY account.
-    const auto plan = buildModeATransferPlan(QString("USD"), QString("CNY"), 1400, rates(), QString("HKD"));
+    const auto plan = buildModeATransferPlan(QString("USD"), QString("CNY"), 1400, depositRates(), QString("HKD"));
     EXPECT_EQ(plan.depositCurrency, QStringLiteral("USD"));
     EXPECT_EQ(plan.fromAmountMinor, 10000);
     EXPECT_EQ(plan.hostCurrency, QStringLiteral("HKD"));
@@ -204,10 +204,10 @@ TEST(FixedDepositRatesTest, ConversionsAndTransferPlans)
     ASSERT_TRUE(plan.snapshot.has_value());
     EXPECT_EQ(plan.snapshot->sc, QStringLiteral("CNY"));
     EXPECT_EQ(plan.snapshot->am, BigInt(11000));
-    const auto cnyPlan = buildModeATransferPlan(std::nullopt, std::nullopt, 500, rates(), std::nullopt);
+    const auto cnyPlan = buildModeATransferPlan(std::nullopt, std::nullopt, 500, depositRates(), std::nullopt);
     EXPECT_EQ(cnyPlan.depositCurrency, QStringLiteral("CNY"));
     EXPECT_FALSE(cnyPlan.snapshot.has_value());
-    expectFailure([] { buildModeATransferPlan(QString("EUR"), std::nullopt, 500, rates(), std::nullopt); },
+    expectFailure([] { buildModeATransferPlan(QString("EUR"), std::nullopt, 500, depositRates(), std::nullopt); },
                   FailureCode::validation, "缺少 EUR/CNY 有效汇率，请先维护币种汇率");
 }
 

@@ -104,7 +104,7 @@ QHash<qint64, TemplateAssetRef> accounts()
     return {{1, {1, 1, 0}}, {2, {2, 1, 1}}, {3, {3, 1, 2}}, {4, {4, 4, 0}}, {5, {5, 6, 0}}};
 }
 
-TemplateSnapshot expense(std::optional<qint64> category, qint64 asset)
+TemplateSnapshot expenseTemplate(std::optional<qint64> category, qint64 asset)
 {
     TemplateSnapshot s;
     s.type = 0;
@@ -124,7 +124,7 @@ TemplateSnapshot expense(std::optional<qint64> category, qint64 asset)
 
 TEST(TemplateRulesTest, PrefillOfAnIntactTemplate)
 {
-    const auto p = resolveTemplatePrefill(accounts(), true, categories(), expense(11, 2), {"t1", "t2"});
+    const auto p = resolveTemplatePrefill(accounts(), true, categories(), expenseTemplate(11, 2), {"t1", "t2"});
     EXPECT_TRUE(p.warnings.isEmpty());
     EXPECT_EQ(p.name, QStringLiteral("工作餐"));
     EXPECT_EQ(p.categoryId, 11);
@@ -140,10 +140,10 @@ TEST(TemplateRulesTest, PrefillOfAnIntactTemplate)
     EXPECT_EQ(p.amountText(), QStringLiteral("12.34"));
     EXPECT_EQ(p.feeText(), QString());
 
-    const auto top = resolveTemplatePrefill(accounts(), true, categories(), expense(10, -1), {});
+    const auto top = resolveTemplatePrefill(accounts(), true, categories(), expenseTemplate(10, -1), {});
     EXPECT_EQ(top.categoryId, 10);
     EXPECT_EQ(top.topCategoryId, 10);
-    const auto none = resolveTemplatePrefill(accounts(), true, categories(), expense(-1, -1), {});
+    const auto none = resolveTemplatePrefill(accounts(), true, categories(), expenseTemplate(-1, -1), {});
     EXPECT_FALSE(none.categoryId.has_value());
     EXPECT_TRUE(none.warnings.isEmpty());
 }
@@ -151,7 +151,7 @@ TEST(TemplateRulesTest, PrefillOfAnIntactTemplate)
 TEST(TemplateRulesTest, PrefillDegradesWithWarnings)
 {
     // Deleted book + hidden category + unbound flag: no unbound warning.
-    auto s = expense(12, -1);
+    auto s = expenseTemplate(12, -1);
     s.exi = QStringLiteral(R"({"unbound_asset":1})");
     auto p = resolveTemplatePrefill(accounts(), false, categories(), s, {});
     EXPECT_EQ(p.warnings, (QStringList{"模板关联的账本已不存在", "原分类已删除或不可用，请重新选择分类"}));
@@ -162,14 +162,14 @@ TEST(TemplateRulesTest, PrefillDegradesWithWarnings)
 
     // Income category on an expense template, another book's category, a missing one.
     for (qint64 cat : {13, 14, 99}) {
-        p = resolveTemplatePrefill(accounts(), true, categories(), expense(cat, 1), {});
+        p = resolveTemplatePrefill(accounts(), true, categories(), expenseTemplate(cat, 1), {});
         EXPECT_EQ(p.warnings, QStringList{"原分类已删除或不可用，请重新选择分类"}) << cat;
         EXPECT_FALSE(p.categoryId.has_value());
     }
     struct AccountCase { qint64 id; QString warning; };
     for (const auto& c : {AccountCase{3, "原账户已结清或不可用，已回退为未选账户"}, AccountCase{4, "原账户已结清或不可用，已回退为未选账户"},
                           AccountCase{77, "原账户已删除，已回退为未选账户"}}) {
-        p = resolveTemplatePrefill(accounts(), true, categories(), expense(10, c.id), {});
+        p = resolveTemplatePrefill(accounts(), true, categories(), expenseTemplate(10, c.id), {});
         EXPECT_EQ(p.assetId, -1);
         EXPECT_EQ(p.warnings, QStringList{c.warning});
     }

@@ -12,7 +12,7 @@ using zm::test::localMs;
 
 namespace {
 
-LedgerEntry rec(QString id, qint64 time, int type, qint64 money, qint64 from, qint64 to,
+LedgerEntry cycleRecord(QString id, qint64 time, int type, qint64 money, qint64 from, qint64 to,
     const char* relations = nullptr)
 {
     LedgerEntry r;
@@ -39,12 +39,12 @@ CreditInfo info(const char* json)
 std::vector<LedgerEntry> cardRecords()
 {
     return {
-        rec("e1", localMs(2025, 2, 10, 12), 0, 30000, 10, -1),
-        rec("e2", localMs(2025, 2, 20, 12), 0, 20000, 10, -1, R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"5000"}]}})"),
-        rec("r1", localMs(2025, 3, 1, 12), 0, -5000, 10, -1, R"({"lrefundi":{"rfobid":"e2"}})"),
-        rec("t1", localMs(2025, 3, 3, 12), 2, 10000, 20, 10),
-        rec("f1", localMs(2025, 3, 5, 12), 12, 1000, 10, -1),
-        rec("e3", localMs(2025, 3, 10, 12), 0, 12000, 10, -1),
+        cycleRecord("e1", localMs(2025, 2, 10, 12), 0, 30000, 10, -1),
+        cycleRecord("e2", localMs(2025, 2, 20, 12), 0, 20000, 10, -1, R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"5000"}]}})"),
+        cycleRecord("r1", localMs(2025, 3, 1, 12), 0, -5000, 10, -1, R"({"lrefundi":{"rfobid":"e2"}})"),
+        cycleRecord("t1", localMs(2025, 3, 3, 12), 2, 10000, 20, 10),
+        cycleRecord("f1", localMs(2025, 3, 5, 12), 12, 1000, 10, -1),
+        cycleRecord("e3", localMs(2025, 3, 10, 12), 0, 12000, 10, -1),
     };
 }
 
@@ -197,23 +197,23 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
     const CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
     const auto period = computePeriod(5, true, 3, false, 23, -1, 2025);
     const qint64 inside = localMs(2025, 3, 1);
-    LedgerEntry transferOut = rec("t", inside, 2, 9999, 10, 20);
+    LedgerEntry transferOut = cycleRecord("t", inside, 2, 9999, 10, 20);
     transferOut.curr = CurrencySnapshot { "USD", 700, QString("CNY"), 5000, std::nullopt, std::nullopt, std::nullopt, std::nullopt };
-    LedgerEntry reimbursable = rec("x", inside, 3, 800, 10, -1);
-    LedgerEntry reimbursed = rec("y", inside, 3, 800, 10, -1, R"({"lreimbursei":{"ribinfo":[{"lbid":"z","lbm":"300"}]}})");
+    LedgerEntry reimbursable = cycleRecord("x", inside, 3, 800, 10, -1);
+    LedgerEntry reimbursed = cycleRecord("y", inside, 3, 800, 10, -1, R"({"lreimbursei":{"ribinfo":[{"lbid":"z","lbm":"300"}]}})");
     const std::vector<LedgerEntry> records {
         transferOut,                                   // + sm 700
-        rec("in", inside, 2, 5000, 20, 10),            // skipped, not counted
-        rec("adv", inside, 9, 5000, 10, -1),           // skipped
-        rec("adv2", inside, 16, 5000, 10, -1),         // skipped
-        rec("inc", inside, 1, 100, 10, -1),            // -100
-        rec("adj", inside, 4, -50, 10, -1),            // +50
-        rec("rb", inside, 15, 200, 10, -1),            // -200
+        cycleRecord("in", inside, 2, 5000, 20, 10),            // skipped, not counted
+        cycleRecord("adv", inside, 9, 5000, 10, -1),           // skipped
+        cycleRecord("adv2", inside, 16, 5000, 10, -1),         // skipped
+        cycleRecord("inc", inside, 1, 100, 10, -1),            // -100
+        cycleRecord("adj", inside, 4, -50, 10, -1),            // +50
+        cycleRecord("rb", inside, 15, 200, 10, -1),            // -200
         reimbursable,                                  // +800
         reimbursed,                                    // +800 (linked)
-        rec("loan", inside, 10, 30, -1, 10),           // sub 0: +30
-        rec("edge", period.endMs(), 0, 1, 10, -1),     // inside at the end
-        rec("after", period.endMs() + 1, 0, 1, 10, -1) // next period
+        cycleRecord("loan", inside, 10, 30, -1, 10),           // sub 0: +30
+        cycleRecord("edge", period.endMs(), 0, 1, 10, -1),     // inside at the end
+        cycleRecord("after", period.endMs() + 1, 0, 1, 10, -1) // next period
     };
     QHash<QString, const LedgerEntry*> index;
     for (const auto& r : records)
@@ -224,15 +224,15 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
     EXPECT_EQ(sumLinkedReimbursements(reimbursed, index, 10), 300);
 
     // bill instalments move part of a statement into instalments
-    const std::vector<LedgerEntry> inst { rec("s", inside, 0, 1000, 10, -1), rec("b", inside, 13, 300, 10, -1) };
+    const std::vector<LedgerEntry> inst { cycleRecord("s", inside, 0, 1000, 10, -1), cycleRecord("b", inside, 13, 300, 10, -1) };
     const CreditPeriodAmounts withInst = calculatePeriodStatement(10, period, {}, inst);
     EXPECT_EQ(withInst.statementAmount, 1000);
     EXPECT_EQ(withInst.installmentAmount, 300);
     EXPECT_EQ(withInst.normalAmount, 700);
-    const std::vector<LedgerEntry> bigInst { rec("s", inside, 0, 100, 10, -1), rec("b", inside, 13, 300, 10, -1) };
+    const std::vector<LedgerEntry> bigInst { cycleRecord("s", inside, 0, 100, 10, -1), cycleRecord("b", inside, 13, 300, 10, -1) };
     EXPECT_EQ(calculatePeriodStatement(10, period, {}, bigInst).normalAmount, 0);
     // money coming back beyond spending
-    const std::vector<LedgerEntry> back { rec("i", inside, 1, 500, 10, -1), rec("s", inside, 0, 100, 10, -1) };
+    const std::vector<LedgerEntry> back { cycleRecord("i", inside, 1, 500, 10, -1), cycleRecord("s", inside, 0, 100, 10, -1) };
     EXPECT_EQ(calculatePeriodStatement(10, period, {}, back).statementAmount, 0);
 
     // a card with no debt: every statement paid in full and no banner
@@ -304,7 +304,7 @@ TEST(CreditCycle, DayCountsAcrossDaylightSavingAreCalendarDays)
     // 2025-03-05. Clocks spring forward on 2025-03-09, so the midnights of the
     // due date and of 2025-03-10 are 5 days less one hour apart.
     const CreditInfo card = info(R"({"bill_day":25,"repayment_day":5})");
-    const std::vector<LedgerEntry> records { rec("e", localMs(2025, 2, 10, 12), 0, 5000, 10, -1) };
+    const std::vector<LedgerEntry> records { cycleRecord("e", localMs(2025, 2, 10, 12), 0, 5000, 10, -1) };
     const qint64 now = localMs(2025, 3, 10, 9);
     const auto items = calculateCreditStatements(-5000, 10, card, records, 2025, now);
     const auto banner = findPendingRepaymentBanner(2025, items, now);

@@ -15,7 +15,7 @@ using zm::test::failureOf;
 namespace {
 
 qint64 midnight(int y, int m, int d) { return QDate(y, m, d).startOfDay(Qt::LocalTime).toMSecsSinceEpoch(); }
-qint64 at(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime).toMSecsSinceEpoch(); }
+qint64 localTimeMs(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime).toMSecsSinceEpoch(); }
 
 QList<qint64> ints(const QList<BigInt>& parts)
 {
@@ -169,7 +169,7 @@ TEST(InstallmentRulesTest, PeriodDatesClampFromTheAnchor)
 
     test::ScopedTimeZone zone("America/New_York");
     // The time of day of the start is dropped; dates are local midnights across DST.
-    const qint64 start = at(2024, 2, 10, 15, 45);
+    const qint64 start = localTimeMs(2024, 2, 10, 15, 45);
     EXPECT_EQ(installmentPeriodDateMs(start, 1), midnight(2024, 2, 10));
     EXPECT_EQ(installmentPeriodDateMs(start, 2), midnight(2024, 3, 10));
     EXPECT_EQ(installmentPeriodDateMs(start, 3), midnight(2024, 4, 10));
@@ -188,11 +188,11 @@ TEST(InstallmentRulesTest, NextPeriodAndDueRules)
     EXPECT_EQ(done.nextPeriodDateMs, midnight(2024, 4, 15));
 
     const qint64 due = midnight(2024, 3, 31); // the day Berlin moves to summer time
-    EXPECT_EQ(dueRecordTimestampMs(at(2024, 3, 31, 8, 15), due), at(2024, 3, 31, 8, 15));
-    EXPECT_EQ(dueRecordTimestampMs(at(2024, 4, 1, 8, 15), due), at(2024, 3, 31, 12, 0));
-    EXPECT_TRUE(isPeriodDueOnOrBefore(at(2024, 3, 31, 0, 5), due));
-    EXPECT_TRUE(isPeriodDueOnOrBefore(at(2024, 4, 2, 0, 5), due));
-    EXPECT_FALSE(isPeriodDueOnOrBefore(at(2024, 3, 30, 23, 59), due));
+    EXPECT_EQ(dueRecordTimestampMs(localTimeMs(2024, 3, 31, 8, 15), due), localTimeMs(2024, 3, 31, 8, 15));
+    EXPECT_EQ(dueRecordTimestampMs(localTimeMs(2024, 4, 1, 8, 15), due), localTimeMs(2024, 3, 31, 12, 0));
+    EXPECT_TRUE(isPeriodDueOnOrBefore(localTimeMs(2024, 3, 31, 0, 5), due));
+    EXPECT_TRUE(isPeriodDueOnOrBefore(localTimeMs(2024, 4, 2, 0, 5), due));
+    EXPECT_FALSE(isPeriodDueOnOrBefore(localTimeMs(2024, 3, 30, 23, 59), due));
 }
 
 TEST(InstallmentRulesTest, CreditedPeriodsKeysAndTags)

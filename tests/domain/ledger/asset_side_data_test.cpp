@@ -8,7 +8,7 @@ using namespace zm;
 
 namespace {
 
-std::optional<QString> text(const char* s)
+std::optional<QString> assetColumnText(const char* s)
 {
     return QString::fromUtf8(s);
 }
@@ -17,7 +17,7 @@ std::optional<QString> text(const char* s)
 
 TEST(AssetSideDataTest, BlankColumnsReadAsEmptyWithDefaults)
 {
-    for (const std::optional<QString>& empty : {std::optional<QString>(), text(""), text("   "), text("{}")}) {
+    for (const std::optional<QString>& empty : {std::optional<QString>(), assetColumnText(""), assetColumnText("   "), assetColumnText("{}")}) {
         const CreditInfo c = CreditInfo::parse(empty);
         EXPECT_EQ(c.billDay(), -1);
         EXPECT_TRUE(c.billDayCounted());
@@ -37,14 +37,14 @@ TEST(AssetSideDataTest, BlankColumnsReadAsEmptyWithDefaults)
         EXPECT_EQ(e.encode(), std::nullopt);
     }
     for (const char* bad : {"[]", "x", "5", "{"}) {
-        EXPECT_FAILURE(CreditInfo::parse(text(bad)), corruptData, "账户附加信息格式损坏");
-        EXPECT_FAILURE(AssetExtra::parse(text(bad)), corruptData, "账户附加信息格式损坏");
+        EXPECT_FAILURE(CreditInfo::parse(assetColumnText(bad)), corruptData, "账户附加信息格式损坏");
+        EXPECT_FAILURE(AssetExtra::parse(assetColumnText(bad)), corruptData, "账户附加信息格式损坏");
     }
 }
 
 TEST(AssetSideDataTest, WrongTypesFailOnlyWhenRead)
 {
-    const CreditInfo c = CreditInfo::parse(text(
+    const CreditInfo c = CreditInfo::parse(assetColumnText(
         R"({"bill_day":"5","bill_day_count":1,"repayment_day":true,"repayment_day_end":2.5,"repayment_day_after_bd":"no","ifc":0,"share_amt_asset":"3","inst":{}})"));
     EXPECT_FAILURE(c.billDay(), corruptData, "账户附加信息格式损坏");
     EXPECT_FAILURE(c.billDayCounted(), corruptData, "账户附加信息格式损坏");
@@ -54,19 +54,19 @@ TEST(AssetSideDataTest, WrongTypesFailOnlyWhenRead)
     EXPECT_FAILURE(c.interestFreeReminder(), corruptData, "账户附加信息格式损坏");
     EXPECT_FAILURE(c.sharedLimitAssetId(), corruptData, "账户附加信息格式损坏");
     EXPECT_FAILURE(c.installments(), corruptData, "账户附加信息格式损坏");
-    EXPECT_FAILURE(CreditInfo::parse(text(R"({"inst":[1]})")).installments(), corruptData, "账户附加信息格式损坏");
-    EXPECT_FAILURE(CreditInfo::parse(text(R"({"inst":[{"b":"1.5"}]})")).installments(), corruptData,
+    EXPECT_FAILURE(CreditInfo::parse(assetColumnText(R"({"inst":[1]})")).installments(), corruptData, "账户附加信息格式损坏");
+    EXPECT_FAILURE(CreditInfo::parse(assetColumnText(R"({"inst":[{"b":"1.5"}]})")).installments(), corruptData,
                    "账户附加信息格式损坏");
-    EXPECT_FAILURE(CreditInfo::parse(text(R"({"inst":[{"cb":1}]})")).installments(), corruptData,
+    EXPECT_FAILURE(CreditInfo::parse(assetColumnText(R"({"inst":[{"cb":1}]})")).installments(), corruptData,
                    "账户附加信息格式损坏");
 
-    const AssetExtra e = AssetExtra::parse(text(R"({"temp_amt":{},"repay_asset":"4"})"));
+    const AssetExtra e = AssetExtra::parse(assetColumnText(R"({"temp_amt":{},"repay_asset":"4"})"));
     EXPECT_FAILURE(e.tempAmounts(), corruptData, "账户附加信息格式损坏");
     EXPECT_FAILURE(e.repayAssetId(), corruptData, "账户附加信息格式损坏");
-    EXPECT_FAILURE(AssetExtra::parse(text(R"({"temp_amt":[{"m":"5.5"}]})")).tempAmounts(), corruptData,
+    EXPECT_FAILURE(AssetExtra::parse(assetColumnText(R"({"temp_amt":[{"m":"5.5"}]})")).tempAmounts(), corruptData,
                    "账户附加信息格式损坏");
-    EXPECT_FAILURE(AssetExtra::parse(text(R"({"temp_amt":[3]})")).tempAmounts(), corruptData, "账户附加信息格式损坏");
-    EXPECT_FAILURE(AssetExtra::parse(text(R"({"temp_amt":[{"ddl":"1"}]})")).tempAmounts(), corruptData,
+    EXPECT_FAILURE(AssetExtra::parse(assetColumnText(R"({"temp_amt":[3]})")).tempAmounts(), corruptData, "账户附加信息格式损坏");
+    EXPECT_FAILURE(AssetExtra::parse(assetColumnText(R"({"temp_amt":[{"ddl":"1"}]})")).tempAmounts(), corruptData,
                    "账户附加信息格式损坏");
 }
 
@@ -89,7 +89,7 @@ TEST(AssetSideDataTest, RepaymentModes)
         {R"({"repayment_day":-2})", CreditRepaymentMode::fixedDay},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CreditInfo::parse(text(c.column)).repaymentMode(), c.mode) << c.column;
+        EXPECT_EQ(CreditInfo::parse(assetColumnText(c.column)).repaymentMode(), c.mode) << c.column;
     EXPECT_EQ(creditRepaymentModeText(CreditRepaymentMode::afterBillRange),
               QStringLiteral("CreditRepaymentMode.afterBillRange"));
     EXPECT_EQ(static_cast<int>(CreditRepaymentMode::unset), 4);
@@ -97,7 +97,7 @@ TEST(AssetSideDataTest, RepaymentModes)
 
 TEST(AssetSideDataTest, WritesKeepUnknownKeysAndFollowEachKeysRule)
 {
-    CreditInfo c = CreditInfo::parse(text(R"({"ifc":false,"share_amt_asset":7,"repayment_day_end":9,"zz":[1]})"));
+    CreditInfo c = CreditInfo::parse(assetColumnText(R"({"ifc":false,"share_amt_asset":7,"repayment_day_end":9,"zz":[1]})"));
     c.setRepaymentDayEnd(-1);
     EXPECT_EQ(c.repaymentDayEnd(), -1);
     c.setRepaymentDay(-1);
@@ -108,13 +108,13 @@ TEST(AssetSideDataTest, WritesKeepUnknownKeysAndFollowEachKeysRule)
     c.setInstallments({});
     EXPECT_EQ(c.installments(), std::vector<UncreditedInstallment>{}) << "an empty array reads as an empty list";
     EXPECT_EQ(c.encode(),
-              text(R"({"ifc":false,"share_amt_asset":7,"zz":[1],"repayment_day":-1,"bill_day":-2,"bill_day_count":false,"repayment_day_after_bd":true,"inst":[]})"));
+              assetColumnText(R"({"ifc":false,"share_amt_asset":7,"zz":[1],"repayment_day":-1,"bill_day":-2,"bill_day_count":false,"repayment_day_after_bd":true,"inst":[]})"));
     EXPECT_FALSE(c.interestFreeReminder());
     EXPECT_EQ(c.sharedLimitAssetId(), 7);
     EXPECT_TRUE(c.configured());
 
     // "iid" of another JSON type reads as its text and is written back as text.
-    CreditInfo inst = CreditInfo::parse(text(R"({"inst":[{"iid":12,"b":"300","i":20,"cb":true},{}]})"));
+    CreditInfo inst = CreditInfo::parse(assetColumnText(R"({"inst":[{"iid":12,"b":"300","i":20,"cb":true},{}]})"));
     const auto items = inst.installments();
     ASSERT_TRUE(items.has_value());
     ASSERT_EQ(items->size(), 2u);
@@ -127,14 +127,14 @@ TEST(AssetSideDataTest, WritesKeepUnknownKeysAndFollowEachKeysRule)
     EXPECT_EQ((*items)[1].b, 0);
     inst.setInstallments(*items);
     EXPECT_EQ(inst.encode(),
-              text(R"({"inst":[{"iid":"12","b":"300","i":"20","cb":true,"ci":false},{"iid":"","b":"0","i":"0","cb":false,"ci":false}]})"));
+              assetColumnText(R"({"inst":[{"iid":"12","b":"300","i":"20","cb":true,"ci":false},{"iid":"","b":"0","i":"0","cb":false,"ci":false}]})"));
 
-    AssetExtra e = AssetExtra::parse(text(R"({"temp_amt":[{"m":500,"ddl":9}],"k":"v"})"));
+    AssetExtra e = AssetExtra::parse(assetColumnText(R"({"temp_amt":[{"m":500,"ddl":9}],"k":"v"})"));
     e.setRepayAssetId(12);
     EXPECT_EQ(e.repayAssetId(), 12);
-    EXPECT_EQ(e.encode(), text(R"({"temp_amt":[{"m":500,"ddl":9}],"k":"v","repay_asset":12})"));
+    EXPECT_EQ(e.encode(), assetColumnText(R"({"temp_amt":[{"m":500,"ddl":9}],"k":"v","repay_asset":12})"));
     e.setRepayAssetId(std::nullopt);
-    EXPECT_EQ(e.encode(), text(R"({"temp_amt":[{"m":500,"ddl":9}],"k":"v"})"));
+    EXPECT_EQ(e.encode(), assetColumnText(R"({"temp_amt":[{"m":500,"ddl":9}],"k":"v"})"));
 }
 
 TEST(AssetSideDataTest, ActiveTempAmountCountsUpToTheDeadline)

@@ -8,7 +8,7 @@ using namespace zm;
 
 namespace {
 
-LedgerEntry entry(qint64 type, qint64 money, qint64 subType = -1)
+LedgerEntry incomeEntry(qint64 type, qint64 money, qint64 subType = -1)
 {
     LedgerEntry e;
     e.type = type;
@@ -53,13 +53,13 @@ Figures run(const std::vector<LedgerEntry>& entries, StatScope scope = StatScope
 
 TEST(IncomeExpenseTest, RulesByType)
 {
-    LedgerEntry excluded = entry(0, 500);
+    LedgerEntry excluded = incomeEntry(0, 500);
     excluded.excludeExIn = true;
-    LedgerEntry negativeFeeInst = entry(12, -300);
+    LedgerEntry negativeFeeInst = incomeEntry(12, -300);
     negativeFeeInst.installment = QStringLiteral("7-2");
-    LedgerEntry negativeFeeBlankInst = entry(12, -300);
+    LedgerEntry negativeFeeBlankInst = incomeEntry(12, -300);
     negativeFeeBlankInst.installment = QStringLiteral("  ");
-    LedgerEntry negativeInterestInst = entry(10, -400, 0);
+    LedgerEntry negativeInterestInst = incomeEntry(10, -400, 0);
     negativeInterestInst.installment = QStringLiteral("3-1");
 
     struct Case {
@@ -70,44 +70,44 @@ TEST(IncomeExpenseTest, RulesByType)
     const std::vector<Case> cases = {
         {"nothing", {}, {0, 0, 0, 0}},
         {"transfer, adjustment and reimbursement receipt never count",
-         {entry(2, 100, 0), entry(4, 100, 1), entry(15, 100, 1)},
+         {incomeEntry(2, 100, 0), incomeEntry(4, 100, 1), incomeEntry(15, 100, 1)},
          {0, 0, 0, 0}},
-        {"expense and income", {entry(0, 1000), entry(1, 300)}, {300, 1000, 1, 1}},
+        {"expense and income", {incomeEntry(0, 1000), incomeEntry(1, 300)}, {300, 1000, 1, 1}},
         {"expense partly refunded",
-         {withRelations(entry(0, 10000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"1000"},{"lbid":"r2","lbm":"2000"}]}})")},
+         {withRelations(incomeEntry(0, 10000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"1000"},{"lbid":"r2","lbm":"2000"}]}})")},
          {0, 7000, 0, 1}},
         {"expense over-refunded",
-         {withRelations(entry(0, 10000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"12000"}]}})")},
+         {withRelations(incomeEntry(0, 10000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"12000"}]}})")},
          {2000, 0, 0, 1}},
         {"fully refunded expense and its refund",
-         {withRelations(entry(0, 10000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"10000"}]}})"),
-          withRelations(entry(0, -10000), R"({"lrefundi":{"rfobid":"p1"}})")},
+         {withRelations(incomeEntry(0, 10000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"10000"}]}})"),
+          withRelations(incomeEntry(0, -10000), R"({"lrefundi":{"rfobid":"p1"}})")},
          {0, 0, 0, 1}},
-        {"negative expense without origin lowers the sum", {entry(0, 1000), entry(0, -300)}, {0, 700, 0, 2}},
-        {"income refunded", {withRelations(entry(1, 5000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r","lbm":"500"}]}})")},
+        {"negative expense without origin lowers the sum", {incomeEntry(0, 1000), incomeEntry(0, -300)}, {0, 700, 0, 2}},
+        {"income refunded", {withRelations(incomeEntry(1, 5000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r","lbm":"500"}]}})")},
          {4500, 0, 1, 0}},
         {"reimbursable expense partly reimbursed",
-         {withRelations(entry(3, 10000), R"({"lreimbursei":{"ribinfo":[{"lbid":"x","lbm":"8000"}]}})")},
+         {withRelations(incomeEntry(3, 10000), R"({"lreimbursei":{"ribinfo":[{"lbid":"x","lbm":"8000"}]}})")},
          {0, 2000, 0, 1}},
         {"reimbursable expense over-reimbursed",
-         {withRelations(entry(3, 10000), R"({"lreimbursei":{"ribinfo":[{"lbid":"x","lbm":"13000"}]}})")},
+         {withRelations(incomeEntry(3, 10000), R"({"lreimbursei":{"ribinfo":[{"lbid":"x","lbm":"13000"}]}})")},
          {3000, 0, 1, 0}},
         {"reimbursable expense exactly reimbursed",
-         {withRelations(entry(3, 10000), R"({"lreimbursei":{"ribinfo":[{"lbid":"x","lbm":"10000"}]}})")},
+         {withRelations(incomeEntry(3, 10000), R"({"lreimbursei":{"ribinfo":[{"lbid":"x","lbm":"10000"}]}})")},
          {0, 0, 0, 0}},
-        {"unreimbursed reimbursable expense counts nothing", {entry(3, 10000)}, {0, 0, 0, 0}},
+        {"unreimbursed reimbursable expense counts nothing", {incomeEntry(3, 10000)}, {0, 0, 0, 0}},
         {"refunded beyond a reimbursable expense",
-         {withRelations(entry(3, 1000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r","lbm":"1500"}]},"lreimbursei":{"riobid":"o"}})")},
+         {withRelations(incomeEntry(3, 1000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r","lbm":"1500"}]},"lreimbursei":{"riobid":"o"}})")},
          {500, 0, 1, 0}},
-        {"fees", {entry(12, 0), entry(12, 250), entry(12, -300), negativeFeeBlankInst, negativeFeeInst},
+        {"fees", {incomeEntry(12, 0), incomeEntry(12, 250), incomeEntry(12, -300), negativeFeeBlankInst, negativeFeeInst},
          {0, -50, 0, 2}},
-        {"loan interest by sub-type", {entry(10, 100, 0), entry(10, 200, 1), entry(10, 400, 2)}, {200, 100, 1, 1}},
+        {"loan interest by sub-type", {incomeEntry(10, 100, 0), incomeEntry(10, 200, 1), incomeEntry(10, 400, 2)}, {200, 100, 1, 1}},
         {"other types by sub-type take the magnitude",
-         {entry(5, -700, 1), entry(17, 50, 1), entry(14, 80, 0), entry(9, 60, 3)},
+         {incomeEntry(5, -700, 1), incomeEntry(17, 50, 1), incomeEntry(14, 80, 0), incomeEntry(9, 60, 3)},
          {750, 80, 2, 1}},
-        {"negative instalment record lowers the sum", {entry(14, 1000, 0), negativeInterestInst}, {0, 600, 0, 2}},
-        {"unknown type codes follow the sub-type", {entry(42, -9, 0)}, {0, 9, 0, 1}},
-        {"excluded from income and expense", {excluded, entry(0, 100)}, {0, 100, 0, 1}},
+        {"negative instalment record lowers the sum", {incomeEntry(14, 1000, 0), negativeInterestInst}, {0, 600, 0, 2}},
+        {"unknown type codes follow the sub-type", {incomeEntry(42, -9, 0)}, {0, 9, 0, 1}},
+        {"excluded from income and expense", {excluded, incomeEntry(0, 100)}, {0, 100, 0, 1}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(run(c.entries), c.expected) << c.name;
@@ -115,20 +115,20 @@ TEST(IncomeExpenseTest, RulesByType)
 
 TEST(IncomeExpenseTest, ScopesSkipTheirFlags)
 {
-    LedgerEntry exIn = entry(0, 100);
+    LedgerEntry exIn = incomeEntry(0, 100);
     exIn.excludeExIn = true;
-    LedgerEntry budget = entry(0, 200);
+    LedgerEntry budget = incomeEntry(0, 200);
     budget.excludeBudget = true;
     EXPECT_EQ(run({exIn, budget}), (Figures{0, 200, 0, 1}));
     EXPECT_EQ(run({exIn, budget}, StatScope::budgetScope()), (Figures{0, 100, 0, 1}));
     EXPECT_EQ(run({exIn, budget}, StatScope{false, false}), (Figures{0, 300, 0, 2}));
     EXPECT_EQ(aggregateIncomeExpense({}), IncomeExpense::zero());
-    EXPECT_EQ(aggregateIncomeExpense(std::vector {entry(1, 500), entry(0, 200)}).balance(), 300);
+    EXPECT_EQ(aggregateIncomeExpense(std::vector {incomeEntry(1, 500), incomeEntry(0, 200)}).balance(), 300);
 }
 
 TEST(IncomeExpenseTest, AmountsInTheTargetCurrency)
 {
-    LedgerEntry e = entry(0, 137);
+    LedgerEntry e = incomeEntry(0, 137);
     CurrencySnapshot s;
     s.sc = QStringLiteral("USD");
     s.sm = 1000;
@@ -181,13 +181,13 @@ TEST(IncomeExpenseTest, LinkedTotalsPickTheMatchingAmount)
         {"lbid":"b","lbm":"-50","bc":"CNY"},
         {"lbid":"c","lbm":"30","ac":"USD"}]}})";
     // CNY: 98 + |-50| + 30; USD: 14 + 50 + 30 (no "am" on c: its lbm).
-    EXPECT_EQ(run({withRelations(entry(0, 1000), links)}), (Figures{0, 822, 0, 1}));
-    EXPECT_EQ(run({withRelations(entry(0, 1000), links)}, StatScope::defaultScope(), QStringLiteral("USD")),
+    EXPECT_EQ(run({withRelations(incomeEntry(0, 1000), links)}), (Figures{0, 822, 0, 1}));
+    EXPECT_EQ(run({withRelations(incomeEntry(0, 1000), links)}, StatScope::defaultScope(), QStringLiteral("USD")),
               (Figures{0, 906, 0, 1}));
 
-    EXPECT_FAILURE(run({withRelations(entry(0, 1000), R"({"lrefundi":{"rfbinfo":[{"lbid":"a"}]}})")}), corruptData,
+    EXPECT_FAILURE(run({withRelations(incomeEntry(0, 1000), R"({"lrefundi":{"rfbinfo":[{"lbid":"a"}]}})")}), corruptData,
                    "账单关联信息格式损坏");
-    EXPECT_FAILURE(run({withRelations(entry(3, 1000), R"({"lreimbursei":[]})")}), corruptData, "账单关联信息格式损坏");
+    EXPECT_FAILURE(run({withRelations(incomeEntry(3, 1000), R"({"lreimbursei":[]})")}), corruptData, "账单关联信息格式损坏");
     // Other types never read their links.
-    EXPECT_EQ(run({withRelations(entry(12, 5), R"({"lrefundi":7})")}), (Figures{0, 5, 0, 1}));
+    EXPECT_EQ(run({withRelations(incomeEntry(12, 5), R"({"lrefundi":7})")}), (Figures{0, 5, 0, 1}));
 }

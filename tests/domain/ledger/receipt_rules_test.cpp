@@ -10,7 +10,7 @@ namespace {
 
 qint64 march5() { return QDateTime(QDate(2024, 3, 5), QTime(12, 30), Qt::LocalTime).toMSecsSinceEpoch(); }
 
-ReceiptInputs expense(qint64 money)
+ReceiptInputs receiptExpense(qint64 money)
 {
     ReceiptInputs in;
     in.type = 0;
@@ -24,8 +24,8 @@ ReceiptInputs expense(qint64 money)
     return in;
 }
 
-RecordRelations rel(const char* json) { return RecordRelations::parse(QString::fromUtf8(json)); }
-RecordExtra ext(const char* json) { return RecordExtra::parse(QString::fromUtf8(json)); }
+RecordRelations receiptRelations(const char* json) { return RecordRelations::parse(QString::fromUtf8(json)); }
+RecordExtra receiptExtra(const char* json) { return RecordExtra::parse(QString::fromUtf8(json)); }
 
 std::vector<ReceiptLineItem> lines(std::initializer_list<std::pair<const char*, const char*>> items)
 {
@@ -39,7 +39,7 @@ std::vector<ReceiptLineItem> lines(std::initializer_list<std::pair<const char*, 
 
 TEST(ReceiptViewModel, PlainExpense)
 {
-    const ReceiptViewModel vm = buildReceiptViewModel(expense(3580));
+    const ReceiptViewModel vm = buildReceiptViewModel(receiptExpense(3580));
     EXPECT_EQ(vm.title, QStringLiteral("支出小票"));
     EXPECT_EQ(vm.amountText, QStringLiteral("-35.80"));
     EXPECT_EQ(vm.currencyCode, QStringLiteral("CNY"));
@@ -53,7 +53,7 @@ TEST(ReceiptViewModel, PlainExpense)
 
 TEST(ReceiptViewModel, TitlesAndSigns)
 {
-    ReceiptInputs refund = expense(-3580);
+    ReceiptInputs refund = receiptExpense(-3580);
     EXPECT_EQ(buildReceiptViewModel(refund).title, QStringLiteral("支出退款"));
     EXPECT_EQ(buildReceiptViewModel(refund).amountText, QStringLiteral("+35.80"));
     refund.installment = QStringLiteral("4-2");
@@ -69,7 +69,7 @@ TEST(ReceiptViewModel, TitlesAndSigns)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        ReceiptInputs in = expense(c.money);
+        ReceiptInputs in = receiptExpense(c.money);
         in.type = c.type;
         in.subType = c.sub;
         const auto vm = buildReceiptViewModel(in);
@@ -80,20 +80,20 @@ TEST(ReceiptViewModel, TitlesAndSigns)
 
 TEST(ReceiptViewModel, CategoryLineByType)
 {
-    ReceiptInputs transfer = expense(100);
+    ReceiptInputs transfer = receiptExpense(100);
     transfer.type = 2;
     transfer.categoryName = QString();
     EXPECT_FALSE(buildReceiptViewModel(transfer).line(QStringLiteral("分类")));
     transfer.categoryName = QStringLiteral("未分类");
     EXPECT_FALSE(buildReceiptViewModel(transfer).line(QStringLiteral("分类")));
-    ReceiptInputs plain = expense(100);
+    ReceiptInputs plain = receiptExpense(100);
     plain.categoryName = QStringLiteral("  ");
     EXPECT_EQ(buildReceiptViewModel(plain).line(QStringLiteral("分类")), QStringLiteral("未分类"));
 }
 
 TEST(ReceiptViewModel, TransferLines)
 {
-    ReceiptInputs t = expense(9500);
+    ReceiptInputs t = receiptExpense(9500);
     t.type = 2;
     t.discount = BigInt(500);
     auto vm = buildReceiptViewModel(t);
@@ -104,13 +104,13 @@ TEST(ReceiptViewModel, TransferLines)
     EXPECT_FALSE(vm.line(QStringLiteral("应付 / 优惠")));
     EXPECT_FALSE(vm.line(QStringLiteral("实际到账")));
 
-    ReceiptInputs usd = expense(7000);
+    ReceiptInputs usd = receiptExpense(7000);
     usd.type = 2;
     usd.toCurrency = QStringLiteral("usd");
-    usd.extra = ext(R"({"curr":{"sc":"CNY","sm":"7000","ac":"USD","am":"1000"}})");
+    usd.extra = receiptExtra(R"({"curr":{"sc":"CNY","sm":"7000","ac":"USD","am":"1000"}})");
     EXPECT_EQ(buildReceiptViewModel(usd).line(QStringLiteral("转入到账")), QStringLiteral("USD 10.00"));
 
-    ReceiptInputs fee = expense(10000);
+    ReceiptInputs fee = receiptExpense(10000);
     fee.type = 2;
     fee.fee = BigInt(200);
     EXPECT_EQ(buildReceiptViewModel(fee).line(QStringLiteral("手续费")), QStringLiteral("CNY 2.00（转出方承担）"));
@@ -121,50 +121,50 @@ TEST(ReceiptViewModel, TransferLines)
 
 TEST(ReceiptViewModel, RefundsAndReimbursements)
 {
-    ReceiptInputs e = expense(10000);
-    e.relations = rel(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"3000"}]}})");
+    ReceiptInputs e = receiptExpense(10000);
+    e.relations = receiptRelations(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"3000"}]}})");
     auto vm = buildReceiptViewModel(e);
     EXPECT_EQ(vm.line(QStringLiteral("已退款")), QStringLiteral("CNY 30.00"));
     EXPECT_EQ(vm.line(QStringLiteral("实付净额")), QStringLiteral("CNY 70.00"));
 
-    e.relations = rel(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"12000"}]}})");
+    e.relations = receiptRelations(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"12000"}]}})");
     EXPECT_EQ(buildReceiptViewModel(e).line(QStringLiteral("超退/超报结余")), QStringLiteral("+CNY 20.00"));
 
     // Another account currency but a base amount in the receipt currency:
     // the base amount counts; neither matching: the plain link amount.
-    e.relations = rel(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"700","ac":"USD","am":"100","bc":"CNY","bm":"650"},
+    e.relations = receiptRelations(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"700","ac":"USD","am":"100","bc":"CNY","bm":"650"},
                                                    {"lbid":"r2","lbm":"300","ac":"JPY","am":"6000"}]}})");
     EXPECT_EQ(buildReceiptViewModel(e).line(QStringLiteral("已退款")), QStringLiteral("CNY 9.50"));
 
-    ReceiptInputs r = expense(10000);
+    ReceiptInputs r = receiptExpense(10000);
     r.type = 3;
-    r.relations = rel(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"2000"}]},
+    r.relations = receiptRelations(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"2000"}]},
                           "lreimbursei":{"ribinfo":[{"lbid":"b1","lbm":"3000"},{"lbid":"b2","lbm":"6000"}]}})");
     vm = buildReceiptViewModel(r);
     EXPECT_EQ(vm.line(QStringLiteral("已退款")), QStringLiteral("CNY 20.00"));
     EXPECT_EQ(vm.line(QStringLiteral("已报销")), QStringLiteral("CNY 90.00"));
     EXPECT_EQ(vm.line(QStringLiteral("超退/超报结余")), QStringLiteral("+CNY 10.00"));
 
-    ReceiptInputs income = expense(10000);
+    ReceiptInputs income = receiptExpense(10000);
     income.type = 1;
-    income.relations = rel(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"12000"}]}})");
+    income.relations = receiptRelations(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"12000"}]}})");
     EXPECT_EQ(buildReceiptViewModel(income).line(QStringLiteral("净冲回")), QStringLiteral("-CNY 20.00"));
 }
 
 TEST(ReceiptViewModel, ForeignAndDiscountLines)
 {
-    ReceiptInputs e = expense(6300);
+    ReceiptInputs e = receiptExpense(6300);
     e.discount = BigInt(100);
-    e.extra = ext(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY","am":"7000","dam":"700"}})");
+    e.extra = receiptExtra(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY","am":"7000","dam":"700"}})");
     auto vm = buildReceiptViewModel(e);
     EXPECT_EQ(vm.line(QStringLiteral("原价 / 优惠")), QStringLiteral("70.00 / -7.00"));
     EXPECT_EQ(vm.line(QStringLiteral("外币原额")), QStringLiteral("USD 10.00"));
-    e.extra = ext(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY","am":"7000"}})");
+    e.extra = receiptExtra(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY","am":"7000"}})");
     EXPECT_EQ(buildReceiptViewModel(e).line(QStringLiteral("原价 / 优惠")), QStringLiteral("USD 10.00 / -USD 1.00"));
 
-    ReceiptInputs loan = expense(7000);
+    ReceiptInputs loan = receiptExpense(7000);
     loan.type = 7;
-    loan.extra = ext(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY"}})");
+    loan.extra = receiptExtra(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY"}})");
     EXPECT_EQ(buildReceiptViewModel(loan).line(QStringLiteral("冲抵本金")), QStringLiteral("USD 10.00"));
     loan.type = 5;
     EXPECT_EQ(buildReceiptViewModel(loan).line(QStringLiteral("借贷本金")), QStringLiteral("USD 10.00"));
@@ -172,8 +172,8 @@ TEST(ReceiptViewModel, ForeignAndDiscountLines)
 
 TEST(ReceiptViewModel, OtherLinesAndFlags)
 {
-    ReceiptInputs e = expense(100);
-    e.extra = ext(R"({"loc":{"name":"北京市朝阳区建国路 1 号","simpleName":"国贸"}})");
+    ReceiptInputs e = receiptExpense(100);
+    e.extra = receiptExtra(R"({"loc":{"name":"北京市朝阳区建国路 1 号","simpleName":"国贸"}})");
     e.tagNames = { QStringLiteral("午饭"), QStringLiteral("同事") };
     e.imageCount = 2;
     e.excludeBudget = true;
@@ -189,9 +189,9 @@ TEST(ReceiptViewModel, OtherLinesAndFlags)
 
 TEST(ReceiptViewModel, DamagedSideDataLeavesItsLinesOut)
 {
-    ReceiptInputs e = expense(100);
-    e.extra = ext(R"({"curr":"broken","loc":[1]})");
-    e.relations = rel(R"({"lrefundi":"broken"})");
+    ReceiptInputs e = receiptExpense(100);
+    e.extra = receiptExtra(R"({"curr":"broken","loc":[1]})");
+    e.relations = receiptRelations(R"({"lrefundi":"broken"})");
     e.currency = QStringLiteral("usd1");
     const auto vm = buildReceiptViewModel(e);
     EXPECT_EQ(vm.currencyCode, QStringLiteral("USD1"));
@@ -205,7 +205,7 @@ TEST(ReceiptFileName, SerialAndName)
     EXPECT_EQ(formatReceiptFileName(QStringLiteral("a1b2-c3d4-e5f6"), t), QStringLiteral("receipt_20240305_a1b2c3d4.png"));
     EXPECT_EQ(formatReceiptFileName(QStringLiteral("账单编号"), t), QStringLiteral("receipt_20240305_bill.png"));
     EXPECT_EQ(formatReceiptFileName(QStringLiteral("Ab-1"), t), QStringLiteral("receipt_20240305_Ab1.png"));
-    ReceiptInputs seven = expense(100);
+    ReceiptInputs seven = receiptExpense(100);
     seven.recordId = QStringLiteral("7");
     EXPECT_EQ(buildReceiptViewModel(seven).serialText, QStringLiteral("NO.00000007"));
 }

@@ -10,7 +10,7 @@ namespace {
 
 std::optional<QString> txt(const char* s) { return s ? std::optional<QString>(QString::fromUtf8(s)) : std::nullopt; }
 
-RecordActionFacts facts(qint64 type, qint64 money = 100, const char* rel = nullptr, const char* extra = nullptr,
+RecordActionFacts actionFacts(qint64 type, qint64 money = 100, const char* rel = nullptr, const char* extra = nullptr,
     const char* installment = nullptr)
 {
     return RecordActionFacts::of(type, BigInt(money), txt(installment), txt(rel), txt(extra));
@@ -23,8 +23,8 @@ TEST(RecordActions, PlainRecordsByType)
     for (int type = RecordType::kFirst; type <= RecordType::kLast; ++type) {
         SCOPED_TRACE(type);
         const bool expected = type == 0 || type == 1 || type == 2 || type == 3 || type == 9 || type == 16;
-        EXPECT_EQ(isRecordEditable(facts(type), false, false, false), expected);
-        EXPECT_EQ(canDuplicateRecord(facts(type), false, false), expected);
+        EXPECT_EQ(isRecordEditable(actionFacts(type), false, false, false), expected);
+        EXPECT_EQ(canDuplicateRecord(actionFacts(type), false, false), expected);
     }
 }
 
@@ -38,19 +38,19 @@ TEST(RecordActions, LocksAndLinks)
     };
     const char* settledExtra = R"({"adbi":{"advanceIncomeDate":5,"advanceMoney":"100"}})";
     const std::vector<Case> cases = {
-        { "refund child", facts(0, -100, R"({"lrefundi":{"rfobid":"p1"}})"), false, false, false, false, false },
+        { "refund child", actionFacts(0, -100, R"({"lrefundi":{"rfobid":"p1"}})"), false, false, false, false, false },
         { "reimbursement origin behind empty refund links",
-            facts(0, 100, R"({"lrefundi":{"rfbinfo":[]},"lreimbursei":{"riobid":"p1"}})"), false, false, false, false, false },
-        { "blank origin id", facts(0, 100, R"({"lrefundi":{"rfobid":"  "}})"), false, false, false, false, true },
-        { "advance with a settlement", facts(16), true, false, false, false, true },
-        { "advance without settlements", facts(16), false, false, false, true, true },
-        { "settled advance", facts(9, 100, nullptr, settledExtra), false, false, false, false, true },
-        { "settlement flag ignored on expense", facts(0), true, false, false, true, true },
-        { "settlement record", facts(0, 100, nullptr, R"({"adbi_origin_id":"a9"})"), false, false, false, false, false },
-        { "instalment generated", facts(0, 100, nullptr, nullptr, "4-1"), false, false, false, false, false },
-        { "fixed deposit", facts(2), false, true, false, false, false },
-        { "savings plan", facts(2), false, false, true, false, false },
-        { "positive balance adjustment", facts(4, 300), false, false, false, false, false },
+            actionFacts(0, 100, R"({"lrefundi":{"rfbinfo":[]},"lreimbursei":{"riobid":"p1"}})"), false, false, false, false, false },
+        { "blank origin id", actionFacts(0, 100, R"({"lrefundi":{"rfobid":"  "}})"), false, false, false, false, true },
+        { "advance with a settlement", actionFacts(16), true, false, false, false, true },
+        { "advance without settlements", actionFacts(16), false, false, false, true, true },
+        { "settled advance", actionFacts(9, 100, nullptr, settledExtra), false, false, false, false, true },
+        { "settlement flag ignored on expense", actionFacts(0), true, false, false, true, true },
+        { "settlement record", actionFacts(0, 100, nullptr, R"({"adbi_origin_id":"a9"})"), false, false, false, false, false },
+        { "instalment generated", actionFacts(0, 100, nullptr, nullptr, "4-1"), false, false, false, false, false },
+        { "fixed deposit", actionFacts(2), false, true, false, false, false },
+        { "savings plan", actionFacts(2), false, false, true, false, false },
+        { "positive balance adjustment", actionFacts(4, 300), false, false, false, false, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,6 +69,6 @@ TEST(RecordActions, GeneratedFeeNeedsItsTransferId)
 
 TEST(RecordActions, DamagedSideDataIsReported)
 {
-    EXPECT_FAILURE(facts(0, 100, "[1]"), corruptData, "账单关联信息格式损坏");
-    EXPECT_FAILURE(facts(0, 100, nullptr, "7"), corruptData, "账单附加信息格式损坏");
+    EXPECT_FAILURE(actionFacts(0, 100, "[1]"), corruptData, "账单关联信息格式损坏");
+    EXPECT_FAILURE(actionFacts(0, 100, nullptr, "7"), corruptData, "账单附加信息格式损坏");
 }

@@ -9,7 +9,7 @@ using namespace zm;
 
 namespace {
 
-std::optional<QString> text(const char* s)
+std::optional<QString> recordColumnText(const char* s)
 {
     return QString::fromUtf8(s);
 }
@@ -18,7 +18,7 @@ std::optional<QString> text(const char* s)
 
 TEST(RecordExtraTest, EmptyColumnsAndRefusedTexts)
 {
-    for (const std::optional<QString>& empty : {std::optional<QString>(), text(""), text("{}")}) {
+    for (const std::optional<QString>& empty : {std::optional<QString>(), recordColumnText(""), recordColumnText("{}")}) {
         const RecordExtra e = RecordExtra::parse(empty);
         EXPECT_TRUE(e.raw().empty());
         EXPECT_EQ(e.encode(), std::nullopt) << "an empty object is written as NULL";
@@ -27,12 +27,12 @@ TEST(RecordExtraTest, EmptyColumnsAndRefusedTexts)
     }
     // Record columns do not treat blank text as empty.
     for (const char* bad : {"   ", "[]", "\"x\"", "x", "{", "null", "1"})
-        EXPECT_FAILURE(RecordExtra::parse(text(bad)), corruptData, "账单附加信息格式损坏");
+        EXPECT_FAILURE(RecordExtra::parse(recordColumnText(bad)), corruptData, "账单附加信息格式损坏");
 }
 
 TEST(RecordExtraTest, UnknownKeysSurviveAndReplacedKeysKeepTheirPlace)
 {
-    RecordExtra e = RecordExtra::parse(text(R"({"curr":{"sc":"USD","sm":"1000"},"zz":1,"loc":{"n":"上海"}})"));
+    RecordExtra e = RecordExtra::parse(recordColumnText(R"({"curr":{"sc":"USD","sm":"1000"},"zz":1,"loc":{"n":"上海"}})"));
     const auto snap = e.currency();
     ASSERT_TRUE(snap.has_value());
     EXPECT_EQ(snap->sc, QStringLiteral("USD"));
@@ -48,9 +48,9 @@ TEST(RecordExtraTest, UnknownKeysSurviveAndReplacedKeysKeepTheirPlace)
     next.bm = 14286;
     e.setCurrency(next);
     e.raw()["new"] = true;
-    EXPECT_EQ(e.encode(), text(R"({"curr":{"sc":"USD","sm":"2000","bc":"CNY","bm":"14286"},"zz":1,"loc":{"n":"上海"},"new":true})"));
+    EXPECT_EQ(e.encode(), recordColumnText(R"({"curr":{"sc":"USD","sm":"2000","bc":"CNY","bm":"14286"},"zz":1,"loc":{"n":"上海"},"new":true})"));
     e.setCurrency(std::nullopt);
-    EXPECT_EQ(e.encode(), text(R"({"zz":1,"loc":{"n":"上海"},"new":true})"));
+    EXPECT_EQ(e.encode(), recordColumnText(R"({"zz":1,"loc":{"n":"上海"},"new":true})"));
 
     // The constructor copies the caller's object.
     Json source = Json::object();
@@ -87,7 +87,7 @@ TEST(RecordExtraTest, SnapshotReading)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.column);
-        const RecordExtra e = RecordExtra::parse(text(c.column)); // parsing alone never fails here
+        const RecordExtra e = RecordExtra::parse(recordColumnText(c.column)); // parsing alone never fails here
         if (c.fails) {
             EXPECT_FAILURE(e.currency(), corruptData, "账单附加信息格式损坏");
             continue;
@@ -99,7 +99,7 @@ TEST(RecordExtraTest, SnapshotReading)
         }
     }
 
-    const auto full = RecordExtra::parse(text(
+    const auto full = RecordExtra::parse(recordColumnText(
         R"({"curr":{"sc":"USD","sm":"-5","ac":"JPY","am":"-700","bc":"CNY","bm":"-36","dam":"3","dbm":"1"}})"))
                           .currency();
     ASSERT_TRUE(full.has_value());
@@ -122,7 +122,7 @@ TEST(RecordExtraTest, SnapshotReading)
 
 TEST(RecordExtraTest, AdvanceDataWithLegacyFallback)
 {
-    RecordExtra legacy = RecordExtra::parse(text(
+    RecordExtra legacy = RecordExtra::parse(recordColumnText(
         R"({"adbi":{"advanceIncomeDate":0,"advanceMoney":"100"},"advanceIncomeDate":1700000000000,"advanceMoney":"100","loc":{"x":1},"partialInclude":true})"));
     const auto info = legacy.advance();
     ASSERT_TRUE(info.has_value());
@@ -132,16 +132,16 @@ TEST(RecordExtraTest, AdvanceDataWithLegacyFallback)
     EXPECT_TRUE(info->partialInclude);
     legacy.setAdvance(info);
     EXPECT_EQ(legacy.encode(),
-              text(R"({"adbi":{"advanceIncomeDate":1700000000000,"advanceMoney":"100","advanceDiffMoney":"0","partialInclude":true},"loc":{"x":1}})"));
+              recordColumnText(R"({"adbi":{"advanceIncomeDate":1700000000000,"advanceMoney":"100","advanceDiffMoney":"0","partialInclude":true},"loc":{"x":1}})"));
 
-    const auto minimal = RecordExtra::parse(text(R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"5"}})")).advance();
+    const auto minimal = RecordExtra::parse(recordColumnText(R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"5"}})")).advance();
     ASSERT_TRUE(minimal.has_value());
     EXPECT_EQ(minimal->advanceDiffMoney, 0);
     EXPECT_FALSE(minimal->partialInclude);
 
     // A missing "advanceMoney" falls back too, here to nothing.
-    EXPECT_EQ(RecordExtra::parse(text(R"({"adbi":{"advanceIncomeDate":5}})")).advance(), std::nullopt);
-    EXPECT_EQ(RecordExtra::parse(text(R"({"adbi":{"advanceIncomeDate":-5,"advanceMoney":"1"}})")).advance(), std::nullopt);
+    EXPECT_EQ(RecordExtra::parse(recordColumnText(R"({"adbi":{"advanceIncomeDate":5}})")).advance(), std::nullopt);
+    EXPECT_EQ(RecordExtra::parse(recordColumnText(R"({"adbi":{"advanceIncomeDate":-5,"advanceMoney":"1"}})")).advance(), std::nullopt);
 
     for (const char* bad : {R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"5","partialInclude":"yes"}})",
                             R"({"adbi":{"advanceIncomeDate":"1","advanceMoney":"5"}})",
@@ -150,17 +150,17 @@ TEST(RecordExtraTest, AdvanceDataWithLegacyFallback)
                             R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"5","advanceDiffMoney":"x"}})",
                             R"({"adbi":"x","advanceIncomeDate":1,"advanceMoney":"5"})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FAILURE(RecordExtra::parse(text(bad)).advance(), corruptData, "账单附加信息格式损坏");
+        EXPECT_FAILURE(RecordExtra::parse(recordColumnText(bad)).advance(), corruptData, "账单附加信息格式损坏");
     }
 
-    RecordExtra cleared = RecordExtra::parse(text(R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"5"},"loc":{"y":2}})"));
+    RecordExtra cleared = RecordExtra::parse(recordColumnText(R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"5"},"loc":{"y":2}})"));
     cleared.setAdvance(std::nullopt);
-    EXPECT_EQ(cleared.encode(), text(R"({"loc":{"y":2}})"));
+    EXPECT_EQ(cleared.encode(), recordColumnText(R"({"loc":{"y":2}})"));
 }
 
 TEST(RecordRelationsTest, EmptyColumnsAndRefusedTexts)
 {
-    for (const std::optional<QString>& empty : {std::optional<QString>(), text("")}) {
+    for (const std::optional<QString>& empty : {std::optional<QString>(), recordColumnText("")}) {
         const RecordRelations r = RecordRelations::parse(empty);
         EXPECT_EQ(r.refunds(), std::nullopt);
         EXPECT_EQ(r.reimbursements(), std::nullopt);
@@ -168,21 +168,21 @@ TEST(RecordRelationsTest, EmptyColumnsAndRefusedTexts)
         EXPECT_EQ(r.encode(), std::nullopt);
     }
     for (const char* bad : {"[]", " ", "nope"})
-        EXPECT_FAILURE(RecordRelations::parse(text(bad)), corruptData, "账单关联信息格式损坏");
+        EXPECT_FAILURE(RecordRelations::parse(recordColumnText(bad)), corruptData, "账单关联信息格式损坏");
 }
 
 TEST(RecordRelationsTest, BillLinksReadAndWrite)
 {
-    RecordRelations r = RecordRelations::parse(text(R"({"lrefundi":{},"x":1})"));
+    RecordRelations r = RecordRelations::parse(recordColumnText(R"({"lrefundi":{},"x":1})"));
     const auto empty = r.refunds();
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->links.empty());
     EXPECT_EQ(empty->originId, std::nullopt);
     EXPECT_TRUE(empty->isEmpty());
     r.setRefunds(empty);
-    EXPECT_EQ(r.encode(), text(R"({"x":1})"));
+    EXPECT_EQ(r.encode(), recordColumnText(R"({"x":1})"));
 
-    const auto one = RecordRelations::parse(text(
+    const auto one = RecordRelations::parse(recordColumnText(
         R"({"lreimbursei":{"ribinfo":[{"lbid":"a","lbm":"300","ac":"USD","am":"42","bc":"CNY","bm":"300"}]}})"))
                          .reimbursements();
     ASSERT_TRUE(one.has_value());
@@ -203,7 +203,7 @@ TEST(RecordRelationsTest, BillLinksReadAndWrite)
                             R"({"lrefundi":{"rfobid":5}})",
                             R"({"lrefundi":"x"})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_FAILURE(RecordRelations::parse(text(bad)).refunds(), corruptData, "账单关联信息格式损坏");
+        EXPECT_FAILURE(RecordRelations::parse(recordColumnText(bad)).refunds(), corruptData, "账单关联信息格式损坏");
     }
 
     RecordRelations w;
@@ -214,7 +214,7 @@ TEST(RecordRelationsTest, BillLinksReadAndWrite)
     BillLinks origin;
     origin.originId = QStringLiteral("p1");
     w.setRefunds(origin);
-    EXPECT_EQ(w.encode(), text(R"({"lrefundi":{"rfobid":"p1"}})"));
+    EXPECT_EQ(w.encode(), recordColumnText(R"({"lrefundi":{"rfobid":"p1"}})"));
     EXPECT_EQ(w.refunds()->originId, QStringLiteral("p1"));
     w.setRefunds(std::nullopt);
     EXPECT_EQ(w.encode(), std::nullopt);
@@ -222,24 +222,24 @@ TEST(RecordRelationsTest, BillLinksReadAndWrite)
 
 TEST(RecordRelationsTest, TransferFeeLink)
 {
-    const auto loose = RecordRelations::parse(text(R"({"ltfeei":{"tff":true}})")).transferFee();
+    const auto loose = RecordRelations::parse(recordColumnText(R"({"ltfeei":{"tff":true}})")).transferFee();
     ASSERT_TRUE(loose.has_value());
     EXPECT_FALSE(loose->feeFromTarget);
     EXPECT_FALSE(loose->tfrepay);
     EXPECT_EQ(loose->tfobid, QString());
-    EXPECT_FALSE(RecordRelations::parse(text(R"({"ltfeei":{"tff":"1","tfrepay":1}})")).transferFee()->tfrepay);
+    EXPECT_FALSE(RecordRelations::parse(recordColumnText(R"({"ltfeei":{"tff":"1","tfrepay":1}})")).transferFee()->tfrepay);
 
-    RecordRelations r = RecordRelations::parse(text(R"({"ltfeei":{"tff":1,"tfrepay":true,"tfobid":"t9"},"k":0})"));
+    RecordRelations r = RecordRelations::parse(recordColumnText(R"({"ltfeei":{"tff":1,"tfrepay":true,"tfobid":"t9"},"k":0})"));
     const auto link = r.transferFee();
     ASSERT_TRUE(link.has_value());
     EXPECT_TRUE(link->feeFromTarget);
     EXPECT_TRUE(link->tfrepay);
     r.setTransferFee(link);
-    EXPECT_EQ(r.encode(), text(R"({"ltfeei":{"tff":1,"tfrepay":true,"tfobid":"t9"},"k":0})"));
+    EXPECT_EQ(r.encode(), recordColumnText(R"({"ltfeei":{"tff":1,"tfrepay":true,"tfobid":"t9"},"k":0})"));
     r.setTransferFee(std::nullopt);
-    EXPECT_EQ(r.encode(), text(R"({"k":0})"));
+    EXPECT_EQ(r.encode(), recordColumnText(R"({"k":0})"));
 
-    EXPECT_FAILURE(RecordRelations::parse(text(R"({"ltfeei":{"tfobid":3}})")).transferFee(), corruptData,
+    EXPECT_FAILURE(RecordRelations::parse(recordColumnText(R"({"ltfeei":{"tfobid":3}})")).transferFee(), corruptData,
                    "账单关联信息格式损坏");
-    EXPECT_FAILURE(RecordRelations::parse(text(R"({"ltfeei":[]})")).transferFee(), corruptData, "账单关联信息格式损坏");
+    EXPECT_FAILURE(RecordRelations::parse(recordColumnText(R"({"ltfeei":[]})")).transferFee(), corruptData, "账单关联信息格式损坏");
 }

@@ -8,7 +8,7 @@ using namespace zm;
 
 namespace {
 
-LedgerEntry facts(int type, qint64 money, qint64 asset = -1, qint64 from = -1, qint64 to = -1, int subType = -1)
+LedgerEntry entryFacts(int type, qint64 money, qint64 asset = -1, qint64 from = -1, qint64 to = -1, int subType = -1)
 {
     LedgerEntry f;
     f.type = type;
@@ -99,7 +99,7 @@ TEST(RecordTypesTest, BalanceEffectsOfEveryTypeAndSubType)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " sub " << c.subType);
-        LedgerEntry f = facts(c.type, 1000, 1, 2, 3, c.subType);
+        LedgerEntry f = entryFacts(c.type, 1000, 1, 2, 3, c.subType);
         f.curr = snapshotWithAccountAmount(137);
         EXPECT_EQ(pairs(balanceEffects(f)), c.expected);
 
@@ -122,7 +122,7 @@ TEST(RecordTypesTest, BalanceEffectsOfEveryTypeAndSubType)
 
 TEST(RecordTypesTest, AccountAmountNeedsAValidSnapshotWithAm)
 {
-    LedgerEntry f = facts(0, 1000, 5);
+    LedgerEntry f = entryFacts(0, 1000, 5);
     EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -1000}}));
     CurrencySnapshot snapshot = snapshotWithAccountAmount(137);
     f.curr = snapshot;
@@ -145,45 +145,45 @@ TEST(RecordTypesTest, AccountAmountNeedsAValidSnapshotWithAm)
 
 TEST(RecordTypesTest, NoAccountAndZeroAmountsAreDropped)
 {
-    EXPECT_TRUE(balanceEffects(facts(0, 1000, -1)).empty());
-    EXPECT_TRUE(balanceEffects(facts(0, 1000, -7)).empty()) << "any negative id means no account";
-    EXPECT_TRUE(balanceEffects(facts(0, 0, 5)).empty());
-    EXPECT_EQ(pairs(balanceEffects(facts(2, 1000, -1, -1, 2))), (Pairs{{2, 1000}}));
-    EXPECT_TRUE(balanceEffects(facts(2, 1000, -1, -1, -1)).empty()) << "both -1 is not a self transfer";
-    EXPECT_EQ(pairs(balanceEffects(facts(4, -500, -1, 4))), (Pairs{{4, -500}}));
-    EXPECT_EQ(pairs(balanceEffects(facts(3, 800, 6, -1))), (Pairs{{6, -800}}));
+    EXPECT_TRUE(balanceEffects(entryFacts(0, 1000, -1)).empty());
+    EXPECT_TRUE(balanceEffects(entryFacts(0, 1000, -7)).empty()) << "any negative id means no account";
+    EXPECT_TRUE(balanceEffects(entryFacts(0, 0, 5)).empty());
+    EXPECT_EQ(pairs(balanceEffects(entryFacts(2, 1000, -1, -1, 2))), (Pairs{{2, 1000}}));
+    EXPECT_TRUE(balanceEffects(entryFacts(2, 1000, -1, -1, -1)).empty()) << "both -1 is not a self transfer";
+    EXPECT_EQ(pairs(balanceEffects(entryFacts(4, -500, -1, 4))), (Pairs{{4, -500}}));
+    EXPECT_EQ(pairs(balanceEffects(entryFacts(3, 800, 6, -1))), (Pairs{{6, -800}}));
     EXPECT_EQ(effectiveReimburseAssetId(-1, 6), 6);
     EXPECT_EQ(effectiveReimburseAssetId(2, 6), 2);
 }
 
 TEST(RecordTypesTest, RefusesUnknownTypesAndSelfTransfers)
 {
-    EXPECT_FAILURE(balanceEffects(facts(18, 1, 1)), unsupportedCapability, "未知的账单类型 18");
-    EXPECT_FAILURE(balanceEffects(facts(-1, 1, 1)), unsupportedCapability, "未知的账单类型 -1");
-    EXPECT_FAILURE(balanceEffects(facts(2, 1000, -1, 3, 3)), validation, "转出和转入账户不能相同");
+    EXPECT_FAILURE(balanceEffects(entryFacts(18, 1, 1)), unsupportedCapability, "未知的账单类型 18");
+    EXPECT_FAILURE(balanceEffects(entryFacts(-1, 1, 1)), unsupportedCapability, "未知的账单类型 -1");
+    EXPECT_FAILURE(balanceEffects(entryFacts(2, 1000, -1, 3, 3)), validation, "转出和转入账户不能相同");
     // netEffects returns nothing in part.
-    EXPECT_FAILURE(netEffects({facts(0, 5, 1)}, {facts(18, 1, 1)}), unsupportedCapability, "未知的账单类型 18");
+    EXPECT_FAILURE(netEffects({entryFacts(0, 5, 1)}, {entryFacts(18, 1, 1)}), unsupportedCapability, "未知的账单类型 18");
 }
 
 TEST(RecordTypesTest, NetEffectsOfEditsAndDeletions)
 {
-    EXPECT_EQ(pairs(netEffects({facts(0, 1000, 1)}, {facts(0, 1200, 1)})), (Pairs{{1, -200}}));
-    EXPECT_EQ(pairs(netEffects({facts(0, 1000, 1)}, {facts(0, 1200, 2)})), (Pairs{{1, 1000}, {2, -1200}}));
-    EXPECT_TRUE(netEffects({facts(0, 1000, 1)}, {facts(0, 1000, 1)}).empty());
-    EXPECT_EQ(pairs(netEffects({facts(2, 1000, -1, 1, 2)}, {})), (Pairs{{1, 1000}, {2, -1000}}));
+    EXPECT_EQ(pairs(netEffects({entryFacts(0, 1000, 1)}, {entryFacts(0, 1200, 1)})), (Pairs{{1, -200}}));
+    EXPECT_EQ(pairs(netEffects({entryFacts(0, 1000, 1)}, {entryFacts(0, 1200, 2)})), (Pairs{{1, 1000}, {2, -1200}}));
+    EXPECT_TRUE(netEffects({entryFacts(0, 1000, 1)}, {entryFacts(0, 1000, 1)}).empty());
+    EXPECT_EQ(pairs(netEffects({entryFacts(2, 1000, -1, 1, 2)}, {})), (Pairs{{1, 1000}, {2, -1000}}));
 
     // A transfer with a fee (type 12 on the sending account) and a snapshot:
     // 1000 CNY leave account 1, 137 USD arrive on account 2, the fee is 5.
-    LedgerEntry transfer = facts(2, 1000, -1, 1, 2);
+    LedgerEntry transfer = entryFacts(2, 1000, -1, 1, 2);
     transfer.curr = snapshotWithAccountAmount(137);
-    const LedgerEntry feeRecord = facts(12, 5, 1);
+    const LedgerEntry feeRecord = entryFacts(12, 5, 1);
     const NetEffects saved = netEffects({}, {transfer, feeRecord});
     EXPECT_EQ(pairs(saved), (Pairs{{1, -1005}, {2, 137}}));
     EXPECT_EQ(saved.value(1), -1005);
     EXPECT_EQ(saved.value(9), 0);
     EXPECT_FALSE(saved.contains(9));
     // Moving the fee to the receiving account in the receiving currency.
-    LedgerEntry feeOnTarget = facts(12, 5, 2);
+    LedgerEntry feeOnTarget = entryFacts(12, 5, 2);
     CurrencySnapshot feeSnap;
     feeSnap.sc = QStringLiteral("CNY");
     feeSnap.sm = 5;
@@ -198,8 +198,8 @@ TEST(RecordTypesTest, NetEffectsKeepFirstTouchOrderOverManyAccounts)
     std::vector<LedgerEntry> before;
     std::vector<LedgerEntry> after;
     for (qint64 id = 40; id >= 1; --id) {
-        before.push_back(facts(0, 100, id));
-        after.push_back(facts(0, id % 3 == 0 ? 100 : 150, id));
+        before.push_back(entryFacts(0, 100, id));
+        after.push_back(entryFacts(0, id % 3 == 0 ? 100 : 150, id));
     }
     const NetEffects net = netEffects(before, after);
     Pairs expected;

@@ -11,7 +11,7 @@ using zm::test::localMs;
 
 namespace {
 
-AnnualRecordItem item(const char* id, int type, qint64 money, qint64 time, qint64 cat = 1, const char* catName = "餐饮",
+AnnualRecordItem annualItem(const char* id, int type, qint64 money, qint64 time, qint64 cat = 1, const char* catName = "餐饮",
     const char* asset = "现金", int subType = -1, const char* rel = nullptr)
 {
     AnnualRecordItem r;
@@ -34,7 +34,7 @@ AnnualRecordItem item(const char* id, int type, qint64 money, qint64 time, qint6
 
 TEST(AnnualReport, EmptyYear)
 {
-    const AnnualReportResult r = computeAnnualReport(std::vector<AnnualRecordItem> { item("x", 0, 100, localMs(2023, 5, 1)) }, 1, 2025);
+    const AnnualReportResult r = computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("x", 0, 100, localMs(2023, 5, 1)) }, 1, 2025);
     ASSERT_EQ(r.months.size(), 12u);
     for (int m = 0; m < 12; ++m) {
         EXPECT_EQ(r.months[m].month, m + 1);
@@ -54,28 +54,28 @@ TEST(AnnualReport, EmptyYear)
 TEST(AnnualReport, HandComputedYearWithRefundsReimbursementsAndSavingsRate)
 {
     // Newest first, as the query delivers them.
-    AnnualRecordItem discounted = item("d", 0, 5000, localMs(2025, 11, 2, 9), 2, "购物", "信用卡");
+    AnnualRecordItem discounted = annualItem("d", 0, 5000, localMs(2025, 11, 2, 9), 2, "购物", "信用卡");
     discounted.entry.discountMinor = 300;
     std::vector<AnnualRecordItem> records {
         // a refund of "e1" made the next year: outside, and counts nowhere anyway
-        item("rf3", 0, -500, localMs(2026, 1, 3), 1, "餐饮", "现金", -1, R"({"lrefundi":{"rfobid":"e1"}})"),
-        item("sal12", 1, 1000000, localMs(2025, 12, 10), 9, "工资", "银行卡"),
+        annualItem("rf3", 0, -500, localMs(2026, 1, 3), 1, "餐饮", "现金", -1, R"({"lrefundi":{"rfobid":"e1"}})"),
+        annualItem("sal12", 1, 1000000, localMs(2025, 12, 10), 9, "工资", "银行卡"),
         discounted,
-        item("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "银行卡", -1,
+        annualItem("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "银行卡", -1,
             R"({"lreimbursei":{"ribinfo":[{"lbid":"q1","lbm":"30000"}]}})"),
-        item("pending", 3, 80000, localMs(2025, 7, 1), 3, "差旅", "银行卡"),
-        item("tr", 2, 999999, localMs(2025, 6, 1), -1, nullptr, "银行卡"),
-        item("loan", 5, 300000, localMs(2025, 6, 1), -1, nullptr, "银行卡", 1),
-        item("over", 0, 10000, localMs(2025, 5, 20), 1, "餐饮", "现金", -1,
+        annualItem("pending", 3, 80000, localMs(2025, 7, 1), 3, "差旅", "银行卡"),
+        annualItem("tr", 2, 999999, localMs(2025, 6, 1), -1, nullptr, "银行卡"),
+        annualItem("loan", 5, 300000, localMs(2025, 6, 1), -1, nullptr, "银行卡", 1),
+        annualItem("over", 0, 10000, localMs(2025, 5, 20), 1, "餐饮", "现金", -1,
             R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"12000"}]}})"),
-        item("rf2", 0, -1000, localMs(2025, 3, 2), 1, "餐饮", "现金", -1, R"({"lrefundi":{"rfobid":"e1"}})"),
-        item("e2", 0, 10000, localMs(2025, 3, 1, 10), 4, nullptr, nullptr),
-        item("rf1", 0, -2000, localMs(2025, 2, 20), 1, "餐饮", "现金", -1, R"({"lrefundi":{"rfobid":"e1"}})"),
-        item("e1", 0, 10000, localMs(2025, 1, 15), 1, "餐饮", "现金", -1,
+        annualItem("rf2", 0, -1000, localMs(2025, 3, 2), 1, "餐饮", "现金", -1, R"({"lrefundi":{"rfobid":"e1"}})"),
+        annualItem("e2", 0, 10000, localMs(2025, 3, 1, 10), 4, nullptr, nullptr),
+        annualItem("rf1", 0, -2000, localMs(2025, 2, 20), 1, "餐饮", "现金", -1, R"({"lrefundi":{"rfobid":"e1"}})"),
+        annualItem("e1", 0, 10000, localMs(2025, 1, 15), 1, "餐饮", "现金", -1,
             R"({"lrefundi":{"rfbinfo":[{"lbid":"rf1","lbm":"2000"},{"lbid":"rf2","lbm":"1000"}]}})"),
-        item("sal1", 1, 1000000, localMs(2025, 1, 10), 9, "工资", "银行卡"),
+        annualItem("sal1", 1, 1000000, localMs(2025, 1, 10), 9, "工资", "银行卡"),
     };
-    AnnualRecordItem hidden = item("hidden", 0, 777777, localMs(2025, 4, 1));
+    AnnualRecordItem hidden = annualItem("hidden", 0, 777777, localMs(2025, 4, 1));
     hidden.entry.excludeExIn = true;
     records.push_back(hidden);
 
@@ -130,16 +130,16 @@ TEST(AnnualReport, HandComputedYearWithRefundsReimbursementsAndSavingsRate)
 TEST(AnnualReport, WindowsStartDaysAndDerivedFigures)
 {
     // start day 15: 10 January 2025 belongs to month 12 of 2024
-    const AnnualReportResult y2024 = computeAnnualReport(std::vector<AnnualRecordItem> { item("a", 0, 100, localMs(2025, 1, 10)) }, 15, 2024);
+    const AnnualReportResult y2024 = computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("a", 0, 100, localMs(2025, 1, 10)) }, 15, 2024);
     EXPECT_EQ(y2024.months[11].expenseMinor, 100);
-    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { item("a", 0, 100, localMs(2025, 1, 10)) }, 15, 2025).totalExpenseMinor, 0);
+    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("a", 0, 100, localMs(2025, 1, 10)) }, 15, 2025).totalExpenseMinor, 0);
     // start days 0 and 31 act as 1 and 28
-    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { item("a", 0, 100, localMs(2025, 1, 1)) }, 0, 2025).months[0].expenseMinor, 100);
-    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { item("a", 0, 100, localMs(2025, 1, 28)) }, 31, 2025).months[0].expenseMinor, 100);
-    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { item("a", 0, 100, localMs(2025, 1, 27)) }, 31, 2025).totalExpenseMinor, 0);
+    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("a", 0, 100, localMs(2025, 1, 1)) }, 0, 2025).months[0].expenseMinor, 100);
+    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("a", 0, 100, localMs(2025, 1, 28)) }, 31, 2025).months[0].expenseMinor, 100);
+    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("a", 0, 100, localMs(2025, 1, 27)) }, 31, 2025).totalExpenseMinor, 0);
     // both ends of the year included
-    const std::vector<AnnualRecordItem> ends { item("s", 0, 1, localMs(2025, 1, 1)),
-        item("e", 0, 2, localMs(2025, 12, 31, 23, 59, 59, 999)), item("n", 0, 4, localMs(2026, 1, 1)) };
+    const std::vector<AnnualRecordItem> ends { annualItem("s", 0, 1, localMs(2025, 1, 1)),
+        annualItem("e", 0, 2, localMs(2025, 12, 31, 23, 59, 59, 999)), annualItem("n", 0, 4, localMs(2026, 1, 1)) };
     const AnnualReportResult r = computeAnnualReport(ends, 1, 2025);
     EXPECT_EQ(r.months[0].expenseMinor, 1);
     EXPECT_EQ(r.months[11].expenseMinor, 2);
@@ -158,18 +158,18 @@ TEST(AnnualReport, WindowsStartDaysAndDerivedFigures)
 
     // a category whose expense parts sum to zero or less is left out
     const AnnualReportResult neg = computeAnnualReport(
-        std::vector { item("a", 0, -500, localMs(2025, 3, 1), 7, "其他"), item("b", 0, 300, localMs(2025, 3, 2), 7, "其他"),
-            item("c", 0, 100, localMs(2025, 3, 3), 8, "书籍") },
+        std::vector { annualItem("a", 0, -500, localMs(2025, 3, 1), 7, "其他"), annualItem("b", 0, 300, localMs(2025, 3, 2), 7, "其他"),
+            annualItem("c", 0, 100, localMs(2025, 3, 3), 8, "书籍") },
         1, 2025);
     ASSERT_EQ(neg.expenseCategories.size(), 1u);
     EXPECT_EQ(neg.expenseCategories[0].name, "书籍");
     EXPECT_DOUBLE_EQ(neg.expenseCategories[0].share, 1.0);
     // reimbursed in full: not counted, its day not active
-    const AnnualReportResult full = computeAnnualReport(std::vector<AnnualRecordItem> { item("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
+    const AnnualReportResult full = computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
                                                             R"({"lreimbursei":{"ribinfo":[{"lbid":"q","lbm":"50000"}]}})") },
         1, 2025);
     EXPECT_EQ(full.activeDays, 0);
-    const AnnualReportResult more = computeAnnualReport(std::vector<AnnualRecordItem> { item("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
+    const AnnualReportResult more = computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
                                                             R"({"lreimbursei":{"ribinfo":[{"lbid":"q","lbm":"65000"}]}})") },
         1, 2025);
     EXPECT_EQ(more.maxIncomeRecord->amountMinor, 15000);
@@ -177,7 +177,7 @@ TEST(AnnualReport, WindowsStartDaysAndDerivedFigures)
 
 TEST(AnnualReport, UnreadableLinksFailTheReport)
 {
-    AnnualRecordItem bad = item("x", 0, 100, localMs(2025, 3, 1));
+    AnnualRecordItem bad = annualItem("x", 0, 100, localMs(2025, 3, 1));
     bad.entry.relations = RecordRelations::parse(QStringLiteral(R"({"lrefundi":[1]})"));
     try {
         computeAnnualReport(std::vector { bad }, 1, 2025);

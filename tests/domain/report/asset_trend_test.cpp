@@ -14,7 +14,7 @@ namespace {
 
 const qint64 kNow = localMs(2025, 6, 15, 12);
 
-TrendAccount account(qint64 id, qint64 balance, int type = 0, int subType = 0, QString currency = "CNY")
+TrendAccount trendAccount(qint64 id, qint64 balance, int type = 0, int subType = 0, QString currency = "CNY")
 {
     TrendAccount a;
     a.id = id;
@@ -70,7 +70,7 @@ AssetTrendResult trend(const std::vector<TrendAccount>& accounts, const AssetTre
 
 TEST(AssetTrend, FlatSeriesWithoutData)
 {
-    const std::vector<TrendAccount> accounts { account(1, 50000) };
+    const std::vector<TrendAccount> accounts { trendAccount(1, 50000) };
     const auto all = trend(accounts, AssetTrendFilter::singleAsset(1), {});
     ASSERT_EQ(all.points.size(), 3u);
     EXPECT_EQ(all.points[0].key, "2025-01");
@@ -91,7 +91,7 @@ TEST(AssetTrend, FlatSeriesWithoutData)
 
 TEST(AssetTrend, RebuildsBackwardsFromTodayWithPaddingAndCarryForward)
 {
-    const std::vector<TrendAccount> accounts { account(1, 100000) };
+    const std::vector<TrendAccount> accounts { trendAccount(1, 100000) };
     const auto one = trend(accounts, AssetTrendFilter::singleAsset(1), { record(0, 20000, localMs(2025, 3, 10), 1) });
     ASSERT_EQ(one.points.size(), 3u);
     EXPECT_EQ(one.points[0].key, "2025-03");
@@ -146,7 +146,7 @@ TEST(AssetTrend, StartDaysAndMonthKeys)
     EXPECT_EQ(normalizeTrendStartDay(std::nullopt), 1);
     EXPECT_EQ(normalizeTrendStartDay(28), 28);
 
-    const std::vector<TrendAccount> accounts { account(1, 1000) };
+    const std::vector<TrendAccount> accounts { trendAccount(1, 1000) };
     const LedgerEntry march5 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 1);
     EXPECT_EQ(trend(accounts, AssetTrendFilter::allEffective(), { march5 }, {}, {}, { { 1, 10 } }).points[0].key, "2025-02");
     // start day 31 in the book is read as 1
@@ -163,7 +163,7 @@ TEST(AssetTrend, StartDaysAndMonthKeys)
 
 TEST(AssetTrend, TransfersLoansAndIgnoredRecords)
 {
-    const std::vector<TrendAccount> accounts { account(1, 50000), account(2, 20000), account(3, 80000, 4, 100) };
+    const std::vector<TrendAccount> accounts { trendAccount(1, 50000), trendAccount(2, 20000), trendAccount(3, 80000, 4, 100) };
     // transfer out of scope account 1 into account 2 outside a single scope
     const LedgerEntry transfer = record(2, 10000, localMs(2025, 4, 3), -1, 1, 2);
     const auto single = trend(accounts, AssetTrendFilter::singleAsset(1), { transfer });
@@ -199,10 +199,10 @@ TEST(AssetTrend, TransfersLoansAndIgnoredRecords)
 
 TEST(AssetTrend, SettledLoanAndRecordlessDeposit)
 {
-    TrendAccount loan = account(3, 0, 4, 100);
+    TrendAccount loan = trendAccount(3, 0, 4, 100);
     loan.status = 2;
     loan.loanInfo = QString(R"({"sa":%1})").arg(localMs(2025, 8, 3));
-    const std::vector<TrendAccount> accounts { account(1, 0), loan };
+    const std::vector<TrendAccount> accounts { trendAccount(1, 0), loan };
     // records of the loan net to -80000 (borrowed 100000, repaid 20000)
     const std::vector<LedgerEntry> records { record(5, 100000, localMs(2025, 2, 1), -1, 3, 1),
         record(7, 20000, localMs(2025, 5, 1), -1, 1, 3) };
@@ -216,7 +216,7 @@ TEST(AssetTrend, SettledLoanAndRecordlessDeposit)
     EXPECT_EQ(r.points[1].balanceMinor, 100000);
     EXPECT_EQ(r.points[0].balanceMinor, 0);
 
-    TrendAccount host = account(5, 500000);
+    TrendAccount host = trendAccount(5, 500000);
     host.fixedDepositInfo = QString(R"([{"money_minor":"300000","from_asset_id":-1,"update_asset_balance":true,"deposit_date":%1},)"
                                     R"({"money_minor":"999","from_asset_id":7,"update_asset_balance":true,"deposit_date":%1},)"
                                     R"({"money_minor":"999","from_asset_id":-1,"update_asset_balance":true,"adjust_record_id":"x","deposit_date":%1}])")
@@ -234,7 +234,7 @@ TEST(AssetTrend, SettledLoanAndRecordlessDeposit)
 TEST(AssetTrend, CurrenciesSymbolsAndCreditView)
 {
     const RateTable rates = RateTable::usable({ { "CNY", "1" }, { "USD", "0.14" }, { "AUD", "0.2" } });
-    std::vector<TrendAccount> accounts { account(1, 10000, 0, 0, "USD"), account(2, 700, 6, 0, "CNY") };
+    std::vector<TrendAccount> accounts { trendAccount(1, 10000, 0, 0, "USD"), trendAccount(2, 700, 6, 0, "CNY") };
     LedgerEntry usdExpense = record(0, 1000, localMs(2025, 4, 1), 1);
     usdExpense.curr = CurrencySnapshot { "USD", 1000, QString("USD"), 1000, QString("CNY"), 7143, std::nullopt, std::nullopt };
     const auto original = trend(accounts, AssetTrendFilter::singleAsset(1), { usdExpense }, {}, {}, { { 1, 1 } }, 1, rates, true);
@@ -292,13 +292,13 @@ TEST(AssetTrend, SelectTrendAmountRules)
 
 TEST(AssetTrend, FiltersAndPerspectives)
 {
-    TrendAccount hidden = account(1, 100);
+    TrendAccount hidden = trendAccount(1, 100);
     hidden.status = 1;
-    TrendAccount grouped = account(2, 100);
+    TrendAccount grouped = trendAccount(2, 100);
     grouped.groupName = QStringLiteral("日常");
-    TrendAccount notCounted = account(3, 100);
+    TrendAccount notCounted = trendAccount(3, 100);
     notCounted.isEffectiveAsset = 0;
-    const TrendAccount lent = account(4, 100, 4, 99);
+    const TrendAccount lent = trendAccount(4, 100, 4, 99);
     EXPECT_FALSE(AssetTrendFilter::allEffective().matches(hidden));
     EXPECT_FALSE(AssetTrendFilter::allEffective().matches(notCounted));
     EXPECT_TRUE(AssetTrendFilter::allEffective().matches(lent));
@@ -314,7 +314,7 @@ TEST(AssetTrend, FiltersAndPerspectives)
     EXPECT_EQ(qHash(AssetTrendFilter::allEffective()), qHash(AssetTrendFilter::allEffective()));
     EXPECT_EQ(assetTrendPerspectiveText(AssetTrendPerspective::totalAsset), "AssetTrendPerspective.totalAsset");
 
-    const std::vector<TrendAccount> accounts { account(1, 5000), account(2, -2000, 6) };
+    const std::vector<TrendAccount> accounts { trendAccount(1, 5000), trendAccount(2, -2000, 6) };
     EXPECT_EQ(computeTrendAnchor(accounts, AssetTrendFilter::allEffective(), AssetTrendPerspective::netWorth, cnyOnly(), false), 3000);
     EXPECT_EQ(computeTrendAnchor(accounts, AssetTrendFilter::allEffective(), AssetTrendPerspective::totalLiability, cnyOnly(), false), 2000);
     // the credit card's debt grows back in time when it spent
@@ -426,7 +426,7 @@ TEST(AssetTrend, BillingMonthsAcrossMidnightTimeChanges)
     const auto utc = [](int y, int m, int d, int h, int mi, int s = 0, int ms = 0) {
         return QDateTime(QDate(y, m, d), QTime(h, mi, s, ms), Qt::UTC).toMSecsSinceEpoch();
     };
-    const std::vector<TrendAccount> accounts { account(1, 100000) };
+    const std::vector<TrendAccount> accounts { trendAccount(1, 100000) };
     struct Boundary {
         int startDay;
         std::vector<LedgerEntry> records;
@@ -463,7 +463,7 @@ TEST(AssetTrend, StartDayOfRecordsInBooksWithoutARow)
 {
     // A book without a start-day row counts as day 1, beside books that
     // start on day 1 (31 reads as 1) and beside a book that starts on the 10th.
-    const std::vector<TrendAccount> accounts { account(1, 1000) };
+    const std::vector<TrendAccount> accounts { trendAccount(1, 1000) };
     const LedgerEntry march5InBook7 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 7);
     const LedgerEntry march5InBook1 = record(0, 100, localMs(2025, 3, 5), 1, -1, -1, 0, 1);
     struct Case {

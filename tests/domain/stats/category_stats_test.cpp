@@ -9,7 +9,7 @@ using zm::test::localMs;
 
 namespace {
 
-LedgerEntry entry(int type, qint64 money, qint64 cat = -1, int subType = -1, const char* rel = nullptr,
+LedgerEntry statsEntry(int type, qint64 money, qint64 cat = -1, int subType = -1, const char* rel = nullptr,
     qint64 time = localMs(2025, 3, 10, 12))
 {
     static int counter = 0;
@@ -65,8 +65,8 @@ TEST(CategoryStats, WhichEntriesCountAndHowMuch)
 {
     const char* refunds30 = R"({"lrefundi":{"rfbinfo":[{"lbid":"a","lbm":"3000"}]}})";
     const char* refunds130 = R"({"lrefundi":{"rfbinfo":[{"lbid":"a","lbm":"13000"}]}})";
-    EXPECT_EQ(billOf(entry(0, 10000, -1, -1, refunds30)), std::pair(kExpense, BigInt(7000)));
-    const auto over = processCategoryEntry(entry(0, 10000, -1, -1, refunds130), true);
+    EXPECT_EQ(billOf(statsEntry(0, 10000, -1, -1, refunds30)), std::pair(kExpense, BigInt(7000)));
+    const auto over = processCategoryEntry(statsEntry(0, 10000, -1, -1, refunds130), true);
     ASSERT_TRUE(over);
     EXPECT_EQ(over->dimension, kIncome);
     EXPECT_EQ(over->amountMinor, 3000);
@@ -75,32 +75,32 @@ TEST(CategoryStats, WhichEntriesCountAndHowMuch)
     const auto reimb = [](const char* amount) {
         return QString(R"({"lreimbursei":{"ribinfo":[{"lbid":"b","lbm":"%1"}]}})").arg(amount).toStdString();
     };
-    EXPECT_EQ(billOf(entry(3, 10000)), std::nullopt);
-    EXPECT_EQ(billOf(entry(3, 10000, -1, -1, reimb("4000").c_str())), std::pair(kExpense, BigInt(6000)));
-    EXPECT_EQ(billOf(entry(3, 10000, -1, -1, reimb("10000").c_str())), std::nullopt);
-    EXPECT_EQ(billOf(entry(3, 10000, -1, -1, reimb("12000").c_str())), std::pair(kIncome, BigInt(2000)));
+    EXPECT_EQ(billOf(statsEntry(3, 10000)), std::nullopt);
+    EXPECT_EQ(billOf(statsEntry(3, 10000, -1, -1, reimb("4000").c_str())), std::pair(kExpense, BigInt(6000)));
+    EXPECT_EQ(billOf(statsEntry(3, 10000, -1, -1, reimb("10000").c_str())), std::nullopt);
+    EXPECT_EQ(billOf(statsEntry(3, 10000, -1, -1, reimb("12000").c_str())), std::pair(kIncome, BigInt(2000)));
 
-    EXPECT_EQ(billOf(entry(0, -500, -1, -1, R"({"lrefundi":{"rfobid":"x"}})")), std::nullopt);
-    EXPECT_EQ(billOf(entry(2, 500)), std::nullopt);
-    EXPECT_EQ(billOf(entry(15, 500)), std::nullopt);
-    LedgerEntry excluded = entry(0, 500);
+    EXPECT_EQ(billOf(statsEntry(0, -500, -1, -1, R"({"lrefundi":{"rfobid":"x"}})")), std::nullopt);
+    EXPECT_EQ(billOf(statsEntry(2, 500)), std::nullopt);
+    EXPECT_EQ(billOf(statsEntry(15, 500)), std::nullopt);
+    LedgerEntry excluded = statsEntry(0, 500);
     excluded.excludeExIn = true;
     EXPECT_EQ(billOf(excluded), std::nullopt);
-    LedgerEntry budgetExcluded = entry(0, 500);
+    LedgerEntry budgetExcluded = statsEntry(0, 500);
     budgetExcluded.excludeBudget = true;
     EXPECT_EQ(billOf(budgetExcluded, true), std::pair(kExpense, BigInt(500)));
     EXPECT_EQ(billOf(budgetExcluded, false), std::nullopt);
 
-    EXPECT_EQ(billOf(entry(12, -500)), std::nullopt);
-    LedgerEntry instFee = entry(12, -500);
+    EXPECT_EQ(billOf(statsEntry(12, -500)), std::nullopt);
+    LedgerEntry instFee = statsEntry(12, -500);
     instFee.installment = QStringLiteral("3-2");
     EXPECT_EQ(billOf(instFee), std::pair(kExpense, BigInt(-500)));
-    EXPECT_EQ(billOf(entry(4, -5000, -1, 1)), std::pair(kIncome, BigInt(5000)));
-    EXPECT_EQ(billOf(entry(4, -5000, -1, 2)), std::nullopt);
-    EXPECT_EQ(billOf(entry(0, -800)), std::pair(kExpense, BigInt(-800)));
+    EXPECT_EQ(billOf(statsEntry(4, -5000, -1, 1)), std::pair(kIncome, BigInt(5000)));
+    EXPECT_EQ(billOf(statsEntry(4, -5000, -1, 2)), std::nullopt);
+    EXPECT_EQ(billOf(statsEntry(0, -800)), std::pair(kExpense, BigInt(-800)));
 
     // amounts and discounts in the target currency from the snapshot
-    LedgerEntry usd = entry(0, 1000);
+    LedgerEntry usd = statsEntry(0, 1000);
     usd.discountMinor = 100;
     usd.curr = CurrencySnapshot { "USD", 1000, QString("USD"), 1000, QString("CNY"), 7143, std::nullopt, BigInt(714) };
     const auto cny = processCategoryEntry(usd, true);
@@ -112,7 +112,7 @@ TEST(CategoryStats, WhichEntriesCountAndHowMuch)
 TEST(CategoryStats, RowsDirectRowsAndShares)
 {
     // parent direct 10.00 and one sub-category 30.00
-    const auto a = aggregate({ entry(0, 1000, 1), entry(0, 3000, 11) });
+    const auto a = aggregate({ statsEntry(0, 1000, 1), statsEntry(0, 3000, 11) });
     ASSERT_EQ(a.rows.size(), 1u);
     const CategoryRowItem& food = a.rows[0];
     EXPECT_TRUE(food.isTopLevel);
@@ -126,22 +126,22 @@ TEST(CategoryStats, RowsDirectRowsAndShares)
     EXPECT_EQ(food.children[1].ratioBasisPoints, 7500);
     EXPECT_EQ(food.children[1].parentId, 1);
     // the direct row stays first even when it is the larger
-    const auto b = aggregate({ entry(0, 5000, 1), entry(0, 1000, 11) });
+    const auto b = aggregate({ statsEntry(0, 5000, 1), statsEntry(0, 1000, 11) });
     EXPECT_TRUE(b.rows[0].children[0].isDirect);
     // only direct bills: no children
-    EXPECT_TRUE(aggregate({ entry(0, 5000, 1) }).rows[0].children.empty());
+    EXPECT_TRUE(aggregate({ statsEntry(0, 5000, 1) }).rows[0].children.empty());
 
     // thirds: 3333 each, not redistributed
-    const auto thirds = aggregate({ entry(0, 100, 1), entry(0, 100, 2), entry(0, 100, 3) });
+    const auto thirds = aggregate({ statsEntry(0, 100, 1), statsEntry(0, 100, 2), statsEntry(0, 100, 3) });
     for (const auto& row : thirds.rows)
         EXPECT_EQ(row.ratioBasisPoints, 3333);
 
     // uncategorised 30.00 and one category 70.00
-    const auto u = aggregate({ entry(0, 3000, -1), entry(0, 7000, 2), entry(0, 1, 77) });
+    const auto u = aggregate({ statsEntry(0, 3000, -1), statsEntry(0, 7000, 2), statsEntry(0, 1, 77) });
     ASSERT_TRUE(u.uncategorized);
     EXPECT_EQ(u.uncategorized->moneyMinor, 3001);
     EXPECT_EQ(u.uncategorized->count, 2);
-    const auto u2 = aggregate({ entry(0, 3000, -1), entry(0, 7000, 2) });
+    const auto u2 = aggregate({ statsEntry(0, 3000, -1), statsEntry(0, 7000, 2) });
     EXPECT_EQ(u2.uncategorized->ratioBasisPoints, 3000);
     EXPECT_EQ(u2.uncategorized->ratioText(), "30.00%");
     EXPECT_EQ(u2.rows[0].ratioBasisPoints, 7000);
@@ -149,7 +149,7 @@ TEST(CategoryStats, RowsDirectRowsAndShares)
     EXPECT_EQ(u2.flatTotalMinor, 7000);
 
     // a zero total: every share reads 100.00%
-    const auto zero = aggregate({ entry(0, 1000, 2), entry(0, -1000, 3), entry(0, 0, -1) });
+    const auto zero = aggregate({ statsEntry(0, 1000, 2), statsEntry(0, -1000, 3), statsEntry(0, 0, -1) });
     EXPECT_EQ(zero.totalMinor, 0);
     for (const auto& row : zero.rows)
         EXPECT_EQ(row.ratioBasisPoints, 10000);
@@ -158,7 +158,7 @@ TEST(CategoryStats, RowsDirectRowsAndShares)
     EXPECT_EQ(zero.uncategorized->ratioBasisPoints, 10000);
 
     // an orphaned sub-category stands as a top-level group; flat rows
-    const auto mixed = aggregate({ entry(0, 500, 50), entry(0, 2000, 12), entry(0, 1000, 11), entry(0, 300, 2) });
+    const auto mixed = aggregate({ statsEntry(0, 500, 50), statsEntry(0, 2000, 12), statsEntry(0, 1000, 11), statsEntry(0, 300, 2) });
     ASSERT_EQ(mixed.rows.size(), 3u);
     EXPECT_EQ(mixed.rows[0].categoryId, 1);
     EXPECT_EQ(mixed.rows[0].children[0].categoryId, 12);
@@ -173,16 +173,16 @@ TEST(CategoryStats, RowsDirectRowsAndShares)
 
 TEST(CategoryStats, AveragesChangesAndFormatting)
 {
-    const auto r = aggregate({ entry(0, 1000, 2) }, { std::nullopt, localMs(2025, 3, 3, 9) });
+    const auto r = aggregate({ statsEntry(0, 1000, 2) }, { std::nullopt, localMs(2025, 3, 3, 9) });
     EXPECT_EQ(r.elapsedDays, 3);
     EXPECT_EQ(r.dailyAverageMinor, 333);
-    EXPECT_EQ(aggregate({ entry(0, 1000, 2) }, { std::nullopt, localMs(2025, 3, 6, 9) }).dailyAverageMinor, 167);
-    EXPECT_EQ(aggregate({ entry(0, 1000, 2) }, { std::nullopt, localMs(2025, 2, 6, 9) }).dailyAverageMinor, 0);
+    EXPECT_EQ(aggregate({ statsEntry(0, 1000, 2) }, { std::nullopt, localMs(2025, 3, 6, 9) }).dailyAverageMinor, 167);
+    EXPECT_EQ(aggregate({ statsEntry(0, 1000, 2) }, { std::nullopt, localMs(2025, 2, 6, 9) }).dailyAverageMinor, 0);
 
-    EXPECT_FALSE(aggregate({ entry(0, 25000, 2) }).changeBasisPoints);
-    EXPECT_FALSE(aggregate({ entry(0, 25000, 2) }, { .lastPeriodEntries = std::vector<LedgerEntry> {}, .nowMs = std::nullopt }).changeBasisPoints);
-    EXPECT_EQ(aggregate({ entry(0, 25000, 2) }, { .lastPeriodEntries = std::vector { entry(0, 20000, 2) }, .nowMs = std::nullopt }).changeBasisPoints, 2500);
-    EXPECT_EQ(aggregate({ entry(0, 200, 2) }, { .lastPeriodEntries = std::vector { entry(0, 300, 2) }, .nowMs = std::nullopt }).changeBasisPoints, -3333);
+    EXPECT_FALSE(aggregate({ statsEntry(0, 25000, 2) }).changeBasisPoints);
+    EXPECT_FALSE(aggregate({ statsEntry(0, 25000, 2) }, { .lastPeriodEntries = std::vector<LedgerEntry> {}, .nowMs = std::nullopt }).changeBasisPoints);
+    EXPECT_EQ(aggregate({ statsEntry(0, 25000, 2) }, { .lastPeriodEntries = std::vector { statsEntry(0, 20000, 2) }, .nowMs = std::nullopt }).changeBasisPoints, 2500);
+    EXPECT_EQ(aggregate({ statsEntry(0, 200, 2) }, { .lastPeriodEntries = std::vector { statsEntry(0, 300, 2) }, .nowMs = std::nullopt }).changeBasisPoints, -3333);
 
     EXPECT_EQ(formatBasisPoints(1234), "12.34%");
     EXPECT_EQ(formatBasisPoints(5), "0.05%");
@@ -221,9 +221,9 @@ TEST(CategoryStats, TrendBucketsAndTukeyCapping)
         18u);
 
     // amounts land in their day, both ends of a bucket included
-    const auto r = aggregate({ entry(0, 100, 2, -1, nullptr, localMs(2025, 3, 2)),
-        entry(0, 200, 2, -1, nullptr, localMs(2025, 3, 2, 23, 59, 59, 999)),
-        entry(0, 400, 2, -1, nullptr, localMs(2025, 3, 3)) });
+    const auto r = aggregate({ statsEntry(0, 100, 2, -1, nullptr, localMs(2025, 3, 2)),
+        statsEntry(0, 200, 2, -1, nullptr, localMs(2025, 3, 2, 23, 59, 59, 999)),
+        statsEntry(0, 400, 2, -1, nullptr, localMs(2025, 3, 3)) });
     EXPECT_EQ(r.trendBuckets[1].amountMinor, 300);
     EXPECT_EQ(r.trendBuckets[2].amountMinor, 400);
 

@@ -8,7 +8,7 @@
 namespace zm {
 namespace {
 
-db::LedgerRecord rec(const QString& id, qint64 type, qint64 money)
+db::LedgerRecord batchRecord(const QString& id, qint64 type, qint64 money)
 {
     db::LedgerRecord r;
     r.recordId = id;
@@ -38,21 +38,21 @@ TEST(BatchDescription, TitlesSubtitlesAndSigns)
     child.parentCatId = 10;
     const std::vector<db::RecordCategory> cats{parent, child};
 
-    auto transfer = rec(QStringLiteral("t"), 2, 5000);
+    auto transfer = batchRecord(QStringLiteral("t"), 2, 5000);
     transfer.fromAssetId = 1;
     transfer.toAssetId = 2;
     EXPECT_EQ(describeBatchRecord(transfer, cats, accounts),
               (BatchRecordDescription{QStringLiteral("转账"), QStringLiteral("2024-03-05 14:30 · A → B"),
                                       QStringLiteral("50.00")}));
 
-    auto refund = rec(QStringLiteral("r"), 0, -1250);
+    auto refund = batchRecord(QStringLiteral("r"), 0, -1250);
     refund.recordCatId = 11;
     refund.assetId = -1;
     EXPECT_EQ(describeBatchRecord(refund, cats, accounts),
               (BatchRecordDescription{QStringLiteral("退款 · 餐饮 · 午餐"), QStringLiteral("2024-03-05 14:30"),
                                       QStringLiteral("+12.50")}));
 
-    auto income = rec(QStringLiteral("i"), 1, -300);
+    auto income = batchRecord(QStringLiteral("i"), 1, -300);
     income.recordCatId = 99;
     income.assetId = 7;
     income.remark = QStringLiteral("退回");
@@ -60,21 +60,21 @@ TEST(BatchDescription, TitlesSubtitlesAndSigns)
               (BatchRecordDescription{QStringLiteral("退款 · 未分类"),
                                       QStringLiteral("2024-03-05 14:30 · 已删除账户 · 退回"), QStringLiteral("-3.00")}));
 
-    auto interest = rec(QStringLiteral("d"), 17, 100);
+    auto interest = batchRecord(QStringLiteral("d"), 17, 100);
     interest.assetId = 1;
     EXPECT_EQ(describeBatchRecord(interest, cats, accounts).amountText, QStringLiteral("+1.00"));
-    EXPECT_EQ(describeBatchRecord(rec(QStringLiteral("x"), 5, 100), cats, accounts).amountText, QStringLiteral("1.00"));
+    EXPECT_EQ(describeBatchRecord(batchRecord(QStringLiteral("x"), 5, 100), cats, accounts).amountText, QStringLiteral("1.00"));
 }
 
 TEST(BatchList, FeesOfTransfersAreNotListed)
 {
-    auto linked = rec(QStringLiteral("f1"), 12, 10);
+    auto linked = batchRecord(QStringLiteral("f1"), 12, 10);
     linked.relInfo = QStringLiteral(R"({"ltfeei":{"tfobid":"t"}})");
-    auto unlinked = rec(QStringLiteral("f2"), 12, 10);
+    auto unlinked = batchRecord(QStringLiteral("f2"), 12, 10);
     unlinked.relInfo = QStringLiteral(R"({"ltfeei":{"tfobid":"  "}})");
-    auto damagedFee = rec(QStringLiteral("f3"), 12, 10);
+    auto damagedFee = batchRecord(QStringLiteral("f3"), 12, 10);
     damagedFee.relInfo = QStringLiteral("{");
-    auto damagedOther = rec(QStringLiteral("e"), 0, 10);
+    auto damagedOther = batchRecord(QStringLiteral("e"), 0, 10);
     damagedOther.relInfo = QStringLiteral("[]");
     const auto listed = listableBatchRecords({linked, unlinked, damagedFee, damagedOther});
     QStringList ids;
@@ -90,16 +90,16 @@ TEST(BatchTicks, TickAllPrefersEditableRecordsElseUnlocked)
 {
     RecordLockSet locks;
     locks.earlySettledInstallments.insert(5, 5);
-    auto p4 = rec(QStringLiteral("p4"), 14, 100);
+    auto p4 = batchRecord(QStringLiteral("p4"), 14, 100);
     p4.installment = QStringLiteral("5-4");
-    auto p5 = rec(QStringLiteral("p5"), 14, 100);
+    auto p5 = batchRecord(QStringLiteral("p5"), 14, 100);
     p5.installment = QStringLiteral("5-5");
     const std::vector<db::LedgerRecord> onlyInstalments{p4, p5};
     // Nothing editable: the records without a delete lock are ticked.
     EXPECT_EQ(tickAllVisible(onlyInstalments, {QStringLiteral("hidden")}, locks),
               (QStringList{QStringLiteral("hidden"), QStringLiteral("p4")}));
 
-    const std::vector<db::LedgerRecord> mixed{p4, rec(QStringLiteral("e"), 0, 100)};
+    const std::vector<db::LedgerRecord> mixed{p4, batchRecord(QStringLiteral("e"), 0, 100)};
     EXPECT_EQ(tickAllVisible(mixed, {QStringLiteral("p4")}, locks), QStringList{QStringLiteral("e")});
     EXPECT_EQ(invertVisible(mixed, {QStringLiteral("p4"), QStringLiteral("h")}),
               (QStringList{QStringLiteral("h"), QStringLiteral("e")}));
@@ -121,7 +121,7 @@ TEST(BatchBooks, EffectiveBookFallsBack)
 
 // ---- the patch sheet ----
 
-db::RecordCategory category(qint64 id, qint64 book, qint64 type, const char* name, bool hidden = false)
+db::RecordCategory batchCategory(qint64 id, qint64 book, qint64 type, const char* name, bool hidden = false)
 {
     db::RecordCategory c;
     c.id = id;
@@ -155,8 +155,8 @@ BatchSheetInputs sheetInputs(std::vector<db::LedgerRecord> records)
     BatchSheetInputs in;
     in.bookId = 1;
     in.books = {book(1, "日常"), book(2, "旅行")};
-    in.categories = {category(10, 1, 0, "餐饮"), category(11, 1, 0, "隐藏", true), category(12, 1, 1, "工资"),
-                     category(20, 2, 0, "机票")};
+    in.categories = {batchCategory(10, 1, 0, "餐饮"), batchCategory(11, 1, 0, "隐藏", true), batchCategory(12, 1, 1, "工资"),
+                     batchCategory(20, 2, 0, "机票")};
     in.accounts = {account(1, "现金"), account(2, "房贷", 4), account(3, "旧卡", 0, 2), account(4, "旅行卡"),
                    account(5, "隐藏卡", 0, 1)};
     in.bindings.insert(4, {2});
@@ -173,14 +173,14 @@ TEST(BatchSheet, DirectionFollowsTheRecordTypes)
     for (const Case& c : cases) {
         std::vector<db::LedgerRecord> records;
         for (qint64 t : c.types)
-            records.push_back(rec(QStringLiteral("r"), t, 100));
+            records.push_back(batchRecord(QStringLiteral("r"), t, 100));
         EXPECT_EQ(uniformCategoryDirection(records), c.direction) << c.types.size();
     }
 }
 
 TEST(BatchSheet, CandidatesFollowDestinationBookAndAccountRules)
 {
-    const BatchSheetInputs in = sheetInputs({rec(QStringLiteral("a"), 0, 100), rec(QStringLiteral("b"), 3, 200)});
+    const BatchSheetInputs in = sheetInputs({batchRecord(QStringLiteral("a"), 0, 100), batchRecord(QStringLiteral("b"), 3, 200)});
     BatchSheetChoices choices;
     choices.changeCategory = true;
     choices.targetCategory = 12; // an income category is no candidate
@@ -217,8 +217,8 @@ TEST(BatchSheet, CandidatesFollowDestinationBookAndAccountRules)
 
 TEST(BatchSheet, PatchLeavesOutWhatTheSelectionCannotTake)
 {
-    auto transfer = rec(QStringLiteral("t"), 2, 100);
-    const BatchSheetInputs in = sheetInputs({rec(QStringLiteral("a"), 0, 100), transfer});
+    auto transfer = batchRecord(QStringLiteral("t"), 2, 100);
+    const BatchSheetInputs in = sheetInputs({batchRecord(QStringLiteral("a"), 0, 100), transfer});
     BatchSheetChoices choices;
     choices.changeCategory = true;
     choices.changeAccount = true;
@@ -230,7 +230,7 @@ TEST(BatchSheet, PatchLeavesOutWhatTheSelectionCannotTake)
     EXPECT_FALSE(batchPatchOf(d, choices).hasChanges());
 
     // Only expenses: the account switch on without a choice clears accounts.
-    const BatchSheetInputs expenses = sheetInputs({rec(QStringLiteral("a"), 0, 100)});
+    const BatchSheetInputs expenses = sheetInputs({batchRecord(QStringLiteral("a"), 0, 100)});
     choices = BatchSheetChoices();
     choices.changeAccount = true;
     d = deriveBatchSheet(expenses, choices);
@@ -249,10 +249,10 @@ TEST(BatchSheet, PatchLeavesOutWhatTheSelectionCannotTake)
 
 TEST(BatchSheet, CategoryLabelNamesItsParent)
 {
-    db::RecordCategory parent = category(10, 1, 0, "餐饮");
-    db::RecordCategory child = category(11, 1, 0, "午餐");
+    db::RecordCategory parent = batchCategory(10, 1, 0, "餐饮");
+    db::RecordCategory child = batchCategory(11, 1, 0, "午餐");
     child.parentCatId = 10;
-    db::RecordCategory orphan = category(12, 1, 0, "夜宵");
+    db::RecordCategory orphan = batchCategory(12, 1, 0, "夜宵");
     orphan.parentCatId = 99;
     const std::vector<db::RecordCategory> cats{parent, child, orphan};
     EXPECT_EQ(batchCategoryOptionLabel(child, cats), QStringLiteral("餐饮 · 午餐"));

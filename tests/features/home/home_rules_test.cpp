@@ -10,7 +10,7 @@ namespace {
 
 using test::ListTestDb;
 
-db::LedgerRecord rec(const QString& id, qint64 type, qint64 money)
+db::LedgerRecord homeRecord(const QString& id, qint64 type, qint64 money)
 {
     db::LedgerRecord r;
     r.recordId = id;
@@ -30,37 +30,37 @@ TEST(HomeRecordActions, LocksDecideEditCopyAndDelete)
     locks.earlySettledInstallments.insert(5, 5);
     const QSet<QString> fixed{QStringLiteral("fd")};
 
-    const auto savings = homeRecordActions(rec(QStringLiteral("sav"), 2, 100), locks, fixed);
+    const auto savings = homeRecordActions(homeRecord(QStringLiteral("sav"), 2, 100), locks, fixed);
     EXPECT_FALSE(savings.editable);
     EXPECT_FALSE(savings.duplicable);
     EXPECT_FALSE(savings.deletable);
 
     // An advance origin with a settlement: copy and delete, no edit.
-    const auto advance = homeRecordActions(rec(QStringLiteral("adv"), 16, 100), locks, fixed);
+    const auto advance = homeRecordActions(homeRecord(QStringLiteral("adv"), 16, 100), locks, fixed);
     EXPECT_FALSE(advance.editable);
     EXPECT_TRUE(advance.duplicable);
     EXPECT_TRUE(advance.deletable);
 
-    auto half = rec(QStringLiteral("h"), 14, 100);
+    auto half = homeRecord(QStringLiteral("h"), 14, 100);
     half.installment = QStringLiteral("4-2");
     EXPECT_FALSE(homeRecordActions(half, locks, fixed).deletable);
     half.installment = QStringLiteral("4-3");
     EXPECT_TRUE(homeRecordActions(half, locks, fixed).deletable);
 
-    auto early = rec(QStringLiteral("e"), 14, 100);
+    auto early = homeRecord(QStringLiteral("e"), 14, 100);
     early.installment = QStringLiteral("5-4");
     EXPECT_TRUE(homeRecordActions(early, locks, fixed).deletable);
     early.installment = QStringLiteral("5-5");
     EXPECT_FALSE(homeRecordActions(early, locks, fixed).deletable);
 
-    EXPECT_FALSE(homeRecordActions(rec(QStringLiteral("fd"), 0, 100), locks, fixed).deletable);
+    EXPECT_FALSE(homeRecordActions(homeRecord(QStringLiteral("fd"), 0, 100), locks, fixed).deletable);
 
     // A refund (negative expense) offers no copy.
-    const auto refund = homeRecordActions(rec(QStringLiteral("r"), 0, -100), locks, fixed);
+    const auto refund = homeRecordActions(homeRecord(QStringLiteral("r"), 0, -100), locks, fixed);
     EXPECT_FALSE(refund.duplicable);
     EXPECT_FALSE(refund.editable);
 
-    auto fee = rec(QStringLiteral("fee"), 12, 10);
+    auto fee = homeRecord(QStringLiteral("fee"), 12, 10);
     fee.relInfo = QStringLiteral(R"({"ltfeei":{"tfobid":"t1"}})");
     const auto feeActions = homeRecordActions(fee, locks, fixed);
     EXPECT_TRUE(feeActions.generatedTransferFee);
@@ -69,7 +69,7 @@ TEST(HomeRecordActions, LocksDecideEditCopyAndDelete)
 
 TEST(HomeRecordActions, DamagedSideDataOffersNothingAndDoesNotThrow)
 {
-    auto r = rec(QStringLiteral("d"), 0, 100);
+    auto r = homeRecord(QStringLiteral("d"), 0, 100);
     r.extraInfo = QStringLiteral("{oops");
     const auto a = homeRecordActions(r, {}, {});
     EXPECT_TRUE(a.damaged);
@@ -87,7 +87,7 @@ TEST(HomeRecordActions, DamagedSideDataOffersNothingAndDoesNotThrow)
 
 TEST(DuplicateRecordRoute, CarriesAmountsAccountsAndEncodedRemark)
 {
-    auto expense = rec(QStringLiteral("e1"), 0, 1250);
+    auto expense = homeRecord(QStringLiteral("e1"), 0, 1250);
     expense.discountMinor = BigInt(250);
     expense.recordCatId = 3;
     expense.assetId = 4;
@@ -96,19 +96,19 @@ TEST(DuplicateRecordRoute, CarriesAmountsAccountsAndEncodedRemark)
               std::string("/record/new?copyFrom=e1&type=0&amount=15.00&discount=2.50&remark=%E5%8D%88%E9%A5%AD+%26+%E5%92%96%E5%95%A1"
                              "&cat=3&asset=4&assetId=4"));
 
-    auto reimbursable = rec(QStringLiteral("r1"), 3, 500);
+    auto reimbursable = homeRecord(QStringLiteral("r1"), 3, 500);
     reimbursable.assetId = 9;
     reimbursable.remark = QStringLiteral("   ");
     EXPECT_EQ(buildDuplicateRecordRoute(reimbursable).toStdString(),
               std::string("/record/new?copyFrom=r1&type=3&amount=5.00&asset=9&assetId=9"));
 
-    auto foreign = rec(QStringLiteral("f1"), 0, 700);
+    auto foreign = homeRecord(QStringLiteral("f1"), 0, 700);
     foreign.extraInfo = QStringLiteral(R"({"curr":{"sc":"usd","sm":"100","ac":"CNY","am":"700"}})");
     EXPECT_EQ(buildDuplicateRecordRoute(foreign).toStdString(), std::string("/record/new?copyFrom=f1&type=0&amount=1.00&sc=USD"));
     foreign.extraInfo = QStringLiteral(R"({"curr":{"sc":"CNY","sm":"700","ac":"cny","am":"700"}})");
     EXPECT_EQ(buildDuplicateRecordRoute(foreign).toStdString(), std::string("/record/new?copyFrom=f1&type=0&amount=7.00"));
 
-    auto transfer = rec(QStringLiteral("t1"), 2, 1000);
+    auto transfer = homeRecord(QStringLiteral("t1"), 2, 1000);
     transfer.fromAssetId = 1;
     transfer.toAssetId = 2;
     transfer.extraInfo = QStringLiteral(R"({"curr":{"sc":"CNY","sm":"1000","ac":"CNY","am":"980"}})");
@@ -137,7 +137,7 @@ TEST(HomeRows, CategoryDisplayUsesParentNameAndColour)
     EXPECT_TRUE(recordCategoryDisplay(99, cats).text.isEmpty());
     EXPECT_TRUE(recordCategoryDisplay(-1, cats).text.isEmpty());
 
-    auto refund = rec(QStringLiteral("x"), 0, -1250);
+    auto refund = homeRecord(QStringLiteral("x"), 0, -1250);
     EXPECT_TRUE(isRefundLook(refund));
     refund.installment = QStringLiteral("3-1");
     EXPECT_FALSE(isRefundLook(refund));

@@ -21,7 +21,7 @@
 namespace zm::test {
 namespace {
 
-constexpr qint64 kNow = 1709600000000; // 2024-03-05 in Shanghai
+constexpr qint64 kDetailNow = 1709600000000; // 2024-03-05 in Shanghai
 
 // Installs app-wide providers as the application's assembly does, with the
 // database in a state the tests set; returns that state.
@@ -59,7 +59,7 @@ protected:
         }));
     }
 
-    QString saveExpense(int type, qint64 minor, const QString& commandId, qint64 time = kNow)
+    QString saveExpense(int type, qint64 minor, const QString& commandId, qint64 time = kDetailNow)
     {
         RecordDraft d;
         d.type = type;
@@ -73,7 +73,7 @@ protected:
 
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database
-        = db::openDatabaseFile(dir.file(QStringLiteral("detail.sqlite")), db::DatabaseOptions { [] { return kNow; }, {} });
+        = db::openDatabaseFile(dir.file(QStringLiteral("detail.sqlite")), db::DatabaseOptions { [] { return kDetailNow; }, {} });
     LedgerService service { database };
     const fw::Provider<DetailDatabase> databaseHolder = installTestAppProviders();
     fw::ProviderContainer container;
@@ -126,7 +126,7 @@ TEST_F(RecordDetailLiveTest, RepeatedRefundsAreNewWritesAndDeleteCloses)
     EXPECT_EQ(setup.value(QStringLiteral("accounts")).toList().size(), 1);
 
     const QVariantMap refund { { QStringLiteral("amount"), QStringLiteral("12.") }, { QStringLiteral("assetId"), cash },
-        { QStringLiteral("recordTime"), kNow + 1 }, { QStringLiteral("remark"), QStringLiteral(" 退货 ") } };
+        { QStringLiteral("recordTime"), kDetailNow + 1 }, { QStringLiteral("remark"), QStringLiteral(" 退货 ") } };
     await(vm.submitLinkAsync(true, refund));
     await(vm.submitLinkAsync(true, refund));
     EXPECT_EQ(vm.error(), QString());
@@ -135,7 +135,7 @@ TEST_F(RecordDetailLiveTest, RepeatedRefundsAreNewWritesAndDeleteCloses)
 
     // A refused amount shows its message and leaves the screen usable.
     const QVariantMap tooMuch { { QStringLiteral("amount"), QStringLiteral("1.234") }, { QStringLiteral("assetId"), cash },
-        { QStringLiteral("recordTime"), kNow + 2 }, { QStringLiteral("remark"), QString() } };
+        { QStringLiteral("recordTime"), kDetailNow + 2 }, { QStringLiteral("remark"), QString() } };
     await(vm.submitLinkAsync(true, tooMuch));
     EXPECT_FALSE(vm.error().isEmpty());
     EXPECT_FALSE(vm.busy());
@@ -163,7 +163,7 @@ TEST_F(RecordDetailLiveTest, ViewModelsFollowAReplacedDatabase)
     // A restore swaps the database file: the screens read the new one, where
     // the record does not exist, and stop watching the old one.
     TempDir otherDir;
-    auto other = db::openDatabaseFile(otherDir.file(QStringLiteral("other.sqlite")), db::DatabaseOptions { [] { return kNow; }, {} });
+    auto other = db::openDatabaseFile(otherDir.file(QStringLiteral("other.sqlite")), db::DatabaseOptions { [] { return kDetailNow; }, {} });
     container.setState(databaseHolder, other);
     ASSERT_TRUE(waitUntil([&] { return detail.detailView().missing; }));
     ASSERT_TRUE(waitUntil([&] { return receipt.status() == QStringLiteral("missing"); }));
@@ -181,7 +181,7 @@ TEST_F(RecordDetailLiveTest, ViewModelsFollowAReplacedDatabase)
 TEST_F(RecordDetailLiveTest, HomePaneKeepsALinkedRecordOutsideThePeriod)
 {
     const QString listed = saveExpense(0, 1000, QStringLiteral("s1"));
-    const QString earlier = saveExpense(0, 2000, QStringLiteral("s2"), kNow - 40LL * 86400000);
+    const QString earlier = saveExpense(0, 2000, QStringLiteral("s2"), kDetailNow - 40LL * 86400000);
     HomeNotifier home;
     home.attach(&container);
     ASSERT_TRUE(waitUntil([&] { return home.recordCount() == 1; }));

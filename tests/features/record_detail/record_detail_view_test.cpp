@@ -31,7 +31,7 @@ db::Asset asset(qint64 id, const char* name, std::optional<QString> currency = s
     return a;
 }
 
-db::RecordCategory category(qint64 id, const char* name)
+db::RecordCategory detailCategory(qint64 id, const char* name)
 {
     db::RecordCategory c;
     c.id = id;
@@ -45,7 +45,7 @@ RecordDetailView build(const db::LedgerRecord& r, RecordDetailLinkState link = {
     RecordDetailInputs in;
     in.record = r;
     in.assets = { asset(1, "钱包"), asset(2, "银行卡"), asset(3, "美元卡", QStringLiteral("USD")) };
-    in.categories = { category(7, "餐饮") };
+    in.categories = { detailCategory(7, "餐饮") };
     in.link = link;
     return buildRecordDetailView(in);
 }

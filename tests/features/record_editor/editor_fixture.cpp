@@ -13,13 +13,13 @@
 namespace zm::test {
 
 namespace {
-constexpr qint64 kNow = 1767225600000; // 2026-01-01 08:00 in Shanghai
+constexpr qint64 kEditorNow = 1767225600000; // 2026-01-01 08:00 in Shanghai
 }
 
 EditorFixture::EditorFixture()
 {
     db::DatabaseOptions options;
-    options.clock = [] { return kNow; };
+    options.clock = [] { return kEditorNow; };
     database = db::openDatabaseFile(dir.file(QStringLiteral("editor.sqlite")), options);
     cash = addAccount(QStringLiteral("现金"));
     food = addCategory(0, 1, -1, std::nullopt, QStringLiteral("餐饮"));
@@ -37,7 +37,7 @@ qint64 EditorFixture::addAccount(const QString& name, std::optional<QString> cur
         return c.insert(db::AssetsTable(), db::AssetsCompanion{.name = name,
                                                                 .balanceMinor = BigInt(0),
                                                                 .type = type,
-                                                                .createDate = kNow,
+                                                                .createDate = kEditorNow,
                                                                 .initMoneyMinor = BigInt(0),
                                                                 .status = status,
                                                                 .currency = currency});
@@ -64,7 +64,7 @@ qint64 EditorFixture::addBook()
         const qint64 id =
             c.select(QStringLiteral("SELECT MAX(id) + 1 AS n FROM account_book")).front().intValue(u"n").value();
         c.execute(QStringLiteral("INSERT INTO account_book (id, name, sort, create_date) VALUES (?1, '副账本', ?1, ?2)"),
-                  {id, kNow});
+                  {id, kEditorNow});
         return id;
     };
     return await(database->write(body));
@@ -132,14 +132,14 @@ void EditorFixture::insertRecord(const QString& id, qint64 type, qint64 money, q
         c.insert(db::RecordsTable(), db::RecordsCompanion{.recordId = id,
                                                           .type = type,
                                                           .moneyMinor = BigInt(money),
-                                                          .recordTime = kNow,
+                                                          .recordTime = kEditorNow,
                                                           .recordCatId = category,
                                                           .assetId = asset,
                                                           .accountBookId = book,
                                                           .installment = installment,
                                                           .relInfo = rel,
                                                           .extraInfo = extra,
-                                                          .createDate = std::optional<qint64>(kNow)});
+                                                          .createDate = std::optional<qint64>(kEditorNow)});
         return 0;
     };
     await(database->write(body));
