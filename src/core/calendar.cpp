@@ -1,4 +1,5 @@
 #include "core/calendar.h"
+#include "core/decimal.h"
 
 #include <QHashFunctions>
 #include <QTime>

@@ -26,7 +26,7 @@ db::AccountBook requireBook(Connection& db, qint64 bookId, const QString& label)
 
 // Every category of the book, hidden ones included, in the order of the
 // book's index (parent, sort), then id.
-QList<ExistingCategorySnapshot> bookCategories(Connection& db, qint64 bookId)
+QList<ExistingCategorySnapshot> transferBookCategories(Connection& db, qint64 bookId)
 {
     QList<ExistingCategorySnapshot> out;
     for (const db::RecordCategory& row :
@@ -53,7 +53,7 @@ qint64 insertCategory(Connection& db, const CategoryNode& node, qint64 sort, qin
 // leaves every matched category unchanged.
 Json executeMerge(Connection& db, const QList<CategoryNode>& incoming, qint64 bookId)
 {
-    const CategoryMergePlan plan = planCategoryMerge(incoming, bookCategories(db, bookId));
+    const CategoryMergePlan plan = planCategoryMerge(incoming, transferBookCategories(db, bookId));
     for (const PlannedTopCategory& top : plan.tops) {
         const qint64 topId = top.existingId ? *top.existingId : insertCategory(db, top.node, top.sort, -1, bookId);
         for (const PlannedSubCategory& sub : top.children) {
@@ -71,7 +71,7 @@ Json runCopy(Connection& db, bool includeHidden, qint64 sourceBookId, const std:
         throw validationFailure(QStringLiteral("源账本与目标账本不能相同"));
     requireBook(db, sourceBookId, QStringLiteral("源账本"));
     requireBook(db, targetBookId, QStringLiteral("目标账本"));
-    const QList<CategoryNode> tree = buildSelectedCategoryTree(includeHidden, selection, bookCategories(db, sourceBookId));
+    const QList<CategoryNode> tree = buildSelectedCategoryTree(includeHidden, selection, transferBookCategories(db, sourceBookId));
     return executeMerge(db, tree, targetBookId);
 }
 
@@ -172,7 +172,7 @@ Json runMigration(Connection& db, bool deleteSource, bool includeChildren, qint6
     const ExistingCategorySnapshot source = load(sourceId, "源分类不存在");
     const ExistingCategorySnapshot target = load(targetId, "目标分类不存在");
     const qint64 bookId = source.bookId;
-    const QList<ExistingCategorySnapshot> categories = bookCategories(db, bookId);
+    const QList<ExistingCategorySnapshot> categories = transferBookCategories(db, bookId);
     const QList<qint64> migrated = validateIntraBookMigration(categories, deleteSource, includeChildren, source, target);
     const QString ids = idsText(migrated);
 
@@ -292,7 +292,7 @@ CategoryMigrationResult CategoryTransferService::migrateCategoryBillsIn(Connecti
 CategoryPack CategoryTransferService::buildExportPackIn(Connection& db, qint64 nowMs, qint64 bookId, bool includeHidden)
 {
     const db::AccountBook book = requireBook(db, bookId, QStringLiteral("账本"));
-    return buildCategoryPackFromRows(book.name, nowMs, includeHidden, bookCategories(db, bookId));
+    return buildCategoryPackFromRows(book.name, nowMs, includeHidden, transferBookCategories(db, bookId));
 }
 
 PickedCategoryPack CategoryTransferService::readPickedCategoryPack(const QString& fileName, const QByteArray& bytes)

@@ -157,14 +157,14 @@ nlohmann::ordered_json fieldJson(const BigInt& v)
     return bigIntStdText(v);
 }
 
-size_t fieldHash(qint64 v, size_t seed) { return qHash(v, seed); }
-size_t fieldHash(bool v, size_t seed) { return qHash(v ? 1 : 0, seed); }
-size_t fieldHash(const QString& v, size_t seed) { return qHash(v, seed); }
+size_t fieldHash(qint64 v, size_t seed) { return ::qHash(v, seed); }
+size_t fieldHash(bool v, size_t seed) { return ::qHash(v ? 1 : 0, seed); }
+size_t fieldHash(const QString& v, size_t seed) { return ::qHash(v, seed); }
 size_t fieldHash(const BigInt& v, size_t seed)
 {
     if (fitsInt64(v))
-        return qHash(v.convert_to<qint64>(), seed);
-    return qHash(bigIntText(v), seed);
+        return ::qHash(v.convert_to<qint64>(), seed);
+    return ::qHash(bigIntText(v), seed);
 }
 
 void throwMissingColumn(const TableInfo& t, const QString& name)

@@ -6,6 +6,7 @@
 #include "support/test_support.h"
 #include "data/db/test_tables.h"
 
+#include <nlohmann/json.hpp>
 #include <gtest/gtest.h>
 
 #include <QSet>
