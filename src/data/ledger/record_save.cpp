@@ -3,6 +3,7 @@
 
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_deletion.h"
+#include "data/ledger/record_facts.h"
 #include "domain/ledger/transfer_fee_time.h"
 #include "domain/batch/batch_edit.h"
 #include "domain/entry/keypad.h"
@@ -59,21 +60,6 @@ constexpr qint64 kTimeLimitMs = 8640000000000000;
 constexpr int kRemarkLimit = 2000;
 
 bool aboveLimit(const BigInt& v) { return v > maxKeypadAmountMinor(); }
-
-bool isDirectEntryType(qint64 type)
-{
-    switch (type) {
-    case RecordType::expense:
-    case RecordType::income:
-    case RecordType::transfer:
-    case RecordType::reimbursableExpense:
-    case RecordType::advanceIncome:
-    case RecordType::advanceExpense:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The snapshot proposed in, or kept by, a side data object, by its kind.
 enum class SnapshotKind { absent, blank, present };
@@ -459,32 +445,6 @@ void settleCurrencySnapshot(Connection& db, const SnapshotInputs& in, RecordExtr
         settleBillSnapshot(db, in, extra);
 }
 
-// ---- edit refusals ------------------------------------------------------------
-
-void refuseManagedRecordEdit(Connection& db, const LedgerRecord& stored)
-{
-    if (!isDirectEntryType(stored.type))
-        throwValidation(QStringLiteral("该类型账单不支持直接编辑"));
-    if (isLinkedChild(stored))
-        throwValidation(QStringLiteral("这是退款/报销记录，请删除后在原账单上重新添加"));
-    if (stored.moneyMinor < 0)
-        throwValidation(QStringLiteral("导入的负额冲减账单不支持编辑，请删除后重记"));
-    if (isInstallmentGeneratedRecord(stored.installment))
-        throwValidation(QStringLiteral("分期生成的账单不支持直接编辑，请前往分期详情管理"));
-    const RecordExtra extra = RecordExtra::parse(stored.extraInfo);
-    if (isAdvanceSettlementChildRecord(extra))
-        throwValidation(QStringLiteral("预收/预支结算生成的账单不支持直接编辑，请删除后重新结算"));
-    if (stored.type == RecordType::advanceIncome || stored.type == RecordType::advanceExpense) {
-        const QStringList settlements = findAdvanceSettlementChildIds(db, stored.recordId);
-        if (extra.advance() || !settlements.isEmpty())
-            throwValidation(QStringLiteral("已结算或部分结算的预收/预支不能再编辑"));
-    }
-    if (findSavingsPlanIdForRecord(db, stored.recordId))
-        throwValidation(QStringLiteral("存钱计划生成的转账账单不支持直接编辑，请前往存钱计划管理"));
-    if (findFixedDepositHostForRecord(db, stored.recordId))
-        throwValidation(QStringLiteral("定期存款关联账单不支持直接编辑，请前往定期存款管理"));
-}
-
 // A parent with refunds or reimbursements keeps its type and account
 // currency, and its amount stays at least what the children took.
 void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const AccountColumns& accounts,
@@ -567,7 +527,7 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
     if (!stored && findRecord(db, id))
         throw Failure(FailureCode::conflict, QStringLiteral("账单标识已存在"));
     if (stored)
-        refuseManagedRecordEdit(db, *stored);
+        checkAllowed(locksOf(readRecordFacts(db, *stored)), RecordAction::save);
 
     std::optional<LedgerRecord> existingFee;
     if (stored)

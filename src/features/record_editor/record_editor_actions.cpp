@@ -58,55 +58,6 @@ EditorCatalog readFormCatalog(db::Connection& c, std::optional<qint64> fixedBook
     return out;
 }
 
-// The refusal of an edit, or none.
-void checkEditable(const EditorCatalog& catalog, const db::LedgerRecord& r)
-{
-    if (!isEditorRecordType(int(r.type)))
-        throw validation(QStringLiteral("该类型账单不支持在此编辑，请前往对应功能模块管理"));
-    const RecordRelations rel = RecordRelations::parse(r.relInfo);
-    const auto refunds = rel.refunds();
-    const auto reimbursements = rel.reimbursements();
-    const std::optional<QString> origin =
-        refunds && refunds->originId ? refunds->originId : reimbursements ? reimbursements->originId : std::nullopt;
-    if (!isBlank(origin))
-        throw validation(QStringLiteral("这是退款/报销记录，请删除后在原账单上重新添加"));
-    if (r.moneyMinor < 0)
-        throw validation(QStringLiteral("导入的负额冲减账单不支持编辑，请删除后重记"));
-    if (isInstallmentGeneratedRecord(r.installment))
-        throw validation(QStringLiteral("分期生成的账单不支持直接编辑，请前往分期详情管理"));
-    const RecordExtra extra = RecordExtra::parse(r.extraInfo);
-    if (isAdvanceSettlementChildRecord(extra))
-        throw validation(QStringLiteral("预收/预支结算生成的账单不支持直接编辑，请删除后重新结算"));
-    if ((r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense) &&
-        (extra.advance().has_value() || catalog.hasSettlementChildren))
-        throw validation(QStringLiteral("已产生结算记录的预收/预支不支持直接编辑，请先删除结算账单"));
-    if (catalog.savingsPlanRecord)
-        throw validation(QStringLiteral("存钱计划打卡生成的转账不支持直接编辑，请前往存钱计划详情管理"));
-    if (catalog.fixedDepositRecord)
-        throw validation(QStringLiteral("定期存款关联账单不支持直接编辑，请前往定期存款页面管理"));
-}
-
-void checkCopyable(const EditorCatalog& catalog, const db::LedgerRecord& r)
-{
-    if (!isEditorRecordType(int(r.type)))
-        throw validation(QStringLiteral("该类型账单不支持复制"));
-    const RecordRelations rel = RecordRelations::parse(r.relInfo);
-    const auto refunds = rel.refunds();
-    const auto reimbursements = rel.reimbursements();
-    const std::optional<QString> origin =
-        refunds && refunds->originId ? refunds->originId : reimbursements ? reimbursements->originId : std::nullopt;
-    if (r.moneyMinor < 0 || !isBlank(origin))
-        throw validation(QStringLiteral("退款或报销收款记录不支持复制"));
-    if (isInstallmentGeneratedRecord(r.installment))
-        throw validation(QStringLiteral("分期生成的账单不支持复制"));
-    if (isAdvanceSettlementChildRecord(RecordExtra::parse(r.extraInfo)))
-        throw validation(QStringLiteral("预收/预支结算子单不支持复制"));
-    if (catalog.savingsPlanRecord)
-        throw validation(QStringLiteral("存钱计划打卡生成的转账不支持复制"));
-    if (catalog.fixedDepositRecord)
-        throw validation(QStringLiteral("定期存款关联账单不支持复制"));
-}
-
 QStringList usableTagIds(const std::vector<db::Tag>& tags, const QStringList& ids)
 {
     QStringList out;
@@ -143,7 +94,7 @@ void RecordEditorModel::loadFromRecord(const db::LedgerRecord& r, const QStringL
     const std::optional<db::LedgerRecord>& fee = m_catalog.feeRecord;
 
     if (!copy) {
-        checkEditable(m_catalog, r);
+        checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::edit);
         m_bookId = r.accountBookId;
         m_type = type;
         m_categoryId = r.recordCatId != kNoCategory ? std::optional<qint64>(r.recordCatId) : std::nullopt;
@@ -196,7 +147,7 @@ void RecordEditorModel::loadFromRecord(const db::LedgerRecord& r, const QStringL
         return;
     }
 
-    checkCopyable(m_catalog, r);
+    checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::copy);
     const qint64 book = bookExists(m_catalog.books, r.accountBookId) ? r.accountBookId : m_catalog.currentBookId;
     m_copySourceBookId = book;
     m_bookId = book;

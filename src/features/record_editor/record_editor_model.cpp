@@ -7,7 +7,7 @@
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/asset_table.h"
 #include "data/ledger/ledger_records.h"
-#include "data/ledger/record_deletion.h"
+#include "data/ledger/record_facts.h"
 #include "data/ledger/ledger_service.h"
 #include "data/template/template_remark_service.h"
 #include "domain/catalog/currency_catalog.h"
@@ -158,9 +158,7 @@ EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categor
             c.forEachRow(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1"), {*recordId},
                          [&out](const db::RowCursor& row) { out.recordTagIds.append(row.text(0)); });
             out.feeRecord = ledger::feeChild(c, *recordId);
-            out.hasSettlementChildren = !ledger::findAdvanceSettlementChildIds(c, *recordId).isEmpty();
-            out.savingsPlanRecord = ledger::findSavingsPlanIdForRecord(c, *recordId).has_value();
-            out.fixedDepositRecord = ledger::findFixedDepositHostForRecord(c, *recordId).has_value();
+            out.recordOwners = readRecordFacts(c, *out.record).owners;
         }
     }
     return out;

@@ -27,6 +27,7 @@
 #include "domain/entry/entry_preferences.h"
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_images.h"
+#include "domain/ledger/record_lock.h"
 #include "domain/entry/template_rules.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
@@ -92,9 +93,7 @@ struct EditorCatalog {
     std::optional<db::LedgerRecord> record;     // the edited record, when asked for
     QStringList recordTagIds;                   // its tags
     std::optional<db::LedgerRecord> feeRecord;  // its transfer fee record
-    bool hasSettlementChildren = false;         // an advance with settlement records
-    bool savingsPlanRecord = false;             // written by a savings plan
-    bool fixedDepositRecord = false;            // linked to a fixed deposit
+    RecordOwners recordOwners;                  // what other tables say about it
 
     bool operator==(const EditorCatalog&) const = default;
 };
