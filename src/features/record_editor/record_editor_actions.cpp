@@ -6,8 +6,10 @@
 #include "core/failure.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/ledger_service.h"
+#include "data/ledger/record_save.h"
 #include "domain/batch/batch_edit.h"
 #include "domain/entry/keypad.h"
+#include "domain/ledger/currency_snapshot.h"
 #include "ui/kit/display_format.h"
 
 #include <QCoro/QCoroSignal>
@@ -718,6 +720,16 @@ QCoro::Task<> RecordEditorModel::runSave(bool again)
         draft.feeFromTarget = m_feeFromTarget;
         draft.tagIds = tagIdList();
         draft.images = m_images;
+
+        // The snapshot the record is saved with, settled by the rule the
+        // ledger service runs again on what it reads: the draft carries it.
+        const SnapshotInputs snapshotInputs = ledger::snapshotInputsOf(
+            draft, fresh.record, [this](qint64 assetId) { return currencyOf(assetId); });
+        m_snapshotPreview = settleSnapshot(snapshotInputs, SnapshotRates(rates));
+        if (m_snapshotPreview)
+            draft.extra.raw()["curr"] = *m_snapshotPreview;
+        else
+            draft.extra.raw().erase("curr");
 
         Json payload = Json::array();
         payload.push_back(m_formGeneration);

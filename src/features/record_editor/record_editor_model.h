@@ -432,6 +432,11 @@ public:
     int formGeneration() const { return m_formGeneration; }
     // The command id of the last save attempt ("" before the first).
     QString lastSaveCommandId() const { return m_lastSaveCommandId; }
+    // The currency snapshot ("curr" of the side data) that the last save to
+    // reach it settled for its draft with the ledger's own rule
+    // (settleSnapshot): what the record is saved with. None when the record
+    // carries no snapshot.
+    const std::optional<Json>& snapshotPreview() const { return m_snapshotPreview; }
     const std::optional<db::LedgerRecord>& existing() const { return m_existing; }
     // The (source, target) currency pair of the form.
     std::pair<QString, QString> currencies() const;
@@ -564,6 +569,7 @@ private:
     ui::CommandIds m_accountOrderCommandIds;
     int m_accountOrderSaves = 0;
     QString m_lastSaveCommandId;
+    std::optional<Json> m_snapshotPreview;
     int m_formGeneration = 0;
     bool m_loading = true;
     bool m_saving = false;
