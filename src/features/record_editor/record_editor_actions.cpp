@@ -613,27 +613,15 @@ QCoro::Task<> RecordEditorModel::runSave(bool again)
         const RateTable rates = RateTable::usable(rateRowsOf(fresh.currencies));
         BigInt money = n;
         if (m_type == RecordType::transfer) {
+            const std::optional<BigInt> discountArg = d > 0 ? std::optional<BigInt>(d) : std::nullopt;
             if (s == kAnchorCurrency && a == kAnchorCurrency) {
-                if (d == 0) {
-                    extra.setCurrency(std::nullopt);
-                } else {
-                    extra.setCurrency(CurrencySnapshot{kAnchorCurrency, n, kAnchorCurrency, g, kAnchorCurrency, n, d, d});
-                }
+                extra.setCurrency(transferSnapshot(n, rates, s, a, g, discountArg, true));
             } else if (s == a) {
                 const BigInt storedAm = ss && ss->am ? *ss->am : m_existing ? BigInt(m_existing->moneyMinor + sd) : BigInt(-1);
                 const bool keep = ss && !ss->sc.trimmed().isEmpty() && sameCurrency(ss->sc, s) && ss->sm == n &&
                                   sameCurrency(ss->ac, a) && storedAm == g && sd == d;
-                if (!keep) {
-                    rates.requireValidRate(s);
-                    CurrencySnapshot cs{s, n, a, g, kAnchorCurrency,
-                                        n == 0 ? BigInt(0) : rates.convertStrict(n, s, kAnchorCurrency, false),
-                                        std::nullopt, std::nullopt};
-                    if (d > 0) {
-                        cs.dam = d;
-                        cs.dbm = rates.convertStrict(d, s, kAnchorCurrency, false);
-                    }
-                    extra.setCurrency(cs);
-                }
+                if (!keep)
+                    extra.setCurrency(transferSnapshot(n, rates, s, a, g, discountArg, true));
             } else {
                 const bool keep = !x.isEmpty() && ss && sameCurrency(ss->sc, s) && ss->sm == n &&
                                   sameCurrency(ss->ac, a) && ss->am && *ss->am == parseAmount(x).units() && sd == d;
@@ -643,22 +631,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again)
                     const BigInt t = !x.isEmpty() ? parseAmount(x).units() : rates.convertStrict(g, s, a);
                     if (g > 0 && t <= 0)
                         throw validation(kConvertedNotPositive);
-                    BigInt bm;
-                    if (s == kAnchorCurrency)
-                        bm = n;
-                    else if (a == kAnchorCurrency && d == 0)
-                        bm = t;
-                    else
-                        bm = n == 0 ? BigInt(0) : rates.convertStrict(n, s, kAnchorCurrency, false);
-                    CurrencySnapshot cs{s, n, a, t, kAnchorCurrency, bm, std::nullopt, std::nullopt};
-                    if (d > 0) {
-                        const BigInt dam = rates.convertStrict(d, s, a, false);
-                        cs.dam = dam;
-                        cs.dbm = s == kAnchorCurrency ? d
-                                 : a == kAnchorCurrency ? dam
-                                                        : rates.convertStrict(d, s, kAnchorCurrency, false);
-                    }
-                    extra.setCurrency(cs);
+                    extra.setCurrency(transferSnapshot(n, rates, s, a, t, discountArg, true));
                 }
             }
         } else {
