@@ -5,6 +5,7 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_children.h"
 #include "data/ledger/record_facts.h"
 #include "data/ledger/record_deletion.h"
 #include "domain/batch/batch_edit.h"
@@ -326,18 +327,6 @@ void writeRecordColumns(Connection& db, const QString& recordId, qint64 time, qi
               QStringLiteral("record_id = ?"), {recordId});
 }
 
-void writeChildColumns(Connection& db, const QString& recordId, qint64 time, std::optional<qint64> categoryId,
-                       qint64 bookId, bool excludeBudget, bool excludeExIn)
-{
-    db::RecordsCompanion c{.recordTime = time,
-                           .accountBookId = bookId,
-                           .excludeBudget = excludeBudget,
-                           .excludeExIn = excludeExIn};
-    if (categoryId)
-        c.recordCatId = *categoryId;
-    db.update(db::RecordsTable(), c, QStringLiteral("record_id = ?"), {recordId});
-}
-
 BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& ids, const BatchEditPatch& patch)
 {
     // Checks before any write.
@@ -413,22 +402,17 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
                            || row.type == RecordType::repayment || row.type == RecordType::collection))
             loanRecordsMoved.push_back(row);
 
-        if (fee && (fee->accountBookId != book || (patch.date && fee->recordTime != feeTime)
-                    || fee->excludeBudget != excludeBudget || fee->excludeExIn != excludeExIn)) {
-            writeChildColumns(db, fee->recordId, feeTime, std::nullopt, book, excludeBudget,
-                              excludeExIn);
-            ++childUpdates;
+        const ledger::ParentColumns columns{book, category, excludeBudget, excludeExIn};
+        if (fee) {
+            const ledger::ParentColumns feeColumns{book, std::nullopt, excludeBudget, excludeExIn};
+            if (ledger::followParent(db, *fee, feeColumns, patch.date ? std::optional<qint64>(feeTime) : std::nullopt))
+                ++childUpdates;
         }
         if (const auto refunds = r.relations.refunds()) {
             for (const LinkedBill& link : refunds->links) {
                 const auto child = ledger::findRecord(db, link.lbid.trimmed());
-                if (!child)
-                    continue;
-                if (child->accountBookId == book && child->recordCatId == category
-                    && child->excludeBudget == excludeBudget && child->excludeExIn == excludeExIn)
-                    continue;
-                writeChildColumns(db, child->recordId, child->recordTime, category, book, excludeBudget, excludeExIn);
-                ++childUpdates;
+                if (child && ledger::followParent(db, *child, columns))
+                    ++childUpdates;
             }
         }
         if (const auto receipts = r.relations.reimbursements()) {
@@ -436,13 +420,10 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
                 const auto child = ledger::findRecord(db, link.lbid.trimmed());
                 if (!child)
                     continue;
+                // A receipt stays after its expense.
                 const qint64 childTime = child->recordTime > time ? child->recordTime : time + 1;
-                if (child->accountBookId == book && child->recordCatId == category
-                    && child->excludeBudget == excludeBudget && child->excludeExIn == excludeExIn
-                    && child->recordTime == childTime)
-                    continue;
-                writeChildColumns(db, child->recordId, childTime, category, book, excludeBudget, excludeExIn);
-                ++childUpdates;
+                if (ledger::followParent(db, *child, columns, childTime))
+                    ++childUpdates;
             }
         }
         if (tagsChange) {

@@ -3,6 +3,7 @@
 #include "domain/ledger/rate_table.h"
 
 #include "data/db/tables/tag_table.h"
+#include "data/ledger/record_children.h"
 #include "data/ledger/record_deletion.h"
 #include "data/ledger/record_facts.h"
 #include "domain/ledger/transfer_fee_time.h"
@@ -491,14 +492,12 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
             .remark = draft.remark,
             .recordTime = feeTime,
             .assetId = feeAccount,
-            .accountBookId = draft.bookId,
-            .excludeBudget = draft.excludeBudget,
-            .excludeExIn = draft.excludeExIn,
             .relInfo = feeRelations.encode(),
             .extraInfo = feeExtra.encode(),
             .createDate = std::optional<qint64>(existingFee ? existingFee->createDate.value_or(context.nowMs)
                                                             : context.nowMs),
         };
+        ParentColumns{draft.bookId, std::nullopt, draft.excludeBudget, draft.excludeExIn}.applyTo(*feeRow);
     }
 
     // Balances and usage counters.
@@ -526,16 +525,11 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
     if (feeRow)
         db::replaceRecordTags(db, feeRow->recordId.get(), tags);
     applyReanchoredChildSnapshotsDb(db, childChanges);
-    if (stored
-        && (stored->accountBookId != draft.bookId || stored->recordCatId != draft.categoryId
-            || stored->excludeBudget != draft.excludeBudget || stored->excludeExIn != draft.excludeExIn)) {
+    const ParentColumns columns{draft.bookId, draft.categoryId, draft.excludeBudget, draft.excludeExIn};
+    if (stored && !columns.heldBy(*stored)) {
         for (const QString& childId : childIds(relations)) {
-            db.update(db::RecordsTable(),
-                      db::RecordsCompanion{.recordCatId = draft.categoryId,
-                                           .accountBookId = draft.bookId,
-                                           .excludeBudget = draft.excludeBudget,
-                                           .excludeExIn = draft.excludeExIn},
-                      QStringLiteral("record_id = ?"), {childId});
+            if (const auto child = findRecord(db, childId))
+                followParent(db, *child, columns);
         }
     }
     return id;
