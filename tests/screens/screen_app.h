@@ -10,15 +10,18 @@
 
 #include <QCoro/QCoroTask>
 #include <QDir>
+#include <QMutex>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace zm::screens {
 
@@ -104,6 +107,50 @@ inline void closeApplication(AppParts& parts, QQmlApplicationEngine*& engine, QO
     delete owner;
     owner = nullptr;
 }
+
+// Collects, while it exists, the warnings and errors the QML engine logs
+// (script errors, unknown types, failed assignments, binding and polish
+// loops); every message still reaches the handler installed before.
+class QmlProblemLog {
+public:
+    QmlProblemLog()
+    {
+        s_log = this;
+        s_previous = qInstallMessageHandler(&QmlProblemLog::handle);
+    }
+    ~QmlProblemLog()
+    {
+        qInstallMessageHandler(s_previous);
+        s_log = nullptr;
+    }
+    QmlProblemLog(const QmlProblemLog&) = delete;
+    QmlProblemLog& operator=(const QmlProblemLog&) = delete;
+
+    // The messages collected since the last call.
+    QStringList take()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_lines, {});
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        static const QRegularExpression problem(QStringLiteral(
+            R"(\.qml:\d+|ReferenceError|TypeError|is not a type|Cannot assign|Binding loop|[Pp]olish loop|polish\(\) loop)"));
+        if (s_log && type != QtDebugMsg && type != QtInfoMsg && problem.match(text).hasMatch()) {
+            QMutexLocker lock(&s_log->m_mutex);
+            s_log->m_lines << text;
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+
+    QMutex m_mutex;
+    QStringList m_lines;
+    static inline QmlProblemLog* s_log = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 // Runs `task` on the event loop until it ends (10 s at most) and returns its
 // value; rethrows its error; throws std::runtime_error on the timeout.

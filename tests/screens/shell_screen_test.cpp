@@ -4,7 +4,9 @@
 // closes with Escape; unknown locations show the not-found page; the pins
 // sheet pins and unpins modules and the sidebar follows, and refuses to save
 // over an unreadable settings document; closing the window runs the exit and
-// quits within its bound.
+// quits within its bound. Every route of the route table loads at 1280 x 800
+// and at 600 x 900 without a QML warning; a page that fails to load can still
+// be left.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
@@ -12,6 +14,8 @@
 #include "app/app_root.h"
 #include "app/app_setup.h"
 #include "app/providers.h"
+#include "app/route_table.h"
+#include "data/ledger/ledger_service.h"
 #include "features/framework/shell_messages.h"
 #include "app/sidebar_pins.h"
 #include "data/db/preferences.h"
@@ -22,9 +26,12 @@
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 #include <QCoro/QCoroTimer>
@@ -32,6 +39,28 @@
 using namespace zm;
 using zm::screens::findItem;
 using zm::screens::shownOnScreen;
+
+namespace {
+
+// A location of `route` with valid parameters: `recordId` for a record, 1 for
+// any other parameter (0 for an index).
+QString sampleLocation(const fw::RouteDef& route, const QString& recordId)
+{
+    QStringList parts = route.pattern.split(QLatin1Char('/'));
+    for (QString& part : parts) {
+        if (!part.startsWith(QLatin1Char(':')))
+            continue;
+        if (route.pattern.startsWith(QStringLiteral("/record/")))
+            part = recordId;
+        else if (part == QStringLiteral(":index"))
+            part = QStringLiteral("0");
+        else
+            part = QStringLiteral("1");
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+} // namespace
 
 class ShellScreenTest : public QObject {
     Q_OBJECT
@@ -274,6 +303,97 @@ private slots:
         removeSettingsDocument();
     }
 
+    void everyRouteLoadsWithoutQmlWarnings_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+
+    void everyRouteLoadsWithoutQmlWarnings()
+    {
+        QFETCH(QSize, size);
+        const QString recordId = seedRecord();
+        screens::QmlProblemLog log;
+        resize(size.width(), size.height());
+        fw::Router* router = m_parts.scope->router();
+        QStringList problems;
+        for (const fw::RouteDef& route : appRouteTable()) {
+            const QString location = sampleLocation(route, recordId);
+            router->go(location);
+            QQuickItem* layer = nullptr;
+            QTRY_VERIFY2_WITH_TIMEOUT((layer = topLayer(location)), qPrintable(location), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(layer->property("page").value<QQuickItem*>()
+                                          || layer->property("pageFailed").toBool(),
+                                      qPrintable(location), 10000);
+            if (layer->property("pageFailed").toBool())
+                problems << location + QStringLiteral(": the page did not load");
+            // Let the page's reads arrive and its layouts settle.
+            QQuickTest::qWaitForPolish(m_window, 2000);
+            QTest::qWait(200);
+            QQuickTest::qWaitForPolish(m_window, 2000);
+            for (const QString& line : log.take())
+                problems << location + QStringLiteral(": ") + line;
+        }
+        router->go(QStringLiteral("/"));
+        QTest::qWait(100);
+        for (const QString& line : log.take())
+            problems << QStringLiteral("/ (again): ") + line;
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void aPageThatFailsToLoadCanStillBeLeft_data()
+    {
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("page") << false;
+        QTest::newRow("dialog") << true;
+    }
+
+    void aPageThatFailsToLoadCanStillBeLeft()
+    {
+        QFETCH(bool, modal);
+        resize(1280, 800);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile broken(dir.filePath(QStringLiteral("BrokenPage.qml")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("import QtQuick\nItem { NoSuchType {} }\n");
+        broken.close();
+
+        // A route on the root stack, shown by a layer whose page fails.
+        fw::Router* router = m_parts.scope->router();
+        router->push(QStringLiteral("/budget"));
+        QTRY_COMPARE(router->rootStack()->rowCount(), 1);
+        const int key = router->rootStack()->rows().front().key;
+        QQmlComponent component(m_engine);
+        component.setData("import Zorvelmoor\nRouteLayer {}", QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{QStringLiteral("routeKey"), key},
+             {QStringLiteral("location"), QStringLiteral("/broken")},
+             {QStringLiteral("title"), QStringLiteral("损坏的页面")},
+             {QStringLiteral("pageUrl"), QUrl::fromLocalFile(broken.fileName())},
+             {QStringLiteral("modal"), modal},
+             {QStringLiteral("isTop"), true}}));
+        auto* layer = qobject_cast<QQuickItem*>(object.get());
+        QVERIFY(layer);
+        layer->setParentItem(m_window->contentItem());
+        layer->setSize(m_window->contentItem()->size());
+        QTRY_VERIFY(layer->property("pageFailed").toBool());
+
+        // The route's title and the way back stay on screen.
+        QTRY_VERIFY(shownOnScreen(findItem(layer, QStringLiteral("route-load-failure"))));
+        QCOMPARE(findItem(layer, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("损坏的页面"));
+        QVERIFY(shownOnScreen(findItem(layer, modal ? QStringLiteral("page-close-button") : QStringLiteral("page-back-button"))));
+        QVERIFY(!findItem(layer, modal ? QStringLiteral("page-back-button") : QStringLiteral("page-close-button")));
+        saveShot(QStringLiteral("page-load-failure"));
+
+        // Escape leaves it.
+        layer->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(router->rootStack()->rowCount(), 0);
+    }
+
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()
     {
         resize(1280, 800);
@@ -356,6 +476,27 @@ private:
         return false;
     }
 
+    // The top layer of the root stack showing `location`, or of the current
+    // branch when the root stack is empty; null while there is none.
+    QQuickItem* topLayer(const QString& location)
+    {
+        QQuickItem* layer = findItem(m_window, QStringLiteral("route-layer-") + location);
+        return layer && layer->property("isTop").toBool() && layer->isVisible() ? layer : nullptr;
+    }
+    // Saves a record into the application's database; returns its id.
+    QString seedRecord()
+    {
+        DatabasePtr database = screens::awaitTask(m_parts.scope->container()->read(databaseProvider));
+        LedgerService service(database);
+        RecordDraft draft;
+        draft.type = RecordType::expense;
+        draft.money = Money::minor(3580);
+        draft.bookId = 1;
+        draft.recordTime = QDateTime::currentMSecsSinceEpoch();
+        draft.categoryId = 1;
+        draft.remark = QStringLiteral("午餐");
+        return screens::awaitTask(service.saveRecord(QUuid::createUuid().toString(QUuid::WithoutBraces), draft));
+    }
     void resize(int w, int h)
     {
         m_window->resize(w, h);
