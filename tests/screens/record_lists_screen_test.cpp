@@ -1,8 +1,9 @@
 // The record lists on screen over a seeded database: the search screen pages
-// by 50, finds a keyword holding "%" literally, bounds amounts exactly and
-// never lists reimbursement receipts; the batch edit screen refuses to delete
-// an instalment period covered by an early settlement and changes the ticked
-// records through its patch sheet.
+// by 50, finds a keyword holding "%" literally, bounds amounts exactly, never
+// lists reimbursement receipts and lays out its filter panel without a QML
+// warning; the batch edit screen refuses to delete an instalment period
+// covered by an early settlement and changes the ticked records through its
+// patch sheet.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
@@ -77,6 +78,7 @@ private slots:
                         kBase + 70 * kHour, {}});
         insertRecords(seed);
 
+        screens::QmlProblemLog log;
         m_parts.scope->router()->push(QStringLiteral("/search"));
         QTRY_VERIFY_WITH_TIMEOUT(item("search-keyword-field"), 10000);
         auto* vm = findNotifier<SearchNotifier>("search-page");
@@ -117,6 +119,9 @@ private slots:
         QTRY_COMPARE(vm->recordCount(), 60); // the limit only grows
         QVERIFY(item("search-filter-dot"));
         QVERIFY(!item("search-record-receipt"));
+        // Opening the panel and typing laid it out without a polish loop.
+        const QStringList problems = log.take();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
 
     void batchDeleteOfSettledInstalmentPeriodIsRefused()

@@ -131,12 +131,17 @@ FocusScope {
                             }
                             Item { Layout.fillWidth: true }
                         }
+                        // Two equal halves. A field shell's implicit width
+                        // follows the width it is given, so the row does not
+                        // size the fields by it (that laid the row out again
+                        // and again).
                         RowLayout {
                             Layout.fillWidth: true
                             spacing: 10
                             ZorvelSelectField {
                                 objectName: "search-account-field"
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 1
                                 label: "账户"
                                 options: vm.accountOptions
                                 value: vm.accountId
@@ -145,6 +150,7 @@ FocusScope {
                             ZorvelSelectField {
                                 objectName: "search-category-field"
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 1
                                 label: "分类"
                                 options: vm.categoryOptions
                                 value: vm.categoryId
