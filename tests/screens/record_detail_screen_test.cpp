@@ -3,7 +3,8 @@
 // and related-record buttons; the receipt dialog opens over it; a record
 // clicked on the wide home opens its detail in the side pane, where refunds
 // (with the shared date-time picker), the receipt and deleting work; a record
-// that does not exist shows only its message.
+// that does not exist shows only its message; on a narrow window the detail
+// is a page whose large amount fits its card and which Escape closes.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there and the
 // receipt PNG (run it under Xvfb with QT_QPA_PLATFORM=xcb for pictures with
@@ -27,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 #include <stdexcept>
@@ -303,6 +305,40 @@ private slots:
         click("zorvel-confirm-ok");
         QTRY_VERIFY_WITH_TIMEOUT(!item("home-record-detail-pane"), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!findItem(m_window, rowName, true), 10000);
+    }
+
+    void narrowDetailPageFitsALargeAmountAndClosesWithEscape()
+    {
+        DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
+        LedgerService service(database);
+        RecordDraft draft;
+        draft.type = RecordType::expense;
+        draft.money = Money::minor(1234567890123);
+        draft.bookId = 1;
+        draft.recordTime = QDateTime::currentMSecsSinceEpoch();
+        draft.categoryId = 1;
+        const QString id = run(service.saveRecord(QStringLiteral("narrow-s1"), draft));
+
+        m_window->resize(600, 900);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
+        fw::Router* router = m_parts.scope->router();
+        router->push(QStringLiteral("/record/") + id);
+        QTRY_VERIFY_WITH_TIMEOUT(item("detail-amount"), 10000);
+        QTRY_COMPARE(item("detail-amount")->property("text").toString(), QStringLiteral("-12345678901.23"));
+        QVERIFY(!shownOnScreen(item("desktop-modal-dialog-surface")));
+
+        // The amount stays inside its card.
+        QQuickItem* amount = item("detail-amount");
+        QQuickItem* card = item("detail-header-card");
+        QQuickTest::qWaitForPolish(m_window);
+        QVERIFY(amount->property("paintedWidth").toReal() <= amount->width() + 0.5);
+        const QRectF amountBox = amount->mapRectToScene(QRectF(0, 0, amount->width(), amount->height()));
+        const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        QVERIFY(cardBox.contains(amountBox));
+        saveShot(QStringLiteral("record-detail-600x900-large"));
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(router->rootStack()->rowCount(), 0);
     }
 
     void missingRecordShowsOnlyItsMessage()

@@ -83,6 +83,8 @@ FocusScope {
     Loader {
         id: pageLoader
         focus: true
+        // The page holds the layer's focus, so its own keys (Escape) reach it.
+        onLoaded: item.focus = true
         // Inside the frame, padded so that the rounded corners stay clear.
         x: layer.modal ? frame.x + 8 : 0
         y: layer.modal ? frame.y + 8 : 0
