@@ -6,7 +6,7 @@
 // over an unreadable settings document; closing the window runs the exit and
 // quits within its bound. Every route of the route table loads at 1280 x 800
 // and at 600 x 900 without a QML warning; a page that fails to load can still
-// be left.
+// be left; screens not built yet show one placeholder with their title.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
@@ -394,6 +394,26 @@ private slots:
         QTRY_COMPARE(router->rootStack()->rowCount(), 0);
     }
 
+    void placeholderPagesShowTheirTitleAndNoRoute()
+    {
+        resize(1280, 800);
+        fw::Router* router = m_parts.scope->router();
+        router->push(QStringLiteral("/assets/new?type=3"));
+        QTRY_VERIFY(shownOnScreen(item("placeholder-page")));
+        QQuickItem* page = item("placeholder-page");
+        QCOMPARE(findItem(page, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("新建账户"));
+        QVERIFY(findText(page, QStringLiteral("此页面尚未提供。")));
+        QVERIFY(!findTextContaining(page, QStringLiteral("/assets")));
+
+        // A workspace module shows the same placeholder.
+        router->go(QStringLiteral("/workspace?target=%2Fbudget"));
+        QTRY_VERIFY(shownOnScreen(item("module-page-/budget")));
+        QQuickItem* module = item("module-page-/budget");
+        QCOMPARE(findItem(module, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("预算管理"));
+        QVERIFY(findText(module, QStringLiteral("此页面尚未提供。")));
+        QVERIFY(!findTextContaining(module, QStringLiteral("/budget")));
+    }
+
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()
     {
         resize(1280, 800);
@@ -497,6 +517,20 @@ private:
         draft.remark = QStringLiteral("午餐");
         return screens::awaitTask(service.saveRecord(QUuid::createUuid().toString(QUuid::WithoutBraces), draft));
     }
+    // Whether a text item under `root` shows a text containing `part`.
+    static bool findTextContaining(QQuickItem* root, const QString& part)
+    {
+        if (!root)
+            return false;
+        if (root->property("text").toString().contains(part))
+            return true;
+        for (QQuickItem* child : root->childItems()) {
+            if (findTextContaining(child, part))
+                return true;
+        }
+        return false;
+    }
+
     void resize(int w, int h)
     {
         m_window->resize(w, h);
