@@ -6,7 +6,8 @@
 // over an unreadable settings document; closing the window runs the exit and
 // quits within its bound. Every route of the route table loads at 1280 x 800
 // and at 600 x 900 without a QML warning; a page that fails to load can still
-// be left; screens not built yet show one placeholder with their title.
+// be left; screens not built yet show one placeholder with their title; the
+// hub's "管理常用功能" and "外观与主题" open their sheets.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
@@ -392,6 +393,40 @@ private slots:
         layer->forceActiveFocus();
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_COMPARE(router->rootStack()->rowCount(), 0);
+    }
+
+    void hubButtonsOpenTheirSheets_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("900x700") << QSize(900, 700);
+    }
+
+    void hubButtonsOpenTheirSheets()
+    {
+        QFETCH(QSize, size);
+        resize(size.width(), size.height());
+        m_parts.scope->router()->goBranch(3);
+        QTRY_VERIFY(shownOnScreen(item("me-page")));
+
+        // "管理常用功能" opens the sidebar pin editor (below the cards of a
+        // medium window).
+        if (QQuickItem* cards = findItem(m_window, QStringLiteral("me-desktop-card-grid"), true)) {
+            cards->setProperty("contentY", std::max(0.0, cards->property("contentHeight").toReal() - cards->height()));
+        }
+        click("me-customize-sidebar-pins");
+        QTRY_VERIFY(shownOnScreen(item("customize_sidebar_pins_sheet")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("customize_sidebar_pins_sheet")));
+
+        // "外观与主题" opens the appearance sheet (its placeholder).
+        click("me-appearance");
+        QTRY_VERIFY(shownOnScreen(item("appearance_settings_sheet")));
+        QCOMPARE(findItem(item("appearance_settings_sheet"), QStringLiteral("page-title"))->property("text").toString(),
+                 QStringLiteral("外观与主题"));
+        saveShot(QStringLiteral("me-appearance-") + QString::number(size.width()));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("appearance_settings_sheet")));
     }
 
     void placeholderPagesShowTheirTitleAndNoRoute()
