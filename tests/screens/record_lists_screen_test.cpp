@@ -3,7 +3,8 @@
 // lists reimbursement receipts and lays out its filter panel without a QML
 // warning; the batch edit screen refuses to delete an instalment period
 // covered by an early settlement and changes the ticked records through its
-// patch sheet.
+// patch sheet; at 600 x 900 large amounts in the home and search summaries
+// stay apart in their columns.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
@@ -16,6 +17,7 @@
 #include "features/search/search_notifier.h"
 
 #include <QDateTime>
+#include <QtQuickTest/quicktest.h>
 
 using namespace zm;
 using zm::screens::findItem;
@@ -122,6 +124,31 @@ private slots:
         // Opening the panel and typing laid it out without a polish loop.
         const QStringList problems = log.take();
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void largeAmountsInTheSummariesStayInTheirColumns()
+    {
+        m_window->resize(600, 900);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        insertRecords({{QStringLiteral("big-out"), RecordType::expense, 9876543210012, QStringLiteral("大额支出"), now, {}},
+                       {QStringLiteral("big-in"), RecordType::income, 1234567890123, QStringLiteral("大额收入"), now, {}}});
+
+        const QStringList home{QStringLiteral("sum-balance"), QStringLiteral("sum-expense"), QStringLiteral("sum-income")};
+        QTRY_VERIFY_WITH_TIMEOUT(item("sum-expense")
+                                     && item("sum-expense")->property("text").toString().contains(QStringLiteral("98765432100")),
+                                 10000);
+        QCOMPARE(item("sum-balance")->property("text").toString(), QStringLiteral("-86419753198.89"));
+        expectSideBySide(home);
+        saveShot(QStringLiteral("home-600x900-large-amounts"));
+
+        m_parts.scope->router()->push(QStringLiteral("/search"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("search-sum-expense")
+                                     && item("search-sum-expense")->property("text").toString().contains(QStringLiteral("98765432100")),
+                                 10000);
+        expectSideBySide({QStringLiteral("search-sum-expense"), QStringLiteral("search-sum-income"),
+                          QStringLiteral("search-sum-balance")});
+        saveShot(QStringLiteral("search-600x900-large-amounts"));
     }
 
     void batchDeleteOfSettledInstalmentPeriodIsRefused()
@@ -258,6 +285,26 @@ private:
             }
             QTest::sendKeyEvent(QTest::Press, m_window, key, QString(ch), mods);
             QTest::sendKeyEvent(QTest::Release, m_window, key, QString(ch), mods);
+        }
+    }
+
+    // The labels `names`, left to right, each draw their text within their own
+    // box, and the texts keep at least 8 pixels apart and inside the window.
+    void expectSideBySide(const QStringList& names)
+    {
+        QQuickTest::qWaitForPolish(m_window);
+        qreal lastRight = -1;
+        for (const QString& name : names) {
+            QQuickItem* label = findItem(m_window, name, true);
+            QVERIFY2(label, qPrintable(name));
+            const qreal painted = label->property("paintedWidth").toReal();
+            QVERIFY2(painted <= label->width() + 0.5, qPrintable(name + QStringLiteral(" draws past its box")));
+            // The texts are left-aligned in their boxes.
+            const QRectF text = label->mapRectToScene(QRectF(0, 0, painted, label->height()));
+            QVERIFY2(lastRight < 0 || text.left() >= lastRight + 8,
+                     qPrintable(name + QStringLiteral(" touches its left neighbour")));
+            QVERIFY2(text.right() <= m_window->width(), qPrintable(name));
+            lastRight = text.right();
         }
     }
 

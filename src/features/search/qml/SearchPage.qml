@@ -210,10 +210,12 @@ FocusScope {
                 Layout.preferredHeight: 64
                 radius: 16
                 color: Theme.cardColor
+                // Each figure shrinks to fit its third, then elides.
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 16
                     anchors.rightMargin: 16
+                    spacing: 12
                     Repeater {
                         model: [
                             { label: "支出", key: "search-sum-expense", value: vm.expenseText, color: Theme.dark ? "#E57373" : "#D32F2F" },
@@ -234,6 +236,8 @@ FocusScope {
                                 font.weight: Font.Bold
                                 fontSizeMode: Text.HorizontalFit
                                 minimumPixelSize: 9
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
                                 color: modelData.color
                             }
                         }
