@@ -54,6 +54,9 @@ QList<StoredRecord> storedRecords()
         sqlite3_close(db);
         return out;
     }
+    // The application's connections may hold the file's locks for a moment
+    // (a checkpoint): wait for them rather than read nothing.
+    sqlite3_busy_timeout(db, 2000);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT type, money_minor, remark FROM record ORDER BY record_time", -1, &st, nullptr)
         == SQLITE_OK) {
