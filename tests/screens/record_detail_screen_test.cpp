@@ -39,26 +39,6 @@ using zm::screens::shownOnScreen;
 
 namespace {
 
-
-template <typename T>
-T run(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    std::exception_ptr error;
-    auto driver = [](QCoro::Task<T> t, std::optional<T>* o, std::exception_ptr* e) -> QCoro::Task<> {
-        try {
-            o->emplace(co_await std::move(t));
-        } catch (...) {
-            *e = std::current_exception();
-        }
-    }(std::move(task), &out, &error);
-    if (!QTest::qWaitFor([&] { return out.has_value() || error != nullptr; }, 10000))
-        throw std::runtime_error("timed out waiting for the database");
-    if (error)
-        std::rethrow_exception(error);
-    return *out;
-}
-
 // Records what the receipt dialog saves; answers with a cancel when told.
 class FakeFileAccess : public ReceiptFileAccess {
 public:
@@ -77,39 +57,17 @@ public:
     QString savedType;
 };
 
-void runVoid(QCoro::Task<> task)
-{
-    bool done = false;
-    auto driver = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> {
-        co_await std::move(t);
-        *d = true;
-    }(std::move(task), &done);
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-}
-
 } // namespace
 
-class RecordDetailScreenTest : public QObject {
+class RecordDetailScreenTest : public screens::ScreenTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        screens::clearApplicationData();
-        m_shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
-    }
+    void initTestCase() { screens::clearApplicationData(); }
 
-    void init()
-    {
-        m_window = screens::startApplication(m_owner, m_engine, m_parts);
-        QVERIFY(m_window);
-        m_window->resize(1280, 800);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 1280);
-    }
+    void init() { QVERIFY(start(1280, 800)); }
 
-    void cleanup() { screens::closeApplication(m_parts, m_engine, m_owner); }
+    void cleanup() { close(); }
 
     void cleanupTestCase() { screens::clearApplicationData(); }
 
@@ -349,36 +307,6 @@ private slots:
         QVERIFY(!item("detail-header-card"));
     }
 
-private:
-    QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
-
-    void click(const char* name)
-    {
-        QQuickItem* target = item(name);
-        QVERIFY2(target, name);
-        clickItem(target);
-    }
-
-    void clickItem(QQuickItem* target)
-    {
-        QVERIFY(target);
-        test::clickWhenSteady(m_window, target);
-    }
-
-    void saveShot(const QString& name)
-    {
-        if (m_shots.isEmpty())
-            return;
-        QTest::qWait(300);
-        QDir().mkpath(m_shots);
-        QVERIFY(m_window->grabWindow().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-
-    QObject* m_owner = nullptr;
-    QQmlApplicationEngine* m_engine = nullptr;
-    QQuickWindow* m_window = nullptr;
-    AppParts m_parts;
-    QString m_shots;
 };
 
 QTEST_MAIN(RecordDetailScreenTest)

@@ -39,28 +39,19 @@ struct SeedRecord {
 
 } // namespace
 
-class RecordListsScreenTest : public QObject {
+class RecordListsScreenTest : public screens::ScreenTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        screens::clearApplicationData();
-        m_shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
-    }
+    void initTestCase() { screens::clearApplicationData(); }
 
     void init()
     {
         screens::clearApplicationData();
-        m_window = screens::startApplication(m_owner, m_engine, m_parts);
-        QVERIFY(m_window);
-        m_window->resize(1280, 800);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 1280);
+        QVERIFY(start(1280, 800));
     }
 
-    void cleanup() { screens::closeApplication(m_parts, m_engine, m_owner); }
+    void cleanup() { close(); }
 
     void cleanupTestCase() { screens::clearApplicationData(); }
 
@@ -239,15 +230,6 @@ private slots:
     }
 
 private:
-    QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
-
-    void click(const char* name)
-    {
-        QQuickItem* target = item(name);
-        QVERIFY2(target, name);
-        test::clickWhenSteady(m_window, target);
-    }
-
     // The view model declared inside the page named `pageName`.
     template <typename T>
     T* findNotifier(const char* pageName)
@@ -262,30 +244,6 @@ private:
         if (QQuickItem* list = item(listName))
             QMetaObject::invokeMethod(list, "positionViewAtEnd");
         return item(name);
-    }
-
-    // One key press per character, with the key code and text a keyboard
-    // sends ("\b" is Backspace; "%" comes with Shift).
-    void typeKeys(const QString& text)
-    {
-        for (const QChar ch : text) {
-            if (ch == QLatin1Char('\b')) {
-                QTest::keyClick(m_window, Qt::Key_Backspace);
-                continue;
-            }
-            Qt::Key key = Qt::Key_unknown;
-            Qt::KeyboardModifiers mods;
-            if (ch.isDigit())
-                key = Qt::Key(Qt::Key_0 + ch.digitValue());
-            else if (ch == QLatin1Char('.'))
-                key = Qt::Key_Period;
-            else if (ch == QLatin1Char('%')) {
-                key = Qt::Key_Percent;
-                mods = Qt::ShiftModifier;
-            }
-            QTest::sendKeyEvent(QTest::Press, m_window, key, QString(ch), mods);
-            QTest::sendKeyEvent(QTest::Release, m_window, key, QString(ch), mods);
-        }
     }
 
     // The labels `names`, left to right, each draw their text within their own
@@ -314,8 +272,6 @@ private:
         QQuickItem* label = item("snack-bar-text");
         return label ? label->property("text").toString() : QString();
     }
-
-    DatabasePtr database() { return screens::awaitTask(m_parts.scope->container()->read(databaseProvider)); }
 
     void awaitWrite(std::function<void(db::Connection&)> fn)
     {
@@ -354,21 +310,6 @@ private:
     }
     QStringList recordIds() { return idsWhere(QStringLiteral("1")); }
     QStringList excludedFromBudget() { return idsWhere(QStringLiteral("exclude_budget = 1")); }
-
-    void saveShot(const QString& name)
-    {
-        if (m_shots.isEmpty())
-            return;
-        QTest::qWait(300);
-        QDir().mkpath(m_shots);
-        QVERIFY(m_window->grabWindow().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-
-    QObject* m_owner = nullptr;
-    QQmlApplicationEngine* m_engine = nullptr;
-    QQuickWindow* m_window = nullptr;
-    AppParts m_parts;
-    QString m_shots;
 };
 
 QTEST_MAIN(RecordListsScreenTest)
