@@ -151,7 +151,7 @@ FocusScope {
                     Layout.fillWidth: true
                     leftPadding: 14 + prefix.implicitWidth + 4
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
-                    validator: RegularExpressionValidator { regularExpression: /^\d*\.?\d{0,2}$/ }
+                    validator: PlainAmountValidator {}
                     hasError: root.amountError !== ""
                     placeholderText: "0.00"
                     Keys.onReturnPressed: root.submit()
