@@ -8,6 +8,8 @@ import Zorvelmoor.Features
 FocusScope {
     id: stack
     property RouteStackModel model
+    // The root navigator: the shell lies beneath its first route.
+    readonly property bool isRoot: model === Router.rootStack
 
     Repeater {
         model: stack.model
@@ -26,6 +28,9 @@ FocusScope {
             frameMaxHeight: model.maxHeight
             title: model.title
             screen: model.screen
+            fromRouter: model.fromRouter
+            barrierDismissible: model.barrierDismissible
+            canGoBack: stack.isRoot || index > 0
             isTop: index === stack.model.count - 1
             visible: index >= stack.model.topOpaqueRow
         }
