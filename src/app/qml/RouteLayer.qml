@@ -3,13 +3,16 @@ import Zorvelmoor
 import Zorvelmoor.Features
 import Zorvelmoor.Ui
 import QtQuick.Controls
+import QtQuick.Layouts
 
 // One route: its page full-size, or centred in a dialog frame over a barrier
 // while the route is modal. The page object stays where it is when the form
 // changes; only the geometry moves. Escape closes the top modal; a click on
 // the barrier closes it when the route was pushed barrier-dismissible. A page
 // that must not be left now (while it saves) sets `canPop: false`; closing
-// then leaves it open.
+// then leaves it open. A page that fails to load is replaced by a notice with
+// the route's title and the way back (back or close button, and Escape), so
+// the route can always be left.
 FocusScope {
     id: layer
     objectName: "route-layer-" + (location !== "" ? location : String(pageUrl).split("/").pop())
@@ -38,8 +41,7 @@ FocusScope {
     // Pops this route when it is the top one and its page lets it go;
     // answers whether it was popped.
     function maybeClose(result) {
-        const page = pageLoader.item
-        if (page && page.canPop === false)
+        if (layer.page && layer.page.canPop === false)
             return false
         return Router.popKey(layer.routeKey, result)
     }
@@ -52,7 +54,16 @@ FocusScope {
             forceActiveFocus()
     }
 
+    // The page object once loaded.
+    readonly property Item page: pageLoader.item
+    // The page's file did not load (the engine has logged why).
+    readonly property bool pageFailed: pageLoader.status === Loader.Error
+
     Keys.onEscapePressed: (event) => {
+        if (layer.pageFailed) {
+            event.accepted = Router.popKey(layer.routeKey)
+            return
+        }
         event.accepted = layer.modal && layer.isTop
         if (event.accepted)
             layer.maybeClose()
@@ -174,10 +185,58 @@ FocusScope {
     Loader {
         id: pageLoader
         focus: true
+        // The page holds the layer's focus, so its own keys (Escape) reach it.
+        onLoaded: item.focus = true
         // Inside the frame, padded so that the rounded corners stay clear.
         x: layer.modal ? frame.x + 8 : 0
         y: layer.modal ? frame.y + 8 : 0
         width: layer.modal ? frame.width - 16 : layer.width
         height: layer.modal ? frame.height - 16 : layer.height
+    }
+
+    Loader {
+        id: failure
+        objectName: active ? "route-load-failure" : ""
+        // Read by the notice below (inside it `layer` names the item's own
+        // layer properties).
+        readonly property bool modal: layer.modal
+        readonly property bool backable: !layer.modal && layer.routeKey > 0
+        readonly property string title: layer.title
+        readonly property int routeKey: layer.routeKey
+        active: layer.pageFailed
+        x: pageLoader.x
+        y: pageLoader.y
+        width: pageLoader.width
+        height: pageLoader.height
+        sourceComponent: Item {
+            RowLayout {
+                anchors { left: parent.left; right: parent.right; top: parent.top }
+                height: 56
+                anchors.leftMargin: 8
+                anchors.rightMargin: 8
+                ZorvelIconButton {
+                    objectName: visible ? "page-back-button" : ""
+                    visible: failure.backable
+                    iconName: "arrow_back"
+                    size: 36
+                    tip: "返回"
+                    onClicked: Router.popKey(failure.routeKey)
+                }
+                Item { Layout.fillWidth: true }
+                ZorvelCloseButton {
+                    objectName: visible ? "page-close-button" : ""
+                    visible: failure.modal
+                    onClicked: Router.popKey(failure.routeKey)
+                }
+            }
+            ZorvelEmptyState {
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 48, 420)
+                iconName: "error_outline"
+                title: failure.title
+                titleObjectName: "page-title"
+                description: "页面加载失败，请返回后重试。"
+            }
+        }
     }
 }

@@ -7,7 +7,8 @@ import Zorvelmoor.Ui
 // One module of the hub's workspace or of the "/workspace" branch, built
 // from its normalised target: the module's page from the workspace page
 // table (WorkspacePages, workspace_pages.cpp), embedded and given the
-// target; a module without a page there shows its name.
+// target; a module without a page there shows the shared placeholder with
+// the module's title.
 Item {
     id: host
     property var target: ({})
@@ -40,26 +41,9 @@ Item {
     }
     Component {
         id: namedModule
-        Item {
+        PlaceholderBody {
             objectName: "module-page-" + host.moduleRoute
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: 24
-                spacing: 8
-                Label {
-                    objectName: "module-page-title"
-                    text: host.target.title || ""
-                    font.pixelSize: 20
-                    font.weight: Font.DemiBold
-                    color: Theme.onSurface
-                }
-                Label {
-                    text: "该功能模块尚未提供。"
-                    font.pixelSize: 14
-                    color: Theme.onSurfaceVariant
-                }
-                Item { Layout.fillHeight: true }
-            }
+            title: host.target.title || ""
         }
     }
 }
