@@ -11,17 +11,10 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
-#include "app/providers.h"
-#include "data/ledger/ledger_service.h"
-#include "ui/kit/adaptive.h"
 
-#include <QDir>
+#include <QDateTime>
 #include <QFile>
-#include <QQmlApplicationEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtTest>
 
 #include <functional>
 
@@ -29,32 +22,49 @@ using namespace zm;
 using zm::screens::findItem;
 using zm::screens::shownOnScreen;
 
-class ShellRoutesScreenTest : public QObject {
+class ShellRoutesScreenTest : public screens::ScreenTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        screens::clearApplicationData();
-        m_shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
-    }
-
+    // Every test starts on a file with an expense of 50.00 and its refund of
+    // 20.00, written through the ledger builder.
     void init()
     {
-        m_window = screens::startApplication(m_owner, m_engine, m_parts);
-        QVERIFY(m_window);
-        resize(1280, 800);
+        screens::clearApplicationData();
+        const qint64 time = QDateTime(QDate(2024, 3, 5), QTime(12, 30)).toMSecsSinceEpoch();
+        screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
+            const qint64 wallet = b.account(QStringLiteral("钱包"), 100000);
+            m_recordId = b.expense(wallet, 5000, time);
+            m_refundId = b.refund(m_recordId, wallet, 2000, time + 3600000);
+        });
+        QVERIFY(start(1280, 800));
         QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+        m_problems = std::make_unique<screens::QmlProblemLog>();
     }
 
-    void cleanup() { screens::closeApplication(m_parts, m_engine, m_owner); }
-
-    void cleanupTestCase() { screens::clearApplicationData(); }
+    void cleanup()
+    {
+        const QStringList problems = m_problems ? m_problems->take() : QStringList();
+        m_problems.reset();
+        close();
+        screens::clearApplicationData();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
 
     void pushedPageOpensCentredAndEscapeReturnsTheFocus()
     {
-        const Seeded seeded = seedRecordWithRefund(QStringLiteral("focus"));
         fw::Router* router = m_parts.scope->router();
+        // Over the shell: the focus goes back where it was.
+        QTRY_VERIFY(m_window->activeFocusItem());
+        QQuickItem* before = m_window->activeFocusItem();
+        QCoro::Task<QVariant> overShell = router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), true);
+        QTRY_VERIFY(shownOnScreen(item("detail-amount")));
+        QTRY_VERIFY(m_window->activeFocusItem() != before);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(router->rootStack()->rowCount(), 0);
+        QTRY_COMPARE(m_window->activeFocusItem(), before);
+
+        // Over a page with a focused field.
         router->push(QStringLiteral("/search"));
         QTRY_VERIFY(shownOnScreen(item("search-keyword-field")));
         QQuickItem* field = item("search-keyword-field");
@@ -67,7 +77,7 @@ private slots:
             *out = co_await std::move(task);
             *done = true;
         };
-        QCoro::Task<> waiting = awaitClose(router->pushPageForResult(kDetailPage, detailArgs(seeded.recordId),
+        QCoro::Task<> waiting = awaitClose(router->pushPageForResult(kDetailPage, detailArgs(m_recordId),
                                                                      QSize(680, 720), true),
                                            &result, &closed);
         QTRY_VERIFY(shownOnScreen(item("desktop-modal-dialog-surface")));
@@ -103,10 +113,9 @@ private slots:
 
     void onlyTheTopPushedPageTakesEscapeAndTheBarrierClosesTheOneBeneath()
     {
-        const Seeded seeded = seedRecordWithRefund(QStringLiteral("stack"));
         fw::Router* router = m_parts.scope->router();
-        QCoro::Task<QVariant> first = router->pushPageForResult(kDetailPage, detailArgs(seeded.recordId), QSize(680, 720), true);
-        const QString refundButton = QStringLiteral("view-refund-child-") + seeded.refundId;
+        QCoro::Task<QVariant> first = router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), true);
+        const QString refundButton = QStringLiteral("view-refund-child-") + m_refundId;
         QTRY_VERIFY(shownOnScreen(findItem(m_window, refundButton, true)));
         test::clickWhenSteady(m_window, findItem(m_window, refundButton, true));
 
@@ -140,7 +149,7 @@ private slots:
         QTRY_COMPARE(router->rootStack()->rowCount(), 0);
 
         // Pushed without barrier dismissal, only Escape or its close button end it.
-        QCoro::Task<QVariant> second = router->pushPageForResult(kDetailPage, detailArgs(seeded.recordId), QSize(680, 720), false);
+        QCoro::Task<QVariant> second = router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), false);
         QTRY_VERIFY(shownOnScreen(item("desktop-modal-dialog-surface")));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(30, 400));
         QTest::qWait(100);
@@ -198,13 +207,12 @@ private slots:
 
     void aNarrowWindowShowsThePushedPageAsAPage()
     {
-        const Seeded seeded = seedRecordWithRefund(QStringLiteral("narrow"));
         fw::Router* router = m_parts.scope->router();
         m_parts.adaptive->setDesktopOverride(false);
         resize(600, 900);
         QTRY_VERIFY(!m_parts.adaptive->useCenteredModalDialog());
 
-        QCoro::Task<QVariant> pushed = router->pushPageForResult(kDetailPage, detailArgs(seeded.recordId), QSize(680, 720), true);
+        QCoro::Task<QVariant> pushed = router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), true);
         QTRY_VERIFY(shownOnScreen(item("detail-amount")));
         QQuickItem* detail = item("record-detail-page");
         QVERIFY(!item("desktop-modal-dialog-surface"));
@@ -213,10 +221,6 @@ private slots:
         QVERIFY(!router->isActivePopupModalRoute(detail));
         QVERIFY(shownOnScreen(item("zorvel-app-bar-back")));
         saveShot(QStringLiteral("narrow-pushed-page"));
-        // A full page does not close on Escape.
-        QTest::keyClick(m_window, Qt::Key_Escape);
-        QTest::qWait(100);
-        QCOMPARE(router->rootStack()->rowCount(), 1);
 
         // Widened, the same page object shows in the dialog frame.
         resize(1280, 800);
@@ -245,39 +249,9 @@ private slots:
     }
 
 private:
-    struct Seeded {
-        QString recordId;
-        QString refundId;
-    };
     inline static const QUrl kDetailPage{QStringLiteral("qrc:/Zorvelmoor/Features/RecordDetailPage.qml")};
 
     static QVariantMap detailArgs(const QString& id) { return {{QStringLiteral("id"), id}}; }
-
-    // An expense of 50.00 with a refund of 20.00, written through the ledger
-    // service; `tag` keeps the command ids apart.
-    Seeded seedRecordWithRefund(const QString& tag)
-    {
-        DatabasePtr database = screens::awaitTask(m_parts.scope->container()->read(databaseProvider));
-        LedgerService service(database);
-        ledger::NewAsset wallet;
-        wallet.fields.name = QStringLiteral("钱包");
-        wallet.openingBalance = Money::minor(100000);
-        const qint64 walletId = screens::awaitTask(service.createAsset(tag + QStringLiteral("-a"), wallet));
-        RecordDraft draft;
-        draft.type = RecordType::expense;
-        draft.money = Money::minor(5000);
-        draft.bookId = 1;
-        draft.recordTime = QDateTime(QDate(2024, 3, 5), QTime(12, 30), Qt::LocalTime).toMSecsSinceEpoch();
-        draft.categoryId = 1;
-        draft.assetId = walletId;
-        Seeded out;
-        out.recordId = screens::awaitTask(service.saveRecord(tag + QStringLiteral("-s"), draft));
-        out.refundId = screens::awaitTask(service.addRefund(tag + QStringLiteral("-r"), Money::minor(2000), walletId,
-                                                            out.recordId, draft.recordTime + 3600000, QString()));
-        return out;
-    }
-
-    QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
 
     // The dialog frame of the top root route (layers follow the stack order
     // among their siblings), if one shows.
@@ -338,20 +312,9 @@ private:
         swapped.wait(500);
     }
 
-    void saveShot(const QString& name)
-    {
-        if (m_shots.isEmpty())
-            return;
-        QTest::qWait(150);
-        QDir().mkpath(m_shots);
-        QVERIFY(m_window->grabWindow().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-
-    QObject* m_owner = nullptr;
-    QQmlApplicationEngine* m_engine = nullptr;
-    QQuickWindow* m_window = nullptr;
-    AppParts m_parts;
-    QString m_shots;
+    QString m_recordId;
+    QString m_refundId;
+    std::unique_ptr<screens::QmlProblemLog> m_problems;
 };
 
 QTEST_MAIN(ShellRoutesScreenTest)

@@ -77,7 +77,9 @@ FocusScope {
     Connections {
         target: layer.Window.window
         enabled: layer.modal && layer.isTop
-        function onActiveFocusItemChanged() { layer.keepFocusInside() }
+        // Checked once the change has settled: a route that is being popped
+        // hands the focus on first.
+        function onActiveFocusItemChanged() { Qt.callLater(layer.keepFocusInside) }
     }
     function holds(item) {
         for (let p = item; p; p = p.parent) {
@@ -116,7 +118,7 @@ FocusScope {
     property bool refocusing: false
     function keepFocusInside() {
         const now = Window.activeFocusItem
-        if (!now || layer.refocusing)
+        if (!now || layer.refocusing || !layer.modal || !layer.isTop)
             return
         if (layer.holds(now)) {
             layer.lastFocusInside = now

@@ -31,7 +31,8 @@ FocusScope {
             fromRouter: model.fromRouter
             barrierDismissible: model.barrierDismissible
             canGoBack: stack.isRoot || index > 0
-            isTop: index === stack.model.count - 1
+            // A layer on its way out (index -1) is never the top one.
+            isTop: index >= 0 && index === stack.model.count - 1
             visible: index >= stack.model.topOpaqueRow
         }
     }

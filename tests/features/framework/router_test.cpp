@@ -258,6 +258,7 @@ TEST_F(RouterTest, APushedPageTakesTheDefaultBoundsAndIsDismissedByGo)
     QCoro::Task<QVariant> missing = router.pushPageForResult(QUrl(), QVariantMap(), QSize(680, 720), true);
     EXPECT_EQ(router.rootStack()->rows().back().kind, PageKind::notFound);
     EXPECT_EQ(router.rootStack()->rows().back().page, QUrl(QStringLiteral("qrc:/notfound.qml")));
+}
 
 TEST_F(RouterTest, ADesktopModalPushShowsAnyRouteCentredWhereCentredModalsAreUsed)
 {
