@@ -124,6 +124,15 @@ ApplicationWindow {
                            { value: "text", label: "文字/Emoji", icon: "text_fields_rounded" },
                            { value: "image", label: "自定义图片", icon: "image_rounded" }]
             }
+            SectionTitle { text: "勾选"; topPadding: 6 }
+            Flow {
+                width: parent.width
+                spacing: 4
+                ZorvelCheckBox { text: "结清本笔"; checked: true }
+                ZorvelCheckBox { text: "不计入预算" }
+                ZorvelCheckBox { text: "部分"; tristate: true; checkState: Qt.PartiallyChecked }
+                ZorvelCheckBox { text: "不可用"; enabled: false; checked: true }
+            }
             SectionTitle { text: "空状态"; topPadding: 6 }
             ZorvelCard {
                 width: parent.width

@@ -92,7 +92,8 @@ Rectangle {
                 delegate: RailSlot {
                     required property var modelData
                     objectName: rail.visible ? "nav-pinned-" + modelData.route : ""
-                    anchors.horizontalCenter: parent.horizontalCenter
+                    // A delegate made for new pins has no parent for a moment.
+                    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
                     text: modelData.shortLabel
                     tip: modelData.title
                     iconName: modelData.icon

@@ -7,14 +7,18 @@ import QtQuick.Layouts
 
 // One route: its page full-size, or centred in a dialog frame over a barrier
 // while the route is modal. The page object stays where it is when the form
-// changes; only the geometry moves. Escape closes the top modal. A page that
-// fails to load is replaced by a notice with the route's title and the way
-// back (back or close button, and Escape), so the route can always be left.
+// changes; only the geometry moves. Escape closes the top modal; a click on
+// the barrier closes it when the route was pushed barrier-dismissible. A page
+// that must not be left now (while it saves) sets `canPop: false`; closing
+// then leaves it open. A page that fails to load is replaced by a notice with
+// the route's title and the way back (back or close button, and Escape), so
+// the route can always be left.
 FocusScope {
     id: layer
-    objectName: "route-layer-" + location
+    objectName: "route-layer-" + (location !== "" ? location : String(pageUrl).split("/").pop())
 
     // What pages read as `route`.
+    readonly property bool isRouteLayer: true
     property int layerIndex: 0
     property int routeKey: 0
     property string location
@@ -26,6 +30,21 @@ FocusScope {
     property string title
     property string screen
     property bool isTop: false
+    // False for a page pushed outside the route table.
+    property bool fromRouter: true
+    property bool barrierDismissible: false
+    // Whether going back is possible (false for the first page of a branch).
+    property bool canGoBack: true
+    // The page is shown as a centred modal now (isCenteredModalPopupRoute).
+    readonly property bool centeredModal: modal && canGoBack
+
+    // Pops this route when it is the top one and its page lets it go;
+    // answers whether it was popped.
+    function maybeClose(result) {
+        if (layer.page && layer.page.canPop === false)
+            return false
+        return Router.popKey(layer.routeKey, result)
+    }
 
     focus: isTop
     onIsTopChanged: if (isTop) forceActiveFocus()
@@ -41,20 +60,100 @@ FocusScope {
     readonly property bool pageFailed: pageLoader.status === Loader.Error
 
     Keys.onEscapePressed: (event) => {
-        event.accepted = (layer.modal || layer.pageFailed) && Router.popKey(layer.routeKey)
+        if (layer.pageFailed) {
+            event.accepted = Router.popKey(layer.routeKey)
+            return
+        }
+        event.accepted = layer.modal && layer.isTop
+        if (event.accepted)
+            layer.maybeClose()
+    }
+
+    // While the route is the top dialog the keyboard focus stays inside it:
+    // a Tab past its last control (or a Backtab before its first) wraps round
+    // to its first (or last) one instead of reaching the controls behind the
+    // barrier. Focus in a popup above the window's content is left alone.
+    property Item lastFocusInside: null
+    Connections {
+        target: layer.Window.window
+        enabled: layer.modal && layer.isTop
+        // Checked once the change has settled: a route that is being popped
+        // hands the focus on first.
+        function onActiveFocusItemChanged() { Qt.callLater(layer.keepFocusInside) }
+    }
+    function holds(item) {
+        for (let p = item; p; p = p.parent) {
+            if (p === layer)
+                return true
+        }
+        return false
+    }
+    // Whether `item` lies in the window's content (the shell and the routes)
+    // rather than in a popup's layer above it.
+    function behindBarrier(item) {
+        let content = layer
+        while (content.parent && content.parent.parent)
+            content = content.parent
+        for (let p = item; p; p = p.parent) {
+            if (p === content)
+                return true
+        }
+        return false
+    }
+    // The first or last control of this route in the focus chain; null when
+    // it has none.
+    function edgeFocusable(first) {
+        let probe = layer
+        let found = null
+        for (let i = 0; i < 2000; ++i) {
+            probe = probe.nextItemInFocusChain(true)
+            if (!probe || !layer.holds(probe))
+                break
+            found = probe
+            if (first)
+                break
+        }
+        return found
+    }
+    property bool refocusing: false
+    function keepFocusInside() {
+        const now = Window.activeFocusItem
+        if (!now || layer.refocusing || !layer.modal || !layer.isTop)
+            return
+        if (layer.holds(now)) {
+            layer.lastFocusInside = now
+            return
+        }
+        // An item around this route holds the focus while it moves inward.
+        for (let p = layer.parent; p; p = p.parent) {
+            if (p === now)
+                return
+        }
+        if (!layer.behindBarrier(now))
+            return
+        const before = layer.lastFocusInside
+        const forward = !before || before.nextItemInFocusChain(true) === now
+        const edge = layer.edgeFocusable(forward)
+        layer.refocusing = true
+        if (edge)
+            edge.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        else
+            layer.forceActiveFocus()
+        layer.refocusing = false
     }
 
     Rectangle {
         id: barrier
-        objectName: "desktop-modal-barrier"
+        objectName: layer.modal ? "desktop-modal-barrier" : ""
         anchors.fill: parent
         visible: layer.modal
-        color: "#8A000000"
+        color: Theme.barrierColor
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
             hoverEnabled: true
             onWheel: (wheel) => { wheel.accepted = true }
+            onClicked: if (layer.barrierDismissible && layer.isTop) layer.maybeClose()
         }
     }
 
@@ -72,6 +171,11 @@ FocusScope {
         radius: 20
         color: Theme.surfaceContainerLowest
         border.color: Qt.rgba(0, 0, 0, 0.06)
+        // A click inside the dialog never reaches the barrier.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
     }
 
     Rectangle {

@@ -8,6 +8,8 @@ import Zorvelmoor.Features
 FocusScope {
     id: stack
     property RouteStackModel model
+    // The root navigator: the shell lies beneath its first route.
+    readonly property bool isRoot: model === Router.rootStack
 
     Repeater {
         model: stack.model
@@ -26,7 +28,11 @@ FocusScope {
             frameMaxHeight: model.maxHeight
             title: model.title
             screen: model.screen
-            isTop: index === stack.model.count - 1
+            fromRouter: model.fromRouter
+            barrierDismissible: model.barrierDismissible
+            canGoBack: stack.isRoot || index > 0
+            // A layer on its way out (index -1) is never the top one.
+            isTop: index >= 0 && index === stack.model.count - 1
             visible: index >= stack.model.topOpaqueRow
         }
     }

@@ -2,6 +2,7 @@
 
 #include <QJSEngine>
 #include <QMetaObject>
+#include <QQuickItem>
 
 namespace zm::fw {
 
@@ -27,6 +28,8 @@ QVariant RouteStackModel::data(const QModelIndex& index, int role) const
     case MaxHeightRole: return r.maxSize.height();
     case TitleRole: return r.title;
     case ScreenRole: return r.screen;
+    case FromRouterRole: return r.fromRouter;
+    case BarrierDismissibleRole: return r.barrierDismissible;
     default: return {};
     }
 }
@@ -37,6 +40,7 @@ QHash<int, QByteArray> RouteStackModel::roleNames() const
         {KeyRole, "routeKey"},     {LocationRole, "location"},   {PageRole, "page"},
         {ArgsRole, "args"},        {ModalRole, "modal"},         {MaxWidthRole, "maxWidth"},
         {MaxHeightRole, "maxHeight"}, {TitleRole, "title"},      {ScreenRole, "screen"},
+        {FromRouterRole, "fromRouter"}, {BarrierDismissibleRole, "barrierDismissible"},
     };
 }
 
@@ -211,8 +215,11 @@ RouteStackModel* Router::branchStack(int index)
 
 QString Router::location() const
 {
-    if (!m_root.rows().empty())
-        return m_root.rows().back().location;
+    const auto& root = m_root.rows();
+    for (auto it = root.rbegin(); it != root.rend(); ++it) {
+        if (it->fromRouter)
+            return it->location;
+    }
     const auto& rows = m_branches[m_currentBranch].rows();
     return rows.empty() ? QStringLiteral("/") : rows.back().location;
 }
@@ -355,6 +362,36 @@ QCoro::QmlTask Router::pushInBranch(const QString& location)
     return awaitSlot(pushRow(m_branches[m_currentBranch], location));
 }
 
+QCoro::Task<QVariant> Router::pushPageForResult(QUrl page, QVariantMap args, QSize maxSize, bool barrierDismissible)
+{
+    RouteRow row;
+    row.key = m_nextKey++;
+    row.fromRouter = false;
+    row.barrierDismissible = barrierDismissible;
+    if (page.isEmpty()) {
+        row.kind = PageKind::notFound;
+        row.page = m_notFoundPage;
+        row.title = QStringLiteral("页面不存在");
+        row.args = QVariantMap{{QStringLiteral("location"), QString()}};
+    } else {
+        row.kind = PageKind::form;
+        row.page = std::move(page);
+        row.args = std::move(args);
+        row.maxSize = QSize(maxSize.width() > 0 ? maxSize.width() : 560, maxSize.height() > 0 ? maxSize.height() : 700);
+    }
+    row.modal = evaluateModal(row.kind);
+    row.result = std::make_shared<RouteResultSlot>();
+    std::shared_ptr<RouteResultSlot> slot = row.result;
+    m_root.append(std::move(row));
+    return awaitSlot(std::move(slot));
+}
+
+QCoro::QmlTask Router::pushDesktopModalOrMaterialRoute(const QUrl& page, const QVariantMap& args, int maxWidth,
+                                                       int maxHeight, bool barrierDismissible)
+{
+    return pushPageForResult(page, args, QSize(maxWidth, maxHeight), barrierDismissible);
+}
+
 bool Router::pop(const QVariant& result)
 {
     if (!m_root.rows().empty()) {
@@ -409,6 +446,76 @@ bool Router::hasModalOnTop() const
             return true;
     }
     return false;
+}
+
+const RouteRow* Router::rowOfKey(int key, bool* canGoBack) const
+{
+    for (const RouteRow& r : m_root.rows()) {
+        if (r.key == key) {
+            *canGoBack = true; // the shell lies beneath every root route
+            return &r;
+        }
+    }
+    for (const RouteStackModel& stack : m_branches) {
+        const auto& rows = stack.rows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].key == key) {
+                *canGoBack = i > 0;
+                return &rows[i];
+            }
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+// What encloses an item: the route layer it is shown in, a popup's own
+// item, or nothing.
+struct RouterEnclosingRoute {
+    const QQuickItem* layer = nullptr;
+    bool popup = false;
+};
+
+RouterEnclosingRoute routerEnclosingRouteOf(const QQuickItem* item)
+{
+    for (const QQuickItem* i = item; i; i = i->parentItem()) {
+        if (i->property("isRouteLayer").toBool())
+            return {i, false};
+        if (i->inherits("QQuickPopupItem"))
+            return {nullptr, true};
+    }
+    return {};
+}
+
+} // namespace
+
+bool Router::isCenteredModalPopupRoute(QQuickItem* item) const
+{
+    const RouterEnclosingRoute around = routerEnclosingRouteOf(item);
+    if (around.popup)
+        return m_environment && m_environment->useCenteredModalDialog();
+    if (!around.layer)
+        return false;
+    bool canGoBack = false;
+    const RouteRow* row = rowOfKey(around.layer->property("routeKey").toInt(), &canGoBack);
+    return row && canGoBack && row->modal;
+}
+
+bool Router::isActivePopupModalRoute(QQuickItem* item) const
+{
+    const RouterEnclosingRoute around = routerEnclosingRouteOf(item);
+    if (around.popup)
+        return true;
+    if (!around.layer)
+        return false;
+    bool canGoBack = false;
+    const RouteRow* row = rowOfKey(around.layer->property("routeKey").toInt(), &canGoBack);
+    if (!row)
+        return false;
+    RouteDef probe;
+    probe.kind = row->kind;
+    return probe.modalRule() != ModalRule::never && row->modal;
 }
 
 } // namespace zm::fw

@@ -7,6 +7,11 @@
 // branch's stack intact. A location that matches no route (also a path
 // parameter that must be an integer and does not parse) shows the not-found
 // page.
+//
+// A screen may also push any page that is not a route of the table
+// (`pushDesktopModalOrMaterialRoute`): it lies on the root stack like a form
+// route, a centred dialog while centred modals are used and a page
+// otherwise, and leaves the location as it was.
 #pragma once
 
 #include "features/framework/route_location.h"
@@ -14,6 +19,7 @@
 #include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
@@ -58,6 +64,8 @@ struct RouteRow {
     bool modal = false;
     QSize maxSize;
     std::shared_ptr<RouteResultSlot> result;
+    bool fromRouter = true;          // false: a page pushed outside the table
+    bool barrierDismissible = false; // a click on the barrier closes it while modal
 };
 
 // One navigator's stack of routes, bottom first.
@@ -79,6 +87,8 @@ public:
         MaxHeightRole,
         TitleRole,
         ScreenRole,
+        FromRouterRole,
+        BarrierDismissibleRole,
     };
 
     explicit RouteStackModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
@@ -138,7 +148,8 @@ public:
     RouteStackModel* rootStack() { return &m_root; }
     Q_INVOKABLE zm::fw::RouteStackModel* branchStack(int index);
 
-    // The location in front: the top root row, else the current branch's top.
+    // The location in front: the top root row that came from the table, else
+    // the current branch's top (a pushed page changes no location).
     QString location() const;
     // Its path without the query.
     Q_INVOKABLE QString topPath() const;
@@ -159,6 +170,19 @@ public:
     Q_INVOKABLE QCoro::QmlTask pushDesktopModal(const QString& location, int maxWidth, int maxHeight);
     // Pushes a route on the current branch's stack.
     Q_INVOKABLE QCoro::QmlTask pushInBranch(const QString& location);
+    // Pushes `page` (the URL of any QML page) on the root stack with `args`
+    // as its route's args: a centred dialog of at most `maxSize` while
+    // centred modals are used (Adaptive.useCenteredModalDialog, re-evaluated
+    // on every window change), a full page otherwise; a click on the barrier
+    // closes the dialog when `barrierDismissible`. A size that is not above 0
+    // in a dimension takes 560 × 700 there. Answers the result it is popped
+    // with, null when dismissed. An empty URL shows the not-found page.
+    QCoro::Task<QVariant> pushPageForResult(QUrl page, QVariantMap args, QSize maxSize, bool barrierDismissible);
+    // QML: Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("XPage.qml"),
+    // {id: 3}, 680, 720, true).then(result => ...).
+    Q_INVOKABLE QCoro::QmlTask pushDesktopModalOrMaterialRoute(const QUrl& page, const QVariantMap& args = {},
+                                                               int maxWidth = 560, int maxHeight = 700,
+                                                               bool barrierDismissible = false);
     // Removes the top route (root stack first, then the current branch above
     // its root) and completes its result; false when nothing can be popped.
     Q_INVOKABLE bool pop(const QVariant& result = QVariant());
@@ -170,12 +194,26 @@ public:
     // Whether a root row currently shows as a modal.
     bool hasModalOnTop() const;
 
+    // Whether the page around `item` is shown as a centred modal now: inside
+    // a route, its current form, but never for a route that cannot go back
+    // (the first page of a branch); inside a popup (sheet or dialog), whether
+    // centred modals are used; false for none or no item. One-shot: a
+    // binding follows the route's `centeredModal` property instead.
+    Q_INVOKABLE bool isCenteredModalPopupRoute(QQuickItem* item) const;
+    // Whether `item` is inside a popup shown modally now: a route that can be
+    // a dialog (a form route or a pushed page) while it is one, or any popup;
+    // false for a full-page route, no route or no item.
+    Q_INVOKABLE bool isActivePopupModalRoute(QQuickItem* item) const;
+
 signals:
     void currentBranchChanged();
     void locationChanged();
 
 private:
     RouteRow makeRow(const QString& location) const;
+    // The row of the route layer with `key` and whether it can go back; null
+    // when no stack holds it.
+    const RouteRow* rowOfKey(int key, bool* canGoBack) const;
     std::shared_ptr<RouteResultSlot> pushRow(RouteStackModel& stack, const QString& location);
     std::shared_ptr<RouteResultSlot> pushRow(RouteStackModel& stack, RouteRow row);
     void completeRows(std::vector<RouteRow> rows);

@@ -1,14 +1,13 @@
 #include "features/record_detail/detail_amount.h"
 
 #include "core/failure.h"
-#include "features/record_editor/editor_rules.h"
+#include "domain/entry/plain_amount.h"
 
 namespace zm {
 
 Money parseDetailDialogAmount(const QString& text)
 {
-    // The same reading as the record editor's amount.
-    return editor::parseAmount(text);
+    return parsePlainAmount(text);
 }
 
 QString detailDialogAmountError(const QString& text, bool settlement)

@@ -9,11 +9,10 @@
 
 namespace zm {
 
-// Trimmed; blank gives 0.00; a trailing "." is dropped and a leading "." gets
-// a "0" in front; then Money::parse in CNY. Fails with validation
-// "请输入十进制金额" for text that is not a plain decimal, scaleMismatch for
-// more than two decimals and validation "金额不能超过 88888888888.00" above
-// the limit.
+// parsePlainAmount in CNY (domain/entry/plain_amount.h): blank gives 0.00;
+// fails with validation "请输入十进制金额" for text that is not a plain
+// decimal, scaleMismatch for more than two decimals and validation
+// "金额不能超过 88888888888.00" above the limit.
 Money parseDetailDialogAmount(const QString& text);
 
 // The message the dialog shows for `text`: the parser's, "金额须大于 0"

@@ -4,6 +4,7 @@
 #include "core/json_text.h"
 #include "data/ledger/ledger_records.h"
 #include "domain/entry/keypad.h"
+#include "domain/entry/plain_amount.h"
 
 #include <Qt>
 
@@ -14,7 +15,7 @@ namespace zm::editor {
 namespace {
 
 const QString kResultNegative = QStringLiteral("计算结果不能小于 0");
-const QString kOverMaximum = QStringLiteral("金额不能超过 88888888888.00");
+const QString& kOverMaximum = kPlainAmountOverMaximum;
 
 bool isOperatorChar(QChar c)
 {
@@ -224,17 +225,7 @@ std::optional<QString> inPlaceEvaluationError(const QString& expression)
 
 Money parseAmount(const QString& text)
 {
-    QString t = text.trimmed();
-    if (t.isEmpty())
-        return Money::zero();
-    if (t.endsWith(QLatin1Char('.')))
-        t.chop(1);
-    if (t.startsWith(QLatin1Char('.')))
-        t.prepend(QLatin1Char('0'));
-    const Money m = Money::parse(t, QStringLiteral("CNY"));
-    if (m.units() > maxKeypadAmountMinor())
-        throw Failure(FailureCode::validation, kOverMaximum);
-    return m;
+    return parsePlainAmount(text);
 }
 
 std::optional<BigInt> clampedExpressionMinor(const QString& expression)

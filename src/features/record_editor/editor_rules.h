@@ -69,10 +69,9 @@ std::optional<KeypadValue> filterAmountFieldEdit(const KeypadValue& edited);
 std::optional<QString> inPlaceEvaluationError(const QString& expression);
 
 // The editor's parser of plain amounts (discount, fee, converted amount):
-// trimmed; empty gives 0; a trailing "." is dropped and a leading one gets a
-// "0"; Money::parse at scale 2 in "CNY" (its validation failures pass
-// through); above 88888888888.00 fails with validation
-// "金额不能超过 88888888888.00". Negative amounts pass.
+// parsePlainAmount in "CNY" (domain/entry/plain_amount.h): empty gives 0;
+// fails with its validation and scale failures, and above 88888888888.00
+// with validation "金额不能超过 88888888888.00". Negative amounts pass.
 Money parseAmount(const QString& text);
 
 // The clamped minor value of an expression, or none for an empty expression

@@ -45,9 +45,16 @@ ColorScheme ColorScheme::fromSeed(const QColor& seed, bool dark)
     return c;
 }
 
+QColor tonalCardColorOf(const ColorScheme& s)
+{
+    const auto orSurface = [&s](const QColor& role) { return role.isValid() ? role : s.surface; };
+    const QColor low = orSurface(s.surfaceContainerLow);
+    return s.dark ? low : mixColors(low, orSurface(s.surfaceContainer), 0.55);
+}
+
 QColor cardColorOf(const ColorScheme& s)
 {
-    return s.dark ? s.surfaceContainerLow : mixColors(s.surfaceContainerLow, s.surfaceContainer, 0.55);
+    return tonalCardColorOf(s);
 }
 
 QColor nestedSurfaceColorOf(const ColorScheme& s)

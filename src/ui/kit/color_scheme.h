@@ -21,8 +21,13 @@ struct ColorScheme {
     static ColorScheme fromSeed(const QColor& seed, bool dark);
 };
 
-// Card colour: dark: surface-container-low; light: surface-container-low
-// mixed 55 % towards surface-container.
+// The tonal card colour of the budget, statistics, asset-trend and
+// annual-report cards: dark: surface-container-low; light: the colour 55 % of
+// the way from surface-container-low to surface-container (each channel
+// interpolated linearly). A role the scheme leaves invalid falls back to the
+// surface colour. Never fails.
+QColor tonalCardColorOf(const ColorScheme& s);
+// The kit's card colour: the same rule as tonalCardColorOf.
 QColor cardColorOf(const ColorScheme& s);
 // Surface nested in a card: dark: surface-container-high at 65 %; light:
 // surface-container-highest at 45 %.

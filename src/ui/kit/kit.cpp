@@ -147,6 +147,22 @@ QVariantList Kit::movedIds(const QVariantList& ids, int from, int to) const
     return out;
 }
 
+QVariant Kit::buildModalAppBarActions(int actionCount, bool isModal) const
+{
+    const std::optional<std::vector<AppBarSlot>> places = ui::buildModalAppBarActions(actionCount, isModal);
+    if (!places)
+        return QVariant();
+    QStringList out;
+    for (AppBarSlot place : *places) {
+        switch (place) {
+        case AppBarSlot::action: out.append(QStringLiteral("action")); break;
+        case AppBarSlot::gap: out.append(QStringLiteral("gap")); break;
+        case AppBarSlot::close: out.append(QStringLiteral("close")); break;
+        }
+    }
+    return out;
+}
+
 QVariantList Kit::categoryOptions(const QVariantList& categories) const
 {
     QVariantList out;

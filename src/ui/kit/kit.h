@@ -48,6 +48,9 @@ public:
     Q_INVOKABLE QString accountFieldPlaceholder(const QString& noneLabel) const;
     // The id list with the entry at `from` moved to `to`.
     Q_INVOKABLE QVariantList movedIds(const QVariantList& ids, int from, int to) const;
+    // buildModalAppBarActions as texts ("action", "gap", "close"); null for
+    // none.
+    Q_INVOKABLE QVariant buildModalAppBarActions(int actionCount, bool isModal) const;
 
     // Category rows are maps with id, name, iconKey, type, parentCatId,
     // colorFill and isHide; the options are maps with value, label,

@@ -99,6 +99,20 @@ std::vector<qint64> movedIds(std::vector<qint64> ids, int from, int to)
     return ids;
 }
 
+std::optional<std::vector<AppBarSlot>> buildModalAppBarActions(int actionCount, bool isModal)
+{
+    const size_t actions = size_t(std::max(actionCount, 0));
+    if (!isModal && actions == 0)
+        return std::nullopt;
+    std::vector<AppBarSlot> places(actions, AppBarSlot::action);
+    if (isModal) {
+        if (actions > 0)
+            places.push_back(AppBarSlot::gap);
+        places.push_back(AppBarSlot::close);
+    }
+    return places;
+}
+
 std::vector<CategoryRow> filterVisibleCategories(const std::vector<CategoryRow>& categories,
                                                  std::optional<qint64> type)
 {

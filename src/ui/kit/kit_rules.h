@@ -60,6 +60,14 @@ QString accountFieldPlaceholder(const QString& noneLabel);
 // list unchanged when an index is out of range or they are equal.
 std::vector<qint64> movedIds(std::vector<qint64> ids, int from, int to);
 
+// One place at the trailing end of a page's app bar.
+enum class AppBarSlot { action, gap, close };
+// The trailing end of a page's app bar with `actionCount` actions: on a full
+// page (`isModal` false) the actions, or none when there are none, so the bar
+// shows no action area; on a page shown as a centred modal the actions, a
+// 12 px gap when there were any, then the close button (8 px from the edge).
+std::optional<std::vector<AppBarSlot>> buildModalAppBarActions(int actionCount, bool isModal);
+
 // A category row as the option lists read it.
 struct CategoryRow {
     qint64 id = 0;

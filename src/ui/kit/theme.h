@@ -77,6 +77,9 @@ class Theme : public QObject {
     Q_PROPERTY(QColor surfaceContainerHigh READ surfaceContainerHigh NOTIFY changed)
     Q_PROPERTY(QColor surfaceContainerHighest READ surfaceContainerHighest NOTIFY changed)
     Q_PROPERTY(QColor cardColor READ cardColor NOTIFY changed)
+    // The card tint of the budget, statistics, asset-trend and annual-report
+    // cards (tonalCardColorOf).
+    Q_PROPERTY(QColor tonalCardColor READ tonalCardColor NOTIFY changed)
     Q_PROPERTY(QColor nestedSurfaceColor READ nestedSurfaceColor NOTIFY changed)
     Q_PROPERTY(QColor softButtonFill READ softButtonFill NOTIFY changed)
     Q_PROPERTY(QColor modalSurface READ modalSurface NOTIFY changed)
@@ -133,6 +136,7 @@ public:
     QColor surfaceContainerHigh() const { return m_scheme.surfaceContainerHigh; }
     QColor surfaceContainerHighest() const { return m_scheme.surfaceContainerHighest; }
     QColor cardColor() const { return cardColorOf(m_scheme); }
+    QColor tonalCardColor() const { return tonalCardColorOf(m_scheme); }
     QColor nestedSurfaceColor() const { return nestedSurfaceColorOf(m_scheme); }
     QColor softButtonFill() const { return softButtonFillOf(m_scheme); }
     QColor modalSurface() const { return modalSurfaceOf(m_scheme); }

@@ -203,6 +203,63 @@ TEST_F(RouterTest, ModalFormsFollowTheWindowAndUnknownLocationsShowNotFound)
     EXPECT_EQ(row.args.value(QStringLiteral("location")).toString(), QStringLiteral("/assets/x"));
 }
 
+TEST_F(RouterTest, APushedPageLiesAboveTheRoutesAsAFormAndKeepsTheLocation)
+{
+    router.setModalEnvironment(&window);
+    router.push(QStringLiteral("/search"));
+    bool done = false;
+    QCoro::Task<QVariant> pushed = router.pushPageForResult(
+        QUrl(QStringLiteral("qrc:/drilldown.qml")), QVariantMap{{QStringLiteral("id"), 7}}, QSize(680, 720), true);
+    ASSERT_EQ(router.rootStack()->rowCount(), 2);
+    const RouteRow& row = router.rootStack()->rows().back();
+    EXPECT_FALSE(row.fromRouter);
+    EXPECT_TRUE(row.barrierDismissible);
+    EXPECT_EQ(row.page, QUrl(QStringLiteral("qrc:/drilldown.qml")));
+    EXPECT_EQ(row.args.value(QStringLiteral("id")).toInt(), 7);
+    EXPECT_EQ(row.maxSize, QSize(680, 720));
+    EXPECT_TRUE(row.modal);
+    const QModelIndex top = router.rootStack()->index(1);
+    EXPECT_FALSE(router.rootStack()->data(top, RouteStackModel::FromRouterRole).toBool());
+    EXPECT_TRUE(router.rootStack()->data(top, RouteStackModel::BarrierDismissibleRole).toBool());
+    // The location stays that of the route beneath.
+    EXPECT_EQ(router.location(), QStringLiteral("/search"));
+    EXPECT_EQ(router.topPath(), QStringLiteral("/search"));
+
+    // Narrow windows show it as a page, wide ones as a dialog again.
+    window.centered = false;
+    router.refreshModal();
+    EXPECT_FALSE(router.rootStack()->rows().back().modal);
+    EXPECT_EQ(router.rootStack()->topOpaqueRow(), 1);
+    window.centered = true;
+    router.refreshModal();
+    EXPECT_TRUE(router.rootStack()->rows().back().modal);
+
+    EXPECT_TRUE(router.popKey(row.key, QStringLiteral("closed")));
+    EXPECT_EQ(awaitResult(std::move(pushed), &done).toString(), QStringLiteral("closed"));
+    EXPECT_EQ(router.location(), QStringLiteral("/search"));
+}
+
+TEST_F(RouterTest, APushedPageTakesTheDefaultBoundsAndIsDismissedByGo)
+{
+    router.setModalEnvironment(&window);
+    bool done = false;
+    QCoro::Task<QVariant> pushed =
+        router.pushPageForResult(QUrl(QStringLiteral("qrc:/page.qml")), QVariantMap(), QSize(0, -5), false);
+    const RouteRow& row = router.rootStack()->rows().back();
+    EXPECT_EQ(row.maxSize, QSize(560, 700));
+    EXPECT_FALSE(row.barrierDismissible);
+    EXPECT_EQ(router.location(), QStringLiteral("/"));
+    router.go(QStringLiteral("/stats"));
+    EXPECT_TRUE(awaitResult(std::move(pushed), &done).isNull());
+    EXPECT_TRUE(done);
+    EXPECT_EQ(router.rootStack()->rowCount(), 0);
+
+    // No page at all shows the not-found page.
+    QCoro::Task<QVariant> missing = router.pushPageForResult(QUrl(), QVariantMap(), QSize(680, 720), true);
+    EXPECT_EQ(router.rootStack()->rows().back().kind, PageKind::notFound);
+    EXPECT_EQ(router.rootStack()->rows().back().page, QUrl(QStringLiteral("qrc:/notfound.qml")));
+}
+
 TEST_F(RouterTest, ADesktopModalPushShowsAnyRouteCentredWhereCentredModalsAreUsed)
 {
     router.setModalEnvironment(&window);

@@ -179,6 +179,26 @@ TEST(KitRules, AccountLines)
     EXPECT_EQ(movedIds({1, 2, 3}, 0, 3), (std::vector<qint64>{1, 2, 3}));
 }
 
+TEST(KitRules, ModalAppBarActionsByFormAndActionCount)
+{
+    using S = AppBarSlot;
+    struct Case {
+        int actions;
+        bool modal;
+        std::optional<std::vector<AppBarSlot>> expected;
+    };
+    const Case cases[] = {
+        {0, false, std::nullopt}, // a full page without actions has no action area
+        {2, false, std::vector<S>{S::action, S::action}},
+        {0, true, std::vector<S>{S::close}},
+        {1, true, std::vector<S>{S::action, S::gap, S::close}},
+        {3, true, std::vector<S>{S::action, S::action, S::action, S::gap, S::close}},
+        {-1, true, std::vector<S>{S::close}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(buildModalAppBarActions(c.actions, c.modal), c.expected) << c.actions << " " << c.modal;
+}
+
 TEST(KitRules, CategoryOptionsInTreeOrder)
 {
     const std::vector<CategoryRow> rows = {

@@ -12,8 +12,10 @@ FocusScope {
     id: page
     objectName: "batch-edit-page"
     property var route
-    // Set by hosts that embed the page (the desktop workspace).
+    // Set by hosts that embed the page (the desktop workspace), with the
+    // workspace's module target.
     property bool embedded: false
+    property var moduleTarget: ({})
 
     BatchEditNotifier {
         id: vm

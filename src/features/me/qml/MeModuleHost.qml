@@ -5,9 +5,10 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // One module of the hub's workspace or of the "/workspace" branch, built
-// from its normalised target. Modules that later parts of the application
-// build show the shared placeholder with the module's title; the batch edit
-// screen shows itself, embedded.
+// from its normalised target: the module's page from the workspace page
+// table (WorkspacePages, workspace_pages.cpp), embedded and given the
+// target; a module without a page there shows the shared placeholder with
+// the module's title.
 Item {
     id: host
     property var target: ({})
@@ -19,11 +20,20 @@ Item {
         Component.onCompleted: host.load()
     }
     onModuleRouteChanged: load()
-    // Built modules load their page embedded; the others the placeholder.
+    property bool showsPage: false
+    // A new target of the same module (another tab or id) reaches its page.
+    Binding {
+        target: loader.item
+        property: "moduleTarget"
+        value: host.target
+        when: host.showsPage && loader.status === Loader.Ready
+    }
     function load() {
-        if (host.moduleRoute === "/records/batch") {
+        const page = WorkspacePages.pageFor(host.moduleRoute)
+        host.showsPage = String(page) !== ""
+        if (host.showsPage) {
             loader.sourceComponent = undefined
-            loader.setSource(Qt.resolvedUrl("BatchEditPage.qml"), { embedded: true })
+            loader.setSource(page, { embedded: true, moduleTarget: host.target })
         } else {
             loader.source = ""
             loader.sourceComponent = namedModule

@@ -151,7 +151,7 @@ FocusScope {
                     Layout.fillWidth: true
                     leftPadding: 14 + prefix.implicitWidth + 4
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
-                    validator: RegularExpressionValidator { regularExpression: /^\d*\.?\d{0,2}$/ }
+                    validator: PlainAmountValidator {}
                     hasError: root.amountError !== ""
                     placeholderText: "0.00"
                     Keys.onReturnPressed: root.submit()
@@ -208,37 +208,15 @@ FocusScope {
                 }
             }
 
-            CheckBox {
+            ZorvelCheckBox {
                 id: finishBox
                 objectName: "settle-finish"
                 visible: root.settlement
                 Layout.fillWidth: true
+                text: "结清本笔预收/预支"
+                subtitle: "取消勾选则按部分结算保留剩余待结金额"
                 checked: root.finish
                 onToggled: root.finish = checked
-                // Drawn by the kit, not the style's bitmap tick.
-                indicator: Rectangle {
-                    x: finishBox.leftPadding
-                    y: finishBox.topPadding + (finishBox.availableHeight - height) / 2
-                    implicitWidth: 20
-                    implicitHeight: 20
-                    radius: 5
-                    color: finishBox.checked ? Theme.primary : "transparent"
-                    border.width: finishBox.checked ? 0 : 2
-                    border.color: Theme.onSurfaceVariant
-                    ZorvelIcon {
-                        anchors.centerIn: parent
-                        visible: finishBox.checked
-                        name: "check"
-                        implicitWidth: 16
-                        implicitHeight: 16
-                        color: Theme.onPrimary
-                    }
-                }
-                contentItem: Column {
-                    leftPadding: finishBox.indicator.width + 8
-                    Label { text: "结清本笔预收/预支"; color: Theme.onSurface; font.pixelSize: 14 }
-                    Label { text: "取消勾选则按部分结算保留剩余待结金额"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
-                }
             }
         }
     }

@@ -5,9 +5,11 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // The detail of one ledger record. Shown three ways: as the page of the
-// route "/record/:id" (`route` set; centred modal on wide windows), or as
-// the side pane of the home screen (`embedded`, which hands closing and
-// related records to closeRequested / openRecordRequested).
+// route "/record/:id" (`route` set; centred modal on wide windows), pushed
+// as a page by another screen (Router.pushDesktopModalOrMaterialRoute with
+// {id}; it then opens related records the same way), or as the side pane of
+// the home screen (`embedded`, which hands closing and related records to
+// closeRequested / openRecordRequested).
 FocusScope {
     id: page
     objectName: "record-detail-page"
@@ -20,7 +22,9 @@ FocusScope {
     signal closeRequested()
     signal openRecordRequested(string recordId)
 
-    readonly property bool isModal: !!(route && route.modal)
+    readonly property bool isModal: !!(route && route.centeredModal)
+    // Pushed as a page by a screen rather than reached by a location.
+    readonly property bool imperative: !!(route && route.fromRouter === false)
     readonly property var view: vm.view
     readonly property bool hasRecord: !!view && view.missing === false
     // The record was read and does not exist.
@@ -42,8 +46,10 @@ FocusScope {
             closeRequested()
             return
         }
-        if (route && route.routeKey !== undefined && Router.popKey(route.routeKey))
+        if (route && route.isRouteLayer === true) {
+            route.maybeClose()
             return
+        }
         Router.pop()
     }
     function openRelated(id) {
@@ -51,6 +57,10 @@ FocusScope {
             return
         if (embedded) {
             openRecordRequested(id)
+            return
+        }
+        if (imperative) {
+            Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("RecordDetailPage.qml"), { id: id }, 560, 740, true)
             return
         }
         Router.push("/record/" + id)
@@ -61,17 +71,31 @@ FocusScope {
             return
         }
         // The transfer takes the fee record's place on the stack.
+        if (imperative) {
+            const url = Qt.resolvedUrl("RecordDetailPage.qml")
+            const dismissible = route.modal && route.barrierDismissible
+            Router.popKey(route.routeKey)
+            Router.pushDesktopModalOrMaterialRoute(url, { id: id }, 560, 740, dismissible)
+            return
+        }
         if (route && route.routeKey !== undefined && Router.canPop())
             Router.popKey(route.routeKey)
         Router.push("/record/" + id)
     }
+    // Plans and tag statistics open by their location; a detail pushed as a
+    // dialog closes first.
     function openRoute(path) {
+        if (imperative && route.modal)
+            Router.popKey(route.routeKey)
         Router.push(path)
     }
     function openEdit() {
         Router.push("/record/" + recordId + "/edit")
     }
+    // The copy's editor replaces a detail pushed as a dialog on desktop.
     function openCopy() {
+        if (imperative && Adaptive.isDesktop)
+            Router.popKey(route.routeKey)
         Router.push("/record/new?copyFrom=" + encodeURIComponent(recordId))
     }
     function askDelete() {
@@ -107,106 +131,112 @@ FocusScope {
         color: Theme.surface
     }
 
-    ColumnLayout {
+    DesktopModalEscapeScope {
         anchors.fill: parent
-        spacing: 0
+        active: page.isModal
+        route: page.route ? page.route : null
 
-        // Embedded: our own 52 high bar with receipt and close buttons.
-        Item {
-            visible: page.embedded
-            Layout.fillWidth: true
-            Layout.preferredHeight: 52
-            Label {
-                anchors.left: parent.left
-                anchors.leftMargin: 18
-                anchors.right: paneActions.left
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                text: "账单详情"
-                font.pixelSize: 17
-                font.weight: Font.DemiBold
-                color: Theme.onSurface
-                elide: Text.ElideRight
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            // Embedded: our own 52 high bar with receipt and close buttons.
+            Item {
+                visible: page.embedded
+                Layout.fillWidth: true
+                Layout.preferredHeight: 52
+                Label {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 18
+                    anchors.right: paneActions.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "账单详情"
+                    font.pixelSize: 17
+                    font.weight: Font.DemiBold
+                    color: Theme.onSurface
+                    elide: Text.ElideRight
+                }
+                Row {
+                    id: paneActions
+                    anchors.right: parent.right
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    spacing: 4
+                    ReceiptIconButton {
+                        objectName: "open-receipt-button"
+                        visible: page.hasRecord
+                        enabled: !vm.busy
+                        onClicked: page.openReceipt()
+                    }
+                    ZorvelIconButton {
+                        objectName: "close-record-detail-pane"
+                        iconName: "close"
+                        tip: "关闭详情 (Esc)"
+                        onClicked: page.closeRequested()
+                    }
+                }
             }
-            Row {
-                id: paneActions
-                anchors.right: parent.right
-                anchors.rightMargin: 8
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 4
-                ReceiptIconButton {
-                    objectName: "open-receipt-button"
+            Rectangle {
+                visible: page.embedded
+                Layout.fillWidth: true
+                Layout.preferredHeight: 1
+                color: Theme.outlineVariant
+                opacity: 0.6
+            }
+
+            ZorvelAppBar {
+                visible: !page.embedded
+                Layout.fillWidth: true
+                title: "账单详情"
+                isModal: page.isModal
+                showBack: !page.isModal
+                onBackRequested: page.closeDetail()
+                onCloseRequested: page.closeDetail()
+                actions: [
+                    ReceiptIconButton {
+                        objectName: "open-receipt-button"
+                        visible: page.hasRecord
+                        enabled: !vm.busy
+                        onClicked: page.openReceipt()
+                    }
+                ]
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+
+                ZorvelLoading {
+                    anchors.centerIn: parent
+                    visible: page.view.loading === true
+                }
+                Label {
+                    objectName: "detail-missing-text"
+                    anchors.centerIn: parent
+                    visible: page.view.loading !== true && page.view.missing === true
+                    text: "账单不存在或已删除"
+                    color: Theme.onSurfaceVariant
+                    font.pixelSize: 15
+                }
+                RecordDetailContent {
+                    anchors.fill: parent
                     visible: page.hasRecord
-                    enabled: !vm.busy
-                    onClicked: page.openReceipt()
+                    view: page.view
+                    busy: vm.busy
+                    error: vm.error
+                    maxContentWidth: Adaptive.isDesktop && !page.embedded ? 680 : 100000
+                    onViewRecord: id => page.openRelated(id)
+                    onViewRoute: path => page.openRoute(path)
+                    onFeeParent: id => page.openFeeParent(id)
+                    onSettle: page.openSettleDialog()
+                    onRefund: page.openLinkDialog(true)
+                    onReimburse: page.openLinkDialog(false)
+                    onEdit: page.openEdit()
+                    onCopy: page.openCopy()
+                    onRemove: page.askDelete()
+                    onTag: id => page.openRoute("/stats/tag/" + id)
                 }
-                ZorvelIconButton {
-                    objectName: "close-record-detail-pane"
-                    iconName: "close"
-                    tip: "关闭详情 (Esc)"
-                    onClicked: page.closeRequested()
-                }
-            }
-        }
-        Rectangle {
-            visible: page.embedded
-            Layout.fillWidth: true
-            Layout.preferredHeight: 1
-            color: Theme.outlineVariant
-            opacity: 0.6
-        }
-
-        ZorvelAppBar {
-            visible: !page.embedded
-            Layout.fillWidth: true
-            title: "账单详情"
-            isModal: page.isModal
-            showBack: !page.isModal
-            onBackRequested: page.closeDetail()
-            onCloseRequested: page.closeDetail()
-            actions: [
-                ReceiptIconButton {
-                    objectName: "open-receipt-button"
-                    visible: page.hasRecord
-                    enabled: !vm.busy
-                    onClicked: page.openReceipt()
-                }
-            ]
-        }
-
-        Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-
-            ZorvelLoading {
-                anchors.centerIn: parent
-                visible: page.view.loading === true
-            }
-            Label {
-                objectName: "detail-missing-text"
-                anchors.centerIn: parent
-                visible: page.view.loading !== true && page.view.missing === true
-                text: "账单不存在或已删除"
-                color: Theme.onSurfaceVariant
-                font.pixelSize: 15
-            }
-            RecordDetailContent {
-                anchors.fill: parent
-                visible: page.hasRecord
-                view: page.view
-                busy: vm.busy
-                error: vm.error
-                maxContentWidth: Adaptive.isDesktop && !page.embedded ? 680 : 100000
-                onViewRecord: id => page.openRelated(id)
-                onViewRoute: path => page.openRoute(path)
-                onFeeParent: id => page.openFeeParent(id)
-                onSettle: page.openSettleDialog()
-                onRefund: page.openLinkDialog(true)
-                onReimburse: page.openLinkDialog(false)
-                onEdit: page.openEdit()
-                onCopy: page.openCopy()
-                onRemove: page.askDelete()
-                onTag: id => page.openRoute("/stats/tag/" + id)
             }
         }
     }

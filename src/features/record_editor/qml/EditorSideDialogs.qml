@@ -91,7 +91,7 @@ Item {
                     text: body.initialText
                     focus: true
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
-                    validator: RegularExpressionValidator { regularExpression: /[0-9]*\.?[0-9]{0,2}/ }
+                    validator: PlainAmountValidator {}
                     onTextEdited: body.errorText = ""
                     onAccepted: body.submit()
                 }
@@ -124,7 +124,7 @@ Item {
                     placeholderText: "0.00"
                     text: body.initialText
                     focus: true
-                    validator: RegularExpressionValidator { regularExpression: /[0-9]*\.?[0-9]{0,2}/ }
+                    validator: PlainAmountValidator {}
                     onTextEdited: { body.edited = true; body.errorText = "" }
                     onAccepted: body.submit()
                 }

@@ -11,7 +11,7 @@ FocusScope {
     id: page
     objectName: "diy-toolbar-settings-page"
     property var route
-    readonly property bool isModal: !!(route && route.modal)
+    readonly property bool isModal: !!(route && route.centeredModal)
 
     EntryPreferenceNotifier {
         id: prefs
@@ -19,8 +19,10 @@ FocusScope {
     }
 
     function close() {
-        if (route && route.routeKey !== undefined && Router.popKey(route.routeKey))
+        if (route && route.isRouteLayer === true) {
+            route.maybeClose()
             return
+        }
         Router.pop()
     }
 
@@ -29,171 +31,177 @@ FocusScope {
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
-    ColumnLayout {
+    DesktopModalEscapeScope {
         anchors.fill: parent
-        spacing: 0
-        ZorvelAppBar {
-            Layout.fillWidth: true
-            title: "记账偏好"
-            isModal: page.isModal
-            showBack: !page.isModal
-            onBackRequested: page.close()
-            onCloseRequested: page.close()
-            actions: [
-                ZorvelTextButton {
-                    objectName: "diy-toolbar-reset-btn"
-                    text: "恢复默认"
-                    enabled: !prefs.busy && prefs.loaded
-                    onClicked: prefs.resetAll()
-                }
-            ]
-        }
+        active: page.isModal
+        route: page.route ? page.route : null
 
-        Flickable {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            contentHeight: column.implicitHeight + 32
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            ZorvelAppBar {
+                Layout.fillWidth: true
+                title: "记账偏好"
+                isModal: page.isModal
+                showBack: !page.isModal
+                onBackRequested: page.close()
+                onCloseRequested: page.close()
+                actions: [
+                    ZorvelTextButton {
+                        objectName: "diy-toolbar-reset-btn"
+                        text: "恢复默认"
+                        enabled: !prefs.busy && prefs.loaded
+                        onClicked: prefs.resetAll()
+                    }
+                ]
+            }
 
-            ColumnLayout {
-                id: column
-                visible: prefs.loaded
-                width: Math.min(parent.width - 32, Adaptive.isDesktop ? 760 : 100000)
-                x: (parent.width - width) / 2
-                y: 16
-                spacing: 18
+            Flickable {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                contentHeight: column.implicitHeight + 32
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar {}
 
-                ZorvelSettingsSection {
-                    Layout.fillWidth: true
-                    title: "默认与显示"
-                    ZorvelSwitchRow {
-                        objectName: "setting_launch_quick_record_switch"
-                        title: "启动时直接打开记账页"
-                        subtitle: "冷启动直达记一笔，返回后回到明细"
-                        isOn: prefs.launchToQuickRecord
-                        enabled: page.settingsEnabled
-                        onSwitched: value => prefs.setLaunchToQuickRecord(value)
-                    }
-                    ZorvelSwitchRow {
-                        objectName: "setting_show_balance_change_switch"
-                        title: "明细显示余额调整记录"
-                        subtitle: "流水中展示余额调整，不计入收支"
-                        isOn: prefs.showBalanceChange
-                        enabled: page.settingsEnabled
-                        onSwitched: value => prefs.setShowBalanceChange(value)
-                    }
-                }
-                ZorvelSettingsCard {
-                    Layout.fillWidth: true
-                    ZorvelValueNavRow {
-                        objectName: "setting_default_record_type_segmented"
-                        title: "“记一笔”默认类型"
-                        valueText: prefs.defaultRecordType === 1 ? "收入" : prefs.defaultRecordType === 2 ? "转账" : "支出"
-                        enabled: page.settingsEnabled
-                        hasTapHandler: true
-                        onTapped: typeSheet.choose([
-                            { value: 0, title: "支出", key: "default_record_type_expense" },
-                            { value: 1, title: "收入", key: "default_record_type_income" },
-                            { value: 2, title: "转账", key: "default_record_type_transfer" }
-                        ], prefs.defaultRecordType, "“记一笔”默认类型")
-                    }
-                    ZorvelValueNavRow {
-                        objectName: "setting_show_record_budget_hint_switch"
-                        title: "记账页预算提示"
-                        valueText: page.budgetLabels[prefs.budgetHintChoice]
-                        tone: prefs.budgetHintChoice === "off" ? "muted" : "neutral"
-                        enabled: page.settingsEnabled
-                        hasTapHandler: true
-                        onTapped: hintSheet.choose([
-                            { value: "off", title: "已关闭", subtitle: "已关闭记一笔面板实时预算进度提示", key: "budget_hint_option_off" },
-                            { value: "auto", title: "自动", subtitle: "优先显示月预算，未设月预算时自动回退年预算", key: "budget_hint_option_auto" },
-                            { value: "monthly", title: "月预算", subtitle: "固定显示当前账期的月度分类或总预算进度", key: "budget_hint_option_monthly" },
-                            { value: "yearly", title: "年预算", subtitle: "固定显示当前账期的年度分类或总预算进度", key: "budget_hint_option_yearly" }
-                        ], prefs.budgetHintChoice, "记账页预算提示")
-                    }
-                }
+                ColumnLayout {
+                    id: column
+                    visible: prefs.loaded
+                    width: Math.min(parent.width - 32, Adaptive.isDesktop ? 760 : 100000)
+                    x: (parent.width - width) / 2
+                    y: 16
+                    spacing: 18
 
-                ZorvelSettingsSection {
-                    objectName: "diy-fixed-switches-section"
-                    Layout.fillWidth: true
-                    title: "记账辅助"
-                    Repeater {
-                        model: prefs.fixedSwitches
-                        delegate: ZorvelSwitchRow {
-                            required property var modelData
-                            objectName: "diy-row-" + modelData.key
-                            switchObjectName: "diy-switch-" + modelData.key
-                            title: modelData.label
-                            subtitle: modelData.subtitle
-                            isOn: modelData.enabled
-                            enabled: !prefs.busy
-                            onSwitched: value => prefs.setActionEnabled(modelData.key, value)
+                    ZorvelSettingsSection {
+                        Layout.fillWidth: true
+                        title: "默认与显示"
+                        ZorvelSwitchRow {
+                            objectName: "setting_launch_quick_record_switch"
+                            title: "启动时直接打开记账页"
+                            subtitle: "冷启动直达记一笔，返回后回到明细"
+                            isOn: prefs.launchToQuickRecord
+                            enabled: page.settingsEnabled
+                            onSwitched: value => prefs.setLaunchToQuickRecord(value)
+                        }
+                        ZorvelSwitchRow {
+                            objectName: "setting_show_balance_change_switch"
+                            title: "明细显示余额调整记录"
+                            subtitle: "流水中展示余额调整，不计入收支"
+                            isOn: prefs.showBalanceChange
+                            enabled: page.settingsEnabled
+                            onSwitched: value => prefs.setShowBalanceChange(value)
                         }
                     }
-                }
-
-                ZorvelSettingsSection {
-                    Layout.fillWidth: true
-                    title: "工具栏项目"
-                    trailingButton: ZorvelSoftButton {
-                        objectName: "diy-toolbar-reorder-toggle-btn"
-                        compact: true
-                        text: prefs.reorderMode ? "完成" : "调整顺序"
-                        enabled: !prefs.busy
-                        onClicked: prefs.reorderMode = !prefs.reorderMode
+                    ZorvelSettingsCard {
+                        Layout.fillWidth: true
+                        ZorvelValueNavRow {
+                            objectName: "setting_default_record_type_segmented"
+                            title: "“记一笔”默认类型"
+                            valueText: prefs.defaultRecordType === 1 ? "收入" : prefs.defaultRecordType === 2 ? "转账" : "支出"
+                            enabled: page.settingsEnabled
+                            hasTapHandler: true
+                            onTapped: typeSheet.choose([
+                                { value: 0, title: "支出", key: "default_record_type_expense" },
+                                { value: 1, title: "收入", key: "default_record_type_income" },
+                                { value: 2, title: "转账", key: "default_record_type_transfer" }
+                            ], prefs.defaultRecordType, "“记一笔”默认类型")
+                        }
+                        ZorvelValueNavRow {
+                            objectName: "setting_show_record_budget_hint_switch"
+                            title: "记账页预算提示"
+                            valueText: page.budgetLabels[prefs.budgetHintChoice]
+                            tone: prefs.budgetHintChoice === "off" ? "muted" : "neutral"
+                            enabled: page.settingsEnabled
+                            hasTapHandler: true
+                            onTapped: hintSheet.choose([
+                                { value: "off", title: "已关闭", subtitle: "已关闭记一笔面板实时预算进度提示", key: "budget_hint_option_off" },
+                                { value: "auto", title: "自动", subtitle: "优先显示月预算，未设月预算时自动回退年预算", key: "budget_hint_option_auto" },
+                                { value: "monthly", title: "月预算", subtitle: "固定显示当前账期的月度分类或总预算进度", key: "budget_hint_option_monthly" },
+                                { value: "yearly", title: "年预算", subtitle: "固定显示当前账期的年度分类或总预算进度", key: "budget_hint_option_yearly" }
+                            ], prefs.budgetHintChoice, "记账页预算提示")
+                        }
                     }
-                    Repeater {
-                        model: prefs.pills
-                        delegate: Item {
-                            id: pillRow
-                            required property var modelData
-                            required property int index
-                            objectName: "diy-row-" + modelData.key
-                            width: parent ? parent.width : 0
-                            implicitHeight: 56
-                            ZorvelSwitchRow {
-                                anchors.fill: parent
-                                visible: !prefs.reorderMode
-                                switchObjectName: "diy-switch-" + pillRow.modelData.key
-                                title: pillRow.modelData.label
-                                isOn: pillRow.modelData.enabled
+
+                    ZorvelSettingsSection {
+                        objectName: "diy-fixed-switches-section"
+                        Layout.fillWidth: true
+                        title: "记账辅助"
+                        Repeater {
+                            model: prefs.fixedSwitches
+                            delegate: ZorvelSwitchRow {
+                                required property var modelData
+                                objectName: "diy-row-" + modelData.key
+                                switchObjectName: "diy-switch-" + modelData.key
+                                title: modelData.label
+                                subtitle: modelData.subtitle
+                                isOn: modelData.enabled
                                 enabled: !prefs.busy
-                                onSwitched: value => prefs.setActionEnabled(pillRow.modelData.key, value)
+                                onSwitched: value => prefs.setActionEnabled(modelData.key, value)
                             }
-                            RowLayout {
-                                anchors.fill: parent
-                                anchors.leftMargin: 16
-                                anchors.rightMargin: 8
-                                visible: prefs.reorderMode
-                                Label {
-                                    Layout.fillWidth: true
-                                    text: pillRow.modelData.label
-                                    color: Theme.onSurface
-                                    font.pixelSize: 15
+                        }
+                    }
+
+                    ZorvelSettingsSection {
+                        Layout.fillWidth: true
+                        title: "工具栏项目"
+                        trailingButton: ZorvelSoftButton {
+                            objectName: "diy-toolbar-reorder-toggle-btn"
+                            compact: true
+                            text: prefs.reorderMode ? "完成" : "调整顺序"
+                            enabled: !prefs.busy
+                            onClicked: prefs.reorderMode = !prefs.reorderMode
+                        }
+                        Repeater {
+                            model: prefs.pills
+                            delegate: Item {
+                                id: pillRow
+                                required property var modelData
+                                required property int index
+                                objectName: "diy-row-" + modelData.key
+                                width: parent ? parent.width : 0
+                                implicitHeight: 56
+                                ZorvelSwitchRow {
+                                    anchors.fill: parent
+                                    visible: !prefs.reorderMode
+                                    switchObjectName: "diy-switch-" + pillRow.modelData.key
+                                    title: pillRow.modelData.label
+                                    isOn: pillRow.modelData.enabled
+                                    enabled: !prefs.busy
+                                    onSwitched: value => prefs.setActionEnabled(pillRow.modelData.key, value)
                                 }
-                                ZorvelIconButton {
-                                    objectName: "diy-move-up-" + pillRow.modelData.key
-                                    iconName: "keyboard_arrow_down"
-                                    rotation: 180
-                                    tip: "上移"
-                                    enabled: !prefs.busy && pillRow.index > 0
-                                    onClicked: prefs.movePill(pillRow.index, pillRow.index - 1)
-                                }
-                                ZorvelIconButton {
-                                    objectName: "diy-move-down-" + pillRow.modelData.key
-                                    iconName: "keyboard_arrow_down"
-                                    tip: "下移"
-                                    enabled: !prefs.busy && pillRow.index < prefs.pills.length - 1
-                                    onClicked: prefs.movePill(pillRow.index, pillRow.index + 1)
-                                }
-                                ZorvelIcon {
-                                    objectName: "diy-drag-handle-" + pillRow.modelData.key
-                                    name: "drag_handle"
-                                    implicitWidth: 22
-                                    implicitHeight: 22
-                                    color: Theme.onSurfaceVariant
+                                RowLayout {
+                                    anchors.fill: parent
+                                    anchors.leftMargin: 16
+                                    anchors.rightMargin: 8
+                                    visible: prefs.reorderMode
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: pillRow.modelData.label
+                                        color: Theme.onSurface
+                                        font.pixelSize: 15
+                                    }
+                                    ZorvelIconButton {
+                                        objectName: "diy-move-up-" + pillRow.modelData.key
+                                        iconName: "keyboard_arrow_down"
+                                        rotation: 180
+                                        tip: "上移"
+                                        enabled: !prefs.busy && pillRow.index > 0
+                                        onClicked: prefs.movePill(pillRow.index, pillRow.index - 1)
+                                    }
+                                    ZorvelIconButton {
+                                        objectName: "diy-move-down-" + pillRow.modelData.key
+                                        iconName: "keyboard_arrow_down"
+                                        tip: "下移"
+                                        enabled: !prefs.busy && pillRow.index < prefs.pills.length - 1
+                                        onClicked: prefs.movePill(pillRow.index, pillRow.index + 1)
+                                    }
+                                    ZorvelIcon {
+                                        objectName: "diy-drag-handle-" + pillRow.modelData.key
+                                        name: "drag_handle"
+                                        implicitWidth: 22
+                                        implicitHeight: 22
+                                        color: Theme.onSurfaceVariant
+                                    }
                                 }
                             }
                         }

@@ -4,9 +4,12 @@ import QtQuick.Layouts
 import Zorvelmoor.Ui
 
 // The application's app bar: surface background, title (18 px, weight 600,
-// not centred, 16 px from the leading edge), the page's actions and, while
-// the page is shown as a centred modal, a close button 12 px after the
-// actions (8 px from the edge). Pages pass `isModal` from their route.
+// not centred, 16 px from the leading edge), then its trailing end as
+// Kit.buildModalAppBarActions lays it out: the page's actions and, while the
+// page is shown as a centred modal, a close button 12 px after the actions
+// (8 px from the edge); a full page without actions has no action area.
+// Pages pass `isModal` from their route's `centeredModal` and close their
+// route on closeRequested.
 Rectangle {
     id: bar
     property string title
@@ -19,10 +22,14 @@ Rectangle {
     color: Theme.surface
     implicitHeight: 56
 
+    // The trailing places: "action"s, "gap", "close"; empty for none.
+    readonly property var trailing: Kit.buildModalAppBarActions(actions.length, isModal) || []
+    readonly property bool hasClose: trailing.indexOf("close") >= 0
+
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: bar.showBack && !bar.isModal ? 4 : 16
-        anchors.rightMargin: bar.isModal ? 8 : 4
+        anchors.rightMargin: bar.hasClose ? 8 : 4
         spacing: 0
         ZorvelAppBarIconButton {
             objectName: "zorvel-app-bar-back"
@@ -43,13 +50,14 @@ Rectangle {
         }
         Row {
             id: actionRow
+            visible: bar.trailing.indexOf("action") >= 0
             spacing: 4
             Layout.alignment: Qt.AlignVCenter
         }
-        Item { visible: bar.isModal && bar.actions.length > 0; implicitWidth: 12 }
+        Item { visible: bar.trailing.indexOf("gap") >= 0; implicitWidth: 12 }
         ZorvelCloseButton {
             objectName: "zorvel-modal-app-bar-close"
-            visible: bar.isModal
+            visible: bar.hasClose
             size: 38
             onClicked: bar.closeRequested()
         }

@@ -1,0 +1,22 @@
+#include "features/me/workspace_pages.h"
+
+namespace zm {
+
+const QList<WorkspacePage>& workspacePages()
+{
+    static const QList<WorkspacePage> pages = {
+        {QStringLiteral("/records/batch"), QStringLiteral("BatchEditPage.qml")},
+    };
+    return pages;
+}
+
+QUrl workspacePageUrl(const QString& route)
+{
+    for (const WorkspacePage& p : workspacePages()) {
+        if (p.route == route)
+            return QUrl(QStringLiteral("qrc:/Zorvelmoor/Features/") + p.page);
+    }
+    return QUrl();
+}
+
+} // namespace zm
