@@ -51,6 +51,8 @@ QString normalizeThemeSeedHex(const QString& text);
 // Throws Failure(validation) for anything but 0, 1 or 2.
 void validateDefaultRecordType(qint64 type);
 
+class AppSettings;
+
 // Named, optional changes for AppSettings::copyWith; an unset member keeps
 // the current field.
 struct AppSettingsChanges {
@@ -67,6 +69,13 @@ struct AppSettingsChanges {
     std::optional<bool> launchToQuickRecord{};
     std::optional<QStringList> sidebarPinnedRoutes{};
     bool clearSidebarPinnedRoutes = false;
+
+    // The fields in which `next` differs from `base`, each with next's value;
+    // pins present in `base` and absent in `next` set clearSidebarPinnedRoutes.
+    // base.copyWith(between(base, next)) equals next for valid documents.
+    static AppSettingsChanges between(const AppSettings& base, const AppSettings& next);
+    // No field is changed.
+    bool isEmpty() const;
 };
 
 // The preference key of the application-wide settings document.
