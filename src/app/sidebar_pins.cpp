@@ -36,7 +36,7 @@ QCoro::Task<> saveSidebarPins(DatabasePtr database, QString commandId, std::opti
     std::function<QString(db::Connection&, qint64)> action = [pins](db::Connection& c, qint64) {
             AppSettings current;
             try {
-                current = AppSettings::parse(db::readPreference(c, kAppSettingsPreferenceKey));
+                current = AppSettings::parse(db::readPreference(c, db::prefs::appSettings));
             } catch (const Failure&) {
                 // Saving now would replace every unreadable setting with its
                 // default; refuse and leave the document as it is.
@@ -47,7 +47,7 @@ QCoro::Task<> saveSidebarPins(DatabasePtr database, QString commandId, std::opti
                 changes.sidebarPinnedRoutes = *pins;
             else
                 changes.clearSidebarPinnedRoutes = true;
-            db::writePreference(c, kAppSettingsPreferenceKey, current.copyWith(changes).validated().encode());
+            db::writePreference(c, db::prefs::appSettings, current.copyWith(changes).validated().encode());
             return QStringLiteral("ok");
         };
     // Named before the await: GCC 12 destroys a temporary inside co_await twice.

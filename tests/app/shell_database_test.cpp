@@ -56,7 +56,7 @@ protected:
     }
     std::optional<QString> storedSettings()
     {
-        return test::await(database->read([](db::Connection& c) { return db::readPreference(c, QStringLiteral("app_settings")); }));
+        return test::await(database->read([](db::Connection& c) { return db::readPreference(c, db::prefs::appSettings); }));
     }
 
     QString m_base;

@@ -213,7 +213,7 @@ Json toolbarPayload(const DiyToolbarConfig& config)
 QString runSaveToolbar(Connection& db, const DiyToolbarConfig& config)
 {
     const QString text = config.encode();
-    db::writePreference(db, kDiyToolbarPreference, text);
+    db::writePreference(db, db::prefs::entryPreferences, text);
     return text;
 }
 
@@ -492,7 +492,7 @@ BillAttachmentService::watchRecordsWithImages(std::optional<qint64> bookId,
 
 QCoro::Task<DiyToolbarConfig> BillAttachmentService::getDiyToolbarConfig()
 {
-    auto body = [](Connection& c) { return DiyToolbarConfig::decode(db::readPreference(c, kDiyToolbarPreference)); };
+    auto body = [](Connection& c) { return DiyToolbarConfig::decode(db::readPreference(c, db::prefs::entryPreferences)); };
     DiyToolbarConfig config = co_await m_db->read(std::move(body));
     co_return config;
 }
@@ -519,7 +519,7 @@ std::unique_ptr<db::Subscription>
 BillAttachmentService::watchDiyToolbarConfig(std::function<void(DiyToolbarConfig)> onResult,
                                              std::function<void(std::exception_ptr)> onError)
 {
-    auto query = [](Connection& c) { return DiyToolbarConfig::decode(db::readPreference(c, kDiyToolbarPreference)); };
+    auto query = [](Connection& c) { return DiyToolbarConfig::decode(db::readPreference(c, db::prefs::entryPreferences)); };
     return m_db->watch(query, std::move(onResult), std::move(onError));
 }
 

@@ -27,7 +27,6 @@ namespace zm {
 inline const char* const kSetRecordImagesCommand = "set-record-images-v1";
 inline const char* const kCleanupOrphanAttachmentsCommand = "cleanup-orphan-attachments-v1";
 inline const char* const kSaveDiyToolbarCommand = "save-diy-toolbar-v1";
-inline const QString kDiyToolbarPreference = QStringLiteral("record_diy_toolbar");
 inline constexpr qint64 kMaxAttachmentBytes = 20 * 1024 * 1024;
 
 struct OrphanAttachmentScan {

@@ -83,7 +83,7 @@ QString parseRateToAnchor(const QString& text)
 
 OnlineRateSettings readOnlineRateSettingsLenient(Connection& db)
 {
-    const std::optional<QString> text = db::readPreference(db, kOnlineRateSettingsKey);
+    const std::optional<QString> text = db::readPreference(db, db::prefs::onlineRateSettings);
     try {
         return OnlineRateSettings::parse(text);
     } catch (const Failure&) {
@@ -93,7 +93,7 @@ OnlineRateSettings readOnlineRateSettingsLenient(Connection& db)
 
 void writeOnlineRateSettings(Connection& db, const OnlineRateSettings& settings)
 {
-    db::writePreference(db, kOnlineRateSettingsKey, settings.validated().encode());
+    db::writePreference(db, db::prefs::onlineRateSettings, settings.validated().encode());
 }
 
 QCoro::Task<> CurrencyService::saveCurrency(QString commandId, QString code, QString name, QString symbol,

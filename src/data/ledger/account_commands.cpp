@@ -53,12 +53,12 @@ std::optional<QString> trimmedOrNull(const std::optional<QString>& text)
 
 void writeEntryPreference(Connection& db, const DiyToolbarConfig& config)
 {
-    db::writePreference(db, kRecordEntryPreferenceKey, config.encode());
+    db::writePreference(db, db::prefs::entryPreferences, config.encode());
 }
 
 void applyDefaultAccountPreference(Connection& db, qint64 assetId, bool setAsDefault, qint64 status, qint64 kind)
 {
-    const DiyToolbarConfig config = DiyToolbarConfig::decode(db::readPreference(db, kRecordEntryPreferenceKey));
+    const DiyToolbarConfig config = DiyToolbarConfig::decode(db::readPreference(db, db::prefs::entryPreferences));
     if (!setAsDefault || status != kAccountActive || kind == kLoanAccountType) {
         if (config.defaultAccountId() == assetId)
             writeEntryPreference(db, config.copyWithDefaultAccount(false, kNoAccount));
@@ -71,7 +71,7 @@ void applyDefaultAccountPreference(Connection& db, qint64 assetId, bool setAsDef
 
 void clearDefaultAccountIfMatches(Connection& db, qint64 assetId)
 {
-    const auto stored = db::readPreference(db, kRecordEntryPreferenceKey);
+    const auto stored = db::readPreference(db, db::prefs::entryPreferences);
     if (!stored)
         return;
     const DiyToolbarConfig config = DiyToolbarConfig::decode(stored);
@@ -271,14 +271,14 @@ std::optional<QString> findAssetReferenceReason(Connection& db, qint64 assetId, 
 
 void removeDeletedAssetFromDisplayPrefs(Connection& db, qint64 assetId)
 {
-    const auto stored = db::readPreference(db, AssetListDisplayPrefs::kPreferenceKey);
+    const auto stored = db::readPreference(db, db::prefs::assetListDisplay);
     if (!stored)
         return;
     const AssetListDisplayPrefs prefs = AssetListDisplayPrefs::parse(stored);
     QList<qint64> hidden = prefs.hiddenAmountAssetIds();
     if (!hidden.removeAll(assetId))
         return;
-    db::writePreference(db, AssetListDisplayPrefs::kPreferenceKey,
+    db::writePreference(db, db::prefs::assetListDisplay,
                         prefs.copyWith(AssetListDisplayPrefs::Changes{.groupOrder = std::nullopt,
                                                                       .collapsedGroups = std::nullopt,
                                                                       .hiddenAmountAssetIds = hidden,

@@ -1,6 +1,5 @@
 #include "data/ledger/ledger_queries.h"
 
-#include "data/catalog/catalog_service.h"
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_records.h"
 #include "data/db/query_rows.h"
@@ -47,7 +46,7 @@ std::optional<db::LedgerRecord> recordById(Connection& c, const QString& recordI
 // not a decimal integer.
 std::optional<qint64> storedCurrentBookId(Connection& c)
 {
-    const std::optional<QString> value = db::readPreference(c, kCurrentBookPreference);
+    const std::optional<QString> value = db::readPreference(c, db::prefs::currentBookId);
     bool ok = false;
     const qint64 id = value.value_or(QString()).toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(id) : std::nullopt;
@@ -216,7 +215,7 @@ LedgerQueries::Subscription LedgerQueries::watchCurrentBookId(OnResult<qint64> o
 
 QCoro::Task<> LedgerQueries::setCurrentBook(qint64 bookId)
 {
-    auto store = [bookId](Connection& c) { db::writePreference(c, kCurrentBookPreference, QString::number(bookId)); };
+    auto store = [bookId](Connection& c) { db::writePreference(c, db::prefs::currentBookId, QString::number(bookId)); };
     co_await m_db->write(store);
 }
 

@@ -23,8 +23,7 @@
 
 namespace zm {
 
-// The preference key of the trend's time span.
-inline const QString kAssetTrendModeKey = QStringLiteral("asset_trend_mode");
+// The values of the trend's time span (db::prefs::assetTrendMode).
 // "0": one calendar year (also when the row is missing); "1": all time.
 inline const QString kAssetTrendModeYear = QStringLiteral("0");
 inline const QString kAssetTrendModeAllTime = QStringLiteral("1");

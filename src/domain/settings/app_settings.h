@@ -78,9 +78,6 @@ struct AppSettingsChanges {
     bool isEmpty() const;
 };
 
-// The preference key of the application-wide settings document.
-inline const QString kAppSettingsPreferenceKey = QStringLiteral("app_settings");
-
 // The application-wide settings document stored under "app_settings".
 // Immutable; a default-constructed value holds every default, pins absent.
 class AppSettings {

@@ -5,15 +5,9 @@
 
 namespace zm {
 
-namespace {
-
-const QString kEntryPreferenceKey = QStringLiteral("record_diy_toolbar");
-
-} // namespace
-
 QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DetailDatabase database)
 {
-    auto body = [](db::Connection& c) { return db::readPreference(c, kEntryPreferenceKey); };
+    auto body = [](db::Connection& c) { return db::readPreference(c, db::prefs::entryPreferences); };
     const std::optional<QString> text = co_await database->read(body);
     DiyToolbarConfig config = DiyToolbarConfig::decode(text);
     co_return config;
@@ -22,7 +16,7 @@ QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DetailDatabase database)
 std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DetailDatabase& database,
     std::function<void(DiyToolbarConfig)> onConfig)
 {
-    return database->watch([](db::Connection& c) { return db::readPreference(c, kEntryPreferenceKey); },
+    return database->watch([](db::Connection& c) { return db::readPreference(c, db::prefs::entryPreferences); },
         [onConfig](std::optional<QString> text) { onConfig(DiyToolbarConfig::decode(text)); });
 }
 
@@ -31,7 +25,7 @@ QCoro::Task<> saveDiyToolbarConfig(DetailDatabase database, QString commandId, D
     Json payload = Json::array({ "save-diy-toolbar-v1", config.toJson() });
     const QString text = config.encode();
     auto action = [text](db::Connection& c, qint64) {
-        db::writePreference(c, kEntryPreferenceKey, text);
+        db::writePreference(c, db::prefs::entryPreferences, text);
         return QString();
     };
     auto ignore = [](const QString&) {};

@@ -31,7 +31,7 @@ QCoro::Task<> saveAppSettingsDocument(DetailDatabase database, QString commandId
     Json payload = Json::array({ "save-app-settings-v1", valid.toJson() });
     const QString text = valid.encode();
     auto action = [text](db::Connection& c, qint64) {
-        db::writePreference(c, kAppSettingsPreferenceKey, text);
+        db::writePreference(c, db::prefs::appSettings, text);
         return QString();
     };
     auto ignore = [](const QString&) {};
@@ -65,7 +65,7 @@ void EntryPreferenceNotifier::onDatabase()
         self->m_config = std::move(config);
         emit self->changed();
     });
-    m_settingsSub = m_database.database()->watch([](db::Connection& c) { return db::readPreference(c, kAppSettingsPreferenceKey); },
+    m_settingsSub = m_database.database()->watch([](db::Connection& c) { return db::readPreference(c, db::prefs::appSettings); },
         [self](std::optional<QString> text) {
             if (!self)
                 return;
@@ -264,7 +264,7 @@ QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
     setBusy(true);
     DetailDatabase database = m_database.database();
     try {
-        auto readSettings = [](db::Connection& c) { return db::readPreference(c, kAppSettingsPreferenceKey); };
+        auto readSettings = [](db::Connection& c) { return db::readPreference(c, db::prefs::appSettings); };
         const std::optional<QString> text = co_await database->read(readSettings);
         if (!self)
             co_return;
