@@ -1,6 +1,7 @@
 // The preferences table (zm_preference): settings and small state, one row
-// per key of the registry (preference_keys.h). Each key's document belongs
-// to its owner.
+// per key of the registry (preference_keys.h). Each key's document belongs to
+// its owner; the settings documents are changed field by field through
+// SettingsService (data/settings/).
 #pragma once
 
 #include "data/db/connection.h"
