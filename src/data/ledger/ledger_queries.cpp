@@ -213,10 +213,4 @@ LedgerQueries::Subscription LedgerQueries::watchCurrentBookId(OnResult<qint64> o
                        std::move(onError));
 }
 
-QCoro::Task<> LedgerQueries::setCurrentBook(qint64 bookId)
-{
-    auto store = [bookId](Connection& c) { db::writePreference(c, db::prefs::currentBookId, QString::number(bookId)); };
-    co_await m_db->write(store);
-}
-
 } // namespace zm

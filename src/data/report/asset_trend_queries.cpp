@@ -63,11 +63,6 @@ std::unique_ptr<db::Subscription> AssetTrendQueries::watchAssetTrendMode(std::fu
     return m_db->watch(trendModeOf, std::move(onResult), std::move(onError), {kPreferenceTable});
 }
 
-QCoro::Task<> AssetTrendQueries::setAssetTrendMode(QString mode)
-{
-    co_await m_db->write([mode](Connection& c) { db::writePreference(c, db::prefs::assetTrendMode, mode); });
-}
-
 AssetTrendQueries::Records AssetTrendQueries::readTrendRecords(Connection& c)
 {
     // The whole table: its count comes from the smallest index.
