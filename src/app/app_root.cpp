@@ -46,6 +46,12 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     m_sync.setChores({
         LifecycleChore{QStringLiteral("backup-sync-scheduler"), ChorePhase::critical,
                        [this](bool initialStartup) { return m_backup.resumeScheduler(initialStartup); }},
+        // Online exchange rates when due, every wait bounded by 4 s.
+        LifecycleChore{QStringLiteral("exchange-rates"), ChorePhase::critical,
+                       [this](bool) {
+                           QPointer<fw::ProviderContainer> container = m_scope ? m_scope->container() : nullptr;
+                           return runLifecycleExchangeRateSync(container, m_rateSources);
+                       }},
         LifecycleChore{QStringLiteral("external-inputs"), ChorePhase::catchUp,
                        [this](bool initialStartup) -> QCoro::Task<> {
                            const bool navigated = m_inputs.drainLaunchRoutes();

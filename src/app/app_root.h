@@ -6,6 +6,7 @@
 
 #include "features/framework/backup_sync_hookup.h"
 #include "app/database_replace.h"
+#include "app/exchange_rate_sync.h"
 #include "app/external_inputs.h"
 #include "app/lifecycle_sync.h"
 #include "app/providers.h"
@@ -40,6 +41,9 @@ public:
     ExternalInputs& externalInputs() { return m_inputs; }
     DatabaseReplaceWatcher& databaseReplace() { return m_replace; }
     BackupSyncHookup& backupSync() { return m_backup; }
+    // Where the lifecycle sync's exchange-rate chore reads its services and
+    // source; replaced by tests before the start-up.
+    ExchangeRateSyncSources& exchangeRateSources() { return m_rateSources; }
     ShellMessages* messages() const { return m_messages; }
     qint64 backgroundGeneration() const { return m_backgroundGeneration; }
 
@@ -95,6 +99,7 @@ private:
     DatabaseReplaceWatcher m_replace;
     ShellMessages* m_messages = nullptr; // a child of the scope
     BackupSyncHookup m_backup;
+    ExchangeRateSyncSources m_rateSources;
     quint64 m_widgetSettingsListener = 0;
     std::optional<bool> m_widgetHideAssetMoney;
     quint64 m_databaseListener = 0;

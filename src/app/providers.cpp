@@ -1,6 +1,7 @@
 #include "app/providers.h"
 #include "domain/settings/app_settings.h"
 
+#include "data/catalog/currency_service.h"
 #include "data/db/failures.h"
 #include "data/db/preferences.h"
 
@@ -14,6 +15,13 @@ QCoro::Task<DatabasePtr> openDatabase(fw::Ref ref)
     // Frames still holding the pointer keep the object; disposal closes it.
     ref.onDispose([database] { database->close(); });
     co_return database;
+}
+
+QCoro::Task<std::shared_ptr<CurrencyService>> makeCurrencyService(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto service = std::make_shared<CurrencyService>(database);
+    co_return service;
 }
 
 // Settings from the stored text; an unreadable document reads as defaults.
@@ -123,6 +131,8 @@ CalendarMonth CalendarMonth::of(int year, int month)
 
 const fw::Provider<DatabasePtr> databaseProvider =
     fw::futureProvider<DatabasePtr>(QStringLiteral("database"), &openDatabase);
+const fw::Provider<std::shared_ptr<CurrencyService>> currencyServiceProvider =
+    fw::futureProvider<std::shared_ptr<CurrencyService>>(QStringLiteral("currencyService"), &makeCurrencyService);
 const fw::Provider<AppSettings> appSettingsProvider =
     fw::streamProvider<AppSettings>(QStringLiteral("appSettings"), &watchAppSettings);
 const fw::Provider<AssetListDisplayPrefs> assetListDisplayPrefsProvider =

@@ -22,6 +22,8 @@
 
 namespace zm {
 
+class CurrencyService;
+
 using DatabasePtr = std::shared_ptr<db::AppDatabase>;
 
 // A calendar month: from local midnight of day 1 to the last millisecond
@@ -39,6 +41,8 @@ struct CalendarMonth {
 
 // The one database, opened by openAppDatabase(); its disposal closes it.
 extern const fw::Provider<DatabasePtr> databaseProvider;
+// A new CurrencyService over the database.
+extern const fw::Provider<std::shared_ptr<CurrencyService>> currencyServiceProvider;
 // The "app_settings" document; the defaults when it is missing or unreadable.
 extern const fw::Provider<AppSettings> appSettingsProvider;
 // "asset_list_display_prefs"; the defaults when missing or unreadable.

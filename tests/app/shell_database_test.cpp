@@ -8,6 +8,7 @@
 #include "data/db/preferences.h"
 #include "features/framework/app_scope.h"
 #include "support/failure_expect.h"
+#include "support/ledger_builder.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -117,8 +118,9 @@ TEST_F(ShellDatabaseTest, EvictionPopsStackedDanglingScreensUntilOneStands)
 {
     makeWatcher();
     fw::Router* router = scope->router();
-    exec(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, account_book_id) "
-                        "VALUES ('kept', 0, 100, 0, 1)"));
+    test::buildLedger(database, [](test::LedgerBuilder& b) {
+        b.expense(kNoAccount, 100, b.now(), {.id = QStringLiteral("kept")});
+    });
     router->push(QStringLiteral("/record/kept"));
     router->push(QStringLiteral("/record/a"));
     router->push(QStringLiteral("/record/b"));

@@ -60,6 +60,40 @@ Item {
             compare(result.dateWheelStyle, true)
         }
 
+        // The item shown at the centre of a wheel.
+        function centreText(wheel) {
+            const centre = wheel.mapToItem(null, wheel.width / 2, wheel.height / 2)
+            let found = ""
+            const visit = item => {
+                if (found !== "" || !item)
+                    return
+                if (item.selected !== undefined && item.text !== undefined && item.visible) {
+                    const p = item.mapFromItem(null, centre.x, centre.y)
+                    if (p.y >= 0 && p.y < item.height)
+                        found = item.text
+                }
+                for (let i = 0; i < item.children.length; ++i)
+                    visit(item.children[i])
+            }
+            visit(wheel)
+            return found
+        }
+
+        function test_wheelStyleShowsTheDateAtOnce() {
+            const body = createTemporaryObject(dtBody, root, { initial: new Date(2024, 5, 10, 9, 5) })
+            mouseClick(find(body, "dt-toggle-style-btn"))
+            const year = find(body, "dt-wheel-year")
+            tryVerify(() => year.visible && year.height > 0)
+            // From its first frame on, the wheel stands at the date: it does
+            // not roll there from the first year.
+            for (let i = 0; i < 6; ++i) {
+                compare(centreText(year), "2024")
+                compare(centreText(find(body, "dt-wheel-month")), "6月")
+                compare(centreText(find(body, "dt-wheel-day")), "10日")
+                wait(50)
+            }
+        }
+
         function test_nextMonthButtonPagesWithoutChangingTheSelection() {
             const body = createTemporaryObject(dtBody, root, { initial: new Date(2024, 5, 10, 9, 5) })
             mouseClick(find(body, "dt-next-month"))

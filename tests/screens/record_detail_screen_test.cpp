@@ -3,7 +3,8 @@
 // and related-record buttons; the receipt dialog opens over it; a record
 // clicked on the wide home opens its detail in the side pane, where refunds
 // (with the shared date-time picker), the receipt and deleting work; a record
-// that does not exist shows only its message.
+// that does not exist shows only its message; on a narrow window the detail
+// is a page whose large amount fits its card and which Escape closes.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there and the
 // receipt PNG (run it under Xvfb with QT_QPA_PLATFORM=xcb for pictures with
@@ -27,6 +28,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStandardPaths>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 #include <stdexcept>
@@ -36,26 +38,6 @@ using zm::screens::findItem;
 using zm::screens::shownOnScreen;
 
 namespace {
-
-
-template <typename T>
-T run(QCoro::Task<T> task)
-{
-    std::optional<T> out;
-    std::exception_ptr error;
-    auto driver = [](QCoro::Task<T> t, std::optional<T>* o, std::exception_ptr* e) -> QCoro::Task<> {
-        try {
-            o->emplace(co_await std::move(t));
-        } catch (...) {
-            *e = std::current_exception();
-        }
-    }(std::move(task), &out, &error);
-    if (!QTest::qWaitFor([&] { return out.has_value() || error != nullptr; }, 10000))
-        throw std::runtime_error("timed out waiting for the database");
-    if (error)
-        std::rethrow_exception(error);
-    return *out;
-}
 
 // Records what the receipt dialog saves; answers with a cancel when told.
 class FakeFileAccess : public ReceiptFileAccess {
@@ -75,39 +57,17 @@ public:
     QString savedType;
 };
 
-void runVoid(QCoro::Task<> task)
-{
-    bool done = false;
-    auto driver = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> {
-        co_await std::move(t);
-        *d = true;
-    }(std::move(task), &done);
-    QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
-}
-
 } // namespace
 
-class RecordDetailScreenTest : public QObject {
+class RecordDetailScreenTest : public screens::ScreenTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        screens::clearApplicationData();
-        m_shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
-    }
+    void initTestCase() { screens::clearApplicationData(); }
 
-    void init()
-    {
-        m_window = screens::startApplication(m_owner, m_engine, m_parts);
-        QVERIFY(m_window);
-        m_window->resize(1280, 800);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 1280);
-    }
+    void init() { QVERIFY(start(1280, 800)); }
 
-    void cleanup() { screens::closeApplication(m_parts, m_engine, m_owner); }
+    void cleanup() { close(); }
 
     void cleanupTestCase() { screens::clearApplicationData(); }
 
@@ -305,6 +265,40 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!findItem(m_window, rowName, true), 10000);
     }
 
+    void narrowDetailPageFitsALargeAmountAndClosesWithEscape()
+    {
+        DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
+        LedgerService service(database);
+        RecordDraft draft;
+        draft.type = RecordType::expense;
+        draft.money = Money::minor(1234567890123);
+        draft.bookId = 1;
+        draft.recordTime = QDateTime::currentMSecsSinceEpoch();
+        draft.categoryId = 1;
+        const QString id = run(service.saveRecord(QStringLiteral("narrow-s1"), draft));
+
+        m_window->resize(600, 900);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
+        fw::Router* router = m_parts.scope->router();
+        router->push(QStringLiteral("/record/") + id);
+        QTRY_VERIFY_WITH_TIMEOUT(item("detail-amount"), 10000);
+        QTRY_COMPARE(item("detail-amount")->property("text").toString(), QStringLiteral("-12345678901.23"));
+        QVERIFY(!shownOnScreen(item("desktop-modal-dialog-surface")));
+
+        // The amount stays inside its card.
+        QQuickItem* amount = item("detail-amount");
+        QQuickItem* card = item("detail-header-card");
+        QQuickTest::qWaitForPolish(m_window);
+        QVERIFY(amount->property("paintedWidth").toReal() <= amount->width() + 0.5);
+        const QRectF amountBox = amount->mapRectToScene(QRectF(0, 0, amount->width(), amount->height()));
+        const QRectF cardBox = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        QVERIFY(cardBox.contains(amountBox));
+        saveShot(QStringLiteral("record-detail-600x900-large"));
+
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(router->rootStack()->rowCount(), 0);
+    }
+
     void missingRecordShowsOnlyItsMessage()
     {
         m_parts.scope->router()->push(QStringLiteral("/record/no-such-id"));
@@ -313,36 +307,6 @@ private slots:
         QVERIFY(!item("detail-header-card"));
     }
 
-private:
-    QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
-
-    void click(const char* name)
-    {
-        QQuickItem* target = item(name);
-        QVERIFY2(target, name);
-        clickItem(target);
-    }
-
-    void clickItem(QQuickItem* target)
-    {
-        QVERIFY(target);
-        test::clickWhenSteady(m_window, target);
-    }
-
-    void saveShot(const QString& name)
-    {
-        if (m_shots.isEmpty())
-            return;
-        QTest::qWait(300);
-        QDir().mkpath(m_shots);
-        QVERIFY(m_window->grabWindow().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-
-    QObject* m_owner = nullptr;
-    QQmlApplicationEngine* m_engine = nullptr;
-    QQuickWindow* m_window = nullptr;
-    AppParts m_parts;
-    QString m_shots;
 };
 
 QTEST_MAIN(RecordDetailScreenTest)

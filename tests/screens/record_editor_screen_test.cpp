@@ -3,7 +3,9 @@
 // centred dialog; typing "12.5", choosing a category and pressing Enter
 // saves one expense of 1250 minor units (read back from the database file);
 // Escape closes without saving; Ctrl+Enter saves and stays open with a fresh
-// form; Enter while an input method composes in the remark is left to it.
+// form; Enter while an input method composes in the remark is left to it;
+// the templates, category and preference managers, the account manager and
+// the smart prefill sheet open above the editor and Escape returns to it.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves light and dark
 // screenshots there (run it under Xvfb with QT_QPA_PLATFORM=xcb).
@@ -52,6 +54,9 @@ QList<StoredRecord> storedRecords()
         sqlite3_close(db);
         return out;
     }
+    // The application's connections may hold the file's locks for a moment
+    // (a checkpoint): wait for them rather than read nothing.
+    sqlite3_busy_timeout(db, 2000);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT type, money_minor, remark FROM record ORDER BY record_time", -1, &st, nullptr)
         == SQLITE_OK) {
@@ -291,6 +296,61 @@ private slots:
         QTRY_COMPARE(model->property("billCurrency").toString(), QString());
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+    }
+
+    void managersAndSheetsOpenAboveTheEditorAndEscapeReturns_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QSize>("frame");
+        QTest::newRow("templates") << QStringLiteral("editor-templates-btn") << QStringLiteral("/templates") << QSize(820, 720);
+        QTest::newRow("categories") << QStringLiteral("cat-grid-manage") << QStringLiteral("/categories") << QSize(820, 720);
+        QTest::newRow("preferences") << QStringLiteral("editor-diy-toolbar-btn") << QStringLiteral("/settings/diy-toolbar")
+                                     << QSize(760, 700);
+        QTest::newRow("accounts") << QStringLiteral("manage-assets-sheet-btn") << QStringLiteral("/assets/manage")
+                                  << QSize(860, 740);
+        QTest::newRow("smart prefill") << QStringLiteral("record_editor_smart_fill_button") << QString() << QSize();
+    }
+
+    void managersAndSheetsOpenAboveTheEditorAndEscapeReturns()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, location);
+        QFETCH(QSize, frame);
+        fw::Router* router = m_parts.scope->router();
+        openEditor();
+        if (button == QStringLiteral("manage-assets-sheet-btn")) {
+            click(QStringLiteral("asset"));
+            // The transfer card has a picker of its own, closed.
+            QTRY_VERIFY(shownOnScreen(findItem(m_window, QStringLiteral("desktop-account-picker-dialog"), true)));
+        }
+        click(button);
+        if (location.isEmpty()) {
+            // The sheet shows its placeholder under its title.
+            QQuickItem* sheet = nullptr;
+            QTRY_VERIFY((sheet = item("smart_quick_prefill_placeholder")) && shownOnScreen(sheet));
+            QCOMPARE(findItem(sheet, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("智能识账速填"));
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTRY_VERIFY(!shownOnScreen(item("smart_quick_prefill_placeholder")));
+        } else {
+            QTRY_COMPARE(router->location(), location);
+            QQuickItem* layer = nullptr;
+            QTRY_VERIFY((layer = item(QStringLiteral("route-layer-") + location)) && shownOnScreen(layer));
+            QQuickItem* surface = findItem(layer, QStringLiteral("desktop-modal-dialog-surface"));
+            QTRY_VERIFY(shownOnScreen(surface));
+            QCOMPARE(surface->size().toSize(), frame);
+            QTRY_VERIFY(layer->property("page").value<QQuickItem*>());
+            saveShot(QStringLiteral("record-editor-opens-") + QString(location).replace(QLatin1Char('/'), QLatin1Char('-')));
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTRY_COMPARE(router->location(), QStringLiteral("/record/new"));
+        }
+        // Back in the editor, which still takes keys.
+        QCOMPARE(router->rootStack()->rowCount(), 1);
+        QTRY_VERIFY(item("amount")->hasActiveFocus());
+        typeKeys({Qt::Key_6});
+        QTRY_COMPARE(item("amount")->property("text").toString(), QStringLiteral("6"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(router->rootStack()->rowCount(), 0);
     }
 
     void narrowWindowStillCentresTheEditorOnTheDesktop()

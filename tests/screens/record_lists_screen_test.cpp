@@ -1,8 +1,10 @@
 // The record lists on screen over a seeded database: the search screen pages
-// by 50, finds a keyword holding "%" literally, bounds amounts exactly and
-// never lists reimbursement receipts; the batch edit screen refuses to delete
-// an instalment period covered by an early settlement and changes the ticked
-// records through its patch sheet.
+// by 50, finds a keyword holding "%" literally, bounds amounts exactly, never
+// lists reimbursement receipts and lays out its filter panel without a QML
+// warning; the batch edit screen refuses to delete an instalment period
+// covered by an early settlement and changes the ticked records through its
+// patch sheet; at 600 x 900 large amounts in the home and search summaries
+// stay apart in their columns.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
@@ -15,6 +17,7 @@
 #include "features/search/search_notifier.h"
 
 #include <QDateTime>
+#include <QtQuickTest/quicktest.h>
 
 using namespace zm;
 using zm::screens::findItem;
@@ -36,28 +39,19 @@ struct SeedRecord {
 
 } // namespace
 
-class RecordListsScreenTest : public QObject {
+class RecordListsScreenTest : public screens::ScreenTest {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        screens::clearApplicationData();
-        m_shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
-    }
+    void initTestCase() { screens::clearApplicationData(); }
 
     void init()
     {
         screens::clearApplicationData();
-        m_window = screens::startApplication(m_owner, m_engine, m_parts);
-        QVERIFY(m_window);
-        m_window->resize(1280, 800);
-        m_window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(m_window));
-        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 1280);
+        QVERIFY(start(1280, 800));
     }
 
-    void cleanup() { screens::closeApplication(m_parts, m_engine, m_owner); }
+    void cleanup() { close(); }
 
     void cleanupTestCase() { screens::clearApplicationData(); }
 
@@ -77,6 +71,7 @@ private slots:
                         kBase + 70 * kHour, {}});
         insertRecords(seed);
 
+        screens::QmlProblemLog log;
         m_parts.scope->router()->push(QStringLiteral("/search"));
         QTRY_VERIFY_WITH_TIMEOUT(item("search-keyword-field"), 10000);
         auto* vm = findNotifier<SearchNotifier>("search-page");
@@ -117,6 +112,34 @@ private slots:
         QTRY_COMPARE(vm->recordCount(), 60); // the limit only grows
         QVERIFY(item("search-filter-dot"));
         QVERIFY(!item("search-record-receipt"));
+        // Opening the panel and typing laid it out without a polish loop.
+        const QStringList problems = log.take();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void largeAmountsInTheSummariesStayInTheirColumns()
+    {
+        m_window->resize(600, 900);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        insertRecords({{QStringLiteral("big-out"), RecordType::expense, 9876543210012, QStringLiteral("大额支出"), now, {}},
+                       {QStringLiteral("big-in"), RecordType::income, 1234567890123, QStringLiteral("大额收入"), now, {}}});
+
+        const QStringList home{QStringLiteral("sum-balance"), QStringLiteral("sum-expense"), QStringLiteral("sum-income")};
+        QTRY_VERIFY_WITH_TIMEOUT(item("sum-expense")
+                                     && item("sum-expense")->property("text").toString().contains(QStringLiteral("98765432100")),
+                                 10000);
+        QCOMPARE(item("sum-balance")->property("text").toString(), QStringLiteral("-86419753198.89"));
+        expectSideBySide(home);
+        saveShot(QStringLiteral("home-600x900-large-amounts"));
+
+        m_parts.scope->router()->push(QStringLiteral("/search"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("search-sum-expense")
+                                     && item("search-sum-expense")->property("text").toString().contains(QStringLiteral("98765432100")),
+                                 10000);
+        expectSideBySide({QStringLiteral("search-sum-expense"), QStringLiteral("search-sum-income"),
+                          QStringLiteral("search-sum-balance")});
+        saveShot(QStringLiteral("search-600x900-large-amounts"));
     }
 
     void batchDeleteOfSettledInstalmentPeriodIsRefused()
@@ -207,15 +230,6 @@ private slots:
     }
 
 private:
-    QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
-
-    void click(const char* name)
-    {
-        QQuickItem* target = item(name);
-        QVERIFY2(target, name);
-        test::clickWhenSteady(m_window, target);
-    }
-
     // The view model declared inside the page named `pageName`.
     template <typename T>
     T* findNotifier(const char* pageName)
@@ -232,27 +246,23 @@ private:
         return item(name);
     }
 
-    // One key press per character, with the key code and text a keyboard
-    // sends ("\b" is Backspace; "%" comes with Shift).
-    void typeKeys(const QString& text)
+    // The labels `names`, left to right, each draw their text within their own
+    // box, and the texts keep at least 8 pixels apart and inside the window.
+    void expectSideBySide(const QStringList& names)
     {
-        for (const QChar ch : text) {
-            if (ch == QLatin1Char('\b')) {
-                QTest::keyClick(m_window, Qt::Key_Backspace);
-                continue;
-            }
-            Qt::Key key = Qt::Key_unknown;
-            Qt::KeyboardModifiers mods;
-            if (ch.isDigit())
-                key = Qt::Key(Qt::Key_0 + ch.digitValue());
-            else if (ch == QLatin1Char('.'))
-                key = Qt::Key_Period;
-            else if (ch == QLatin1Char('%')) {
-                key = Qt::Key_Percent;
-                mods = Qt::ShiftModifier;
-            }
-            QTest::sendKeyEvent(QTest::Press, m_window, key, QString(ch), mods);
-            QTest::sendKeyEvent(QTest::Release, m_window, key, QString(ch), mods);
+        QQuickTest::qWaitForPolish(m_window);
+        qreal lastRight = -1;
+        for (const QString& name : names) {
+            QQuickItem* label = findItem(m_window, name, true);
+            QVERIFY2(label, qPrintable(name));
+            const qreal painted = label->property("paintedWidth").toReal();
+            QVERIFY2(painted <= label->width() + 0.5, qPrintable(name + QStringLiteral(" draws past its box")));
+            // The texts are left-aligned in their boxes.
+            const QRectF text = label->mapRectToScene(QRectF(0, 0, painted, label->height()));
+            QVERIFY2(lastRight < 0 || text.left() >= lastRight + 8,
+                     qPrintable(name + QStringLiteral(" touches its left neighbour")));
+            QVERIFY2(text.right() <= m_window->width(), qPrintable(name));
+            lastRight = text.right();
         }
     }
 
@@ -262,8 +272,6 @@ private:
         QQuickItem* label = item("snack-bar-text");
         return label ? label->property("text").toString() : QString();
     }
-
-    DatabasePtr database() { return screens::awaitTask(m_parts.scope->container()->read(databaseProvider)); }
 
     void awaitWrite(std::function<void(db::Connection&)> fn)
     {
@@ -302,21 +310,6 @@ private:
     }
     QStringList recordIds() { return idsWhere(QStringLiteral("1")); }
     QStringList excludedFromBudget() { return idsWhere(QStringLiteral("exclude_budget = 1")); }
-
-    void saveShot(const QString& name)
-    {
-        if (m_shots.isEmpty())
-            return;
-        QTest::qWait(300);
-        QDir().mkpath(m_shots);
-        QVERIFY(m_window->grabWindow().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-
-    QObject* m_owner = nullptr;
-    QQmlApplicationEngine* m_engine = nullptr;
-    QQuickWindow* m_window = nullptr;
-    AppParts m_parts;
-    QString m_shots;
 };
 
 QTEST_MAIN(RecordListsScreenTest)

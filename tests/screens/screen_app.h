@@ -1,24 +1,36 @@
 // What every screen test of the assembled application shares: finding items
-// by objectName and ending the application as it ends before it quits.
+// by objectName, starting the application (on a seeded database file when
+// asked), clicking through the steady-click helper, typing into the focused
+// field, screenshots when ZM_SCREENSHOT_DIR is set, and ending the
+// application as it ends before it quits. `ScreenTest` bundles them for a
+// test class.
 #pragma once
 
 #include "app/app_root.h"
 #include "app/app_setup.h"
+#include "app/providers.h"
 #include "features/framework/app_scope.h"
 #include "main.h"
+#include "support/ledger_builder.h"
 #include "support/steady_click.h"
+#include "ui/kit/adaptive.h"
 
 #include <QCoro/QCoroTask>
+#include <QDateTime>
 #include <QDir>
+#include <QMutex>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace zm::screens {
 
@@ -105,6 +117,50 @@ inline void closeApplication(AppParts& parts, QQmlApplicationEngine*& engine, QO
     owner = nullptr;
 }
 
+// Collects, while it exists, the warnings and errors the QML engine logs
+// (script errors, unknown types, failed assignments, binding and polish
+// loops); every message still reaches the handler installed before.
+class QmlProblemLog {
+public:
+    QmlProblemLog()
+    {
+        s_log = this;
+        s_previous = qInstallMessageHandler(&QmlProblemLog::handle);
+    }
+    ~QmlProblemLog()
+    {
+        qInstallMessageHandler(s_previous);
+        s_log = nullptr;
+    }
+    QmlProblemLog(const QmlProblemLog&) = delete;
+    QmlProblemLog& operator=(const QmlProblemLog&) = delete;
+
+    // The messages collected since the last call.
+    QStringList take()
+    {
+        QMutexLocker lock(&m_mutex);
+        return std::exchange(m_lines, {});
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        static const QRegularExpression problem(QStringLiteral(
+            R"(\.qml:\d+|ReferenceError|TypeError|is not a type|Cannot assign|Binding loop|[Pp]olish loop|polish\(\) loop)"));
+        if (s_log && type != QtDebugMsg && type != QtInfoMsg && problem.match(text).hasMatch()) {
+            QMutexLocker lock(&s_log->m_mutex);
+            s_log->m_lines << text;
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+
+    QMutex m_mutex;
+    QStringList m_lines;
+    static inline QmlProblemLog* s_log = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
 // Runs `task` on the event loop until it ends (10 s at most) and returns its
 // value; rethrows its error; throws std::runtime_error on the timeout.
 template <typename T>
@@ -125,5 +181,154 @@ T awaitTask(QCoro::Task<T> task)
         std::rethrow_exception(error);
     return std::move(*out);
 }
+
+// The application's database file in the test-mode data directory (the one
+// `openAppDatabase` opens); the directory is created.
+inline QString applicationDatabasePath()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir(base).mkpath(QStringLiteral("data"));
+    return base + QStringLiteral("/data/zorvelmoor.sqlite");
+}
+
+// Writes the application's database file before the application starts:
+// creates and seeds it when new, then runs `fill` through a ledger builder
+// with the clock `nowMs`, all in one transaction.
+inline void seedApplicationDatabase(const std::function<void(test::LedgerBuilder&)>& fill,
+                                    qint64 nowMs = QDateTime::currentMSecsSinceEpoch())
+{
+    std::unique_ptr<db::Connection> conn = test::openLedgerFile(applicationDatabasePath(), nowMs);
+    conn->transaction([&] {
+        test::LedgerBuilder builder(*conn, nowMs);
+        fill(builder);
+    });
+}
+
+// The base of a screen-test class: the application's parts and window and
+// the helpers every test uses. The derived class declares Q_OBJECT and its
+// slots; typically
+//   void initTestCase() { screens::clearApplicationData(); }
+//   void init() { QVERIFY(start(1280, 800)); }
+//   void cleanup() { close(); }
+class ScreenTest : public QObject {
+protected:
+    // Starts the application on whatever file the data directory holds
+    // (seed it first with seedApplicationDatabase), shows the window at
+    // width x height and waits until it is exposed and the adaptive rules
+    // have its width. False when the main QML did not load or the window
+    // did not show.
+    bool start(int width = 1280, int height = 800, std::function<void()> quit = {})
+    {
+        m_window = startApplication(m_owner, m_engine, m_parts, std::move(quit));
+        if (!m_window)
+            return false;
+        m_window->resize(width, height);
+        m_window->show();
+        if (!QTest::qWaitForWindowExposed(m_window))
+            return false;
+        return QTest::qWaitFor([&] { return int(m_parts.adaptive->windowWidth()) == width; }, 5000);
+    }
+
+    // Ends the application as it ends before quitting (see closeApplication).
+    void close()
+    {
+        if (m_engine || m_owner)
+            closeApplication(m_parts, m_engine, m_owner);
+        m_window = nullptr;
+    }
+
+    // The first visible item named `name` in the window, or null.
+    QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
+
+    // Clicks the visible item `name` at its steady centre; fails the test
+    // when there is none.
+    void click(const char* name)
+    {
+        QQuickItem* target = item(name);
+        QVERIFY2(target, name);
+        test::clickWhenSteady(m_window, target);
+    }
+
+    void clickItem(QQuickItem* target)
+    {
+        QVERIFY(target);
+        test::clickWhenSteady(m_window, target);
+    }
+
+    // One key press and release per character into the item that has the
+    // focus, with the key code and text a keyboard sends: "\b" is Backspace,
+    // digits and "." their keys, "%" comes with Shift, anything else (Chinese
+    // included) as text alone.
+    void typeKeys(const QString& text)
+    {
+        for (const QChar ch : text) {
+            if (ch == QLatin1Char('\b')) {
+                QTest::keyClick(m_window, Qt::Key_Backspace);
+                continue;
+            }
+            Qt::Key key = Qt::Key_unknown;
+            Qt::KeyboardModifiers mods;
+            if (ch.isDigit())
+                key = Qt::Key(Qt::Key_0 + ch.digitValue());
+            else if (ch == QLatin1Char('.'))
+                key = Qt::Key_Period;
+            else if (ch == QLatin1Char('%')) {
+                key = Qt::Key_Percent;
+                mods = Qt::ShiftModifier;
+            }
+            QTest::sendKeyEvent(QTest::Press, m_window, key, QString(ch), mods);
+            QTest::sendKeyEvent(QTest::Release, m_window, key, QString(ch), mods);
+        }
+    }
+
+    // Clicks the field `name`, waits until it has the active focus and types
+    // `text` into it.
+    void typeInto(const char* name, const QString& text)
+    {
+        click(name);
+        QQuickItem* field = item(name);
+        QVERIFY2(field, name);
+        QTRY_VERIFY2(field->hasActiveFocus(), name);
+        typeKeys(text);
+    }
+
+    // Saves the window as `name`.png under ZM_SCREENSHOT_DIR; nothing when
+    // it is not set.
+    void saveShot(const QString& name)
+    {
+        if (m_shots.isEmpty())
+            return;
+        QTest::qWait(300);
+        QDir().mkpath(m_shots);
+        QVERIFY(m_window->grabWindow().save(m_shots + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    // Runs `task` on the event loop (10 s at most) and returns its value.
+    template <typename T>
+    T run(QCoro::Task<T> task)
+    {
+        return awaitTask(std::move(task));
+    }
+
+    void runVoid(QCoro::Task<> task)
+    {
+        bool done = false;
+        auto driver = [](QCoro::Task<> t, bool* d) -> QCoro::Task<> {
+            co_await std::move(t);
+            *d = true;
+        }(std::move(task), &done);
+        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+    }
+
+    // The application's database.
+    DatabasePtr database() { return awaitTask(m_parts.scope->container()->read(databaseProvider)); }
+
+    QObject* m_owner = nullptr;
+    QQmlApplicationEngine* m_engine = nullptr;
+    QQuickWindow* m_window = nullptr;
+    AppParts m_parts;
+    QString m_shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+};
 
 } // namespace zm::screens

@@ -4,7 +4,10 @@
 // closes with Escape; unknown locations show the not-found page; the pins
 // sheet pins and unpins modules and the sidebar follows, and refuses to save
 // over an unreadable settings document; closing the window runs the exit and
-// quits within its bound.
+// quits within its bound. Every route of the route table loads at 1280 x 800
+// and at 600 x 900 without a QML warning; a page that fails to load can still
+// be left; screens not built yet show one placeholder with their title; the
+// hub's "管理常用功能" and "外观与主题" open their sheets.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
@@ -12,6 +15,8 @@
 #include "app/app_root.h"
 #include "app/app_setup.h"
 #include "app/providers.h"
+#include "app/route_table.h"
+#include "data/ledger/ledger_service.h"
 #include "features/framework/shell_messages.h"
 #include "app/sidebar_pins.h"
 #include "data/db/preferences.h"
@@ -22,9 +27,12 @@
 #include <QDir>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
+#include <QQmlComponent>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
 #include <QCoro/QCoroTimer>
@@ -32,6 +40,28 @@
 using namespace zm;
 using zm::screens::findItem;
 using zm::screens::shownOnScreen;
+
+namespace {
+
+// A location of `route` with valid parameters: `recordId` for a record, 1 for
+// any other parameter (0 for an index).
+QString sampleLocation(const fw::RouteDef& route, const QString& recordId)
+{
+    QStringList parts = route.pattern.split(QLatin1Char('/'));
+    for (QString& part : parts) {
+        if (!part.startsWith(QLatin1Char(':')))
+            continue;
+        if (route.pattern.startsWith(QStringLiteral("/record/")))
+            part = recordId;
+        else if (part == QStringLiteral(":index"))
+            part = QStringLiteral("0");
+        else
+            part = QStringLiteral("1");
+    }
+    return parts.join(QLatin1Char('/'));
+}
+
+} // namespace
 
 class ShellScreenTest : public QObject {
     Q_OBJECT
@@ -274,6 +304,151 @@ private slots:
         removeSettingsDocument();
     }
 
+    void everyRouteLoadsWithoutQmlWarnings_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+
+    void everyRouteLoadsWithoutQmlWarnings()
+    {
+        QFETCH(QSize, size);
+        const QString recordId = seedRecord();
+        screens::QmlProblemLog log;
+        resize(size.width(), size.height());
+        fw::Router* router = m_parts.scope->router();
+        QStringList problems;
+        for (const fw::RouteDef& route : appRouteTable()) {
+            const QString location = sampleLocation(route, recordId);
+            router->go(location);
+            QQuickItem* layer = nullptr;
+            QTRY_VERIFY2_WITH_TIMEOUT((layer = topLayer(location)), qPrintable(location), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(layer->property("page").value<QQuickItem*>()
+                                          || layer->property("pageFailed").toBool(),
+                                      qPrintable(location), 10000);
+            if (layer->property("pageFailed").toBool())
+                problems << location + QStringLiteral(": the page did not load");
+            // Let the page's reads arrive and its layouts settle.
+            QQuickTest::qWaitForPolish(m_window, 2000);
+            QTest::qWait(200);
+            QQuickTest::qWaitForPolish(m_window, 2000);
+            for (const QString& line : log.take())
+                problems << location + QStringLiteral(": ") + line;
+        }
+        router->go(QStringLiteral("/"));
+        QTest::qWait(100);
+        for (const QString& line : log.take())
+            problems << QStringLiteral("/ (again): ") + line;
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    void aPageThatFailsToLoadCanStillBeLeft_data()
+    {
+        QTest::addColumn<bool>("modal");
+        QTest::newRow("page") << false;
+        QTest::newRow("dialog") << true;
+    }
+
+    void aPageThatFailsToLoadCanStillBeLeft()
+    {
+        QFETCH(bool, modal);
+        resize(1280, 800);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QFile broken(dir.filePath(QStringLiteral("BrokenPage.qml")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("import QtQuick\nItem { NoSuchType {} }\n");
+        broken.close();
+
+        // A route on the root stack, shown by a layer whose page fails.
+        fw::Router* router = m_parts.scope->router();
+        router->push(QStringLiteral("/budget"));
+        QTRY_COMPARE(router->rootStack()->rowCount(), 1);
+        const int key = router->rootStack()->rows().front().key;
+        QQmlComponent component(m_engine);
+        component.setData("import Zorvelmoor\nRouteLayer {}", QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(
+            {{QStringLiteral("routeKey"), key},
+             {QStringLiteral("location"), QStringLiteral("/broken")},
+             {QStringLiteral("title"), QStringLiteral("损坏的页面")},
+             {QStringLiteral("pageUrl"), QUrl::fromLocalFile(broken.fileName())},
+             {QStringLiteral("modal"), modal},
+             {QStringLiteral("isTop"), true}}));
+        auto* layer = qobject_cast<QQuickItem*>(object.get());
+        QVERIFY(layer);
+        layer->setParentItem(m_window->contentItem());
+        layer->setSize(m_window->contentItem()->size());
+        QTRY_VERIFY(layer->property("pageFailed").toBool());
+
+        // The route's title and the way back stay on screen.
+        QTRY_VERIFY(shownOnScreen(findItem(layer, QStringLiteral("route-load-failure"))));
+        QCOMPARE(findItem(layer, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("损坏的页面"));
+        QVERIFY(shownOnScreen(findItem(layer, modal ? QStringLiteral("page-close-button") : QStringLiteral("page-back-button"))));
+        QVERIFY(!findItem(layer, modal ? QStringLiteral("page-back-button") : QStringLiteral("page-close-button")));
+        saveShot(QStringLiteral("page-load-failure"));
+
+        // Escape leaves it.
+        layer->forceActiveFocus();
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(router->rootStack()->rowCount(), 0);
+    }
+
+    void hubButtonsOpenTheirSheets_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("900x700") << QSize(900, 700);
+    }
+
+    void hubButtonsOpenTheirSheets()
+    {
+        QFETCH(QSize, size);
+        resize(size.width(), size.height());
+        m_parts.scope->router()->goBranch(3);
+        QTRY_VERIFY(shownOnScreen(item("me-page")));
+
+        // "管理常用功能" opens the sidebar pin editor (below the cards of a
+        // medium window).
+        if (QQuickItem* cards = findItem(m_window, QStringLiteral("me-desktop-card-grid"), true)) {
+            cards->setProperty("contentY", std::max(0.0, cards->property("contentHeight").toReal() - cards->height()));
+        }
+        click("me-customize-sidebar-pins");
+        QTRY_VERIFY(shownOnScreen(item("customize_sidebar_pins_sheet")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("customize_sidebar_pins_sheet")));
+
+        // "外观与主题" opens the appearance sheet (its placeholder).
+        click("me-appearance");
+        QTRY_VERIFY(shownOnScreen(item("appearance_settings_sheet")));
+        QCOMPARE(findItem(item("appearance_settings_sheet"), QStringLiteral("page-title"))->property("text").toString(),
+                 QStringLiteral("外观与主题"));
+        saveShot(QStringLiteral("me-appearance-") + QString::number(size.width()));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("appearance_settings_sheet")));
+    }
+
+    void placeholderPagesShowTheirTitleAndNoRoute()
+    {
+        resize(1280, 800);
+        fw::Router* router = m_parts.scope->router();
+        router->push(QStringLiteral("/assets/new?type=3"));
+        QTRY_VERIFY(shownOnScreen(item("placeholder-page")));
+        QQuickItem* page = item("placeholder-page");
+        QCOMPARE(findItem(page, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("新建账户"));
+        QVERIFY(findText(page, QStringLiteral("此页面尚未提供。")));
+        QVERIFY(!findTextContaining(page, QStringLiteral("/assets")));
+
+        // A workspace module shows the same placeholder.
+        router->go(QStringLiteral("/workspace?target=%2Fbudget"));
+        QTRY_VERIFY(shownOnScreen(item("module-page-/budget")));
+        QQuickItem* module = item("module-page-/budget");
+        QCOMPARE(findItem(module, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("预算管理"));
+        QVERIFY(findText(module, QStringLiteral("此页面尚未提供。")));
+        QVERIFY(!findTextContaining(module, QStringLiteral("/budget")));
+    }
+
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()
     {
         resize(1280, 800);
@@ -351,6 +526,41 @@ private:
             return true;
         for (QQuickItem* child : root->childItems()) {
             if (findText(child, text))
+                return true;
+        }
+        return false;
+    }
+
+    // The top layer of the root stack showing `location`, or of the current
+    // branch when the root stack is empty; null while there is none.
+    QQuickItem* topLayer(const QString& location)
+    {
+        QQuickItem* layer = findItem(m_window, QStringLiteral("route-layer-") + location);
+        return layer && layer->property("isTop").toBool() && layer->isVisible() ? layer : nullptr;
+    }
+    // Saves a record into the application's database; returns its id.
+    QString seedRecord()
+    {
+        DatabasePtr database = screens::awaitTask(m_parts.scope->container()->read(databaseProvider));
+        LedgerService service(database);
+        RecordDraft draft;
+        draft.type = RecordType::expense;
+        draft.money = Money::minor(3580);
+        draft.bookId = 1;
+        draft.recordTime = QDateTime::currentMSecsSinceEpoch();
+        draft.categoryId = 1;
+        draft.remark = QStringLiteral("午餐");
+        return screens::awaitTask(service.saveRecord(QUuid::createUuid().toString(QUuid::WithoutBraces), draft));
+    }
+    // Whether a text item under `root` shows a text containing `part`.
+    static bool findTextContaining(QQuickItem* root, const QString& part)
+    {
+        if (!root)
+            return false;
+        if (root->property("text").toString().contains(part))
+            return true;
+        for (QQuickItem* child : root->childItems()) {
+            if (findTextContaining(child, part))
                 return true;
         }
         return false;

@@ -1,6 +1,6 @@
 // Screen tests of the buttons, the empty state, the field shells, form
-// tiles, cards and top-bar controls, and of the Theme and Adaptive
-// singletons as QML sees them.
+// tiles, cards and top-bar controls, the keyboard focus indicator, and of
+// the Theme and Adaptive singletons as QML sees them.
 #include "ui_harness.h"
 #include "ui_tests.h"
 
@@ -15,6 +15,20 @@ class ControlsScreen : public QObject {
     std::unique_ptr<UiHarness> ui;
     QVariant ev(const QString& js) { return ui->eval(js); }
     QString log() { return ev(QStringLiteral("log.join(',')")).toString(); }
+
+    // The focus indicator drawn by `control` (in its background).
+    static QQuickItem* indicatorOf(QQuickItem* control)
+    {
+        if (!control)
+            return nullptr;
+        for (QQuickItem* child : control->childItems()) {
+            if (child->objectName() == QStringLiteral("zorvel-focus-indicator"))
+                return child;
+            if (QQuickItem* found = indicatorOf(child))
+                return found;
+        }
+        return nullptr;
+    }
 
 private slots:
     void init()
@@ -64,6 +78,15 @@ private slots:
                     title: "账户管理"
                     isModal: true
                     onCloseRequested: window.note("close")
+                }
+                ZorvelFilledButton { objectName: "focus-filled"; text: "保存" }
+                ZorvelTextButton { objectName: "focus-text"; text: "取消" }
+                ZorvelChip { objectName: "focus-chip"; text: "餐饮" }
+                ZorvelValueNavRow { objectName: "focus-row"; width: 360; title: "默认类型"; valueText: "支出" }
+                ZorvelSegmentedButton {
+                    keyPrefix: "focus-segment-"
+                    segments: [{ value: 0, label: "支出" }, { value: 1, label: "收入" }]
+                    value: 0
                 }
             }
             property alias date: date
@@ -131,6 +154,32 @@ private slots:
         QCOMPARE(log(), QStringLiteral("close"));
         ev(QStringLiteral("appBar.isModal = false"));
         QVERIFY(!isShown(ui->find(QStringLiteral("zorvel-modal-app-bar-close"))));
+    }
+
+    void keyboardFocusShowsTheFocusIndicatorOfThatControlOnly()
+    {
+        const QStringList controls{QStringLiteral("soft"), QStringLiteral("focus-filled"), QStringLiteral("focus-text"),
+                                   QStringLiteral("focus-chip"), QStringLiteral("focus-row"),
+                                   QStringLiteral("focus-segment-1")};
+        for (const QString& name : controls) {
+            QQuickItem* control = ui->find(name);
+            QVERIFY2(control, qPrintable(name));
+            // Tab walks the focus chain until it reaches the control.
+            for (int i = 0; i < 40 && !control->hasActiveFocus(); ++i)
+                ui->key(Qt::Key_Tab);
+            QVERIFY2(control->hasActiveFocus(), qPrintable(name));
+            QVERIFY2(isShown(indicatorOf(control)), qPrintable(name));
+            for (const QString& other : controls) {
+                if (other != name)
+                    QVERIFY2(!isShown(indicatorOf(ui->find(other))), qPrintable(name + QStringLiteral(" / ") + other));
+            }
+        }
+        // A click gives the focus without showing it.
+        QQuickItem* soft = ui->find(QStringLiteral("soft"));
+        QVERIFY(ui->click(soft));
+        QTRY_VERIFY(soft->hasActiveFocus());
+        QVERIFY(!isShown(indicatorOf(soft)));
+        QVERIFY(!isShown(indicatorOf(ui->find(QStringLiteral("focus-segment-1")))));
     }
 
     void themeAndAdaptiveAreTheScopeObjects()

@@ -5,9 +5,9 @@ import Zorvelmoor
 import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
-// The page of a screen that a later part of the application builds: it
-// names the screen and nothing else. Routes above the shell get a back
-// button; in a dialog a close button.
+// The page of a screen that a later part of the application builds: the
+// shared placeholder with the screen's title. Routes above the shell get a
+// back button; in a dialog a close button.
 FocusScope {
     id: page
     objectName: "placeholder-page"
@@ -35,8 +35,8 @@ FocusScope {
         RowLayout {
             Layout.fillWidth: true
             Layout.preferredHeight: 56
-            Layout.leftMargin: page.route && page.route.modal ? 16 : 20
-            Layout.rightMargin: 12
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
             spacing: 8
             ZorvelIconButton {
                 objectName: visible ? "page-back-button" : ""
@@ -46,15 +46,7 @@ FocusScope {
                 tip: "返回"
                 onClicked: Router.popKey(page.route.routeKey)
             }
-            Label {
-                objectName: "page-title"
-                Layout.fillWidth: true
-                text: page.moduleTitle
-                font.pixelSize: 20
-                font.weight: Font.DemiBold
-                color: Theme.onSurface
-                elide: Text.ElideRight
-            }
+            Item { Layout.fillWidth: true }
             ZorvelCloseButton {
                 objectName: visible ? "page-close-button" : ""
                 visible: page.closable && page.route && page.route.modal
@@ -62,22 +54,10 @@ FocusScope {
             }
         }
 
-        Item {
+        PlaceholderBody {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            ZorvelEmptyState {
-                anchors.centerIn: parent
-                width: Math.min(parent.width - 48, 420)
-                iconName: "construction_rounded"
-                title: page.moduleTitle
-                description: "此页面尚未提供。"
-                action: Label {
-                    objectName: "placeholder-note"
-                    text: page.route ? page.route.location : ""
-                    font.pixelSize: 12
-                    color: Theme.alpha(Theme.onSurfaceVariant, 0.7)
-                }
-            }
+            title: page.moduleTitle
         }
     }
 }

@@ -64,6 +64,11 @@ FocusScope {
         pinsSheet.active = true
         pinsSheet.item.show()
     }
+    // Screens (the hub's "管理常用功能") ask for the same sheet.
+    Connections {
+        target: ShellRequests
+        function onCustomizeSidebarPinsRequested() { shell.showPinsSheet() }
+    }
 
     Rectangle {
         visible: shell.sideNavigation

@@ -10,6 +10,7 @@
 #include "data/db/tables/record_period_table.h"
 #include "data/db/tables/record_template_table.h"
 #include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_command.h"
 #include "data/ledger/ledger_records.h"
 #include "domain/installment/installment_rules.h"
 #include "domain/periodic/periodic_records.h"
@@ -245,11 +246,14 @@ QString deleteTagAction(Connection& c, const QString& tagId)
 
 // ---- books ------------------------------------------------------------------
 
-QCoro::Task<qint64> CatalogService::createBook(QString commandId, QString name, int startDay)
+namespace {
+
+ledger::LedgerCommand createBookCommand(const QString& name, int startDay)
 {
     const QString trimmed = name.trimmed();
-    Json payload = Json::array({"catalog-create-book-v1", jsonText(trimmed), startDay, nullptr});
-    auto action = [trimmed, startDay](Connection& c, qint64 nowMs) {
+    ledger::LedgerCommand command;
+    command.payload = Json::array({"catalog-create-book-v1", jsonText(trimmed), startDay, nullptr});
+    command.action = [trimmed, startDay](Connection& c, qint64 nowMs) {
         checkBookInput(trimmed, startDay);
         const qint64 id = maxOrZero(c, QStringLiteral("SELECT MAX(id) AS m FROM account_book")) + 1;
         const qint64 sort = maxOrZero(c, QStringLiteral("SELECT MAX(sort) AS m FROM account_book")) + 1;
@@ -261,8 +265,34 @@ QCoro::Task<qint64> CatalogService::createBook(QString commandId, QString name, 
         db::insertDefaultCategories(c, id);
         return QString::number(id);
     };
-    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(payload), action, resultAsId);
+    return command;
+}
+
+ledger::LedgerCommand setCurrentBookCommand(qint64 bookId)
+{
+    ledger::LedgerCommand command;
+    command.payload = Json::array({"catalog-set-current-book-v1", bookId});
+    command.action = [bookId](Connection& c, qint64) {
+        requireExistingBook(c, bookId);
+        db::writePreference(c, db::prefs::currentBookId, QString::number(bookId));
+        return QString::number(bookId);
+    };
+    return command;
+}
+
+} // namespace
+
+QCoro::Task<qint64> CatalogService::createBook(QString commandId, QString name, int startDay)
+{
+    ledger::LedgerCommand command = createBookCommand(name, startDay);
+    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(command.payload), command.action, resultAsId);
     co_return id;
+}
+
+qint64 CatalogService::createBookIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& name,
+                                    int startDay)
+{
+    return ledger::runLedgerCommandIn(db, nowMs, commandId, createBookCommand(name, startDay)).toLongLong();
 }
 
 QCoro::Task<qint64> CatalogService::updateBook(qint64 bookId, QString commandId, QString name, int startDay)
@@ -297,13 +327,13 @@ QCoro::Task<> CatalogService::reorderBooks(QList<qint64> bookIds, QString comman
 
 QCoro::Task<> CatalogService::setCurrentBook(qint64 bookId, QString commandId)
 {
-    Json payload = Json::array({"catalog-set-current-book-v1", bookId});
-    auto action = [bookId](Connection& c, qint64) {
-        requireExistingBook(c, bookId);
-        db::writePreference(c, db::prefs::currentBookId, QString::number(bookId));
-        return QString::number(bookId);
-    };
-    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+    ledger::LedgerCommand command = setCurrentBookCommand(bookId);
+    co_await runCommand<void>(m_db, commandId, std::move(command.payload), command.action, ignoreResult);
+}
+
+void CatalogService::setCurrentBookIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 bookId)
+{
+    ledger::runLedgerCommandIn(db, nowMs, commandId, setCurrentBookCommand(bookId));
 }
 
 QCoro::Task<> CatalogService::deleteBook(qint64 bookId, QString commandId)
@@ -319,14 +349,16 @@ QCoro::Task<> CatalogService::deleteBook(qint64 bookId, QString commandId)
 
 // ---- categories -------------------------------------------------------------
 
-QCoro::Task<qint64> CatalogService::createCategory(qint64 bookId, std::optional<QString> color, QString commandId,
-                                                   QString name, qint64 parentId, qint64 type,
-                                                   std::optional<QString> icon)
+namespace {
+
+ledger::LedgerCommand createCategoryCommand(qint64 bookId, const std::optional<QString>& color, const QString& name,
+                                            qint64 parentId, qint64 type, const std::optional<QString>& icon)
 {
     const QString trimmed = name.trimmed();
-    Json payload = Json::array({"catalog-create-category-v1", bookId, jsonText(trimmed), type, parentId,
-                                jsonOptional(icon), jsonOptional(color)});
-    auto action = [bookId, color, trimmed, parentId, type, icon](Connection& c, qint64) {
+    ledger::LedgerCommand command;
+    command.payload = Json::array({"catalog-create-category-v1", bookId, jsonText(trimmed), type, parentId,
+                                   jsonOptional(icon), jsonOptional(color)});
+    command.action = [bookId, color, trimmed, parentId, type, icon](Connection& c, qint64) {
         if (trimmed.isEmpty())
             throw invalid(QStringLiteral("分类名称不能为空"));
         if (type != qint64(CategoryType::expense) && type != qint64(CategoryType::income))
@@ -355,8 +387,26 @@ QCoro::Task<qint64> CatalogService::createCategory(qint64 bookId, std::optional<
         row.colorFill = color;
         return QString::number(c.insert(db::RecordCategoriesTable(), row));
     };
-    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(payload), action, resultAsId);
+    return command;
+}
+
+} // namespace
+
+QCoro::Task<qint64> CatalogService::createCategory(qint64 bookId, std::optional<QString> color, QString commandId,
+                                                   QString name, qint64 parentId, qint64 type,
+                                                   std::optional<QString> icon)
+{
+    ledger::LedgerCommand command = createCategoryCommand(bookId, color, name, parentId, type, icon);
+    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(command.payload), command.action, resultAsId);
     co_return id;
+}
+
+qint64 CatalogService::createCategoryIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 bookId,
+                                        const std::optional<QString>& color, const QString& name, qint64 parentId,
+                                        qint64 type, const std::optional<QString>& icon)
+{
+    return ledger::runLedgerCommandIn(db, nowMs, commandId, createCategoryCommand(bookId, color, name, parentId, type, icon))
+        .toLongLong();
 }
 
 QCoro::Task<qint64> CatalogService::updateCategory(qint64 categoryId, std::optional<QString> color, QString commandId,
@@ -414,13 +464,16 @@ QCoro::Task<> CatalogService::deleteCategory(qint64 categoryId, QString commandI
 
 // ---- tags -------------------------------------------------------------------
 
-QCoro::Task<QString> CatalogService::createTag(std::optional<QString> color, QString commandId, bool isGroup,
-                                               QString name, std::optional<QString> parentGroupId)
+namespace {
+
+ledger::LedgerCommand createTagCommand(const std::optional<QString>& color, bool isGroup, const QString& name,
+                                       const std::optional<QString>& parentGroupId)
 {
     const QString trimmed = name.trimmed();
-    Json payload = Json::array({"catalog-create-tag-v1", jsonText(trimmed), jsonOptional(parentGroupId), isGroup,
-                                jsonOptional(color), nullptr});
-    auto action = [color, isGroup, trimmed, parentGroupId](Connection& c, qint64) {
+    ledger::LedgerCommand command;
+    command.payload = Json::array({"catalog-create-tag-v1", jsonText(trimmed), jsonOptional(parentGroupId), isGroup,
+                                   jsonOptional(color), nullptr});
+    command.action = [color, isGroup, trimmed, parentGroupId](Connection& c, qint64) {
         if (trimmed.isEmpty())
             throw invalid(QStringLiteral("标签名称不能为空"));
         if (parentGroupId) {
@@ -439,9 +492,25 @@ QCoro::Task<QString> CatalogService::createTag(std::optional<QString> color, QSt
         c.insert(db::TagsTable(), row);
         return id;
     };
+    return command;
+}
+
+} // namespace
+
+QCoro::Task<QString> CatalogService::createTag(std::optional<QString> color, QString commandId, bool isGroup,
+                                               QString name, std::optional<QString> parentGroupId)
+{
+    ledger::LedgerCommand command = createTagCommand(color, isGroup, name, parentGroupId);
     auto identity = [](const QString& result) { return result; };
-    QString id = co_await runCommand<QString>(m_db, commandId, std::move(payload), action, identity);
+    QString id = co_await runCommand<QString>(m_db, commandId, std::move(command.payload), command.action, identity);
     co_return id;
+}
+
+QString CatalogService::createTagIn(Connection& db, qint64 nowMs, const QString& commandId,
+                                    const std::optional<QString>& color, bool isGroup, const QString& name,
+                                    const std::optional<QString>& parentGroupId)
+{
+    return ledger::runLedgerCommandIn(db, nowMs, commandId, createTagCommand(color, isGroup, name, parentGroupId));
 }
 
 QCoro::Task<QString> CatalogService::updateTag(std::optional<QString> color, QString commandId, QString name,

@@ -80,6 +80,19 @@ public:
     // An unknown id changes nothing and succeeds.
     QCoro::Task<> deleteTag(QString commandId, QString tagId);
 
+    // ---- the same commands on a connection (for services that compose them
+    // inside their own transaction, the test ledger builder and the ledger
+    // generator; each runs under its own SAVEPOINT when nested) ----
+    static qint64 createBookIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& name,
+                               int startDay);
+    static void setCurrentBookIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 bookId);
+    static qint64 createCategoryIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 bookId,
+                                   const std::optional<QString>& color, const QString& name, qint64 parentId,
+                                   qint64 type, const std::optional<QString>& icon = std::nullopt);
+    static QString createTagIn(db::Connection& db, qint64 nowMs, const QString& commandId,
+                               const std::optional<QString>& color, bool isGroup, const QString& name,
+                               const std::optional<QString>& parentGroupId);
+
 private:
     std::shared_ptr<db::AppDatabase> m_db;
 };

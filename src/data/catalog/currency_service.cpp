@@ -22,7 +22,6 @@ using catalog::invalid;
 using catalog::jsonOptional;
 using catalog::jsonText;
 
-
 QString saveCurrencyAction(Connection& c, qint64 nowMs, const QString& code, const QString& name,
                            const QString& symbol, const QString& price, const std::optional<QString>& rateToAnchor,
                            const std::optional<QString>& rateSource)
@@ -96,18 +95,40 @@ void writeOnlineRateSettings(Connection& db, const OnlineRateSettings& settings)
     db::writePreference(db, db::prefs::onlineRateSettings, settings.validated().encode());
 }
 
+namespace {
+
+Json saveCurrencyPayload(const QString& code, const QString& name, const QString& symbol, const QString& price,
+                         const std::optional<QString>& rateToAnchor, const std::optional<QString>& rateSource)
+{
+    return rateToAnchor || rateSource
+        ? Json::array({"save-currency-v2", jsonText(code), jsonText(name), jsonText(symbol), jsonText(price),
+                       jsonOptional(rateToAnchor), jsonOptional(rateSource)})
+        : Json::array({"save-currency-v1", jsonText(code), jsonText(name), jsonText(symbol), jsonText(price)});
+}
+
+} // namespace
+
 QCoro::Task<> CurrencyService::saveCurrency(QString commandId, QString code, QString name, QString symbol,
                                             QString price, std::optional<QString> rateToAnchor,
                                             std::optional<QString> rateSource)
 {
-    Json payload = rateToAnchor || rateSource
-        ? Json::array({"save-currency-v2", jsonText(code), jsonText(name), jsonText(symbol), jsonText(price),
-                       jsonOptional(rateToAnchor), jsonOptional(rateSource)})
-        : Json::array({"save-currency-v1", jsonText(code), jsonText(name), jsonText(symbol), jsonText(price)});
+    Json payload = saveCurrencyPayload(code, name, symbol, price, rateToAnchor, rateSource);
     auto action = [code, name, symbol, price, rateToAnchor, rateSource](Connection& c, qint64 nowMs) {
         return saveCurrencyAction(c, nowMs, code, name, symbol, price, rateToAnchor, rateSource);
     };
     co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+}
+
+void CurrencyService::saveCurrencyIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& code,
+                                     const QString& name, const QString& symbol, const QString& price,
+                                     const std::optional<QString>& rateToAnchor,
+                                     const std::optional<QString>& rateSource)
+{
+    const CommandKey key
+        = CommandKey::of(commandId, saveCurrencyPayload(code, name, symbol, price, rateToAnchor, rateSource));
+    executeCommand(db, key, nowMs, [&](Connection& c) {
+        return saveCurrencyAction(c, nowMs, code, name, symbol, price, rateToAnchor, rateSource);
+    });
 }
 
 QCoro::Task<> CurrencyService::deleteCurrency(QString commandId, QString code)
@@ -169,6 +190,18 @@ QCoro::Task<OnlineRateSettings> CurrencyService::saveOnlineRateSettings(QString 
     OnlineRateSettings stored
         = co_await runCommand<OnlineRateSettings>(m_db, commandId, std::move(payload), action, decode);
     co_return stored;
+}
+
+OnlineRateSettings CurrencyService::saveOnlineRateSettingsIn(Connection& db, qint64 nowMs, const QString& commandId,
+                                                             const OnlineRateSettings& settings)
+{
+    const OnlineRateSettings valid = settings.validated();
+    const CommandKey key = CommandKey::of(commandId, Json::array({"online-rate-settings-save-v1", valid.toJson()}));
+    const CommandOutcome outcome = executeCommand(db, key, nowMs, [&](Connection& c) {
+        writeOnlineRateSettings(c, valid);
+        return valid.encode();
+    });
+    return OnlineRateSettings::parse(outcome.result);
 }
 
 // ---- online rates -------------------------------------------------------------

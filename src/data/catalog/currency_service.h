@@ -96,6 +96,15 @@ public:
     // source of the fetch in the settings. Fails like syncOnlineRates.
     QCoro::Task<FetchedExchangeRates> fetchLiveExchangeRates(std::shared_ptr<ExchangeRateProvider> provider);
 
+    // ---- the same commands on a connection (for services that compose them
+    // inside their own transaction and the test ledger builder) ----
+    static void saveCurrencyIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& code,
+                               const QString& name, const QString& symbol, const QString& price,
+                               const std::optional<QString>& rateToAnchor = std::nullopt,
+                               const std::optional<QString>& rateSource = std::nullopt);
+    static OnlineRateSettings saveOnlineRateSettingsIn(db::Connection& db, qint64 nowMs, const QString& commandId,
+                                                       const OnlineRateSettings& settings);
+
 private:
     std::shared_ptr<db::AppDatabase> m_db;
 };

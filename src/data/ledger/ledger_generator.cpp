@@ -7,9 +7,14 @@
 #include "data/db/tables/installment_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/tag_table.h"
+#include "data/ledger/account_commands.h"
+#include "data/ledger/ledger_service.h"
 #include "data/ledger/record_save.h"
 #include "domain/installment/installment_rules.h"
+#include "domain/ledger/account_codes.h"
+#include "domain/ledger/asset_extra.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QUuid>
 
@@ -37,11 +42,16 @@ public:
             addAccounts();
             addInstallmentPlans();
             addRecords();
+            // After the ordinary records and with a random source of their
+            // own, so that the plans never change those.
+            if (m_options.plans)
+                addCreditCardPlans();
         });
         GeneratedLedger out;
         out.records = int(m_db.select(QStringLiteral("SELECT COUNT(*) AS n FROM record")).front().intValue(u"n").value_or(0));
-        out.accounts = int(m_accounts.size() + m_cards.size());
+        out.accounts = int(m_accounts.size() + m_cards.size()) + m_creditCards;
         out.books = int(m_books.size());
+        out.creditCards = m_creditCards;
         return out;
     }
 
@@ -56,11 +66,13 @@ private:
     bool chance(int percent) { return pick(100) < percent; }
     qint64 amount(qint64 low, qint64 high) { return std::uniform_int_distribution<qint64>(low, high)(m_rng); }
 
-    QString nextId()
+    QString nextId() { return generatedUuid(m_rng); }
+
+    static QString generatedUuid(std::mt19937_64& rng)
     {
         quint8 bytes[16];
         for (auto& b : bytes)
-            b = quint8(m_rng() & 0xff);
+            b = quint8(rng() & 0xff);
         bytes[6] = quint8((bytes[6] & 0x0f) | 0x40); // version 4
         bytes[8] = quint8((bytes[8] & 0x3f) | 0x80); // RFC 4122 variant
         return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16)).toString(QUuid::WithoutBraces);
@@ -331,6 +343,75 @@ private:
         }
     }
 
+    // Credit cards with billing settings (kPlanProportions), each created
+    // through the account command, with a year of purchases and monthly
+    // repayments saved through the record command, journal rows included.
+    void addCreditCardPlans()
+    {
+        std::mt19937_64 rng(std::uint64_t(m_options.seed) * 0x9E3779B97F4A7C15ULL + 0x5EED);
+        auto between = [&rng](qint64 low, qint64 high) { return std::uniform_int_distribution<qint64>(low, high)(rng); };
+        auto newId = [&rng] { return generatedUuid(rng); };
+        const qint64 spanStart = m_options.endMs - std::max(1, m_options.years) * kYearMs;
+        const QDate endDay = QDateTime::fromMSecsSinceEpoch(m_options.endMs).date();
+        const QDate firstMonth = QDate(endDay.year(), endDay.month(), 1).addMonths(-11);
+        const qint64 createdAt = std::max(spanStart, firstMonth.startOfDay(Qt::LocalTime).toMSecsSinceEpoch());
+        const Book& book = m_books.front();
+        const std::vector<qint64> cnyAccounts(m_accounts.begin(), m_accounts.end() - 8);
+        const int cards = std::max(1, m_options.records / 25000);
+        for (int c = 0; c < cards; ++c) {
+            const qint64 billDay = between(1, 28);
+            CreditInfo info;
+            info.setBillDay(billDay);
+            info.setRepaymentDay((billDay + 19) % 28 + 1);
+            NewAsset card;
+            card.kind = kCreditAccountType;
+            card.fields.name = QStringLiteral("账单卡 %1").arg(c + 1);
+            card.fields.limit = Money::minor(between(2000000, 10000000));
+            card.fields.creditInfo = info.encode();
+            const qint64 cardId = runLedgerCommandIn(m_db, createdAt, QStringLiteral("generator-card-%1").arg(c + 1),
+                                                     createAssetCommand(card))
+                                      .toLongLong();
+            ++m_creditCards;
+            qint64 owed = 0; // the month before's purchases
+            for (int m = 0; m < 12; ++m) {
+                const QDate month = firstMonth.addMonths(m);
+                const qint64 from = std::max(createdAt, month.startOfDay(Qt::LocalTime).toMSecsSinceEpoch());
+                const qint64 to
+                    = std::min(m_options.endMs, month.addMonths(1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch() - 1);
+                if (from > to)
+                    continue;
+                qint64 spent = 0;
+                for (int k = 0; k < 15; ++k) {
+                    RecordDraft d;
+                    d.bookId = book.id;
+                    d.recordTime = between(from, to);
+                    d.categoryId = book.expenseCats[size_t(between(0, qint64(book.expenseCats.size()) - 1))];
+                    d.assetId = cardId;
+                    d.money = Money::minor(between(1000, 80000));
+                    d.remark = QStringLiteral("刷卡消费");
+                    spent += storageMinor(d.money.units());
+                    LedgerService::saveRecordIn(m_db, d.recordTime,
+                                                QStringLiteral("generator-card-%1-%2-%3").arg(c + 1).arg(m).arg(k), d,
+                                                std::nullopt, newId);
+                }
+                if (owed > 0) {
+                    RecordDraft d;
+                    d.type = RecordType::transfer;
+                    d.bookId = book.id;
+                    d.recordTime = between(from, to);
+                    d.fromAssetId = cnyAccounts[size_t(between(0, qint64(cnyAccounts.size()) - 1))];
+                    d.toAssetId = cardId;
+                    d.money = Money::minor(owed);
+                    d.remark = QStringLiteral("信用卡还款");
+                    LedgerService::saveRecordIn(m_db, d.recordTime,
+                                                QStringLiteral("generator-card-%1-%2-repay").arg(c + 1).arg(m), d,
+                                                std::nullopt, newId);
+                }
+                owed = spent;
+            }
+        }
+    }
+
     bool isForeign(qint64 account) const
     {
         return std::find(m_accounts.end() - 8, m_accounts.end(), account) != m_accounts.end();
@@ -348,9 +429,15 @@ private:
     std::vector<qint64> m_accounts;
     std::vector<qint64> m_cards;
     int m_count = 0; // rows written to record
+    int m_creditCards = 0;
 };
 
 } // namespace
+
+qint64 generatorEndOf(const QDate& date, qint64 nowMs)
+{
+    return std::min(nowMs, date.addDays(1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch() - 1);
+}
 
 GeneratedLedger generateLedger(db::Connection& db, const LedgerGeneratorOptions& options)
 {

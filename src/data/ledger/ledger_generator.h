@@ -1,32 +1,50 @@
 // A realistic ledger for benchmarks, screen tests and start-up measurements:
 // books with the seeded categories and subcategories, tags, about fifty
-// accounts in CNY, USD and JPY, and N records over Y years (expenses,
-// incomes, transfers with fees, refunds, reimbursements, instalment plans).
-// Ordinary records are written through the record save itself; the linked
-// rows that other services own are written through the table layer exactly
-// as those services write them, with their balance effects applied. The same
-// seed always gives the same rows.
+// accounts in CNY, USD and JPY, and N records over Y years up to the end
+// time (expenses, incomes, transfers with fees, refunds, reimbursements,
+// instalment plans). Ordinary records are written through the record save
+// itself; the linked rows that other services own are written through the
+// table layer exactly as those services write them, with their balance
+// effects applied. With `plans`, credit cards with billing settings follow,
+// written through the services' command bodies (see kPlanProportions). The
+// same seed and end always give the same rows, and the plans never change
+// the ordinary ones.
 #pragma once
 
 #include "data/db/connection.h"
 
+#include <QDate>
 #include <QString>
 
 namespace zm::ledger {
 
 struct LedgerGeneratorOptions {
-    int records = 100000;
+    int records = 100000; // ordinary records; the plans' records come on top
     int years = 5;
     int books = 1;
     quint32 seed = 20240611;
     qint64 endMs = 1767225600000; // 2026-01-01 08:00 +08:00: the newest record time
+    bool plans = false;
 };
+
+// What `plans` adds, in the words of the generator's help.
+inline constexpr const char* kPlanProportions =
+    "one credit card with billing settings per 25,000 records (at least one): bill day 1-28, repayment day 20 "
+    "days later, limit 20,000-100,000 CNY; over the last 12 months before the end, 15 purchases a month of "
+    "10-800 CNY on each card and one repayment a month from a CNY account of the month before's purchases. "
+    "Loans, fixed deposits, savings plans, periodic rules, reminders and budgets have no service that writes "
+    "them yet and are left out.";
 
 struct GeneratedLedger {
     int records = 0;  // rows in record
     int accounts = 0; // rows in asset
     int books = 0;
+    int creditCards = 0; // cards with billing settings (plans)
 };
+
+// The local end of `date` (its last millisecond), or `nowMs` when that is
+// earlier (the newest record never lies in the future).
+qint64 generatorEndOf(const QDate& date, qint64 nowMs);
 
 // Writes the ledger into the schema-checked database on `db` in one
 // transaction. Throws what the writes throw (nothing stays then).

@@ -23,11 +23,12 @@ Json LedgerService::deleteRecordPayload(const QString& recordId)
 }
 
 QString LedgerService::saveRecordIn(db::Connection& db, qint64 nowMs, const QString& commandId,
-                                    const RecordDraft& draft, const std::optional<QString>& recordId)
+                                    const RecordDraft& draft, const std::optional<QString>& recordId,
+                                    std::function<QString()> newRecordId)
 {
     const CommandKey key = CommandKey::of(commandId, saveRecordPayload(draft, recordId));
     return executeCommand(db, key, nowMs, [&](db::Connection& c) {
-               return ledger::saveRecordAction(c, ledger::SaveContext{nowMs, {}}, draft, recordId);
+               return ledger::saveRecordAction(c, ledger::SaveContext{nowMs, std::move(newRecordId)}, draft, recordId);
            }).result;
 }
 

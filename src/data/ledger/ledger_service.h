@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -64,8 +65,11 @@ public:
     // inside their own transaction; each runs under its own SAVEPOINT) ----
     static Json saveRecordPayload(const RecordDraft& draft, const std::optional<QString>& recordId);
     static Json deleteRecordPayload(const QString& recordId);
+    // `newRecordId` names a new record (a random UUID when none; the ledger
+    // generator and the test ledger builder give their own).
     static QString saveRecordIn(db::Connection& db, qint64 nowMs, const QString& commandId, const RecordDraft& draft,
-                                const std::optional<QString>& recordId);
+                                const std::optional<QString>& recordId,
+                                std::function<QString()> newRecordId = {});
     static void deleteRecordIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& recordId);
 
 private:

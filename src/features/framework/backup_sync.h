@@ -61,6 +61,15 @@ struct SyncBackoffState {
 class ZorvelBackupService {
 public:
     virtual ~ZorvelBackupService() = default;
+    // Runs `action` with the silent-maintenance depth raised, so that the
+    // budget and currency changes it makes arm no automatic backup or sync;
+    // the depth is lowered again when the action ends or fails, and its
+    // failure passes on. This base has no automatic backups: it only runs
+    // the action.
+    virtual QCoro::Task<> runInSilentMaintenanceScope(std::function<QCoro::Task<>()> action)
+    {
+        co_await action();
+    }
 };
 
 // A subscription to a stream; `cancel` ends it (idempotent).

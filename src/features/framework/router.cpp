@@ -249,7 +249,11 @@ RouteRow Router::makeRow(const QString& location) const
 
 std::shared_ptr<RouteResultSlot> Router::pushRow(RouteStackModel& stack, const QString& location)
 {
-    RouteRow row = makeRow(location);
+    return pushRow(stack, makeRow(location));
+}
+
+std::shared_ptr<RouteResultSlot> Router::pushRow(RouteStackModel& stack, RouteRow row)
+{
     row.key = m_nextKey++;
     row.result = std::make_shared<RouteResultSlot>();
     std::shared_ptr<RouteResultSlot> slot = row.result;
@@ -330,6 +334,20 @@ QCoro::Task<QVariant> Router::pushForResult(QString location)
 QCoro::QmlTask Router::push(const QString& location)
 {
     return pushForResult(location);
+}
+
+QCoro::QmlTask Router::pushDesktopModal(const QString& location, int maxWidth, int maxHeight)
+{
+    const RouteMatch m = match(location);
+    if (m.found() && m_table[m.index].kind == PageKind::branch)
+        return pushForResult(location);
+    RouteRow row = makeRow(location);
+    if (row.kind != PageKind::notFound) {
+        row.kind = PageKind::form;
+        row.maxSize = QSize(maxWidth, maxHeight);
+        row.modal = evaluateModal(row.kind);
+    }
+    return awaitSlot(pushRow(m_root, std::move(row)));
 }
 
 QCoro::QmlTask Router::pushInBranch(const QString& location)

@@ -152,6 +152,11 @@ public:
     // dismissed). A branch route is a `go`.
     QCoro::Task<QVariant> pushForResult(QString location);
     Q_INVOKABLE QCoro::QmlTask push(const QString& location);
+    // Pushes a route on the root stack shown as a centred dialog of at most
+    // maxWidth x maxHeight where centred modals are used, else as a full page
+    // (however its table entry shows it elsewhere); answers its result like
+    // push. A branch route is a `go`; an unknown location shows not-found.
+    Q_INVOKABLE QCoro::QmlTask pushDesktopModal(const QString& location, int maxWidth, int maxHeight);
     // Pushes a route on the current branch's stack.
     Q_INVOKABLE QCoro::QmlTask pushInBranch(const QString& location);
     // Removes the top route (root stack first, then the current branch above
@@ -172,6 +177,7 @@ signals:
 private:
     RouteRow makeRow(const QString& location) const;
     std::shared_ptr<RouteResultSlot> pushRow(RouteStackModel& stack, const QString& location);
+    std::shared_ptr<RouteResultSlot> pushRow(RouteStackModel& stack, RouteRow row);
     void completeRows(std::vector<RouteRow> rows);
     void complete(const std::shared_ptr<RouteResultSlot>& slot, const QVariant& value);
     void flushResumes();

@@ -1,7 +1,11 @@
 // The shared ledger generator: exact size, same rows from the same seed, and
-// balances that agree with the records it wrote.
+// balances that agree with the records it wrote; the end time, and the plans
+// (credit cards with billing settings, their purchases and repayments), which
+// leave the ordinary records as they are.
 #include "data/ledger/ledger_fixture.h"
 #include "data/ledger/ledger_generator.h"
+#include "domain/ledger/asset_extra.h"
+#include "support/local_time.h"
 
 namespace zm::test {
 namespace {
@@ -50,6 +54,91 @@ TEST_F(LedgerGeneratorTest, SameSeedGivesTheSameFile)
     EXPECT_EQ(recordDump(a), recordDump(b));
     ledger::generateLedgerFile(b, ledger::LedgerGeneratorOptions{.records = 300, .seed = 7});
     EXPECT_NE(recordDump(a), recordDump(b));
+}
+
+TEST(LedgerGeneratorEnd, IsTheLastMillisecondOfTheDayButNeverLaterThanNow)
+{
+    const qint64 now = localMs(2026, 12, 17, 9, 30);
+    EXPECT_EQ(ledger::generatorEndOf(QDate(2026, 12, 17), now), now);
+    EXPECT_EQ(ledger::generatorEndOf(QDate(2026, 3, 31), now), localMs(2026, 4, 1) - 1);
+    EXPECT_EQ(ledger::generatorEndOf(QDate(2027, 1, 1), now), now);
+}
+
+TEST_F(LedgerGeneratorTest, PlansAddBilledCardsWithoutChangingTheOrdinaryRecords)
+{
+    // The end falls early in a month; that month has records.
+    const qint64 end = localMs(2026, 12, 3, 10);
+    const ledger::LedgerGeneratorOptions plain{.records = 600, .years = 2, .endMs = end};
+    ledger::LedgerGeneratorOptions withPlans = plain;
+    withPlans.plans = true;
+    const QString a = dir.file(QStringLiteral("a.sqlite"));
+    const QString b = dir.file(QStringLiteral("b.sqlite"));
+    const auto plainResult = ledger::generateLedgerFile(a, plain);
+    const auto planResult = ledger::generateLedgerFile(b, withPlans);
+    EXPECT_EQ(plainResult.creditCards, 0);
+    EXPECT_EQ(planResult.creditCards, 1);
+    EXPECT_EQ(planResult.accounts, 51);
+
+    // Every ordinary record is there unchanged; the rest are the plans'.
+    auto records = [](const QString& path) {
+        db::Connection c(path, nullptr, nullptr);
+        QStringList rows;
+        for (const auto& r : c.selectRows(db::RecordsTable(), QStringLiteral("ORDER BY record_id")))
+            rows << r.toString();
+        return rows;
+    };
+    QStringList planRecords = records(b);
+    const QString again = dir.file(QStringLiteral("again.sqlite"));
+    ledger::generateLedgerFile(again, withPlans);
+    EXPECT_EQ(records(again), planRecords); // the plans too come out the same
+    for (const QString& row : records(a))
+        EXPECT_TRUE(planRecords.removeOne(row)) << row.toStdString();
+    EXPECT_EQ(planRecords.size(), planResult.records - plainResult.records);
+
+    db::Connection c(b, nullptr, nullptr);
+    EXPECT_LE(c.select(QStringLiteral("SELECT MAX(record_time) AS t FROM record")).front().intValue(u"t").value_or(0), end);
+    EXPECT_FALSE(c.select(QStringLiteral("SELECT 1 FROM record WHERE record_time >= ?1"), {localMs(2026, 12, 1)}).empty());
+
+    const auto cards = c.selectRows(db::AssetsTable(), QStringLiteral("WHERE credit_info IS NOT NULL"));
+    ASSERT_EQ(cards.size(), 1u);
+    const db::Asset& card = cards.front();
+    EXPECT_EQ(card.type, zm::kCreditAccountType);
+    const CreditInfo info = CreditInfo::parse(card.creditInfo);
+    EXPECT_GE(info.billDay(), 1);
+    EXPECT_LE(info.billDay(), 28);
+    EXPECT_EQ(info.repaymentDay(), (info.billDay() + 19) % 28 + 1);
+    EXPECT_GE(card.initMoneyMinor, BigInt(2000000)); // the limit
+
+    // Fifteen purchases a month over the twelve months up to the end, and
+    // from the second month on a repayment of the month before's purchases.
+    std::map<int, qint64> spent;
+    std::map<int, qint64> repaid;
+    BigInt net = 0;
+    for (const auto& r : c.selectRows(db::RecordsTable(), QStringLiteral("WHERE asset_id = ?1 OR to_asset_id = ?1"),
+                                      {card.id})) {
+        const QDate day = QDateTime::fromMSecsSinceEpoch(r.recordTime).date();
+        const int month = day.year() * 12 + day.month();
+        EXPECT_GE(r.recordTime, localMs(2026, 1, 1));
+        EXPECT_LE(r.recordTime, end);
+        if (r.type == RecordType::expense) {
+            spent[month] += storageMinor(r.moneyMinor);
+            net -= r.moneyMinor;
+        } else {
+            ASSERT_EQ(r.type, RecordType::transfer);
+            repaid[month] += storageMinor(r.moneyMinor);
+            net += r.moneyMinor;
+        }
+        EXPECT_EQ(c.select(QStringLiteral("SELECT 1 FROM zm_write_command WHERE result_id = ?1"), {r.recordId}).size(), 1u);
+    }
+    ASSERT_EQ(spent.size(), 12u);
+    EXPECT_EQ(repaid.size(), 11u);
+    for (const auto& [month, amount] : repaid)
+        EXPECT_EQ(amount, spent.at(month - 1)) << month;
+    EXPECT_EQ(card.balanceMinor, net);
+    EXPECT_EQ(c.select(QStringLiteral("SELECT COUNT(*) AS n FROM record WHERE asset_id = ?1"), {card.id})
+                  .front()
+                  .intValue(u"n"),
+              std::optional<qint64>(12 * 15));
 }
 
 } // namespace

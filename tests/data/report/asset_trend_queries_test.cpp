@@ -2,6 +2,7 @@
 #include "data/report/asset_trend_queries.h"
 #include "data/ledger/row_queries_fixture.h"
 #include "data/settings/settings_service.h"
+#include "support/ledger_builder.h"
 #include "support/local_time.h"
 
 namespace zm::test {
@@ -121,8 +122,9 @@ TEST_F(AssetTrendQueriesTest, AccountsBooksAndRatesFollowTheirTables)
     EXPECT_EQ(days.last(), (AssetTrendQueries::StartDays{{1, 1}, {2, 9}}));
 
     EXPECT_EQ(rates.last().convert(100, QStringLiteral("CNY"), QStringLiteral("USD")), BigInt(100));
-    exec(QStringLiteral("INSERT INTO currency (code, name, symbol, rate_to_anchor, anchor_code) VALUES ('USD', '美元', "
-                        "'$', '0.5', 'CNY')"));
+    buildLedger(database, [](LedgerBuilder& b) {
+        b.currency(QStringLiteral("USD"), QStringLiteral("0.5"), QStringLiteral("美元"));
+    });
     ASSERT_TRUE(rates.waitFor(2));
     EXPECT_EQ(rates.last().convert(100, QStringLiteral("CNY"), QStringLiteral("USD")), BigInt(50));
 

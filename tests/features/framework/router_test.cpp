@@ -202,3 +202,32 @@ TEST_F(RouterTest, ModalFormsFollowTheWindowAndUnknownLocationsShowNotFound)
     EXPECT_EQ(row.page, QUrl(QStringLiteral("qrc:/notfound.qml")));
     EXPECT_EQ(row.args.value(QStringLiteral("location")).toString(), QStringLiteral("/assets/x"));
 }
+
+TEST_F(RouterTest, ADesktopModalPushShowsAnyRouteCentredWhereCentredModalsAreUsed)
+{
+    router.setModalEnvironment(&window);
+    router.pushDesktopModal(QStringLiteral("/search?keyword=a"), 820, 720);
+    ASSERT_EQ(router.rootStack()->rowCount(), 1);
+    const RouteRow& row = router.rootStack()->rows().front();
+    EXPECT_TRUE(row.modal);
+    EXPECT_EQ(row.maxSize, QSize(820, 720));
+    EXPECT_EQ(row.args.value(QStringLiteral("keyword")).toString(), QStringLiteral("a"));
+    EXPECT_EQ(router.rootStack()->topOpaqueRow(), -1);
+
+    // Without centred modals it is the route's own page.
+    window.centered = false;
+    router.refreshModal();
+    EXPECT_FALSE(router.rootStack()->rows().front().modal);
+    EXPECT_EQ(router.rootStack()->topOpaqueRow(), 0);
+    EXPECT_TRUE(router.pop());
+
+    // A branch route is a switch of branch; an unknown one the not-found page.
+    router.pushDesktopModal(QStringLiteral("/assets"), 820, 720);
+    EXPECT_EQ(router.currentBranch(), 2);
+    EXPECT_EQ(router.rootStack()->rowCount(), 0);
+    window.centered = true;
+    router.pushDesktopModal(QStringLiteral("/nowhere"), 820, 720);
+    ASSERT_EQ(router.rootStack()->rowCount(), 1);
+    EXPECT_EQ(router.rootStack()->rows().front().kind, PageKind::notFound);
+    EXPECT_FALSE(router.rootStack()->rows().front().modal);
+}

@@ -15,11 +15,13 @@ Rectangle {
     color: Theme.cardColor
     implicitHeight: compact ? 76 : 96
 
+    // Each figure shrinks to fit its third, then elides: large amounts never
+    // run into the next column.
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 20
         anchors.rightMargin: 20
-        spacing: 0
+        spacing: 12
         Repeater {
             model: [
                 { label: "结余", key: "sum-balance", value: card.home ? card.home.balanceText : "0.00" },
@@ -55,6 +57,8 @@ Rectangle {
                         font.weight: Font.DemiBold
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 11
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
                         color: index === 1 ? (Theme.dark ? "#EF9A9A" : "#C62828")
                              : index === 2 ? (Theme.dark ? "#81C784" : "#388E3C") : Theme.onSurface
                     }

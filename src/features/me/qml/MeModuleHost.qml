@@ -6,8 +6,8 @@ import Zorvelmoor.Ui
 
 // One module of the hub's workspace or of the "/workspace" branch, built
 // from its normalised target. Modules that later parts of the application
-// build show a plain page naming the module; the batch edit screen shows
-// itself, embedded.
+// build show the shared placeholder with the module's title; the batch edit
+// screen shows itself, embedded.
 Item {
     id: host
     property var target: ({})
@@ -19,7 +19,7 @@ Item {
         Component.onCompleted: host.load()
     }
     onModuleRouteChanged: load()
-    // Built modules load their page embedded; the others show their name.
+    // Built modules load their page embedded; the others the placeholder.
     function load() {
         if (host.moduleRoute === "/records/batch") {
             loader.sourceComponent = undefined
@@ -31,26 +31,9 @@ Item {
     }
     Component {
         id: namedModule
-        Item {
+        PlaceholderBody {
             objectName: "module-page-" + host.moduleRoute
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: 24
-                spacing: 8
-                Label {
-                    objectName: "module-page-title"
-                    text: host.target.title || ""
-                    font.pixelSize: 20
-                    font.weight: Font.DemiBold
-                    color: Theme.onSurface
-                }
-                Label {
-                    text: "该功能模块尚未提供。"
-                    font.pixelSize: 14
-                    color: Theme.onSurfaceVariant
-                }
-                Item { Layout.fillHeight: true }
-            }
+            title: host.target.title || ""
         }
     }
 }

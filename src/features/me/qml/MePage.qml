@@ -84,6 +84,7 @@ FocusScope {
                         implicitWidth: 32; implicitHeight: 32
                         hoverEnabled: true
                         ToolTip.visible: hovered; ToolTip.text: "外观与主题"
+                        onClicked: appearance.open()
                         contentItem: Item { ZorvelThemeShirtIcon { anchors.centerIn: parent; width: 18; height: 18 } }
                         background: Rectangle { radius: 16; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.07) : "transparent" }
                     }
@@ -158,7 +159,9 @@ FocusScope {
                     objectName: page.expanded ? "me-customize-sidebar-pins" : ""
                     Layout.margins: 12
                     compact: true
+                    iconName: "push_pin_rounded"
                     text: "管理常用功能"
+                    onClicked: ShellRequests.showCustomizeSidebarPinsSheet()
                 }
             }
         }
@@ -194,6 +197,7 @@ FocusScope {
                 implicitWidth: 38; implicitHeight: 38
                 hoverEnabled: true
                 ToolTip.visible: hovered; ToolTip.text: "外观与主题"
+                onClicked: appearance.open()
                 contentItem: Item { ZorvelThemeShirtIcon { anchors.centerIn: parent; width: 20; height: 20 } }
                 background: Rectangle { radius: 19; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.07) : "transparent" }
             }
@@ -288,9 +292,28 @@ FocusScope {
                     objectName: !page.expanded && page.medium ? "me-customize-sidebar-pins" : ""
                     visible: page.medium
                     compact: true
+                    iconName: "push_pin_rounded"
                     text: "管理常用功能"
+                    onClicked: ShellRequests.showCustomizeSidebarPinsSheet()
                 }
             }
+        }
+    }
+
+    // The appearance settings are built by a later part: their sheet shows
+    // the placeholder meanwhile. Loaded by its file at its first opening.
+    Loader {
+        id: appearance
+        active: false
+        source: "PlaceholderSheet.qml"
+        onLoaded: {
+            item.title = "外观与主题"
+            item.bodyObjectName = "appearance_settings_sheet"
+            item.maxDialogWidth = 480
+        }
+        function open() {
+            active = true
+            item.open()
         }
     }
 }

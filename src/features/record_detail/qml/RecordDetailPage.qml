@@ -91,13 +91,15 @@ FocusScope {
         receipt.openFor(recordId)
     }
 
+    // Escape closes the detail however it is shown (pane, page or centred
+    // dialog), unless one of its dialogs is open.
     Keys.onEscapePressed: event => {
-        if (embedded && !confirm.isOpen && !linkModal.isOpen && !settleModal.isOpen && !receipt.isOpen) {
-            closeRequested()
-            event.accepted = true
-        } else {
+        if (confirm.isOpen || linkModal.isOpen || settleModal.isOpen || receipt.isOpen) {
             event.accepted = false
+            return
         }
+        event.accepted = true
+        closeDetail()
     }
 
     Rectangle {

@@ -451,8 +451,11 @@ Rectangle {
     ZorvelAccountPicker {
         id: accountPicker
         onFinished: r => {
-            if (r.openedManager) dock.m.refreshAccounts()
-            else if (r.selectedId !== undefined) dock.m.selectAccount(r.selectedId)
+            if (r.openedManager) {
+                dock.page.openAccountManager()
+                return
+            }
+            if (r.selectedId !== undefined) dock.m.selectAccount(r.selectedId)
             dock.page.focusAmount()
         }
     }

@@ -112,6 +112,43 @@ FocusScope {
         Router.push(m.categoryId !== -1 ? "/remarks?tab=1&categoryId=" + m.categoryId : "/remarks?tab=1")
     }
 
+    // Opens a manager screen (categories, templates, preferences) above the
+    // editor: a centred dialog of at most maxWidth x maxHeight on desktop
+    // windows, else its route as a page. The editor's live sources bring in
+    // what it changes.
+    function openManager(location, maxWidth, maxHeight) {
+        if (m.saving)
+            return
+        if (remarkField.activeFocus)
+            page.forceActiveFocus()
+        if (page.desktop)
+            Router.pushDesktopModal(location, maxWidth, maxHeight)
+        else
+            Router.push(location)
+    }
+    // "管理账户" of the account pickers: the account manager above the
+    // editor; once it is closed the editor reads its accounts again.
+    function openAccountManager() {
+        if (remarkField.activeFocus)
+            page.forceActiveFocus()
+        Router.push("/assets/manage").then(() => {
+            if (!page || !m)
+                return
+            m.refreshAccounts()
+            page.focusAmount()
+        })
+    }
+    // The smart quick prefill sheet ("智能识账速填"), built by a later part:
+    // its placeholder opens meanwhile, and closing it gives nothing back.
+    function openSmartQuickPrefill() {
+        if (m.saving || m.editing)
+            return
+        if (remarkField.activeFocus)
+            page.forceActiveFocus()
+        smartPrefill.active = true
+        smartPrefill.item.open()
+    }
+
     function close(result) {
         if (page.route)
             Router.popKey(page.route.routeKey, result === undefined ? null : result)
@@ -204,11 +241,11 @@ FocusScope {
                 elide: Text.ElideRight
             }
             EditorBarButton { objectName: "editor-templates-btn"; visible: !m.editing; iconName: "bookmarks_outlined"
-                              tip: "账单模板"; enabled: !m.saving }
+                              tip: "账单模板"; enabled: !m.saving; onClicked: page.openManager("/templates", 820, 720) }
             EditorBarButton { objectName: "record_editor_smart_fill_button"; visible: !m.editing; iconName: "auto_awesome_rounded"
-                              tip: "智能识账速填"; enabled: !m.saving }
+                              tip: "智能识账速填"; enabled: !m.saving; onClicked: page.openSmartQuickPrefill() }
             EditorBarButton { objectName: "editor-diy-toolbar-btn"; iconName: "tune_rounded"; tip: "记账偏好"
-                              enabled: !m.saving; onClicked: Router.push("/settings/diy-toolbar") }
+                              enabled: !m.saving; onClicked: page.openManager("/settings/diy-toolbar", 760, 700) }
             EditorBarButton { objectName: "editor-quick-save-btn"; iconName: "check_rounded"; tip: "保存"
                               iconColor: Theme.primary; enabled: m.canSubmit; onClicked: m.save() }
             Rectangle { visible: page.centred; width: 1; height: 18; color: Theme.outlineVariant
@@ -299,12 +336,13 @@ FocusScope {
                             selectedId: m.parentCategoryId
                             enabled: !m.saving
                             onSelected: c => { m.selectCategory(c.id); page.focusAmount() }
-                            onManage: Router.push("/categories")
+                            onManage: page.openManager("/categories", 820, 720)
                         }
                         TransferAccountsCard {
                             visible: m.type === 2
                             width: parent.width
                             model: m
+                            onManageRequested: page.openAccountManager()
                         }
                     }
 
@@ -373,5 +411,22 @@ FocusScope {
         background: Rectangle { radius: 10; color: Theme.dark ? Theme.surfaceContainerHighest : "#323232" }
         contentItem: Label { id: toastLabel; objectName: "editor-calc-error"; color: Theme.dark ? Theme.onSurface : "white" }
         Timer { id: toastTimer; interval: 2000; onTriggered: toast.close() }
+    }
+
+    // Loaded by its file at its first opening.
+    Loader {
+        id: smartPrefill
+        active: false
+        source: "PlaceholderSheet.qml"
+        onLoaded: {
+            item.title = "智能识账速填"
+            item.bodyObjectName = "smart_quick_prefill_placeholder"
+            item.dialogObjectName = "smart_quick_dialog"
+            item.maxDialogWidth = 540
+        }
+        Connections {
+            target: smartPrefill.item
+            function onFinished() { page.focusAmount() }
+        }
     }
 }

@@ -5,10 +5,12 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // The transfer's two accounts: the paying one above the receiving one,
-// with a swap button between them; each row opens the account picker.
+// with a swap button between them; each row opens the account picker,
+// whose "管理账户" is reported by manageRequested().
 Rectangle {
     id: card
     required property var model
+    signal manageRequested()
     implicitHeight: col.implicitHeight + 20
     radius: 14
     color: Theme.nestedSurfaceColor
@@ -61,6 +63,10 @@ Rectangle {
     ZorvelAccountPicker {
         id: picker
         onFinished: r => {
+            if (r.openedManager) {
+                card.manageRequested()
+                return
+            }
             if (r.selectedId === undefined) return
             if (card.pickingTarget) card.model.selectToAccount(r.selectedId)
             else card.model.selectFromAccount(r.selectedId)

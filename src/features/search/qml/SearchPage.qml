@@ -131,12 +131,17 @@ FocusScope {
                             }
                             Item { Layout.fillWidth: true }
                         }
+                        // Two equal halves. A field shell's implicit width
+                        // follows the width it is given, so the row does not
+                        // size the fields by it (that laid the row out again
+                        // and again).
                         RowLayout {
                             Layout.fillWidth: true
                             spacing: 10
                             ZorvelSelectField {
                                 objectName: "search-account-field"
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 1
                                 label: "账户"
                                 options: vm.accountOptions
                                 value: vm.accountId
@@ -145,6 +150,7 @@ FocusScope {
                             ZorvelSelectField {
                                 objectName: "search-category-field"
                                 Layout.fillWidth: true
+                                Layout.preferredWidth: 1
                                 label: "分类"
                                 options: vm.categoryOptions
                                 value: vm.categoryId
@@ -204,10 +210,12 @@ FocusScope {
                 Layout.preferredHeight: 64
                 radius: 16
                 color: Theme.cardColor
+                // Each figure shrinks to fit its third, then elides.
                 RowLayout {
                     anchors.fill: parent
                     anchors.leftMargin: 16
                     anchors.rightMargin: 16
+                    spacing: 12
                     Repeater {
                         model: [
                             { label: "支出", key: "search-sum-expense", value: vm.expenseText, color: Theme.dark ? "#E57373" : "#D32F2F" },
@@ -228,6 +236,8 @@ FocusScope {
                                 font.weight: Font.Bold
                                 fontSizeMode: Text.HorizontalFit
                                 minimumPixelSize: 9
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
                                 color: modelData.color
                             }
                         }

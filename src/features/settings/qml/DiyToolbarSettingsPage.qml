@@ -188,10 +188,12 @@ FocusScope {
                                     enabled: !prefs.busy && pillRow.index < prefs.pills.length - 1
                                     onClicked: prefs.movePill(pillRow.index, pillRow.index + 1)
                                 }
-                                KitGlyph {
+                                ZorvelIcon {
                                     objectName: "diy-drag-handle-" + pillRow.modelData.key
                                     name: "drag_handle"
-                                    size: 22
+                                    implicitWidth: 22
+                                    implicitHeight: 22
+                                    color: Theme.onSurfaceVariant
                                 }
                             }
                         }

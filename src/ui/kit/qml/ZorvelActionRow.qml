@@ -18,7 +18,12 @@ ItemDelegate {
     topPadding: subtitle !== "" ? 8 : 10
     bottomPadding: subtitle !== "" ? 8 : 10
     hoverEnabled: enabled
-    background: Rectangle { color: row.hovered ? Theme.alpha(Theme.onSurface, 0.04) : "transparent" }
+    // Tab stops on the row (Space runs it); a click leaves the focus where it is.
+    focusPolicy: Qt.TabFocus
+    background: Rectangle {
+        color: row.hovered ? Theme.alpha(Theme.onSurface, 0.04) : "transparent"
+        ZorvelFocusIndicator { target: row; radius: 0; inset: true }
+    }
     onClicked: row.tapped()
 
     contentItem: Item {

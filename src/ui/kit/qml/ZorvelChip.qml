@@ -52,5 +52,6 @@ AbstractButton {
             color: Theme.onSurface
             opacity: !control.enabled ? 0 : control.down ? 0.10 : control.hovered ? 0.05 : 0
         }
+        ZorvelFocusIndicator { target: control; radius: 10; layerColor: control.style.foreground }
     }
 }

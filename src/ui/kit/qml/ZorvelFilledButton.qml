@@ -31,5 +31,6 @@ Button {
              : control.hovered ? Theme.mix(Theme.primary, Theme.onPrimary, 0.08)
              : Theme.primary
         Behavior on color { ColorAnimation { duration: 120 } }
+        ZorvelFocusIndicator { target: control; radius: 12; layerColor: Theme.onPrimary }
     }
 }

@@ -34,5 +34,6 @@ AbstractButton {
         radius: width / 2
         color: control.down ? Theme.alpha(Theme.onSurface, 0.12)
              : control.hovered && control.enabled ? Theme.alpha(Theme.onSurface, 0.07) : "transparent"
+        ZorvelFocusIndicator { target: control; radius: width / 2; layerColor: control.iconColor }
     }
 }

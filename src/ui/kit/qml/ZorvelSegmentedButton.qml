@@ -76,6 +76,7 @@ RowLayout {
                     color: Theme.onSurface
                     opacity: !segment.enabled ? 0 : segment.down ? 0.08 : segment.hovered ? 0.04 : 0
                 }
+                ZorvelFocusIndicator { target: segment; radius: 12; layerColor: segment.style.foreground }
             }
         }
     }

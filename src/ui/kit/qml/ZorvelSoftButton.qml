@@ -61,5 +61,6 @@ Button {
              : control.hovered ? Theme.mix(Theme.softButtonFill, Theme.primaryContainer, 0.25)
              : Theme.softButtonFill
         Behavior on color { ColorAnimation { duration: 120 } }
+        ZorvelFocusIndicator { target: control; radius: 12; layerColor: Theme.onPrimaryContainer }
     }
 }

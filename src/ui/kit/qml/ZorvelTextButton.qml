@@ -29,5 +29,6 @@ Button {
         radius: 12
         color: control.down ? Theme.alpha(Theme.primary, 0.14)
              : control.hovered && control.enabled ? Theme.alpha(Theme.primary, 0.08) : "transparent"
+        ZorvelFocusIndicator { target: control; radius: 12; layerColor: Theme.primary }
     }
 }

@@ -25,7 +25,12 @@ ItemDelegate {
     topPadding: 10
     bottomPadding: 10
     hoverEnabled: enabled
-    background: Rectangle { color: row.hovered ? Theme.alpha(Theme.onSurface, 0.04) : "transparent" }
+    // Tab stops on the row (Space runs it); a click leaves the focus where it is.
+    focusPolicy: Qt.TabFocus
+    background: Rectangle {
+        color: row.hovered ? Theme.alpha(Theme.onSurface, 0.04) : "transparent"
+        ZorvelFocusIndicator { target: row; radius: 0; inset: true }
+    }
 
     readonly property real valueLimit: Kit.valueTextWidthLimit(availableWidth > 0 ? availableWidth : 360, hasSwatch)
     readonly property color valueColor: !enabled ? Theme.alpha(Theme.onSurfaceVariant, 0.45)

@@ -32,6 +32,9 @@ Tumbler {
 
     onCurrentIndexChanged: if (!syncing && (live || !moving)) settled(currentIndex)
     onMovingChanged: if (!moving && !syncing) settled(currentIndex)
+    // A hidden wheel does not lay out its items; when it shows it stands at
+    // its item at once, instead of scrolling there from the first.
+    onVisibleChanged: if (visible) positionViewAtIndex(currentIndex, Tumbler.Center)
 
     delegate: Label {
         required property int index

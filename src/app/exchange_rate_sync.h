@@ -1,0 +1,77 @@
+// The exchange-rate chore of the lifecycle sync: at start-up and on every
+// return to the foreground, when the online-rate settings say an automatic
+// synchronisation is due, the currency service fetches the rates of the
+// configured source and stores them, every wait bounded by 4 seconds so that
+// a slow or silent source never holds back the chores after it.
+#pragma once
+
+#include "app/providers.h"
+#include "data/catalog/exchange_rate_provider.h"
+#include "domain/catalog/online_rate_rules.h"
+#include "features/framework/backup_sync.h"
+#include "features/framework/provider_container.h"
+
+#include <QPointer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <memory>
+
+namespace zm {
+
+class CurrencyService;
+
+// The bound of each wait of the chore.
+inline constexpr std::chrono::milliseconds kLifecycleRateWait{4000};
+
+// An exchange-rate source that bounds another: its fetch fails with
+// remoteUnavailable "请求超时" when the inner source has not answered within
+// the time-out. The inner fetch still runs to its own end (the inner source
+// is kept alive until then); its late answer is dropped. The capability is
+// the inner source's.
+class TimeBoundedExchangeRateProvider : public ExchangeRateProvider {
+public:
+    TimeBoundedExchangeRateProvider(std::shared_ptr<ExchangeRateProvider> inner, std::chrono::milliseconds timeout)
+        : m_inner(std::move(inner)), m_timeout(timeout)
+    {
+    }
+    Capability capability() const override { return m_inner->capability(); }
+    QCoro::Task<FetchedExchangeRates> fetchRatesRelativeToBase(QString base) override;
+
+private:
+    std::shared_ptr<ExchangeRateProvider> m_inner;
+    std::chrono::milliseconds m_timeout;
+};
+
+// The stored online-rate settings, read once and kept; the chore
+// invalidates them after an automatic synchronisation ran.
+extern const fw::Provider<OnlineRateSettings> onlineRateSettingsProvider;
+// The configured source: the HTTP source over the current settings (the
+// user's address first, then the public ones).
+extern const fw::Provider<std::shared_ptr<ExchangeRateProvider>> exchangeRateProviderInstanceProvider;
+
+// Where the chore reads what it needs; tests put a source on 127.0.0.1 in
+// place of the configured one.
+struct ExchangeRateSyncSources {
+    fw::Provider<DatabasePtr> database = databaseProvider;
+    fw::Provider<std::shared_ptr<CurrencyService>> currencyService = currencyServiceProvider;
+    fw::Provider<std::shared_ptr<ExchangeRateProvider>> rateProvider = exchangeRateProviderInstanceProvider;
+    fw::Provider<BackupServicePtr> backupService = zorvelBackupServiceProvider;
+    // The id of the currency list the screens watch, refreshed when rates
+    // were updated.
+    QString currenciesId = QStringLiteral("currencies");
+};
+
+// Runs the chore: reads the currency service and the settings; when the
+// settings' shouldAutoSync holds at the database's clock, reads the source
+// and the backup service and runs CurrencyService::runAutoSyncIfNeeded with
+// the source bounded by 4 s, inside the backup service's silent-maintenance
+// scope (directly when there is none yet). After a synchronisation that gave
+// a result the cached settings are read again, and the currency list too
+// when a rate changed. Each wait is bounded by 4 s; an expired wait or a
+// failed read ends the chore with that failure (the lifecycle sync swallows
+// it). Nothing more happens once `container` is gone.
+QCoro::Task<> runLifecycleExchangeRateSync(QPointer<fw::ProviderContainer> container, ExchangeRateSyncSources sources);
+
+} // namespace zm
