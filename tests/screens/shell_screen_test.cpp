@@ -4,7 +4,8 @@
 // closes with Escape; unknown locations show the not-found page; the pins
 // sheet pins and unpins modules and the sidebar follows, and refuses to save
 // over an unreadable settings document; closing the window runs the exit and
-// quits within its bound.
+// quits within its bound, and leaves every saved record in the database file
+// itself (a copy without its write-ahead log holds them).
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
@@ -14,12 +15,15 @@
 #include "app/providers.h"
 #include "features/framework/shell_messages.h"
 #include "app/sidebar_pins.h"
+#include "data/ledger/ledger_service.h"
 #include "data/db/preferences.h"
 #include "ui/kit/adaptive.h"
 #include "features/framework/app_scope.h"
 #include "main.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -28,6 +32,8 @@
 #include <QtTest>
 
 #include <QCoro/QCoroTimer>
+
+#include <sqlite3.h>
 
 using namespace zm;
 using zm::screens::findItem;
@@ -294,6 +300,66 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(m_quits, 1);
         QTRY_VERIFY_WITH_TIMEOUT(stepEnded, 3000);
+    }
+
+    void closingTheWindowLeavesEverySavedRecordInTheMainFile()
+    {
+        resize(1280, 800);
+        QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+        QStringList ids;
+        for (int i = 0; i < 20; ++i)
+            ids << saveExpense(QStringLiteral("exit-%1").arg(i), 100 + i);
+        // The window closes as a person closes it: the exit closes the database.
+        m_window->close();
+        QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 10000);
+
+        // The main file copied alone (without its log) holds every record.
+        const QString file = databaseFile();
+        QCOMPARE(QFileInfo(file + QStringLiteral("-wal")).size(), qint64(0));
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+        QVERIFY(QFile::copy(file, copy));
+        for (const QString& id : std::as_const(ids))
+            QVERIFY2(recordInFile(copy, id), qPrintable(id));
+    }
+
+private:
+    static QString databaseFile()
+    {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+            .filePath(QStringLiteral("data/zorvelmoor.sqlite"));
+    }
+
+    // Whether the database file at `path`, opened alone, holds the record.
+    static bool recordInFile(const QString& path, const QString& recordId)
+    {
+        sqlite3* handle = nullptr;
+        bool found = false;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            const QByteArray id = recordId.toUtf8();
+            if (sqlite3_prepare_v2(handle, "SELECT 1 FROM record WHERE record_id = ?1", -1, &statement, nullptr)
+                    == SQLITE_OK
+                && sqlite3_bind_text(statement, 1, id.constData(), -1, SQLITE_TRANSIENT) == SQLITE_OK)
+                found = sqlite3_step(statement) == SQLITE_ROW;
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close_v2(handle);
+        return found;
+    }
+
+    // Saves an expense of today through the ledger service; returns its id.
+    QString saveExpense(const QString& commandId, qint64 minor)
+    {
+        DatabasePtr database = screens::awaitTask(m_parts.scope->container()->read(databaseProvider));
+        RecordDraft draft;
+        draft.type = RecordType::expense;
+        draft.money = Money::minor(minor);
+        draft.bookId = 1;
+        draft.recordTime = QDateTime::currentMSecsSinceEpoch();
+        draft.categoryId = 1;
+        LedgerService service(database);
+        return screens::awaitTask(service.saveRecord(commandId, draft));
     }
 
 private:

@@ -77,8 +77,9 @@ AppDatabase::~AppDatabase()
 {
     ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::~AppDatabase");
     // Every unit in flight holds the object, so none is left to come back.
-    m_writer->stop();
+    // The reader closes first: the writer, closing last, checkpoints the log.
     m_reader->stop();
+    m_writer->stop();
 }
 
 void AppDatabase::postUnit(UnitNode& node, bool isRead, DatabaseWorker* target)
@@ -312,19 +313,22 @@ QCoro::Task<> AppDatabase::close()
             }
         },
         Qt::QueuedConnection);
-    // Then the connections: each after the units already queued on it.
+    // Then the connections, each after the units already queued on it: the
+    // reader first, so that the writer closes last. The last connection to
+    // close checkpoints the write-ahead log into the main file and removes
+    // it, and only the writer can: a read-only connection never checkpoints.
     auto closeConnection = [](Connection& c) { c.close(); };
     std::exception_ptr error;
     try {
-        QCoro::Task<> closingWriter = runUnit(closeConnection, UnitKind::close, m_writer.get());
-        co_await std::move(closingWriter);
         QCoro::Task<> closingReader = runUnit(closeConnection, UnitKind::close, m_reader.get());
         co_await std::move(closingReader);
+        QCoro::Task<> closingWriter = runUnit(closeConnection, UnitKind::close, m_writer.get());
+        co_await std::move(closingWriter);
     } catch (...) {
         error = std::current_exception();
     }
-    self->m_writer->stop();
     self->m_reader->stop();
+    self->m_writer->stop();
     self->m_watches.clear();
     if (error)
         std::rethrow_exception(error);

@@ -224,8 +224,10 @@ public:
     bool exclusiveHeld() const { return m_lock.isHeld(); }
 
     // Ends the replace stream (listeners get their end), then lets both
-    // database threads finish the queued units and close their connections.
-    // Units after close() fail.
+    // database threads finish the queued units and close their connections,
+    // the reader first: the writer, closing last, moves the write-ahead log
+    // into the main file and removes it, so the file alone holds every
+    // committed write. Units after close() fail.
     QCoro::Task<> close();
     bool isClosed() const { return m_closed; }
 

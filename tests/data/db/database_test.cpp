@@ -15,9 +15,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <sqlite3.h>
@@ -301,6 +304,50 @@ TEST_F(DatabaseTest, ReplaceNotificationsAndClose)
     ASSERT_TRUE(test::waitUntil([&] { return flushed; }));
     EXPECT_EQ(events.size(), 2u);
     EXPECT_THROW(test::await(db->read([](Connection&) { return 1; })), ProgrammingError);
+}
+
+// The number of gadget rows in the file at `path` opened alone, -1 when it
+// cannot be read.
+int gadgetRowsIn(const QString& path)
+{
+    sqlite3* handle = nullptr;
+    int rows = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM gadget", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            rows = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(handle);
+    return rows;
+}
+
+TEST_F(DatabaseTest, CloseLeavesEveryCommittedWriteInTheMainFile)
+{
+    prepareGadgets();
+    for (int i = 0; i < 50; ++i) {
+        test::await(db->write([i](Connection& c) {
+            c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("g%1").arg(i), .amountMinor = i});
+        }));
+    }
+    // The reader has the file open too (a watch is running on it).
+    std::vector<size_t> seen;
+    auto sub = db->watch([](Connection& c) { return c.selectRows(GadgetsTable()).size(); },
+                         [&](size_t n) { seen.push_back(n); });
+    ASSERT_TRUE(test::waitUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.back(), 50u);
+    EXPECT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0); // the writes sit in the log meanwhile
+    sub.reset();
+    test::await(db->close());
+
+    // The log is folded into the main file and gone (or empty).
+    EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    // A copy of the main file alone, as a person copies "the database", holds every row.
+    const QString copy = dir.file(QStringLiteral("copy.sqlite"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-wal")));
+    EXPECT_EQ(gadgetRowsIn(copy), 50);
 }
 
 TEST_F(DatabaseTest, ReadsRunBesideAWriteThatHoldsTheWriter)
