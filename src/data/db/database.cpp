@@ -4,10 +4,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
-#include <stdexcept>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace zm::db {
 
@@ -29,6 +34,8 @@ struct AppDatabase::Watch : UnitNode {
 };
 
 namespace {
+
+const QString kDataFolderFailed = QStringLiteral("无法访问数据库，操作未提交");
 
 qint64 systemClock()
 {
@@ -337,12 +344,23 @@ QCoro::Task<> AppDatabase::close()
 QCoro::Task<std::shared_ptr<AppDatabase>> openAppDatabase()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (base.isEmpty())
-        throw std::runtime_error("the application-support directory cannot be found");
-    QDir dir(base);
-    if (!dir.mkpath(QStringLiteral("data")))
-        throw std::runtime_error("cannot create " + dir.filePath(QStringLiteral("data")).toStdString());
-    std::shared_ptr<AppDatabase> db = openDatabaseFile(dir.filePath(QStringLiteral("data/zorvelmoor.sqlite")));
+    if (base.isEmpty()) {
+        qWarning("cannot open the database: the application-support directory cannot be found");
+        throw Failure(FailureCode::storageUnavailable, kDataFolderFailed);
+    }
+    const QString folder = QDir(base).filePath(QStringLiteral("data"));
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    if (error || !QFileInfo(folder).isDir()) {
+        // create_directories reports a path whose last part exists as
+        // something other than a folder without an error.
+        const int osError = error ? error.value() : ENOTDIR;
+        qWarning("cannot create the data folder %s: %s; OS error %d (%s)", qUtf8Printable(folder),
+                 error ? error.message().c_str() : "a file of that name is in the way", osError,
+                 std::strerror(osError));
+        throw Failure(FailureCode::storageUnavailable, kDataFolderFailed);
+    }
+    std::shared_ptr<AppDatabase> db = openDatabaseFile(QDir(folder).filePath(QStringLiteral("zorvelmoor.sqlite")));
     co_return db;
 }
 

@@ -388,8 +388,9 @@ private:
 
 // Opens the database file of the application: "data/zorvelmoor.sqlite" under
 // the application-support directory, creating "data" when missing. Touches
-// nothing inside the file. Fails with std::runtime_error when the directory
-// cannot be found or created.
+// nothing inside the file. When the directory cannot be found or created it
+// writes the path, the reason and the OS error number to the log and fails
+// with storageUnavailable "无法访问数据库，操作未提交".
 QCoro::Task<std::shared_ptr<AppDatabase>> openAppDatabase();
 
 // The database object over `file` (opened lazily by its first unit).

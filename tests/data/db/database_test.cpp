@@ -495,4 +495,28 @@ TEST(DatabaseOpenLog, AFileThatCannotBeOpenedIsLoggedWithItsPathAndCause)
     EXPECT_TRUE(log.warnings.front().contains(QStringLiteral("not a database"))) << log.warnings.front().toStdString();
 }
 
+TEST(DatabaseOpenLog, ADataFolderThatCannotBeCreatedIsLoggedAndRefused)
+{
+    // XDG_DATA_HOME names a regular file: no folder can be made under it.
+    test::TempDir home;
+    const QString blocker = home.file(QStringLiteral("not-a-folder"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/data");
+    WarningCollector log;
+    EXPECT_FAILURE(test::await(openAppDatabase()), storageUnavailable, "无法访问数据库，操作未提交");
+    if (old.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old);
+    const QString line = log.warnings.join(QLatin1Char('\n'));
+    EXPECT_TRUE(line.contains(QStringLiteral("cannot create the data folder ") + folder)) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("OS error %1").arg(ENOTDIR))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QString::fromUtf8(std::strerror(ENOTDIR)))) << line.toStdString();
+}
+
 } // namespace zm::db
