@@ -3,7 +3,9 @@
 // centred dialog; typing "12.5", choosing a category and pressing Enter
 // saves one expense of 1250 minor units (read back from the database file);
 // Escape closes without saving; Ctrl+Enter saves and stays open with a fresh
-// form; Enter while an input method composes in the remark is left to it.
+// form; Enter while an input method composes in the remark is left to it;
+// Enter with no amount asks the zero-amount question, whose "取消" and Escape
+// return to the editor and whose "确定" saves a record of 0.00.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves light and dark
 // screenshots there (run it under Xvfb with QT_QPA_PLATFORM=xcb).
@@ -212,6 +214,46 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE(storedRecords().size(), before + 1);
         QCOMPARE(storedRecords().constLast().remark, QStringLiteral("午饭"));
+    }
+
+    void enterWithoutAnAmountAsksTheZeroQuestion()
+    {
+        const qsizetype before = storedRecords().size();
+        openEditor();
+        click(QStringLiteral("cat-") + firstCategoryName());
+        QObject* model = editorModel();
+
+        // Enter with no amount asks; Escape answers no and the editor is usable.
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(shownOnScreen(item("zorvel-confirm-dialog")));
+        QCOMPARE(titleOf("zorvel-confirm-title"), QStringLiteral("金额为 0"));
+        QCOMPARE(titleOf("zorvel-confirm-message"), QStringLiteral("确定保存一笔 0.00 的账单吗？"));
+        QVERIFY(!model->property("saving").toBool());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("zorvel-confirm-dialog")));
+        QCOMPARE(m_parts.scope->router()->rootStack()->rowCount(), 1);
+        QTRY_VERIFY(item("amount")->hasActiveFocus());
+        typeKeys({Qt::Key_5});
+        QTRY_COMPARE(item("amount")->property("text").toString(), QStringLiteral("5"));
+        typeKeys({Qt::Key_Backspace});
+        QTRY_COMPARE(item("amount")->property("text").toString(), QString());
+
+        // "取消" answers no as well.
+        QTest::keyClick(m_window, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(shownOnScreen(item("zorvel-confirm-dialog")));
+        click(QStringLiteral("zorvel-confirm-cancel"));
+        QTRY_VERIFY(!shownOnScreen(item("zorvel-confirm-dialog")));
+        QVERIFY(!model->property("saving").toBool());
+        QCOMPARE(storedRecords().size(), before);
+
+        // "确定" saves the record of 0.00 and closes the editor.
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(shownOnScreen(item("zorvel-confirm-dialog")));
+        click(QStringLiteral("zorvel-confirm-ok"));
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+        QTRY_COMPARE(storedRecords().size(), before + 1);
+        QCOMPARE(storedRecords().constLast().type, 0);
+        QCOMPARE(storedRecords().constLast().moneyMinor, qint64(0));
     }
 
     void chosenRemarkChipFillsTheRemarkAndReturnsToTheAmount()
