@@ -6,6 +6,7 @@
 // form; Enter while an input method composes in the remark is left to it;
 // Enter with no amount asks the zero-amount question, whose "取消" and Escape
 // return to the editor and whose "确定" saves a record of 0.00.
+// A remark cut at its 200-unit limit keeps whole characters.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves light and dark
 // screenshots there (run it under Xvfb with QT_QPA_PLATFORM=xcb).
@@ -254,6 +255,30 @@ private slots:
         QTRY_COMPARE(storedRecords().size(), before + 1);
         QCOMPARE(storedRecords().constLast().type, 0);
         QCOMPARE(storedRecords().constLast().moneyMinor, qint64(0));
+    }
+
+    void aRemarkCutAtItsLimitKeepsWholeCharacters()
+    {
+        const qsizetype before = storedRecords().size();
+        openEditor();
+        typeKeys({Qt::Key_2});
+        click(QStringLiteral("cat-") + firstCategoryName());
+        QQuickItem* remark = item("remark");
+        remark->forceActiveFocus();
+        QTRY_VERIFY(remark->hasActiveFocus());
+        // 199 letters, then an emoji of two UTF-16 units: the 200-unit limit
+        // has room for its first half only, so the emoji is left out whole.
+        const QString letters(199, QLatin1Char('a'));
+        for (const QString& text : {letters, QString::fromUtf8("\xF0\x9F\x8D\x9C")}) {
+            QInputMethodEvent typed;
+            typed.setCommitString(text);
+            QCoreApplication::sendEvent(remark, &typed);
+        }
+        QTRY_COMPARE(remark->property("text").toString(), letters);
+        QCOMPARE(editorModel()->property("remark").toString(), letters);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(storedRecords().size(), before + 1);
+        QCOMPARE(storedRecords().constLast().remark, letters);
     }
 
     void chosenRemarkChipFillsTheRemarkAndReturnsToTheAmount()
