@@ -6,6 +6,9 @@
 // over an unreadable settings document; closing the window runs the exit and
 // quits within its bound, and leaves every saved record in the database file
 // itself (a copy without its write-ahead log holds them).
+// A start on a file that is not a database shows the failure and "重试" on
+// the home and in the book card, writes the cause to the log once, and the
+// retry opens the ledger once a good file is back.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
@@ -323,7 +326,96 @@ private slots:
             QVERIFY2(recordInFile(copy, id), qPrintable(id));
     }
 
+    void startOnAFileThatIsNoDatabaseShowsTheErrorAndRetryReopens()
+    {
+        // A good ledger to come back to: one record, kept aside.
+        resize(1280, 800);
+        const QString id = saveExpense(QStringLiteral("kept"), 4200);
+        screens::closeApplication(m_parts, m_engine, m_owner);
+        const QString file = databaseFile();
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.sqlite"));
+        QVERIFY(QFile::copy(file, good));
+
+        // The application starts on a file that is not a database.
+        for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+            QFile::remove(f);
+        {
+            QFile garbage(file);
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray(8192, 'x'));
+        }
+        WarningLog log;
+        m_window = screens::startApplication(m_owner, m_engine, m_parts, [this] { ++m_quits; });
+        QVERIFY(m_window);
+        resize(1280, 800);
+
+        // The home shows the message and "重试" in place of its list, the
+        // sidebar's book card the same.
+        const QString message = QStringLiteral("数据库损坏，已保留原文件");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("zorvel-error-retry")), 10000);
+        QCOMPARE(titleText("zorvel-error-message"), message);
+        QTRY_VERIFY(shownOnScreen(item("desktop-book-error")));
+        QCOMPARE(titleText("desktop-book-error"), message);
+        QVERIFY(shownOnScreen(item("desktop-book-retry")));
+        saveShot(QStringLiteral("desktop-start-failure"));
+        // The cause is written to the log once.
+        QTest::qWait(200);
+        QCOMPARE(log.linesWith(file), 1);
+
+        // Retry while the cause is still there: the same message.
+        click("zorvel-error-retry");
+        QTest::qWait(200);
+        QTRY_VERIFY(shownOnScreen(item("zorvel-error-retry")));
+        QCOMPARE(titleText("zorvel-error-message"), message);
+
+        // The file is replaced by a good one: retry shows the ledger.
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::copy(good, file));
+        click("zorvel-error-retry");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item(("record-" + id).toUtf8().constData())), 10000);
+        QVERIFY(!shownOnScreen(item("zorvel-error-retry")));
+        QTRY_COMPARE(titleText("desktop-book-title"), QStringLiteral("日常账本"));
+        QVERIFY(!shownOnScreen(item("desktop-book-error")));
+    }
+
 private:
+    // Collects the warnings written while it lives.
+    class WarningLog {
+    public:
+        WarningLog()
+        {
+            s_current = this;
+            m_previous = qInstallMessageHandler(&WarningLog::handle);
+        }
+        ~WarningLog()
+        {
+            qInstallMessageHandler(m_previous);
+            s_current = nullptr;
+        }
+        int linesWith(const QString& text) const
+        {
+            int n = 0;
+            for (const QString& line : m_lines)
+                n += line.contains(text) ? 1 : 0;
+            return n;
+        }
+
+    private:
+        static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+        {
+            if (s_current) {
+                if (type == QtWarningMsg)
+                    s_current->m_lines << text;
+                if (s_current->m_previous)
+                    s_current->m_previous(type, context, text);
+            }
+        }
+        static inline WarningLog* s_current = nullptr;
+        QtMessageHandler m_previous = nullptr;
+        QStringList m_lines;
+    };
+
     static QString databaseFile()
     {
         return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
