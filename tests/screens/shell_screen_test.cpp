@@ -5,7 +5,8 @@
 // sheet pins and unpins modules and the sidebar follows, and refuses to save
 // over an unreadable settings document; closing the window runs the exit and
 // quits within its bound, and leaves every saved record in the database file
-// itself (a copy without its write-ahead log holds them).
+// itself (a copy without its write-ahead log holds them), also when the bound
+// ran out.
 // A start on a file that is not a database shows the failure and "重试" on
 // the home and in the book card, writes the cause to the log once, and the
 // retry opens the ledger once a good file is back.
@@ -286,6 +287,7 @@ private slots:
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()
     {
         resize(1280, 800);
+        const QString saved = saveExpense(QStringLiteral("bounded-exit"), 321);
         // A step that does not answer within the bound; it ends long after.
         bool stepEnded = false;
         m_parts.root->addExitStep([&stepEnded]() -> QCoro::Task<> {
@@ -299,6 +301,12 @@ private slots:
         QVERIFY(m_window->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 3000);
         QVERIFY(clock.elapsed() < 2000);
+        // The database was closed at the bound: its file alone holds the record.
+        QCOMPARE(QFileInfo(databaseFile() + QStringLiteral("-wal")).size(), qint64(0));
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+        QVERIFY(QFile::copy(databaseFile(), copy));
+        QVERIFY(recordInFile(copy, saved));
         m_window->close();
         QTest::qWait(50);
         QCOMPARE(m_quits, 1);

@@ -341,6 +341,14 @@ QCoro::Task<> AppDatabase::close()
         std::rethrow_exception(error);
 }
 
+void AppDatabase::closeNow()
+{
+    ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::closeNow");
+    m_closed = true;
+    m_reader->stop();
+    m_writer->stop();
+}
+
 QCoro::Task<std::shared_ptr<AppDatabase>> openAppDatabase()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

@@ -229,6 +229,11 @@ public:
     // into the main file and removes it, so the file alone holds every
     // committed write. Units after close() fail.
     QCoro::Task<> close();
+    // The same closing for an exit that cannot wait for close(): blocks
+    // until both database threads have run their queued units and closed
+    // their connections (the reader first). Units after it fail; units whose
+    // results are still on their way back are not resumed. Idempotent.
+    void closeNow();
     bool isClosed() const { return m_closed; }
 
 signals:

@@ -350,6 +350,32 @@ TEST_F(DatabaseTest, CloseLeavesEveryCommittedWriteInTheMainFile)
     EXPECT_EQ(gadgetRowsIn(copy), 50);
 }
 
+TEST_F(DatabaseTest, CloseNowRunsTheQueuedWritesAndLeavesThemInTheMainFile)
+{
+    prepareGadgets();
+    test::await(db->write([](Connection& c) {
+        c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("first"), .amountMinor = 1});
+    }));
+    test::await(db->read([](Connection& c) { return c.selectRows(GadgetsTable()).size(); }));
+    // A write still queued when the exit cannot wait any longer runs before the close.
+    bool done = false;
+    auto queued = [](std::shared_ptr<AppDatabase> database, bool* finished) -> QCoro::Task<> {
+        co_await database->write([](Connection& c) {
+            c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("queued"), .amountMinor = 2});
+        });
+        *finished = true;
+    };
+    QCoro::Task<> writing = queued(db, &done);
+    db->closeNow();
+    EXPECT_TRUE(db->isClosed());
+    EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    const QString copy = dir.file(QStringLiteral("copy.sqlite"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    EXPECT_EQ(gadgetRowsIn(copy), 2);
+    EXPECT_TRUE(test::waitUntil([&] { return done; })); // its result still comes back
+    EXPECT_THROW(test::await(db->read([](Connection&) { return 1; })), ProgrammingError);
+}
+
 TEST_F(DatabaseTest, ReadsRunBesideAWriteThatHoldsTheWriter)
 {
     prepareGadgets();
