@@ -54,7 +54,7 @@ struct Fixture {
     {
         blockVoid(db->write([](Connection& c) {
             for (int i = 0; i < kKeys; ++i)
-                writePreference(c, keyOf(i), QStringLiteral("{\"value\":%1}").arg(i));
+                writePreference(c, PreferenceKey::unregistered(keyOf(i)), QStringLiteral("{\"value\":%1}").arg(i));
         }));
     }
     ~Fixture() { blockVoid(db->close()); }
@@ -88,7 +88,7 @@ void pointReadOurs(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         const QString key = keyOf(i++ % kKeys);
-        auto value = block(f.db->read([key](Connection& c) { return readPreference(c, key); }));
+        auto value = block(f.db->read([key](Connection& c) { return readPreference(c, PreferenceKey::unregistered(key)); }));
         benchmark::DoNotOptimize(value);
     }
 }
@@ -125,7 +125,7 @@ void upsertJournalOurs(benchmark::State& state)
         const QString key = keyOf(i % kKeys);
         const QString id = QStringLiteral("ours-%1").arg(i++);
         blockVoid(f.db->write([key, id](Connection& c) {
-            writePreference(c, key, id);
+            writePreference(c, PreferenceKey::unregistered(key), id);
             insertWriteCommand(c, id, QStringLiteral("hash"), key, 1);
         }));
     }
@@ -262,7 +262,7 @@ struct HistoryFixture {
                                                    .accountBookId = 1});
             }
             for (int i = 0; i < kKeys; ++i)
-                writePreference(c, keyOf(i), QStringLiteral("{\"value\":%1}").arg(i));
+                writePreference(c, PreferenceKey::unregistered(keyOf(i)), QStringLiteral("{\"value\":%1}").arg(i));
         }));
     }
     ~HistoryFixture() { blockVoid(db->close()); }
@@ -317,7 +317,7 @@ void readBesideWrites(benchmark::State& state, bool whileWriting, Read read)
 void pointReadOnce(HistoryFixture& f, int i)
 {
     const QString key = keyOf(i % kKeys);
-    auto value = block(f.db->read([key](Connection& c) { return readPreference(c, key); }));
+    auto value = block(f.db->read([key](Connection& c) { return readPreference(c, PreferenceKey::unregistered(key)); }));
     benchmark::DoNotOptimize(value);
 }
 void pointReadIdle(benchmark::State& state)

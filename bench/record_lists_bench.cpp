@@ -20,7 +20,7 @@
 #include "data/ledger/ledger_queries.h"
 #include "data/search/search_queries.h"
 #include "features/home/home_data.h"
-#include "features/framework/record_locks.h"
+#include "data/ledger/record_facts.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

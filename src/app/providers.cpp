@@ -9,8 +9,6 @@ namespace zm {
 
 namespace {
 
-const QString kCurrentBookKey = QStringLiteral("current_book_id");
-
 QCoro::Task<DatabasePtr> openDatabase(fw::Ref ref)
 {
     DatabasePtr database = co_await db::openAppDatabase();
@@ -40,7 +38,7 @@ QCoro::Task<> watchAppSettings(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
     std::shared_ptr<db::Subscription> sub = database->watch(
-        [](db::Connection& c) { return db::readPreference(c, kAppSettingsPreferenceKey); },
+        [](db::Connection& c) { return db::readPreference(c, db::prefs::appSettings); },
         [ref](std::optional<QString> text) { ref.emitValue(settingsOrDefaults(text)); },
         [ref](std::exception_ptr e) { ref.emitError(e); });
     ref.onDispose([sub] {});
@@ -50,7 +48,7 @@ QCoro::Task<> watchAssetListDisplayPrefs(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
     std::shared_ptr<db::Subscription> sub = database->watch(
-        [](db::Connection& c) { return db::readPreference(c, AssetListDisplayPrefs::kPreferenceKey); },
+        [](db::Connection& c) { return db::readPreference(c, db::prefs::assetListDisplay); },
         [ref](std::optional<QString> text) { ref.emitValue(AssetListDisplayPrefs::parse(text)); },
         [ref](std::exception_ptr e) { ref.emitError(e); });
     ref.onDispose([sub] {});
@@ -69,7 +67,7 @@ QCoro::Task<> watchCurrentBookId(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
     std::shared_ptr<db::Subscription> sub = database->watch(
-        [](db::Connection& c) { return db::readPreference(c, kCurrentBookKey); },
+        [](db::Connection& c) { return db::readPreference(c, db::prefs::currentBookId); },
         [ref](std::optional<QString> text) { ref.emitValue(bookIdOf(text)); },
         [ref](std::exception_ptr e) { ref.emitError(e); });
     ref.onDispose([sub] {});

@@ -3,8 +3,6 @@
 
 #include "app/shell_state.h"
 #include "core/json_text.h"
-#include "data/db/preferences.h"
-#include "data/ledger/write_command.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/route_location.h"
 
@@ -28,32 +26,6 @@ QString titleOf(const QString& route)
 }
 
 } // namespace
-
-QCoro::Task<> saveSidebarPins(DatabasePtr database, QString commandId, std::optional<QStringList> pins)
-{
-    Json payload = Json::array({"app-settings-save-v1", "sidebar-pins", pins.has_value(),
-                                pins ? routesJson(normalizeSidebarPinnedRoutes(*pins)) : Json()});
-    std::function<QString(db::Connection&, qint64)> action = [pins](db::Connection& c, qint64) {
-            AppSettings current;
-            try {
-                current = AppSettings::parse(db::readPreference(c, kAppSettingsPreferenceKey));
-            } catch (const Failure&) {
-                // Saving now would replace every unreadable setting with its
-                // default; refuse and leave the document as it is.
-                throw Failure(FailureCode::corruptData, kPinsSettingsUnreadableMessage);
-            }
-            AppSettingsChanges changes;
-            if (pins)
-                changes.sidebarPinnedRoutes = *pins;
-            else
-                changes.clearSidebarPinnedRoutes = true;
-            db::writePreference(c, kAppSettingsPreferenceKey, current.copyWith(changes).validated().encode());
-            return QStringLiteral("ok");
-        };
-    // Named before the await: GCC 12 destroys a temporary inside co_await twice.
-    auto command = runCommand<void>(database, commandId, payload, action, [](const QString&) {});
-    co_await std::move(command);
-}
 
 void syncActiveRouteForPinnedChange(fw::Router* router, const QStringList& pins, bool sideNavigation, bool expanded)
 {
@@ -229,7 +201,9 @@ QCoro::Task<> SidebarPinsEditor::drain()
             if (!m_scope)
                 throw Failure(FailureCode::storageUnavailable, kPinsSaveFailedMessage);
             DatabasePtr database = co_await m_scope->container()->read(databaseProvider);
-            co_await saveSidebarPins(database, next.commandId, next.pins);
+            SettingsService settings(database);
+            auto save = settings.saveSidebarPins(next.commandId, next.pins);
+            co_await std::move(save);
         } catch (const Failure& f) {
             error = f.message();
         } catch (...) {

@@ -1,9 +1,11 @@
-// The sidebar pins: the save of a pin change into the "app_settings"
-// document, the editor state behind the "管理常用功能" sheet, and the move of
-// the current location when the module on screen was pinned or unpinned.
+// The sidebar pins: the editor state behind the "管理常用功能" sheet, which
+// saves every pin change into the settings (SettingsService::saveSidebarPins),
+// and the move of the current location when the module on screen was pinned
+// or unpinned.
 #pragma once
 
 #include "app/providers.h"
+#include "data/settings/settings_service.h"
 #include "features/framework/command_ids.h"
 
 #include <QObject>
@@ -25,18 +27,9 @@ class Router;
 
 namespace zm {
 
-// Shown when the stored settings cannot be read: the pins are not saved, so
-// that the document is never overwritten with defaults.
-inline const QString kPinsSettingsUnreadableMessage =
-    QStringLiteral("应用设置无法读取，常用功能未保存，请先在数据体检中修复设置");
+// A pin save failed for another reason than its own Failure (which is shown
+// as it is, e.g. kPinsSettingsUnreadableMessage of the settings service).
 inline const QString kPinsSaveFailedMessage = QStringLiteral("操作未完成，请重试。");
-
-// Stores the pins (normalised; none removes the field so that the defaults
-// apply) into "app_settings" as the idempotent command "app-settings-save-v1",
-// reading the document afresh in the same transaction so that other settings
-// survive. Fails with corruptData kPinsSettingsUnreadableMessage, writing
-// nothing, when the stored document cannot be read.
-QCoro::Task<> saveSidebarPins(DatabasePtr database, QString commandId, std::optional<QStringList> pins);
 
 // Moves the location after the pins changed to `pins`: on "/workspace"
 // whose module is no longer pinned, to the "more" branch's section (expanded

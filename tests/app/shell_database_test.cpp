@@ -57,7 +57,7 @@ protected:
     }
     std::optional<QString> storedSettings()
     {
-        return test::await(database->read([](db::Connection& c) { return db::readPreference(c, QStringLiteral("app_settings")); }));
+        return test::await(database->read([](db::Connection& c) { return db::readPreference(c, db::prefs::appSettings); }));
     }
 
     QString m_base;
@@ -187,15 +187,15 @@ TEST_F(ShellDatabaseTest, PinsAreSavedKeepingOtherSettingsAndResetRemovesTheFiel
 {
     exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES ('app_settings', ?1)"),
          {QStringLiteral(R"({"launchToQuickRecord":true})")});
-    test::await(saveSidebarPins(database, QStringLiteral("pins-1"), QStringList{QStringLiteral("deposits"), QStringLiteral("/savings"), QStringLiteral("/nowhere")}));
+    test::await(SettingsService(database).saveSidebarPins(QStringLiteral("pins-1"), QStringList{QStringLiteral("deposits"), QStringLiteral("/savings"), QStringLiteral("/nowhere")}));
     AppSettings stored = AppSettings::parse(storedSettings());
     EXPECT_TRUE(stored.launchToQuickRecord());
     EXPECT_EQ(stored.sidebarPinnedRoutes(), std::optional<QStringList>(QStringList{QStringLiteral("/savings")}));
 
-    test::await(saveSidebarPins(database, QStringLiteral("pins-2"), QStringList{}));
+    test::await(SettingsService(database).saveSidebarPins(QStringLiteral("pins-2"), QStringList{}));
     EXPECT_EQ(AppSettings::parse(storedSettings()).effectiveSidebarPinnedRoutes(false), QStringList{});
 
-    test::await(saveSidebarPins(database, QStringLiteral("pins-3"), std::nullopt));
+    test::await(SettingsService(database).saveSidebarPins(QStringLiteral("pins-3"), std::nullopt));
     stored = AppSettings::parse(storedSettings());
     EXPECT_FALSE(stored.sidebarPinnedRoutes().has_value());
     EXPECT_TRUE(stored.launchToQuickRecord());
@@ -206,7 +206,7 @@ TEST_F(ShellDatabaseTest, PinsAreNotSavedOverAnUnreadableSettingsDocument)
     const QString broken = QStringLiteral(R"({"sidebarPinnedRoutes":"not a list","launchToQuickRecord":true})");
     exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES ('app_settings', ?1)"), {broken});
     const Failure f = test::failureOf(
-        [&] { test::await(saveSidebarPins(database, QStringLiteral("pins-x"), QStringList{QStringLiteral("/budget")})); });
+        [&] { test::await(SettingsService(database).saveSidebarPins(QStringLiteral("pins-x"), QStringList{QStringLiteral("/budget")})); });
     EXPECT_EQ(f.code(), FailureCode::corruptData);
     EXPECT_EQ(f.message(), kPinsSettingsUnreadableMessage);
     EXPECT_EQ(storedSettings(), std::optional<QString>(broken));

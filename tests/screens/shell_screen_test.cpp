@@ -503,7 +503,7 @@ private:
     std::optional<QString> readSettingsDocument()
     {
         std::optional<QString> out;
-        onDatabase([&out](db::Connection& c) { out = db::readPreference(c, QStringLiteral("app_settings")); });
+        onDatabase([&out](db::Connection& c) { out = db::readPreference(c, db::prefs::appSettings); });
         return out;
     }
     void writeSettingsDocument(const QString& text)

@@ -1,8 +1,8 @@
 #include "data/attachment/bill_attachment_service.h"
 
 #include "core/json_text.h"
-#include "data/db/preferences.h"
 #include "data/ledger/ledger_records.h"
+#include "data/settings/settings_service.h"
 #include "domain/ledger/record_images.h"
 
 #include <QCryptographicHash>
@@ -203,18 +203,6 @@ Json runCleanup(Connection& db, const QString& directory)
         result.freedBytes += size;
     }
     return result.toJson();
-}
-
-Json toolbarPayload(const DiyToolbarConfig& config)
-{
-    return Json::array({kSaveDiyToolbarCommand, config.toJson()});
-}
-
-QString runSaveToolbar(Connection& db, const DiyToolbarConfig& config)
-{
-    const QString text = config.encode();
-    db::writePreference(db, kDiyToolbarPreference, text);
-    return text;
 }
 
 } // namespace
@@ -492,26 +480,15 @@ BillAttachmentService::watchRecordsWithImages(std::optional<qint64> bookId,
 
 QCoro::Task<DiyToolbarConfig> BillAttachmentService::getDiyToolbarConfig()
 {
-    auto body = [](Connection& c) { return DiyToolbarConfig::decode(db::readPreference(c, kDiyToolbarPreference)); };
-    DiyToolbarConfig config = co_await m_db->read(std::move(body));
+    SettingsService settings(m_db);
+    DiyToolbarConfig config = co_await settings.getEntryPreferences();
     co_return config;
-}
-
-DiyToolbarConfig BillAttachmentService::saveDiyToolbarConfigIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                                               const DiyToolbarConfig& config)
-{
-    const CommandKey key = CommandKey::of(commandId, toolbarPayload(config));
-    return DiyToolbarConfig::decode(
-        executeCommand(db, key, nowMs, [&](Connection& c) { return runSaveToolbar(c, config); }).result);
 }
 
 QCoro::Task<DiyToolbarConfig> BillAttachmentService::saveDiyToolbarConfig(QString commandId, DiyToolbarConfig config)
 {
-    Json payload = toolbarPayload(config);
-    auto action = [config](Connection& c, qint64) { return runSaveToolbar(c, config); };
-    auto decode = [](const QString& text) { return DiyToolbarConfig::decode(text); };
-    DiyToolbarConfig stored =
-        co_await runCommand<DiyToolbarConfig>(m_db, std::move(commandId), std::move(payload), action, decode);
+    SettingsService settings(m_db);
+    DiyToolbarConfig stored = co_await settings.saveEntryPreferences(std::move(commandId), std::move(config));
     co_return stored;
 }
 
@@ -519,8 +496,7 @@ std::unique_ptr<db::Subscription>
 BillAttachmentService::watchDiyToolbarConfig(std::function<void(DiyToolbarConfig)> onResult,
                                              std::function<void(std::exception_ptr)> onError)
 {
-    auto query = [](Connection& c) { return DiyToolbarConfig::decode(db::readPreference(c, kDiyToolbarPreference)); };
-    return m_db->watch(query, std::move(onResult), std::move(onError));
+    return SettingsService(m_db).watchEntryPreferences(std::move(onResult), std::move(onError));
 }
 
 } // namespace zm

@@ -26,8 +26,6 @@ namespace zm {
 
 inline const char* const kSetRecordImagesCommand = "set-record-images-v1";
 inline const char* const kCleanupOrphanAttachmentsCommand = "cleanup-orphan-attachments-v1";
-inline const char* const kSaveDiyToolbarCommand = "save-diy-toolbar-v1";
-inline const QString kDiyToolbarPreference = QStringLiteral("record_diy_toolbar");
 inline constexpr qint64 kMaxAttachmentBytes = 20 * 1024 * 1024;
 
 struct OrphanAttachmentScan {
@@ -104,8 +102,9 @@ public:
     // Deletes every orphan as one command; a replay returns the first result.
     QCoro::Task<OrphanCleanupResult> cleanupOrphanAttachments(QString commandId);
 
-    // ---- the toolbar document ----
+    // ---- the toolbar document (SettingsService's record-entry preferences) ----
     QCoro::Task<DiyToolbarConfig> getDiyToolbarConfig();
+    // The command "save-diy-toolbar-v1" storing every part of `config`.
     QCoro::Task<DiyToolbarConfig> saveDiyToolbarConfig(QString commandId, DiyToolbarConfig config);
     std::unique_ptr<db::Subscription> watchDiyToolbarConfig(std::function<void(DiyToolbarConfig)> onResult,
                                                             std::function<void(std::exception_ptr)> onError = nullptr);
@@ -126,8 +125,6 @@ public:
                                                           const QString& directory);
     static QStringList setRecordImagesIn(db::Connection& db, qint64 nowMs, const QString& commandId,
                                          const QStringList& fileNames, const QString& recordId);
-    static DiyToolbarConfig saveDiyToolbarConfigIn(db::Connection& db, qint64 nowMs, const QString& commandId,
-                                                   const DiyToolbarConfig& config);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

@@ -5,6 +5,8 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/ledger_records.h"
+#include "data/ledger/record_children.h"
+#include "data/ledger/record_facts.h"
 #include "data/ledger/record_deletion.h"
 #include "domain/batch/batch_edit.h"
 
@@ -58,14 +60,40 @@ struct LoadedRecord {
     RecordExtra extra;
 };
 
-LoadedRecord loadSelected(Connection& db, const QString& id)
+// Fails with corruptData for side data that is not a JSON object.
+LoadedRecord loadedOf(LedgerRecord row)
 {
-    auto row = ledger::findRecord(db, id);
-    if (!row)
+    RecordRelations relations = RecordRelations::parse(row.relInfo);
+    RecordExtra extra = RecordExtra::parse(row.extraInfo);
+    return LoadedRecord{std::move(row), std::move(relations), std::move(extra)};
+}
+
+// The selected records, each checked against its batch-edit lock, in the
+// order of `ids`: the first record that is missing, unreadable or locked
+// fails the batch.
+std::vector<LoadedRecord> loadEditableSelection(Connection& db, const QStringList& ids)
+{
+    std::vector<LedgerRecord> rows;
+    rows.reserve(size_t(ids.size()));
+    bool missing = false;
+    for (const QString& id : ids) {
+        auto row = ledger::findRecord(db, id);
+        if (!row) {
+            missing = true;
+            break;
+        }
+        rows.push_back(std::move(*row));
+    }
+    const std::vector<RecordFacts> facts = readRecordFacts(db, rows);
+    std::vector<LoadedRecord> records;
+    records.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        records.push_back(loadedOf(rows[i]));
+        checkAllowed(locksOf(facts[i]), RecordAction::batchEdit);
+    }
+    if (missing)
         throw Failure(FailureCode::conflict, kSelectedRecordMissing);
-    RecordRelations relations = RecordRelations::parse(row->relInfo);
-    RecordExtra extra = RecordExtra::parse(row->extraInfo);
-    return LoadedRecord{std::move(*row), std::move(relations), std::move(extra)};
+    return records;
 }
 
 // The balance change of the net, with every account checked to exist first
@@ -214,19 +242,6 @@ private:
     qint64 m_created = 0;
 };
 
-// Runs the checks every record and target must pass before a write.
-void checkEditableRecord(Connection& db, const LoadedRecord& r)
-{
-    const qint64 type = r.row.type;
-    bool hasSettlements = false;
-    if ((type == RecordType::advanceIncome || type == RecordType::advanceExpense) && !r.extra.advance())
-        hasSettlements = !ledger::findAdvanceSettlementChildIds(db, r.row.recordId).isEmpty();
-    const bool isSavings = ledger::findSavingsPlanIdForRecord(db, r.row.recordId).has_value();
-    const bool isDeposit = ledger::findFixedDepositHostForRecord(db, r.row.recordId).has_value();
-    validateRecordEditableInBatch(r.extra, r.row.installment, isDeposit, hasSettlements, isSavings, r.relations,
-                                  int(type));
-}
-
 void checkCategoryTarget(Connection& db, const BatchEditPatch& patch, const std::vector<LoadedRecord>& records)
 {
     const auto rows = db.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE id = ?1"), {*patch.categoryId});
@@ -312,18 +327,6 @@ void writeRecordColumns(Connection& db, const QString& recordId, qint64 time, qi
               QStringLiteral("record_id = ?"), {recordId});
 }
 
-void writeChildColumns(Connection& db, const QString& recordId, qint64 time, std::optional<qint64> categoryId,
-                       qint64 bookId, bool excludeBudget, bool excludeExIn)
-{
-    db::RecordsCompanion c{.recordTime = time,
-                           .accountBookId = bookId,
-                           .excludeBudget = excludeBudget,
-                           .excludeExIn = excludeExIn};
-    if (categoryId)
-        c.recordCatId = *categoryId;
-    db.update(db::RecordsTable(), c, QStringLiteral("record_id = ?"), {recordId});
-}
-
 BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& ids, const BatchEditPatch& patch)
 {
     // Checks before any write.
@@ -331,12 +334,7 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         throw Failure(FailureCode::validation, kNoRecordSelected);
     if (!patch.hasChanges())
         throw Failure(FailureCode::validation, kNoChange);
-    std::vector<LoadedRecord> records;
-    records.reserve(size_t(ids.size()));
-    for (const QString& id : ids) {
-        records.push_back(loadSelected(db, id));
-        checkEditableRecord(db, records.back());
-    }
+    const std::vector<LoadedRecord> records = loadEditableSelection(db, ids);
     if (patch.bookId
         && db.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {*patch.bookId}).empty())
         throw Failure(FailureCode::validation, QStringLiteral("目标账本不存在"));
@@ -404,22 +402,17 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
                            || row.type == RecordType::repayment || row.type == RecordType::collection))
             loanRecordsMoved.push_back(row);
 
-        if (fee && (fee->accountBookId != book || (patch.date && fee->recordTime != feeTime)
-                    || fee->excludeBudget != excludeBudget || fee->excludeExIn != excludeExIn)) {
-            writeChildColumns(db, fee->recordId, feeTime, std::nullopt, book, excludeBudget,
-                              excludeExIn);
-            ++childUpdates;
+        const ledger::ParentColumns columns{book, category, excludeBudget, excludeExIn};
+        if (fee) {
+            const ledger::ParentColumns feeColumns{book, std::nullopt, excludeBudget, excludeExIn};
+            if (ledger::followParent(db, *fee, feeColumns, patch.date ? std::optional<qint64>(feeTime) : std::nullopt))
+                ++childUpdates;
         }
         if (const auto refunds = r.relations.refunds()) {
             for (const LinkedBill& link : refunds->links) {
                 const auto child = ledger::findRecord(db, link.lbid.trimmed());
-                if (!child)
-                    continue;
-                if (child->accountBookId == book && child->recordCatId == category
-                    && child->excludeBudget == excludeBudget && child->excludeExIn == excludeExIn)
-                    continue;
-                writeChildColumns(db, child->recordId, child->recordTime, category, book, excludeBudget, excludeExIn);
-                ++childUpdates;
+                if (child && ledger::followParent(db, *child, columns))
+                    ++childUpdates;
             }
         }
         if (const auto receipts = r.relations.reimbursements()) {
@@ -427,13 +420,10 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
                 const auto child = ledger::findRecord(db, link.lbid.trimmed());
                 if (!child)
                     continue;
+                // A receipt stays after its expense.
                 const qint64 childTime = child->recordTime > time ? child->recordTime : time + 1;
-                if (child->accountBookId == book && child->recordCatId == category
-                    && child->excludeBudget == excludeBudget && child->excludeExIn == excludeExIn
-                    && child->recordTime == childTime)
-                    continue;
-                writeChildColumns(db, child->recordId, childTime, category, book, excludeBudget, excludeExIn);
-                ++childUpdates;
+                if (ledger::followParent(db, *child, columns, childTime))
+                    ++childUpdates;
             }
         }
         if (tagsChange) {
@@ -493,8 +483,9 @@ BatchDeleteResult runBatchDelete(Connection& db, qint64 nowMs, const QStringList
                 take(*child);
         }
     }
-    for (const LedgerRecord& r : doomed)
-        ledger::ensureRecordDeletableInLedger(db, r);
+    const std::vector<RecordFacts> facts = readRecordFacts(db, doomed);
+    for (const RecordFacts& f : facts)
+        checkAllowed(locksOf(f), RecordAction::batchRemove);
 
     // An instalment period goes whole or not at all.
     QSet<QString> periodKeys;

@@ -19,7 +19,7 @@ BudgetQueries::Budgets budgetsOf(Connection& c, qint64 bookId, const QString& se
 
 BudgetMode budgetModeOf(Connection& c, qint64 bookId)
 {
-    const std::optional<QString> stored = db::readPreference(c, budgetModePreferenceKey(bookId));
+    const std::optional<QString> stored = db::readPreference(c, db::prefs::budgetMode.of(bookId));
     return budgetModeFromStored(stored ? &*stored : nullptr);
 }
 

@@ -104,17 +104,17 @@ void deleteBookRows(Connection& c, qint64 bookId)
 
     for (const char* table : {"budget", "record_template", "stat_story"})
         c.execute(QStringLiteral("DELETE FROM %1 WHERE book_id = ?1").arg(QLatin1String(table)), {bookId});
-    db::deletePreference(c, kBudgetModePreferencePrefix + QString::number(bookId));
+    db::deletePreference(c, db::prefs::budgetMode.of(bookId));
     c.execute(QStringLiteral("DELETE FROM account_book WHERE id = ?1"), {bookId});
     c.execute(QStringLiteral("DELETE FROM record_category WHERE account_book_id = ?1"), {bookId});
     c.execute(QStringLiteral("DELETE FROM asset_book WHERE book_id = ?1"), {bookId});
 
-    const std::optional<QString> current = db::readPreference(c, kCurrentBookPreference);
+    const std::optional<QString> current = db::readPreference(c, db::prefs::currentBookId);
     if (current && *current == QString::number(bookId)) {
         const db::ResultRows first
             = c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort ASC, id ASC LIMIT 1"));
         if (!first.empty())
-            db::writePreference(c, kCurrentBookPreference, QString::number(first.front().intValue(u"id").value_or(1)));
+            db::writePreference(c, db::prefs::currentBookId, QString::number(first.front().intValue(u"id").value_or(1)));
     }
 }
 
@@ -274,7 +274,7 @@ ledger::LedgerCommand setCurrentBookCommand(qint64 bookId)
     command.payload = Json::array({"catalog-set-current-book-v1", bookId});
     command.action = [bookId](Connection& c, qint64) {
         requireExistingBook(c, bookId);
-        db::writePreference(c, kCurrentBookPreference, QString::number(bookId));
+        db::writePreference(c, db::prefs::currentBookId, QString::number(bookId));
         return QString::number(bookId);
     };
     return command;

@@ -14,9 +14,6 @@
 
 namespace zm {
 
-inline const QString kCurrentBookPreference = QStringLiteral("current_book_id");
-inline const QString kBudgetModePreferencePrefix = QStringLiteral("budget_mode_");
-
 // Category types of table record_category.
 enum class CategoryType : qint64 { expense = 0, income = 1 };
 inline constexpr qint64 kTopLevelCategory = -1;

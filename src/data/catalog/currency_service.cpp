@@ -82,7 +82,7 @@ QString parseRateToAnchor(const QString& text)
 
 OnlineRateSettings readOnlineRateSettingsLenient(Connection& db)
 {
-    const std::optional<QString> text = db::readPreference(db, kOnlineRateSettingsKey);
+    const std::optional<QString> text = db::readPreference(db, db::prefs::onlineRateSettings);
     try {
         return OnlineRateSettings::parse(text);
     } catch (const Failure&) {
@@ -92,7 +92,7 @@ OnlineRateSettings readOnlineRateSettingsLenient(Connection& db)
 
 void writeOnlineRateSettings(Connection& db, const OnlineRateSettings& settings)
 {
-    db::writePreference(db, kOnlineRateSettingsKey, settings.validated().encode());
+    db::writePreference(db, db::prefs::onlineRateSettings, settings.validated().encode());
 }
 
 namespace {

@@ -2,28 +2,29 @@
 
 namespace zm::db {
 
-std::optional<QString> readPreference(Connection& db, const QString& key)
+std::optional<QString> readPreference(Connection& db, const PreferenceKey& key)
 {
-    const auto rows = db.selectRows(PreferencesTable(), QStringLiteral("WHERE key = ?1"), {key});
+    const auto rows = db.selectRows(PreferencesTable(), QStringLiteral("WHERE key = ?1"), {key.name()});
     if (rows.empty())
         return std::nullopt;
     return rows.front().value;
 }
 
-void writePreference(Connection& db, const QString& key, const QString& value)
+void writePreference(Connection& db, const PreferenceKey& key, const QString& value)
 {
-    db.upsert(PreferencesTable(), PreferencesCompanion{.key = key, .value = value});
+    db.upsert(PreferencesTable(), PreferencesCompanion{.key = key.name(), .value = value});
 }
 
-bool insertPreferenceIfAbsent(Connection& db, const QString& key, const QString& value)
+bool insertPreferenceIfAbsent(Connection& db, const PreferenceKey& key, const QString& value)
 {
-    db.insert(PreferencesTable(), PreferencesCompanion{.key = key, .value = value}, InsertMode::insertOrIgnore);
+    db.insert(PreferencesTable(), PreferencesCompanion{.key = key.name(), .value = value},
+              InsertMode::insertOrIgnore);
     return db.lastChanges() > 0;
 }
 
-bool deletePreference(Connection& db, const QString& key)
+bool deletePreference(Connection& db, const PreferenceKey& key)
 {
-    return db.deleteWhere(PreferencesTable(), QStringLiteral("key = ?"), {key}) > 0;
+    return db.deleteWhere(PreferencesTable(), QStringLiteral("key = ?"), {key.name()}) > 0;
 }
 
 } // namespace zm::db

@@ -1,8 +1,11 @@
 // The preferences table (zm_preference): settings and small state, one row
-// per fixed key. Each key's document belongs to its owner.
+// per key of the registry (preference_keys.h). Each key's document belongs to
+// its owner; the settings documents are changed field by field through
+// SettingsService (data/settings/).
 #pragma once
 
 #include "data/db/connection.h"
+#include "data/db/preference_keys.h"
 #include "data/db/tables/preference_table.h"
 
 #include <optional>
@@ -10,15 +13,15 @@
 namespace zm::db {
 
 // The value stored under `key`, or nothing when the key is missing.
-std::optional<QString> readPreference(Connection& db, const QString& key);
+std::optional<QString> readPreference(Connection& db, const PreferenceKey& key);
 
 // Stores `value` under `key`, creating or replacing the row (upsert).
-void writePreference(Connection& db, const QString& key, const QString& value);
+void writePreference(Connection& db, const PreferenceKey& key, const QString& value);
 
 // Stores `value` only when `key` is missing; returns true when it did.
-bool insertPreferenceIfAbsent(Connection& db, const QString& key, const QString& value);
+bool insertPreferenceIfAbsent(Connection& db, const PreferenceKey& key, const QString& value);
 
 // Removes `key`; returns true when a row was removed.
-bool deletePreference(Connection& db, const QString& key);
+bool deletePreference(Connection& db, const PreferenceKey& key);
 
 } // namespace zm::db

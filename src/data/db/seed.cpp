@@ -1,5 +1,6 @@
 #include "data/db/seed.h"
 
+#include "data/db/preference_keys.h"
 #include "data/db/tables/schema.h"
 
 namespace zm::db {
@@ -46,8 +47,7 @@ void seedDefaults(Connection& db, qint64 createdAtMs)
                                                      .rateToAnchor = QStringLiteral("1"),
                                                      .anchorCode = QStringLiteral("CNY")});
 
-    db.insert(PreferencesTable(),
-              PreferencesCompanion{.key = QStringLiteral("current_book_id"), .value = QStringLiteral("1")});
+    db.insert(PreferencesTable(), PreferencesCompanion{.key = prefs::currentBookId.name(), .value = QStringLiteral("1")});
 }
 
 } // namespace zm::db

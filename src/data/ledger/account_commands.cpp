@@ -6,6 +6,7 @@
 #include "data/db/tables/auto_map_table.h"
 #include "data/db/tables/record_template_table.h"
 #include "data/db/tables/row_rules.h"
+#include "data/settings/settings_service.h"
 #include "domain/ledger/asset_extra.h"
 #include "domain/account/account_overview.h"
 #include "domain/auto_bill/auto_map_keys.h"
@@ -51,32 +52,32 @@ std::optional<QString> trimmedOrNull(const std::optional<QString>& text)
 
 // ---- default account of the record editor -------------------------------------
 
-void writeEntryPreference(Connection& db, const DiyToolbarConfig& config)
+// Stores the default-account pair of the record-entry preferences, nothing else.
+void storeDefaultAccount(Connection& db, bool autoSelect, qint64 accountId)
 {
-    db::writePreference(db, kRecordEntryPreferenceKey, config.encode());
+    DiyToolbarChanges changes;
+    changes.defaultAccount = DiyDefaultAccount{autoSelect, accountId};
+    SettingsService::applyEntryPreferenceChanges(db, changes);
 }
 
 void applyDefaultAccountPreference(Connection& db, qint64 assetId, bool setAsDefault, qint64 status, qint64 kind)
 {
-    const DiyToolbarConfig config = DiyToolbarConfig::decode(db::readPreference(db, kRecordEntryPreferenceKey));
+    const DiyToolbarConfig config = SettingsService::readEntryPreferences(db);
     if (!setAsDefault || status != kAccountActive || kind == kLoanAccountType) {
         if (config.defaultAccountId() == assetId)
-            writeEntryPreference(db, config.copyWithDefaultAccount(false, kNoAccount));
+            storeDefaultAccount(db, false, kNoAccount);
         return;
     }
     if (config.autoSelectDefaultAccount() && config.defaultAccountId() == assetId)
         return;
-    writeEntryPreference(db, config.copyWithDefaultAccount(true, assetId));
+    storeDefaultAccount(db, true, assetId);
 }
 
+// A missing document names no account (-1), so nothing is written for it.
 void clearDefaultAccountIfMatches(Connection& db, qint64 assetId)
 {
-    const auto stored = db::readPreference(db, kRecordEntryPreferenceKey);
-    if (!stored)
-        return;
-    const DiyToolbarConfig config = DiyToolbarConfig::decode(stored);
-    if (config.defaultAccountId() == assetId)
-        writeEntryPreference(db, config.copyWithDefaultAccount(false, kNoAccount));
+    if (SettingsService::readEntryPreferences(db).defaultAccountId() == assetId)
+        storeDefaultAccount(db, false, kNoAccount);
 }
 
 // ---- reference checks -------------------------------------------------------------
@@ -271,14 +272,14 @@ std::optional<QString> findAssetReferenceReason(Connection& db, qint64 assetId, 
 
 void removeDeletedAssetFromDisplayPrefs(Connection& db, qint64 assetId)
 {
-    const auto stored = db::readPreference(db, AssetListDisplayPrefs::kPreferenceKey);
+    const auto stored = db::readPreference(db, db::prefs::assetListDisplay);
     if (!stored)
         return;
     const AssetListDisplayPrefs prefs = AssetListDisplayPrefs::parse(stored);
     QList<qint64> hidden = prefs.hiddenAmountAssetIds();
     if (!hidden.removeAll(assetId))
         return;
-    db::writePreference(db, AssetListDisplayPrefs::kPreferenceKey,
+    db::writePreference(db, db::prefs::assetListDisplay,
                         prefs.copyWith(AssetListDisplayPrefs::Changes{.groupOrder = std::nullopt,
                                                                       .collapsedGroups = std::nullopt,
                                                                       .hiddenAmountAssetIds = hidden,

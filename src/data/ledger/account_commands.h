@@ -19,9 +19,6 @@ inline const char* const kReorderAssetsCommand = "reorder-assets-v1";
 inline const char* const kAdjustBalanceCommand = "adjust-balance-v1";
 inline const char* const kDeleteAssetCommand = "delete-asset-v1";
 
-// The record-entry preference document that names the default account.
-inline const QString kRecordEntryPreferenceKey = QStringLiteral("record_diy_toolbar");
-
 // What the account editor submits, for a new account and an edit alike.
 struct AssetFields {
     QString name;                       // trimmed on write, 1 to 50 characters

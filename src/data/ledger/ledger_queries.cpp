@@ -1,6 +1,5 @@
 #include "data/ledger/ledger_queries.h"
 
-#include "data/catalog/catalog_service.h"
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_records.h"
 #include "data/db/query_rows.h"
@@ -47,7 +46,7 @@ std::optional<db::LedgerRecord> recordById(Connection& c, const QString& recordI
 // not a decimal integer.
 std::optional<qint64> storedCurrentBookId(Connection& c)
 {
-    const std::optional<QString> value = db::readPreference(c, kCurrentBookPreference);
+    const std::optional<QString> value = db::readPreference(c, db::prefs::currentBookId);
     bool ok = false;
     const qint64 id = value.value_or(QString()).toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(id) : std::nullopt;
@@ -212,12 +211,6 @@ LedgerQueries::Subscription LedgerQueries::watchCurrentBookId(OnResult<qint64> o
 {
     return m_db->watch([](Connection& c) { return storedCurrentBookId(c).value_or(1); }, std::move(onResult),
                        std::move(onError));
-}
-
-QCoro::Task<> LedgerQueries::setCurrentBook(qint64 bookId)
-{
-    auto store = [bookId](Connection& c) { db::writePreference(c, kCurrentBookPreference, QString::number(bookId)); };
-    co_await m_db->write(store);
 }
 
 } // namespace zm

@@ -117,10 +117,7 @@ public:
     // The stored current book id, or 1 while no row holds a decimal integer
     // (no first-book fallback); re-runs on writes to the preferences.
     Subscription watchCurrentBookId(OnResult<qint64> onResult, OnError onError = nullptr);
-    // Stores the book id as the current book (insert or update of the one
-    // preference row; no command, no existence check). Throws the storage
-    // Failure.
-    QCoro::Task<> setCurrentBook(qint64 bookId);
+    // (The current book is stored by SettingsService::setCurrentBookId.)
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

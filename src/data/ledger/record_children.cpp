@@ -94,22 +94,19 @@ QString writeLinkedChild(Connection& db, qint64 nowMs, const LedgerRecord& origi
         childRelations.setRefunds(originLink);
     else
         childRelations.setReimbursements(originLink);
-    const db::RecordsCompanion row{
+    db::RecordsCompanion row{
         .recordId = id,
         .type = qint64(child.type),
         .subType = child.subType,
         .moneyMinor = child.isRefund ? BigInt(-child.amount) : child.amount,
         .remark = child.remark,
         .recordTime = child.recordTime,
-        .recordCatId = origin.recordCatId,
         .assetId = child.assetId,
-        .accountBookId = origin.accountBookId,
-        .excludeBudget = origin.excludeBudget,
-        .excludeExIn = origin.excludeExIn,
         .relInfo = childRelations.encode(),
         .extraInfo = child.extra.encode(),
         .createDate = std::optional<qint64>(nowMs),
     };
+    ParentColumns::of(origin).applyTo(row);
     insertChildRow(db, row);
 
     LinkedBill bill{id, child.amount, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
@@ -242,20 +239,17 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
     }
 
     const QString trimmedRemark = remark.trimmed();
-    const db::RecordsCompanion row{
+    db::RecordsCompanion row{
         .recordId = id,
         .type = qint64(advance.type == RecordType::advanceIncome ? RecordType::income : RecordType::expense),
         .moneyMinor = settled,
         .remark = trimmedRemark.isEmpty() ? advance.remark : trimmedRemark,
         .recordTime = recordTime,
-        .recordCatId = advance.recordCatId,
         .assetId = assetId,
-        .accountBookId = advance.accountBookId,
-        .excludeBudget = advance.excludeBudget,
-        .excludeExIn = advance.excludeExIn,
         .extraInfo = childExtra.encode(),
         .createDate = std::optional<qint64>(nowMs),
     };
+    ParentColumns::of(advance).applyTo(row);
     insertChildRow(db, row);
 
     QStringList tags;
@@ -281,6 +275,38 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
 }
 
 } // namespace
+
+ParentColumns ParentColumns::of(const LedgerRecord& parent)
+{
+    return ParentColumns{parent.accountBookId, parent.recordCatId, parent.excludeBudget, parent.excludeExIn};
+}
+
+bool ParentColumns::heldBy(const LedgerRecord& child) const
+{
+    return child.accountBookId == bookId && (!categoryId || child.recordCatId == *categoryId)
+        && child.excludeBudget == excludeBudget && child.excludeExIn == excludeExIn;
+}
+
+void ParentColumns::applyTo(db::RecordsCompanion& row) const
+{
+    row.accountBookId = bookId;
+    if (categoryId)
+        row.recordCatId = *categoryId;
+    row.excludeBudget = excludeBudget;
+    row.excludeExIn = excludeExIn;
+}
+
+bool followParent(Connection& db, const LedgerRecord& child, const ParentColumns& parent, std::optional<qint64> recordTime)
+{
+    if (parent.heldBy(child) && (!recordTime || child.recordTime == *recordTime))
+        return false;
+    db::RecordsCompanion changes;
+    parent.applyTo(changes);
+    if (recordTime)
+        changes.recordTime = *recordTime;
+    db.update(db::RecordsTable(), changes, QStringLiteral("record_id = ?"), {child.recordId});
+    return true;
+}
 
 BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const RecordRelations& relations,
                                            const LedgerRecord& origin, const QString& accountCurrency,

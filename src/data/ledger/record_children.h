@@ -18,6 +18,30 @@ inline const char* const kAddReimbursementCommand = "add-reimbursement-v1";
 inline const char* const kAddReimbursementBatchCommand = "add-reimbursement-batch-v1";
 inline const char* const kSettleAdvanceCommand = "settle-advance-v1";
 
+// The columns a child shares with its parent: a refund or reimbursement
+// child and an advance's settlement take the parent's book, category and
+// exclusion flags when written, and refund and reimbursement children (and
+// a transfer's fee record, which has no category) follow every later change
+// of them.
+struct ParentColumns {
+    qint64 bookId = 0;
+    std::optional<qint64> categoryId; // none: the child keeps its own (a transfer's fee)
+    bool excludeBudget = false;
+    bool excludeExIn = false;
+
+    static ParentColumns of(const LedgerRecord& parent);
+    // Whether `child` has them already.
+    bool heldBy(const LedgerRecord& child) const;
+    // Sets them on a row about to be written.
+    void applyTo(db::RecordsCompanion& row) const;
+};
+
+// Writes the parent's columns to `child`, with `recordTime` when given,
+// unless the child has them (and that time) already. Returns whether it
+// wrote. Storage errors propagate.
+bool followParent(Connection& db, const LedgerRecord& child, const ParentColumns& parent,
+                  std::optional<qint64> recordTime = std::nullopt);
+
 // The base (CNY) amount of a new child of `origin` worth `childAmount`
 // (positive, in the origin's account currency `accountCurrency`): the
 // origin's base amount shared in proportion, capped at what the earlier

@@ -2,6 +2,7 @@
 
 #include "data/db/tables/installment_table.h"
 #include "data/db/tables/tag_table.h"
+#include "data/ledger/record_facts.h"
 #include "domain/deposit/fixed_deposit.h"
 #include "domain/installment/installment_rules.h"
 #include "domain/debt/loan_rules.h"
@@ -231,25 +232,6 @@ void restoreAdvanceAfterSettlementsDeleted(Connection& db, const QString& advanc
 
 } // namespace
 
-bool isEarlySettledInstallmentRecord(Connection& db, const LedgerRecord& record)
-{
-    const auto key = parseInstallmentRecordKey(record.installment);
-    if (!key)
-        return false;
-    const auto plans = db.selectRows(db::InstallmentsTable(), QStringLiteral("WHERE id = ?1"), {key->installmentId});
-    if (plans.empty())
-        return false;
-    try {
-        const InstallmentExtra extra = InstallmentExtra::parse(plans.front().exi);
-        if (extra.settledEarlyValue() != std::optional<bool>(true))
-            return false;
-        const auto settledPeriod = extra.settledPeriod();
-        return !settledPeriod || key->period >= *settledPeriod;
-    } catch (const Failure&) {
-        return false;
-    }
-}
-
 std::optional<qint64> findSavingsPlanIdForRecord(Connection& db, const QString& recordId)
 {
     const QString id = recordId.trimmed();
@@ -284,27 +266,6 @@ std::optional<FixedDepositHost> findFixedDepositHostForRecord(Connection& db, co
         }
     }
     return std::nullopt;
-}
-
-bool hasSiblingInstallmentRecord(Connection& db, const LedgerRecord& record)
-{
-    if (jsontext::isBlank(record.installment))
-        return false;
-    const auto rows = db.select(QStringLiteral("SELECT 1 FROM record WHERE installment = ?1 AND record_id != ?2 LIMIT 1"),
-                                {record.installment->trimmed(), record.recordId});
-    return !rows.empty();
-}
-
-void ensureRecordDeletableInLedger(Connection& db, const LedgerRecord& record)
-{
-    if (isEarlySettledInstallmentRecord(db, record))
-        throw Failure(FailureCode::validation,
-                      QStringLiteral("提前结清生成的分期账单不支持直接删除，请前往分期详情管理"));
-    if (findSavingsPlanIdForRecord(db, record.recordId))
-        throw Failure(FailureCode::validation, QStringLiteral("存钱计划打卡转账单不支持直接删除，请前往存钱计划管理"));
-    if (findFixedDepositHostForRecord(db, record.recordId))
-        throw Failure(FailureCode::validation,
-                      QStringLiteral("定期存款关联账单不支持直接删除，请前往定期存款详情管理"));
 }
 
 QStringList findAdvanceSettlementChildIds(Connection& db, const QString& advanceRecordId)
@@ -440,10 +401,7 @@ void syncAffectedInstallmentCreditInfoAfterDelete(Connection& db, const std::vec
 void deleteRecordWithDependents(Connection& db, const QString& recordId, qint64 nowMs)
 {
     const LedgerRecord target = liveRecord(db, recordId);
-    ensureRecordDeletableInLedger(db, target);
-    if (hasSiblingInstallmentRecord(db, target))
-        throw Failure(FailureCode::validation,
-                      QStringLiteral("该期分期包含本金与手续费两笔关联账单，不能只删除半边；请前往分期详情统一管理，或整期一并删除"));
+    checkAllowed(locksOf(readRecordFacts(db, target)), RecordAction::remove);
 
     // The deletion set: the target, its fee record, its linked children.
     // A record named twice (a child listed twice, a fee that is also a

@@ -1,5 +1,6 @@
-// Deleting records: the refusals of records that other features manage, the
-// lookups of the plans that own a record, the repair of advance settlements
+// Deleting records: the lookups of the plans that own a record (the
+// refusals of records that other features manage are the record locks,
+// domain/ledger/record_lock.h), the repair of advance settlements
 // when advances or their settlement records go, and the follow-ups after a
 // deletion (loan principals, unbilled instalment entries of credit accounts).
 // All run on the caller's connection inside the caller's transaction; the
@@ -16,10 +17,6 @@
 
 namespace zm::ledger {
 
-// True when the record belongs to a period that an early settlement of its
-// instalment plan posted (an unreadable plan document counts as not settled).
-bool isEarlySettledInstallmentRecord(Connection& db, const LedgerRecord& record);
-
 // The savings plan whose check-in made this record, or none (blank id: none).
 std::optional<qint64> findSavingsPlanIdForRecord(Connection& db, const QString& recordId);
 
@@ -34,14 +31,6 @@ struct FixedDepositHost {
 // The first deposit (accounts in table order, deposits in list order) naming
 // the record; accounts whose list is unreadable are passed over.
 std::optional<FixedDepositHost> findFixedDepositHostForRecord(Connection& db, const QString& recordId);
-
-// True when another record carries the same instalment key.
-bool hasSiblingInstallmentRecord(Connection& db, const LedgerRecord& record);
-
-// Fails with validation and the managing screen's message for an
-// early-settled instalment record, a savings-plan transfer or a fixed-deposit
-// record (first match wins).
-void ensureRecordDeletableInLedger(Connection& db, const LedgerRecord& record);
 
 // The settlement records of an advance, by record time, create date, id.
 // Rows whose extra_info is not valid JSON are passed over.
@@ -65,7 +54,8 @@ void recomputeAffectedDebtsAfterDelete(Connection& db, const std::vector<LedgerR
 void syncAffectedInstallmentCreditInfoAfterDelete(Connection& db, const std::vector<LedgerRecord>& deleted);
 
 // The whole deletion of one record with its fee record and linked children,
-// as the delete command runs it. Refusals and storage errors are thrown.
+// as the delete command runs it. Fails with the record's delete lock
+// (RecordAction::remove), and with storage errors.
 void deleteRecordWithDependents(Connection& db, const QString& recordId, qint64 nowMs);
 
 } // namespace zm::ledger

@@ -1,8 +1,11 @@
 #include "data/ledger/record_save.h"
+#include "domain/ledger/currency_snapshot.h"
 #include "domain/ledger/rate_table.h"
 
 #include "data/db/tables/tag_table.h"
+#include "data/ledger/record_children.h"
 #include "data/ledger/record_deletion.h"
+#include "data/ledger/record_facts.h"
 #include "domain/ledger/transfer_fee_time.h"
 #include "domain/batch/batch_edit.h"
 #include "domain/entry/keypad.h"
@@ -54,35 +57,10 @@ namespace ledger {
 namespace {
 
 const QString kAmountLimitMessage = QStringLiteral("金额不能超过 88888888888.00");
-const QString kConvertedTooSmallMessage = QStringLiteral("跨币种折算后入账金额过小（0.00），请调整金额或汇率");
 constexpr qint64 kTimeLimitMs = 8640000000000000;
 constexpr int kRemarkLimit = 2000;
 
 bool aboveLimit(const BigInt& v) { return v > maxKeypadAmountMinor(); }
-
-bool isDirectEntryType(qint64 type)
-{
-    switch (type) {
-    case RecordType::expense:
-    case RecordType::income:
-    case RecordType::transfer:
-    case RecordType::reimbursableExpense:
-    case RecordType::advanceIncome:
-    case RecordType::advanceExpense:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The snapshot proposed in, or kept by, a side data object, by its kind.
-enum class SnapshotKind { absent, blank, present };
-SnapshotKind kindOf(const std::optional<CurrencySnapshot>& s)
-{
-    if (!s)
-        return SnapshotKind::absent;
-    return s->isValid() ? SnapshotKind::present : SnapshotKind::blank;
-}
 
 std::optional<CurrencySnapshot> validSnapshot(const RecordExtra& extra)
 {
@@ -92,7 +70,6 @@ std::optional<CurrencySnapshot> validSnapshot(const RecordExtra& extra)
     return std::nullopt;
 }
 
-QString norm(const QString& code) { return normalizeCurrency(code).value_or(QString()); }
 QString norm(const std::optional<QString>& code) { return normalizeCurrency(code).value_or(QString()); }
 
 // The account columns of a draft, mapped once.
@@ -115,6 +92,15 @@ AccountColumns accountColumnsOf(const RecordDraft& d)
     default:
         return {d.assetId, kNoAccount, kNoAccount, d.assetId};
     }
+}
+
+// Sets the "curr" entry of `extra`, or removes it for none.
+void setCurrEntry(RecordExtra& extra, const std::optional<Json>& curr)
+{
+    if (curr)
+        extra.raw()["curr"] = *curr;
+    else
+        extra.raw().erase("curr");
 }
 
 // ---- validation ----------------------------------------------------------------
@@ -283,208 +269,6 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
 
 namespace {
 
-// ---- currency snapshot ------------------------------------------------------
-
-struct SnapshotInputs {
-    const RecordDraft& draft;
-    BigInt money;                       // storage minor units of the draft's money
-    std::optional<BigInt> discount;     // D: present only for types 0-2 and > 0
-    const std::optional<LedgerRecord>& stored;
-    std::optional<CurrencySnapshot> storedSnapshot; // O, when valid
-    Json storedCurr;                    // O as stored (its JSON)
-    QString accountCurrency;            // A
-    qint64 accountId = kNoAccount;
-};
-
-// Phase 1: whether the stored snapshot is kept as it is.
-bool keepsStoredSnapshot(Connection& db, const SnapshotInputs& in, const std::optional<CurrencySnapshot>& proposal)
-{
-    if (!in.stored || in.stored->type != in.draft.type || !in.storedSnapshot)
-        return false;
-    const CurrencySnapshot& o = *in.storedSnapshot;
-    const BigInt oldDiscount = in.stored->discountMinor.value_or(0);
-    const BigInt newDiscount = in.discount.value_or(0);
-    if (oldDiscount != newDiscount)
-        return false;
-    const bool proposed = kindOf(proposal) == SnapshotKind::present;
-    const bool absent = kindOf(proposal) == SnapshotKind::absent;
-    if (in.draft.type == RecordType::transfer) {
-        const QString from = currencyOfAsset(db, in.draft.fromAssetId);
-        const QString to = currencyOfAsset(db, in.draft.toAssetId);
-        if (in.money != in.stored->moneyMinor)
-            return false;
-        if (proposed)
-            return norm(proposal->sc) == norm(o.sc) && proposal->sm == o.sm && norm(proposal->ac) == norm(o.ac)
-                && proposal->am == o.am;
-        return absent && from == to && from == norm(o.sc) && to == norm(o.ac) && (from != kAnchorCurrency || newDiscount > 0);
-    }
-    const BigInt oldAmount = o.am.value_or(in.stored->moneyMinor);
-    if (proposed) {
-        const BigInt newAmount = proposal->am.value_or(in.money);
-        return norm(proposal->sc) == norm(o.sc) && proposal->sm == o.sm && norm(proposal->ac) == norm(o.ac)
-            && newAmount == oldAmount;
-    }
-    return absent && in.accountCurrency == norm(o.ac) && in.accountCurrency == norm(o.sc) && in.money == oldAmount;
-}
-
-bool sameAsStored(const SnapshotInputs& in, const std::optional<CurrencySnapshot>& c)
-{
-    return in.stored && in.stored->type == in.draft.type && in.storedSnapshot && c && *c == *in.storedSnapshot;
-}
-
-void setSnapshotOrRemove(RecordExtra& extra, const std::optional<CurrencySnapshot>& s)
-{
-    extra.setCurrency(s);
-}
-
-void settleTransferSnapshot(Connection& db, const SnapshotInputs& in, RecordExtra& extra)
-{
-    const QString from = currencyOfAsset(db, in.draft.fromAssetId);
-    const QString to = currencyOfAsset(db, in.draft.toAssetId);
-    const BigInt d0 = in.discount.value_or(0);
-    if (from == kAnchorCurrency && to == kAnchorCurrency && d0 <= 0) {
-        extra.setCurrency(std::nullopt);
-        return;
-    }
-    const auto c = extra.currency();
-    const SnapshotKind kind = kindOf(c);
-    if (in.stored && in.stored->type == RecordType::transfer && kind != SnapshotKind::absent && sameAsStored(in, c))
-        return;
-    if (kind == SnapshotKind::present && c->am && c->bm && norm(c->sc) == from && norm(c->ac) == to
-        && c->sm == in.money && (d0 <= 0 || (c->dam && c->dbm))) {
-        if (*c->am > 0 && *c->bm >= 0)
-            return;
-        throwValidation(kConvertedTooSmallMessage);
-    }
-    if (from == kAnchorCurrency && to == kAnchorCurrency) {
-        CurrencySnapshot s;
-        s.sc = from;
-        s.sm = in.money;
-        s.ac = to;
-        s.am = in.money + d0;
-        s.bc = kAnchorCurrency;
-        s.bm = in.money;
-        s.dam = d0;
-        s.dbm = d0;
-        extra.setCurrency(s);
-        return;
-    }
-    const RateTable rates = loadRates(db);
-    BigInt target;
-    if (from == to) {
-        rates.requireValidRate(from);
-        target = in.money + d0;
-    } else if (kind == SnapshotKind::present && c->am && norm(c->ac) == to) {
-        rates.requireValidRate(from);
-        rates.requireValidRate(to);
-        if (*c->am <= 0)
-            throwValidation(kConvertedTooSmallMessage);
-        target = *c->am;
-    } else {
-        target = rates.convertStrict(in.money + d0, from, to);
-    }
-    setSnapshotOrRemove(extra, transferSnapshot(in.money, rates, from, to, target, in.discount, true));
-}
-
-void settleBillSnapshot(Connection& db, const SnapshotInputs& in, RecordExtra& extra)
-{
-    const BigInt d0 = in.discount.value_or(0);
-    const auto c = extra.currency();
-    const SnapshotKind kind = kindOf(c);
-    if (kind == SnapshotKind::blank)
-        return;
-    if (kind == SnapshotKind::absent) {
-        if (in.accountCurrency != kAnchorCurrency) {
-            const RateTable rates = loadRates(db);
-            setSnapshotOrRemove(extra, billSnapshot(in.accountCurrency, in.money, rates, in.accountCurrency,
-                                                    in.money + d0, in.discount, true));
-        }
-        return;
-    }
-    const QString sourceCurrency = norm(c->sc);
-    const auto accountCode = normalizeCurrency(c->ac);
-    const QString g = accountCode.value_or(in.accountCurrency);
-    const bool unchanged = sameAsStored(in, c);
-    if (!unchanged && in.accountId != kNoAccount && accountCode && *accountCode != in.accountCurrency)
-        throwValidation(QStringLiteral("账单多币种快照账户币种（") + *accountCode + QStringLiteral("）与所选账户币种（")
-               + in.accountCurrency + QStringLiteral("）不一致"));
-    if (unchanged || (sourceCurrency == kAnchorCurrency && g == kAnchorCurrency))
-        return;
-    const BigInt source = c->sm;
-    const BigInt netSource = source > d0 ? BigInt(source - d0) : BigInt(0);
-    const BigInt accountAmount = c->am.value_or(in.money);
-    if (sourceCurrency != g && netSource > 0 && accountAmount <= 0)
-        throwValidation(kConvertedTooSmallMessage);
-    const bool baseMissing = !c->bm || (d0 > 0 && (!c->dam || !c->dbm));
-    if (baseMissing && g == kAnchorCurrency && d0 <= 0) {
-        CurrencySnapshot s;
-        s.sc = sourceCurrency;
-        s.sm = source;
-        s.ac = kAnchorCurrency;
-        s.am = accountAmount;
-        s.bc = kAnchorCurrency;
-        s.bm = accountAmount;
-        extra.setCurrency(s);
-        return;
-    }
-    if (baseMissing) {
-        const RateTable rates = loadRates(db);
-        setSnapshotOrRemove(extra, billSnapshot(g, accountAmount, rates, sourceCurrency, source, in.discount, true));
-        return;
-    }
-    if (*c->bm < 0)
-        throwValidation(kConvertedTooSmallMessage);
-    if (!c->am) {
-        CurrencySnapshot s;
-        s.sc = sourceCurrency;
-        s.sm = source;
-        s.ac = g;
-        s.am = in.money;
-        s.bc = c->bc.value_or(kAnchorCurrency);
-        s.bm = c->bm;
-        s.dam = c->dam;
-        s.dbm = c->dbm;
-        extra.setCurrency(s);
-    }
-}
-
-// Decides the "curr" entry of the working side data.
-void settleCurrencySnapshot(Connection& db, const SnapshotInputs& in, RecordExtra& extra)
-{
-    if (keepsStoredSnapshot(db, in, extra.currency()))
-        extra.raw()["curr"] = in.storedCurr;
-    if (in.draft.type == RecordType::transfer)
-        settleTransferSnapshot(db, in, extra);
-    else
-        settleBillSnapshot(db, in, extra);
-}
-
-// ---- edit refusals ------------------------------------------------------------
-
-void refuseManagedRecordEdit(Connection& db, const LedgerRecord& stored)
-{
-    if (!isDirectEntryType(stored.type))
-        throwValidation(QStringLiteral("该类型账单不支持直接编辑"));
-    if (isLinkedChild(stored))
-        throwValidation(QStringLiteral("这是退款/报销记录，请删除后在原账单上重新添加"));
-    if (stored.moneyMinor < 0)
-        throwValidation(QStringLiteral("导入的负额冲减账单不支持编辑，请删除后重记"));
-    if (isInstallmentGeneratedRecord(stored.installment))
-        throwValidation(QStringLiteral("分期生成的账单不支持直接编辑，请前往分期详情管理"));
-    const RecordExtra extra = RecordExtra::parse(stored.extraInfo);
-    if (isAdvanceSettlementChildRecord(extra))
-        throwValidation(QStringLiteral("预收/预支结算生成的账单不支持直接编辑，请删除后重新结算"));
-    if (stored.type == RecordType::advanceIncome || stored.type == RecordType::advanceExpense) {
-        const QStringList settlements = findAdvanceSettlementChildIds(db, stored.recordId);
-        if (extra.advance() || !settlements.isEmpty())
-            throwValidation(QStringLiteral("已结算或部分结算的预收/预支不能再编辑"));
-    }
-    if (findSavingsPlanIdForRecord(db, stored.recordId))
-        throwValidation(QStringLiteral("存钱计划生成的转账账单不支持直接编辑，请前往存钱计划管理"));
-    if (findFixedDepositHostForRecord(db, stored.recordId))
-        throwValidation(QStringLiteral("定期存款关联账单不支持直接编辑，请前往定期存款管理"));
-}
-
 // A parent with refunds or reimbursements keeps its type and account
 // currency, and its amount stays at least what the children took.
 void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const AccountColumns& accounts,
@@ -555,6 +339,34 @@ QStringList distinctTrimmedTags(const QStringList& ids)
 
 } // namespace
 
+SnapshotInputs snapshotInputsOf(const RecordDraft& draft, const std::optional<LedgerRecord>& stored,
+                                const std::function<QString(qint64)>& currencyOf)
+{
+    const AccountColumns accounts = accountColumnsOf(draft);
+    SnapshotInputs in;
+    in.type = draft.type;
+    in.money = draft.money.storageMinor();
+    if (draft.discount && draft.type <= RecordType::transfer) {
+        const BigInt d = draft.discount->storageMinor();
+        if (d > 0)
+            in.discount = d;
+    }
+    if (const auto it = draft.extra.raw().find("curr"); it != draft.extra.raw().end())
+        in.proposal = *it;
+    if (stored) {
+        StoredSnapshotRecord record{stored->type, stored->moneyMinor, stored->discountMinor.value_or(0), std::nullopt};
+        const RecordExtra storedExtra = RecordExtra::parse(stored->extraInfo);
+        if (const auto it = storedExtra.raw().find("curr"); it != storedExtra.raw().end())
+            record.curr = *it;
+        in.stored = std::move(record);
+    }
+    in.accountCurrency = currencyOf(accounts.recordAccount);
+    if (draft.type == RecordType::transfer)
+        in.fromCurrency = currencyOf(draft.fromAssetId);
+    in.hasAccount = accounts.recordAccount != kNoAccount;
+    return in;
+}
+
 QString saveRecordAction(Connection& db, const SaveContext& context, const RecordDraft& draft,
                          const std::optional<QString>& recordId)
 {
@@ -567,7 +379,7 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
     if (!stored && findRecord(db, id))
         throw Failure(FailureCode::conflict, QStringLiteral("账单标识已存在"));
     if (stored)
-        refuseManagedRecordEdit(db, *stored);
+        checkAllowed(locksOf(readRecordFacts(db, *stored)), RecordAction::save);
 
     std::optional<LedgerRecord> existingFee;
     if (stored)
@@ -590,15 +402,9 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
     // Working side data with its currency snapshot.
     RecordExtra extra = draft.extra;
     {
-        SnapshotInputs in{draft, money, discount, stored, std::nullopt, Json(), QString(), accounts.recordAccount};
-        if (stored) {
-            const RecordExtra storedExtra = RecordExtra::parse(stored->extraInfo);
-            in.storedSnapshot = validSnapshot(storedExtra);
-            if (in.storedSnapshot)
-                in.storedCurr = storedExtra.raw()["curr"];
-        }
-        in.accountCurrency = currencyOfAsset(db, accounts.recordAccount);
-        settleCurrencySnapshot(db, in, extra);
+        const SnapshotInputs in =
+            snapshotInputsOf(draft, stored, [&db](qint64 assetId) { return currencyOfAsset(db, assetId); });
+        setCurrEntry(extra, settleSnapshot(in, SnapshotRates([&db] { return loadRates(db); })));
     }
     const auto workingSnapshot = validSnapshot(extra);
 
@@ -686,14 +492,12 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
             .remark = draft.remark,
             .recordTime = feeTime,
             .assetId = feeAccount,
-            .accountBookId = draft.bookId,
-            .excludeBudget = draft.excludeBudget,
-            .excludeExIn = draft.excludeExIn,
             .relInfo = feeRelations.encode(),
             .extraInfo = feeExtra.encode(),
             .createDate = std::optional<qint64>(existingFee ? existingFee->createDate.value_or(context.nowMs)
                                                             : context.nowMs),
         };
+        ParentColumns{draft.bookId, std::nullopt, draft.excludeBudget, draft.excludeExIn}.applyTo(*feeRow);
     }
 
     // Balances and usage counters.
@@ -721,16 +525,11 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
     if (feeRow)
         db::replaceRecordTags(db, feeRow->recordId.get(), tags);
     applyReanchoredChildSnapshotsDb(db, childChanges);
-    if (stored
-        && (stored->accountBookId != draft.bookId || stored->recordCatId != draft.categoryId
-            || stored->excludeBudget != draft.excludeBudget || stored->excludeExIn != draft.excludeExIn)) {
+    const ParentColumns columns{draft.bookId, draft.categoryId, draft.excludeBudget, draft.excludeExIn};
+    if (stored && !columns.heldBy(*stored)) {
         for (const QString& childId : childIds(relations)) {
-            db.update(db::RecordsTable(),
-                      db::RecordsCompanion{.recordCatId = draft.categoryId,
-                                           .accountBookId = draft.bookId,
-                                           .excludeBudget = draft.excludeBudget,
-                                           .excludeExIn = draft.excludeExIn},
-                      QStringLiteral("record_id = ?"), {childId});
+            if (const auto child = findRecord(db, childId))
+                followParent(db, *child, columns);
         }
     }
     return id;

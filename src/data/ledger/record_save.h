@@ -6,6 +6,7 @@
 
 #include "core/money.h"
 #include "data/ledger/ledger_records.h"
+#include "domain/ledger/currency_snapshot.h"
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_relations.h"
 
@@ -55,6 +56,13 @@ struct SaveContext {
 // Checks a draft against the stored record of an edit (none for a new
 // record), in the fixed order; the first refusal is thrown.
 void validateDraft(Connection& db, const RecordDraft& draft, const std::optional<LedgerRecord>& stored);
+
+// What the currency snapshot of `draft` is settled from (settleSnapshot),
+// with the stored record of an edit; `currencyOf` gives an account's currency
+// ("CNY" for -1 and for an account that does not exist). Fails with
+// corruptData for stored side data that cannot be read.
+SnapshotInputs snapshotInputsOf(const RecordDraft& draft, const std::optional<LedgerRecord>& stored,
+                                const std::function<QString(qint64)>& currencyOf);
 
 // The save command's action: creates the record (no `recordId`) or edits it,
 // with its fee record, balances, usage counters, tags and linked children.

@@ -41,7 +41,7 @@ using TrendRecordRead = db::ColumnSubset<RecordsTable, LedgerEntry, Pick<Records
 
 QString trendModeOf(Connection& c)
 {
-    return db::readPreference(c, kAssetTrendModeKey).value_or(kAssetTrendModeYear);
+    return db::readPreference(c, db::prefs::assetTrendMode).value_or(kAssetTrendModeYear);
 }
 
 AssetTrendQueries::Books booksOf(Connection& c)
@@ -61,11 +61,6 @@ std::unique_ptr<db::Subscription> AssetTrendQueries::watchAssetTrendMode(std::fu
                                                                          OnError onError)
 {
     return m_db->watch(trendModeOf, std::move(onResult), std::move(onError), {kPreferenceTable});
-}
-
-QCoro::Task<> AssetTrendQueries::setAssetTrendMode(QString mode)
-{
-    co_await m_db->write([mode](Connection& c) { db::writePreference(c, kAssetTrendModeKey, mode); });
 }
 
 AssetTrendQueries::Records AssetTrendQueries::readTrendRecords(Connection& c)

@@ -1,6 +1,7 @@
 // AssetTrendQueries: the inputs of the asset trend page (every dated record
 // as a LedgerEntry, the accounts as TrendAccount, the rate table, the books
-// and their start days) and the page's one preference, "asset_trend_mode".
+// and their start days) and the page's one preference, the trend's span
+// (stored by SettingsService::setAssetTrendMode).
 // Live reads run now and again after every committed write to a table they
 // read, on the reader connection, one run at a time, delivering on the UI
 // loop, until the returned subscription is destroyed. Storage errors reach
@@ -23,8 +24,7 @@
 
 namespace zm {
 
-// The preference key of the trend's time span.
-inline const QString kAssetTrendModeKey = QStringLiteral("asset_trend_mode");
+// The values of the trend's time span (db::prefs::assetTrendMode).
 // "0": one calendar year (also when the row is missing); "1": all time.
 inline const QString kAssetTrendModeYear = QStringLiteral("0");
 inline const QString kAssetTrendModeAllTime = QStringLiteral("1");
@@ -43,9 +43,6 @@ public:
     QCoro::Task<QString> getAssetTrendMode();
     std::unique_ptr<db::Subscription> watchAssetTrendMode(std::function<void(QString)> onResult,
                                                           OnError onError = nullptr);
-    // Inserts or replaces the preference; the text is not checked. Fails
-    // only with a storage error, the previous value then stays.
-    QCoro::Task<> setAssetTrendMode(QString mode);
 
     // Every record with record_time > 0, newest first (ties: the larger
     // record_id first), mapped with recordFromLedger. Never fails on side data.

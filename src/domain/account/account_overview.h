@@ -95,7 +95,6 @@ QStringList normalizeAssetGroupOrder(const std::optional<QStringList>& items);
 // normalised on construction.
 class AssetListDisplayPrefs {
 public:
-    static inline const QString kPreferenceKey = QStringLiteral("asset_list_display_prefs");
     static const QStringList& groupKeys(); // "normal", "credit", "debts"
 
     AssetListDisplayPrefs();

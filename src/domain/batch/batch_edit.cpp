@@ -14,12 +14,6 @@
 
 namespace zm {
 
-namespace {
-
-[[noreturn]] void refuse(const char* message) { throw Failure(FailureCode::validation, QString::fromUtf8(message)); }
-
-} // namespace
-
 bool isInstallmentGeneratedRecord(const std::optional<QString>& installment) { return !jsontext::isBlank(installment); }
 
 bool isAdvanceSettlementChildRecord(const RecordExtra& extra)
@@ -51,27 +45,6 @@ bool isTransferFeeChildRecord(const RecordRelations& relations, int type)
 bool isSettledAdvanceRecord(const RecordExtra& extra, int type)
 {
     return (type == RecordType::advanceIncome || type == RecordType::advanceExpense) && extra.advance().has_value();
-}
-
-void validateRecordEditableInBatch(const RecordExtra& extra, const std::optional<QString>& installment,
-                                   bool isFixedDepositRecord, bool hasSettlements, bool isSavingsPlanRecord,
-                                   const RecordRelations& relations, int type)
-{
-    if (isLinkedChildRecord(relations, type))
-        refuse("选中的账单包含退款或报销收款子记录，无法直接批量编辑");
-    if (isTransferFeeChildRecord(relations, type))
-        refuse("选中的账单包含转账手续费子单，请编辑对应的转账主账单");
-    if (isInstallmentGeneratedRecord(installment) || type == RecordType::installmentPrincipal
-        || type == RecordType::billInstallment)
-        refuse("选中的账单包含分期生成记录，请前往分期详情管理");
-    if (isAdvanceSettlementChildRecord(extra))
-        refuse("选中的账单包含预收/预支结算记录，无法直接批量编辑");
-    if (isSettledAdvanceRecord(extra, type) || hasSettlements)
-        refuse("选中的账单包含已结算或部分结算的预收/预支记录，不能再编辑");
-    if (isSavingsPlanRecord)
-        refuse("选中的账单包含存钱计划打卡记录，请前往存钱计划管理");
-    if (isFixedDepositRecord || type == RecordType::depositInterest)
-        refuse("选中的账单包含定期存款关联记录，请前往定期存款管理");
 }
 
 BatchAssetSlot batchEditableAssetSlot(const RecordRelations& relations, int type,

@@ -1,6 +1,7 @@
 #pragma once
 
-// Pure rules of batch edits of records: which records a batch may touch, which
+// Pure rules of batch edits of records (which records a batch may touch is
+// decided by the record locks, domain/ledger/record_lock.h): which
 // account column an account change writes, whether a new account's currency
 // fits, moving a record to another date with its clock kept, and the merge of
 // a record's tags with the tags a batch adds and removes. Also the one
@@ -33,13 +34,6 @@ bool isLinkedChildRecord(const RecordRelations& relations, int type);
 bool isTransferFeeChildRecord(const RecordRelations& relations, int type);
 // An advance income or expense (9, 16) that carries settlement data.
 bool isSettledAdvanceRecord(const RecordExtra& extra, int type);
-
-// Throws Failure(validation) with the message of the first protection that
-// holds (linked child, transfer fee child, instalment record, advance
-// settlement, settled advance, savings check-in, fixed deposit record).
-void validateRecordEditableInBatch(const RecordExtra& extra, const std::optional<QString>& installment,
-                                   bool isFixedDepositRecord, bool hasSettlements, bool isSavingsPlanRecord,
-                                   const RecordRelations& relations, int type);
 
 // The column an account change writes on this record, or unsupported.
 BatchAssetSlot batchEditableAssetSlot(const RecordRelations& relations, int type,

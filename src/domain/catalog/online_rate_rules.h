@@ -16,7 +16,6 @@
 
 namespace zm {
 
-inline const QString kOnlineRateSettingsKey = QStringLiteral("online_rate_settings");
 inline constexpr qint64 kMaxOnlineRateToAnchorUnits = 1000000000;
 
 // The custom address trimmed ("" for none). Longer than 512 characters:

@@ -313,6 +313,36 @@ DiyToolbarConfig DiyToolbarConfig::copyWithDefaultAccount(bool autoSelectDefault
     return copy;
 }
 
+DiyToolbarConfig DiyToolbarConfig::copyWith(const DiyToolbarChanges& changes) const
+{
+    DiyToolbarConfig copy = *this;
+    if (changes.items)
+        copy = DiyToolbarConfig(*changes.items, m_datePickerStyle, m_timePickerStyle, m_autoSelectDefaultAccount,
+                                m_defaultAccountId);
+    if (changes.pickerStyles)
+        copy = copy.copyWithStyles(changes.pickerStyles->date, changes.pickerStyles->time);
+    if (changes.defaultAccount)
+        copy = copy.copyWithDefaultAccount(changes.defaultAccount->autoSelect, changes.defaultAccount->accountId);
+    return copy;
+}
+
+DiyToolbarChanges DiyToolbarChanges::between(const DiyToolbarConfig& base, const DiyToolbarConfig& next)
+{
+    DiyToolbarChanges c;
+    if (base.items() != next.items())
+        c.items = next.items();
+    if (base.pickerStyles() != next.pickerStyles())
+        c.pickerStyles = next.pickerStyles();
+    if (base.defaultAccount() != next.defaultAccount())
+        c.defaultAccount = next.defaultAccount();
+    return c;
+}
+
+DiyToolbarChanges DiyToolbarChanges::allOf(const DiyToolbarConfig& config)
+{
+    return DiyToolbarChanges{config.items(), config.pickerStyles(), config.defaultAccount()};
+}
+
 size_t qHash(const DiyToolbarConfig& config, size_t seed) noexcept
 {
     size_t items = 0;

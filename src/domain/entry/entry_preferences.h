@@ -66,6 +66,39 @@ struct DiyAccountRef {
     int type = 0;   // 4 is a debt account
 };
 
+class DiyToolbarConfig;
+
+// The two picker styles, written together.
+struct RecordPickerStyles {
+    RecordDatePickerStyle date = RecordDatePickerStyle::calendar;
+    RecordTimePickerStyle time = RecordTimePickerStyle::wheel;
+    bool operator==(const RecordPickerStyles&) const = default;
+};
+
+// The default account and its switch, written together.
+struct DiyDefaultAccount {
+    bool autoSelect = false;
+    qint64 accountId = -1;
+    bool operator==(const DiyDefaultAccount&) const = default;
+};
+
+// Named, optional changes for DiyToolbarConfig::copyWith, one member per
+// part of the document that a writer owns; an unset member keeps the
+// current value.
+struct DiyToolbarChanges {
+    std::optional<QList<DiyToolbarItem>> items{}; // the aids: order and flags
+    std::optional<RecordPickerStyles> pickerStyles{};
+    std::optional<DiyDefaultAccount> defaultAccount{};
+
+    // The parts in which `next` differs from `base`, with next's values;
+    // base.copyWith(between(base, next)) equals next.
+    static DiyToolbarChanges between(const DiyToolbarConfig& base, const DiyToolbarConfig& next);
+    // Every part of `config`: copyWith gives `config` whatever it starts from.
+    static DiyToolbarChanges allOf(const DiyToolbarConfig& config);
+    // No part is changed.
+    bool isEmpty() const { return !items && !pickerStyles && !defaultAccount; }
+};
+
 class DiyToolbarConfig {
 public:
     // Normalises the items (first of each action kept, missing ones appended
@@ -102,6 +135,11 @@ public:
     DiyToolbarConfig moveSortableItem(int from, int to) const;
     DiyToolbarConfig copyWithStyles(RecordDatePickerStyle datePickerStyle, RecordTimePickerStyle timePickerStyle) const;
     DiyToolbarConfig copyWithDefaultAccount(bool autoSelectDefaultAccount, qint64 defaultAccountId) const;
+    // A copy with the given parts replaced (items normalised as by the
+    // constructor, an account id below 1 stored as -1).
+    DiyToolbarConfig copyWith(const DiyToolbarChanges& changes) const;
+    RecordPickerStyles pickerStyles() const { return {m_datePickerStyle, m_timePickerStyle}; }
+    DiyDefaultAccount defaultAccount() const { return {m_autoSelectDefaultAccount, m_defaultAccountId}; }
 
     bool operator==(const DiyToolbarConfig& other) const = default;
 

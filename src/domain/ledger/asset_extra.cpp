@@ -31,15 +31,6 @@ const Json* optionalArray(const Json& object, const char* key)
     return &v;
 }
 
-Json objectOrEmpty(Json raw)
-{
-    if (raw.is_null())
-        return Json::object();
-    if (!raw.is_object())
-        corrupt(kAssetExtraCorrupt);
-    return raw;
-}
-
 } // namespace
 
 TempAmount TempAmount::fromJson(const Json& value)
@@ -107,19 +98,9 @@ QString creditRepaymentModeText(CreditRepaymentMode mode)
     return QStringLiteral("CreditRepaymentMode.unset");
 }
 
-AssetExtra::AssetExtra(Json raw)
-    : m_raw(objectOrEmpty(std::move(raw)))
-{
-}
-
 AssetExtra AssetExtra::parse(const std::optional<QString>& text)
 {
     return AssetExtra(parseObject(text, BlankText::empty, kAssetExtraCorrupt));
-}
-
-std::optional<QString> AssetExtra::encode() const
-{
-    return encodeObject(m_raw);
 }
 
 std::vector<TempAmount> AssetExtra::tempAmounts() const
@@ -156,19 +137,9 @@ void AssetExtra::setRepayAssetId(std::optional<qint64> id)
         m_raw.erase("repay_asset");
 }
 
-CreditInfo::CreditInfo(Json raw)
-    : m_raw(objectOrEmpty(std::move(raw)))
-{
-}
-
 CreditInfo CreditInfo::parse(const std::optional<QString>& text)
 {
     return CreditInfo(parseObject(text, BlankText::empty, kAssetExtraCorrupt));
-}
-
-std::optional<QString> CreditInfo::encode() const
-{
-    return encodeObject(m_raw);
 }
 
 qint64 CreditInfo::billDay() const

@@ -56,16 +56,12 @@ QString creditRepaymentModeText(CreditRepaymentMode mode);
 // Wrapper of an account's extra_info. Parsing checks only the outer object;
 // a wrongly typed key fails (corruptData "账户附加信息格式损坏") when its
 // accessor reads it. Unknown keys survive rewrites.
-class AssetExtra {
+class AssetExtra : public sidejson::SideObject {
 public:
-    explicit AssetExtra(Json raw = Json::object());
+    explicit AssetExtra(Json raw = Json::object()) : SideObject(std::move(raw), kAssetExtraCorrupt) {}
     // Absent or blank text gives an empty object; text that is not a JSON
     // object fails with corruptData "账户附加信息格式损坏".
     static AssetExtra parse(const std::optional<QString>& text);
-
-    Json& raw() { return m_raw; }
-    const Json& raw() const { return m_raw; }
-    std::optional<QString> encode() const;
 
     // "temp_amt"; absent gives an empty list.
     std::vector<TempAmount> tempAmounts() const;
@@ -76,20 +72,13 @@ public:
     std::optional<qint64> repayAssetId() const;
     // Sets "repay_asset", or removes it for none.
     void setRepayAssetId(std::optional<qint64> id);
-
-private:
-    Json m_raw;
 };
 
 // Wrapper of an account's credit_info, same reading rules as AssetExtra.
-class CreditInfo {
+class CreditInfo : public sidejson::SideObject {
 public:
-    explicit CreditInfo(Json raw = Json::object());
+    explicit CreditInfo(Json raw = Json::object()) : SideObject(std::move(raw), kAssetExtraCorrupt) {}
     static CreditInfo parse(const std::optional<QString>& text);
-
-    Json& raw() { return m_raw; }
-    const Json& raw() const { return m_raw; }
-    std::optional<QString> encode() const;
 
     // "bill_day": 1..31, -2 last day of month; -1 (default) not set.
     qint64 billDay() const;
@@ -118,9 +107,6 @@ public:
     bool configured() const { return billDay() != -1; }
     bool hasRepaymentSchedule() const { return repaymentDay() != -1; }
     CreditRepaymentMode repaymentMode() const;
-
-private:
-    Json m_raw;
 };
 
 } // namespace zm

@@ -209,9 +209,4 @@ QString budgetSectionFor(BudgetMode mode, const BillingPeriod& period)
     return mode == BudgetMode::yearly ? period.yearlySection() : period.monthlySection();
 }
 
-QString budgetModePreferenceKey(qint64 bookId)
-{
-    return QStringLiteral("budget_mode_") + QString::number(bookId);
-}
-
 } // namespace zm

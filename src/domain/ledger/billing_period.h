@@ -131,7 +131,4 @@ QString budgetModeText(BudgetMode mode);
 // monthly section otherwise.
 QString budgetSectionFor(BudgetMode mode, const BillingPeriod& period);
 
-// The preference key that holds a book's budget mode: "budget_mode_" + id.
-QString budgetModePreferenceKey(qint64 bookId);
-
 } // namespace zm

@@ -17,10 +17,7 @@ std::optional<CurrencySnapshot> CurrencySnapshot::fromJson(const Json& value)
     CurrencySnapshot s;
     s.sc = stringOf(sc);
     s.sm = *sm;
-    s.ac = optionalText(member(value, "ac"), kRecordExtraCorrupt);
-    s.bc = optionalText(member(value, "bc"), kRecordExtraCorrupt);
-    s.am = minorFromText(member(value, "am"), kRecordExtraCorrupt);
-    s.bm = minorFromText(member(value, "bm"), kRecordExtraCorrupt);
+    readAccountAndBase(value, kRecordExtraCorrupt, s.ac, s.am, s.bc, s.bm);
     s.dam = minorFromText(member(value, "dam"), kRecordExtraCorrupt);
     s.dbm = minorFromText(member(value, "dbm"), kRecordExtraCorrupt);
     return s;
@@ -31,14 +28,7 @@ Json CurrencySnapshot::toJson() const
     Json j = Json::object();
     j["sc"] = toStd(sc);
     j["sm"] = bigIntStdText(sm);
-    if (ac)
-        j["ac"] = toStd(*ac);
-    if (am)
-        j["am"] = bigIntStdText(*am);
-    if (bc)
-        j["bc"] = toStd(*bc);
-    if (bm)
-        j["bm"] = bigIntStdText(*bm);
+    writeAccountAndBase(j, ac, am, bc, bm);
     if (dam)
         j["dam"] = bigIntStdText(*dam);
     if (dbm)
@@ -76,23 +66,9 @@ Json AdvanceBillInfo::toJson() const
     return j;
 }
 
-RecordExtra::RecordExtra(Json raw)
-    : m_raw(std::move(raw))
-{
-    if (m_raw.is_null())
-        m_raw = Json::object();
-    else if (!m_raw.is_object())
-        corrupt(kRecordExtraCorrupt);
-}
-
 RecordExtra RecordExtra::parse(const std::optional<QString>& text)
 {
     return RecordExtra(parseObject(text, BlankText::refused, kRecordExtraCorrupt));
-}
-
-std::optional<QString> RecordExtra::encode() const
-{
-    return encodeObject(m_raw);
 }
 
 std::optional<CurrencySnapshot> RecordExtra::currency() const

@@ -56,25 +56,17 @@ struct AdvanceBillInfo {
     bool operator==(const AdvanceBillInfo&) const = default;
 };
 
-// Wrapper of a record's extra_info. Keeps the whole object: unknown keys
-// survive every rewrite, a replaced key keeps its place, a new key is
-// appended. Owned by one caller; not shared.
-class RecordExtra {
+// Wrapper of a record's extra_info (a side object: unknown keys survive
+// every rewrite). Owned by one caller; not shared.
+class RecordExtra : public sidejson::SideObject {
 public:
-    // Copies `raw`; a null value means an empty object. A value that is not
+    // Holds `raw`; a null value means an empty object. A value that is not
     // an object fails with corruptData "账单附加信息格式损坏".
-    explicit RecordExtra(Json raw = Json::object());
+    explicit RecordExtra(Json raw = Json::object()) : SideObject(std::move(raw), kRecordExtraCorrupt) {}
 
     // Absent or zero-length text (not trimmed) gives an empty wrapper; text
     // that is not a JSON object fails with corruptData "账单附加信息格式损坏".
     static RecordExtra parse(const std::optional<QString>& text);
-
-    // The object; callers read and write keys without accessors here.
-    Json& raw() { return m_raw; }
-    const Json& raw() const { return m_raw; }
-
-    // Compact JSON text, or none for an empty object (written as NULL).
-    std::optional<QString> encode() const;
 
     // The snapshot under "curr" (see CurrencySnapshot::fromJson).
     std::optional<CurrencySnapshot> currency() const;
@@ -86,9 +78,6 @@ public:
     std::optional<AdvanceBillInfo> advance() const;
     // Removes the legacy top-level keys, then sets or removes "adbi".
     void setAdvance(const std::optional<AdvanceBillInfo>& info);
-
-private:
-    Json m_raw;
 };
 
 } // namespace zm

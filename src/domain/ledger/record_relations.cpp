@@ -17,10 +17,7 @@ LinkedBill LinkedBill::fromJson(const Json& value)
     LinkedBill bill;
     bill.lbid = stringOf(lbid);
     bill.lbm = *lbm;
-    bill.ac = optionalText(member(value, "ac"), kRecordRelationsCorrupt);
-    bill.bc = optionalText(member(value, "bc"), kRecordRelationsCorrupt);
-    bill.am = minorFromText(member(value, "am"), kRecordRelationsCorrupt);
-    bill.bm = minorFromText(member(value, "bm"), kRecordRelationsCorrupt);
+    readAccountAndBase(value, kRecordRelationsCorrupt, bill.ac, bill.am, bill.bc, bill.bm);
     return bill;
 }
 
@@ -29,14 +26,7 @@ Json LinkedBill::toJson() const
     Json j = Json::object();
     j["lbid"] = toStd(lbid);
     j["lbm"] = bigIntStdText(lbm);
-    if (ac)
-        j["ac"] = toStd(*ac);
-    if (am)
-        j["am"] = bigIntStdText(*am);
-    if (bc)
-        j["bc"] = toStd(*bc);
-    if (bm)
-        j["bm"] = bigIntStdText(*bm);
+    writeAccountAndBase(j, ac, am, bc, bm);
     return j;
 }
 
@@ -103,23 +93,9 @@ Json TransferFeeLink::toJson() const
     return j;
 }
 
-RecordRelations::RecordRelations(Json raw)
-    : m_raw(std::move(raw))
-{
-    if (m_raw.is_null())
-        m_raw = Json::object();
-    else if (!m_raw.is_object())
-        corrupt(kRecordRelationsCorrupt);
-}
-
 RecordRelations RecordRelations::parse(const std::optional<QString>& text)
 {
     return RecordRelations(parseObject(text, BlankText::refused, kRecordRelationsCorrupt));
-}
-
-std::optional<QString> RecordRelations::encode() const
-{
-    return encodeObject(m_raw);
 }
 
 std::optional<BillLinks> RecordRelations::readLinks(const BillLinkKeys& keys) const

@@ -75,21 +75,15 @@ struct TransferFeeLink {
     bool operator==(const TransferFeeLink&) const = default;
 };
 
-// Wrapper of a record's rel_info; keeps the whole object like RecordExtra.
-class RecordRelations {
+// Wrapper of a record's rel_info (a side object like RecordExtra).
+class RecordRelations : public sidejson::SideObject {
 public:
-    // Copies `raw`; null means empty; a non-object fails with corruptData.
-    explicit RecordRelations(Json raw = Json::object());
+    // Holds `raw`; null means empty; a non-object fails with corruptData.
+    explicit RecordRelations(Json raw = Json::object()) : SideObject(std::move(raw), kRecordRelationsCorrupt) {}
 
     // Absent or zero-length text gives an empty wrapper; text that is not a
     // JSON object fails with corruptData "账单关联信息格式损坏".
     static RecordRelations parse(const std::optional<QString>& text);
-
-    Json& raw() { return m_raw; }
-    const Json& raw() const { return m_raw; }
-
-    // Compact JSON text, or none for an empty object.
-    std::optional<QString> encode() const;
 
     std::optional<BillLinks> refunds() const;
     std::optional<BillLinks> reimbursements() const;
@@ -104,8 +98,6 @@ public:
 private:
     std::optional<BillLinks> readLinks(const BillLinkKeys& keys) const;
     void writeLinks(const BillLinkKeys& keys, const std::optional<BillLinks>& links);
-
-    Json m_raw;
 };
 
 } // namespace zm

@@ -29,6 +29,36 @@ std::optional<QString> encodeObject(const Json& object)
     return dump(object);
 }
 
+SideObject::SideObject(Json raw, const QString& message) : m_raw(std::move(raw))
+{
+    if (m_raw.is_null())
+        m_raw = Json::object();
+    else if (!m_raw.is_object())
+        corrupt(message);
+}
+
+void readAccountAndBase(const Json& value, const QString& message, std::optional<QString>& ac,
+                        std::optional<BigInt>& am, std::optional<QString>& bc, std::optional<BigInt>& bm)
+{
+    ac = optionalText(member(value, "ac"), message);
+    bc = optionalText(member(value, "bc"), message);
+    am = minorFromText(member(value, "am"), message);
+    bm = minorFromText(member(value, "bm"), message);
+}
+
+void writeAccountAndBase(Json& object, const std::optional<QString>& ac, const std::optional<BigInt>& am,
+                         const std::optional<QString>& bc, const std::optional<BigInt>& bm)
+{
+    if (ac)
+        object["ac"] = toStd(*ac);
+    if (am)
+        object["am"] = bigIntStdText(*am);
+    if (bc)
+        object["bc"] = toStd(*bc);
+    if (bm)
+        object["bm"] = bigIntStdText(*bm);
+}
+
 const Json& member(const Json& object, const char* key)
 {
     static const Json null;

@@ -59,6 +59,39 @@ std::optional<qint64> optionalInteger(const Json& value, const QString& message)
 // A JSON boolean. Absent or null: none; another type: corruptData `message`.
 std::optional<bool> optionalBool(const Json& value, const QString& message);
 
+// The account and base amounts a currency snapshot and a bill link both
+// carry: "ac" (account currency), "am", "bc" (base currency), "bm".
+// Reads them from `value` ("ac", "bc", then the amounts), each absent or null
+// as none and a wrongly typed one failing with corruptData `message`.
+void readAccountAndBase(const Json& value, const QString& message, std::optional<QString>& ac,
+                        std::optional<BigInt>& am, std::optional<QString>& bc, std::optional<BigInt>& bm);
+// Writes each present one of "ac", "am", "bc", "bm" into `object`, in this
+// order (amounts as decimal texts).
+void writeAccountAndBase(Json& object, const std::optional<QString>& ac, const std::optional<BigInt>& am,
+                         const std::optional<QString>& bc, const std::optional<BigInt>& bm);
+
+// A side column held whole: the JSON object of one stored text (a record's
+// extra_info and rel_info, an account's extra_info and credit_info). Unknown
+// keys survive every rewrite, a replaced key keeps its place, a new key is
+// appended. Each column says how its text is read (parseObject) and
+// refused; typed accessors live in the column's own class.
+class SideObject {
+public:
+    // The object; callers read and write keys without accessors here.
+    Json& raw() { return m_raw; }
+    const Json& raw() const { return m_raw; }
+
+    // Compact JSON text, or none for an empty object (written as NULL).
+    std::optional<QString> encode() const { return encodeObject(m_raw); }
+
+protected:
+    // Holds `raw`; a null value means an empty object, any other value that
+    // is not an object fails with corruptData `message`.
+    SideObject(Json raw, const QString& message);
+
+    Json m_raw;
+};
+
 // Text of a JSON string for storing in a QString, and back.
 using jsontext::stringOf;
 using jsontext::toStd;

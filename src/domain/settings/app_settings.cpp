@@ -322,6 +322,41 @@ AppSettings AppSettings::validated() const
     return s;
 }
 
+AppSettingsChanges AppSettingsChanges::between(const AppSettings& base, const AppSettings& next)
+{
+    AppSettingsChanges c;
+    auto take = [](auto& field, const auto& from, const auto& to) {
+        if (from != to)
+            field = to;
+    };
+    take(c.showBalanceChangeRecordOnHome, base.showBalanceChangeRecordOnHome(), next.showBalanceChangeRecordOnHome());
+    take(c.showHomeAssetSummaryBanner, base.showHomeAssetSummaryBanner(), next.showHomeAssetSummaryBanner());
+    take(c.showHomeBudgetCard, base.showHomeBudgetCard(), next.showHomeBudgetCard());
+    take(c.showRecordBudgetHint, base.showRecordBudgetHint(), next.showRecordBudgetHint());
+    take(c.recordBudgetHintMode, base.recordBudgetHintMode(), next.recordBudgetHintMode());
+    take(c.defaultRecordType, base.defaultRecordType(), next.defaultRecordType());
+    take(c.themeMode, base.themeMode(), next.themeMode());
+    take(c.themeSeedHex, base.themeSeedHex(), next.themeSeedHex());
+    take(c.hideAssetMoney, base.hideAssetMoney(), next.hideAssetMoney());
+    take(c.showBadgeDots, base.showBadgeDots(), next.showBadgeDots());
+    take(c.launchToQuickRecord, base.launchToQuickRecord(), next.launchToQuickRecord());
+    if (base.sidebarPinnedRoutes() != next.sidebarPinnedRoutes()) {
+        if (next.sidebarPinnedRoutes())
+            c.sidebarPinnedRoutes = *next.sidebarPinnedRoutes();
+        else
+            c.clearSidebarPinnedRoutes = true;
+    }
+    return c;
+}
+
+bool AppSettingsChanges::isEmpty() const
+{
+    return !showBalanceChangeRecordOnHome && !showHomeAssetSummaryBanner && !showHomeBudgetCard
+        && !showRecordBudgetHint && !recordBudgetHintMode && !defaultRecordType && !themeMode && !themeSeedHex
+        && !hideAssetMoney && !showBadgeDots && !launchToQuickRecord && !sidebarPinnedRoutes
+        && !clearSidebarPinnedRoutes;
+}
+
 AppSettings AppSettings::copyWith(const AppSettingsChanges& c) const
 {
     AppSettings s = *this;

@@ -51,6 +51,8 @@ QString normalizeThemeSeedHex(const QString& text);
 // Throws Failure(validation) for anything but 0, 1 or 2.
 void validateDefaultRecordType(qint64 type);
 
+class AppSettings;
+
 // Named, optional changes for AppSettings::copyWith; an unset member keeps
 // the current field.
 struct AppSettingsChanges {
@@ -67,10 +69,14 @@ struct AppSettingsChanges {
     std::optional<bool> launchToQuickRecord{};
     std::optional<QStringList> sidebarPinnedRoutes{};
     bool clearSidebarPinnedRoutes = false;
-};
 
-// The preference key of the application-wide settings document.
-inline const QString kAppSettingsPreferenceKey = QStringLiteral("app_settings");
+    // The fields in which `next` differs from `base`, each with next's value;
+    // pins present in `base` and absent in `next` set clearSidebarPinnedRoutes.
+    // base.copyWith(between(base, next)) equals next for valid documents.
+    static AppSettingsChanges between(const AppSettings& base, const AppSettings& next);
+    // No field is changed.
+    bool isEmpty() const;
+};
 
 // The application-wide settings document stored under "app_settings".
 // Immutable; a default-constructed value holds every default, pins absent.

@@ -483,7 +483,7 @@ QString BatchEditNotifier::deleteRefusal() const
     if (!m_snapshot)
         return {};
     for (const auto& r : selectedRecords()) {
-        if (const auto reason = planDeleteLockReason(r.recordId, r.installment, m_snapshot->locks))
+        if (const auto reason = batchDeleteLockReason(r, m_snapshot->locks))
             return *reason;
     }
     return {};

@@ -6,6 +6,7 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_types.h"
 #include "domain/batch/batch_edit.h"
+#include "domain/ledger/record_lock.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -153,23 +154,16 @@ bool batchDescriptionMatches(const BatchRecordDescription& d, const QString& sea
 }
 
 namespace {
-void validateInBatch(const db::LedgerRecord& r, const RecordLockSet& locks)
+RecordLocks batchLocksOf(const db::LedgerRecord& record, const RecordLockSet& locks)
 {
-    const RecordRelations relations = RecordRelations::parse(r.relInfo);
-    const RecordExtra extra = RecordExtra::parse(r.extraInfo);
-    const bool advanceWithChildren =
-        locks.advanceOriginsWithChildren.contains(r.recordId) || locks.settledAdvanceIds.contains(r.recordId);
-    validateRecordEditableInBatch(extra, r.installment, locks.fixedDepositRecordIds.contains(r.recordId),
-                                  advanceWithChildren, locks.savingsRecordIds.contains(r.recordId), relations,
-                                  int(r.type));
+    return locksOf(RecordFacts::of(record, locks.ownersOf(record)));
 }
 } // namespace
 
 bool isBatchRecordEditable(const db::LedgerRecord& record, const RecordLockSet& locks)
 {
     try {
-        validateInBatch(record, locks);
-        return true;
+        return !refusalOf(batchLocksOf(record, locks), RecordAction::batchEdit);
     } catch (...) {
         return false;
     }
@@ -179,7 +173,8 @@ std::optional<QString> firstBatchEditRefusal(std::span<const db::LedgerRecord> s
 {
     for (const auto& r : selected) {
         try {
-            validateInBatch(r, locks);
+            if (auto refusal = refusalOf(batchLocksOf(r, locks), RecordAction::batchEdit))
+                return refusal;
         } catch (const Failure& f) {
             return f.message();
         } catch (...) {
@@ -187,6 +182,11 @@ std::optional<QString> firstBatchEditRefusal(std::span<const db::LedgerRecord> s
         }
     }
     return std::nullopt;
+}
+
+std::optional<QString> batchDeleteLockReason(const db::LedgerRecord& record, const RecordLockSet& locks)
+{
+    return refusalOf(batchLocksOf(record, locks), RecordAction::batchRemove);
 }
 
 QStringList tickAllVisible(std::span<const db::LedgerRecord> visible, const QStringList& selected,
@@ -202,7 +202,7 @@ QStringList tickAllVisible(std::span<const db::LedgerRecord> visible, const QStr
     for (size_t i = 0; i < visible.size(); ++i) {
         const auto& r = visible[i];
         const bool tick = anyEditable ? bool(editable[i])
-                                      : !planDeleteLockReason(r.recordId, r.installment, locks).has_value();
+                                      : !batchDeleteLockReason(r, locks).has_value();
         out.removeAll(r.recordId);
         if (tick)
             out.append(r.recordId);

@@ -8,7 +8,7 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
 #include "data/batch/batch_record_service.h"
-#include "features/framework/record_locks.h"
+#include "data/ledger/record_facts.h"
 
 #include <QDate>
 #include <QHash>
@@ -56,6 +56,9 @@ bool isBatchRecordEditable(const db::LedgerRecord& record, const RecordLockSet& 
 // The message of the first selected record that may not be changed in a
 // batch, or none.
 std::optional<QString> firstBatchEditRefusal(std::span<const db::LedgerRecord> selected, const RecordLockSet& locks);
+// The delete lock of the record in a batch (early-settled instalment,
+// savings plan, fixed deposit): its message, or none.
+std::optional<QString> batchDeleteLockReason(const db::LedgerRecord& record, const RecordLockSet& locks);
 
 // Tick all over the visible records: every editable visible record ticked
 // and the other visible ones unticked; when none is editable, every visible

@@ -148,7 +148,7 @@ HomeSnapshot readHomeSnapshot(db::Connection& c, const HomeQuery& query)
 
     s.bookAccounts = bookAccountsOf(c, accounts, query.bookId);
     s.overview = computeAssetOverview(s.bookAccounts, readRates(c));
-    s.displayPrefs = AssetListDisplayPrefs::parse(db::readPreference(c, AssetListDisplayPrefs::kPreferenceKey));
+    s.displayPrefs = AssetListDisplayPrefs::parse(db::readPreference(c, db::prefs::assetListDisplay));
     return s;
 }
 

@@ -12,7 +12,7 @@
 #include "domain/account/account_overview.h"
 #include "domain/ledger/income_expense.h"
 #include "features/home/home_rules.h"
-#include "features/framework/record_locks.h"
+#include "data/ledger/record_facts.h"
 
 #include <QDate>
 #include <QHash>

@@ -6,7 +6,7 @@
 #include "domain/ledger/record_types.h"
 #include "domain/batch/batch_edit.h"
 #include "domain/ledger/rate_table.h"
-#include "domain/ledger/record_actions.h"
+#include "domain/ledger/record_lock.h"
 #include "ui/kit/display_format.h"
 
 #include <QUrl>
@@ -26,19 +26,22 @@ QString queryComponent(const QString& text)
 HomeRecordActions homeRecordActions(const db::LedgerRecord& record, const RecordLockSet& locks,
                                     const QSet<QString>& fixedDepositIds)
 {
+    RecordOwners owners = locks.ownersOf(record);
+    owners.fixedDeposit = fixedDepositIds.contains(record.recordId);
     HomeRecordActions a;
-    a.savings = locks.savingsRecordIds.contains(record.recordId);
-    a.fixedDeposit = fixedDepositIds.contains(record.recordId);
-    a.advanceWithChildren = locks.advanceOriginsWithChildren.contains(record.recordId);
-    a.installmentSibling = record.installment && locks.siblingInstallmentKeys.contains(record.installment->trimmed());
-    a.earlySettled = isEarlySettledInstallmentKey(record.installment, locks.earlySettledInstallments);
+    a.savings = owners.savingsPlan;
+    a.fixedDeposit = owners.fixedDeposit;
+    a.advanceWithChildren = owners.settlementRecords;
+    a.installmentSibling = owners.installmentSibling;
+    a.earlySettled = owners.earlySettled;
+    const RecordLocks recordLocks = locksOf(RecordFacts::of(record, owners));
     try {
-        const RecordActionFacts facts = recordActionFactsOf(record);
-        a.generatedTransferFee = isGeneratedTransferFeeRecord(record.type, facts.relations);
-        a.editable = isRecordEditable(facts, a.advanceWithChildren, a.fixedDeposit, a.savings);
-        a.duplicable = canDuplicateRecord(facts, a.fixedDeposit, a.savings);
-        a.deletable = !a.generatedTransferFee && !a.savings && !a.fixedDeposit && !a.installmentSibling
-                      && !a.earlySettled;
+        if (const Failure* unreadable = recordLocks.sideDataFailure())
+            throw *unreadable;
+        a.generatedTransferFee = recordLocks.holds(RecordLock::transferFee);
+        a.editable = offers(recordLocks, RecordAction::edit);
+        a.duplicable = offers(recordLocks, RecordAction::copy);
+        a.deletable = offers(recordLocks, RecordAction::remove);
     } catch (const Failure&) {
         a.damaged = true;
         a.editable = a.duplicable = a.deletable = false;

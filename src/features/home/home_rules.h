@@ -7,7 +7,7 @@
 
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
-#include "features/framework/record_locks.h"
+#include "data/ledger/record_facts.h"
 
 #include <QString>
 

@@ -1,6 +1,7 @@
 #include "features/record_detail/link_state.h"
 
 #include "data/db/tables/record_table.h"
+#include "data/ledger/record_facts.h"
 #include "domain/ledger/ledger_entry.h"
 
 namespace zm {
@@ -15,10 +16,15 @@ RecordDetailLinkState computeRecordDetailLinkState(db::Connection& c, const QStr
     state.fixedDepositHost = ledger::findFixedDepositHostForRecord(c, recordId);
     if (row && (row->type == RecordType::advanceIncome || row->type == RecordType::advanceExpense))
         state.advanceSettlementChildIds = ledger::findAdvanceSettlementChildIds(c, recordId);
-    state.hasSiblingInstallment = row && ledger::hasSiblingInstallmentRecord(c, *row);
-    const bool earlySettled = row && ledger::isEarlySettledInstallmentRecord(c, *row);
-    state.isDeleteLocked = state.hasSiblingInstallment || earlySettled || state.savingsPlanId.has_value()
-        || state.fixedDepositHost.has_value();
+    RecordFacts facts;
+    if (row) {
+        facts = readRecordFacts(c, *row);
+    } else {
+        facts.owners.savingsPlan = state.savingsPlanId.has_value();
+        facts.owners.fixedDeposit = state.fixedDepositHost.has_value();
+    }
+    state.hasSiblingInstallment = facts.owners.installmentSibling;
+    state.isDeleteLocked = refusalOf(locksOf(facts), RecordAction::remove).has_value();
     return state;
 }
 

@@ -1,41 +1,20 @@
 #include "features/record_detail/picker_style_writer.h"
 
-#include "data/db/preferences.h"
-#include "data/ledger/write_command.h"
+#include "data/settings/settings_service.h"
 
 namespace zm {
 
-namespace {
-
-const QString kEntryPreferenceKey = QStringLiteral("record_diy_toolbar");
-
-} // namespace
-
 QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DetailDatabase database)
 {
-    auto body = [](db::Connection& c) { return db::readPreference(c, kEntryPreferenceKey); };
-    const std::optional<QString> text = co_await database->read(body);
-    DiyToolbarConfig config = DiyToolbarConfig::decode(text);
+    SettingsService settings(std::move(database));
+    DiyToolbarConfig config = co_await settings.getEntryPreferences();
     co_return config;
 }
 
 std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DetailDatabase& database,
     std::function<void(DiyToolbarConfig)> onConfig)
 {
-    return database->watch([](db::Connection& c) { return db::readPreference(c, kEntryPreferenceKey); },
-        [onConfig](std::optional<QString> text) { onConfig(DiyToolbarConfig::decode(text)); });
-}
-
-QCoro::Task<> saveDiyToolbarConfig(DetailDatabase database, QString commandId, DiyToolbarConfig config)
-{
-    Json payload = Json::array({ "save-diy-toolbar-v1", config.toJson() });
-    const QString text = config.encode();
-    auto action = [text](db::Connection& c, qint64) {
-        db::writePreference(c, kEntryPreferenceKey, text);
-        return QString();
-    };
-    auto ignore = [](const QString&) {};
-    co_await runCommand<void>(database, commandId, std::move(payload), action, ignore);
+    return SettingsService(database).watchEntryPreferences(std::move(onConfig));
 }
 
 PickerStyleWriter::PickerStyleWriter(DetailDatabase database) : m_state(std::make_shared<Queue>())
@@ -56,19 +35,18 @@ void PickerStyleWriter::persist(RecordDatePickerStyle date, RecordTimePickerStyl
 QCoro::Task<> PickerStyleWriter::drain(std::shared_ptr<Queue> state)
 {
     state->running = true;
+    SettingsService settings(state->db);
     while (!state->queue.empty()) {
         const Job job = state->queue.front();
         state->queue.pop_front();
         try {
-            DiyToolbarConfig stored = job.fallback.value_or(DiyToolbarConfig::defaults());
-            try {
-                stored = co_await readDiyToolbarConfig(state->db);
-            } catch (...) {
-            }
-            const DiyToolbarConfig next = stored.copyWithStyles(job.date, job.time);
-            Json payload = Json::array({ "detail-dialog-dt-style", job.seq, next.toJson() });
-            const QString commandId = state->commandIds.forPayload(payload);
-            co_await saveDiyToolbarConfig(state->db, commandId, next);
+            const RecordPickerStyles styles { job.date, job.time };
+            const DiyToolbarConfig fallback = job.fallback.value_or(DiyToolbarConfig::defaults());
+            auto commandIdFor = [state, seq = job.seq](const DiyToolbarConfig& next) {
+                return state->commandIds.forPayload(Json::array({ "detail-dialog-dt-style", seq, next.toJson() }));
+            };
+            auto save = settings.savePickerStyles(styles, fallback, commandIdFor);
+            co_await std::move(save);
         } catch (...) {
             // A failed style save is silent; the dialog keeps its own styles.
         }

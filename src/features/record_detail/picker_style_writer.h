@@ -1,8 +1,9 @@
 // The record-entry preference document as the detail's dialogs use it: a
-// read, a live watch, an idempotent save command, and the writer of the
-// date-time picker styles a dialog remembers. Style saves run one after
-// another in the order the user switched, so a quick second switch can never
-// be overwritten by the first one finishing late.
+// read, a live watch, and the writer of the date-time picker styles a dialog
+// remembers. Style saves run one after another in the order the user
+// switched, so a quick second switch can never be overwritten by the first
+// one finishing late; each writes the two styles alone (SettingsService), so
+// preferences changed elsewhere meanwhile survive.
 #pragma once
 
 #include "domain/entry/entry_preferences.h"
@@ -28,18 +29,16 @@ QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DetailDatabase database);
 std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DetailDatabase& database,
     std::function<void(DiyToolbarConfig)> onConfig);
 
-// Stores the document as the command ("save-diy-toolbar-v1", document).
-QCoro::Task<> saveDiyToolbarConfig(DetailDatabase database, QString commandId, DiyToolbarConfig config);
-
 class PickerStyleWriter {
 public:
     explicit PickerStyleWriter(DetailDatabase database);
 
-    // Queues a save of both styles: the stored document (or `fallback`, or
-    // the defaults, when it cannot be read) with the styles replaced, under
-    // the command id of ("detail-dialog-dt-style", counter, document); the
-    // counter is taken before it grows. Queued saves finish also after the
-    // writer is gone. Errors are dropped. Without a database nothing happens.
+    // Queues a save of both styles (SettingsService::savePickerStyles): the
+    // command's document is the stored one (or `fallback`, or the defaults,
+    // when it cannot be read) with the styles replaced, under the command id
+    // of ("detail-dialog-dt-style", counter, document); the counter is taken
+    // before it grows. Queued saves finish also after the writer is gone.
+    // Errors are dropped. Without a database nothing happens.
     void persist(RecordDatePickerStyle date, RecordTimePickerStyle time, std::optional<DiyToolbarConfig> fallback);
 
     // No save is queued or running.

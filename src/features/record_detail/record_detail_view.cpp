@@ -6,7 +6,7 @@
 #include "domain/batch/batch_edit.h"
 #include "domain/installment/installment_rules.h"
 #include "domain/ledger/rate_table.h"
-#include "domain/ledger/record_actions.h"
+#include "domain/ledger/record_lock.h"
 #include "domain/ledger/record_images.h"
 #include "domain/ledger/record_labels.h"
 #include "ui/kit/display_format.h"
@@ -242,7 +242,6 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
     const RecordLabel label = recordLabelOf(r, metas, accounts);
 
     // Facts of the record.
-    const bool generatedFee = isGeneratedTransferFeeRecord(r.type, side.relations);
     std::optional<QString> originId;
     if (side.refunds && side.refunds->originId)
         originId = side.refunds->originId;
@@ -263,11 +262,14 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
         if (!id.isEmpty() && !settlements.contains(id))
             settlements << id;
     }
-    const RecordActionFacts facts { r.type, BigInt(r.moneyMinor), r.installment, side.relations, side.extra };
-    const bool editable = !damaged && isRecordEditable(facts, !settlements.isEmpty(), in.link.fixedDepositHost.has_value(),
-        in.link.savingsPlanId.has_value());
-    const bool copyable = !damaged && canDuplicateRecord(facts, in.link.fixedDepositHost.has_value(),
-        in.link.savingsPlanId.has_value());
+    RecordOwners owners;
+    owners.savingsPlan = in.link.savingsPlanId.has_value();
+    owners.fixedDeposit = in.link.fixedDepositHost.has_value();
+    owners.settlementRecords = !settlements.isEmpty();
+    const RecordLocks locks = locksOf(RecordFacts::of(r, owners));
+    const bool generatedFee = locks.holds(RecordLock::transferFee);
+    const bool editable = !damaged && offers(locks, RecordAction::edit);
+    const bool copyable = !damaged && offers(locks, RecordAction::copy);
     const bool refundable = !damaged && !linkChild && !generatedLock && r.moneyMinor > 0
         && (r.type == RecordType::expense || r.type == RecordType::income || r.type == RecordType::reimbursableExpense);
     const QString origin = resolveOriginCurrency(r, side.snapshot, in.assets);

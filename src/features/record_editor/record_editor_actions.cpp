@@ -6,8 +6,10 @@
 #include "core/failure.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/ledger_service.h"
+#include "data/ledger/record_save.h"
 #include "domain/batch/batch_edit.h"
 #include "domain/entry/keypad.h"
+#include "domain/ledger/currency_snapshot.h"
 #include "ui/kit/display_format.h"
 
 #include <QCoro/QCoroSignal>
@@ -58,55 +60,6 @@ EditorCatalog readFormCatalog(db::Connection& c, std::optional<qint64> fixedBook
     return out;
 }
 
-// The refusal of an edit, or none.
-void checkEditable(const EditorCatalog& catalog, const db::LedgerRecord& r)
-{
-    if (!isEditorRecordType(int(r.type)))
-        throw validation(QStringLiteral("该类型账单不支持在此编辑，请前往对应功能模块管理"));
-    const RecordRelations rel = RecordRelations::parse(r.relInfo);
-    const auto refunds = rel.refunds();
-    const auto reimbursements = rel.reimbursements();
-    const std::optional<QString> origin =
-        refunds && refunds->originId ? refunds->originId : reimbursements ? reimbursements->originId : std::nullopt;
-    if (!isBlank(origin))
-        throw validation(QStringLiteral("这是退款/报销记录，请删除后在原账单上重新添加"));
-    if (r.moneyMinor < 0)
-        throw validation(QStringLiteral("导入的负额冲减账单不支持编辑，请删除后重记"));
-    if (isInstallmentGeneratedRecord(r.installment))
-        throw validation(QStringLiteral("分期生成的账单不支持直接编辑，请前往分期详情管理"));
-    const RecordExtra extra = RecordExtra::parse(r.extraInfo);
-    if (isAdvanceSettlementChildRecord(extra))
-        throw validation(QStringLiteral("预收/预支结算生成的账单不支持直接编辑，请删除后重新结算"));
-    if ((r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense) &&
-        (extra.advance().has_value() || catalog.hasSettlementChildren))
-        throw validation(QStringLiteral("已产生结算记录的预收/预支不支持直接编辑，请先删除结算账单"));
-    if (catalog.savingsPlanRecord)
-        throw validation(QStringLiteral("存钱计划打卡生成的转账不支持直接编辑，请前往存钱计划详情管理"));
-    if (catalog.fixedDepositRecord)
-        throw validation(QStringLiteral("定期存款关联账单不支持直接编辑，请前往定期存款页面管理"));
-}
-
-void checkCopyable(const EditorCatalog& catalog, const db::LedgerRecord& r)
-{
-    if (!isEditorRecordType(int(r.type)))
-        throw validation(QStringLiteral("该类型账单不支持复制"));
-    const RecordRelations rel = RecordRelations::parse(r.relInfo);
-    const auto refunds = rel.refunds();
-    const auto reimbursements = rel.reimbursements();
-    const std::optional<QString> origin =
-        refunds && refunds->originId ? refunds->originId : reimbursements ? reimbursements->originId : std::nullopt;
-    if (r.moneyMinor < 0 || !isBlank(origin))
-        throw validation(QStringLiteral("退款或报销收款记录不支持复制"));
-    if (isInstallmentGeneratedRecord(r.installment))
-        throw validation(QStringLiteral("分期生成的账单不支持复制"));
-    if (isAdvanceSettlementChildRecord(RecordExtra::parse(r.extraInfo)))
-        throw validation(QStringLiteral("预收/预支结算子单不支持复制"));
-    if (catalog.savingsPlanRecord)
-        throw validation(QStringLiteral("存钱计划打卡生成的转账不支持复制"));
-    if (catalog.fixedDepositRecord)
-        throw validation(QStringLiteral("定期存款关联账单不支持复制"));
-}
-
 QStringList usableTagIds(const std::vector<db::Tag>& tags, const QStringList& ids)
 {
     QStringList out;
@@ -143,7 +96,7 @@ void RecordEditorModel::loadFromRecord(const db::LedgerRecord& r, const QStringL
     const std::optional<db::LedgerRecord>& fee = m_catalog.feeRecord;
 
     if (!copy) {
-        checkEditable(m_catalog, r);
+        checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::edit);
         m_bookId = r.accountBookId;
         m_type = type;
         m_categoryId = r.recordCatId != kNoCategory ? std::optional<qint64>(r.recordCatId) : std::nullopt;
@@ -196,7 +149,7 @@ void RecordEditorModel::loadFromRecord(const db::LedgerRecord& r, const QStringL
         return;
     }
 
-    checkCopyable(m_catalog, r);
+    checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::copy);
     const qint64 book = bookExists(m_catalog.books, r.accountBookId) ? r.accountBookId : m_catalog.currentBookId;
     m_copySourceBookId = book;
     m_bookId = book;
@@ -660,27 +613,15 @@ QCoro::Task<> RecordEditorModel::runSave(bool again)
         const RateTable rates = RateTable::usable(rateRowsOf(fresh.currencies));
         BigInt money = n;
         if (m_type == RecordType::transfer) {
+            const std::optional<BigInt> discountArg = d > 0 ? std::optional<BigInt>(d) : std::nullopt;
             if (s == kAnchorCurrency && a == kAnchorCurrency) {
-                if (d == 0) {
-                    extra.setCurrency(std::nullopt);
-                } else {
-                    extra.setCurrency(CurrencySnapshot{kAnchorCurrency, n, kAnchorCurrency, g, kAnchorCurrency, n, d, d});
-                }
+                extra.setCurrency(transferSnapshot(n, rates, s, a, g, discountArg, true));
             } else if (s == a) {
                 const BigInt storedAm = ss && ss->am ? *ss->am : m_existing ? BigInt(m_existing->moneyMinor + sd) : BigInt(-1);
                 const bool keep = ss && !ss->sc.trimmed().isEmpty() && sameCurrency(ss->sc, s) && ss->sm == n &&
                                   sameCurrency(ss->ac, a) && storedAm == g && sd == d;
-                if (!keep) {
-                    rates.requireValidRate(s);
-                    CurrencySnapshot cs{s, n, a, g, kAnchorCurrency,
-                                        n == 0 ? BigInt(0) : rates.convertStrict(n, s, kAnchorCurrency, false),
-                                        std::nullopt, std::nullopt};
-                    if (d > 0) {
-                        cs.dam = d;
-                        cs.dbm = rates.convertStrict(d, s, kAnchorCurrency, false);
-                    }
-                    extra.setCurrency(cs);
-                }
+                if (!keep)
+                    extra.setCurrency(transferSnapshot(n, rates, s, a, g, discountArg, true));
             } else {
                 const bool keep = !x.isEmpty() && ss && sameCurrency(ss->sc, s) && ss->sm == n &&
                                   sameCurrency(ss->ac, a) && ss->am && *ss->am == parseAmount(x).units() && sd == d;
@@ -690,22 +631,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again)
                     const BigInt t = !x.isEmpty() ? parseAmount(x).units() : rates.convertStrict(g, s, a);
                     if (g > 0 && t <= 0)
                         throw validation(kConvertedNotPositive);
-                    BigInt bm;
-                    if (s == kAnchorCurrency)
-                        bm = n;
-                    else if (a == kAnchorCurrency && d == 0)
-                        bm = t;
-                    else
-                        bm = n == 0 ? BigInt(0) : rates.convertStrict(n, s, kAnchorCurrency, false);
-                    CurrencySnapshot cs{s, n, a, t, kAnchorCurrency, bm, std::nullopt, std::nullopt};
-                    if (d > 0) {
-                        const BigInt dam = rates.convertStrict(d, s, a, false);
-                        cs.dam = dam;
-                        cs.dbm = s == kAnchorCurrency ? d
-                                 : a == kAnchorCurrency ? dam
-                                                        : rates.convertStrict(d, s, kAnchorCurrency, false);
-                    }
-                    extra.setCurrency(cs);
+                    extra.setCurrency(transferSnapshot(n, rates, s, a, t, discountArg, true));
                 }
             }
         } else {
@@ -767,6 +693,16 @@ QCoro::Task<> RecordEditorModel::runSave(bool again)
         draft.feeFromTarget = m_feeFromTarget;
         draft.tagIds = tagIdList();
         draft.images = m_images;
+
+        // The snapshot the record is saved with, settled by the rule the
+        // ledger service runs again on what it reads: the draft carries it.
+        const SnapshotInputs snapshotInputs = ledger::snapshotInputsOf(
+            draft, fresh.record, [this](qint64 assetId) { return currencyOf(assetId); });
+        m_snapshotPreview = settleSnapshot(snapshotInputs, SnapshotRates(rates));
+        if (m_snapshotPreview)
+            draft.extra.raw()["curr"] = *m_snapshotPreview;
+        else
+            draft.extra.raw().erase("curr");
 
         Json payload = Json::array();
         payload.push_back(m_formGeneration);

@@ -7,7 +7,7 @@
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/asset_table.h"
 #include "data/ledger/ledger_records.h"
-#include "data/ledger/record_deletion.h"
+#include "data/ledger/record_facts.h"
 #include "data/ledger/ledger_service.h"
 #include "data/template/template_remark_service.h"
 #include "domain/catalog/currency_catalog.h"
@@ -28,8 +28,6 @@ using namespace detail;
 namespace {
 
 const QString kDiscountAboveTransfer = QStringLiteral("优惠金额不能大于转账金额");
-const QString kCurrentBookKey = QStringLiteral("current_book_id");
-const QString kEntryConfigKey = QStringLiteral("record_diy_toolbar");
 
 std::optional<qint64> parseInt(const QVariant& v)
 {
@@ -74,7 +72,7 @@ bool flagArg(const QVariantMap& args, const char* key)
 
 qint64 readCurrentBookId(db::Connection& c, const std::vector<db::AccountBook>& books)
 {
-    if (const auto text = db::readPreference(c, kCurrentBookKey)) {
+    if (const auto text = db::readPreference(c, db::prefs::currentBookId)) {
         bool ok = false;
         const qint64 id = text->trimmed().toLongLong(&ok);
         if (ok && id > 0 && std::any_of(books.begin(), books.end(), [id](const auto& b) { return b.id == id; }))
@@ -128,8 +126,8 @@ EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categor
     EditorCatalog out;
     out.books = c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
     out.currentBookId = readCurrentBookId(c, out.books);
-    out.appSettingsText = db::readPreference(c, kAppSettingsPreferenceKey);
-    out.entryConfigText = db::readPreference(c, kEntryConfigKey);
+    out.appSettingsText = db::readPreference(c, db::prefs::appSettings);
+    out.entryConfigText = db::readPreference(c, db::prefs::entryPreferences);
     c.forEachRow(QStringLiteral("SELECT id, name, status, type, currency, sort, balance_minor, icon FROM asset "
                                 "ORDER BY sort ASC, id ASC"),
                  {}, [&out](const db::RowCursor& row) {
@@ -158,9 +156,7 @@ EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categor
             c.forEachRow(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1"), {*recordId},
                          [&out](const db::RowCursor& row) { out.recordTagIds.append(row.text(0)); });
             out.feeRecord = ledger::feeChild(c, *recordId);
-            out.hasSettlementChildren = !ledger::findAdvanceSettlementChildIds(c, *recordId).isEmpty();
-            out.savingsPlanRecord = ledger::findSavingsPlanIdForRecord(c, *recordId).has_value();
-            out.fixedDepositRecord = ledger::findFixedDepositHostForRecord(c, *recordId).has_value();
+            out.recordOwners = readRecordFacts(c, *out.record).owners;
         }
     }
     return out;

@@ -27,6 +27,7 @@
 #include "domain/entry/entry_preferences.h"
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/record_images.h"
+#include "domain/ledger/record_lock.h"
 #include "domain/entry/template_rules.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
@@ -92,9 +93,7 @@ struct EditorCatalog {
     std::optional<db::LedgerRecord> record;     // the edited record, when asked for
     QStringList recordTagIds;                   // its tags
     std::optional<db::LedgerRecord> feeRecord;  // its transfer fee record
-    bool hasSettlementChildren = false;         // an advance with settlement records
-    bool savingsPlanRecord = false;             // written by a savings plan
-    bool fixedDepositRecord = false;            // linked to a fixed deposit
+    RecordOwners recordOwners;                  // what other tables say about it
 
     bool operator==(const EditorCatalog&) const = default;
 };
@@ -433,6 +432,11 @@ public:
     int formGeneration() const { return m_formGeneration; }
     // The command id of the last save attempt ("" before the first).
     QString lastSaveCommandId() const { return m_lastSaveCommandId; }
+    // The currency snapshot ("curr" of the side data) that the last save to
+    // reach it settled for its draft with the ledger's own rule
+    // (settleSnapshot): what the record is saved with. None when the record
+    // carries no snapshot.
+    const std::optional<Json>& snapshotPreview() const { return m_snapshotPreview; }
     const std::optional<db::LedgerRecord>& existing() const { return m_existing; }
     // The (source, target) currency pair of the form.
     std::pair<QString, QString> currencies() const;
@@ -565,6 +569,7 @@ private:
     ui::CommandIds m_accountOrderCommandIds;
     int m_accountOrderSaves = 0;
     QString m_lastSaveCommandId;
+    std::optional<Json> m_snapshotPreview;
     int m_formGeneration = 0;
     bool m_loading = true;
     bool m_saving = false;

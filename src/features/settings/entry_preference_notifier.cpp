@@ -2,10 +2,8 @@
 #include "domain/settings/app_settings.h"
 
 #include "core/failure.h"
-#include "data/db/preferences.h"
-#include "data/ledger/write_command.h"
+#include "data/settings/settings_service.h"
 #include "features/framework/app_scope.h"
-#include "features/record_detail/picker_style_writer.h"
 
 namespace zm {
 
@@ -24,19 +22,6 @@ QString fixedSubtitle(DiyToolbarAction action)
 }
 
 } // namespace
-
-QCoro::Task<> saveAppSettingsDocument(DetailDatabase database, QString commandId, AppSettings settings)
-{
-    const AppSettings valid = settings.validated();
-    Json payload = Json::array({ "save-app-settings-v1", valid.toJson() });
-    const QString text = valid.encode();
-    auto action = [text](db::Connection& c, qint64) {
-        db::writePreference(c, kAppSettingsPreferenceKey, text);
-        return QString();
-    };
-    auto ignore = [](const QString&) {};
-    co_await runCommand<void>(database, commandId, std::move(payload), action, ignore);
-}
 
 EntryPreferenceNotifier::EntryPreferenceNotifier(QObject* parent) : QObject(parent) {}
 
@@ -59,23 +44,20 @@ void EntryPreferenceNotifier::onDatabase()
     if (!m_database.database())
         return;
     QPointer<EntryPreferenceNotifier> self = this;
-    m_configSub = watchDiyToolbarConfig(m_database.database(), [self](DiyToolbarConfig config) {
+    SettingsService service(m_database.database());
+    m_configSub = service.watchEntryPreferences([self](DiyToolbarConfig config) {
         if (!self)
             return;
         self->m_config = std::move(config);
         emit self->changed();
     });
-    m_settingsSub = m_database.database()->watch([](db::Connection& c) { return db::readPreference(c, kAppSettingsPreferenceKey); },
-        [self](std::optional<QString> text) {
-            if (!self)
-                return;
-            try {
-                self->m_settings = AppSettings::parse(text);
-            } catch (const Failure&) {
-                self->m_settings = AppSettings::defaults();
-            }
-            emit self->changed();
-        });
+    // An unreadable settings document shows as the defaults.
+    m_settingsSub = service.watchSettings([self](AppSettings settings) {
+        if (!self)
+            return;
+        self->m_settings = std::move(settings);
+        emit self->changed();
+    });
 }
 
 DiyToolbarConfig EntryPreferenceNotifier::shownConfig() const
@@ -205,17 +187,20 @@ QCoro::Task<> EntryPreferenceNotifier::persist(DiyToolbarConfig config)
     if (m_busy || !m_database.database())
         co_return;
     QPointer<EntryPreferenceNotifier> self = this;
+    const DiyToolbarConfig base = shownConfig();
     m_pending = config;
     setBusy(true);
     try {
         const qint64 seq = m_counter++;
         Json payload = Json::array({ "ui-diy-toolbar", seq, config.toJson() });
         const QString commandId = m_commandIds.forPayload(payload);
-        co_await saveDiyToolbarConfig(m_database.database(), commandId, config);
+        SettingsService service(m_database.database());
+        auto save = service.changeEntryPreferences(commandId, base, config);
+        const DiyToolbarConfig stored = co_await std::move(save);
         if (!self)
             co_return;
-        // The stored value is the shown one now; wait for the watch to bring it.
-        m_config = config;
+        // The stored document; the watch brings the same.
+        m_config = stored;
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         if (!self)
@@ -232,15 +217,18 @@ QCoro::Task<> EntryPreferenceNotifier::saveSettings(AppSettings next)
     if (m_busy || !m_database.database())
         co_return;
     QPointer<EntryPreferenceNotifier> self = this;
+    const AppSettings base = settings();
     setBusy(true);
     try {
         const qint64 seq = m_counter++;
         Json payload = Json::array({ "ui-diy-app-settings", seq, next.toJson() });
         const QString commandId = m_commandIds.forPayload(payload);
-        co_await saveAppSettingsDocument(m_database.database(), commandId, next);
+        SettingsService service(m_database.database());
+        auto save = service.changeSettings(commandId, base, next);
+        const AppSettings stored = co_await std::move(save);
         if (!self)
             co_return;
-        m_settings = next;
+        m_settings = stored;
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         if (!self)
@@ -262,10 +250,9 @@ QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
     m_reorderMode = false;
     m_pending = next;
     setBusy(true);
-    DetailDatabase database = m_database.database();
+    SettingsService service(m_database.database());
     try {
-        auto readSettings = [](db::Connection& c) { return db::readPreference(c, kAppSettingsPreferenceKey); };
-        const std::optional<QString> text = co_await database->read(readSettings);
+        const std::optional<QString> text = co_await service.getSettingsText();
         if (!self)
             co_return;
         const AppSettings stored = AppSettings::parse(text);
@@ -280,18 +267,20 @@ QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
             const qint64 seq = m_counter++;
             Json payload = Json::array({ "ui-diy-prefs-reset", seq });
             const QString commandId = m_commandIds.forPayload(payload);
-            co_await saveAppSettingsDocument(database, commandId, reset);
+            auto save = service.changeSettings(commandId, stored, reset);
+            const AppSettings saved = co_await std::move(save);
             if (!self)
                 co_return;
-            m_settings = reset;
+            m_settings = saved;
         }
         const qint64 seq = m_counter++;
         Json payload = Json::array({ "ui-diy-toolbar", seq, next.toJson() });
         const QString commandId = m_commandIds.forPayload(payload);
-        co_await saveDiyToolbarConfig(database, commandId, next);
+        auto save = service.changeEntryPreferences(commandId, current, next);
+        const DiyToolbarConfig saved = co_await std::move(save);
         if (!self)
             co_return;
-        m_config = next;
+        m_config = saved;
     } catch (...) {
         const std::exception_ptr e = std::current_exception();
         if (!self)

@@ -2,7 +2,9 @@
 // their order), the four fixed entry aids, and five record-entry fields of
 // the app settings. Every change is one idempotent write whose payload
 // carries the page's counter; while a write runs the page is busy and shows
-// the document being written.
+// the document being written. The writes go through SettingsService and
+// store only the fields the page changed, so changes made elsewhere meanwhile
+// (picker styles, the default account, the sidebar pins) survive.
 #pragma once
 
 #include "domain/settings/app_settings.h"
@@ -22,10 +24,6 @@ namespace zm {
 namespace fw {
 class ProviderContainer;
 }
-
-// Stores the settings document as the command ("save-app-settings-v1",
-// document).
-QCoro::Task<> saveAppSettingsDocument(DetailDatabase database, QString commandId, AppSettings settings);
 
 class EntryPreferenceNotifier : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -72,7 +70,9 @@ public:
     Q_INVOKABLE void setBudgetHintChoice(const QString& choice);
     Q_INVOKABLE void resetAll();
 
+    // Stores the parts in which `config` differs from the shown document.
     QCoro::Task<> persist(DiyToolbarConfig config);
+    // Stores the fields in which `next` differs from the shown settings.
     QCoro::Task<> saveSettings(AppSettings next);
     QCoro::Task<> resetAllAsync();
 

@@ -1,5 +1,6 @@
 #include "data/catalog/catalog_fixture.h"
 #include "data/catalog/currency_service.h"
+#include "data/db/preference_keys.h"
 
 namespace zm::test {
 namespace {
@@ -17,7 +18,7 @@ public:
     QString settingsText()
     {
         const QStringList v = column(QStringLiteral("SELECT value FROM zm_preference WHERE key = ?1"),
-                                     {kOnlineRateSettingsKey});
+                                     {db::prefs::onlineRateSettings.name()});
         return v.isEmpty() ? QString() : v.front();
     }
 };
@@ -73,7 +74,7 @@ TEST_F(CurrencyServiceTest, SaveRefusesBadInputAndWritesNothing)
 
 TEST_F(CurrencyServiceTest, RateSourceIsNotedInTheSettingsWithinTheSameCommand)
 {
-    exec(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES (?1, '{broken')"), {kOnlineRateSettingsKey});
+    exec(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES (?1, '{broken')"), {db::prefs::onlineRateSettings.name()});
     await(currencies.saveCurrency(nextId(), QStringLiteral("JPY"), QStringLiteral("日元"), QString(),
                                   QStringLiteral("0.05"), std::nullopt, QStringLiteral("  手动  ")));
     EXPECT_EQ(OnlineRateSettings::parse(settingsText()),
@@ -168,7 +169,7 @@ TEST_F(CurrencyServiceTest, SettingsAreSavedReplayedAndWatched)
                                                  QString(201, QLatin1Char('s'))))),
                    validation, "汇率来源标识过长");
 
-    exec(QStringLiteral("DELETE FROM zm_preference WHERE key = ?1"), {kOnlineRateSettingsKey});
+    exec(QStringLiteral("DELETE FROM zm_preference WHERE key = ?1"), {db::prefs::onlineRateSettings.name()});
     ASSERT_TRUE(waitUntil([&] { return seen.back() == OnlineRateSettings(); }));
 }
 

@@ -1,5 +1,6 @@
 #include "data/catalog/catalog_fixture.h"
 #include "data/catalog/currency_service.h"
+#include "data/db/preference_keys.h"
 
 namespace zm::test {
 namespace {
@@ -45,7 +46,7 @@ public:
     void storeSettings(const OnlineRateSettings& s)
     {
         exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES (?1, ?2)"),
-             {kOnlineRateSettingsKey, s.encode()});
+             {db::prefs::onlineRateSettings.name(), s.encode()});
     }
 };
 
@@ -55,7 +56,7 @@ TEST_F(OnlineRateSyncTest, WithoutForeignCurrenciesNothingIsFetchedButTheOutcome
     const OnlineRateSyncResult result = await(currencies.syncOnlineRates(QStringLiteral("s1"), provider));
     EXPECT_EQ(result, (OnlineRateSyncResult{0, {}, {}, kCatalogNow, QString()}));
     EXPECT_EQ(provider->fetches, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_preference WHERE key = ?1"), {kOnlineRateSettingsKey}), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_preference WHERE key = ?1"), {db::prefs::onlineRateSettings.name()}), 0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command WHERE command_id = 's1'")), 1);
 }
 

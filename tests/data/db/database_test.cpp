@@ -187,8 +187,8 @@ TEST_F(DatabaseTest, WriteGenerationCountingRules)
               0);
     // Internal tables alone, layer-built and raw upserts included: unchanged.
     EXPECT_EQ(delta([](Connection& c) {
-                  writePreference(c, QStringLiteral("app_settings"), QStringLiteral("{}"));
-                  writePreference(c, QStringLiteral("app_settings"), QStringLiteral("{\"a\":1}"));
+                  writePreference(c, prefs::appSettings, QStringLiteral("{}"));
+                  writePreference(c, prefs::appSettings, QStringLiteral("{\"a\":1}"));
                   c.execute(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES (?1, ?2) "
                                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
                             {QStringLiteral("k"), QStringLiteral("v")});
@@ -255,7 +255,7 @@ TEST_F(DatabaseTest, WatchQueriesReRunWhenTheirTablesChange)
     EXPECT_EQ(seen[1], 1u);
     EXPECT_TRUE(updated.contains(QStringLiteral("gadget")));
     // A write to another table does not re-run it; a rolled-back one neither.
-    test::await(db->run([](Connection& c) { writePreference(c, QStringLiteral("k"), QStringLiteral("v")); }));
+    test::await(db->run([](Connection& c) { writePreference(c, PreferenceKey::unregistered(QStringLiteral("k")), QStringLiteral("v")); }));
     EXPECT_THROW(test::await(db->write([](Connection& c) {
                      c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("b"), .amountMinor = 1});
                      throw std::runtime_error("no");

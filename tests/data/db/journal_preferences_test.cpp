@@ -85,18 +85,18 @@ TEST_F(JournalTest, PreferencesUpsertIgnoreAndDelete)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0], (Preference{QStringLiteral("current_book_id"), QStringLiteral("1")}));
 
-    writePreference(conn, QStringLiteral("app_settings"), QStringLiteral("{\"a\":1}"));
-    writePreference(conn, QStringLiteral("app_settings"), QStringLiteral("{\"a\":2}"));
-    EXPECT_EQ(readPreference(conn, QStringLiteral("app_settings")), QStringLiteral("{\"a\":2}"));
+    writePreference(conn, prefs::appSettings, QStringLiteral("{\"a\":1}"));
+    writePreference(conn, prefs::appSettings, QStringLiteral("{\"a\":2}"));
+    EXPECT_EQ(readPreference(conn, prefs::appSettings), QStringLiteral("{\"a\":2}"));
     EXPECT_EQ(conn.selectRows(PreferencesTable(), QStringLiteral("WHERE key = 'app_settings'")).size(), 1u);
 
-    EXPECT_FALSE(insertPreferenceIfAbsent(conn, QStringLiteral("app_settings"), QStringLiteral("{}")));
-    EXPECT_EQ(readPreference(conn, QStringLiteral("app_settings")), QStringLiteral("{\"a\":2}"));
-    EXPECT_TRUE(insertPreferenceIfAbsent(conn, QStringLiteral("cloud_sync_settings"), QStringLiteral("{}")));
+    EXPECT_FALSE(insertPreferenceIfAbsent(conn, prefs::appSettings, QStringLiteral("{}")));
+    EXPECT_EQ(readPreference(conn, prefs::appSettings), QStringLiteral("{\"a\":2}"));
+    EXPECT_TRUE(insertPreferenceIfAbsent(conn, PreferenceKey::unregistered(QStringLiteral("cloud_sync_settings")), QStringLiteral("{}")));
 
-    EXPECT_TRUE(deletePreference(conn, QStringLiteral("app_settings")));
-    EXPECT_FALSE(deletePreference(conn, QStringLiteral("app_settings")));
-    EXPECT_FALSE(readPreference(conn, QStringLiteral("app_settings")).has_value());
+    EXPECT_TRUE(deletePreference(conn, prefs::appSettings));
+    EXPECT_FALSE(deletePreference(conn, prefs::appSettings));
+    EXPECT_FALSE(readPreference(conn, prefs::appSettings).has_value());
 }
 
 } // namespace

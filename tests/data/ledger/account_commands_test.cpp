@@ -52,11 +52,11 @@ public:
     void update(qint64 id, const AssetChanges& changes) { run(ledger::updateAssetCommand(id, changes)); }
     DiyToolbarConfig entryPrefs()
     {
-        return DiyToolbarConfig::decode(db::readPreference(conn, ledger::kRecordEntryPreferenceKey));
+        return DiyToolbarConfig::decode(db::readPreference(conn, db::prefs::entryPreferences));
     }
     void setEntryDefault(qint64 id)
     {
-        db::writePreference(conn, ledger::kRecordEntryPreferenceKey,
+        db::writePreference(conn, db::prefs::entryPreferences,
                             DiyToolbarConfig::defaults().copyWithDefaultAccount(true, id).encode());
     }
     std::vector<qint64> listedIds()
@@ -341,7 +341,7 @@ public:
         bindAccountToBook(gone, 1);
         bindAccountToBook(kept, 1);
         setEntryDefault(gone);
-        db::writePreference(conn, AssetListDisplayPrefs::kPreferenceKey,
+        db::writePreference(conn, db::prefs::assetListDisplay,
                             AssetListDisplayPrefs(std::nullopt, {}, {kept, gone}, false, false).encode());
     }
 
@@ -389,7 +389,7 @@ TEST_F(AccountDeletionCleanup, removesOrRewritesEveryReference)
     EXPECT_EQ(integer(QStringLiteral("SELECT COUNT(*) AS v FROM asset_book")), 1);
     EXPECT_FALSE(entryPrefs().autoSelectDefaultAccount());
     EXPECT_EQ(entryPrefs().defaultAccountId(), -1);
-    EXPECT_EQ(AssetListDisplayPrefs::parse(db::readPreference(conn, AssetListDisplayPrefs::kPreferenceKey))
+    EXPECT_EQ(AssetListDisplayPrefs::parse(db::readPreference(conn, db::prefs::assetListDisplay))
                   .hiddenAmountAssetIds(),
               (QList<qint64>{kept}));
 

@@ -1,6 +1,7 @@
 #include "data/ledger/ledger_queries.h"
 
 #include "data/ledger/ledger_read_fixture.h"
+#include "data/settings/settings_service.h"
 
 namespace zm::test {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(LedgerQueriesTest, UnreadableCurrentBookFallsBackToTheFirstBookOnlyInTheO
     EXPECT_EQ(seen.last(), 1);
 
     // A stored id of a book that no longer exists stays as it is.
-    await(queries.setCurrentBook(42));
+    await(SettingsService(database).setCurrentBookId(42));
     ASSERT_TRUE(seen.waitFor(2));
     EXPECT_EQ(seen.last(), 42);
     EXPECT_EQ(await(queries.getCurrentBookId()), 42);

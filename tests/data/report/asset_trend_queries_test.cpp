@@ -1,6 +1,7 @@
 #include "data/db/tables/record_table.h"
 #include "data/report/asset_trend_queries.h"
 #include "data/ledger/row_queries_fixture.h"
+#include "data/settings/settings_service.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
 
@@ -10,6 +11,7 @@ namespace {
 class AssetTrendQueriesTest : public RowQueriesFixture {
 public:
     AssetTrendQueries queries{database};
+    SettingsService settings{database};
 };
 
 TEST_F(AssetTrendQueriesTest, ModeReadsZeroWithoutARowAndFollowsTheSetterWithOneRow)
@@ -20,14 +22,14 @@ TEST_F(AssetTrendQueriesTest, ModeReadsZeroWithoutARowAndFollowsTheSetterWithOne
     ASSERT_TRUE(seen.waitFor(1));
     EXPECT_EQ(seen.last(), QStringLiteral("0"));
 
-    await(queries.setAssetTrendMode(QStringLiteral("1")));
+    await(settings.setAssetTrendMode(QStringLiteral("1")));
     ASSERT_TRUE(seen.waitFor(2));
     EXPECT_EQ(seen.last(), QStringLiteral("1"));
-    await(queries.setAssetTrendMode(QStringLiteral("1")));
+    await(settings.setAssetTrendMode(QStringLiteral("1")));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_preference WHERE key = 'asset_trend_mode'")), 1);
 
     // Any other text comes back as stored.
-    await(queries.setAssetTrendMode(QStringLiteral("7x")));
+    await(settings.setAssetTrendMode(QStringLiteral("7x")));
     EXPECT_EQ(await(queries.getAssetTrendMode()), QStringLiteral("7x"));
     ASSERT_TRUE(waitUntil([&] { return seen.last() == QStringLiteral("7x"); }));
     EXPECT_TRUE(seen.errors.empty());

@@ -1,4 +1,5 @@
 #include "domain/batch/batch_edit.h"
+#include "domain/ledger/record_lock.h"
 
 #include "core/failure.h"
 #include "support/local_time.h"
@@ -17,8 +18,13 @@ RecordExtra batchExtra(const char* json = nullptr) { return RecordExtra::parse(j
 QString refusal(const RecordExtra& extra, const std::optional<QString>& installment, bool deposit, bool settlements,
                 bool savings, const RecordRelations& relations, int type)
 {
+    RecordOwners owners;
+    owners.fixedDeposit = deposit;
+    owners.settlementRecords = settlements;
+    owners.savingsPlan = savings;
+    const RecordFacts facts{type, BigInt(100), installment, relations.encode(), extra.encode(), owners};
     try {
-        validateRecordEditableInBatch(extra, installment, deposit, settlements, savings, relations, type);
+        checkAllowed(locksOf(facts), RecordAction::batchEdit);
     } catch (const Failure& f) {
         EXPECT_EQ(f.code(), FailureCode::validation);
         return f.message();

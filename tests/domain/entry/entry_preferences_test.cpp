@@ -142,3 +142,42 @@ TEST(DiyToolbarConfigTest, EffectiveDefaultAccount)
     EXPECT_EQ(resolveEffectiveDefaultAccountId(bindings, accounts, 1, doc(true, 7)), -1); // debt
     EXPECT_EQ(resolveEffectiveDefaultAccountId(bindings, accounts, 1, doc(true, 99)), -1);
 }
+
+TEST(DiyToolbarConfigTest, ChangesBetweenTwoDocumentsNameOnlyTheDifferingParts)
+{
+    const DiyToolbarConfig base = DiyToolbarConfig::defaults();
+    const DiyToolbarConfig styled = base.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial);
+    const DiyToolbarConfig flagged = base.setEnabled(A::images, false);
+    const DiyToolbarConfig moved = base.moveSortableItem(0, 6);
+    const DiyToolbarConfig account = base.copyWithDefaultAccount(true, 7);
+
+    struct Case {
+        const char* name;
+        DiyToolbarConfig to;
+        bool items, styles, defaultAccount;
+    };
+    const std::vector<Case> cases{
+        {"nothing", base, false, false, false},
+        {"styles", styled, false, true, false},
+        {"a flag", flagged, true, false, false},
+        {"the order", moved, true, false, false},
+        {"the default account", account, false, false, true},
+        {"all", moved.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::wheel).copyWithDefaultAccount(false, 3),
+         true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DiyToolbarChanges changes = DiyToolbarChanges::between(base, c.to);
+        EXPECT_EQ(changes.items.has_value(), c.items);
+        EXPECT_EQ(changes.pickerStyles.has_value(), c.styles);
+        EXPECT_EQ(changes.defaultAccount.has_value(), c.defaultAccount);
+        EXPECT_EQ(changes.isEmpty(), !c.items && !c.styles && !c.defaultAccount);
+        EXPECT_EQ(base.copyWith(changes), c.to);
+        EXPECT_EQ(styled.copyWith(DiyToolbarChanges::allOf(c.to)), c.to);
+    }
+    // Parts changed elsewhere stay: styles written over a moved document.
+    EXPECT_EQ(moved.copyWith(DiyToolbarChanges::between(base, styled)),
+              moved.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial));
+    // An account id below 1 is stored as -1, as copyWithDefaultAccount does.
+    EXPECT_EQ(base.copyWith({.defaultAccount = DiyDefaultAccount{true, 0}}).defaultAccountId(), -1);
+}

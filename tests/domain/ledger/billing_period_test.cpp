@@ -217,7 +217,6 @@ TEST(BudgetMode, SectionsValuesAndStoredText)
     EXPECT_EQ(budgetModeFromStored(&two), BudgetMode::monthly);
     EXPECT_EQ(budgetModeFromStored(&junk), BudgetMode::monthly);
     EXPECT_EQ(budgetModeFromStored(nullptr), BudgetMode::monthly);
-    EXPECT_EQ(budgetModePreferenceKey(7), "budget_mode_7");
     // a monthly period across the year end keeps the start's year and month
     const BillingPeriod dec = BillingPeriod::starting(2025, 12, 15);
     EXPECT_EQ(dec.year(), 2025);

@@ -144,3 +144,40 @@ TEST(AppSettingsTest, ValidationFailures)
     }
     EXPECT_EQ(AppSettings::defaults().validated(), AppSettings::defaults());
 }
+
+TEST(AppSettingsTest, ChangesBetweenTwoDocumentsNameOnlyTheDifferingFields)
+{
+    const AppSettings base = AppSettings::defaults();
+    const AppSettings pinned = base.copyWith({.sidebarPinnedRoutes = QStringList{"/books"}});
+    struct Case {
+        const char* name;
+        AppSettings from;
+        AppSettings to;
+    };
+    const std::vector<Case> cases{
+        {"nothing", base, base},
+        {"one flag", base, base.copyWith({.launchToQuickRecord = true})},
+        {"mode and seed", base,
+         base.copyWith({.recordBudgetHintMode = RecordBudgetHintMode::yearly, .themeSeedHex = QStringLiteral("C62828")})},
+        {"pins added", base, pinned},
+        {"pins emptied", pinned, pinned.copyWith({.sidebarPinnedRoutes = QStringList{}})},
+        {"pins removed", pinned, base},
+    };
+    // Someone else changed other fields of the stored document meanwhile.
+    const AppSettings stored = pinned.copyWith({.hideAssetMoney = true, .showBadgeDots = false});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppSettingsChanges changes = AppSettingsChanges::between(c.from, c.to);
+        EXPECT_EQ(c.from.copyWith(changes), c.to);
+        EXPECT_EQ(changes.isEmpty(), c.from == c.to);
+        const AppSettings merged = stored.copyWith(changes);
+        EXPECT_TRUE(merged.hideAssetMoney());
+        EXPECT_FALSE(merged.showBadgeDots());
+        EXPECT_EQ(merged.launchToQuickRecord(), c.to.launchToQuickRecord());
+        EXPECT_EQ(merged.themeSeedHex(), c.to.themeSeedHex());
+        if (c.from.sidebarPinnedRoutes() != c.to.sidebarPinnedRoutes())
+            EXPECT_EQ(merged.sidebarPinnedRoutes(), c.to.sidebarPinnedRoutes());
+        else
+            EXPECT_EQ(merged.sidebarPinnedRoutes(), stored.sidebarPinnedRoutes());
+    }
+}

@@ -1,7 +1,7 @@
 #include "features/home/home_rules.h"
 
 #include "core/decimal.h"
-#include "features/home/home_test_db.h"
+#include "data/ledger/list_test_db.h"
 
 #include <gtest/gtest.h>
 

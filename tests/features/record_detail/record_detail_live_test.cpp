@@ -4,6 +4,7 @@
 #include "data/db/connection.h"
 #include "data/db/database.h"
 #include "data/ledger/ledger_service.h"
+#include "data/settings/settings_service.h"
 #include "features/framework/app_data.h"
 #include "features/home/home_notifier.h"
 #include "features/framework/provider_container.h"
@@ -302,6 +303,54 @@ TEST_F(RecordDetailLiveTest, EntryPreferencePageWrites)
     EXPECT_EQ(page.settings().recordBudgetHintMode(), RecordBudgetHintMode::yearly);
     page.setBudgetHintChoice(QStringLiteral("off"));
     EXPECT_FALSE(page.busy());
+}
+
+TEST_F(RecordDetailLiveTest, EntryPreferencePageKeepsChangesMadeElsewhereSinceItRead)
+{
+    EntryPreferenceNotifier page;
+    page.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return page.loaded() && page.settingsLoaded(); }));
+    SettingsService settings(database);
+
+    // Another screen stores the picker styles and the pins; in the same turn,
+    // before the page has seen either, the page changes a pill and a setting.
+    const DiyToolbarConfig seen = page.shownConfig();
+    auto styles = settings.changeEntryPreferences(QStringLiteral("styles"), seen,
+                                                  seen.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial));
+    page.setActionEnabled(QStringLiteral("images"), false);
+    await(std::move(styles));
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
+    auto pins = settings.saveSidebarPins(QStringLiteral("pins"), QStringList{QStringLiteral("/notes")});
+    page.setLaunchToQuickRecord(true);
+    await(std::move(pins));
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));
+
+    const DiyToolbarConfig config = await(readDiyToolbarConfig(database));
+    EXPECT_FALSE(config.isEnabled(DiyToolbarAction::images));
+    EXPECT_EQ(config.datePickerStyle(), RecordDatePickerStyle::wheel);
+    EXPECT_EQ(config.timePickerStyle(), RecordTimePickerStyle::dial);
+    const AppSettings stored = await(settings.getSettings());
+    EXPECT_TRUE(stored.launchToQuickRecord());
+    EXPECT_EQ(stored.sidebarPinnedRoutes(), std::optional<QStringList>(QStringList{QStringLiteral("/notes")}));
+    // What the page shows catches up with the stored documents.
+    ASSERT_TRUE(waitUntil([&] { return page.shownConfig() == config && page.settings() == stored; }));
+}
+
+TEST_F(RecordDetailLiveTest, DetailStyleWritesKeepThePillsChangedMeanwhile)
+{
+    EntryPreferenceNotifier page;
+    page.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return page.loaded(); }));
+    // The detail's dialog falls back to a copy of its own; the page turns a
+    // pill off while the style write reads the stored document.
+    PickerStyleWriter writer(database);
+    writer.persist(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial, page.shownConfig());
+    page.setActionEnabled(QStringLiteral("tags"), false);
+    ASSERT_TRUE(waitUntil([&] { return writer.idle() && !page.busy(); }));
+    const DiyToolbarConfig config = await(readDiyToolbarConfig(database));
+    EXPECT_FALSE(config.isEnabled(DiyToolbarAction::tags));
+    EXPECT_EQ(config.datePickerStyle(), RecordDatePickerStyle::wheel);
+    EXPECT_EQ(config.timePickerStyle(), RecordTimePickerStyle::dial);
 }
 
 } // namespace

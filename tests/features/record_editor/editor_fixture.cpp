@@ -104,7 +104,7 @@ void EditorFixture::bindAccountToBook(qint64 assetId, qint64 bookId)
 void EditorFixture::setPreference(const QString& key, const QString& value)
 {
     auto body = [=](db::Connection& c) {
-        db::writePreference(c, key, value);
+        db::writePreference(c, db::PreferenceKey::unregistered(key), value);
         return 0;
     };
     await(database->write(body));

@@ -1,6 +1,6 @@
 #include "features/record_editor/screen/editor_toolbar_preferences.h"
 
-#include "data/attachment/bill_attachment_service.h"
+#include "data/settings/settings_service.h"
 #include "features/record_editor/screen/app_database_start.h"
 
 #include <QPointer>
@@ -52,7 +52,7 @@ void EditorToolbarPreferences::start(std::shared_ptr<db::AppDatabase> database)
     m_writer->db = m_db;
     m_writer->owner = this;
     QPointer<EditorToolbarPreferences> self = this;
-    m_watch = BillAttachmentService(m_db).watchDiyToolbarConfig([self](DiyToolbarConfig config) {
+    m_watch = SettingsService(m_db).watchEntryPreferences([self](DiyToolbarConfig config) {
         if (self)
             self->deliver(std::move(config));
     });
@@ -117,21 +117,19 @@ void EditorToolbarPreferences::storeStyles(bool dateWheel, bool timeDial)
 QCoro::Task<> EditorToolbarPreferences::runStyleWrites(std::shared_ptr<Writer> writer)
 {
     writer->running = true;
-    BillAttachmentService service(writer->db);
+    SettingsService service(writer->db);
     while (!writer->jobs.empty()) {
         const Writer::Job job = writer->jobs.front();
         writer->jobs.pop_front();
         try {
-            std::optional<DiyToolbarConfig> stored;
-            try {
-                stored = co_await service.getDiyToolbarConfig();
-            } catch (...) {
-                stored = job.snapshot ? *job.snapshot : DiyToolbarConfig::defaults();
-            }
-            const DiyToolbarConfig copy = stored->copyWithStyles(job.date, job.time);
-            const QString commandId = writer->commandIds.forPayload(
-                nlohmann::ordered_json::array({ "editor-dt-style", job.sequence, copy.toJson() }));
-            co_await service.saveDiyToolbarConfig(commandId, copy);
+            const RecordPickerStyles styles { job.date, job.time };
+            const DiyToolbarConfig fallback = job.snapshot ? *job.snapshot : DiyToolbarConfig::defaults();
+            auto commandIdFor = [writer, sequence = job.sequence](const DiyToolbarConfig& copy) {
+                return writer->commandIds.forPayload(
+                    nlohmann::ordered_json::array({ "editor-dt-style", sequence, copy.toJson() }));
+            };
+            auto save = service.savePickerStyles(styles, fallback, commandIdFor);
+            co_await std::move(save);
         } catch (...) {
             // A failed style write is dropped; the next editor starts with
             // the styles last stored.

@@ -5,8 +5,8 @@
 // editor opens with them.
 //
 // Style writes of one editor run one after another in the order made; each
-// reads the stored document right before writing, so other preferences
-// changed meanwhile survive. While a write is pending the styles chosen here
+// writes the two styles alone (SettingsService::savePickerStyles), so other
+// preferences changed meanwhile survive. While a write is pending the styles chosen here
 // win over the live document; once the document arrives with no write
 // pending, the stored styles apply again. Writes already started finish
 // after the object is gone. A failed write is dropped silently.

@@ -72,7 +72,7 @@ std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection
 {
     if (query.categoryId <= 0 && query.incomeSide != 0)
         return std::nullopt;
-    const AppSettings settings = AppSettings::parse(db::readPreference(c, kAppSettingsPreferenceKey));
+    const AppSettings settings = AppSettings::parse(db::readPreference(c, db::prefs::appSettings));
     if (!settings.showRecordBudgetHint())
         return std::nullopt;
 

@@ -1,14 +1,18 @@
-// The record locks of the record lists: which records another part of the
-// ledger owns (savings-plan deposits, fixed deposits, advance settlements,
-// instalment plans) and which may therefore not be edited, copied or
-// deleted from a list. One read computes every member for the home list and
-// the batch edit screen; the ledger and batch services check the same rules
-// again inside their own transactions.
+// The facts about stored records that their locks depend on
+// (domain/ledger/record_lock.h), read from the tables of the parts of the
+// ledger that own records: savings-plan check-ins, fixed deposits, advance
+// settlements, instalment plans. Two reads share one set of statements:
+// - readRecordFacts: the facts of given records, each statement limited to
+//   them (the services and the editor, inside their own transactions);
+// - readRecordLockSet: the lock set of a record list, whose members about
+//   other tables are read whole (the home list and the batch edit screen
+//   keep it up to date by watching recordLockTables()).
 #pragma once
 
 #include "data/db/connection.h"
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/record_table.h"
+#include "domain/ledger/record_lock.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,6 +38,9 @@ struct RecordLockSet {
     QSet<QString> siblingInstallmentKeys;
 
     bool operator==(const RecordLockSet&) const = default;
+
+    // The owners of `record` by this set.
+    RecordOwners ownersOf(const db::LedgerRecord& record) const;
 };
 
 // Reads the lock set of the `listed` records in the caller's transaction:
@@ -47,6 +54,15 @@ RecordLockSet readRecordLockSet(db::Connection& c, const std::vector<db::LedgerR
 // The tables the lock set reads: a watch over them recomputes it.
 QSet<QString> recordLockTables();
 
+// The facts of each of `records` (same order), in the caller's transaction:
+// the savings check-ins, settlement records (of advances only), instalment
+// plans and siblings that name them, and the fixed deposits of every
+// account. Unreadable deposit lists and plan data are left out as in
+// readRecordLockSet. Storage errors propagate.
+std::vector<RecordFacts> readRecordFacts(db::Connection& c, const std::vector<db::LedgerRecord>& records);
+// The facts of one record.
+RecordFacts readRecordFacts(db::Connection& c, const db::LedgerRecord& record);
+
 // The record ids the accounts' fixed deposits created ("transfer_record_id",
 // "adjust_record_id", "income_record_id", trimmed, non-empty); an account
 // whose list cannot be decoded adds nothing.
@@ -56,10 +72,5 @@ QSet<QString> fixedDepositRecordIdsOf(const std::vector<db::Asset>& accounts);
 // period is covered by the settlement (settled period none or ≤ the period).
 bool isEarlySettledInstallmentKey(const std::optional<QString>& installment,
                                   const QHash<qint64, std::optional<qint64>>& earlySettled);
-
-// The delete lock of the batch edit screen: the message of the first rule
-// that holds (early-settled instalment, savings plan, fixed deposit), or none.
-std::optional<QString> planDeleteLockReason(const QString& recordId, const std::optional<QString>& installment,
-                                            const RecordLockSet& locks);
 
 } // namespace zm

@@ -1,0 +1,59 @@
+// A write command as a value: the payload (the versioned command name, then
+// the arguments, hashed for the journal) and the action that does the write.
+// A service builds the value once per operation; it then runs either awaited
+// on the database's writer (awaitCommand) or synchronously inside a
+// transaction the caller already holds (runCommandIn, a SAVEPOINT there), so
+// imports, batches and catch-ups compose other services' commands and a
+// failed inner command rolls back alone. See write_command.h for the journal.
+#pragma once
+
+#include "data/ledger/write_command.h"
+
+#include <functional>
+#include <memory>
+
+namespace zm {
+
+struct Command {
+    Json payload;
+    // Runs inside the command's transaction level with the command's clock
+    // value; returns the text the journal stores as the result.
+    std::function<QString(db::Connection&, qint64 nowMs)> action;
+
+    // The versioned name: the payload's first element ("" when it has none).
+    QString name() const
+    {
+        return payload.is_array() && !payload.empty() && payload.front().is_string()
+            ? QString::fromStdString(payload.front().get<std::string>())
+            : QString();
+    }
+};
+
+// Runs `command` under `commandId` on `db`: BEGIN IMMEDIATE at the top, a
+// SAVEPOINT inside an open transaction. Returns the journalled result text,
+// of this run or of the earlier run with the same id and payload. Fails with
+// validation "提交标识无效" for a bad id, conflict "同一提交标识的内容发生变化"
+// for a known id with another payload, and with the action's Failures; the
+// level is rolled back then.
+inline QString runCommandIn(db::Connection& db, qint64 nowMs, const QString& commandId, const Command& command)
+{
+    const CommandKey key = CommandKey::of(commandId, command.payload);
+    return executeCommand(db, key, nowMs, [&](db::Connection& c) { return command.action(c, nowMs); }).result;
+}
+
+// Runs `command` as one unit on the database's writer: the id is checked and
+// the payload hashed on the UI loop first (a bad id fails before the database
+// is touched). Returns the journalled result text; fails as runCommandIn,
+// storage errors mapped to their Failures.
+inline QCoro::Task<QString> awaitCommand(std::shared_ptr<db::AppDatabase> database, QString commandId,
+                                         Command command)
+{
+    std::function<QString(const QString&)> identity = [](const QString& text) { return text; };
+    // Named before the await: GCC 12 destroys a temporary inside co_await twice.
+    auto task = runCommand<QString>(std::move(database), std::move(commandId), std::move(command.payload),
+                                    std::move(command.action), std::move(identity));
+    const QString result = co_await std::move(task);
+    co_return result;
+}
+
+} // namespace zm

@@ -1,0 +1,244 @@
+#include "data/ledger/record_facts.h"
+
+#include "core/failure.h"
+#include "data/ledger/record_list_sql.h"
+#include "domain/deposit/fixed_deposit.h"
+#include "domain/installment/installment_rules.h"
+#include "domain/ledger/record_extra.h"
+#include "domain/ledger/record_types.h"
+
+#include <QStringList>
+
+namespace zm {
+
+namespace {
+
+const QString kAdvanceOriginExpr = QStringLiteral(
+    "CASE WHEN json_valid(extra_info) THEN json_extract(extra_info, '$.adbi_origin_id') END");
+
+bool isAdvanceRecordType(qint64 type)
+{
+    return type == RecordType::advanceIncome || type == RecordType::advanceExpense;
+}
+
+// Each statement below reads either whole (`only` null: the lock set of a
+// list) or limited to the given ids or keys (`only` set: the facts of given
+// records; an empty set reads nothing).
+
+void readSavingsRecordIds(db::Connection& c, const QSet<QString>* only, RecordLockSet& out)
+{
+    auto take = [&out](const db::RowCursor& row) { out.savingsRecordIds.insert(row.text(0).trimmed()); };
+    if (!only) {
+        c.forEachRow(QStringLiteral("SELECT record_id FROM money_save_plan_record "
+                                    "WHERE record_id IS NOT NULL AND TRIM(record_id) != ''"),
+                     {}, take);
+    } else if (!only->isEmpty()) {
+        c.forEachRow(QStringLiteral("SELECT record_id FROM money_save_plan_record "
+                                    "WHERE record_id IN (SELECT value FROM json_each(?1))"),
+                     {db::SqlValue(queries::sqlTextArrayParam(*only))}, take);
+    }
+}
+
+void readAdvanceOrigins(db::Connection& c, const QSet<QString>* only, RecordLockSet& out)
+{
+    auto take = [&out](const db::RowCursor& row) {
+        const QString id = row.text(0).trimmed();
+        if (!id.isEmpty())
+            out.advanceOriginsWithChildren.insert(id);
+    };
+    if (!only) {
+        // A range over the expression rather than "IS NOT NULL": SQLite walks
+        // the record_advance_origin index for a range, but answers "IS NOT
+        // NULL" on an expression with a scan of the whole table. Every origin
+        // id is text, which sorts after every number, so the range keeps them
+        // all.
+        c.forEachRow(QStringLiteral("SELECT DISTINCT %1 AS oid FROM record WHERE %1 >= -9e999").arg(kAdvanceOriginExpr),
+                     {}, take);
+    } else if (!only->isEmpty()) {
+        c.forEachRow(QStringLiteral("SELECT DISTINCT %1 AS oid FROM record WHERE %1 IN (SELECT value FROM json_each(?1))")
+                         .arg(kAdvanceOriginExpr),
+                     {db::SqlValue(queries::sqlTextArrayParam(*only))}, take);
+    }
+}
+
+// The listed advances (types 9 and 16) whose side data says they were
+// settled; unreadable side data adds nothing.
+void collectSettledAdvances(const std::vector<db::LedgerRecord>& listed, RecordLockSet& out)
+{
+    for (const db::LedgerRecord& r : listed) {
+        if (!isAdvanceRecordType(r.type))
+            continue;
+        if (!r.extraInfo || r.extraInfo->trimmed().isEmpty())
+            continue;
+        try {
+            if (RecordExtra::parse(r.extraInfo).advance())
+                out.settledAdvanceIds.insert(r.recordId.trimmed());
+        } catch (const Failure&) {
+            // unreadable side data: this record adds nothing
+        }
+    }
+}
+
+// The instalment keys of the records that more than one stored record
+// carries. The count runs over the whole table, but only for the keys the
+// records hold, and not at all when they hold none (a scan of every record
+// is the dearest part of the set, and most periods have no instalments).
+void readSiblingInstallmentKeys(db::Connection& c, const std::vector<db::LedgerRecord>& records, RecordLockSet& out)
+{
+    QSet<QString> keys;
+    for (const db::LedgerRecord& r : records) {
+        if (r.installment && !r.installment->trimmed().isEmpty())
+            keys.insert(*r.installment);
+    }
+    if (keys.isEmpty())
+        return;
+    c.forEachRow(QStringLiteral("SELECT installment FROM record WHERE installment IS NOT NULL "
+                                "AND installment IN (SELECT value FROM json_each(?1)) "
+                                "GROUP BY installment HAVING COUNT(*) > 1"),
+                 {db::SqlValue(queries::sqlTextArrayParam(keys))},
+                 [&out](const db::RowCursor& row) { out.siblingInstallmentKeys.insert(row.text(0).trimmed()); });
+}
+
+void readEarlySettledPlans(db::Connection& c, const QSet<qint64>* onlyPlanIds, RecordLockSet& out)
+{
+    auto take = [&out](const db::RowCursor& row) {
+        try {
+            const InstallmentExtra extra =
+                InstallmentExtra::parse(row.isNull(1) ? std::nullopt : std::optional<QString>(row.text(1)));
+            if (extra.settledEarly())
+                out.earlySettledInstallments.insert(row.integer(0), extra.settledPeriod());
+        } catch (const Failure&) {
+            // a plan whose data cannot be read is left out
+        }
+    };
+    if (!onlyPlanIds) {
+        c.forEachRow(QStringLiteral("SELECT id, exi FROM installment"), {}, take);
+    } else if (!onlyPlanIds->isEmpty()) {
+        QStringList numbers;
+        for (qint64 id : *onlyPlanIds)
+            numbers << QString::number(id);
+        const QString array = QLatin1Char('[') + numbers.join(QLatin1Char(',')) + QLatin1Char(']');
+        c.forEachRow(QStringLiteral("SELECT id, exi FROM installment WHERE id IN (SELECT value FROM json_each(?1))"),
+                     {db::SqlValue(array)}, take);
+    }
+}
+
+void readFixedDepositIds(db::Connection& c, RecordLockSet& out)
+{
+    c.forEachRow(QStringLiteral("SELECT fixed_deposit_info FROM asset "
+                                "WHERE fixed_deposit_info IS NOT NULL AND TRIM(fixed_deposit_info) != ''"),
+                 {}, [&out](const db::RowCursor& row) {
+                     db::Asset account;
+                     account.fixedDepositInfo = row.text(0);
+                     out.fixedDepositRecordIds.unite(fixedDepositRecordIdsOf({account}));
+                 });
+}
+
+} // namespace
+
+RecordOwners RecordLockSet::ownersOf(const db::LedgerRecord& record) const
+{
+    RecordOwners o;
+    o.savingsPlan = savingsRecordIds.contains(record.recordId);
+    o.fixedDeposit = fixedDepositRecordIds.contains(record.recordId);
+    o.settlementRecords = advanceOriginsWithChildren.contains(record.recordId);
+    o.earlySettled = isEarlySettledInstallmentKey(record.installment, earlySettledInstallments);
+    o.installmentSibling = record.installment && siblingInstallmentKeys.contains(record.installment->trimmed());
+    return o;
+}
+
+RecordLockSet readRecordLockSet(db::Connection& c, const std::vector<db::LedgerRecord>& listed)
+{
+    RecordLockSet out;
+    readSavingsRecordIds(c, nullptr, out);
+    readAdvanceOrigins(c, nullptr, out);
+    collectSettledAdvances(listed, out);
+    readSiblingInstallmentKeys(c, listed, out);
+    readEarlySettledPlans(c, nullptr, out);
+    readFixedDepositIds(c, out);
+    return out;
+}
+
+QSet<QString> recordLockTables()
+{
+    return {QStringLiteral("record"), QStringLiteral("money_save_plan_record"), QStringLiteral("installment"),
+            QStringLiteral("asset")};
+}
+
+std::vector<RecordFacts> readRecordFacts(db::Connection& c, const std::vector<db::LedgerRecord>& records)
+{
+    QSet<QString> ids;
+    QSet<QString> advanceIds;
+    QSet<qint64> planIds;
+    for (const db::LedgerRecord& r : records) {
+        const QString id = r.recordId.trimmed();
+        if (id.isEmpty())
+            continue;
+        ids.insert(id);
+        if (isAdvanceRecordType(r.type))
+            advanceIds.insert(id);
+        if (const auto key = parseInstallmentRecordKey(r.installment))
+            planIds.insert(key->installmentId);
+    }
+    RecordLockSet found;
+    readSavingsRecordIds(c, &ids, found);
+    readAdvanceOrigins(c, &advanceIds, found);
+    readSiblingInstallmentKeys(c, records, found);
+    readEarlySettledPlans(c, &planIds, found);
+    readFixedDepositIds(c, found);
+
+    std::vector<RecordFacts> facts;
+    facts.reserve(records.size());
+    for (const db::LedgerRecord& r : records) {
+        const QString id = r.recordId.trimmed();
+        RecordOwners o;
+        if (!id.isEmpty()) {
+            o.savingsPlan = found.savingsRecordIds.contains(id);
+            o.fixedDeposit = found.fixedDepositRecordIds.contains(id);
+            o.settlementRecords = isAdvanceRecordType(r.type) && found.advanceOriginsWithChildren.contains(id);
+        }
+        o.earlySettled = isEarlySettledInstallmentKey(r.installment, found.earlySettledInstallments);
+        o.installmentSibling = r.installment && found.siblingInstallmentKeys.contains(r.installment->trimmed());
+        facts.push_back(RecordFacts::of(r, o));
+    }
+    return facts;
+}
+
+RecordFacts readRecordFacts(db::Connection& c, const db::LedgerRecord& record)
+{
+    return readRecordFacts(c, std::vector<db::LedgerRecord>{record}).front();
+}
+
+QSet<QString> fixedDepositRecordIdsOf(const std::vector<db::Asset>& accounts)
+{
+    QSet<QString> ids;
+    for (const db::Asset& account : accounts) {
+        if (!account.fixedDepositInfo || account.fixedDepositInfo->trimmed().isEmpty())
+            continue;
+        try {
+            for (const FixedDepositItem& item : decodeFixedDepositList(account.fixedDepositInfo)) {
+                for (const auto& id : {item.transferRecordId, item.adjustRecordId, item.incomeRecordId}) {
+                    if (id && !id->trimmed().isEmpty())
+                        ids.insert(id->trimmed());
+                }
+            }
+        } catch (...) {
+            // an account whose deposits cannot be decoded adds nothing
+        }
+    }
+    return ids;
+}
+
+bool isEarlySettledInstallmentKey(const std::optional<QString>& installment,
+                                  const QHash<qint64, std::optional<qint64>>& earlySettled)
+{
+    const auto key = parseInstallmentRecordKey(installment);
+    if (!key)
+        return false;
+    const auto it = earlySettled.constFind(key->installmentId);
+    if (it == earlySettled.constEnd())
+        return false;
+    return !it.value() || *it.value() <= key->period;
+}
+
+} // namespace zm
