@@ -39,8 +39,8 @@ TEST_F(EditorLive, ACategoryDeletedElsewhereFallsBackToTheFirstOneInOneChange)
     EXPECT_FALSE(m->excludeBudget());
 
     // A hidden category still matches and stays.
-    const qint64 snacks = addCategory(0, 1, food, std::nullopt, QStringLiteral("零食"));
-    changeAndSettle(*m, [] {});
+    qint64 snacks = -1;
+    changeAndSettle(*m, [&] { snacks = addCategory(0, 1, food, std::nullopt, QStringLiteral("零食")); });
     m->selectCategory(snacks);
     changeAndSettle(*m, [&] { exec(QStringLiteral("UPDATE record_category SET is_hide = 1 WHERE id = ?1"), {snacks}); });
     EXPECT_EQ(m->categoryId(), snacks);
@@ -142,8 +142,7 @@ TEST_F(EditorLive, ASaveThatFindsTheAccountsChangedAppliesThemAndStops)
     m->selectCategory(food);
     type(*m, {"5"});
     // The account picked by default is archived behind the editor's back.
-    setDefaultAccount(card);
-    changeAndSettle(*m, [] {});
+    changeAndSettle(*m, [&] { setDefaultAccount(card); });
     ASSERT_EQ(m->assetId(), card);
     execBehind(QStringLiteral("UPDATE asset SET status = 2 WHERE id = ?1"), {card});
     EXPECT_TRUE(save(*m).isEmpty());
