@@ -1,7 +1,6 @@
 #include "data/attachment/bill_attachment_service.h"
 
 #include "core/json_text.h"
-#include "data/db/background_work.h"
 #include "data/ledger/ledger_records.h"
 #include "data/settings/settings_service.h"
 #include "domain/ledger/record_images.h"
@@ -300,11 +299,7 @@ QString BillAttachmentService::saveImageBytesIn(const QString& directory, const 
 
 QCoro::Task<QString> BillAttachmentService::saveImageBytes(QByteArray bytes, std::optional<QString> originalName)
 {
-    // Digest, write and fsync of up to 20 MB: on a pool thread, so the UI
-    // loop keeps running; the directory is asked here, on the caller's thread.
-    const QString directory = m_directory();
-    auto work = [directory, bytes, originalName] { return saveImageBytesIn(directory, bytes, originalName); };
-    QString name = co_await runInBackground(std::move(work));
+    QString name = saveImageBytesIn(m_directory(), bytes, originalName);
     co_return name;
 }
 

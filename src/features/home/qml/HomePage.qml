@@ -67,13 +67,12 @@ FocusScope {
         event.accepted = true
     }
 
-    // The delete question and the period picker are made at their first
-    // opening. They are kit types of another module: a file name here would
-    // name a file of this module, which does not exist.
+    // The delete question and the period picker are loaded by their files
+    // at their first opening.
     Loader {
         id: confirm
         active: false
-        sourceComponent: Component { ZorvelConfirm {} }
+        source: "ZorvelConfirm.qml"
         function ask(title, message, okLabel) {
             active = true
             item.ask(title, message, okLabel)
@@ -91,7 +90,7 @@ FocusScope {
     Loader {
         id: periodPicker
         active: false
-        sourceComponent: Component { ZorvelYearMonthPicker {} }
+        source: "ZorvelYearMonthPicker.qml"
         function choose(month, year, currentMonth, currentYear) {
             active = true
             item.choose(month, year, currentMonth, currentYear)
