@@ -78,6 +78,12 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     });
     connect(scope->lifecycle(), &fw::AppLifecycle::stateChanged, this, &AppRoot::onLifecycleChanged);
     scope->lifecycle()->setExitHook([this] { return runExit(); });
+    // An exit that ran out of time quits before its steps reach the
+    // database: it is closed here, so that its file holds every write.
+    connect(scope->lifecycle(), &fw::AppLifecycle::exitFinished, this, [this](bool timedOut) {
+        if (timedOut)
+            closeDatabaseNow();
+    });
 }
 
 AppRoot::~AppRoot()
@@ -261,6 +267,17 @@ void AppRoot::onLifecycleChanged()
     m_localDate.refresh();
     if (m_started)
         m_sync.run(false);
+}
+
+void AppRoot::closeDatabaseNow()
+{
+    if (!m_scope || !m_scope->container()->exists(databaseProvider.id()))
+        return;
+    const fw::ProviderSnapshot s = m_scope->container()->snapshot(databaseProvider, false);
+    if (!s.hasValue)
+        return;
+    if (DatabasePtr database = s.value.value<DatabasePtr>())
+        database->closeNow();
 }
 
 QCoro::Task<> AppRoot::runExit()

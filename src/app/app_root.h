@@ -69,6 +69,9 @@ public:
     // Runs the scheduler's exit work, then the exit steps in order, then
     // closes the database when it is open.
     QCoro::Task<> runExit();
+    // Closes the open database at once, blocking until its queued units have
+    // run (an exit whose bound expired before runExit reached it).
+    void closeDatabaseNow();
 
 signals:
     // The cached states were refreshed for replacement generation `generation`.

@@ -14,6 +14,20 @@ QCoro::Task<DatabasePtr> openDatabase(fw::Ref ref)
     DatabasePtr database = co_await db::openAppDatabase();
     // Frames still holding the pointer keep the object; disposal closes it.
     ref.onDispose([database] { database->close(); });
+    // The file is opened and its schema checked (a new file seeded) before
+    // anything reads it, so that a file that cannot be used fails here, once:
+    // every value over the database shows this failure until a retry.
+    std::exception_ptr failure;
+    try {
+        co_await database->read([](db::Connection&) { return true; });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Closed now, while the event loop runs; the disposal then finds it closed.
+        co_await database->close();
+        std::rethrow_exception(failure);
+    }
     co_return database;
 }
 

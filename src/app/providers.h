@@ -39,7 +39,11 @@ struct CalendarMonth {
     bool operator==(const CalendarMonth&) const = default;
 };
 
-// The one database, opened by openAppDatabase(); its disposal closes it.
+// The one database, opened by openAppDatabase() and checked by a first read
+// (the file opened, its schema checked, a new file seeded); fails with that
+// read's Failure (a file that is not a database, cannot be read or written,
+// a full disk) or the data folder's. Its disposal closes it; invalidating it
+// (the error view's retry) opens the file again.
 extern const fw::Provider<DatabasePtr> databaseProvider;
 // A new CurrencyService over the database.
 extern const fw::Provider<std::shared_ptr<CurrencyService>> currencyServiceProvider;

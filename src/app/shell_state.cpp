@@ -49,6 +49,7 @@ void ShellState::listen()
         if (self)
             emit self->changed();
     };
+    m_handles.push_back(c->listen(databaseProvider.def, notify));
     m_handles.push_back(c->listen(currentBookProvider.def, notify));
     m_handles.push_back(c->listen(appSettingsProvider.def, notify));
 }
@@ -64,6 +65,18 @@ QString ShellState::bookTitle() const
         }
     }
     return QStringLiteral("Brisaleth");
+}
+
+QString ShellState::bookError() const
+{
+    if (!m_scope)
+        return QString();
+    fw::ProviderContainer* c = m_scope->container();
+    const fw::ProviderSnapshot database = c->snapshot(databaseProvider, false);
+    if (database.status == fw::ProviderStatus::error)
+        return database.errorMessage;
+    const fw::ProviderSnapshot book = c->snapshot(currentBookProvider, false);
+    return book.status == fw::ProviderStatus::error ? book.errorMessage : QString();
 }
 
 QColor ShellState::themeSeed() const

@@ -22,6 +22,7 @@ class ShellState : public QObject, public QQmlParserStatus {
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString bookTitle READ bookTitle NOTIFY changed)
+    Q_PROPERTY(QString bookError READ bookError NOTIFY changed)
     Q_PROPERTY(QVariantList pinnedItems READ pinnedItems NOTIFY changed)
     Q_PROPERTY(QString activePinnedRoute READ activePinnedRoute NOTIFY changed)
     Q_PROPERTY(bool isTablet READ isTablet WRITE setIsTablet NOTIFY changed)
@@ -40,6 +41,9 @@ public:
     void attach(fw::AppScope* scope);
 
     QString bookTitle() const;
+    // Why the current book cannot be read (the database's failure first, as
+    // a start on a file that cannot be opened gives); empty when it can.
+    QString bookError() const;
     // One map per pin: route, title, shortLabel, icon, selectedIcon.
     QVariantList pinnedItems() const;
     QString activePinnedRoute() const;

@@ -1,12 +1,13 @@
 // The shell's app-wide providers over a real database file: the current
 // book and its billing period, which rolls over at local midnight and on
-// resume, the calendar month, the settings document and reopening the
-// database after invalidation.
+// resume, the calendar month, the settings document, reopening the database
+// after invalidation, and files that cannot be used at start-up.
 #include "app/providers.h"
 #include "data/db/preferences.h"
 #include "support/test_support.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
@@ -146,4 +147,75 @@ TEST_F(ProvidersTest, InvalidatingTheDatabaseClosesItAndOpensANewObject)
     EXPECT_NE(first.get(), second.get());
     EXPECT_FALSE(second->isClosed());
     EXPECT_EQ(test::await(container->read(currentBookIdProvider)), 1);
+}
+
+TEST_F(ProvidersTest, AFileThatCannotBeUsedFailsTheDatabaseAndItsValuesUntilARetryAfterTheCauseIsGone)
+{
+    // A good ledger, cut short below.
+    const QString file = m_base + QStringLiteral("/data/zorvelmoor.sqlite");
+    {
+        DatabasePtr database = test::await(container->read(databaseProvider));
+        test::await(database->close());
+        container->invalidate(databaseProvider);
+        test::waitUntil([&] { return container->isIdle(); }, 2000);
+    }
+    QByteArray ledger;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        ledger = f.readAll();
+    }
+    ASSERT_GT(ledger.size(), 8192);
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        QString message;
+    };
+    auto writeFile = [file](const QByteArray& bytes) {
+        QFile::remove(file);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const Case cases[] = {
+        {"not a database", [&] { writeFile(QByteArray(8192, 'x')); }, QStringLiteral("数据库损坏，已保留原文件")},
+        {"truncated", [&] { writeFile(ledger.left(ledger.size() / 2)); }, QStringLiteral("数据库损坏，已保留原文件")},
+        {"a folder of that name",
+         [&] {
+             QFile::remove(file);
+             QDir().mkpath(file);
+         },
+         QStringLiteral("无法访问数据库，操作未提交")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        container->invalidate(databaseProvider);
+        try {
+            test::await(container->read(databaseProvider));
+            ADD_FAILURE() << "the database opened";
+        } catch (const Failure& f) {
+            EXPECT_EQ(f.message(), c.message);
+        }
+        // The values over it fail with the same message; nothing waits for good.
+        EXPECT_THROW(test::await(container->read(currentBookProvider)), Failure);
+        EXPECT_EQ(container->snapshot(currentBookProvider).errorMessage, c.message);
+        EXPECT_THROW(test::await(container->read(currentPeriodProvider)), Failure);
+
+        // The cause is gone: a retry opens the ledger, and the values follow.
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+        writeFile(ledger);
+        container->invalidate(databaseProvider);
+        EXPECT_FALSE(test::await(container->read(databaseProvider))->isClosed());
+        EXPECT_TRUE(test::waitUntil([&] {
+            return container->snapshot(currentBookProvider).status == fw::ProviderStatus::data
+                && container->snapshot(currentPeriodProvider).status == fw::ProviderStatus::data;
+        }));
+        const auto book = test::await(container->read(currentBookProvider));
+        ASSERT_TRUE(book.has_value());
+        EXPECT_EQ(book->name, QStringLiteral("日常账本"));
+        test::await(test::await(container->read(databaseProvider))->close());
+    }
 }

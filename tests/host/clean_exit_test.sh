@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the desktop host on a private X display with a fresh profile,
 # closes its window as a window manager would and checks that the program
-# ends with status 0 (in the sanitizer build: no leak reports either).
+# ends with status 0 (in the sanitizer build: no leak reports either), and
+# that the database file alone, copied without its write-ahead log, holds
+# what the program committed (the new ledger's books and categories).
 #   clean_exit_test.sh HOST_BINARY CLOSE_WINDOW_BINARY
 set -u
 host=$1; closer=$2
@@ -29,4 +31,19 @@ run_once() {
     fi
     echo "clean exit"
 }
-run_once
+main_file_holds_the_ledger() {
+    local file="$XDG_DATA_HOME/Zorvelmoor/Zorvelmoor/data/zorvelmoor.sqlite"
+    if [ -s "$file-wal" ]; then
+        echo "the write-ahead log still holds $(stat -c %s "$file-wal") bytes after the exit"; return 1
+    fi
+    local copy="$profile/copy.sqlite"
+    cp "$file" "$copy" || return 1
+    local books categories
+    books=$(sqlite3 -readonly "$copy" "SELECT count(*) FROM account_book") || return 1
+    categories=$(sqlite3 -readonly "$copy" "SELECT count(*) FROM record_category") || return 1
+    if [ "$books" -lt 1 ] || [ "$categories" -lt 1 ]; then
+        echo "the main file alone holds $books books and $categories categories"; return 1
+    fi
+    echo "the main file holds the ledger"
+}
+run_once && main_file_holds_the_ledger

@@ -4,7 +4,8 @@
 // clicked on the wide home opens its detail in the side pane, where refunds
 // (with the shared date-time picker), the receipt and deleting work; a record
 // that does not exist shows only its message; on a narrow window the detail
-// is a page whose large amount fits its card and which Escape closes.
+// is a page whose large amount fits its card and which Escape closes; the
+// receipt dialog stays usable whatever its file panel answers.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there and the
 // receipt PNG (run it under Xvfb with QT_QPA_PLATFORM=xcb for pictures with
@@ -27,7 +28,10 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
@@ -55,6 +59,27 @@ public:
     QString savedName;
     QByteArray savedBytes;
     QString savedType;
+};
+
+// Sets an environment variable for its lifetime, then restores it.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, QFile::encodeName(value));
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
 };
 
 } // namespace
@@ -161,6 +186,108 @@ private slots:
         runVoid(receipt.saveAsync(0));
         QCOMPARE(receipt.feedback(), QStringLiteral("小票画布尚未就绪，请稍后重试"));
         QVERIFY(receipt.feedbackIsError());
+    }
+
+    void receiptDialogStaysUsableWhateverTheFilePanelAnswers()
+    {
+        // The panel proposes the user's pictures folder: here one in a
+        // temporary home, so the test controls it and writes nothing of the
+        // real user's.
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const ScopedEnvironment homeVariable("HOME", home.path());
+        const ScopedEnvironment configVariable("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")));
+        const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        QCOMPARE(pictures, home.filePath(QStringLiteral("Pictures")));
+        const QString target = pictures + QStringLiteral("/receipt_20240305_panel1.png");
+
+        DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
+        const qint64 time = QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
+        run(database->write([time](db::Connection& c) {
+            c.execute(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, record_cat_id, "
+                                     "account_book_id) VALUES ('panel-1', 0, 990, ?1, 1, 1)"),
+                db::SqlArgs { time });
+            return 0;
+        }));
+        m_parts.scope->router()->push(QStringLiteral("/record/panel-1"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("open-receipt-button"), 10000);
+        click("open-receipt-button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("receipt-ticket") && item("receipt-ticket")->height() > 200, 10000);
+        QQuickItem* root = findItem(m_window, QStringLiteral("record-receipt-root"));
+        QVERIFY(root);
+        QObject* panel = root->findChild<QObject*>(QStringLiteral("receipt-save-file-dialog"));
+        QVERIFY(panel);
+        // The stock panel is created and opened as in the application, in a
+        // window of its own that is never shown: drawn, its Material icons
+        // leave textures behind that the leak check of the test build reports.
+        QQuickWindow panelWindow;
+        QVERIFY(panel->setProperty("parentWindow", QVariant::fromValue<QWindow*>(&panelWindow)));
+        auto usable = [this] {
+            return item("receipt-save-btn") && item("receipt-save-btn")->isEnabled() && item("receipt-close-btn")
+                && item("receipt-close-btn")->isEnabled();
+        };
+        QVERIFY(usable());
+
+        // A panel that cannot be shown (no window to show it in, as when its
+        // QML fails to load): the message, and the buttons come back.
+        QVERIFY(panel->setProperty("parentWindow", QVariant::fromValue<QWindow*>(nullptr)));
+        QTest::ignoreMessage(QtWarningMsg, "the save panel could not be shown");
+        click("receipt-save-btn");
+        QTRY_VERIFY(item("receipt-feedback-text"));
+        QCOMPARE(item("receipt-feedback-text")->property("text").toString(), QStringLiteral("文件未完成保存"));
+        QVERIFY(usable());
+        QVERIFY(!panel->property("visible").toBool());
+        QVERIFY(panel->setProperty("parentWindow", QVariant::fromValue<QWindow*>(&panelWindow)));
+
+        // The panel shows (its QML loads) and the buttons wait for it.
+        click("receipt-save-btn");
+        QTRY_VERIFY(panel->property("visible").toBool());
+        QVERIFY(!item("receipt-save-btn")->isEnabled());
+        QCOMPARE(panel->property("selectedFile").toUrl(), QUrl::fromLocalFile(target));
+        // Closed without a choice: no message, the buttons come back.
+        QVERIFY(QMetaObject::invokeMethod(panel, "reject"));
+        QTRY_VERIFY(usable());
+        QVERIFY(!item("receipt-feedback-text"));
+
+        // The proposed file cannot be written: its folder is a regular file
+        // (which stops root as well). The message, and the buttons come back.
+        {
+            QFile blocker(pictures);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        click("receipt-save-btn");
+        QTRY_VERIFY(panel->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(panel, "accept"));
+        QTRY_VERIFY(usable());
+        QTRY_VERIFY(item("receipt-feedback-text"));
+        QCOMPARE(item("receipt-feedback-text")->property("text").toString(), QStringLiteral("文件未完成保存"));
+        QVERIFY(QFileInfo(pictures).isFile());
+
+        // With the folder in place the same save succeeds.
+        QVERIFY(QFile::remove(pictures));
+        QVERIFY(QDir().mkpath(pictures));
+        click("receipt-save-btn");
+        QTRY_VERIFY(panel->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(panel, "accept"));
+        QTRY_VERIFY(usable());
+        QTRY_COMPARE(item("receipt-feedback-text")->property("text").toString(),
+                     QStringLiteral("小票图片已保存：receipt_20240305_panel1.png"));
+        QCOMPARE(QImage(target).width(), int(2 * item("receipt-ticket")->width()));
+
+        // Escape closes the dialog.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!root->property("isOpen").toBool());
+        QTRY_VERIFY(!item("receipt-ticket")); // its closing transition has ended
+        QCOMPARE(m_parts.scope->router()->location(), QStringLiteral("/record/panel-1"));
+
+        // The page goes while a save waits for the panel: nothing is left
+        // waiting (the leak check of the test build would see it).
+        click("open-receipt-button");
+        QTRY_VERIFY(root->property("isOpen").toBool());
+        click("receipt-save-btn");
+        QTRY_VERIFY(panel->property("visible").toBool());
+        m_parts.scope->router()->pop();
+        QTRY_VERIFY(!item("open-receipt-button"));
     }
 
     void recordOpenedFromTheHomeShowsItsDetailInThePane()

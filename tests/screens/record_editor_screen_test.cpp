@@ -6,6 +6,9 @@
 // form; Enter while an input method composes in the remark is left to it;
 // the templates, category and preference managers, the account manager and
 // the smart prefill sheet open above the editor and Escape returns to it.
+// Enter with no amount asks the zero-amount question, whose "取消" and Escape
+// return to the editor and whose "确定" saves a record of 0.00; a remark cut
+// at its 200-unit limit keeps whole characters.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves light and dark
 // screenshots there (run it under Xvfb with QT_QPA_PLATFORM=xcb).
@@ -217,6 +220,70 @@ private slots:
         QTest::keyClick(m_window, Qt::Key_Return);
         QTRY_COMPARE(storedRecords().size(), before + 1);
         QCOMPARE(storedRecords().constLast().remark, QStringLiteral("午饭"));
+    }
+
+    void enterWithoutAnAmountAsksTheZeroQuestion()
+    {
+        const qsizetype before = storedRecords().size();
+        openEditor();
+        click(QStringLiteral("cat-") + firstCategoryName());
+        QObject* model = editorModel();
+
+        // Enter with no amount asks; Escape answers no and the editor is usable.
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(shownOnScreen(item("zorvel-confirm-dialog")));
+        QCOMPARE(titleOf("zorvel-confirm-title"), QStringLiteral("金额为 0"));
+        QCOMPARE(titleOf("zorvel-confirm-message"), QStringLiteral("确定保存一笔 0.00 的账单吗？"));
+        QVERIFY(!model->property("saving").toBool());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("zorvel-confirm-dialog")));
+        QCOMPARE(m_parts.scope->router()->rootStack()->rowCount(), 1);
+        QTRY_VERIFY(item("amount")->hasActiveFocus());
+        typeKeys({Qt::Key_5});
+        QTRY_COMPARE(item("amount")->property("text").toString(), QStringLiteral("5"));
+        typeKeys({Qt::Key_Backspace});
+        QTRY_COMPARE(item("amount")->property("text").toString(), QString());
+
+        // "取消" answers no as well.
+        QTest::keyClick(m_window, Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(shownOnScreen(item("zorvel-confirm-dialog")));
+        click(QStringLiteral("zorvel-confirm-cancel"));
+        QTRY_VERIFY(!shownOnScreen(item("zorvel-confirm-dialog")));
+        QVERIFY(!model->property("saving").toBool());
+        QCOMPARE(storedRecords().size(), before);
+
+        // "确定" saves the record of 0.00 and closes the editor.
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_VERIFY(shownOnScreen(item("zorvel-confirm-dialog")));
+        click(QStringLiteral("zorvel-confirm-ok"));
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+        QTRY_COMPARE(storedRecords().size(), before + 1);
+        QCOMPARE(storedRecords().constLast().type, 0);
+        QCOMPARE(storedRecords().constLast().moneyMinor, qint64(0));
+    }
+
+    void aRemarkCutAtItsLimitKeepsWholeCharacters()
+    {
+        const qsizetype before = storedRecords().size();
+        openEditor();
+        typeKeys({Qt::Key_2});
+        click(QStringLiteral("cat-") + firstCategoryName());
+        QQuickItem* remark = item("remark");
+        remark->forceActiveFocus();
+        QTRY_VERIFY(remark->hasActiveFocus());
+        // 199 letters, then an emoji of two UTF-16 units: the 200-unit limit
+        // has room for its first half only, so the emoji is left out whole.
+        const QString letters(199, QLatin1Char('a'));
+        for (const QString& text : {letters, QString::fromUtf8("\xF0\x9F\x8D\x9C")}) {
+            QInputMethodEvent typed;
+            typed.setCommitString(text);
+            QCoreApplication::sendEvent(remark, &typed);
+        }
+        QTRY_COMPARE(remark->property("text").toString(), letters);
+        QCOMPARE(editorModel()->property("remark").toString(), letters);
+        QTest::keyClick(m_window, Qt::Key_Return);
+        QTRY_COMPARE(storedRecords().size(), before + 1);
+        QCOMPARE(storedRecords().constLast().remark, letters);
     }
 
     void chosenRemarkChipFillsTheRemarkAndReturnsToTheAmount()

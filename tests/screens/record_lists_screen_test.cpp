@@ -4,7 +4,8 @@
 // warning; the batch edit screen refuses to delete an instalment period
 // covered by an early settlement and changes the ticked records through its
 // patch sheet; at 600 x 900 large amounts in the home and search summaries
-// stay apart in their columns.
+// stay apart in their columns; the home's period picker and its delete
+// question open.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
@@ -227,6 +228,28 @@ private slots:
         click("batch-exclude-budget-row-on");
         click("batch-apply-edit-btn");
         QTRY_COMPARE(excludedFromBudget(), (QStringList{QStringLiteral("r-1"), QStringLiteral("r-3")}));
+    }
+
+    void homePeriodPickerAndDeleteQuestionOpen()
+    {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        insertRecords({{QStringLiteral("home-1"), RecordType::expense, 990, QStringLiteral("午饭"), now, {}}});
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = item("record-home-1")) != nullptr, 10000);
+
+        // The period button opens the year-month picker; Escape closes it.
+        click("home-period-picker-trigger");
+        QTRY_VERIFY(item("zorvel-year-month-dialog"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("zorvel-year-month-dialog"));
+
+        // The row's menu asks before deleting; "删除" deletes.
+        test::clickWhenSteady(m_window, row, Qt::RightButton);
+        QTRY_VERIFY(item("home-menu-delete"));
+        click("home-menu-delete");
+        QTRY_VERIFY(item("zorvel-confirm-dialog"));
+        click("zorvel-confirm-ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("record-home-1"), 10000);
     }
 
 private:

@@ -4,7 +4,11 @@
 // closes with Escape; unknown locations show the not-found page; the pins
 // sheet pins and unpins modules and the sidebar follows, and refuses to save
 // over an unreadable settings document; closing the window runs the exit and
-// quits within its bound. Every route of the route table loads at 1280 x 800
+// quits within its bound, and leaves every saved record in the database file
+// itself (a copy without its write-ahead log holds them), also when the bound
+// ran out. A start on a file that is not a database shows the failure and
+// "重试" on the home and in the book card, writes the cause to the log once,
+// and the retry opens the ledger once a good file is back. Every route of the route table loads at 1280 x 800
 // and at 600 x 900 without a QML warning; a page that fails to load can still
 // be left; screens not built yet show one placeholder with their title; the
 // hub's "管理常用功能" and "外观与主题" open their sheets.
@@ -25,6 +29,8 @@
 #include "main.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQmlComponent>
@@ -36,6 +42,8 @@
 #include <QtTest>
 
 #include <QCoro/QCoroTimer>
+
+#include <sqlite3.h>
 
 using namespace zm;
 using zm::screens::findItem;
@@ -452,6 +460,7 @@ private slots:
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()
     {
         resize(1280, 800);
+        const QString saved = saveExpense(QStringLiteral("bounded-exit"), 321);
         // A step that does not answer within the bound; it ends long after.
         bool stepEnded = false;
         m_parts.root->addExitStep([&stepEnded]() -> QCoro::Task<> {
@@ -465,13 +474,167 @@ private slots:
         QVERIFY(m_window->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 3000);
         QVERIFY(clock.elapsed() < 2000);
+        // The database was closed at the bound: its file alone holds the record.
+        QCOMPARE(QFileInfo(databaseFile() + QStringLiteral("-wal")).size(), qint64(0));
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+        QVERIFY(QFile::copy(databaseFile(), copy));
+        QVERIFY(recordInFile(copy, saved));
         m_window->close();
         QTest::qWait(50);
         QCOMPARE(m_quits, 1);
         QTRY_VERIFY_WITH_TIMEOUT(stepEnded, 3000);
     }
 
+    void closingTheWindowLeavesEverySavedRecordInTheMainFile()
+    {
+        resize(1280, 800);
+        QTRY_VERIFY(shownOnScreen(item("desktop-sidebar")));
+        QStringList ids;
+        for (int i = 0; i < 20; ++i)
+            ids << saveExpense(QStringLiteral("exit-%1").arg(i), 100 + i);
+        // The window closes as a person closes it: the exit closes the database.
+        m_window->close();
+        QTRY_COMPARE_WITH_TIMEOUT(m_quits, 1, 10000);
+
+        // The main file copied alone (without its log) holds every record.
+        const QString file = databaseFile();
+        QCOMPARE(QFileInfo(file + QStringLiteral("-wal")).size(), qint64(0));
+        QTemporaryDir dir;
+        const QString copy = dir.filePath(QStringLiteral("copy.sqlite"));
+        QVERIFY(QFile::copy(file, copy));
+        for (const QString& id : std::as_const(ids))
+            QVERIFY2(recordInFile(copy, id), qPrintable(id));
+    }
+
+    void startOnAFileThatIsNoDatabaseShowsTheErrorAndRetryReopens()
+    {
+        // A good ledger to come back to: one record, kept aside.
+        resize(1280, 800);
+        const QString id = saveExpense(QStringLiteral("kept"), 4200);
+        screens::closeApplication(m_parts, m_engine, m_owner);
+        const QString file = databaseFile();
+        QTemporaryDir dir;
+        const QString good = dir.filePath(QStringLiteral("good.sqlite"));
+        QVERIFY(QFile::copy(file, good));
+
+        // The application starts on a file that is not a database.
+        for (const QString& f : {file, file + QStringLiteral("-wal"), file + QStringLiteral("-shm")})
+            QFile::remove(f);
+        {
+            QFile garbage(file);
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray(8192, 'x'));
+        }
+        WarningLog log;
+        m_window = screens::startApplication(m_owner, m_engine, m_parts, [this] { ++m_quits; });
+        QVERIFY(m_window);
+        resize(1280, 800);
+
+        // The home shows the message and "重试" in place of its list, the
+        // sidebar's book card the same.
+        const QString message = QStringLiteral("数据库损坏，已保留原文件");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("zorvel-error-retry")), 10000);
+        QCOMPARE(titleText("zorvel-error-message"), message);
+        QTRY_VERIFY(shownOnScreen(item("desktop-book-error")));
+        QCOMPARE(titleText("desktop-book-error"), message);
+        QVERIFY(shownOnScreen(item("desktop-book-retry")));
+        saveShot(QStringLiteral("desktop-start-failure"));
+        // The cause is written to the log once.
+        QTest::qWait(200);
+        QCOMPARE(log.linesWith(file), 1);
+
+        // Retry while the cause is still there: the same message.
+        click("zorvel-error-retry");
+        QTest::qWait(200);
+        QTRY_VERIFY(shownOnScreen(item("zorvel-error-retry")));
+        QCOMPARE(titleText("zorvel-error-message"), message);
+
+        // The file is replaced by a good one: retry shows the ledger.
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::copy(good, file));
+        click("zorvel-error-retry");
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item(("record-" + id).toUtf8().constData())), 10000);
+        QVERIFY(!shownOnScreen(item("zorvel-error-retry")));
+        QTRY_COMPARE(titleText("desktop-book-title"), QStringLiteral("日常账本"));
+        QVERIFY(!shownOnScreen(item("desktop-book-error")));
+    }
+
 private:
+    // Collects the warnings written while it lives.
+    class WarningLog {
+    public:
+        WarningLog()
+        {
+            s_current = this;
+            m_previous = qInstallMessageHandler(&WarningLog::handle);
+        }
+        ~WarningLog()
+        {
+            qInstallMessageHandler(m_previous);
+            s_current = nullptr;
+        }
+        int linesWith(const QString& text) const
+        {
+            int n = 0;
+            for (const QString& line : m_lines)
+                n += line.contains(text) ? 1 : 0;
+            return n;
+        }
+
+    private:
+        static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+        {
+            if (s_current) {
+                if (type == QtWarningMsg)
+                    s_current->m_lines << text;
+                if (s_current->m_previous)
+                    s_current->m_previous(type, context, text);
+            }
+        }
+        static inline WarningLog* s_current = nullptr;
+        QtMessageHandler m_previous = nullptr;
+        QStringList m_lines;
+    };
+
+    static QString databaseFile()
+    {
+        return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+            .filePath(QStringLiteral("data/zorvelmoor.sqlite"));
+    }
+
+    // Whether the database file at `path`, opened alone, holds the record.
+    static bool recordInFile(const QString& path, const QString& recordId)
+    {
+        sqlite3* handle = nullptr;
+        bool found = false;
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* statement = nullptr;
+            const QByteArray id = recordId.toUtf8();
+            if (sqlite3_prepare_v2(handle, "SELECT 1 FROM record WHERE record_id = ?1", -1, &statement, nullptr)
+                    == SQLITE_OK
+                && sqlite3_bind_text(statement, 1, id.constData(), -1, SQLITE_TRANSIENT) == SQLITE_OK)
+                found = sqlite3_step(statement) == SQLITE_ROW;
+            sqlite3_finalize(statement);
+        }
+        sqlite3_close_v2(handle);
+        return found;
+    }
+
+    // Saves an expense of today through the ledger service; returns its id.
+    QString saveExpense(const QString& commandId, qint64 minor)
+    {
+        DatabasePtr database = screens::awaitTask(m_parts.scope->container()->read(databaseProvider));
+        RecordDraft draft;
+        draft.type = RecordType::expense;
+        draft.money = Money::minor(minor);
+        draft.bookId = 1;
+        draft.recordTime = QDateTime::currentMSecsSinceEpoch();
+        draft.categoryId = 1;
+        LedgerService service(database);
+        return screens::awaitTask(service.saveRecord(commandId, draft));
+    }
+
     QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name)); }
     QString titleText(const char* name)
     {

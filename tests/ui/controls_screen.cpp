@@ -1,9 +1,11 @@
-// Screen tests of the buttons, the empty state, the field shells, form
-// tiles, cards and top-bar controls, the keyboard focus indicator, and of
-// the Theme and Adaptive singletons as QML sees them.
+// Screen tests of the buttons, the empty state, the field shells, the text
+// field's length limit, form tiles, cards and top-bar controls, the keyboard
+// focus indicator, and of the Theme and Adaptive singletons as QML sees them.
 #include "ui_harness.h"
 #include "ui_tests.h"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 
 using zm::test::UiHarness;
@@ -69,6 +71,7 @@ private slots:
                 ZorvelThemeShirtIcon { objectName: "shirt" }
                 ZorvelDailyRecordCard { objectName: "card"; width: 360; day: new Date(2025, 5, 2); expenseMinor: 0; incomeMinor: 0 }
                 ZorvelErrorView { objectName: "error"; width: 360; error: ({ message: "x" }) }
+                ZorvelTextField { id: limited; objectName: "limited"; width: 360; maximumLength: 6 }
             }
             Column {
                 x: 400
@@ -90,6 +93,7 @@ private slots:
                 }
             }
             property alias date: date
+            property alias limited: limited
             property alias appBar: appBar
         )")));
     }
@@ -146,6 +150,43 @@ private slots:
         QVERIFY(!isShown(ui->find(QStringLiteral("daily-card-income-2025-06-02"))));
         QCOMPARE(ui->find(QStringLiteral("zorvel-error-message"))->property("text").toString(),
                  QStringLiteral("操作未完成，请重试。"));
+    }
+
+    void aLengthLimitKeepsWholeCharactersAtPairBoundaries()
+    {
+        // A field limited to 6 UTF-16 units; the text already there, then what
+        // an input method commits at its end.
+        const QString n = QString::fromUtf8("\xF0\x9F\x8D\x9C"); // 🍜, two units
+        struct Case {
+            const char* what;
+            QString before;
+            QString typed;
+            QString kept;
+        };
+        const Case cases[] = {
+            {"room for the whole pair", QStringLiteral("abcd"), n, QStringLiteral("abcd") + n},
+            {"room for half of it", QStringLiteral("abcde"), n, QStringLiteral("abcde")},
+            {"no room", QStringLiteral("abcdef"), n, QStringLiteral("abcdef")},
+            {"the second pair straddles", QStringLiteral("abc"), n + n, QStringLiteral("abc") + n},
+            {"letters after a pair that fits", QStringLiteral("abcd"), n + QStringLiteral("x"), QStringLiteral("abcd") + n},
+            {"pairs only", QString(), n + n + n + n, n + n + n},
+            {"odd start, pairs only", QString(), QStringLiteral("a") + n + n + n, QStringLiteral("a") + n + n},
+            {"CJK counts one unit each", QStringLiteral("记账本"), QStringLiteral("备注") + n, QStringLiteral("记账本备注")},
+        };
+        QQuickItem* field = ui->find(QStringLiteral("limited"));
+        QVERIFY(field);
+        field->forceActiveFocus();
+        for (const Case& c : cases) {
+            field->setProperty("text", c.before);
+            field->setProperty("cursorPosition", int(c.before.size()));
+            QInputMethodEvent commit;
+            commit.setCommitString(c.typed);
+            QCoreApplication::sendEvent(field, &commit);
+            ui->settle();
+            const QString kept = field->property("text").toString();
+            QCOMPARE(kept, c.kept);
+            QVERIFY2(QString::fromUtf8(kept.toUtf8()) == kept, c.what); // whole characters only
+        }
     }
 
     void appBarShowsTheCloseButtonOnlyAsAModal()

@@ -16,6 +16,7 @@ Rectangle {
     signal customizeRequested()
     readonly property string mod: Adaptive.primaryModifierLabel
     readonly property bool hints: Adaptive.isDesktop
+    readonly property string bookError: shellState ? shellState.bookError : ""
     color: Theme.surfaceContainerLow
 
     ColumnLayout {
@@ -55,6 +56,7 @@ Rectangle {
                         Label { text: "当前账本"; font.pixelSize: 11; color: Theme.onSurfaceVariant }
                         Label {
                             objectName: "desktop-book-title"
+                            visible: sidebar.bookError === ""
                             Layout.fillWidth: true
                             text: sidebar.shellState ? sidebar.shellState.bookTitle : ""
                             elide: Text.ElideRight
@@ -62,8 +64,31 @@ Rectangle {
                             font.weight: Font.DemiBold
                             color: Theme.onSurface
                         }
+                        // The book cannot be read (a database that did not open).
+                        Label {
+                            objectName: "desktop-book-error"
+                            visible: sidebar.bookError !== ""
+                            Layout.fillWidth: true
+                            text: sidebar.bookError
+                            elide: Text.ElideRight
+                            font.pixelSize: 12
+                            color: Theme.error
+                            ToolTip.visible: bookCard.hovered && truncated
+                            ToolTip.text: text
+                        }
                     }
-                    ZorvelIcon { Layout.rightMargin: 10; name: "unfold_more_rounded"; implicitWidth: 18; implicitHeight: 18 }
+                    ZorvelIcon {
+                        visible: sidebar.bookError === ""
+                        Layout.rightMargin: 10; name: "unfold_more_rounded"; implicitWidth: 18; implicitHeight: 18
+                    }
+                    ZorvelTextButton {
+                        objectName: "desktop-book-retry"
+                        visible: sidebar.bookError !== ""
+                        compact: true
+                        Layout.rightMargin: 4
+                        text: "重试"
+                        onClicked: AppProviders.retry()
+                    }
                 }
             }
 

@@ -1,6 +1,7 @@
 #include "data/attachment/bill_attachment_service.h"
 
 #include "core/json_text.h"
+#include "data/db/background_work.h"
 #include "data/ledger/ledger_records.h"
 #include "data/settings/settings_service.h"
 #include "domain/ledger/record_images.h"
@@ -299,7 +300,11 @@ QString BillAttachmentService::saveImageBytesIn(const QString& directory, const 
 
 QCoro::Task<QString> BillAttachmentService::saveImageBytes(QByteArray bytes, std::optional<QString> originalName)
 {
-    QString name = saveImageBytesIn(m_directory(), bytes, originalName);
+    // Digest, write and fsync of up to 20 MB: on a pool thread, so the UI
+    // loop keeps running; the directory is asked here, on the caller's thread.
+    const QString directory = m_directory();
+    auto work = [directory, bytes, originalName] { return saveImageBytesIn(directory, bytes, originalName); };
+    QString name = co_await runInBackground(std::move(work));
     co_return name;
 }
 

@@ -72,9 +72,10 @@ public:
     // resolveAttachmentFile, and with storageUnavailable "无法读取本地图片附件".
     QCoro::Task<std::optional<QByteArray>> readAttachmentBytes(QString name);
 
-    // Stores the bytes and returns the file name. Fails with validation
-    // "图片内容不能为空" / "单张图片大小不能超过 20 MB", or storageUnavailable
-    // "保存图片附件到本地失败".
+    // Stores the bytes and returns the file name. The digest and the file
+    // work run on a pool thread; the caller resumes on its own thread. Fails
+    // with validation "图片内容不能为空" / "单张图片大小不能超过 20 MB", or
+    // storageUnavailable "保存图片附件到本地失败".
     QCoro::Task<QString> saveImageBytes(QByteArray bytes, std::optional<QString> originalName = std::nullopt);
 
     // ---- draft pins (process-wide, all instances) ----

@@ -4,10 +4,15 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
-#include <stdexcept>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace zm::db {
 
@@ -29,6 +34,8 @@ struct AppDatabase::Watch : UnitNode {
 };
 
 namespace {
+
+const QString kDataFolderFailed = QStringLiteral("无法访问数据库，操作未提交");
 
 qint64 systemClock()
 {
@@ -77,8 +84,9 @@ AppDatabase::~AppDatabase()
 {
     ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::~AppDatabase");
     // Every unit in flight holds the object, so none is left to come back.
-    m_writer->stop();
+    // The reader closes first: the writer, closing last, checkpoints the log.
     m_reader->stop();
+    m_writer->stop();
 }
 
 void AppDatabase::postUnit(UnitNode& node, bool isRead, DatabaseWorker* target)
@@ -312,33 +320,55 @@ QCoro::Task<> AppDatabase::close()
             }
         },
         Qt::QueuedConnection);
-    // Then the connections: each after the units already queued on it.
+    // Then the connections, each after the units already queued on it: the
+    // reader first, so that the writer closes last. The last connection to
+    // close checkpoints the write-ahead log into the main file and removes
+    // it, and only the writer can: a read-only connection never checkpoints.
     auto closeConnection = [](Connection& c) { c.close(); };
     std::exception_ptr error;
     try {
-        QCoro::Task<> closingWriter = runUnit(closeConnection, UnitKind::close, m_writer.get());
-        co_await std::move(closingWriter);
         QCoro::Task<> closingReader = runUnit(closeConnection, UnitKind::close, m_reader.get());
         co_await std::move(closingReader);
+        QCoro::Task<> closingWriter = runUnit(closeConnection, UnitKind::close, m_writer.get());
+        co_await std::move(closingWriter);
     } catch (...) {
         error = std::current_exception();
     }
-    self->m_writer->stop();
     self->m_reader->stop();
+    self->m_writer->stop();
     self->m_watches.clear();
     if (error)
         std::rethrow_exception(error);
 }
 
+void AppDatabase::closeNow()
+{
+    ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::closeNow");
+    m_closed = true;
+    m_reader->stop();
+    m_writer->stop();
+}
+
 QCoro::Task<std::shared_ptr<AppDatabase>> openAppDatabase()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (base.isEmpty())
-        throw std::runtime_error("the application-support directory cannot be found");
-    QDir dir(base);
-    if (!dir.mkpath(QStringLiteral("data")))
-        throw std::runtime_error("cannot create " + dir.filePath(QStringLiteral("data")).toStdString());
-    std::shared_ptr<AppDatabase> db = openDatabaseFile(dir.filePath(QStringLiteral("data/zorvelmoor.sqlite")));
+    if (base.isEmpty()) {
+        qWarning("cannot open the database: the application-support directory cannot be found");
+        throw Failure(FailureCode::storageUnavailable, kDataFolderFailed);
+    }
+    const QString folder = QDir(base).filePath(QStringLiteral("data"));
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(QFile::encodeName(folder).toStdString()), error);
+    if (error || !QFileInfo(folder).isDir()) {
+        // create_directories reports a path whose last part exists as
+        // something other than a folder without an error.
+        const int osError = error ? error.value() : ENOTDIR;
+        qWarning("cannot create the data folder %s: %s; OS error %d (%s)", qUtf8Printable(folder),
+                 error ? error.message().c_str() : "a file of that name is in the way", osError,
+                 std::strerror(osError));
+        throw Failure(FailureCode::storageUnavailable, kDataFolderFailed);
+    }
+    std::shared_ptr<AppDatabase> db = openDatabaseFile(QDir(folder).filePath(QStringLiteral("zorvelmoor.sqlite")));
     co_return db;
 }
 

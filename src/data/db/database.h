@@ -224,9 +224,16 @@ public:
     bool exclusiveHeld() const { return m_lock.isHeld(); }
 
     // Ends the replace stream (listeners get their end), then lets both
-    // database threads finish the queued units and close their connections.
-    // Units after close() fail.
+    // database threads finish the queued units and close their connections,
+    // the reader first: the writer, closing last, moves the write-ahead log
+    // into the main file and removes it, so the file alone holds every
+    // committed write. Units after close() fail.
     QCoro::Task<> close();
+    // The same closing for an exit that cannot wait for close(): blocks
+    // until both database threads have run their queued units and closed
+    // their connections (the reader first). Units after it fail; units whose
+    // results are still on their way back are not resumed. Idempotent.
+    void closeNow();
     bool isClosed() const { return m_closed; }
 
 signals:
@@ -386,8 +393,9 @@ private:
 
 // Opens the database file of the application: "data/zorvelmoor.sqlite" under
 // the application-support directory, creating "data" when missing. Touches
-// nothing inside the file. Fails with std::runtime_error when the directory
-// cannot be found or created.
+// nothing inside the file. When the directory cannot be found or created it
+// writes the path, the reason and the OS error number to the log and fails
+// with storageUnavailable "无法访问数据库，操作未提交".
 QCoro::Task<std::shared_ptr<AppDatabase>> openAppDatabase();
 
 // The database object over `file` (opened lazily by its first unit).

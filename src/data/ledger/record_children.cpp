@@ -3,6 +3,7 @@
 
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_deletion.h"
+#include "data/ledger/record_save.h"
 #include "domain/batch/batch_edit.h"
 #include "domain/entry/keypad.h"
 
@@ -133,6 +134,7 @@ Json moneyPayload(const Money& amount) { return amount.toJson(); }
 QString addSingleReimbursementInTx(Connection& db, qint64 nowMs, const Money& amount, qint64 assetId,
                                    const QString& originId, qint64 recordTime, const QString& remark)
 {
+    validateRemarkCharacters(remark);
     const LedgerRecord origin = liveRecord(db, originId);
     if (origin.type != RecordType::reimbursableExpense)
         throwValidation(QStringLiteral("只有报销账单可以登记报销款"));
@@ -197,6 +199,7 @@ Json minorText(const BigInt& v) { return jsontext::toStd(bigIntText(v)); }
 QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qint64 assetId, bool finish,
                           const QString& originId, qint64 recordTime, const QString& remark)
 {
+    validateRemarkCharacters(remark);
     const LedgerRecord advance = liveRecord(db, originId);
     if (advance.type != RecordType::advanceIncome && advance.type != RecordType::advanceExpense)
         throwValidation(QStringLiteral("只有预收/预支账单可以结算"));
@@ -358,6 +361,7 @@ LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QStrin
     Json payload = Json::array({kAddRefundCommand, jsontext::toStd(originId), moneyPayload(amount), assetId, recordTime,
                                 jsontext::toStd(remark)});
     auto action = [amount, assetId, originId, recordTime, remark](Connection& db, qint64 nowMs) {
+        validateRemarkCharacters(remark);
         const LedgerRecord origin = liveRecord(db, originId);
         const int type = int(origin.type);
         if ((type != RecordType::expense && type != RecordType::income && type != RecordType::reimbursableExpense)

@@ -1,4 +1,5 @@
 #include "data/ledger/record_save.h"
+#include "core/text_limit.h"
 #include "domain/ledger/currency_snapshot.h"
 #include "domain/ledger/rate_table.h"
 
@@ -157,6 +158,12 @@ void requireZeroOrAbsent(const std::optional<Money>& m, const QString& message)
 
 } // namespace
 
+void validateRemarkCharacters(const QString& remark)
+{
+    if (hasLoneSurrogate(remark))
+        throwValidation(QStringLiteral("备注包含无效字符"));
+}
+
 void validateDraft(Connection& db, const RecordDraft& draft, const std::optional<LedgerRecord>& stored)
 {
     if (draft.recordTime > kTimeLimitMs || draft.recordTime < -kTimeLimitMs)
@@ -169,6 +176,7 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
         throwValidation(kAmountLimitMessage);
     if (draft.remark.size() > kRemarkLimit)
         throwValidation(QStringLiteral("备注过长"));
+    validateRemarkCharacters(draft.remark);
     if (db.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {draft.bookId}).empty())
         throwValidation(QStringLiteral("账本不存在"));
     validateTags(db, draft.tagIds);

@@ -53,6 +53,10 @@ struct SaveContext {
     std::function<QString()> newRecordId;
 };
 
+// Refuses a remark that holds half of a surrogate pair (it cannot be stored
+// as UTF-8): validation "备注包含无效字符". Whole characters of any plane pass.
+void validateRemarkCharacters(const QString& remark);
+
 // Checks a draft against the stored record of an edit (none for a new
 // record), in the fixed order; the first refusal is thrown.
 void validateDraft(Connection& db, const RecordDraft& draft, const std::optional<LedgerRecord>& stored);

@@ -3,7 +3,7 @@
 namespace zm {
 
 AppInputs::AppInputs(fw::ProviderContainer* container, bool withPeriod, QObject* parent)
-    : QObject(parent), m_container(container)
+    : QObject(parent), m_container(container), m_withPeriod(withPeriod)
 {
     const fw::AppDataProviders* p = fw::appDataProviders();
     if (!p || !container)
@@ -74,6 +74,23 @@ std::optional<BillingPeriod> AppInputs::period() const
 {
     const fw::AppDataProviders* p = fw::appDataProviders();
     return p ? valueOf(p->currentPeriod) : std::nullopt;
+}
+
+QString AppInputs::errorMessage() const
+{
+    const fw::AppDataProviders* p = fw::appDataProviders();
+    if (!p || !m_container)
+        return QString();
+    std::vector<std::shared_ptr<const fw::ProviderDef>> defs{p->database.def, p->appSettings.def,
+                                                             p->currentBookId.def, p->currentBook.def};
+    if (m_withPeriod)
+        defs.push_back(p->currentPeriod.def);
+    for (const auto& def : defs) {
+        const fw::ProviderSnapshot s = m_container->snapshotOf(def, false);
+        if (s.status == fw::ProviderStatus::error)
+            return s.errorMessage;
+    }
+    return QString();
 }
 
 void AppInputs::setPeriodOffset(qint64 offset)

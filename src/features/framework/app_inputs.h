@@ -32,6 +32,10 @@ public:
     qint64 periodOffset() const;
     std::optional<BillingPeriod> period() const;
     void setPeriodOffset(qint64 offset);
+    // The message of the first of these values that failed (the database
+    // first: a database that cannot be opened fails every value over it);
+    // empty while none has failed.
+    QString errorMessage() const;
 
 signals:
     void changed();
@@ -41,6 +45,7 @@ private:
     std::optional<T> valueOf(const fw::Provider<T>& p) const;
 
     fw::ProviderContainer* m_container;
+    bool m_withPeriod = false;
     QList<quint64> m_handles;
 };
 

@@ -66,7 +66,18 @@ QCoro::Task<QVariant> Ref::watchVariant(std::shared_ptr<const ProviderDef> def,
         throw ContainerDisposed();
     throwIfStale();
     c->addEdge(*token, def->id, std::move(selector));
-    QVariant value = co_await c->readVariant(def);
+    QVariant value;
+    try {
+        value = co_await c->readVariant(def);
+    } catch (const ContainerDisposed&) {
+        throw;
+    } catch (...) {
+        // The source's error was consumed like a value: when the source
+        // changes (recovers), this computation runs again.
+        if (token->container && token->container->isCurrent(*token))
+            token->container->markSeen(*token, def->id);
+        throw;
+    }
     if (!token->container || !token->container->isCurrent(*token))
         throw StaleComputation();
     token->container->markSeen(*token, def->id);

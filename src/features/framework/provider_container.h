@@ -107,7 +107,9 @@ public:
     explicit Ref(std::shared_ptr<ComputationToken> token) : m_token(std::move(token)) {}
 
     // Records that this computation depends on `p` and waits for its value;
-    // rethrows its error. Throws StaleComputation when this computation was
+    // rethrows its error. A later change of `p` computes this provider again,
+    // after a value and after an error alike (a recovered dependency brings
+    // its dependents back). Throws StaleComputation when this computation was
     // replaced meanwhile, ContainerDisposed when the container went away.
     template <typename T>
     QCoro::Task<T> watch(Provider<T> p)

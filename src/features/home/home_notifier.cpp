@@ -135,8 +135,28 @@ void HomeNotifier::inputsChanged()
     emit changed();
 }
 
+QString HomeNotifier::errorMessage() const
+{
+    if (m_inputs) {
+        const QString inputs = m_inputs->errorMessage();
+        if (!inputs.isEmpty())
+            return inputs;
+    }
+    return m_error;
+}
+
 void HomeNotifier::restartWatch()
 {
+    if (!m_inputs->errorMessage().isEmpty()) {
+        // Nothing is listed over values that failed; a retry that reopens
+        // the database starts the query again.
+        m_watch.reset();
+        m_db.reset();
+        m_query.reset();
+        m_snapshot.reset();
+        m_days.setDays({});
+        return;
+    }
     std::shared_ptr<db::AppDatabase> db = m_inputs->database();
     const std::optional<BillingPeriod> period = m_inputs->period();
     const std::optional<AppSettings> settings = m_inputs->settings();

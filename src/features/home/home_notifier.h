@@ -95,8 +95,10 @@ public:
     void componentComplete() override;
 
     HomeDayModel* days() { return &m_days; }
-    bool loading() const { return !m_snapshot && m_error.isEmpty(); }
-    QString errorMessage() const { return m_error; }
+    bool loading() const { return !m_snapshot && errorMessage().isEmpty(); }
+    // The failure of the app-wide values (a database that cannot be opened)
+    // or else of the record query; empty when there is none.
+    QString errorMessage() const;
     bool isEmpty() const { return m_snapshot && m_snapshot->records.empty(); }
     int recordCount() const { return m_snapshot ? int(m_snapshot->records.size()) : 0; }
     QString bookTitle() const;

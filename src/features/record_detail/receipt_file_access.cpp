@@ -8,7 +8,7 @@ namespace zm {
 
 void writeFileAtomically(const QUrl& target, const QByteArray& bytes)
 {
-    const Failure failed(FailureCode::storageUnavailable, QStringLiteral("保存文件失败"));
+    const Failure failed(FailureCode::storageUnavailable, kSaveFailedMessage);
     if (!target.isLocalFile())
         throw failed;
     QSaveFile file(target.toLocalFile());

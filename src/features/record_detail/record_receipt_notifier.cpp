@@ -11,9 +11,11 @@
 #include "features/framework/app_scope.h"
 #include "features/record_detail/receipt_painter.h"
 
-#include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QStandardPaths>
+
+#include <coroutine>
+#include <utility>
 
 namespace zm {
 
@@ -200,27 +202,81 @@ ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vector<db::A
 }
 
 // The application's file access: asks the QML page to show the save panel
-// and waits for its answer.
+// and waits for its answer. The wait always ends: with the panel's answer
+// (on the next loop turn), with a failure when the panel cannot be shown,
+// and with a cancel when the notifier goes away (then at once).
 class RecordReceiptNotifier::PanelFileAccess : public ReceiptFileAccess {
 public:
+    enum class Answer { none, chosen, cancelled, unavailable };
+
     explicit PanelFileAccess(RecordReceiptNotifier* owner) : m_owner(owner) {}
+
     QCoro::Task<> saveBytes(QString fileName, QByteArray bytes, QString) override
     {
-        QPointer<RecordReceiptNotifier> owner = m_owner;
-        owner->m_chosenTarget.reset();
+        m_answer = Answer::none;
+        m_target = QUrl();
+        m_asking = true;
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        emit owner->saveFileRequested(fileName, QUrl::fromLocalFile(QDir(folder).filePath(fileName)));
-        co_await qCoro(owner.data(), &RecordReceiptNotifier::saveFileAnswered);
-        if (!owner)
-            throw Failure(FailureCode::cancelled, QStringLiteral("已取消"));
-        const std::optional<QUrl> target = owner->m_chosenTarget;
-        if (!target)
-            throw Failure(FailureCode::cancelled, QStringLiteral("已取消"));
-        writeFileAtomically(*target, bytes);
+        emit m_owner->saveFileRequested(fileName, QUrl::fromLocalFile(QDir(folder).filePath(fileName)));
+        AnswerWait wait{this};
+        const Answer answer = co_await wait;
+        switch (answer) {
+        case Answer::chosen: {
+            const QUrl target = m_target;
+            writeFileAtomically(target, bytes);
+            co_return;
+        }
+        case Answer::unavailable:
+            throw Failure(FailureCode::storageUnavailable, kSaveFailedMessage);
+        default:
+            throw Failure(FailureCode::cancelled, kSaveCancelledMessage);
+        }
+    }
+
+    // The panel's answer to the open question; nothing when none is open.
+    void answer(Answer answer, const QUrl& target = QUrl())
+    {
+        if (!m_asking)
+            return;
+        m_asking = false;
+        m_answer = answer;
+        m_target = target;
+        if (!m_waiting)
+            return; // answered before the save began to wait
+        // Resumed on the next loop turn, not inside the QML handler.
+        QMetaObject::invokeMethod(
+            m_owner,
+            [this] {
+                if (std::coroutine_handle<> h = std::exchange(m_waiting, nullptr))
+                    h.resume();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // The owner is going: a save still waiting (or about to be resumed)
+    // ends now as cancelled.
+    void ownerGone()
+    {
+        m_asking = false;
+        if (std::coroutine_handle<> h = std::exchange(m_waiting, nullptr)) {
+            m_answer = Answer::cancelled;
+            h.resume();
+        }
     }
 
 private:
+    struct AnswerWait {
+        PanelFileAccess* panel;
+        bool await_ready() const noexcept { return !panel->m_asking; }
+        void await_suspend(std::coroutine_handle<> h) noexcept { panel->m_waiting = h; }
+        Answer await_resume() const noexcept { return panel->m_answer; }
+    };
+
     RecordReceiptNotifier* m_owner;
+    bool m_asking = false;
+    Answer m_answer = Answer::none;
+    QUrl m_target;
+    std::coroutine_handle<> m_waiting;
 };
 
 RecordReceiptNotifier::RecordReceiptNotifier(QObject* parent)
@@ -229,7 +285,11 @@ RecordReceiptNotifier::RecordReceiptNotifier(QObject* parent)
     m_fileAccess = m_panel.get();
 }
 
-RecordReceiptNotifier::~RecordReceiptNotifier() = default;
+RecordReceiptNotifier::~RecordReceiptNotifier()
+{
+    m_destroying = true;
+    m_panel->ownerGone();
+}
 
 void RecordReceiptNotifier::componentComplete()
 {
@@ -398,14 +458,18 @@ void RecordReceiptNotifier::save(qreal ticketWidth) { saveAsync(ticketWidth); }
 
 void RecordReceiptNotifier::saveFileChosen(const QUrl& target)
 {
-    m_chosenTarget = target;
-    emit saveFileAnswered();
+    m_panel->answer(PanelFileAccess::Answer::chosen, target);
 }
 
 void RecordReceiptNotifier::saveFileCancelled()
 {
-    m_chosenTarget.reset();
-    emit saveFileAnswered();
+    m_panel->answer(PanelFileAccess::Answer::cancelled);
+}
+
+void RecordReceiptNotifier::saveFileUnavailable()
+{
+    qWarning("the save panel could not be shown");
+    m_panel->answer(PanelFileAccess::Answer::unavailable);
 }
 
 QCoro::Task<> RecordReceiptNotifier::saveAsync(qreal ticketWidth)
@@ -422,16 +486,16 @@ QCoro::Task<> RecordReceiptNotifier::saveAsync(qreal ticketWidth)
         const QByteArray bytes = encodeReceiptPng(renderReceiptImage(model, ticketWidth, m_font, 2.0));
         ReceiptFileAccess* access = m_fileAccess;
         co_await access->saveBytes(model.fileName, bytes, QStringLiteral("image/png"));
-        if (!self)
+        if (!self || self->m_destroying)
             co_return;
         setFeedback(QStringLiteral("小票图片已保存：") + model.fileName, false);
     } catch (const Failure& f) {
-        if (!self)
+        if (!self || self->m_destroying)
             co_return;
         if (f.code() != FailureCode::cancelled)
             setFeedback(f.message(), true);
     } catch (...) {
-        if (!self)
+        if (!self || self->m_destroying)
             co_return;
         setFeedback(kGenericErrorMessage, true);
     }

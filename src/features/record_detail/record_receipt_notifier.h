@@ -74,9 +74,12 @@ public:
     Q_INVOKABLE void save(qreal ticketWidth);
     QCoro::Task<> saveAsync(qreal ticketWidth);
 
-    // The answers of the QML save panel to saveFileRequested.
+    // The answers of the QML save panel to saveFileRequested: a chosen file,
+    // a closed panel (also the dialog closing meanwhile), or a panel that
+    // could not be shown. Ignored when no save waits for the panel.
     Q_INVOKABLE void saveFileChosen(const QUrl& target);
     Q_INVOKABLE void saveFileCancelled();
+    Q_INVOKABLE void saveFileUnavailable();
 
     void classBegin() override {}
     void componentComplete() override;
@@ -88,9 +91,9 @@ signals:
     void feedbackChanged();
     void fontChanged();
     // The save panel should open with `fileName` proposed, in the user's
-    // pictures folder (`suggestedFile`).
+    // pictures folder (`suggestedFile`); answer with saveFileChosen,
+    // saveFileCancelled or saveFileUnavailable.
     void saveFileRequested(const QString& fileName, const QUrl& suggestedFile);
-    void saveFileAnswered();
 
 private:
     class PanelFileAccess;
@@ -121,7 +124,9 @@ private:
     bool m_busy = false;
     QString m_feedback;
     bool m_feedbackIsError = false;
-    std::optional<QUrl> m_chosenTarget;
+    // Set first thing in the destructor: a save that the destructor resumes
+    // touches nothing of this object.
+    bool m_destroying = false;
 };
 
 } // namespace zm

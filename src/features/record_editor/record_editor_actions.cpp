@@ -12,7 +12,6 @@
 #include "domain/ledger/currency_snapshot.h"
 #include "ui/kit/display_format.h"
 
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 
@@ -397,7 +396,12 @@ void RecordEditorModel::requestClose()
 
 void RecordEditorModel::answerConfirmation(bool accepted)
 {
-    emit confirmationAnswered(accepted);
+    if (!m_zeroQuestionFor)
+        return;
+    const bool again = *m_zeroQuestionFor;
+    m_zeroQuestionFor.reset();
+    if (accepted && canSubmitNow())
+        runSave(again, true);
 }
 
 // ---- save -----------------------------------------------------------------------
@@ -415,20 +419,6 @@ void RecordEditorModel::saveAndAgain()
 QCoro::Task<> RecordEditorModel::saveTask(bool again)
 {
     return runSave(again);
-}
-
-QCoro::Task<bool> RecordEditorModel::confirmZero()
-{
-    const QString title = QStringLiteral("金额为 0");
-    const QString message = QStringLiteral("确定保存一笔 0.00 的账单吗？");
-    if (m_confirm) {
-        auto handler = m_confirm;
-        const bool ok = co_await handler(title, message);
-        co_return ok;
-    }
-    emit confirmationRequested(title, message);
-    const bool ok = co_await qCoro(this, &RecordEditorModel::confirmationAnswered);
-    co_return ok;
 }
 
 std::optional<qint64> RecordEditorModel::saveBook() const
@@ -466,11 +456,12 @@ bool sameCurrency(const std::optional<QString>& a, const QString& b) { return no
 
 } // namespace
 
-QCoro::Task<> RecordEditorModel::runSave(bool again)
+QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
 {
     if (m_saving)
         co_return;
     QPointer<RecordEditorModel> self = this;
+    m_zeroQuestionFor.reset(); // a new save answers an open question itself
     m_saving = true;
     m_errorMessage.reset();
     notify();
@@ -550,9 +541,22 @@ QCoro::Task<> RecordEditorModel::runSave(bool again)
              m_type == RecordType::advanceExpense) &&
             g <= 0)
             throw validation(kAmountNotPositive);
-        if ((m_type == RecordType::expense || m_type == RecordType::income) && g == 0) {
+        if ((m_type == RecordType::expense || m_type == RecordType::income) && g == 0 && !zeroConfirmed) {
+            const QString title = QStringLiteral("金额为 0");
+            const QString message = QStringLiteral("确定保存一笔 0.00 的账单吗？");
+            if (!m_confirm) {
+                // The save ends at the question: nothing waits for an answer
+                // that may never come. A yes saves again.
+                m_saving = false;
+                m_zeroQuestionFor = again;
+                notify();
+                emit saveFinished(QString());
+                emit confirmationRequested(title, message);
+                co_return;
+            }
             notify();
-            const bool ok = co_await confirmZero();
+            const auto handler = m_confirm;
+            const bool ok = co_await handler(title, message);
             if (!self)
                 co_return;
             if (!ok) {

@@ -164,8 +164,6 @@ EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categor
 
 // ---- the model -----------------------------------------------------------------
 
-struct RecordEditorModel::ConfirmWait {};
-
 RecordEditorModel::RecordEditorModel(QObject* parent) : QObject(parent), m_recordTime(QDateTime::currentDateTime()) {}
 
 RecordEditorModel::~RecordEditorModel()

@@ -232,8 +232,9 @@ public:
     // C++ opening: the database and the parameters; the load starts at once.
     void start(std::shared_ptr<db::AppDatabase> database, RecordEditorParams params);
     // Zero-amount prompt for C++ callers: answers whether to save a record of
-    // 0.00. Without one, `confirmationRequested` is emitted and
-    // `answerConfirmation` continues the save.
+    // 0.00, and the save waits for it. Without one the save ends at the
+    // question (nothing waits for an answer): `confirmationRequested` is
+    // emitted and `answerConfirmation(true)` saves again without asking.
     void setConfirmHandler(std::function<QCoro::Task<bool>(QString title, QString message)> handler);
     // Whether the platform is macOS (primary modifier Command or Control).
     void setMacOS(bool macOS) { m_macOS = macOS; }
@@ -335,6 +336,9 @@ public:
     Q_INVOKABLE void triggerSaveAndAgain();
     // Escape and the close controls: closes without a result unless a save runs.
     Q_INVOKABLE void requestClose();
+    // The answer to the last `confirmationRequested`: true saves the record
+    // of 0.00 (the save that asked, again or not), false leaves the editor
+    // as it is. Ignored when no question is open or a save runs.
     Q_INVOKABLE void answerConfirmation(bool accepted);
 
     // ---- C++ access (tests, the benchmark) ----
@@ -457,9 +461,9 @@ signals:
     void focusAmountRequested();
     // A field should take the focus with the caret at its end (EditorField).
     void focusFieldRequested(int field);
-    // The zero-amount prompt: answer with answerConfirmation().
+    // The zero-amount prompt ("取消" / "确定"): answer with
+    // answerConfirmation(); closing it in any other way answers false.
     void confirmationRequested(const QString& title, const QString& message);
-    void confirmationAnswered(bool accepted);
     // The first load has ended (successfully or not).
     void loadFinished();
     // A save has ended: the record id, or empty after a failure.
@@ -470,11 +474,9 @@ signals:
     void imageMessage(const QString& message);
 
 private:
-    struct ConfirmWait;
-
     QCoro::Task<> load(QPointer<RecordEditorModel> self);
-    QCoro::Task<> runSave(bool again);
-    QCoro::Task<bool> confirmZero();
+    // `zeroConfirmed`: the zero-amount question was answered yes.
+    QCoro::Task<> runSave(bool again, bool zeroConfirmed = false);
     void applyOpeningSteps();
     void afterCatalog(EditorCatalog catalog, bool initial);
     void startWatching();
@@ -517,6 +519,8 @@ private:
     RecordEditorParams m_params;
     QVariantMap m_paramsMap;
     std::function<QCoro::Task<bool>(QString, QString)> m_confirm;
+    // The zero-amount question is open; whether its save was save-and-again.
+    std::optional<bool> m_zeroQuestionFor;
     bool m_desktop = true;
     bool m_centeredModal = false;
     bool m_macOS = false;

@@ -1,5 +1,7 @@
 #include "ui/kit/kit.h"
 
+#include "core/text_limit.h"
+
 #include "ui/kit/display_format.h"
 #include "ui/kit/kit_rules.h"
 
@@ -55,6 +57,11 @@ QString Kit::formatMinor(const QVariant& minor) const
 QString Kit::formatCurrencyMinor(const QVariant& minor, const QString& symbol) const
 {
     return ui::formatCurrencyMinor(bigIntOf(minor), symbol);
+}
+
+int Kit::loneSurrogateIndex(const QString& text) const
+{
+    return int(zm::loneSurrogateIndex(text));
 }
 
 QString Kit::two(int value) const

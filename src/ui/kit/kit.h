@@ -62,6 +62,11 @@ public:
     Q_INVOKABLE QVariantList nullableCategoryOptions(const QVariantList& categories,
                                                      const QString& noneLabel) const;
 
+    // The index of the first half of a surrogate pair in `text` that has
+    // lost its other half (a length limit cut the pair), -1 when none: a
+    // field removes it so that only whole characters are kept.
+    Q_INVOKABLE int loneSurrogateIndex(const QString& text) const;
+
     // The controller of the nearest inline stack modal above `item` (an
     // ancestor whose `zorvelInlineStackController` property is set), or null.
     Q_INVOKABLE QObject* findInlineStack(QQuickItem* item) const;

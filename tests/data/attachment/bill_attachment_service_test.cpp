@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QTimer>
 
 #include <thread>
 
@@ -205,6 +207,46 @@ TEST(BillAttachmentAwaited, CleanupToolbarAndDeletionRunThroughTheDatabase)
     EXPECT_EQ(await(service.saveDiyToolbarConfig(QStringLiteral("t"), changed)), changed);
     EXPECT_EQ(await(service.saveDiyToolbarConfig(QStringLiteral("t"), changed)), changed);
     EXPECT_EQ(await(service.getDiyToolbarConfig()), changed);
+    await(database->close());
+}
+
+// Awaits a save and notes, the moment it is back, that it ended and on
+// which thread it resumed.
+QCoro::Task<QString> saveAndNote(BillAttachmentService* service, QByteArray bytes, bool* inFlight,
+                                 QThread** resumedOn)
+{
+    QString name = co_await service->saveImageBytes(bytes, QStringLiteral("big.webp"));
+    *inFlight = false;
+    *resumedOn = QThread::currentThread();
+    co_return name;
+}
+
+TEST(BillAttachmentAwaited, AMaximalSaveRunsOffTheEventLoopAndResumesOnIt)
+{
+    TempDir dir;
+    const QString attachments = dir.file(QStringLiteral("att"));
+    auto database = db::openDatabaseFile(dir.file(QStringLiteral("a.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
+    BillAttachmentService service(database, [attachments] { return attachments; });
+    QByteArray bytes(int(kMaxAttachmentBytes), '\x5a');
+    bytes.replace(0, 12, webpBytes());
+
+    // A timer on this thread's loop counts its ticks while the save is out.
+    bool inFlight = true;
+    int ticksWhileSaving = 0;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (inFlight)
+            ++ticksWhileSaving;
+    });
+    timer.start();
+    QThread* resumedOn = nullptr;
+    const QString name = await(saveAndNote(&service, bytes, &inFlight, &resumedOn));
+    timer.stop();
+
+    EXPECT_GE(ticksWhileSaving, 1) << "the event loop stood still during the save";
+    EXPECT_EQ(resumedOn, QThread::currentThread());
+    EXPECT_EQ(QFileInfo(QDir(attachments).filePath(name)).size(), kMaxAttachmentBytes);
     await(database->close());
 }
 

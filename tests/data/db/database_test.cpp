@@ -15,9 +15,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
 #include <sqlite3.h>
@@ -303,6 +306,76 @@ TEST_F(DatabaseTest, ReplaceNotificationsAndClose)
     EXPECT_THROW(test::await(db->read([](Connection&) { return 1; })), ProgrammingError);
 }
 
+// The number of gadget rows in the file at `path` opened alone, -1 when it
+// cannot be read.
+int gadgetRowsIn(const QString& path)
+{
+    sqlite3* handle = nullptr;
+    int rows = -1;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &handle, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(handle, "SELECT count(*) FROM gadget", -1, &statement, nullptr) == SQLITE_OK
+            && sqlite3_step(statement) == SQLITE_ROW)
+            rows = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close_v2(handle);
+    return rows;
+}
+
+TEST_F(DatabaseTest, CloseLeavesEveryCommittedWriteInTheMainFile)
+{
+    prepareGadgets();
+    for (int i = 0; i < 50; ++i) {
+        test::await(db->write([i](Connection& c) {
+            c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("g%1").arg(i), .amountMinor = i});
+        }));
+    }
+    // The reader has the file open too (a watch is running on it).
+    std::vector<size_t> seen;
+    auto sub = db->watch([](Connection& c) { return c.selectRows(GadgetsTable()).size(); },
+                         [&](size_t n) { seen.push_back(n); });
+    ASSERT_TRUE(test::waitUntil([&] { return !seen.empty(); }));
+    EXPECT_EQ(seen.back(), 50u);
+    EXPECT_GT(QFileInfo(path + QStringLiteral("-wal")).size(), 0); // the writes sit in the log meanwhile
+    sub.reset();
+    test::await(db->close());
+
+    // The log is folded into the main file and gone (or empty).
+    EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    // A copy of the main file alone, as a person copies "the database", holds every row.
+    const QString copy = dir.file(QStringLiteral("copy.sqlite"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    EXPECT_FALSE(QFile::exists(copy + QStringLiteral("-wal")));
+    EXPECT_EQ(gadgetRowsIn(copy), 50);
+}
+
+TEST_F(DatabaseTest, CloseNowRunsTheQueuedWritesAndLeavesThemInTheMainFile)
+{
+    prepareGadgets();
+    test::await(db->write([](Connection& c) {
+        c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("first"), .amountMinor = 1});
+    }));
+    test::await(db->read([](Connection& c) { return c.selectRows(GadgetsTable()).size(); }));
+    // A write still queued when the exit cannot wait any longer runs before the close.
+    bool done = false;
+    auto queued = [](std::shared_ptr<AppDatabase> database, bool* finished) -> QCoro::Task<> {
+        co_await database->write([](Connection& c) {
+            c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("queued"), .amountMinor = 2});
+        });
+        *finished = true;
+    };
+    QCoro::Task<> writing = queued(db, &done);
+    db->closeNow();
+    EXPECT_TRUE(db->isClosed());
+    EXPECT_EQ(QFileInfo(path + QStringLiteral("-wal")).size(), 0);
+    const QString copy = dir.file(QStringLiteral("copy.sqlite"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    EXPECT_EQ(gadgetRowsIn(copy), 2);
+    EXPECT_TRUE(test::waitUntil([&] { return done; })); // its result still comes back
+    EXPECT_THROW(test::await(db->read([](Connection&) { return 1; })), ProgrammingError);
+}
+
 TEST_F(DatabaseTest, ReadsRunBesideAWriteThatHoldsTheWriter)
 {
     prepareGadgets();
@@ -446,6 +519,30 @@ TEST(DatabaseOpenLog, AFileThatCannotBeOpenedIsLoggedWithItsPathAndCause)
     ASSERT_FALSE(log.warnings.isEmpty());
     EXPECT_TRUE(log.warnings.front().contains(path)) << log.warnings.front().toStdString();
     EXPECT_TRUE(log.warnings.front().contains(QStringLiteral("not a database"))) << log.warnings.front().toStdString();
+}
+
+TEST(DatabaseOpenLog, ADataFolderThatCannotBeCreatedIsLoggedAndRefused)
+{
+    // XDG_DATA_HOME names a regular file: no folder can be made under it.
+    test::TempDir home;
+    const QString blocker = home.file(QStringLiteral("not-a-folder"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/data");
+    WarningCollector log;
+    EXPECT_FAILURE(test::await(openAppDatabase()), storageUnavailable, "无法访问数据库，操作未提交");
+    if (old.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old);
+    const QString line = log.warnings.join(QLatin1Char('\n'));
+    EXPECT_TRUE(line.contains(QStringLiteral("cannot create the data folder ") + folder)) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("OS error %1").arg(ENOTDIR))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QString::fromUtf8(std::strerror(ENOTDIR)))) << line.toStdString();
 }
 
 } // namespace zm::db

@@ -161,6 +161,27 @@ TEST_F(RecordChildrenTest, refundRefusals)
     EXPECT_EQ(refundLinks(origin).size(), 1u);
 }
 
+TEST_F(RecordChildrenTest, childRemarksWithHalfAPairAreRefusedBeforeAnyWrite)
+{
+    const qint64 card = addAccount(QStringLiteral("卡"), 100000);
+    const QString origin = save(expense(8000, card));
+    insertRecord(QStringLiteral("r"), RecordType::reimbursableExpense, 4000, card);
+    insertRecord(QStringLiteral("adv"), RecordType::advanceIncome, 1000, card);
+    const int records = count(QStringLiteral("record"));
+    const qint64 before = balance(card);
+    const QString cut = QString(199, QLatin1Char('x')) + QChar(0xD83C); // 🍜 cut after its first half
+    EXPECT_FAILURE(run(ledger::addRefundCommand(Money::minor(100), card, origin, kNow + 1, cut)), validation,
+                   "备注包含无效字符");
+    EXPECT_FAILURE(run(ledger::addReimbursementCommand(Money::minor(100), card, QStringLiteral("r"), kNow + 1, cut)),
+                   validation, "备注包含无效字符");
+    EXPECT_FAILURE(settle(QStringLiteral("adv"), 100, card, false, cut), validation, "备注包含无效字符");
+    EXPECT_EQ(count(QStringLiteral("record")), records);
+    EXPECT_EQ(balance(card), before);
+    // Whole characters of the other planes pass.
+    const QString whole = QString(198, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x8D\x9C");
+    EXPECT_EQ(record(run(ledger::addRefundCommand(Money::minor(100), card, origin, kNow + 1, whole)))->remark, whole);
+}
+
 TEST_F(RecordChildrenTest, usdRefundsShareTheOriginBaseAndReanchorAfterDeletion)
 {
     addCurrency(QStringLiteral("USD"), QStringLiteral("0.03"));

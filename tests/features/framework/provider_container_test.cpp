@@ -105,6 +105,26 @@ QCoro::Task<int> computeStreamWatcher(Ref ref)
 }
 const Provider<int> streamWatcher = futureProvider<int>(QStringLiteral("t.streamWatcher"), &computeStreamWatcher);
 
+const Provider<bool> healthyState = stateProvider<bool>(QStringLiteral("t.healthy"), false);
+
+QCoro::Task<int> computeFallible(Ref ref)
+{
+    const bool healthy = co_await ref.watch(healthyState);
+    if (!healthy)
+        throw std::runtime_error("not yet");
+    co_return 3;
+}
+const Provider<int> fallibleProvider = futureProvider<int>(QStringLiteral("t.fallible"), &computeFallible);
+
+int g_outerRuns = 0;
+QCoro::Task<int> computeOuter(Ref ref)
+{
+    ++g_outerRuns;
+    const int v = co_await ref.watch(fallibleProvider);
+    co_return v * 10;
+}
+const Provider<int> outerProvider = futureProvider<int>(QStringLiteral("t.outer"), &computeOuter);
+
 class ProviderContainerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -190,6 +210,20 @@ TEST_F(ProviderContainerTest, AnErrorStaysUntilInvalidatedWithoutRetry)
     container->invalidate(failProvider);
     EXPECT_THROW(test::await(container->read(failProvider)), std::runtime_error);
     EXPECT_EQ(g_failRuns, 2);
+}
+
+TEST_F(ProviderContainerTest, ADependentThatFailedWithItsDependencyRecomputesWhenThatOneRecovers)
+{
+    g_outerRuns = 0;
+    EXPECT_THROW(test::await(container->read(outerProvider)), std::runtime_error);
+    EXPECT_EQ(container->snapshot(outerProvider).status, ProviderStatus::error);
+    // The dependency recovers (its own dependency changed): the dependent,
+    // which saw only its error, computes again without being asked.
+    container->setState(healthyState, true);
+    settle();
+    EXPECT_EQ(container->snapshot(outerProvider).status, ProviderStatus::data);
+    EXPECT_EQ(test::await(container->read(outerProvider)), 30);
+    EXPECT_EQ(g_outerRuns, 2);
 }
 
 TEST_F(ProviderContainerTest, FamilyMembersAreKeyedByValue)

@@ -110,6 +110,57 @@ TEST_F(EditorSave, ZeroExpenseAsksAndCancellingSavesNothing)
     EXPECT_EQ(records().size(), 1u);
 }
 
+TEST_F(EditorSave, TheZeroQuestionWaitsForNothingAndItsYesSavesOnce)
+{
+    // No C++ handler: the screen asks. The save ends at the question.
+    auto m = open();
+    m->selectCategory(food);
+    QStringList asked;
+    QObject::connect(m.get(), &RecordEditorModel::confirmationRequested,
+                     [&](const QString& title, const QString& message) { asked << title + QLatin1Char('|') + message; });
+    EXPECT_TRUE(save(*m).isEmpty());
+    EXPECT_EQ(asked, QStringList{QStringLiteral("金额为 0|确定保存一笔 0.00 的账单吗？")});
+    EXPECT_FALSE(m->saving());
+    EXPECT_TRUE(m->errorMessage().isEmpty());
+    EXPECT_EQ(records().size(), 0u);
+
+    // No: the editor stays as it was; a late second answer changes nothing.
+    m->answerConfirmation(false);
+    m->answerConfirmation(true);
+    waitUntil([] { return false; }, 50);
+    EXPECT_FALSE(m->saving());
+    EXPECT_EQ(records().size(), 0u);
+
+    // Yes: saved without asking again, and closed with the new id.
+    EXPECT_TRUE(save(*m).isEmpty());
+    ASSERT_EQ(asked.size(), 2);
+    QString savedId;
+    QVariant closedWith;
+    QObject::connect(m.get(), &RecordEditorModel::saveFinished, [&](const QString& id) { savedId = id; });
+    QObject::connect(m.get(), &RecordEditorModel::closeRequested, [&](const QVariant& r) { closedWith = r; });
+    m->answerConfirmation(true);
+    ASSERT_TRUE(waitUntil([&] { return !savedId.isEmpty(); }));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(closedWith.toString(), savedId);
+    const auto rows = records();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].moneyMinor, 0);
+}
+
+TEST_F(EditorSave, AnEditorClosedWhileItsZeroQuestionIsOpenLeavesNoSaveBehind)
+{
+    auto m = open();
+    m->selectCategory(food);
+    bool asked = false;
+    QObject::connect(m.get(), &RecordEditorModel::confirmationRequested, [&] { asked = true; });
+    m->save();
+    ASSERT_TRUE(waitUntil([&] { return asked; }));
+    EXPECT_FALSE(m->saving());
+    m.reset(); // the leak check of the test build sees any save left waiting
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(records().size(), 0u);
+}
+
 TEST_F(EditorSave, ACommandIdIsStableAcrossARetryAndADoubleSubmitMakesOneRecord)
 {
     auto m = open();

@@ -67,12 +67,13 @@ FocusScope {
         event.accepted = true
     }
 
-    // The delete question and the period picker are loaded by their files
-    // at their first opening.
+    // The delete question and the period picker are made at their first
+    // opening. They are kit types of another module: a file name here would
+    // name a file of this module, which does not exist.
     Loader {
         id: confirm
         active: false
-        source: "ZorvelConfirm.qml"
+        sourceComponent: Component { ZorvelConfirm {} }
         function ask(title, message, okLabel) {
             active = true
             item.ask(title, message, okLabel)
@@ -90,7 +91,7 @@ FocusScope {
     Loader {
         id: periodPicker
         active: false
-        source: "ZorvelYearMonthPicker.qml"
+        sourceComponent: Component { ZorvelYearMonthPicker {} }
         function choose(month, year, currentMonth, currentYear) {
             active = true
             item.choose(month, year, currentMonth, currentYear)

@@ -7,9 +7,13 @@ import Zorvelmoor.Ui
 
 // The receipt of one record: the ticket on serrated paper and the action
 // panel ("保存图片", on narrow windows also the disabled "分享小票", and
-// "关闭"). openFor(recordId) shows it; closing it ends everything.
+// "关闭"). openFor(recordId) shows it; closing it ends everything. Escape
+// closes it at any time: a save waiting for the file panel then ends as
+// cancelled. Whatever the file panel does (a file chosen, closed, or not
+// shown at all), the save ends and the buttons come back.
 Item {
     id: root
+    objectName: "record-receipt-root"
     readonly property bool isOpen: popup.opened
 
     function openFor(recordId) {
@@ -23,11 +27,16 @@ Item {
         onSaveFileRequested: (name, suggested) => {
             saveDialog.selectedFile = suggested
             saveDialog.open()
+            // A panel that could not be created (its QML failed to load)
+            // stays hidden and would never answer.
+            if (!saveDialog.visible)
+                receipt.saveFileUnavailable()
         }
     }
 
     FileDialog {
         id: saveDialog
+        objectName: "receipt-save-file-dialog"
         title: "保存小票图片"
         fileMode: FileDialog.SaveFile
         nameFilters: ["PNG 图片 (*.png)"]
@@ -46,12 +55,14 @@ Item {
         width: Math.min(360, (parent ? parent.width : 400) - 32)
         height: Math.min(body.implicitHeight, (parent ? parent.height : 800) - 48)
         padding: 0
-        closePolicy: receipt.busy ? Popup.NoAutoClose : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
+        closePolicy: receipt.busy ? Popup.CloseOnEscape : (Popup.CloseOnEscape | Popup.CloseOnPressOutside)
         background: Item {}
         Overlay.modal: Rectangle { color: Theme.barrierColor }
         onOpened: PopupTracker.opened(popup)
         onClosed: {
             PopupTracker.closed(popup)
+            if (saveDialog.visible)
+                saveDialog.close()
             receipt.saveFileCancelled()
         }
 

@@ -294,6 +294,13 @@ Rectangle {
                     background: Item {}
                     text: dock.m.remark
                     onTextEdited: dock.m.remark = text
+                    // The length limit may cut a surrogate pair: the half
+                    // left over goes, so the remark holds whole characters.
+                    onTextChanged: {
+                        const lone = Kit.loneSurrogateIndex(text)
+                        if (lone >= 0)
+                            remove(lone, lone + 1)
+                    }
                     // Narrow layout: the system keyboard takes the panel's place
                     // while the remark has the focus.
                     onActiveFocusChanged: {

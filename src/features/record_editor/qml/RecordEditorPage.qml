@@ -41,6 +41,19 @@ FocusScope {
         onLoadFinished: Qt.callLater(page.focusAmount)
         onCalcError: message => { toast.text = message; toast.open(); toastTimer.restart() }
         onSaveFinished: id => { if (id !== "") Qt.callLater(page.focusAmount) }
+        onConfirmationRequested: (title, message) => zeroQuestion.ask(title, message, "确定")
+    }
+
+    // The zero-amount question. "确定" saves the record of 0.00; "取消", the
+    // close button, the barrier and Escape answer no and leave the editor as
+    // it was.
+    ZorvelConfirm {
+        id: zeroQuestion
+        onAnswered: confirmed => {
+            m.answerConfirmation(confirmed)
+            if (!confirmed)
+                Qt.callLater(page.focusAmount)
+        }
     }
 
     // The record-entry preferences (pill order, picker styles), the remark

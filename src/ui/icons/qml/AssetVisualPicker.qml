@@ -482,6 +482,9 @@ AdaptiveSheetOrDialog {
                                 return
                             picker.imageBusy = true
                             fileDialog.open()
+                            // A dialog that could not be shown answers nothing: as a cancel.
+                            if (!fileDialog.visible)
+                                picker.imageBusy = false
                         }
                     }
                     ZorvelSoftButton {

@@ -1,0 +1,49 @@
+// Work that must not hold up the UI loop (file writes, digests, encoding)
+// runs on a thread of the global QThreadPool; the awaiting coroutine resumes
+// on its own thread's event loop with the work's value, or its exception.
+#pragma once
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <exception>
+#include <memory>
+#include <type_traits>
+
+namespace zm {
+
+// Runs `work()` on a pool thread. Returns its value; rethrows what it threw.
+// `work` is copied to the pool thread: it must capture by value and touch
+// nothing that belongs to the calling thread. The awaiting coroutine resumes
+// through the calling thread's event loop, never on the pool thread.
+template <typename F>
+QCoro::Task<std::invoke_result_t<F&>> runInBackground(F work)
+{
+    using R = std::invoke_result_t<F&>;
+    auto promise = std::make_shared<QPromise<R>>();
+    QFuture<R> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work]() mutable {
+        try {
+            if constexpr (std::is_void_v<R>)
+                work();
+            else
+                promise->addResult(work());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
+        promise->finish();
+    });
+    if constexpr (std::is_void_v<R>) {
+        co_await future;
+    } else {
+        R value = co_await future;
+        co_return value;
+    }
+}
+
+} // namespace zm
