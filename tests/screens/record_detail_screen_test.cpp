@@ -436,5 +436,5 @@ private slots:
 
 };
 
-QTEST_MAIN(RecordDetailScreenTest)
+ZM_SCREEN_TEST_MAIN(RecordDetailScreenTest)
 #include "record_detail_screen_test.moc"

@@ -556,5 +556,5 @@ private:
     QString m_shots;
 };
 
-QTEST_MAIN(RecordEditorScreenTest)
+ZM_SCREEN_TEST_MAIN(RecordEditorScreenTest)
 #include "record_editor_screen_test.moc"

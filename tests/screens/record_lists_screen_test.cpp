@@ -335,5 +335,5 @@ private:
     QStringList excludedFromBudget() { return idsWhere(QStringLiteral("exclude_budget = 1")); }
 };
 
-QTEST_MAIN(RecordListsScreenTest)
+ZM_SCREEN_TEST_MAIN(RecordListsScreenTest)
 #include "record_lists_screen_test.moc"

@@ -11,6 +11,7 @@
 #include "app/providers.h"
 #include "features/framework/app_scope.h"
 #include "main.h"
+#include "support/isolated_environment.h"
 #include "support/ledger_builder.h"
 #include "support/steady_click.h"
 #include "ui/kit/adaptive.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QMutex>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -332,3 +334,20 @@ protected:
 };
 
 } // namespace zm::screens
+
+// The main function of a screen-test program: QTEST_MAIN's, with a private
+// home made before the application object exists. Without it every run of
+// the program shares ~/.qttest/share/<program> (QStandardPaths' test mode),
+// and two runs at once (two checkouts, two builds) delete and reopen each
+// other's database.
+#define ZM_SCREEN_TEST_MAIN(TestObject)                 \
+    int main(int argc, char** argv)                     \
+    {                                                   \
+        zm::test::IsolatedEnvironment environment;      \
+        QTest::Internal::callInitMain<TestObject>();    \
+        QGuiApplication app(argc, argv);                \
+        app.setAttribute(Qt::AA_Use96Dpi, true);        \
+        TestObject tc;                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                      \
+        return QTest::qExec(&tc, argc, argv);           \
+    }

@@ -80,5 +80,5 @@ private:
     }
 };
 
-QTEST_MAIN(SeededStartScreenTest)
+ZM_SCREEN_TEST_MAIN(SeededStartScreenTest)
 #include "seeded_start_screen_test.moc"

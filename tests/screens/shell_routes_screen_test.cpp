@@ -317,5 +317,5 @@ private:
     std::unique_ptr<screens::QmlProblemLog> m_problems;
 };
 
-QTEST_MAIN(ShellRoutesScreenTest)
+ZM_SCREEN_TEST_MAIN(ShellRoutesScreenTest)
 #include "shell_routes_screen_test.moc"

@@ -765,5 +765,5 @@ private:
     QString m_shots;
 };
 
-QTEST_MAIN(ShellScreenTest)
+ZM_SCREEN_TEST_MAIN(ShellScreenTest)
 #include "shell_screen_test.moc"
