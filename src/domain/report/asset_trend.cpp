@@ -714,6 +714,21 @@ public:
     void bookRecord(const LedgerEntry& r);
 
 private:
+    // Adds `m` to the month's outflow or inflow and books it on the slot.
+    void move(MonthData& month, int slot, const BigInt& m, Movement movement, qint64 recordTime);
+    // A one-account record whose amount may be negative: a negative amount
+    // counts on the other side of the month (addBySign).
+    void bookSigned(MonthData& month, const LedgerEntry& r, qint64 account, Movement movement);
+    // A one-account record that moves its amount in one direction.
+    void bookMovement(MonthData& month, const LedgerEntry& r, qint64 account, Movement movement);
+    // Out of the source account, into the target; nothing for a transfer to
+    // the same account.
+    void bookTransfer(MonthData& month, const LedgerEntry& r);
+    // A loan record: the fund account moves `fundMovement` in the fund's
+    // currency (else the loan's), the loan account the other way in its
+    // own currency (else the fund's), on the principal side.
+    void bookLoanPair(MonthData& month, const LedgerEntry& r, qint64 fundAccount, qint64 loanAccount,
+                      Movement fundMovement);
     // The record's amount for the account of a scope slot, in that
     // account's currency rules.
     BigInt amountOf(int scopeSlot, const LedgerEntry& r, bool fromSide = false) const
@@ -750,118 +765,95 @@ void addBySign(MonthData& month, const BigInt& m, bool toOutflow)
 void TrendLedger::bookRecord(const LedgerEntry& r)
 {
     MonthData& month = monthAt(r.recordTime);
-    const qint64 t = r.recordTime;
     switch (r.type) {
     case RecordType::expense:
     case RecordType::fee:
     case RecordType::installmentPrincipal:
-        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
-            const BigInt m = amountOf(slot, r);
-            addBySign(month, m, true);
-            book(month, slot, m, Movement::out, t);
-        }
+        bookSigned(month, r, r.assetId, Movement::out);
         break;
     case RecordType::income:
     case RecordType::reimbursementReceipt:
     case RecordType::depositInterest:
-        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
-            const BigInt m = amountOf(slot, r);
-            addBySign(month, m, false);
-            book(month, slot, m, Movement::in, t);
-        }
+        bookSigned(month, r, r.assetId, Movement::in);
         break;
     case RecordType::transfer:
-        if (r.fromAssetId == r.toAssetId)
-            break;
-        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
-            const BigInt m = amountOf(slot, r, true);
-            month.outflow += m;
-            book(month, slot, m, Movement::out, t);
-        }
-        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
-            const BigInt m = amountOf(slot, r);
-            month.inflow += m;
-            book(month, slot, m, Movement::in, t);
-        }
+        bookTransfer(month, r);
         break;
     case RecordType::reimbursableExpense:
-    case RecordType::balanceAdjustment: {
-        const bool isExpense = r.type == RecordType::reimbursableExpense;
-        const qint64 account = r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId;
-        if (const int slot = m_scope.scopeSlotOf(account); slot != kNoSlot) {
-            const BigInt m = amountOf(slot, r);
-            addBySign(month, m, isExpense);
-            book(month, slot, m, isExpense ? Movement::out : Movement::in, t);
-        }
+    case RecordType::balanceAdjustment:
+        bookSigned(month, r, r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId,
+                   r.type == RecordType::reimbursableExpense ? Movement::out : Movement::in);
         break;
-    }
     case RecordType::borrowing:
-    case RecordType::collection: {
-        const std::optional<QString>& fundCurrency
-            = m_scope.currencyOf(r.toAssetId) ? m_scope.currencyOf(r.toAssetId) : m_scope.currencyOf(r.fromAssetId);
-        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
-            const BigInt m = amountOf(fundCurrency, r);
-            month.inflow += m;
-            book(month, slot, m, Movement::in, t);
-        }
-        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
-            const std::optional<QString>& loanCurrency
-                = m_scope.currencyOf(r.fromAssetId) ? m_scope.currencyOf(r.fromAssetId) : fundCurrency;
-            const BigInt m = amountOf(loanCurrency, r, true);
-            month.outflow += m;
-            book(month, slot, m, Movement::out, t);
-        }
+    case RecordType::collection:
+        // The money arrives on the fund account; the debt account gives it.
+        bookLoanPair(month, r, r.toAssetId, r.fromAssetId, Movement::in);
         break;
-    }
     case RecordType::lending:
-    case RecordType::repayment: {
-        const std::optional<QString>& fundCurrency
-            = m_scope.currencyOf(r.fromAssetId) ? m_scope.currencyOf(r.fromAssetId) : m_scope.currencyOf(r.toAssetId);
-        if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
-            const BigInt m = amountOf(fundCurrency, r);
-            month.outflow += m;
-            book(month, slot, m, Movement::out, t);
-        }
-        if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
-            const std::optional<QString>& loanCurrency
-                = m_scope.currencyOf(r.toAssetId) ? m_scope.currencyOf(r.toAssetId) : fundCurrency;
-            const BigInt m = amountOf(loanCurrency, r, true);
-            month.inflow += m;
-            book(month, slot, m, Movement::in, t);
-        }
+    case RecordType::repayment:
+        bookLoanPair(month, r, r.fromAssetId, r.toAssetId, Movement::out);
         break;
-    }
     case RecordType::loanInterest:
-        if (r.subType == RecordSubType::outgoing) {
-            if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot) {
-                const BigInt m = amountOf(slot, r);
-                month.outflow += m;
-                book(month, slot, m, Movement::out, t);
-            }
-        } else if (r.subType == RecordSubType::incoming) {
-            if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot) {
-                const BigInt m = amountOf(slot, r);
-                month.inflow += m;
-                book(month, slot, m, Movement::in, t);
-            }
-        }
+        if (r.subType == RecordSubType::outgoing)
+            bookMovement(month, r, r.fromAssetId, Movement::out);
+        else if (r.subType == RecordSubType::incoming)
+            bookMovement(month, r, r.toAssetId, Movement::in);
         break;
     case RecordType::reimbursementDifference:
-        if (r.subType != RecordSubType::outgoing && r.subType != RecordSubType::incoming)
-            break;
-        if (const int slot = m_scope.scopeSlotOf(r.assetId); slot != kNoSlot) {
-            const BigInt m = amountOf(slot, r);
-            if (r.subType == RecordSubType::outgoing) {
-                month.outflow += m;
-                book(month, slot, m, Movement::out, t);
-            } else {
-                month.inflow += m;
-                book(month, slot, m, Movement::in, t);
-            }
-        }
+        if (r.subType == RecordSubType::outgoing)
+            bookMovement(month, r, r.assetId, Movement::out);
+        else if (r.subType == RecordSubType::incoming)
+            bookMovement(month, r, r.assetId, Movement::in);
         break;
     default:
         break;
+    }
+}
+
+void TrendLedger::move(MonthData& month, int slot, const BigInt& m, Movement movement, qint64 recordTime)
+{
+    (movement == Movement::out ? month.outflow : month.inflow) += m;
+    book(month, slot, m, movement, recordTime);
+}
+
+void TrendLedger::bookSigned(MonthData& month, const LedgerEntry& r, qint64 account, Movement movement)
+{
+    const int slot = m_scope.scopeSlotOf(account);
+    if (slot == kNoSlot)
+        return;
+    const BigInt m = amountOf(slot, r);
+    addBySign(month, m, movement == Movement::out);
+    book(month, slot, m, movement, r.recordTime);
+}
+
+void TrendLedger::bookMovement(MonthData& month, const LedgerEntry& r, qint64 account, Movement movement)
+{
+    if (const int slot = m_scope.scopeSlotOf(account); slot != kNoSlot)
+        move(month, slot, amountOf(slot, r), movement, r.recordTime);
+}
+
+void TrendLedger::bookTransfer(MonthData& month, const LedgerEntry& r)
+{
+    if (r.fromAssetId == r.toAssetId)
+        return;
+    if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot)
+        move(month, slot, amountOf(slot, r, true), Movement::out, r.recordTime);
+    if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot)
+        move(month, slot, amountOf(slot, r), Movement::in, r.recordTime);
+}
+
+void TrendLedger::bookLoanPair(MonthData& month, const LedgerEntry& r, qint64 fundAccount, qint64 loanAccount,
+                               Movement fundMovement)
+{
+    const std::optional<QString>& fundCurrency
+        = m_scope.currencyOf(fundAccount) ? m_scope.currencyOf(fundAccount) : m_scope.currencyOf(loanAccount);
+    if (const int slot = m_scope.scopeSlotOf(fundAccount); slot != kNoSlot)
+        move(month, slot, amountOf(fundCurrency, r), fundMovement, r.recordTime);
+    if (const int slot = m_scope.scopeSlotOf(loanAccount); slot != kNoSlot) {
+        const std::optional<QString>& loanCurrency
+            = m_scope.currencyOf(loanAccount) ? m_scope.currencyOf(loanAccount) : fundCurrency;
+        const Movement loanMovement = fundMovement == Movement::in ? Movement::out : Movement::in;
+        move(month, slot, amountOf(loanCurrency, r, true), loanMovement, r.recordTime);
     }
 }
 

@@ -222,6 +222,291 @@ BigInt linkAmountInOriginCurrency(const LinkedBill& link, const QString& originC
     return link.lbm;
 }
 
+namespace {
+
+// What the record says of itself and of its links, read once for every part
+// of the detail view.
+struct DetailFacts {
+    std::vector<LabelAccount> accounts;
+    RecordLabel label;
+    bool damaged = false;
+    std::optional<QString> originId; // of a refund or reimbursement child
+    bool linkChild = false;
+    QString advanceOrigin;
+    std::optional<InstallmentRecordKey> installmentKey;
+    bool generatedLock = false;
+    bool advance = false;
+    bool settled = false;
+    QStringList settlements;
+    bool generatedFee = false;
+    bool editable = false;
+    bool copyable = false;
+    bool refundable = false;
+    QString origin; // the currency amounts are shown in
+    BigInt refunded = 0;
+    BigInt reimbursed = 0;
+    BigInt base = 0; // the amount in the origin currency
+    BigInt discount = 0;
+    const db::RecordCategory* category = nullptr;
+    const db::RecordCategory* parent = nullptr;
+    bool shownAsRefund = false;
+};
+
+// The id of the advance a settlement child belongs to, trimmed; empty for
+// any other record.
+QString advanceOriginOf(const SideData& side)
+{
+    if (auto it = side.extra.raw().find("adbi_origin_id"); it != side.extra.raw().end() && it->is_string())
+        return sidejson::stringOf(*it).trimmed();
+    return {};
+}
+
+// The settlement children of an advance: the linked ones, then the one the
+// side data names when it is not among them.
+QStringList settlementsOf(const RecordDetailInputs& in, const SideData& side)
+{
+    QStringList settlements = in.link.advanceSettlementChildIds;
+    if (auto it = side.extra.raw().find("adbi_settled_id"); it != side.extra.raw().end() && it->is_string()) {
+        const QString id = sidejson::stringOf(*it).trimmed();
+        if (!id.isEmpty() && !settlements.contains(id))
+            settlements << id;
+    }
+    return settlements;
+}
+
+// The sum of the links' amounts in the origin currency; 0 without links.
+BigInt linkedTotal(const std::optional<BillLinks>& links, const QString& origin)
+{
+    BigInt total = 0;
+    if (links)
+        for (const auto& l : links->links)
+            total += linkAmountInOriginCurrency(l, origin);
+    return total;
+}
+
+// What the record may do: the locks of its owners, and the refund offer.
+void readPermissions(const RecordDetailInputs& in, const SideData& side, DetailFacts& f)
+{
+    const db::LedgerRecord& r = *in.record;
+    RecordOwners owners;
+    owners.savingsPlan = in.link.savingsPlanId.has_value();
+    owners.fixedDeposit = in.link.fixedDepositHost.has_value();
+    owners.settlementRecords = !f.settlements.isEmpty();
+    const RecordLocks locks = locksOf(RecordFacts::of(r, owners));
+    f.generatedFee = locks.holds(RecordLock::transferFee);
+    f.editable = !f.damaged && offers(locks, RecordAction::edit);
+    f.copyable = !f.damaged && offers(locks, RecordAction::copy);
+    f.refundable = !f.damaged && !f.linkChild && !f.generatedLock && r.moneyMinor > 0
+        && (r.type == RecordType::expense || r.type == RecordType::income || r.type == RecordType::reimbursableExpense);
+}
+
+// Reads the facts of `in.record` (which must be set) and its side data.
+DetailFacts detailFactsOf(const RecordDetailInputs& in, const SideData& side)
+{
+    const db::LedgerRecord& r = *in.record;
+    DetailFacts f;
+    f.damaged = !side.error.isEmpty();
+    std::vector<CategoryMeta> metas;
+    for (const auto& c : in.categories)
+        metas.push_back(categoryMetaOf(c));
+    for (const auto& a : in.assets)
+        f.accounts.push_back(labelAccountOf(a));
+    f.label = recordLabelOf(r, metas, f.accounts);
+
+    if (side.refunds && side.refunds->originId)
+        f.originId = side.refunds->originId;
+    else if (side.reimbursements && side.reimbursements->originId)
+        f.originId = side.reimbursements->originId;
+    f.linkChild = f.originId && !f.originId->trimmed().isEmpty();
+    f.advanceOrigin = advanceOriginOf(side);
+    f.installmentKey = parseInstallmentRecordKey(r.installment);
+    f.generatedLock = isInstallmentGeneratedRecord(r.installment) || isAdvanceSettlementChildRecord(side.extra)
+        || in.link.savingsPlanId || in.link.fixedDepositHost;
+    f.advance = r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense;
+    f.settled = f.advance && side.extra.advance().has_value();
+    f.settlements = settlementsOf(in, side);
+    readPermissions(in, side, f);
+
+    f.origin = resolveOriginCurrency(r, side.snapshot, in.assets);
+    f.refunded = linkedTotal(side.refunds, f.origin);
+    f.reimbursed = linkedTotal(side.reimbursements, f.origin);
+    f.base = r.moneyMinor;
+    if (side.snapshot && side.snapshot->am && normalizeCurrency(side.snapshot->ac) == f.origin)
+        f.base = *side.snapshot->am;
+    f.discount = (r.discountMinor && *r.discountMinor > 0) ? BigInt(*r.discountMinor) : BigInt(0);
+    f.category = findCategory(in.categories, r.recordCatId);
+    f.parent = f.category && f.category->parentCatId != kNoCategory
+        ? findCategory(in.categories, f.category->parentCatId) : nullptr;
+    f.shownAsRefund = (r.type == RecordType::expense || r.type == RecordType::income) && r.moneyMinor < 0
+        && !isInstallmentGeneratedRecord(r.installment);
+    return f;
+}
+
+// The header: type, amount, title and the category's avatar.
+QVariantMap headerOf(const db::LedgerRecord& r, const DetailFacts& f)
+{
+    QString avatarLabel;
+    if (f.category)
+        avatarLabel = f.parent ? f.parent->name + QStringLiteral(" · ") + f.category->name : f.category->name;
+    QString color;
+    if (f.category && f.category->colorFill && !f.category->colorFill->trimmed().isEmpty())
+        color = *f.category->colorFill;
+    else if (f.parent && f.parent->colorFill)
+        color = *f.parent->colorFill;
+    return {
+        { QStringLiteral("type"), r.type },
+        { QStringLiteral("subType"), r.subType },
+        { QStringLiteral("typeName"), recordTypeNameOrBill(r.type) },
+        { QStringLiteral("amountText"), f.label.amountText },
+        { QStringLiteral("title"), f.label.title },
+        { QStringLiteral("categoryLabel"), avatarLabel },
+        { QStringLiteral("categoryIcon"), f.category ? f.category->icon : QString() },
+        { QStringLiteral("parentIcon"), f.parent ? f.parent->icon : QString() },
+        { QStringLiteral("color"), color },
+        { QStringLiteral("refundLook"), f.shownAsRefund },
+    };
+}
+
+// The location and picture rows; a side value that does not parse shows no
+// row.
+void locationAndImageRows(const db::LedgerRecord& r, const SideData& side, QVariantList& rows)
+{
+    try {
+        if (auto location = recordExtraLocation(side.extra)) {
+            if (!location->name().isEmpty() || !location->simpleName().isEmpty() || location->latitude()
+                || location->longitude()) {
+                QString text = location->displayLabel();
+                if (auto detail = location->detailAddress())
+                    text += QStringLiteral("（") + *detail + QStringLiteral("）");
+                rows << textRow(QStringLiteral("地点"), text, QStringLiteral("detail-location-tile"));
+            }
+        }
+    } catch (const Failure&) {
+    }
+    try {
+        const QStringList images = parseRecordImages(r.images);
+        if (!images.isEmpty())
+            rows << QVariantMap { { QStringLiteral("kind"), QStringLiteral("images") },
+                { QStringLiteral("label"), QStringLiteral("图片") },
+                { QStringLiteral("value"), QString::number(images.size()) + QStringLiteral(" 张") },
+                { QStringLiteral("key"), QStringLiteral("detail-attachment-strip") },
+                { QStringLiteral("images"), images } };
+    } catch (const Failure&) {
+    }
+}
+
+// The field rows, top to bottom.
+QVariantList fieldRowsOf(const RecordDetailInputs& in, const SideData& side, const DetailFacts& f)
+{
+    const db::LedgerRecord& r = *in.record;
+    QVariantList rows;
+    rows << QVariantMap { { QStringLiteral("kind"), QStringLiteral("category") },
+        { QStringLiteral("label"), QStringLiteral("分类/说明") }, { QStringLiteral("value"), f.label.title } };
+    accountRows(r, in.assets, f.accounts, rows);
+    rows << textRow(QStringLiteral("时间"),
+        ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime, Qt::LocalTime)));
+    if (f.advance) {
+        QString state = QStringLiteral("已结算");
+        if (!f.settled)
+            state = f.settlements.isEmpty() ? QStringLiteral("待结算（暂不计入收支与余额）")
+                                            : QStringLiteral("部分结算中（剩余待结暂不计入收支与余额）");
+        rows << textRow(QStringLiteral("状态"), state, QStringLiteral("detail-advance-state"));
+    }
+    if (!in.tags.empty()) {
+        QVariantList chips;
+        for (const auto& t : in.tags)
+            chips << QVariantMap { { QStringLiteral("id"), t.tagId }, { QStringLiteral("name"), t.name },
+                { QStringLiteral("color"), t.color.value_or(QString()) } };
+        rows << QVariantMap { { QStringLiteral("kind"), QStringLiteral("tags") },
+            { QStringLiteral("label"), QStringLiteral("标签") }, { QStringLiteral("tags"), chips } };
+    }
+    currencyRows(r, side, in.assets, f.origin, f.discount, rows);
+    if (!r.remark.isEmpty())
+        rows << textRow(QStringLiteral("备注"), r.remark);
+    locationAndImageRows(r, side, rows);
+    return rows;
+}
+
+// The links card: exclusions, refunds and reimbursement progress.
+void fillLinksCard(const db::LedgerRecord& r, const DetailFacts& f, RecordDetailView& view)
+{
+    view.refundedTotal = f.refunded;
+    view.reimbursedTotal = f.reimbursed;
+    BigInt pending = f.base - f.refunded - f.reimbursed;
+    view.pendingReimbursement = pending < 0 ? BigInt(0) : pending;
+    view.linksShown = r.excludeExIn || r.excludeBudget || f.refunded > 0 || r.type == RecordType::reimbursableExpense;
+    if (r.excludeExIn)
+        view.linkRows << textRow(QStringLiteral("不计入收支"), QString());
+    if (r.excludeBudget)
+        view.linkRows << textRow(QStringLiteral("不计入预算"), QString());
+    if (f.refunded > 0)
+        view.linkRows << textRow(QStringLiteral("已退款"), fmt(f.refunded), QStringLiteral("refunded"));
+    if (r.type == RecordType::reimbursableExpense) {
+        QVariantMap row = textRow(QStringLiteral("已报销"), fmt(f.reimbursed), QStringLiteral("reimbursed"));
+        row[QStringLiteral("secondLine")] = QStringLiteral("待报销 ") + fmt(view.pendingReimbursement);
+        view.linkRows << row;
+    }
+}
+
+// One button per linked child, numbered when there are several.
+void addLinkButtons(const std::optional<BillLinks>& links, const QString& base, const QString& keyPrefix,
+                    const QString& origin, std::vector<DetailViewButton>& buttons)
+{
+    if (!links)
+        return;
+    const int count = int(links->links.size());
+    for (int i = 0; i < count; ++i) {
+        const auto& l = links->links[size_t(i)];
+        const QString amount = QStringLiteral("（") + fmt(linkAmountInOriginCurrency(l, origin)) + QStringLiteral("）");
+        buttons.push_back({ numbered(base, count, i, amount), keyPrefix + l.lbid, l.lbid, QString() });
+    }
+}
+
+// The buttons that open related records and plans.
+std::vector<DetailViewButton> relatedButtonsOf(const RecordDetailInputs& in, const SideData& side,
+                                                           const DetailFacts& f)
+{
+    std::vector<DetailViewButton> buttons;
+    addLinkButtons(side.refunds, QStringLiteral("查看退款记录"), QStringLiteral("view-refund-child-"), f.origin, buttons);
+    addLinkButtons(side.reimbursements, QStringLiteral("查看报销收款记录"), QStringLiteral("view-reimburse-child-"),
+                   f.origin, buttons);
+    for (int i = 0; i < f.settlements.size(); ++i)
+        buttons.push_back({ numbered(QStringLiteral("查看关联结算账单"), int(f.settlements.size()), i, QString()),
+            QStringLiteral("view-advance-child-") + f.settlements[i], f.settlements[i], QString() });
+    if (f.linkChild)
+        buttons.push_back({ QStringLiteral("查看原账单"), QStringLiteral("view-origin"), *f.originId, QString() });
+    if (!f.advanceOrigin.isEmpty())
+        buttons.push_back({ QStringLiteral("查看原预收/预支单"), QStringLiteral("view-advance-origin"), f.advanceOrigin, QString() });
+    if (f.installmentKey)
+        buttons.push_back({ QStringLiteral("查看所属分期计划"), QStringLiteral("view-installment-plan"), QString(),
+            QStringLiteral("/installments/") + QString::number(f.installmentKey->installmentId) });
+    if (in.link.savingsPlanId)
+        buttons.push_back({ QStringLiteral("查看所属存钱计划"), QStringLiteral("view-savings-plan"), QString(),
+            QStringLiteral("/savings/") + QString::number(*in.link.savingsPlanId) });
+    if (in.link.fixedDepositHost)
+        buttons.push_back({ QStringLiteral("查看所属定期存款"), QStringLiteral("view-fixed-deposit"), QString(),
+            QStringLiteral("/deposits?assetId=") + QString::number(in.link.fixedDepositHost->hostAssetId) });
+    return buttons;
+}
+
+// The action bar: a generated fee only leads to its transfer.
+void fillActions(const RecordDetailInputs& in, const SideData& side, const DetailFacts& f, RecordDetailView& view)
+{
+    const db::LedgerRecord& r = *in.record;
+    if (f.generatedFee && side.feeLink) {
+        view.actions.feeParentId = side.feeLink->tfobid.trimmed();
+        return;
+    }
+    view.actions.settle = !f.damaged && f.advance && !f.settled;
+    view.actions.refund = f.refundable;
+    view.actions.reimburse = !f.damaged && r.type == RecordType::reimbursableExpense && !f.generatedLock;
+    view.actions.edit = f.editable;
+    view.actions.copy = f.copyable;
+    view.actions.remove = !in.link.isDeleteLocked;
+}
+
+} // namespace
+
 RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
 {
     RecordDetailView view;
@@ -231,195 +516,13 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
     const db::LedgerRecord& r = *in.record;
     const SideData side(r);
     view.sideDataError = side.error;
-    const bool damaged = !side.error.isEmpty();
-
-    std::vector<CategoryMeta> metas;
-    for (const auto& c : in.categories)
-        metas.push_back(categoryMetaOf(c));
-    std::vector<LabelAccount> accounts;
-    for (const auto& a : in.assets)
-        accounts.push_back(labelAccountOf(a));
-    const RecordLabel label = recordLabelOf(r, metas, accounts);
-
-    // Facts of the record.
-    std::optional<QString> originId;
-    if (side.refunds && side.refunds->originId)
-        originId = side.refunds->originId;
-    else if (side.reimbursements && side.reimbursements->originId)
-        originId = side.reimbursements->originId;
-    const bool linkChild = originId && !originId->trimmed().isEmpty();
-    QString advanceOrigin;
-    if (auto it = side.extra.raw().find("adbi_origin_id"); it != side.extra.raw().end() && it->is_string())
-        advanceOrigin = sidejson::stringOf(*it).trimmed();
-    const auto installmentKey = parseInstallmentRecordKey(r.installment);
-    const bool generatedLock = isInstallmentGeneratedRecord(r.installment) || isAdvanceSettlementChildRecord(side.extra)
-        || in.link.savingsPlanId || in.link.fixedDepositHost;
-    const bool advance = r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense;
-    const bool settled = advance && side.extra.advance().has_value();
-    QStringList settlements = in.link.advanceSettlementChildIds;
-    if (auto it = side.extra.raw().find("adbi_settled_id"); it != side.extra.raw().end() && it->is_string()) {
-        const QString id = sidejson::stringOf(*it).trimmed();
-        if (!id.isEmpty() && !settlements.contains(id))
-            settlements << id;
-    }
-    RecordOwners owners;
-    owners.savingsPlan = in.link.savingsPlanId.has_value();
-    owners.fixedDeposit = in.link.fixedDepositHost.has_value();
-    owners.settlementRecords = !settlements.isEmpty();
-    const RecordLocks locks = locksOf(RecordFacts::of(r, owners));
-    const bool generatedFee = locks.holds(RecordLock::transferFee);
-    const bool editable = !damaged && offers(locks, RecordAction::edit);
-    const bool copyable = !damaged && offers(locks, RecordAction::copy);
-    const bool refundable = !damaged && !linkChild && !generatedLock && r.moneyMinor > 0
-        && (r.type == RecordType::expense || r.type == RecordType::income || r.type == RecordType::reimbursableExpense);
-    const QString origin = resolveOriginCurrency(r, side.snapshot, in.assets);
-    view.originCurrency = origin;
-    BigInt refunded = 0;
-    if (side.refunds)
-        for (const auto& l : side.refunds->links)
-            refunded += linkAmountInOriginCurrency(l, origin);
-    BigInt reimbursed = 0;
-    if (side.reimbursements)
-        for (const auto& l : side.reimbursements->links)
-            reimbursed += linkAmountInOriginCurrency(l, origin);
-    BigInt base = r.moneyMinor;
-    if (side.snapshot && side.snapshot->am && normalizeCurrency(side.snapshot->ac) == origin)
-        base = *side.snapshot->am;
-    const BigInt discount = (r.discountMinor && *r.discountMinor > 0) ? BigInt(*r.discountMinor) : BigInt(0);
-    const db::RecordCategory* category = findCategory(in.categories, r.recordCatId);
-    const db::RecordCategory* parent = category && category->parentCatId != kNoCategory
-        ? findCategory(in.categories, category->parentCatId) : nullptr;
-    const bool shownAsRefund = (r.type == RecordType::expense || r.type == RecordType::income) && r.moneyMinor < 0
-        && !isInstallmentGeneratedRecord(r.installment);
-
-    // Header.
-    QString avatarLabel;
-    if (category)
-        avatarLabel = parent ? parent->name + QStringLiteral(" · ") + category->name : category->name;
-    QString color;
-    if (category && category->colorFill && !category->colorFill->trimmed().isEmpty())
-        color = *category->colorFill;
-    else if (parent && parent->colorFill)
-        color = *parent->colorFill;
-    view.header = {
-        { QStringLiteral("type"), r.type },
-        { QStringLiteral("subType"), r.subType },
-        { QStringLiteral("typeName"), recordTypeNameOrBill(r.type) },
-        { QStringLiteral("amountText"), label.amountText },
-        { QStringLiteral("title"), label.title },
-        { QStringLiteral("categoryLabel"), avatarLabel },
-        { QStringLiteral("categoryIcon"), category ? category->icon : QString() },
-        { QStringLiteral("parentIcon"), parent ? parent->icon : QString() },
-        { QStringLiteral("color"), color },
-        { QStringLiteral("refundLook"), shownAsRefund },
-    };
-
-    // Field rows.
-    view.rows << QVariantMap { { QStringLiteral("kind"), QStringLiteral("category") },
-        { QStringLiteral("label"), QStringLiteral("分类/说明") }, { QStringLiteral("value"), label.title } };
-    accountRows(r, in.assets, accounts, view.rows);
-    view.rows << textRow(QStringLiteral("时间"),
-        ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime, Qt::LocalTime)));
-    if (advance) {
-        QString state = QStringLiteral("已结算");
-        if (!settled)
-            state = settlements.isEmpty() ? QStringLiteral("待结算（暂不计入收支与余额）")
-                                          : QStringLiteral("部分结算中（剩余待结暂不计入收支与余额）");
-        view.rows << textRow(QStringLiteral("状态"), state, QStringLiteral("detail-advance-state"));
-    }
-    if (!in.tags.empty()) {
-        QVariantList chips;
-        for (const auto& t : in.tags)
-            chips << QVariantMap { { QStringLiteral("id"), t.tagId }, { QStringLiteral("name"), t.name },
-                { QStringLiteral("color"), t.color.value_or(QString()) } };
-        view.rows << QVariantMap { { QStringLiteral("kind"), QStringLiteral("tags") },
-            { QStringLiteral("label"), QStringLiteral("标签") }, { QStringLiteral("tags"), chips } };
-    }
-    currencyRows(r, side, in.assets, origin, discount, view.rows);
-    if (!r.remark.isEmpty())
-        view.rows << textRow(QStringLiteral("备注"), r.remark);
-    try {
-        if (auto location = recordExtraLocation(side.extra)) {
-            if (!location->name().isEmpty() || !location->simpleName().isEmpty() || location->latitude()
-                || location->longitude()) {
-                QString text = location->displayLabel();
-                if (auto detail = location->detailAddress())
-                    text += QStringLiteral("（") + *detail + QStringLiteral("）");
-                view.rows << textRow(QStringLiteral("地点"), text, QStringLiteral("detail-location-tile"));
-            }
-        }
-    } catch (const Failure&) {
-    }
-    try {
-        const QStringList images = parseRecordImages(r.images);
-        if (!images.isEmpty())
-            view.rows << QVariantMap { { QStringLiteral("kind"), QStringLiteral("images") },
-                { QStringLiteral("label"), QStringLiteral("图片") },
-                { QStringLiteral("value"), QString::number(images.size()) + QStringLiteral(" 张") },
-                { QStringLiteral("key"), QStringLiteral("detail-attachment-strip") },
-                { QStringLiteral("images"), images } };
-    } catch (const Failure&) {
-    }
-
-    // Links card.
-    view.refundedTotal = refunded;
-    view.reimbursedTotal = reimbursed;
-    BigInt pending = base - refunded - reimbursed;
-    view.pendingReimbursement = pending < 0 ? BigInt(0) : pending;
-    view.linksShown = r.excludeExIn || r.excludeBudget || refunded > 0 || r.type == RecordType::reimbursableExpense;
-    if (r.excludeExIn)
-        view.linkRows << textRow(QStringLiteral("不计入收支"), QString());
-    if (r.excludeBudget)
-        view.linkRows << textRow(QStringLiteral("不计入预算"), QString());
-    if (refunded > 0)
-        view.linkRows << textRow(QStringLiteral("已退款"), fmt(refunded), QStringLiteral("refunded"));
-    if (r.type == RecordType::reimbursableExpense) {
-        QVariantMap row = textRow(QStringLiteral("已报销"), fmt(reimbursed), QStringLiteral("reimbursed"));
-        row[QStringLiteral("secondLine")] = QStringLiteral("待报销 ") + fmt(view.pendingReimbursement);
-        view.linkRows << row;
-    }
-
-    // Related records.
-    auto linkButtons = [&](const std::optional<BillLinks>& links, const QString& base, const QString& keyPrefix) {
-        if (!links)
-            return;
-        const int count = int(links->links.size());
-        for (int i = 0; i < count; ++i) {
-            const auto& l = links->links[size_t(i)];
-            const QString amount = QStringLiteral("（") + fmt(linkAmountInOriginCurrency(l, origin)) + QStringLiteral("）");
-            view.viewButtons.push_back({ numbered(base, count, i, amount), keyPrefix + l.lbid, l.lbid, QString() });
-        }
-    };
-    linkButtons(side.refunds, QStringLiteral("查看退款记录"), QStringLiteral("view-refund-child-"));
-    linkButtons(side.reimbursements, QStringLiteral("查看报销收款记录"), QStringLiteral("view-reimburse-child-"));
-    for (int i = 0; i < settlements.size(); ++i)
-        view.viewButtons.push_back({ numbered(QStringLiteral("查看关联结算账单"), int(settlements.size()), i, QString()),
-            QStringLiteral("view-advance-child-") + settlements[i], settlements[i], QString() });
-    if (linkChild)
-        view.viewButtons.push_back({ QStringLiteral("查看原账单"), QStringLiteral("view-origin"), *originId, QString() });
-    if (!advanceOrigin.isEmpty())
-        view.viewButtons.push_back({ QStringLiteral("查看原预收/预支单"), QStringLiteral("view-advance-origin"), advanceOrigin, QString() });
-    if (installmentKey)
-        view.viewButtons.push_back({ QStringLiteral("查看所属分期计划"), QStringLiteral("view-installment-plan"), QString(),
-            QStringLiteral("/installments/") + QString::number(installmentKey->installmentId) });
-    if (in.link.savingsPlanId)
-        view.viewButtons.push_back({ QStringLiteral("查看所属存钱计划"), QStringLiteral("view-savings-plan"), QString(),
-            QStringLiteral("/savings/") + QString::number(*in.link.savingsPlanId) });
-    if (in.link.fixedDepositHost)
-        view.viewButtons.push_back({ QStringLiteral("查看所属定期存款"), QStringLiteral("view-fixed-deposit"), QString(),
-            QStringLiteral("/deposits?assetId=") + QString::number(in.link.fixedDepositHost->hostAssetId) });
-
-    // Actions.
-    if (generatedFee && side.feeLink) {
-        view.actions.feeParentId = side.feeLink->tfobid.trimmed();
-    } else {
-        view.actions.settle = !damaged && advance && !settled;
-        view.actions.refund = refundable;
-        view.actions.reimburse = !damaged && r.type == RecordType::reimbursableExpense && !generatedLock;
-        view.actions.edit = editable;
-        view.actions.copy = copyable;
-        view.actions.remove = !in.link.isDeleteLocked;
-    }
+    const DetailFacts facts = detailFactsOf(in, side);
+    view.originCurrency = facts.origin;
+    view.header = headerOf(r, facts);
+    view.rows = fieldRowsOf(in, side, facts);
+    fillLinksCard(r, facts, view);
+    view.viewButtons = relatedButtonsOf(in, side, facts);
+    fillActions(in, side, facts, view);
     view.linkPreselectedAssetId = r.type == RecordType::reimbursableExpense
         ? effectiveReimburseAssetId(r.fromAssetId, r.assetId) : r.assetId;
     view.advanceIncome = r.type == RecordType::advanceIncome;
