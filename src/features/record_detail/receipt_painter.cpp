@@ -46,111 +46,169 @@ qreal textHeight(const QFont& font, const QString& text, qreal width)
     return fm.boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, text).height();
 }
 
+// One walk down the ticket: each section advances `y` past what it drew.
+// Draws only when a painter is given, so the same walk measures the height.
+class TicketLayout {
+public:
+    TicketLayout(QPainter* p, const ReceiptViewModel& m, const QRectF& box, const QFont& base)
+        : m_p(p), m_m(m), m_box(box), m_f(base), m_left(box.left() + kPad), m_width(box.width() - 2 * kPad),
+          m_y(box.top() + kTop)
+    {
+    }
+
+    // Walks every section; returns the ticket's total height.
+    qreal run()
+    {
+        heading();
+        divider();
+        amount();
+        divider();
+        labelledLines();
+        remark();
+        flagChips();
+        divider();
+        brand();
+        return m_y - m_box.top();
+    }
+
+private:
+    void text(const QFont& font, const QColor& color, const QRectF& r, int flags, const QString& s)
+    {
+        if (!m_p)
+            return;
+        m_p->setFont(font);
+        m_p->setPen(color);
+        m_p->drawText(r, flags, s);
+    }
+
+    void divider()
+    {
+        m_y += kGap;
+        if (m_p) {
+            QPen pen(ReceiptInk::dash(), 1);
+            pen.setCapStyle(Qt::FlatCap);
+            m_p->setPen(pen);
+            for (qreal x = 0; x < m_width; x += 9)
+                m_p->drawLine(QPointF(m_left + x, m_y + 0.5), QPointF(m_left + std::min(x + 5, m_width), m_y + 0.5));
+        }
+        m_y += 1 + kGap;
+    }
+
+    // Title at the left, serial at the right, time below.
+    void heading()
+    {
+        const qreal titleH = QFontMetricsF(m_f.title).height();
+        text(m_f.title, ReceiptInk::ink(), QRectF(m_left, m_y, m_width * 0.6, titleH), Qt::AlignLeft | Qt::AlignVCenter,
+             m_m.title);
+        text(m_f.serial, ReceiptInk::grey(), QRectF(m_left + m_width * 0.4, m_y, m_width * 0.6, titleH),
+             Qt::AlignRight | Qt::AlignVCenter, m_m.serialText);
+        m_y += titleH + 4;
+        const qreal timeH = QFontMetricsF(m_f.time).height();
+        text(m_f.time, ReceiptInk::grey(), QRectF(m_left, m_y, m_width, timeH), Qt::AlignLeft | Qt::AlignVCenter,
+             m_m.timeText);
+        m_y += timeH;
+    }
+
+    // The amount, centred under its currency code.
+    void amount()
+    {
+        const qreal codeH = QFontMetricsF(m_f.code).height();
+        text(m_f.code, ReceiptInk::grey(), QRectF(m_left, m_y, m_width, codeH), Qt::AlignHCenter | Qt::AlignVCenter,
+             m_m.currencyCode);
+        m_y += codeH + 2;
+        const qreal amountH = QFontMetricsF(m_f.amount).height();
+        text(m_f.amount, ReceiptInk::ink(), QRectF(m_left, m_y, m_width, amountH), Qt::AlignHCenter | Qt::AlignVCenter,
+             m_m.amountText);
+        m_y += amountH;
+    }
+
+    // Label column at the left, values right-aligned and wrapped, the label
+    // kept at the top. The label column fits the widest label (at least 76,
+    // at most 40 % of the ticket), so a long label such as "超退/超报结余" is
+    // not cut.
+    void labelledLines()
+    {
+        qreal labelColumn = kMinLabelColumn;
+        const QFontMetricsF labelMetrics(m_f.label);
+        for (const auto& line : m_m.lines)
+            labelColumn = std::max(labelColumn, std::ceil(labelMetrics.horizontalAdvance(line.label)) + 10);
+        labelColumn = std::min(labelColumn, m_width * 0.4);
+        const qreal valueWidth = m_width - labelColumn;
+        for (size_t i = 0; i < m_m.lines.size(); ++i) {
+            const auto& line = m_m.lines[i];
+            const qreal h = std::max(textHeight(m_f.value, line.value, valueWidth), labelMetrics.height());
+            text(m_f.label, ReceiptInk::grey(), QRectF(m_left, m_y, labelColumn, h), Qt::AlignLeft | Qt::AlignTop,
+                 line.label);
+            text(m_f.value, ReceiptInk::ink(), QRectF(m_left + labelColumn, m_y, valueWidth, h),
+                 Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, line.value);
+            m_y += h + (i + 1 < m_m.lines.size() ? 9 : 0);
+        }
+    }
+
+    // The remark under its caption, after a divider; nothing without one.
+    void remark()
+    {
+        if (m_m.remarkText.isEmpty())
+            return;
+        divider();
+        const qreal captionH = QFontMetricsF(m_f.caption).height();
+        text(m_f.caption, ReceiptInk::grey(), QRectF(m_left, m_y, m_width, captionH), Qt::AlignLeft,
+             QStringLiteral("备注"));
+        m_y += captionH + 4;
+        const qreal h = textHeight(m_f.value, m_m.remarkText, m_width);
+        text(m_f.value, ReceiptInk::ink(), QRectF(m_left, m_y, m_width, h), Qt::AlignLeft | Qt::TextWordWrap,
+             m_m.remarkText);
+        m_y += h;
+    }
+
+    // The flags as outlined chips, wrapped onto new rows.
+    void flagChips()
+    {
+        if (m_m.flags.isEmpty())
+            return;
+        m_y += 12;
+        const QFontMetricsF fm(m_f.chip);
+        const qreal chipH = fm.height() + 8;
+        qreal x = m_left;
+        for (const auto& flag : m_m.flags) {
+            const qreal w = fm.horizontalAdvance(flag) + 16;
+            if (x > m_left && x + w > m_left + m_width) {
+                x = m_left;
+                m_y += chipH + 6;
+            }
+            if (m_p) {
+                m_p->setPen(QPen(ReceiptInk::grey(), 0.8));
+                m_p->setBrush(Qt::NoBrush);
+                m_p->drawRoundedRect(QRectF(x + 0.4, m_y + 0.4, w - 0.8, chipH - 0.8), 6, 6);
+            }
+            text(m_f.chip, ReceiptInk::grey(), QRectF(x, m_y, w, chipH), Qt::AlignCenter, flag);
+            x += w + 6;
+        }
+        m_y += chipH;
+    }
+
+    void brand()
+    {
+        const qreal brandH = QFontMetricsF(m_f.brand).height();
+        text(m_f.brand, ReceiptInk::grey(), QRectF(m_left, m_y, m_width, brandH), Qt::AlignHCenter | Qt::AlignVCenter,
+             m_m.brandText);
+        m_y += brandH + kTop;
+    }
+
+    QPainter* m_p;
+    const ReceiptViewModel& m_m;
+    const QRectF m_box;
+    const Fonts m_f;
+    const qreal m_left;
+    const qreal m_width;
+    qreal m_y;
+};
+
 // Walks the layout once; paints when a painter is given, and returns the
 // total height either way.
 qreal layoutTicket(QPainter* p, const ReceiptViewModel& m, const QRectF& box, const QFont& base)
 {
-    const Fonts f(base);
-    const qreal left = box.left() + kPad;
-    const qreal width = box.width() - 2 * kPad;
-    qreal y = box.top() + kTop;
-
-    auto text = [&](const QFont& font, const QColor& color, const QRectF& r, int flags, const QString& s) {
-        if (!p)
-            return;
-        p->setFont(font);
-        p->setPen(color);
-        p->drawText(r, flags, s);
-    };
-    auto divider = [&]() {
-        y += kGap;
-        if (p) {
-            QPen pen(ReceiptInk::dash(), 1);
-            pen.setCapStyle(Qt::FlatCap);
-            p->setPen(pen);
-            for (qreal x = 0; x < width; x += 9)
-                p->drawLine(QPointF(left + x, y + 0.5), QPointF(left + std::min(x + 5, width), y + 0.5));
-        }
-        y += 1 + kGap;
-    };
-
-    // Heading: title at the left, serial at the right, time below.
-    const QFontMetricsF titleMetrics(f.title);
-    const qreal titleH = titleMetrics.height();
-    text(f.title, ReceiptInk::ink(), QRectF(left, y, width * 0.6, titleH), Qt::AlignLeft | Qt::AlignVCenter, m.title);
-    text(f.serial, ReceiptInk::grey(), QRectF(left + width * 0.4, y, width * 0.6, titleH),
-        Qt::AlignRight | Qt::AlignVCenter, m.serialText);
-    y += titleH + 4;
-    const qreal timeH = QFontMetricsF(f.time).height();
-    text(f.time, ReceiptInk::grey(), QRectF(left, y, width, timeH), Qt::AlignLeft | Qt::AlignVCenter, m.timeText);
-    y += timeH;
-    divider();
-
-    // The amount, centred under its currency code.
-    const qreal codeH = QFontMetricsF(f.code).height();
-    text(f.code, ReceiptInk::grey(), QRectF(left, y, width, codeH), Qt::AlignHCenter | Qt::AlignVCenter, m.currencyCode);
-    y += codeH + 2;
-    const qreal amountH = QFontMetricsF(f.amount).height();
-    text(f.amount, ReceiptInk::ink(), QRectF(left, y, width, amountH), Qt::AlignHCenter | Qt::AlignVCenter, m.amountText);
-    y += amountH;
-    divider();
-
-    // Labelled lines: label column at the left, values right-aligned and
-    // wrapped, the label kept at the top.
-    // The label column fits the widest label (at least 76, at most 40 % of
-    // the ticket), so a long label such as "超退/超报结余" is not cut.
-    qreal labelColumn = kMinLabelColumn;
-    const QFontMetricsF labelMetrics(f.label);
-    for (const auto& line : m.lines)
-        labelColumn = std::max(labelColumn, std::ceil(labelMetrics.horizontalAdvance(line.label)) + 10);
-    labelColumn = std::min(labelColumn, width * 0.4);
-    const qreal valueWidth = width - labelColumn;
-    for (size_t i = 0; i < m.lines.size(); ++i) {
-        const auto& line = m.lines[i];
-        const qreal h = std::max(textHeight(f.value, line.value, valueWidth), QFontMetricsF(f.label).height());
-        text(f.label, ReceiptInk::grey(), QRectF(left, y, labelColumn, h), Qt::AlignLeft | Qt::AlignTop, line.label);
-        text(f.value, ReceiptInk::ink(), QRectF(left + labelColumn, y, valueWidth, h),
-            Qt::AlignRight | Qt::AlignTop | Qt::TextWordWrap, line.value);
-        y += h + (i + 1 < m.lines.size() ? 9 : 0);
-    }
-
-    if (!m.remarkText.isEmpty()) {
-        divider();
-        const qreal captionH = QFontMetricsF(f.caption).height();
-        text(f.caption, ReceiptInk::grey(), QRectF(left, y, width, captionH), Qt::AlignLeft, QStringLiteral("备注"));
-        y += captionH + 4;
-        const qreal h = textHeight(f.value, m.remarkText, width);
-        text(f.value, ReceiptInk::ink(), QRectF(left, y, width, h), Qt::AlignLeft | Qt::TextWordWrap, m.remarkText);
-        y += h;
-    }
-
-    if (!m.flags.isEmpty()) {
-        y += 12;
-        const QFontMetricsF fm(f.chip);
-        const qreal chipH = fm.height() + 8;
-        qreal x = left;
-        for (const auto& flag : m.flags) {
-            const qreal w = fm.horizontalAdvance(flag) + 16;
-            if (x > left && x + w > left + width) {
-                x = left;
-                y += chipH + 6;
-            }
-            if (p) {
-                p->setPen(QPen(ReceiptInk::grey(), 0.8));
-                p->setBrush(Qt::NoBrush);
-                p->drawRoundedRect(QRectF(x + 0.4, y + 0.4, w - 0.8, chipH - 0.8), 6, 6);
-            }
-            text(f.chip, ReceiptInk::grey(), QRectF(x, y, w, chipH), Qt::AlignCenter, flag);
-            x += w + 6;
-        }
-        y += chipH;
-    }
-
-    divider();
-    const qreal brandH = QFontMetricsF(f.brand).height();
-    text(f.brand, ReceiptInk::grey(), QRectF(left, y, width, brandH), Qt::AlignHCenter | Qt::AlignVCenter, m.brandText);
-    y += brandH + kTop;
-    return y - box.top();
+    return TicketLayout(p, m, box, base).run();
 }
 
 QPainterPath serratedPaper(qreal w, qreal h)
