@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zm::bench {
 
@@ -90,6 +92,28 @@ private:
     std::map<std::string, double> m_baseline;
 };
 
+// Steps that must run while the application object lives, after the last
+// benchmark: closing a database waits on the event loop, which is gone by
+// the time function-local statics are destroyed. Run last registered first.
+inline std::vector<std::function<void()>>& closingSteps()
+{
+    static std::vector<std::function<void()>> steps;
+    return steps;
+}
+inline void atClose(std::function<void()> step)
+{
+    closingSteps().push_back(std::move(step));
+}
+inline void runClosingSteps()
+{
+    auto& steps = closingSteps();
+    while (!steps.empty()) {
+        auto step = std::move(steps.back());
+        steps.pop_back();
+        step();
+    }
+}
+
 } // namespace zm::bench
 
 #define ZM_BENCH_MAIN()                                                   \
@@ -100,5 +124,6 @@ private:
         zm::bench::RatioReporter reporter;                                \
         ::benchmark::RunSpecifiedBenchmarks(&reporter);                   \
         ::benchmark::Shutdown();                                          \
+        zm::bench::runClosingSteps();                                     \
         return 0;                                                         \
     }

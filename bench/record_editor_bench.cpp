@@ -66,8 +66,11 @@ struct Catalog {
             return first;
         };
         account = bench::block(database->write(fill));
+        bench::atClose([this] {
+            bench::blockVoid(database->close());
+            database.reset();
+        });
     }
-    ~Catalog() { bench::blockVoid(database->close()); }
 };
 
 Catalog& catalog()
