@@ -51,8 +51,8 @@ void printUsage(FILE* out, const char* program)
                  "cards without billing settings, 4 USD, 4 JPY), 10 tags in 2 groups, two subcategories under\n"
                  "each seeded category, and 4 instalment plans of 12 periods.\n"
                  "\n"
-                 "Plans (on unless --no-plans; written through the services' commands, after and apart from the\n"
-                 "ordinary records, which they never change):\n%s\n",
+                 "Plans (on unless --no-plans; after and apart from the ordinary records, which they never\n"
+                 "change):\n%s\n",
                  program, qPrintable(wrapped(QString::fromUtf8(zm::ledger::kPlanProportions), 96)));
 }
 
@@ -123,6 +123,11 @@ int main(int argc, char** argv)
                     qPrintable(path), result.records, result.accounts, result.creditCards, result.books,
                     qPrintable(QDateTime::fromMSecsSinceEpoch(options.endMs).toString(Qt::ISODate)),
                     timer.elapsed() / 1000.0);
+        if (options.plans)
+            std::printf("plans: %d loans, %d fixed deposits, %d savings plans, %d periodic rules, %d reminders, "
+                        "%d budget rows\n",
+                        result.loans, result.fixedDeposits, result.savingsPlans, result.periodicRules, result.reminders,
+                        result.budgets);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "failed: %s\n", e.what());
         return 1;

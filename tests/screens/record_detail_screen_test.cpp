@@ -5,7 +5,9 @@
 // (with the shared date-time picker), the receipt and deleting work; a record
 // that does not exist shows only its message; on a narrow window the detail
 // is a page whose large amount fits its card and which Escape closes; the
-// receipt dialog stays usable whatever its file panel answers.
+// receipt dialog stays usable whatever its file panel answers; the advance
+// settlement form's check box decides between a partial and a final
+// settlement.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there and the
 // receipt PNG (run it under Xvfb with QT_QPA_PLATFORM=xcb for pictures with
@@ -424,6 +426,64 @@ private slots:
 
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_COMPARE(router->rootStack()->rowCount(), 0);
+    }
+
+    void settlementFormTakesTheFinishChoiceFromItsCheckBox()
+    {
+        DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
+        LedgerService service(database);
+        ledger::NewAsset wallet;
+        wallet.fields.name = QStringLiteral("钱包");
+        wallet.openingBalance = Money::minor(100000);
+        const qint64 walletId = run(service.createAsset(QStringLiteral("settle-a1"), wallet));
+        RecordDraft draft;
+        draft.type = RecordType::advanceExpense;
+        draft.money = Money::minor(10000);
+        draft.bookId = 1;
+        draft.recordTime = QDateTime(QDate(2024, 3, 5), QTime(9, 0), Qt::LocalTime).toMSecsSinceEpoch();
+        draft.categoryId = 1;
+        draft.assetId = walletId;
+        const QString id = run(service.saveRecord(QStringLiteral("settle-s1"), draft));
+        m_parts.scope->router()->push(QStringLiteral("/record/") + id);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("settle-advance")), 10000);
+
+        // Settles 40.00 of the 100.00 with the kit's check box ticked off and
+        // closes the settlement record the detail then opens over itself.
+        auto settle = [&](bool finish) {
+            QTRY_VERIFY_WITH_TIMEOUT(item("settle-advance")->isEnabled(), 10000);
+            click("settle-advance");
+            QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("settle-finish")), 10000);
+            QVERIFY(item("settle-finish")->property("checked").toBool()); // ticked by default
+            if (!finish) {
+                saveShot(QStringLiteral("record-detail-settlement"));
+                click("settle-finish");
+                QTRY_VERIFY(!item("settle-finish")->property("checked").toBool());
+            }
+            typeInto("settle-amount", QStringLiteral("\b\b\b\b\b\b40"));
+            QTRY_COMPARE(item("settle-amount")->property("text").toString(), QStringLiteral("40"));
+            click("settle-save");
+            QTRY_VERIFY_WITH_TIMEOUT(!item("settle-form"), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_parts.scope->router()->rootStack()->rowCount(), 2, 10000);
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 1);
+        };
+        const auto settlements = [&] {
+            return run(database->read([](db::Connection& c) {
+                return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM record WHERE type = 0")).front().intValue(u"n").value_or(0);
+            }));
+        };
+
+        const qint64 before = settlements(); // other cases share the file
+
+        // Unticked: a partial settlement, the advance stays open.
+        settle(false);
+        QCOMPARE(settlements(), before + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("settle-advance")), 10000);
+
+        // Left ticked: this settlement closes it, no settle action remains.
+        settle(true);
+        QCOMPARE(settlements(), before + 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("settle-advance"), 10000);
     }
 
     void missingRecordShowsOnlyItsMessage()

@@ -8,6 +8,7 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/account_commands.h"
+#include "data/ledger/ledger_generator_plans.h"
 #include "data/ledger/ledger_service.h"
 #include "data/ledger/record_save.h"
 #include "domain/installment/installment_rules.h"
@@ -44,14 +45,22 @@ public:
             addRecords();
             // After the ordinary records and with a random source of their
             // own, so that the plans never change those.
-            if (m_options.plans)
+            if (m_options.plans) {
                 addCreditCardPlans();
+                addOtherPlans();
+            }
         });
         GeneratedLedger out;
         out.records = int(m_db.select(QStringLiteral("SELECT COUNT(*) AS n FROM record")).front().intValue(u"n").value_or(0));
         out.accounts = int(m_accounts.size() + m_cards.size()) + m_creditCards;
         out.books = int(m_books.size());
         out.creditCards = m_creditCards;
+        out.loans = m_planCounts.loans;
+        out.fixedDeposits = m_planCounts.fixedDeposits;
+        out.savingsPlans = m_planCounts.savingsPlans;
+        out.periodicRules = m_planCounts.periodicRules;
+        out.reminders = m_planCounts.reminders;
+        out.budgets = m_planCounts.budgets;
         return out;
     }
 
@@ -412,6 +421,22 @@ private:
         }
     }
 
+    // Loans, deposits, savings plans, periodic rules, reminders and budgets
+    // in the first book, after the cards (their own random source).
+    void addOtherPlans()
+    {
+        generated::PlanContext context;
+        context.seed = m_options.seed;
+        context.endMs = m_options.endMs;
+        context.records = m_options.records;
+        const Book& book = m_books.front();
+        context.bookId = book.id;
+        context.expenseCategories = book.expenseCats;
+        context.incomeCategories = book.incomeCats;
+        context.cnyAccounts.assign(m_accounts.begin(), m_accounts.end() - 8);
+        m_planCounts = generated::addGeneratedPlans(m_db, context);
+    }
+
     bool isForeign(qint64 account) const
     {
         return std::find(m_accounts.end() - 8, m_accounts.end(), account) != m_accounts.end();
@@ -430,6 +455,7 @@ private:
     std::vector<qint64> m_cards;
     int m_count = 0; // rows written to record
     int m_creditCards = 0;
+    generated::PlanCounts m_planCounts;
 };
 
 } // namespace

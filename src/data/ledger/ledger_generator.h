@@ -6,7 +6,9 @@
 // itself; the linked rows that other services own are written through the
 // table layer exactly as those services write them, with their balance
 // effects applied. With `plans`, credit cards with billing settings follow,
-// written through the services' command bodies (see kPlanProportions). The
+// written through the services' command bodies, then loans, fixed deposits,
+// savings plans, periodic rules, reminders and budgets (see kPlanProportions
+// and ledger_generator_plans.h). The
 // same seed and end always give the same rows, and the plans never change
 // the ordinary ones.
 #pragma once
@@ -29,17 +31,33 @@ struct LedgerGeneratorOptions {
 
 // What `plans` adds, in the words of the generator's help.
 inline constexpr const char* kPlanProportions =
-    "one credit card with billing settings per 25,000 records (at least one): bill day 1-28, repayment day 20 "
+    "One credit card with billing settings per 25,000 records (at least one): bill day 1-28, repayment day 20 "
     "days later, limit 20,000-100,000 CNY; over the last 12 months before the end, 15 purchases a month of "
     "10-800 CNY on each card and one repayment a month from a CNY account of the month before's purchases. "
-    "Loans, fixed deposits, savings plans, periodic rules, reminders and budgets have no service that writes "
-    "them yet and are left out.";
+    "One loan per 20,000 records (at least one; borrowed and lent in turn, 10,000-200,000 CNY, taken 2-23 "
+    "months before the end from or to a CNY account, bound to the first book), repaid in twelve monthly parts "
+    "up to the end with interest of 1 % every third month. One fixed deposit per 25,000 records (at least "
+    "one; one year at 2.75 %, 10,000-100,000 CNY moved from another CNY account 1-30 months before the end; "
+    "one due by the end is settled with its interest record). One savings plan per 50,000 records (at least "
+    "one; a fixed 500-3,000 CNY a month over 24 months from 11 months before the end, each month up to the "
+    "end deposited by a transfer). Four monthly periodic rules (rent, phone bill, salary, a transfer) from 12 "
+    "months before the end, every due record up to the end generated. Two daily reminders. In the first "
+    "book, for each of the last 12 billing periods, a total budget of 8,000 CNY and three category budgets. "
+    "Cards and their records go through the account and record commands (journal rows included); the other "
+    "plans have no service yet and are written through the table layer as their services write them.";
 
 struct GeneratedLedger {
     int records = 0;  // rows in record
-    int accounts = 0; // rows in asset
+    int accounts = 0; // rows in asset other than the loans' accounts
     int books = 0;
     int creditCards = 0; // cards with billing settings (plans)
+    // The other plans (rows of their own tables; budgets count rows).
+    int loans = 0;
+    int fixedDeposits = 0;
+    int savingsPlans = 0;
+    int periodicRules = 0;
+    int reminders = 0;
+    int budgets = 0;
 };
 
 // The local end of `date` (its last millisecond), or `nowMs` when that is

@@ -104,7 +104,7 @@ ProviderContainer::~ProviderContainer()
 {
     *m_alive = false;
     for (auto it = m_elements.begin(); it != m_elements.end(); ++it) {
-        it->generation++;
+        it->generation = ++m_lastGeneration;
         std::vector<std::function<void()>> steps;
         steps.swap(it->disposers);
         for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
@@ -115,13 +115,12 @@ ProviderContainer::~ProviderContainer()
         }
     }
     // Every suspended wait ends now; their frames unwind without touching us.
-    std::vector<std::coroutine_handle<>> handles;
-    handles.swap(m_scheduled);
-    for (const Waiter& w : m_waiters)
-        handles.push_back(w.handle);
+    std::vector<Waiter> waits;
+    waits.swap(m_scheduled);
+    waits.insert(waits.end(), m_waiters.begin(), m_waiters.end());
     m_waiters.clear();
-    for (std::coroutine_handle<> h : handles)
-        h.resume();
+    for (const Waiter& w : waits)
+        w.handle.resume();
 }
 
 ProviderContainer::Element& ProviderContainer::ensureElement(const std::shared_ptr<const ProviderDef>& def)
@@ -141,7 +140,7 @@ ProviderContainer::Element& ProviderContainer::ensureElement(const std::shared_p
 
 void ProviderContainer::start(Element& element)
 {
-    element.generation++;
+    element.generation = ++m_lastGeneration;
     if (element.def->kind == ProviderKind::state) {
         element.value = element.def->initial;
         element.hasValue = true;
@@ -222,6 +221,8 @@ void ProviderContainer::publish(const QString& id, quint64 generation, const QVa
     it->status = ProviderStatus::data;
     it->version++;
     changed(id, true);
+    // A value nobody watches (a lone read) does not keep its element.
+    scheduleReleaseCheck(id);
 }
 
 void ProviderContainer::publishError(const QString& id, quint64 generation, std::exception_ptr error)
@@ -233,6 +234,7 @@ void ProviderContainer::publishError(const QString& id, quint64 generation, std:
     it->status = ProviderStatus::error;
     it->version++;
     changed(id, false);
+    scheduleReleaseCheck(id);
 }
 
 void ProviderContainer::setStateVariant(const std::shared_ptr<const ProviderDef>& def, const QVariant& value)
@@ -303,14 +305,17 @@ void ProviderContainer::restart(const QString& id)
 
 void ProviderContainer::dispose(Element& element)
 {
-    element.generation++;
+    element.generation = ++m_lastGeneration;
     element.running = false;
     std::vector<std::function<void()>> steps;
     steps.swap(element.disposers);
     for (const Edge& edge : element.edges) {
         auto src = m_elements.find(edge.source);
-        if (src != m_elements.end())
-            src->dependents.remove(element.def->id);
+        if (src == m_elements.end())
+            continue;
+        src->dependents.remove(element.def->id);
+        if (src->dependents.isEmpty())
+            scheduleReleaseCheck(edge.source);
     }
     element.edges.clear();
     for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
@@ -336,6 +341,7 @@ void ProviderContainer::invalidate(const QString& id)
         it->hasValue = false;
         it->value = QVariant();
         it->error = nullptr;
+        scheduleReleaseCheck(id);
     }
     // Dependents computed from the old value compute again.
     const QList<QString> dependents = it->dependents.values();
@@ -410,7 +416,8 @@ QCoro::Task<QVariant> ProviderContainer::readVariant(std::shared_ptr<const Provi
     for (;;) {
         if (!*alive)
             throw ContainerDisposed();
-        Element& e = m_elements[id];
+        // The element may have been released while this read waited.
+        Element& e = ensureElement(def);
         if (e.status == ProviderStatus::data) {
             QVariant value = e.value;
             co_return value;
@@ -429,7 +436,7 @@ void ProviderContainer::resumeWaiters(const QString& id)
     auto first = std::stable_partition(m_waiters.begin(), m_waiters.end(),
                                        [&](const Waiter& w) { return w.id != id; });
     for (auto it = first; it != m_waiters.end(); ++it)
-        m_scheduled.push_back(it->handle);
+        m_scheduled.push_back(*it);
     m_waiters.erase(first, m_waiters.end());
     if (!m_scheduled.empty() && !m_flushPosted) {
         m_flushPosted = true;
@@ -440,10 +447,10 @@ void ProviderContainer::resumeWaiters(const QString& id)
 void ProviderContainer::flushResumes()
 {
     m_flushPosted = false;
-    std::vector<std::coroutine_handle<>> handles;
-    handles.swap(m_scheduled);
-    for (std::coroutine_handle<> h : handles)
-        h.resume();
+    std::vector<Waiter> waits;
+    waits.swap(m_scheduled);
+    for (const Waiter& w : waits)
+        w.handle.resume();
 }
 
 ProviderSnapshot ProviderContainer::snapshotOf(const std::shared_ptr<const ProviderDef>& def, bool create)
@@ -497,14 +504,59 @@ void ProviderContainer::unlisten(quint64 handle)
     if (l == m_listeners.end())
         return;
     auto it = m_elements.find(l->first);
+    const QString id = l->first;
     if (it != m_elements.end())
         it->listeners.remove(handle);
     m_listeners.erase(l);
+    scheduleReleaseCheck(id);
+}
+
+bool ProviderContainer::isHeld(const QString& id) const
+{
+    auto it = m_elements.constFind(id);
+    if (it == m_elements.constEnd())
+        return false;
+    if (!it->dependents.isEmpty() || !it->listeners.isEmpty())
+        return true;
+    auto waitsFor = [&](const Waiter& w) { return w.id == id; };
+    return std::any_of(m_waiters.begin(), m_waiters.end(), waitsFor)
+        || std::any_of(m_scheduled.begin(), m_scheduled.end(), waitsFor);
+}
+
+void ProviderContainer::scheduleReleaseCheck(const QString& id)
+{
+    auto it = m_elements.constFind(id);
+    if (it == m_elements.constEnd() || !it->def || it->def->lifetime != ProviderLifetime::autoDispose)
+        return;
+    m_releaseCandidates.insert(id);
+    if (!m_releasePosted) {
+        m_releasePosted = true;
+        // A later turn: a dependent that is being recomputed watches its
+        // sources again before they are let go.
+        QMetaObject::invokeMethod(this, [this] { releaseUnheld(); }, Qt::QueuedConnection);
+    }
+}
+
+void ProviderContainer::releaseUnheld()
+{
+    // Releasing an element drops its edges, which may leave its own
+    // autoDispose sources unheld: those join the candidates of this pass.
+    while (!m_releaseCandidates.isEmpty()) {
+        const QString id = *m_releaseCandidates.constBegin();
+        m_releaseCandidates.erase(m_releaseCandidates.constBegin());
+        auto it = m_elements.find(id);
+        if (it == m_elements.end() || isHeld(id))
+            continue;
+        if (it->status != ProviderStatus::uncreated)
+            dispose(*it);
+        m_elements.remove(id);
+    }
+    m_releasePosted = false;
 }
 
 bool ProviderContainer::isIdle() const
 {
-    if (!m_scheduled.empty())
+    if (!m_scheduled.empty() || m_releasePosted)
         return false;
     return std::none_of(m_elements.begin(), m_elements.end(), [](const Element& e) {
         return e.def && e.def->kind == ProviderKind::future && e.running;

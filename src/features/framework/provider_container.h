@@ -8,7 +8,10 @@
 // (a computation that subscribes and emits values), states (a value set from
 // outside) and families (one provider per key). An error stays until the
 // provider is invalidated or a dependency changes (no retry). Nothing is
-// disposed for want of watchers.
+// disposed for want of watchers, unless its descriptor asks for it
+// (`ProviderLifetime::autoDispose`, for per-entity family members): such a
+// provider is released, its disposal steps run, once nothing watches it, and
+// computed afresh when it is watched again.
 //
 // Computations are free functions `QCoro::Task<T> f(Ref ref)` (families:
 // `(Ref, K)`), parameters by value. A computation that continues after a
@@ -38,6 +41,10 @@ namespace zm::fw {
 
 enum class ProviderStatus { uncreated, loading, data, error };
 enum class ProviderKind { future, stream, state };
+// kept: lives until invalidated or the container ends (the default).
+// autoDispose: released on a later loop turn once no dependent, listener or
+// pending read holds it; its disposal steps run and its value is forgotten.
+enum class ProviderLifetime { kept, autoDispose };
 
 class ProviderContainer;
 class Ref;
@@ -58,6 +65,7 @@ struct ProviderDef {
     std::function<QCoro::Task<QVariant>(Ref)> compute;
     std::function<QCoro::Task<>(Ref)> subscribe;
     QVariant initial; // state
+    ProviderLifetime lifetime = ProviderLifetime::kept;
 };
 
 template <typename T>
@@ -202,33 +210,40 @@ Provider<T> stateProvider(const QString& id, T initial)
 }
 
 // One future provider per key; the member id is `name#` + the key text.
+// With `lifetime` autoDispose each member is released when its last watcher
+// goes (for families keyed by one entity: a loan's records, an account's
+// statements).
 template <typename K, typename T>
 struct FutureFamily {
     QString name;
     QCoro::Task<T> (*fn)(Ref, K);
+    ProviderLifetime lifetime = ProviderLifetime::kept;
 
     Provider<T> operator()(const K& key) const
     {
         auto def = std::make_shared<ProviderDef>();
         def->id = name + QLatin1Char('#') + detail::keyText(key);
         def->kind = ProviderKind::future;
+        def->lifetime = lifetime;
         auto f = fn;
         def->compute = [f, key](Ref ref) { return detail::asVariant<T>(f(std::move(ref), key)); };
         return Provider<T>{def};
     }
 };
 
-// One stream provider per key.
+// One stream provider per key (`lifetime` as for FutureFamily).
 template <typename K, typename T>
 struct StreamFamily {
     QString name;
     QCoro::Task<> (*fn)(Ref, K);
+    ProviderLifetime lifetime = ProviderLifetime::kept;
 
     Provider<T> operator()(const K& key) const
     {
         auto def = std::make_shared<ProviderDef>();
         def->id = name + QLatin1Char('#') + detail::keyText(key);
         def->kind = ProviderKind::stream;
+        def->lifetime = lifetime;
         auto f = fn;
         def->subscribe = [f, key](Ref ref) { return f(std::move(ref), key); };
         return Provider<T>{def};
@@ -269,7 +284,8 @@ public:
     ProviderSnapshot snapshotOf(const std::shared_ptr<const ProviderDef>& def, bool create);
 
     // Whether the provider has been created (is loading, has a value or an
-    // error); creates nothing.
+    // error); creates nothing. False again once an autoDispose provider was
+    // released.
     bool exists(const QString& id) const;
     // Disposes the provider; computes it again at once when something
     // depends on it or listens to it, else on the next read.
@@ -339,11 +355,23 @@ private:
     void markSeen(const ComputationToken& token, const QString& source);
     void resumeWaiters(const QString& id);
     void flushResumes();
+    // Whether a dependent, a listener or a pending read holds `id`.
+    bool isHeld(const QString& id) const;
+    // Queues a release check of `id` when its descriptor is autoDispose.
+    void scheduleReleaseCheck(const QString& id);
+    // Releases the queued autoDispose elements that nothing holds any more,
+    // and then the sources that only they held.
+    void releaseUnheld();
 
     QHash<QString, Element> m_elements;
     std::vector<Waiter> m_waiters;
-    std::vector<std::coroutine_handle<>> m_scheduled;
+    std::vector<Waiter> m_scheduled; // resumed waits, run on the next turn
     bool m_flushPosted = false;
+    QSet<QString> m_releaseCandidates;
+    bool m_releasePosted = false;
+    // Generations are unique across elements and their lifetimes, so a
+    // computation of a released element never passes for one of its successor.
+    quint64 m_lastGeneration = 0;
     QHash<quint64, std::pair<QString, std::function<void()>>> m_listeners;
     quint64 m_nextListener = 1;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -1,9 +1,15 @@
 // The shared ledger generator: exact size, same rows from the same seed, and
 // balances that agree with the records it wrote; the end time, and the plans
-// (credit cards with billing settings, their purchases and repayments), which
+// (credit cards with billing settings, their purchases and repayments; loans,
+// fixed deposits, savings plans, periodic rules, reminders and budgets), which
 // leave the ordinary records as they are.
+#include "data/db/tables/budget_table.h"
+#include "data/db/tables/money_save_plan_table.h"
+#include "data/db/tables/record_period_table.h"
 #include "data/ledger/ledger_fixture.h"
 #include "data/ledger/ledger_generator.h"
+#include "domain/debt/loan_rules.h"
+#include "domain/deposit/fixed_deposit.h"
 #include "domain/ledger/asset_extra.h"
 #include "support/local_time.h"
 
@@ -139,6 +145,100 @@ TEST_F(LedgerGeneratorTest, PlansAddBilledCardsWithoutChangingTheOrdinaryRecords
                   .front()
                   .intValue(u"n"),
               std::optional<qint64>(12 * 15));
+}
+
+TEST_F(LedgerGeneratorTest, PlansWriteLoansDepositsSavingsRulesRemindersAndBudgetsThatAgreeWithTheirRecords)
+{
+    const qint64 end = localMs(2026, 12, 3, 10);
+    const auto result = ledger::generateLedger(
+        conn, ledger::LedgerGeneratorOptions{.records = 600, .years = 2, .endMs = end, .plans = true});
+    EXPECT_EQ(result.loans, 1);
+    EXPECT_EQ(result.fixedDeposits, 1);
+    EXPECT_EQ(result.savingsPlans, 1);
+    EXPECT_EQ(result.periodicRules, 4);
+    EXPECT_EQ(result.reminders, 2);
+    EXPECT_EQ(result.budgets, 48);
+    EXPECT_LE(conn.select(QStringLiteral("SELECT MAX(record_time) AS t FROM record")).front().intValue(u"t").value_or(0),
+              end);
+
+    // Every account but the loans and the limit-carrying cards holds its
+    // opening balance plus the effects of its records.
+    std::map<qint64, qint64> stored = storedBalances();
+    std::map<qint64, qint64> recomputed = recomputedBalances();
+    for (const auto& card : conn.selectRows(db::AssetsTable(), QStringLiteral("WHERE credit_info IS NOT NULL"))) {
+        stored.erase(card.id);
+        recomputed.erase(card.id);
+    }
+    EXPECT_EQ(stored, recomputed);
+
+    // The loan: bound to the first book, its balance what the loan rules make
+    // of its principal and repayments.
+    const auto loans = conn.selectRows(db::AssetsTable(), QStringLiteral("WHERE type = 4"));
+    ASSERT_EQ(loans.size(), 1u);
+    const db::Asset& loan = loans.front();
+    EXPECT_EQ(loan.subType, 100);
+    EXPECT_EQ(conn.select(QStringLiteral("SELECT 1 FROM asset_book WHERE asset_id = ?1 AND book_id = 1"), {loan.id}).size(),
+              1u);
+    BigInt principal = 0;
+    BigInt repaid = 0;
+    for (const auto& r : conn.selectRows(db::RecordsTable(), QStringLiteral("WHERE from_asset_id = ?1 OR to_asset_id = ?1"),
+                                         {loan.id})) {
+        if (r.type == RecordType::borrowing)
+            principal += r.moneyMinor;
+        else if (r.type == RecordType::repayment)
+            repaid += r.moneyMinor;
+        else
+            EXPECT_EQ(r.type, RecordType::loanInterest);
+    }
+    EXPECT_EQ(LoanInfo::parse(loan.loanInfo).totalDebtMoneyMinor, principal);
+    EXPECT_GT(repaid, BigInt(0));
+    EXPECT_EQ(loan.balanceMinor, principal - repaid);
+    EXPECT_EQ(loan.status, repaid >= principal ? 2 : 0);
+
+    // The deposit names its transfer (and, when due, its interest record).
+    const auto hosts = conn.selectRows(db::AssetsTable(), QStringLiteral("WHERE fixed_deposit_info IS NOT NULL"));
+    ASSERT_EQ(hosts.size(), 1u);
+    const QList<FixedDepositItem> deposits = decodeFixedDepositList(hosts.front().fixedDepositInfo);
+    ASSERT_EQ(deposits.size(), 1);
+    const FixedDepositItem& deposit = deposits.front();
+    const auto transfer = record(*deposit.transferRecordId);
+    ASSERT_TRUE(transfer);
+    EXPECT_EQ(transfer->toAssetId, hosts.front().id);
+    EXPECT_EQ(transfer->moneyMinor, deposit.moneyMinor);
+    EXPECT_EQ(deposit.status == 1, deposit.dueDate <= end);
+    if (deposit.status == 1) {
+        EXPECT_EQ(record(*deposit.incomeRecordId)->moneyMinor, deposit.expectedIncomeMinor);
+    }
+
+    // The savings plan's saved amount is the sum of its deposits, each with its transfer.
+    const auto plans = conn.selectRows(db::MoneySavePlansTable());
+    ASSERT_EQ(plans.size(), 1u);
+    BigInt saved = 0;
+    for (const auto& d : conn.selectRows(db::MoneySavePlanRecordsTable(), QStringLiteral("WHERE plan_id = ?1"),
+                                         {plans.front().id})) {
+        saved += d.recordMoneyMinor;
+        ASSERT_TRUE(d.recordId);
+        EXPECT_EQ(record(*d.recordId)->moneyMinor, d.recordMoneyMinor);
+    }
+    EXPECT_EQ(plans.front().savedMoneyMinor, saved);
+    EXPECT_EQ(saved, plans.front().startMoneyMinor * 12); // January to December
+
+    // Each periodic rule generated one record a month from December 2025 on.
+    for (const auto& rule : conn.selectRows(db::RecordPeriodsTable())) {
+        const auto generated = conn.selectRows(db::RecordsTable(), QStringLiteral("WHERE period_id = ?1"), {rule.id});
+        EXPECT_EQ(qint64(generated.size()), rule.periodAddTimes) << rule.remark.toStdString();
+        EXPECT_GE(rule.periodAddTimes, 12) << rule.remark.toStdString();
+        EXPECT_LE(rule.periodAddTimes, 13) << rule.remark.toStdString();
+    }
+
+    // Twelve monthly sections, each with a total budget above its category budgets.
+    const auto budgets = conn.selectRows(db::BudgetsTable(), QStringLiteral("ORDER BY id"));
+    QSet<QString> sections;
+    for (const auto& b : budgets)
+        sections.insert(b.section);
+    EXPECT_EQ(sections.size(), 12);
+    EXPECT_TRUE(sections.contains(QStringLiteral("2026-12")));
+    EXPECT_TRUE(sections.contains(QStringLiteral("2026-1")));
 }
 
 } // namespace
