@@ -1,7 +1,7 @@
 #include "app/app_setup.h"
 
 #include "app/app_root.h"
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "app/global_shortcuts.h"
 #include "app/route_table.h"
 #include "ui/kit/app_providers.h"

@@ -2,7 +2,7 @@
 // book and its billing period, which rolls over at local midnight and on
 // resume, the calendar month, the settings document, reopening the database
 // after invalidation, and files that cannot be used at start-up.
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "data/db/preferences.h"
 #include "support/test_support.h"
 
