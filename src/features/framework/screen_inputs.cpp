@@ -1,11 +1,47 @@
 #include "features/framework/screen_inputs.h"
 
+#include "core/failure.h"
 #include "features/framework/app_scope.h"
+
+#include <QPointer>
 
 namespace zm::fw {
 
 namespace {
+
 constexpr const char* kInjectedDatabase = "zmInjectedDatabase";
+
+QCoro::Task<> readAndStart(QPointer<QObject> owner, QPointer<ProviderContainer> container,
+                           std::function<void(DatabasePtr)> start, std::function<void(QString)> failed)
+{
+    DatabasePtr database;
+    QString failure;
+    try {
+        database = co_await container->read(databaseProvider);
+    } catch (...) {
+        failure = failureMessageOf(std::current_exception());
+    }
+    if (!owner)
+        co_return;
+    if (database)
+        start(std::move(database));
+    else if (failed)
+        failed(failure);
+}
+
+} // namespace
+
+void ScreenInputs::withDatabase(QObject* owner, std::function<void(DatabasePtr)> start,
+                                std::function<void(QString)> failed)
+{
+    AppScope* scope = AppScope::of(owner);
+    if (!scope) {
+        if (failed)
+            failed(kGenericErrorMessage);
+        return;
+    }
+    readAndStart(QPointer<QObject>(owner), QPointer<ProviderContainer>(scope->container()), std::move(start),
+                 std::move(failed));
 }
 
 ScreenInputs::ScreenInputs(QObject* parent) : QObject(parent) {}
@@ -78,6 +114,9 @@ QString ScreenInputs::errorMessage() const
 void ScreenInputs::injectDatabase(ProviderContainer* container, DatabasePtr database)
 {
     container->setProperty(kInjectedDatabase, QVariant::fromValue(std::move(database)));
+    // A database handed in later replaces the one every value was built on.
+    if (container->exists(databaseProvider.id()))
+        container->invalidate(databaseProvider.id());
 }
 
 DatabasePtr ScreenInputs::injectedDatabase(const ProviderContainer* container)

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QQmlParserStatus>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,9 +65,17 @@ public:
     // empty while none has failed.
     QString errorMessage() const;
 
+    // For objects that start once over the database (the editor and its
+    // helpers): reads the database of the AppScope around `owner` and hands
+    // it to `start`, unless `owner` is gone by then. Without a scope, or
+    // when the database fails, `failed` runs instead (when given and
+    // `owner` still exists) with the message to show.
+    static void withDatabase(QObject* owner, std::function<void(DatabasePtr)> start,
+                             std::function<void(QString)> failed = nullptr);
+
     // Tests: `container` yields `database` as its database instead of
-    // opening the application's file; the caller keeps and closes it. Call
-    // before the first read of the container.
+    // opening the application's file; the caller keeps and closes it. A
+    // later call replaces it (every value over it is computed again).
     static void injectDatabase(ProviderContainer* container, DatabasePtr database);
     // The database injected into `container`, or null.
     static DatabasePtr injectedDatabase(const ProviderContainer* container);
