@@ -64,7 +64,8 @@ struct RecordListQuery {
 };
 
 // What such a list shows, read in one unit: the records (bookRecordWindow),
-// the book's categories, every account (labels name accounts of any book),
+// the book's categories and every account (labels name accounts of any
+// book) from the picker catalog,
 // the tag names of each record in tag order, and the lock set of the records.
 struct RecordListPage {
     RecordListQuery query;

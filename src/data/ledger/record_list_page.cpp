@@ -30,8 +30,10 @@ RecordListPage readRecordListPage(db::Connection& c, const RecordListQuery& quer
     RecordListPage page;
     page.query = query;
     page.records = bookRecordWindow(c, query.bookId, query.fromMs, query.toMs, query.keepAdjustments);
-    page.categories = bookCategories(c, query.bookId);
-    page.accounts = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort, id"));
+    // The labels' categories and accounts come from the one picker catalog.
+    PickerCatalog catalog = readPickerCatalog(c);
+    page.categories = catalog.categoriesOf(query.bookId);
+    page.accounts = std::move(catalog.accounts);
     page.tagNames = readWindowTags(c, query);
     page.locks = readRecordLockSet(c, page.records);
     return page;
@@ -40,8 +42,8 @@ RecordListPage readRecordListPage(db::Connection& c, const RecordListQuery& quer
 QSet<QString> recordListPageTables()
 {
     QSet<QString> tables = recordLockTables();
-    tables.unite(queries::tablesOf<db::RecordsTable, db::RecordCategoriesTable, db::AssetsTable, db::TagsTable,
-                                   db::TagRecordsTable>());
+    tables.unite(pickerCatalogTables());
+    tables.unite(queries::tablesOf<db::RecordsTable, db::TagsTable, db::TagRecordsTable>());
     return tables;
 }
 
