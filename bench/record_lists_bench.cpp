@@ -104,8 +104,8 @@ HomeQuery homeQuery()
 {
     HomeQuery q;
     q.bookId = 1;
-    q.startMs = fullestMonth().startMs;
-    q.endMs = fullestMonth().endMs;
+    q.fromMs = fullestMonth().startMs;
+    q.toMs = fullestMonth().endMs;
     return q;
 }
 
@@ -139,12 +139,11 @@ void homeAfterWriteOurs(benchmark::State& state)
     const HomeQuery q = homeQuery();
     std::optional<size_t> rows;
     int emissions = 0;
-    auto watch = database->watch([q](db::Connection& c) { return readHomeSnapshot(c, q); },
-                                 [&](HomeSnapshot s) {
-                                     rows = s.records.size();
-                                     ++emissions;
-                                 },
-                                 nullptr, homeSnapshotTables());
+    auto watch = LedgerQueries(database).watchRecordListPage<HomeSnapshot>(q, &homeSnapshotOf,
+                                                                           [&](HomeSnapshot s) {
+                                                                               rows = s.records.size();
+                                                                               ++emissions;
+                                                                           });
     while (emissions == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const size_t expected = *rows;
@@ -153,7 +152,7 @@ void homeAfterWriteOurs(benchmark::State& state)
         QString id;
         c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE account_book_id = ?1 AND record_time "
                                     "BETWEEN ?2 AND ?3 AND type = 0 ORDER BY record_time DESC LIMIT 1"),
-                     {db::SqlValue(q.bookId), db::SqlValue(q.startMs), db::SqlValue(q.endMs)},
+                     {db::SqlValue(q.bookId), db::SqlValue(q.fromMs), db::SqlValue(q.toMs)},
                      [&id](const db::RowCursor& row) { id = row.text(0); });
         return id;
     }));
@@ -195,7 +194,7 @@ void lockSetOurs(benchmark::State& state)
     // The lock set of the home month, as the home reads it after its rows.
     const HomeQuery q = homeQuery();
     const auto listed = bench::block(database->read([q](db::Connection& c) {
-        return bookRecordWindow(c, q.bookId, q.startMs, q.endMs, q.showBalanceChanges);
+        return bookRecordWindow(c, q.bookId, q.fromMs, q.toMs, q.keepAdjustments);
     }));
     auto pass = [&] {
         return lockSetSize(

@@ -209,9 +209,17 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
     m_refreshedGeneration = std::max(m_refreshedGeneration, g);
     MonthOffset::reset(*c, periodOffsetProvider);
     MonthOffset::reset(*c, calendarMonthOffsetProvider);
-    for (const QString& id : {appSettingsProvider.id(), currentBookIdProvider.id(), assetListDisplayPrefsProvider.id(),
-                              currentPeriodProvider.id()})
-        c->invalidate(id);
+    // The values over the replaced data (family members follow their tables'
+    // watches, which the replacement re-runs).
+    for (const QString& id :
+         {appSettingsProvider.id(), currentBookIdProvider.id(), booksProvider.id(), currentBookProvider.id(),
+          assetsProvider.id(), assetBooksProvider.id(), bookAssetsProvider.id(), assetOverviewProvider.id(),
+          assetListDisplayPrefsProvider.id(), currenciesProvider.id(), rateTableProvider.id(), tagsProvider.id(),
+          activeTagsProvider.id(), currentPeriodProvider.id(), periodRecordsProvider.id(),
+          periodSummaryProvider.id(), calendarRecordsProvider.id()}) {
+        if (c->exists(id))
+            c->invalidate(id);
+    }
     emit refreshedAfterReplace(g);
 }
 

@@ -9,7 +9,7 @@
 #include "app/exchange_rate_sync.h"
 #include "app/external_inputs.h"
 #include "app/lifecycle_sync.h"
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "ui/kit/app_providers.h"
 
 #include <QObject>

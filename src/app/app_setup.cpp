@@ -1,12 +1,11 @@
 #include "app/app_setup.h"
 
 #include "app/app_root.h"
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "app/global_shortcuts.h"
 #include "app/route_table.h"
 #include "ui/kit/app_providers.h"
 #include "ui/kit/ui_scope.h"
-#include "features/framework/app_data.h"
 #include "features/framework/app_scope.h"
 
 #include <QCoreApplication>
@@ -68,8 +67,6 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     ui::Adaptive* adaptive = parts.adaptive;
     parts.shortcuts->setDesktopProbe([adaptive] { return adaptive->isDesktop(); });
     QCoreApplication::instance()->installEventFilter(parts.shortcuts);
-    fw::installAppDataProviders({databaseProvider, appSettingsProvider, currentBookIdProvider,
-                                 currentBookProvider, periodOffsetProvider, currentPeriodProvider});
     if (engine) {
         fw::AppScope::install(engine, parts.scope);
         if (auto* qmlEngine = qobject_cast<QQmlEngine*>(engine)) {

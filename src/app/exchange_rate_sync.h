@@ -5,7 +5,7 @@
 // a slow or silent source never holds back the chores after it.
 #pragma once
 
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "data/catalog/exchange_rate_provider.h"
 #include "domain/catalog/online_rate_rules.h"
 #include "features/framework/backup_sync.h"

@@ -1,7 +1,7 @@
 #include "app/external_inputs.h"
 
 #include "domain/settings/launch_routes.h"
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/route_location.h"
 

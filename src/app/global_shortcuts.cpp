@@ -1,6 +1,6 @@
 #include "app/global_shortcuts.h"
 
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 
 #include <QGuiApplication>

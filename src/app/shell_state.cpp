@@ -1,7 +1,7 @@
 #include "app/shell_state.h"
 
 #include "app/global_shortcuts.h"
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 
 namespace zm {

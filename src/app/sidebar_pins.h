@@ -4,7 +4,7 @@
 // or unpinned.
 #pragma once
 
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "data/settings/settings_service.h"
 #include "features/framework/command_ids.h"
 

@@ -1,6 +1,6 @@
 // The desktop shortcuts: which keys act where, and what is passed on.
 #include "app/global_shortcuts.h"
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "app/route_table.h"
 #include "features/framework/app_scope.h"
 #include "support/test_support.h"

@@ -2,7 +2,7 @@
 // vanished after a database replacement, the quiet-period reminder resync,
 // and saving the sidebar pins (never over an unreadable settings document).
 #include "app/database_replace.h"
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "app/route_table.h"
 #include "app/sidebar_pins.h"
 #include "data/db/preferences.h"

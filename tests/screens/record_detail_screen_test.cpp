@@ -15,7 +15,7 @@
 #include "screens/screen_app.h"
 #include "app/app_root.h"
 #include "app/app_setup.h"
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "ui/kit/adaptive.h"
 #include "data/ledger/ledger_service.h"
 #include "features/framework/app_scope.h"

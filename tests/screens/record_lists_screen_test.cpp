@@ -10,7 +10,7 @@
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "data/db/connection.h"
 #include "domain/ledger/record_types.h"
 #include "ui/kit/adaptive.h"

@@ -8,7 +8,7 @@
 
 #include "app/app_root.h"
 #include "app/app_setup.h"
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 #include "main.h"
 #include "support/isolated_environment.h"

@@ -18,7 +18,7 @@
 #include "screens/screen_app.h"
 #include "app/app_root.h"
 #include "app/app_setup.h"
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "app/route_table.h"
 #include "data/ledger/ledger_service.h"
 #include "features/framework/shell_messages.h"

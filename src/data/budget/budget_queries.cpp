@@ -76,4 +76,11 @@ BudgetQueries::Subscription BudgetQueries::watchBudgetMode(qint64 bookId, OnResu
                        std::move(onError));
 }
 
+BudgetQueries::Subscription BudgetQueries::watchRecordBudgetHint(
+    RecordBudgetHintQuery query, OnResult<std::optional<ResolvedRecordBudgetHint>> onResult, OnError onError)
+{
+    return m_db->watch([query](db::Connection& c) { return resolveRecordBudgetHintIn(c, query); },
+                       std::move(onResult), std::move(onError), recordBudgetHintTables());
+}
+
 } // namespace zm

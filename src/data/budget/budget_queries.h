@@ -9,6 +9,7 @@
 
 #include "data/db/database.h"
 #include "data/db/live_query.h"
+#include "data/budget/record_budget_hint.h"
 #include "data/db/tables/budget_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
@@ -56,6 +57,11 @@ public:
     // the integer 1, monthly otherwise (no row included).
     QCoro::Task<BudgetMode> getBudgetMode(qint64 bookId);
     Subscription watchBudgetMode(qint64 bookId, OnResult<BudgetMode> onResult, OnError onError = nullptr);
+
+    // The record editor's budget hint for `query`, live.
+    Subscription watchRecordBudgetHint(RecordBudgetHintQuery query,
+                                       OnResult<std::optional<ResolvedRecordBudgetHint>> onResult,
+                                       OnError onError = nullptr);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

@@ -103,7 +103,7 @@ std::unique_ptr<db::Subscription> CatalogQueries::watchTagsForRecord(QString rec
                                                                      OnError onError)
 {
     return m_db->watch([recordId](Connection& c) { return tagsForRecordQuery(c, recordId); }, std::move(onResult),
-                       std::move(onError), {QStringLiteral("tag_record"), QStringLiteral("tag")});
+                       std::move(onError), queries::tablesOf<db::TagRecordsTable, db::TagsTable>());
 }
 
 std::unique_ptr<db::Subscription> CatalogQueries::watchCategories(qint64 bookId,
@@ -155,6 +155,63 @@ QCoro::Task<qint64> CatalogQueries::countCategoryReferences(qint64 categoryId)
         return total;
     });
     co_return n;
+}
+
+// ---- the picker catalog ---------------------------------------------------------
+
+std::vector<db::RecordCategory> PickerCatalog::categoriesOf(qint64 bookId) const
+{
+    std::vector<db::RecordCategory> out;
+    for (const db::RecordCategory& c : categories) {
+        if (c.accountBookId == bookId)
+            out.push_back(c);
+    }
+    return out;
+}
+
+QHash<qint64, QSet<qint64>> PickerCatalog::bookSets() const
+{
+    QHash<qint64, QSet<qint64>> out;
+    for (const db::AssetBook& b : bindings)
+        out[b.assetId].insert(b.bookId);
+    return out;
+}
+
+PickerCatalog readPickerCatalog(db::Connection& c)
+{
+    PickerCatalog out;
+    out.books = c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    out.categories = c.selectRows(db::RecordCategoriesTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    out.accounts = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    out.tags = c.selectRows(db::TagsTable(), QStringLiteral("ORDER BY sort ASC, name ASC"));
+    out.bindings = c.selectRows(db::AssetBooksTable());
+    out.currencies = c.selectRows(db::CurrenciesTable());
+    return out;
+}
+
+QStringList tagIdsOfRecord(db::Connection& c, const QString& recordId)
+{
+    QStringList out;
+    c.forEachRow(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1"), {recordId},
+                 [&out](const db::RowCursor& row) { out.append(row.text(0)); });
+    return out;
+}
+
+QSet<QString> pickerCatalogTables()
+{
+    return queries::tablesOf<db::AccountBooksTable, db::RecordCategoriesTable, db::AssetsTable, db::TagsTable,
+                             db::AssetBooksTable, db::CurrenciesTable>();
+}
+
+QCoro::Task<PickerCatalog> CatalogQueries::getPickerCatalog()
+{
+    return queries::readOnce(m_db, &readPickerCatalog);
+}
+
+std::unique_ptr<db::Subscription> CatalogQueries::watchPickerCatalog(std::function<void(PickerCatalog)> onResult,
+                                                                     OnError onError)
+{
+    return m_db->watch(&readPickerCatalog, std::move(onResult), std::move(onError), pickerCatalogTables());
 }
 
 } // namespace zm

@@ -6,8 +6,17 @@
 #pragma once
 
 #include "data/db/database.h"
+#include "data/db/live_query.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/asset_book_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/currency_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/tag_table.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QSet>
 
 #include <QCoro/QCoroTask>
 
@@ -16,6 +25,32 @@
 #include <vector>
 
 namespace zm {
+
+// What the pickers of every screen choose from (the record editor, search,
+// batch edit, home): books, categories, accounts, tags, the account-to-book
+// bindings and the currencies, read in one unit.
+struct PickerCatalog {
+    std::vector<db::AccountBook> books;         // by sort then id
+    std::vector<db::RecordCategory> categories; // every book's, by sort then id
+    std::vector<db::Asset> accounts;            // every status, by sort then id
+    std::vector<db::Tag> tags;                  // by sort then name
+    std::vector<db::AssetBook> bindings;        // in the table's order
+    std::vector<db::Currency> currencies;       // in the table's order
+
+    // The categories of one book, in catalog order.
+    std::vector<db::RecordCategory> categoriesOf(qint64 bookId) const;
+    // Account id -> the books it is bound to (accounts without bindings absent).
+    QHash<qint64, QSet<qint64>> bookSets() const;
+    bool operator==(const PickerCatalog&) const = default;
+};
+
+// Reads the catalog in the caller's read transaction; storage errors propagate.
+PickerCatalog readPickerCatalog(db::Connection& c);
+// The tables the catalog reads.
+QSet<QString> pickerCatalogTables();
+
+// The ids of the tags linked to one record, in the link table's order.
+QStringList tagIdsOfRecord(db::Connection& c, const QString& recordId);
 
 class CatalogQueries {
 public:
@@ -51,6 +86,11 @@ public:
     // The records of the category and (for a top-level one) its
     // sub-categories; 0 for an unknown category.
     QCoro::Task<qint64> countRecordsInCategory(qint64 categoryId);
+
+    // The picker catalog, once / live (re-run after writes to its tables).
+    QCoro::Task<PickerCatalog> getPickerCatalog();
+    std::unique_ptr<db::Subscription> watchPickerCatalog(std::function<void(PickerCatalog)> onResult,
+                                                         OnError onError = nullptr);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

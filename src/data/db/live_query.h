@@ -5,6 +5,8 @@
 #include "data/db/database.h"
 
 #include <QCoro/QCoroTask>
+#include <QSet>
+#include <QString>
 
 #include <exception>
 #include <functional>
@@ -16,6 +18,14 @@ using OnError = std::function<void(std::exception_ptr)>;
 template <typename T>
 using OnResult = std::function<void(T)>;
 using Subscription = std::unique_ptr<db::Subscription>;
+
+// The SQL names of the given table descriptors: what a watch that reads
+// those tables re-runs on (never hand-written names).
+template <typename... Tables>
+QSet<QString> tablesOf()
+{
+    return QSet<QString>{Tables().tableInfo().sqlName()...};
+}
 
 // Runs `query` once on the reader connection and returns its result; throws
 // the Failure of a storage or mapping error. Keeps the database alive until

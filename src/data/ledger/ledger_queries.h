@@ -21,7 +21,14 @@
 #include "data/db/tables/currency_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
+#include "data/catalog/catalog_queries.h"
+#include "data/db/tables/tag_table.h"
+#include "data/ledger/record_facts.h"
+#include "data/ledger/record_link_state.h"
 #include "domain/ledger/ledger_entry.h"
+
+#include <QHash>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -46,6 +53,44 @@ std::vector<db::RecordCategory> bookCategories(db::Connection& c, qint64 bookId)
 // reimbursement receipts never, balance adjustments only when kept.
 std::vector<db::LedgerRecord> bookRecordWindow(db::Connection& c, qint64 bookId, qint64 fromMs, qint64 toMs,
                                                bool keepAdjustments);
+
+// A record list of one book and time window (the home screen's period).
+struct RecordListQuery {
+    qint64 bookId = 1;
+    qint64 fromMs = 0;
+    qint64 toMs = 0;
+    bool keepAdjustments = false; // balance adjustments listed
+    bool operator==(const RecordListQuery&) const = default;
+};
+
+// What such a list shows, read in one unit: the records (bookRecordWindow),
+// the book's categories and every account (labels name accounts of any
+// book) from the picker catalog,
+// the tag names of each record in tag order, and the lock set of the records.
+struct RecordListPage {
+    RecordListQuery query;
+    std::vector<db::LedgerRecord> records;
+    std::vector<db::RecordCategory> categories;
+    std::vector<db::Asset> accounts;
+    QHash<QString, QStringList> tagNames;
+    RecordLockSet locks;
+};
+RecordListPage readRecordListPage(db::Connection& c, const RecordListQuery& query);
+QSet<QString> recordListPageTables();
+
+// Every listable record of one book with the picker catalog, read in one
+// unit: the book is chosen from the catalog's books by the caller's rule
+// (none: no records), its records newest first without reimbursement
+// receipts, and their lock set.
+struct BookRecordsPage {
+    PickerCatalog catalog;
+    std::optional<qint64> bookId;
+    std::vector<db::LedgerRecord> records;
+    RecordLockSet locks;
+};
+using BookChoice = std::function<std::optional<qint64>(const std::vector<db::AccountBook>&)>;
+BookRecordsPage readBookRecordsPage(db::Connection& c, const BookChoice& chooseBook);
+QSet<QString> bookRecordsPageTables();
 
 class LedgerQueries {
 public:
@@ -118,6 +163,29 @@ public:
     // (no first-book fallback); re-runs on writes to the preferences.
     Subscription watchCurrentBookId(OnResult<qint64> onResult, OnError onError = nullptr);
     // (The current book is stored by SettingsService::setCurrentBookId.)
+
+    // The link state of one record (computeRecordDetailLinkState), live.
+    Subscription watchRecordLinkState(QString recordId, OnResult<RecordDetailLinkState> onResult,
+                                      OnError onError = nullptr);
+
+    // A record list page, handed through `shape` on the reader thread (so a
+    // screen builds its rows off the UI thread); `shape` may throw a Failure,
+    // which arrives at `onError` like a storage error.
+    template <typename T>
+    Subscription watchRecordListPage(RecordListQuery query, std::function<T(RecordListPage)> shape,
+                                     OnResult<T> onResult, OnError onError = nullptr)
+    {
+        return m_db->watch([query, shape](db::Connection& c) { return shape(readRecordListPage(c, query)); },
+                           std::move(onResult), std::move(onError), recordListPageTables());
+    }
+    // A book's records with the picker catalog, through `shape` likewise.
+    template <typename T>
+    Subscription watchBookRecordsPage(BookChoice chooseBook, std::function<T(BookRecordsPage)> shape,
+                                      OnResult<T> onResult, OnError onError = nullptr)
+    {
+        return m_db->watch([chooseBook, shape](db::Connection& c) { return shape(readBookRecordsPage(c, chooseBook)); },
+                           std::move(onResult), std::move(onError), bookRecordsPageTables());
+    }
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

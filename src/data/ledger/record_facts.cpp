@@ -1,5 +1,9 @@
 #include "data/ledger/record_facts.h"
 
+#include "data/db/live_query.h"
+#include "data/db/tables/installment_table.h"
+#include "data/db/tables/money_save_plan_table.h"
+
 #include "core/failure.h"
 #include "data/ledger/record_list_sql.h"
 #include "domain/deposit/fixed_deposit.h"
@@ -161,8 +165,8 @@ RecordLockSet readRecordLockSet(db::Connection& c, const std::vector<db::LedgerR
 
 QSet<QString> recordLockTables()
 {
-    return {QStringLiteral("record"), QStringLiteral("money_save_plan_record"), QStringLiteral("installment"),
-            QStringLiteral("asset")};
+    return queries::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable, db::InstallmentsTable,
+                             db::AssetsTable>();
 }
 
 std::vector<RecordFacts> readRecordFacts(db::Connection& c, const std::vector<db::LedgerRecord>& records)

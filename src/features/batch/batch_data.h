@@ -4,12 +4,7 @@
 // account-book bindings and the lock set.
 #pragma once
 
-#include "data/db/connection.h"
-#include "data/db/tables/account_book_table.h"
-#include "data/db/tables/asset_table.h"
-#include "data/db/tables/record_category_table.h"
-#include "data/db/tables/record_table.h"
-#include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_queries.h"
 #include "features/batch/batch_rules.h"
 
 #include <QHash>
@@ -39,8 +34,9 @@ struct BatchSnapshot {
     RecordLockSet locks;
 };
 
-// Reads the snapshot; storage errors propagate.
-BatchSnapshot readBatchSnapshot(db::Connection& c, const BatchQuery& query);
-QSet<QString> batchSnapshotTables();
+// The effective book of `query` among `books` (effectiveBatchBook).
+BookChoice batchBookChoice(const BatchQuery& query);
+// The snapshot of a page read for `query` (runs on the reader thread).
+BatchSnapshot batchSnapshotOf(const BatchQuery& query, BookRecordsPage page);
 
 } // namespace zm

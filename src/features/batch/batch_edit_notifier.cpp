@@ -5,8 +5,6 @@
 #include "domain/ledger/ledger_entry.h"
 #include "data/batch/batch_record_service.h"
 #include "ui/kit/display_format.h"
-#include "features/framework/app_scope.h"
-#include "features/framework/app_inputs.h"
 
 #include <QDateTime>
 
@@ -210,22 +208,8 @@ void BatchEditSheet::chooseRemoveTags(const QStringList& ids)
 
 // ---- BatchEditNotifier ----------------------------------------------------
 
-BatchEditNotifier::BatchEditNotifier(QObject* parent) : QObject(parent) {}
+BatchEditNotifier::BatchEditNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 BatchEditNotifier::~BatchEditNotifier() = default;
-
-void BatchEditNotifier::componentComplete()
-{
-    if (fw::AppScope* scope = fw::AppScope::of(this))
-        attach(scope->container());
-}
-
-void BatchEditNotifier::attach(fw::ProviderContainer* container)
-{
-    delete m_inputs;
-    m_inputs = new AppInputs(container, false, this);
-    connect(m_inputs, &AppInputs::changed, this, &BatchEditNotifier::restartWatch);
-    restartWatch();
-}
 
 QVariant BatchEditNotifier::initialBookId() const { return variantOf(m_pageBookId); }
 
@@ -250,18 +234,19 @@ void BatchEditNotifier::setSearchText(const QString& text)
 
 void BatchEditNotifier::restartWatch()
 {
-    std::shared_ptr<db::AppDatabase> db = m_inputs ? m_inputs->database() : nullptr;
+    std::shared_ptr<db::AppDatabase> db = inputs().database();
     if (!db)
         return;
     BatchQuery q;
     q.pageBookId = m_pageBookId;
-    q.currentBookId = m_inputs->currentBookId();
+    q.currentBookId = inputs().currentBookId();
     if (db == m_db && m_query && *m_query == q && m_watch)
         return;
     m_db = db;
     m_query = q;
     QPointer<BatchEditNotifier> self = this;
-    m_watch = db->watch([q](db::Connection& c) { return readBatchSnapshot(c, q); },
+    m_watch = LedgerQueries(db).watchBookRecordsPage<BatchSnapshot>(
+                        batchBookChoice(q), [q](BookRecordsPage page) { return batchSnapshotOf(q, std::move(page)); },
                         [self](BatchSnapshot s) {
                             if (!self || !self->m_query || !(s.query == *self->m_query))
                                 return;
@@ -277,8 +262,7 @@ void BatchEditNotifier::restartWatch()
                                 return;
                             self->m_error = failureMessageOf(e);
                             emit self->changed();
-                        },
-                        batchSnapshotTables());
+                        });
 }
 
 void BatchEditNotifier::rebuildRows()
@@ -316,8 +300,8 @@ QString BatchEditNotifier::bookName() const
 
 bool BatchEditNotifier::bookHighlighted() const
 {
-    return m_snapshot && m_snapshot->bookId && m_inputs
-           && *m_snapshot->bookId != m_inputs->currentBookId().value_or(kDefaultBookId);
+    return m_snapshot && m_snapshot->bookId
+           && *m_snapshot->bookId != inputs().currentBookId().value_or(kDefaultBookId);
 }
 
 QVariant BatchEditNotifier::bookId() const { return m_snapshot ? variantOf(m_snapshot->bookId) : QVariant(); }

@@ -5,10 +5,9 @@
 // patch sheet.
 #pragma once
 
-#include "data/db/database.h"
 #include "features/batch/batch_data.h"
 #include "features/framework/command_ids.h"
-#include "features/framework/provider_container.h"
+#include "features/framework/screen_inputs.h"
 
 #include <QObject>
 #include <QQmlParserStatus>
@@ -22,7 +21,6 @@
 
 namespace zm {
 
-class AppInputs;
 
 // One opening of the patch sheet: its choices and what they come to. Every
 // setter recomputes the derived values, so the form always follows the
@@ -116,9 +114,8 @@ private:
     QDateTime m_targetDate;
 };
 
-class BatchEditNotifier : public QObject, public QQmlParserStatus {
+class BatchEditNotifier : public fw::ScreenViewModel {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     // The page's book (the route's "bookId"); taken once, then changed only
@@ -140,10 +137,6 @@ class BatchEditNotifier : public QObject, public QQmlParserStatus {
 public:
     explicit BatchEditNotifier(QObject* parent = nullptr);
     ~BatchEditNotifier() override;
-    void classBegin() override {}
-    void componentComplete() override;
-    // Uses `container` instead of the engine's scope (tests).
-    void attach(fw::ProviderContainer* container);
 
     QVariant initialBookId() const;
     void setInitialBookId(const QVariant& v);
@@ -199,6 +192,9 @@ signals:
     void message(const QString& text);
     void snapshotApplied();
 
+protected:
+    void inputsChanged() override { restartWatch(); }
+
 private:
     void restartWatch();
     void rebuildRows();
@@ -206,7 +202,6 @@ private:
     std::vector<db::LedgerRecord> visibleRecords() const;
     QStringList selectedIdsSorted() const;
 
-    AppInputs* m_inputs = nullptr;
     std::shared_ptr<db::AppDatabase> m_db;
     std::optional<BatchQuery> m_query;
     std::unique_ptr<db::Subscription> m_watch;

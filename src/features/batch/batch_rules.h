@@ -3,10 +3,7 @@
 // and invert do, and the early checks before an edit or a delete. Pure.
 #pragma once
 
-#include "data/db/tables/account_book_table.h"
-#include "data/db/tables/asset_table.h"
-#include "data/db/tables/record_category_table.h"
-#include "data/db/tables/record_table.h"
+#include "data/ledger/ledger_queries.h"
 #include "data/batch/batch_record_service.h"
 #include "data/ledger/record_facts.h"
 

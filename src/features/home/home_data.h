@@ -1,18 +1,12 @@
-// What the home screen shows of one billing period, read in one unit on the
-// reader connection: the period's records of the book as display rows
-// grouped by day, the period summary, the asset overview with its masking
-// inputs and the record locks. The home view model watches it; the rows are
-// built off the UI thread.
+// What the home screen shows of one billing period: the period's records
+// of the book as display rows grouped by day, the period summary and the
+// record locks, built from one LedgerQueries record list page on the reader
+// thread. The asset overview comes from the app-wide providers.
 #pragma once
 
-#include "data/db/connection.h"
-#include "data/db/tables/asset_table.h"
-#include "data/db/tables/record_category_table.h"
-#include "data/db/tables/record_table.h"
-#include "domain/account/account_overview.h"
+#include "data/ledger/ledger_queries.h"
 #include "domain/ledger/income_expense.h"
 #include "features/home/home_rules.h"
-#include "data/ledger/record_facts.h"
 
 #include <QDate>
 #include <QHash>
@@ -24,13 +18,8 @@
 
 namespace zm {
 
-struct HomeQuery {
-    qint64 bookId = 1;
-    qint64 startMs = 0;
-    qint64 endMs = 0;
-    bool showBalanceChanges = false; // type 4 rows (off by default)
-    bool operator==(const HomeQuery&) const = default;
-};
+// The book, the period's bounds and whether balance adjustments are listed.
+using HomeQuery = RecordListQuery;
 
 // One row of the list.
 struct HomeRow {
@@ -60,11 +49,6 @@ struct HomeSnapshot {
     std::vector<db::LedgerRecord> records; // newest first
     std::vector<HomeDay> days;
     IncomeExpense summary;
-    AssetOverview overview;
-    // Masking inputs: the book's accounts as the overview sees them and the
-    // hidden-amount preferences.
-    std::vector<OverviewAccount> bookAccounts;
-    AssetListDisplayPrefs displayPrefs;
     RecordLockSet locks;
 };
 
@@ -76,12 +60,8 @@ std::vector<HomeDay> buildRecordDays(const std::vector<db::LedgerRecord>& record
                                      const std::vector<db::Asset>& accounts, const QHash<QString, QStringList>& tags,
                                      const RecordLockSet& locks);
 
-// Reads the snapshot in the caller's read transaction. Never fails for bad
-// side data of single records (they show as damaged rows); storage errors
-// propagate.
-HomeSnapshot readHomeSnapshot(db::Connection& c, const HomeQuery& query);
-
-// The tables the snapshot reads.
-QSet<QString> homeSnapshotTables();
+// The snapshot of a page (runs on the reader thread). Never fails for bad
+// side data of single records (they show as damaged rows).
+HomeSnapshot homeSnapshotOf(RecordListPage page);
 
 } // namespace zm

@@ -4,8 +4,7 @@
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/record_types.h"
 #include "ui/kit/display_format.h"
-#include "features/framework/app_scope.h"
-#include "features/framework/app_inputs.h"
+#include "core/failure.h"
 
 #include <QDateTime>
 
@@ -101,29 +100,34 @@ void HomeDayModel::setDays(const std::vector<HomeDay>& days)
 
 // ---- HomeNotifier ---------------------------------------------------------
 
-HomeNotifier::HomeNotifier(QObject* parent) : QObject(parent) {}
+HomeNotifier::HomeNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 
 HomeNotifier::~HomeNotifier() = default;
 
-void HomeNotifier::componentComplete()
+void HomeNotifier::followInputs()
 {
-    if (fw::AppScope* scope = fw::AppScope::of(this))
-        attach(scope->container());
+    inputs().follow(periodOffsetProvider);
+    inputs().follow(currentPeriodProvider);
+    inputs().follow(bookAssetsProvider);
+    inputs().follow(assetOverviewProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
 }
 
-void HomeNotifier::attach(fw::ProviderContainer* container)
+std::optional<BillingPeriod> HomeNotifier::period() const { return inputs().valueOf(currentPeriodProvider); }
+
+qint64 HomeNotifier::shownOffset() const { return inputs().valueOf(periodOffsetProvider).value_or(0); }
+
+void HomeNotifier::setPeriodOffset(qint64 offset)
 {
-    delete m_inputs;
-    m_inputs = new AppInputs(container, true, this);
-    connect(m_inputs, &AppInputs::changed, this, &HomeNotifier::inputsChanged);
-    inputsChanged();
+    if (fw::ProviderContainer* c = container())
+        c->setState(periodOffsetProvider, offset);
 }
 
 void HomeNotifier::inputsChanged()
 {
     // A change of book or period closes the side pane.
-    const std::optional<qint64> bookId = m_inputs->currentBookId();
-    const qint64 offset = m_inputs->periodOffset();
+    const std::optional<qint64> bookId = inputs().currentBookId();
+    const qint64 offset = shownOffset();
     if (bookId && m_lastBookId && *bookId != *m_lastBookId)
         setSelectedRecordId({});
     if (bookId)
@@ -137,17 +141,13 @@ void HomeNotifier::inputsChanged()
 
 QString HomeNotifier::errorMessage() const
 {
-    if (m_inputs) {
-        const QString inputs = m_inputs->errorMessage();
-        if (!inputs.isEmpty())
-            return inputs;
-    }
-    return m_error;
+    const QString failed = inputs().errorMessage();
+    return failed.isEmpty() ? m_error : failed;
 }
 
 void HomeNotifier::restartWatch()
 {
-    if (!m_inputs->errorMessage().isEmpty()) {
+    if (!inputs().errorMessage().isEmpty()) {
         // Nothing is listed over values that failed; a retry that reopens
         // the database starts the query again.
         m_watch.reset();
@@ -157,40 +157,33 @@ void HomeNotifier::restartWatch()
         m_days.setDays({});
         return;
     }
-    std::shared_ptr<db::AppDatabase> db = m_inputs->database();
-    const std::optional<BillingPeriod> period = m_inputs->period();
-    const std::optional<AppSettings> settings = m_inputs->settings();
-    if (!db || !period) {
+    std::shared_ptr<db::AppDatabase> db = inputs().database();
+    const std::optional<BillingPeriod> shown = period();
+    const std::optional<AppSettings> settings = inputs().settings();
+    if (!db || !shown)
         return;
-    }
     HomeQuery q;
-    q.bookId = m_inputs->currentBookId().value_or(1);
-    q.startMs = period->startMs();
-    q.endMs = period->endMs();
-    q.showBalanceChanges = settings ? settings->showBalanceChangeRecordOnHome() : false;
+    q.bookId = inputs().currentBookId().value_or(1);
+    q.fromMs = shown->startMs();
+    q.toMs = shown->endMs();
+    q.keepAdjustments = settings ? settings->showBalanceChangeRecordOnHome() : false;
     if (db == m_db && m_query && *m_query == q && m_watch)
         return;
     m_db = db;
     m_query = q;
     QPointer<HomeNotifier> self = this;
-    m_watch = db->watch([q](db::Connection& c) { return readHomeSnapshot(c, q); },
-                        [self](HomeSnapshot s) {
-                            if (self)
-                                self->applySnapshot(std::move(s));
-                        },
-                        [self](std::exception_ptr e) {
-                            if (!self)
-                                return;
-                            try {
-                                std::rethrow_exception(e);
-                            } catch (const Failure& f) {
-                                self->m_error = f.message();
-                            } catch (...) {
-                                self->m_error = kGenericErrorMessage;
-                            }
-                            emit self->changed();
-                        },
-                        homeSnapshotTables());
+    m_watch = LedgerQueries(db).watchRecordListPage<HomeSnapshot>(
+        q, &homeSnapshotOf,
+        [self](HomeSnapshot s) {
+            if (self)
+                self->applySnapshot(std::move(s));
+        },
+        [self](std::exception_ptr e) {
+            if (!self)
+                return;
+            self->m_error = failureMessageOf(e);
+            emit self->changed();
+        });
 }
 
 void HomeNotifier::applySnapshot(HomeSnapshot snapshot)
@@ -210,31 +203,29 @@ void HomeNotifier::applySnapshot(HomeSnapshot snapshot)
 
 QString HomeNotifier::bookTitle() const
 {
-    if (m_inputs) {
-        if (const auto book = m_inputs->currentBook())
-            return book->name;
-    }
+    if (const auto book = inputs().currentBook())
+        return book->name;
     return QStringLiteral("Brisaleth");
 }
 
 QString HomeNotifier::periodLabel() const
 {
-    const auto period = m_inputs ? m_inputs->period() : std::nullopt;
-    return period ? homePeriodLabel(period->year(), period->month()) : QString();
+    const auto shown = period();
+    return shown ? homePeriodLabel(shown->year(), shown->month()) : QString();
 }
 
-int HomeNotifier::periodOffset() const { return m_inputs ? int(m_inputs->periodOffset()) : 0; }
+int HomeNotifier::periodOffset() const { return int(shownOffset()); }
 
 int HomeNotifier::shownYear() const
 {
-    const auto period = m_inputs ? m_inputs->period() : std::nullopt;
-    return period ? period->year() : QDate::currentDate().year();
+    const auto shown = period();
+    return shown ? shown->year() : inputs().localDate().year();
 }
 
 int HomeNotifier::shownMonth() const
 {
-    const auto period = m_inputs ? m_inputs->period() : std::nullopt;
-    return period ? period->month() : QDate::currentDate().month();
+    const auto shown = period();
+    return shown ? shown->month() : inputs().localDate().month();
 }
 
 QString HomeNotifier::balanceText() const
@@ -254,36 +245,41 @@ QString HomeNotifier::incomeText() const
 
 bool HomeNotifier::showAssetSummary() const
 {
-    const auto settings = m_inputs ? m_inputs->settings() : std::nullopt;
+    const auto settings = inputs().settings();
     return settings ? settings->showHomeAssetSummaryBanner() : true;
 }
 
 bool HomeNotifier::assetMasked() const
 {
-    const auto settings = m_inputs ? m_inputs->settings() : std::nullopt;
-    if (!settings || !m_snapshot)
+    const auto settings = inputs().settings();
+    const auto accounts = inputs().valueOf(bookAssetsProvider);
+    const auto prefs = inputs().valueOf(assetListDisplayPrefsProvider);
+    if (!settings || !accounts || !prefs || !inputs().valueOf(assetOverviewProvider))
         return true; // not known yet: never show amounts that may be hidden
-    const AssetListDisplayPrefs& prefs = m_snapshot->displayPrefs;
-    return shouldMaskAssetOverviewSummary(m_snapshot->bookAccounts, prefs.hiddenAmountAssetIdSet(),
-                                          settings->hideAssetMoney(), prefs.hideOverviewHeader());
+    std::vector<OverviewAccount> shown;
+    shown.reserve(accounts->size());
+    for (const db::Asset& a : *accounts)
+        shown.push_back(overviewAccountOf(a));
+    return shouldMaskAssetOverviewSummary(shown, prefs->hiddenAmountAssetIdSet(), settings->hideAssetMoney(),
+                                          prefs->hideOverviewHeader());
 }
 
 QString HomeNotifier::netAssetText() const
 {
     return assetMasked() ? QStringLiteral("***")
-                         : ui::formatCurrencyMinor(m_snapshot ? m_snapshot->overview.netAsset() : BigInt(0));
+                         : ui::formatCurrencyMinor(inputs().valueOf(assetOverviewProvider)->netAsset());
 }
 
 QString HomeNotifier::totalAssetText() const
 {
     return assetMasked() ? QStringLiteral("***")
-                         : ui::formatCurrencyMinor(m_snapshot ? m_snapshot->overview.assetSumMinor : BigInt(0));
+                         : ui::formatCurrencyMinor(inputs().valueOf(assetOverviewProvider)->assetSumMinor);
 }
 
 QString HomeNotifier::liabilityText() const
 {
     return assetMasked() ? QStringLiteral("***")
-                         : ui::formatCurrencyMinor(m_snapshot ? m_snapshot->overview.liabilitySumMinor : BigInt(0));
+                         : ui::formatCurrencyMinor(inputs().valueOf(assetOverviewProvider)->liabilitySumMinor);
 }
 
 void HomeNotifier::setSelectedRecordId(const QString& id)
@@ -312,25 +308,22 @@ QVariantMap HomeNotifier::selectedRow() const { return rowOf(m_selected); }
 
 void HomeNotifier::previousPeriod()
 {
-    if (m_inputs)
-        m_inputs->setPeriodOffset(m_inputs->periodOffset() - 1);
+    setPeriodOffset(shownOffset() - 1);
 }
 
 void HomeNotifier::nextPeriod()
 {
-    if (m_inputs)
-        m_inputs->setPeriodOffset(m_inputs->periodOffset() + 1);
+    setPeriodOffset(shownOffset() + 1);
 }
 
 void HomeNotifier::resetPeriod()
 {
-    if (m_inputs)
-        m_inputs->setPeriodOffset(0);
+    setPeriodOffset(0);
 }
 
 QVariantMap HomeNotifier::todayPeriod() const
 {
-    const auto book = m_inputs ? m_inputs->currentBook() : std::nullopt;
+    const auto book = inputs().currentBook();
     const int startDay = book ? int(book->startDay) : 1;
     const BillingPeriod today = BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), startDay);
     return {{QStringLiteral("year"), today.year()}, {QStringLiteral("month"), today.month()}};
@@ -339,9 +332,7 @@ QVariantMap HomeNotifier::todayPeriod() const
 void HomeNotifier::choosePeriod(int year, int month)
 {
     const QVariantMap today = todayPeriod();
-    if (m_inputs)
-        m_inputs->setPeriodOffset(
-            periodOffsetFor(year, month, today.value(QStringLiteral("year")).toInt(),
+    setPeriodOffset(periodOffsetFor(year, month, today.value(QStringLiteral("year")).toInt(),
                             today.value(QStringLiteral("month")).toInt()));
 }
 

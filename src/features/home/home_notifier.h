@@ -5,9 +5,8 @@
 // database; writes only through the ledger service.
 #pragma once
 
-#include "data/db/database.h"
 #include "features/framework/command_ids.h"
-#include "features/framework/provider_container.h"
+#include "features/framework/screen_inputs.h"
 #include "features/home/home_data.h"
 
 #include <QAbstractListModel>
@@ -22,8 +21,6 @@
 #include <optional>
 
 namespace zm {
-
-class AppInputs;
 
 // The day cards of the list, updated in place so that a change of the
 // records keeps the scroll position (days matched by date).
@@ -57,9 +54,8 @@ private:
     QList<Item> m_items;
 };
 
-class HomeNotifier : public QObject, public QQmlParserStatus {
+class HomeNotifier : public fw::ScreenViewModel {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     Q_PROPERTY(HomeDayModel* days READ days CONSTANT)
@@ -90,9 +86,6 @@ class HomeNotifier : public QObject, public QQmlParserStatus {
 public:
     explicit HomeNotifier(QObject* parent = nullptr);
     ~HomeNotifier() override;
-
-    void classBegin() override {}
-    void componentComplete() override;
 
     HomeDayModel* days() { return &m_days; }
     bool loading() const { return !m_snapshot && errorMessage().isEmpty(); }
@@ -149,8 +142,6 @@ public:
 
     // For tests and benchmarks: the last snapshot.
     const HomeSnapshot* snapshot() const { return m_snapshot ? &*m_snapshot : nullptr; }
-    // Uses `container` instead of the engine's scope (tests, benchmarks).
-    void attach(fw::ProviderContainer* container);
 
 signals:
     void changed();
@@ -160,15 +151,20 @@ signals:
     // A new snapshot arrived (tests and benchmarks).
     void snapshotApplied();
 
+protected:
+    void followInputs() override;
+    void inputsChanged() override;
+
 private:
-    void inputsChanged();
     void restartWatch();
+    std::optional<BillingPeriod> period() const;
+    qint64 shownOffset() const;
+    void setPeriodOffset(qint64 offset);
     void applySnapshot(HomeSnapshot snapshot);
     QCoro::Task<> deleteImpl(QString recordId);
     const db::LedgerRecord* recordOf(const QString& id) const;
 
     HomeDayModel m_days;
-    AppInputs* m_inputs = nullptr;
     std::shared_ptr<db::AppDatabase> m_db;
     std::optional<HomeQuery> m_query;
     std::unique_ptr<db::Subscription> m_watch;

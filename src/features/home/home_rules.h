@@ -5,8 +5,7 @@
 // read is reported as damaged and offers nothing instead of failing the list.
 #pragma once
 
-#include "data/db/tables/record_category_table.h"
-#include "data/db/tables/record_table.h"
+#include "data/ledger/ledger_queries.h"
 #include "data/ledger/record_facts.h"
 
 #include <QString>

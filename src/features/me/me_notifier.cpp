@@ -1,7 +1,6 @@
 #include "features/me/me_notifier.h"
 
 #include "features/framework/app_scope.h"
-#include "features/framework/app_inputs.h"
 
 #include <QUrl>
 
@@ -29,23 +28,9 @@ QVariantList sectionsList(const QList<MeSection>& sections)
 }
 } // namespace
 
-MeNotifier::MeNotifier(QObject* parent) : QObject(parent)
+MeNotifier::MeNotifier(QObject* parent) : fw::ScreenViewModel(parent)
 {
     m_current.route = QStringLiteral("/books");
-}
-
-void MeNotifier::componentComplete()
-{
-    if (fw::AppScope* scope = fw::AppScope::of(this))
-        attach(scope->container());
-}
-
-void MeNotifier::attach(fw::ProviderContainer* container)
-{
-    delete m_inputs;
-    m_inputs = new AppInputs(container, false, this);
-    connect(m_inputs, &AppInputs::changed, this, &MeNotifier::changed);
-    emit changed();
 }
 
 void MeNotifier::setSideNavigation(bool v)
@@ -72,7 +57,7 @@ void MeNotifier::setSupportsWidgets(bool v)
     }
 }
 
-std::optional<AppSettings> MeNotifier::settings() const { return m_inputs ? m_inputs->settings() : std::nullopt; }
+std::optional<AppSettings> MeNotifier::settings() const { return inputs().settings(); }
 
 QStringList MeNotifier::effectivePins() const
 {

@@ -4,23 +4,17 @@
 #pragma once
 
 #include "domain/settings/app_settings.h"
+#include "features/framework/screen_inputs.h"
 #include "features/me/me_routes.h"
 
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm {
 
-class AppInputs;
-namespace fw {
-class ProviderContainer;
-}
-
-class MeNotifier : public QObject, public QQmlParserStatus {
+class MeNotifier : public fw::ScreenViewModel {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     // Set by the page from the kit's layout decisions.
@@ -36,9 +30,6 @@ class MeNotifier : public QObject, public QQmlParserStatus {
 public:
     explicit MeNotifier(QObject* parent = nullptr);
 
-    void classBegin() override {}
-    void componentComplete() override;
-    void attach(fw::ProviderContainer* container);
 
     bool sideNavigation() const { return m_sideNavigation; }
     void setSideNavigation(bool v);
@@ -73,11 +64,13 @@ public:
 signals:
     void changed();
 
+protected:
+    void inputsChanged() override { emit changed(); }
+
 private:
     std::optional<AppSettings> settings() const;
     QStringList effectivePins() const;
 
-    AppInputs* m_inputs = nullptr;
     bool m_sideNavigation = false;
     bool m_isTablet = false;
     bool m_supportsWidgets = false;

@@ -4,24 +4,23 @@
 
 namespace zm {
 
-DetailPickerStyles::DetailPickerStyles(QObject* parent) : QObject(parent) {}
+DetailPickerStyles::DetailPickerStyles(QObject* parent) : fw::ScreenViewModel(parent) {}
 
 DetailPickerStyles::~DetailPickerStyles() = default;
 
-void DetailPickerStyles::componentComplete()
+void DetailPickerStyles::inputsChanged()
 {
-    m_database.followScopeOf(this, [this] { onDatabase(); });
-}
-
-void DetailPickerStyles::setContainer(fw::ProviderContainer* container)
-{
-    m_database.follow(container, [this] { onDatabase(); });
+    DatabasePtr db = inputs().database();
+    if (db == m_db)
+        return;
+    m_db = std::move(db);
+    onDatabase();
 }
 
 void DetailPickerStyles::onDatabase()
 {
     m_configSub.reset();
-    const DetailDatabase& database = m_database.database();
+    const DatabasePtr& database = m_db;
     // Saves already queued finish on the database they were queued for.
     m_writer = database ? std::make_unique<PickerStyleWriter>(database) : nullptr;
     if (!database)

@@ -5,18 +5,16 @@
 // counter.
 #pragma once
 
-#include "features/record_detail/app_database.h"
+#include "features/framework/screen_inputs.h"
 #include "features/record_detail/picker_style_writer.h"
 
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 namespace zm {
 
-class DetailPickerStyles : public QObject, public QQmlParserStatus {
+class DetailPickerStyles : public fw::ScreenViewModel {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     Q_PROPERTY(bool dateWheelStyle READ dateWheelStyle NOTIFY changed)
@@ -26,8 +24,6 @@ public:
     explicit DetailPickerStyles(QObject* parent = nullptr);
     ~DetailPickerStyles() override;
 
-    // For forms and tests built in C++.
-    void setContainer(fw::ProviderContainer* container);
 
     bool dateWheelStyle() const { return config().datePickerStyle() == RecordDatePickerStyle::wheel; }
     bool timeDialStyle() const { return config().timePickerStyle() == RecordTimePickerStyle::dial; }
@@ -40,16 +36,15 @@ public:
     // The form's writer (tests wait on it); null while there is no database.
     const PickerStyleWriter* writer() const { return m_writer.get(); }
 
-    void classBegin() override {}
-    void componentComplete() override;
 
 signals:
     void changed();
 
 private:
+    void inputsChanged() override;
     void onDatabase();
 
-    AppDatabaseFollower m_database;
+    DatabasePtr m_db; // the database the reads above run on
     std::unique_ptr<db::Subscription> m_configSub;
     std::unique_ptr<PickerStyleWriter> m_writer;
     std::optional<DiyToolbarConfig> m_config;

@@ -1,38 +1,8 @@
 #include "features/record_detail/link_state.h"
 
-#include "data/db/tables/record_table.h"
-#include "data/ledger/record_facts.h"
-#include "domain/ledger/ledger_entry.h"
+#include "data/ledger/ledger_queries.h"
 
 namespace zm {
-
-RecordDetailLinkState computeRecordDetailLinkState(db::Connection& c, const QString& recordId)
-{
-    RecordDetailLinkState state;
-    const std::vector<db::LedgerRecord> rows =
-        c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id = ?1"), db::SqlArgs { recordId });
-    const db::LedgerRecord* row = rows.empty() ? nullptr : &rows.front();
-    state.savingsPlanId = ledger::findSavingsPlanIdForRecord(c, recordId);
-    state.fixedDepositHost = ledger::findFixedDepositHostForRecord(c, recordId);
-    if (row && (row->type == RecordType::advanceIncome || row->type == RecordType::advanceExpense))
-        state.advanceSettlementChildIds = ledger::findAdvanceSettlementChildIds(c, recordId);
-    RecordFacts facts;
-    if (row) {
-        facts = readRecordFacts(c, *row);
-    } else {
-        facts.owners.savingsPlan = state.savingsPlanId.has_value();
-        facts.owners.fixedDeposit = state.fixedDepositHost.has_value();
-    }
-    state.hasSiblingInstallment = facts.owners.installmentSibling;
-    state.isDeleteLocked = refusalOf(locksOf(facts), RecordAction::remove).has_value();
-    return state;
-}
-
-QSet<QString> recordLinkStateTables()
-{
-    return { QStringLiteral("record"), QStringLiteral("money_save_plan_record"), QStringLiteral("asset"),
-        QStringLiteral("installment") };
-}
 
 RecordLinkStateHub::RecordLinkStateHub(std::shared_ptr<db::AppDatabase> database)
     : m_db(std::move(database)), m_self(std::make_shared<RecordLinkStateHub*>(this))
@@ -54,13 +24,13 @@ std::unique_ptr<RecordLinkStateHub::Hold> RecordLinkStateHub::watch(const QStrin
     if (it == m_streams.end()) {
         it = m_streams.emplace(recordId, Stream {}).first;
         std::weak_ptr<RecordLinkStateHub*> self = m_self;
-        it->second.subscription = m_db->watch(
-            [recordId](db::Connection& c) { return computeRecordDetailLinkState(c, recordId); },
+        it->second.subscription = LedgerQueries(m_db).watchRecordLinkState(
+            recordId,
             [self, recordId](RecordDetailLinkState state) {
                 if (auto hub = self.lock())
                     (*hub)->deliver(recordId, state);
             },
-            [](std::exception_ptr) {}, recordLinkStateTables());
+            [](std::exception_ptr) {});
     }
     it->second.watchers.emplace(id, onState);
     if (it->second.last)

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "data/ledger/record_deletion.h"
+#include "data/ledger/record_link_state.h"
 
 #include <QHash>
 #include <QString>
@@ -19,25 +19,6 @@
 #include <optional>
 
 namespace zm {
-
-struct RecordDetailLinkState {
-    QStringList advanceSettlementChildIds;
-    std::optional<ledger::FixedDepositHost> fixedDepositHost;
-    bool hasSiblingInstallment = false;
-    bool isDeleteLocked = false;
-    std::optional<qint64> savingsPlanId;
-
-    bool operator==(const RecordDetailLinkState&) const = default;
-};
-
-// The link state of `recordId` read on `c` (a reader connection is enough).
-// A record that does not exist gives no settlement records and no sibling,
-// with the savings and fixed-deposit lookups made by id. Storage errors
-// propagate.
-RecordDetailLinkState computeRecordDetailLinkState(db::Connection& c, const QString& recordId);
-
-// The tables whose writes change a link state.
-QSet<QString> recordLinkStateTables();
 
 // The link-state streams of one database, shared by every screen that shows
 // a record. UI thread only.

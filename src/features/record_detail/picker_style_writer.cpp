@@ -4,20 +4,20 @@
 
 namespace zm {
 
-QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DetailDatabase database)
+QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DatabasePtr database)
 {
     SettingsService settings(std::move(database));
     DiyToolbarConfig config = co_await settings.getEntryPreferences();
     co_return config;
 }
 
-std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DetailDatabase& database,
+std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DatabasePtr& database,
     std::function<void(DiyToolbarConfig)> onConfig)
 {
     return SettingsService(database).watchEntryPreferences(std::move(onConfig));
 }
 
-PickerStyleWriter::PickerStyleWriter(DetailDatabase database) : m_state(std::make_shared<Queue>())
+PickerStyleWriter::PickerStyleWriter(DatabasePtr database) : m_state(std::make_shared<Queue>())
 {
     m_state->db = std::move(database);
 }

@@ -8,7 +8,7 @@
 
 #include "domain/entry/entry_preferences.h"
 #include "features/framework/command_ids.h"
-#include "features/record_detail/app_database.h"
+#include "features/framework/app_providers.h"
 
 #include <QCoro/QCoroTask>
 
@@ -21,17 +21,17 @@ namespace zm {
 
 // The stored document ("record_diy_toolbar"); the defaults when absent.
 // Storage errors propagate.
-QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DetailDatabase database);
+QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DatabasePtr database);
 
 // Calls `onConfig` with the stored document now and after every change of
 // it (the defaults when absent); a failed read calls nothing. Ends with the
 // subscription.
-std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DetailDatabase& database,
+std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DatabasePtr& database,
     std::function<void(DiyToolbarConfig)> onConfig);
 
 class PickerStyleWriter {
 public:
-    explicit PickerStyleWriter(DetailDatabase database);
+    explicit PickerStyleWriter(DatabasePtr database);
 
     // Queues a save of both styles (SettingsService::savePickerStyles): the
     // command's document is the stored one (or `fallback`, or the defaults,
@@ -53,7 +53,7 @@ private:
         qint64 seq;
     };
     struct Queue {
-        DetailDatabase db;
+        DatabasePtr db;
         ui::CommandIds commandIds;
         std::deque<Job> queue;
         bool running = false;

@@ -7,7 +7,6 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/catalog/currency_catalog.h"
 #include "domain/ledger/rate_table.h"
-#include "features/framework/app_scope.h"
 #include "features/record_detail/detail_amount.h"
 
 namespace zm {
@@ -16,7 +15,7 @@ namespace {
 
 QCoro::Task<std::shared_ptr<RecordLinkStateHub>> makeHub(fw::Ref ref)
 {
-    DetailDatabase database = co_await watchAppDatabase(ref);
+    DatabasePtr database = co_await ref.watch(databaseProvider);
     auto hub = std::make_shared<RecordLinkStateHub>(database);
     co_return hub;
 }
@@ -26,44 +25,27 @@ QCoro::Task<std::shared_ptr<RecordLinkStateHub>> makeHub(fw::Ref ref)
 const fw::Provider<std::shared_ptr<RecordLinkStateHub>> recordLinkStateHubProvider =
     fw::futureProvider<std::shared_ptr<RecordLinkStateHub>>(QStringLiteral("recordLinkStateHub"), &makeHub);
 
-RecordDetailNotifier::RecordDetailNotifier(QObject* parent) : QObject(parent) {}
+RecordDetailNotifier::RecordDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 
-RecordDetailNotifier::~RecordDetailNotifier()
-{
-    if (fw::ProviderContainer* container = m_database.container())
-        container->unlisten(m_hubListener);
-}
+RecordDetailNotifier::~RecordDetailNotifier() = default;
 
-void RecordDetailNotifier::componentComplete()
-{
-    m_database.followScopeOf(this, [this] { onDatabase(); });
-}
+void RecordDetailNotifier::followInputs() { inputs().follow(recordLinkStateHubProvider); }
 
-void RecordDetailNotifier::setContainer(fw::ProviderContainer* container)
+void RecordDetailNotifier::inputsChanged()
 {
-    // The hub listener belongs to the container followed so far.
-    if (fw::ProviderContainer* previous = m_database.container(); previous && previous != container) {
-        previous->unlisten(m_hubListener);
-        m_hubListener = 0;
+    DatabasePtr db = inputs().database();
+    if (db != m_db) {
+        m_db = std::move(db);
+        subscribe();
     }
-    m_database.follow(container, [this] { onDatabase(); });
-}
-
-void RecordDetailNotifier::onDatabase()
-{
-    if (m_hubListener == 0 && m_database.database())
-        m_hubListener = m_database.container()->listen(recordLinkStateHubProvider.def, [this] { onHub(); });
-    subscribe();
     onHub();
 }
 
 void RecordDetailNotifier::onHub()
 {
-    fw::ProviderContainer* container = m_database.container();
-    if (!container || !m_database.database())
+    if (!m_db)
         return;
-    const fw::ProviderSnapshot snap = container->snapshot(recordLinkStateHubProvider);
-    auto hub = snap.hasValue ? snap.value.value<std::shared_ptr<RecordLinkStateHub>>() : nullptr;
+    auto hub = inputs().valueOf(recordLinkStateHubProvider).value_or(nullptr);
     if (hub == m_hub)
         return;
     m_hub = hub;
@@ -110,13 +92,13 @@ void RecordDetailNotifier::subscribe()
     m_inputs = RecordDetailInputs { std::nullopt, m_inputs.assets, {}, {}, m_inputs.link };
     m_hasRecordValue = false;
     m_bookId = -1;
-    if (!m_database.database() || m_recordId.isEmpty()) {
+    if (!m_db || m_recordId.isEmpty()) {
         rebuild();
         return;
     }
     QPointer<RecordDetailNotifier> self = this;
     const QString id = m_recordId;
-    LedgerQueries queries(m_database.database());
+    LedgerQueries queries(m_db);
     m_recordSub = queries.watchRecord(id,
         [self](std::optional<db::LedgerRecord> record) {
             if (!self)
@@ -129,7 +111,7 @@ void RecordDetailNotifier::subscribe()
                 self->m_categorySub.reset();
                 self->m_inputs.categories.clear();
                 if (book != -1) {
-                    self->m_categorySub = LedgerQueries(self->m_database.database()).watchCategories(book,
+                    self->m_categorySub = LedgerQueries(self->m_db).watchCategories(book,
                         [self](LedgerQueries::Categories rows) {
                             if (!self)
                                 return;
@@ -146,7 +128,7 @@ void RecordDetailNotifier::subscribe()
             self->m_hasRecordValue = true;
             self->setError(failureMessageOf(e));
         });
-    m_tagSub = CatalogQueries(m_database.database()).watchTagsForRecord(id, [self](CatalogQueries::Tags rows) {
+    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id, [self](CatalogQueries::Tags rows) {
         if (!self)
             return;
         self->m_inputs.tags = std::move(rows);
@@ -259,7 +241,7 @@ void RecordDetailNotifier::finishSettlementFollowUp() { setBusy(false); }
 
 QCoro::Task<> RecordDetailNotifier::deleteRecordAsync()
 {
-    if (m_busy || !m_database.database() || m_recordId.isEmpty())
+    if (m_busy || !m_db || m_recordId.isEmpty())
         co_return;
     QPointer<RecordDetailNotifier> self = this;
     setBusy(true);
@@ -267,7 +249,7 @@ QCoro::Task<> RecordDetailNotifier::deleteRecordAsync()
     const QString recordId = m_recordId;
     Json payload = Json::array({ "delete", recordId.toStdString() });
     const QString commandId = m_commandIds.forPayload(payload);
-    LedgerService service(m_database.database());
+    LedgerService service(m_db);
     try {
         co_await service.deleteRecord(commandId, recordId);
         if (!self)
@@ -293,7 +275,7 @@ QCoro::Task<> RecordDetailNotifier::submitSettlementAsync(QVariantMap result)
 
 QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, QVariantMap result)
 {
-    if (m_busy || !m_database.database() || m_recordId.isEmpty())
+    if (m_busy || !m_db || m_recordId.isEmpty())
         co_return;
     QPointer<RecordDetailNotifier> self = this;
     setBusy(true);
@@ -314,7 +296,7 @@ QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, QVariantMap
             : Json::array({ kind == ChildKind::refund, originId.toStdString(), amount.toJson(), assetId, time,
                   remark.toStdString(), seq });
         const QString commandId = m_commandIds.forPayload(payload);
-        LedgerService service(m_database.database());
+        LedgerService service(m_db);
         QString childId;
         if (kind == ChildKind::refund)
             childId = co_await service.addRefund(commandId, amount, assetId, originId, time, remark);

@@ -5,16 +5,14 @@
 // page, which knows how the screen was opened.
 #pragma once
 
-#include "data/db/tables/asset_book_table.h"
-#include "data/db/tables/currency_table.h"
+#include "data/ledger/ledger_queries.h"
 #include "features/framework/command_ids.h"
-#include "features/record_detail/app_database.h"
+#include "features/framework/screen_inputs.h"
 #include "features/record_detail/record_detail_view.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -29,9 +27,8 @@ class ProviderContainer;
 // The link-state streams of the current database.
 extern const fw::Provider<std::shared_ptr<RecordLinkStateHub>> recordLinkStateHubProvider;
 
-class RecordDetailNotifier : public QObject, public QQmlParserStatus {
+class RecordDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     Q_PROPERTY(QString recordId READ recordId WRITE setRecordId NOTIFY recordIdChanged)
@@ -44,8 +41,6 @@ public:
     explicit RecordDetailNotifier(QObject* parent = nullptr);
     ~RecordDetailNotifier() override;
 
-    // For screens and tests that build the notifier in C++.
-    void setContainer(fw::ProviderContainer* container);
 
     QString recordId() const { return m_recordId; }
     // A new id resets busy and the error and follows the new record.
@@ -76,8 +71,6 @@ public:
     // Clears busy once the settlement record opened by the screen is closed.
     Q_INVOKABLE void finishSettlementFollowUp();
 
-    void classBegin() override {}
-    void componentComplete() override;
 
     // Awaitable forms for C++ callers and tests.
     QCoro::Task<> deleteRecordAsync();
@@ -96,7 +89,8 @@ signals:
 private:
     enum class ChildKind { refund, reimbursement, settlement };
     QCoro::Task<> submitChildAsync(ChildKind kind, QVariantMap result);
-    void onDatabase();
+    void followInputs() override;
+    void inputsChanged() override;
     void onHub();
     void holdLinkState();
     void subscribe();
@@ -106,8 +100,7 @@ private:
     std::vector<db::Asset> eligibleAssets() const;
     QString symbolFor(const QString& code) const;
 
-    quint64 m_hubListener = 0;
-    AppDatabaseFollower m_database;
+    DatabasePtr m_db; // the database the reads above run on
     std::shared_ptr<RecordLinkStateHub> m_hub;
 
     QString m_recordId;

@@ -5,10 +5,7 @@
 // rows and the link state; the screen renders the result.
 #pragma once
 
-#include "data/db/tables/asset_table.h"
-#include "data/db/tables/record_category_table.h"
-#include "data/db/tables/record_table.h"
-#include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_queries.h"
 #include "features/record_detail/link_state.h"
 
 #include <QString>

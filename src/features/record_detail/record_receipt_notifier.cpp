@@ -280,7 +280,7 @@ private:
 };
 
 RecordReceiptNotifier::RecordReceiptNotifier(QObject* parent)
-    : QObject(parent), m_panel(std::make_unique<PanelFileAccess>(this))
+    : fw::ScreenViewModel(parent), m_panel(std::make_unique<PanelFileAccess>(this))
 {
     m_fileAccess = m_panel.get();
 }
@@ -291,14 +291,13 @@ RecordReceiptNotifier::~RecordReceiptNotifier()
     m_panel->ownerGone();
 }
 
-void RecordReceiptNotifier::componentComplete()
+void RecordReceiptNotifier::inputsChanged()
 {
-    m_database.followScopeOf(this, [this] { onDatabase(); });
-}
-
-void RecordReceiptNotifier::setContainer(fw::ProviderContainer* container)
-{
-    m_database.follow(container, [this] { onDatabase(); });
+    DatabasePtr db = inputs().database();
+    if (db == m_db)
+        return;
+    m_db = std::move(db);
+    onDatabase();
 }
 
 void RecordReceiptNotifier::onDatabase()
@@ -343,13 +342,13 @@ void RecordReceiptNotifier::subscribe()
     m_feeRecord.reset();
     m_categories.clear();
     m_tags.clear();
-    if (!m_database.database() || m_recordId.isEmpty()) {
+    if (!m_db || m_recordId.isEmpty()) {
         rebuild();
         return;
     }
     QPointer<RecordReceiptNotifier> self = this;
     const QString id = m_recordId;
-    LedgerQueries queries(m_database.database());
+    LedgerQueries queries(m_db);
     m_recordSub = queries.watchRecord(id,
         [self](std::optional<db::LedgerRecord> record) {
             if (!self)
@@ -363,7 +362,7 @@ void RecordReceiptNotifier::subscribe()
             const qint64 book = shown ? shown->accountBookId : -1;
             if (book != self->m_bookId) {
                 self->m_bookId = book;
-                self->m_categorySub = LedgerQueries(self->m_database.database()).watchCategories(book,
+                self->m_categorySub = LedgerQueries(self->m_db).watchCategories(book,
                     [self](LedgerQueries::Categories rows) {
                         if (!self)
                             return;
@@ -379,7 +378,7 @@ void RecordReceiptNotifier::subscribe()
             self->m_recordKnown = true;
             self->rebuild();
         });
-    m_tagSub = CatalogQueries(m_database.database()).watchTagsForRecord(id,
+    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id,
         [self](CatalogQueries::Tags rows) {
             if (!self)
                 return;

@@ -4,19 +4,14 @@
 // its size through a ReceiptFileAccess.
 #pragma once
 
-#include "data/db/tables/account_book_table.h"
-#include "data/db/tables/asset_table.h"
-#include "data/db/tables/record_category_table.h"
-#include "data/db/tables/record_table.h"
-#include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_queries.h"
 #include "domain/ledger/receipt_rules.h"
-#include "features/record_detail/app_database.h"
+#include "features/framework/screen_inputs.h"
 #include "features/record_detail/receipt_file_access.h"
 
 #include <QFont>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -34,9 +29,8 @@ ReceiptInputs receiptInputsOf(const db::LedgerRecord& record, const std::vector<
     const std::vector<db::RecordCategory>& categories, const std::vector<db::Asset>& assets,
     const std::vector<db::Tag>& tags, const std::optional<db::LedgerRecord>& feeRecord);
 
-class RecordReceiptNotifier : public QObject, public QQmlParserStatus {
+class RecordReceiptNotifier : public fw::ScreenViewModel {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     Q_PROPERTY(QString recordId READ recordId WRITE setRecordId NOTIFY recordIdChanged)
@@ -51,7 +45,6 @@ public:
     explicit RecordReceiptNotifier(QObject* parent = nullptr);
     ~RecordReceiptNotifier() override;
 
-    void setContainer(fw::ProviderContainer* container);
     // Replaces the save panel (tests). The notifier does not own it.
     void setFileAccess(ReceiptFileAccess* access) { m_fileAccess = access; }
     // The record at hand when the dialog opened; shown while the record
@@ -81,8 +74,6 @@ public:
     Q_INVOKABLE void saveFileCancelled();
     Q_INVOKABLE void saveFileUnavailable();
 
-    void classBegin() override {}
-    void componentComplete() override;
 
 signals:
     void recordIdChanged();
@@ -97,13 +88,14 @@ signals:
 
 private:
     class PanelFileAccess;
+    void inputsChanged() override;
     void onDatabase();
     void subscribe();
     void rebuild();
     void setBusy(bool busy);
     void setFeedback(const QString& text, bool error);
 
-    AppDatabaseFollower m_database;
+    DatabasePtr m_db; // the database the reads above run on
     std::unique_ptr<PanelFileAccess> m_panel;
     ReceiptFileAccess* m_fileAccess = nullptr;
 

@@ -53,8 +53,7 @@ EditorCatalog readFormCatalog(db::Connection& c, std::optional<qint64> fixedBook
     EditorCatalog out = readEditorCatalog(c, std::nullopt, recordId);
     if (book && *book != out.categoriesBookId && bookExists(out.books, *book)) {
         out.categoriesBookId = book;
-        out.categories = c.selectRows(db::RecordCategoriesTable(),
-                                      QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"), {*book});
+        out.categories = bookCategories(c, *book);
     }
     return out;
 }

@@ -4,8 +4,7 @@
 
 #include "core/failure.h"
 #include "data/db/preferences.h"
-#include "data/db/tables/asset_book_table.h"
-#include "data/db/tables/asset_table.h"
+#include "data/ledger/ledger_queries.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_facts.h"
 #include "data/ledger/ledger_service.h"
@@ -13,7 +12,7 @@
 #include "domain/catalog/currency_catalog.h"
 #include "domain/entry/keypad.h"
 #include "ui/kit/display_format.h"
-#include "features/framework/app_data.h"
+#include "features/framework/screen_inputs.h"
 #include "features/framework/app_scope.h"
 
 #include <QCoro/QCoroSignal>
@@ -124,37 +123,32 @@ EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categor
                                 std::optional<QString> recordId)
 {
     EditorCatalog out;
-    out.books = c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+    PickerCatalog picker = readPickerCatalog(c);
+    out.books = std::move(picker.books);
     out.currentBookId = readCurrentBookId(c, out.books);
     out.appSettingsText = db::readPreference(c, db::prefs::appSettings);
     out.entryConfigText = db::readPreference(c, db::prefs::entryPreferences);
-    c.forEachRow(QStringLiteral("SELECT id, name, status, type, currency, sort, balance_minor, icon FROM asset "
-                                "ORDER BY sort ASC, id ASC"),
-                 {}, [&out](const db::RowCursor& row) {
-                     EditorAccount a;
-                     a.id = row.integer(0);
-                     a.name = row.text(1);
-                     a.status = row.integer(2);
-                     a.type = row.integer(3);
-                     a.currency = normalizedOrAnchor(row.text(4));
-                     a.sort = row.integer(5);
-                     a.balanceMinor = row.integer(6);
-                     a.icon = row.text(7);
-                     out.accounts.push_back(std::move(a));
-                 });
-    c.forEachRow(QStringLiteral("SELECT asset_id, book_id FROM asset_book"), {},
-                 [&out](const db::RowCursor& row) { out.bindings[row.integer(0)].insert(row.integer(1)); });
+    for (const db::Asset& asset : picker.accounts) {
+        EditorAccount a;
+        a.id = asset.id;
+        a.name = asset.name;
+        a.status = asset.status;
+        a.type = asset.type;
+        a.currency = normalizedOrAnchor(asset.currency.value_or(QString()));
+        a.sort = asset.sort;
+        a.balanceMinor = asset.balanceMinor;
+        a.icon = asset.icon;
+        out.accounts.push_back(std::move(a));
+    }
+    out.bindings = picker.bookSets();
     out.categoriesBookId = categoryBookId.value_or(out.currentBookId);
-    out.categories = c.selectRows(db::RecordCategoriesTable(),
-                                  QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"),
-                                  {*out.categoriesBookId});
-    out.tags = c.selectRows(db::TagsTable(), QStringLiteral("ORDER BY sort ASC, name ASC"));
-    out.currencies = c.selectRows(db::CurrenciesTable());
+    out.categories = picker.categoriesOf(*out.categoriesBookId);
+    out.tags = std::move(picker.tags);
+    out.currencies = std::move(picker.currencies);
     if (recordId) {
         out.record = ledger::findRecord(c, *recordId);
         if (out.record) {
-            c.forEachRow(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1"), {*recordId},
-                         [&out](const db::RowCursor& row) { out.recordTagIds.append(row.text(0)); });
+            out.recordTagIds = tagIdsOfRecord(c, *recordId);
             out.feeRecord = ledger::feeChild(c, *recordId);
             out.recordOwners = readRecordFacts(c, *out.record).owners;
         }
@@ -187,31 +181,20 @@ void RecordEditorModel::componentComplete()
 {
     if (m_started)
         return;
-    fw::AppScope* scope = fw::AppScope::of(this);
-    const fw::AppDataProviders* app = fw::appDataProviders();
-    if (!scope || !app) {
-        m_loading = false;
-        m_errorMessage = kGenericErrorMessage;
-        notify();
-        return;
-    }
     QPointer<RecordEditorModel> self = this;
-    auto open = [](QPointer<RecordEditorModel> self, fw::ProviderContainer* container,
-                   fw::Provider<std::shared_ptr<db::AppDatabase>> provider) -> QCoro::Task<> {
-        try {
-            std::shared_ptr<db::AppDatabase> database = co_await container->read(provider);
+    fw::ScreenInputs::withDatabase(
+        this,
+        [self](std::shared_ptr<db::AppDatabase> database) {
+            if (self)
+                self->start(std::move(database), self->m_params);
+        },
+        [self](const QString& message) {
             if (!self)
-                co_return;
-            self->start(std::move(database), self->m_params);
-        } catch (...) {
-            if (!self)
-                co_return;
+                return;
             self->m_loading = false;
-            self->m_errorMessage = failureMessageOf(std::current_exception());
+            self->m_errorMessage = message;
             self->notify();
-        }
-    };
-    open(self, scope->container(), app->database);
+        });
 }
 
 void RecordEditorModel::setConfirmHandler(std::function<QCoro::Task<bool>(QString, QString)> handler)
@@ -304,9 +287,7 @@ QCoro::Task<> RecordEditorModel::load(QPointer<RecordEditorModel> self)
             if (book && first.categoriesBookId != book &&
                 std::any_of(first.books.begin(), first.books.end(), [&](const auto& b) { return b.id == *book; })) {
                 first.categoriesBookId = book;
-                first.categories = c.selectRows(db::RecordCategoriesTable(),
-                                                QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort ASC, id ASC"),
-                                                {*book});
+                first.categories = bookCategories(c, *book);
             }
             std::optional<TemplatePrefill> prefill;
             if (templateId)

@@ -16,11 +16,7 @@
 
 #include "core/money.h"
 #include "data/db/database.h"
-#include "data/db/tables/account_book_table.h"
-#include "data/db/tables/currency_table.h"
-#include "data/db/tables/record_category_table.h"
-#include "data/db/tables/record_table.h"
-#include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_queries.h"
 #include "data/attachment/bill_attachment_service.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/settings/app_settings.h"

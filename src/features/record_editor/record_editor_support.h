@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/failure.h"
-#include "data/db/tables/currency_table.h"
+#include "data/ledger/ledger_queries.h"
 #include "domain/ledger/rate_table.h"
 
 #include <QString>

@@ -2,20 +2,13 @@
 
 #include "core/failure.h"
 #include "ui/kit/display_format.h"
-#include "features/framework/app_scope.h"
-#include "features/framework/app_inputs.h"
+#include "data/catalog/catalog_queries.h"
 
 #include <QDateTime>
 
 namespace zm {
 
 namespace {
-
-struct SearchCatalog {
-    std::vector<db::RecordCategory> categories;
-    std::vector<db::Asset> accounts;
-    std::vector<db::Tag> tags;
-};
 
 std::optional<qint64> optionalIdOf(const QVariant& v)
 {
@@ -38,27 +31,12 @@ QDate dateOf(const QVariant& v)
 
 } // namespace
 
-SearchNotifier::SearchNotifier(QObject* parent) : QObject(parent) {}
+SearchNotifier::SearchNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 SearchNotifier::~SearchNotifier() = default;
 
-void SearchNotifier::componentComplete()
-{
-    if (fw::AppScope* scope = fw::AppScope::of(this))
-        attach(scope->container());
-}
+void SearchNotifier::inputsChanged() { restart(); }
 
-void SearchNotifier::attach(fw::ProviderContainer* container)
-{
-    delete m_inputs;
-    m_inputs = new AppInputs(container, false, this);
-    connect(m_inputs, &AppInputs::changed, this, &SearchNotifier::restart);
-    restart();
-}
-
-int SearchNotifier::bookId() const
-{
-    return int(m_inputs ? m_inputs->currentBookId().value_or(1) : 1);
-}
+int SearchNotifier::bookId() const { return int(inputs().currentBookId().value_or(1)); }
 
 SearchFilter SearchNotifier::filter() const
 {
@@ -88,35 +66,30 @@ void SearchNotifier::formChanged()
 
 void SearchNotifier::restart()
 {
-    std::shared_ptr<db::AppDatabase> db = m_inputs ? m_inputs->database() : nullptr;
+    std::shared_ptr<db::AppDatabase> db = inputs().database();
     if (!db)
         return;
     const qint64 book = bookId();
     QPointer<SearchNotifier> self = this;
     if (db != m_db || m_catalogBook != book || !m_catalogWatch) {
         m_catalogBook = book;
-        m_catalogWatch = db->watch(
-            [book](db::Connection& c) {
-                SearchCatalog cat;
-                cat.categories = c.selectRows(db::RecordCategoriesTable(),
-                                              QStringLiteral("WHERE account_book_id = ?1 ORDER BY sort, id"),
-                                              {db::SqlValue(book)});
-                cat.accounts = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort, id"));
-                cat.tags = c.selectRows(db::TagsTable(), QStringLiteral("ORDER BY sort, name"));
-                return cat;
-            },
-            [self](SearchCatalog cat) {
+        m_catalogWatch = CatalogQueries(db).watchPickerCatalog(
+            [self, book](PickerCatalog cat) {
                 if (!self)
                     return;
-                self->m_categories = std::move(cat.categories);
+                self->m_categories = cat.categoriesOf(book);
                 self->m_accounts = std::move(cat.accounts);
                 self->m_tags = std::move(cat.tags);
                 self->rebuildDays();
                 self->restart(); // group tags may expand differently now
                 emit self->changed();
             },
-            nullptr,
-            {QStringLiteral("record_category"), QStringLiteral("asset"), QStringLiteral("tag")});
+            [self](std::exception_ptr e) {
+                if (!self)
+                    return;
+                self->m_error = failureMessageOf(e);
+                emit self->changed();
+            });
     }
     const SearchFilter f = filter();
     if (db == m_db && m_filter && *m_filter == f && m_recordsWatch)

@@ -3,9 +3,8 @@
 // the live summary and the matching records as day cards, paged by 50.
 #pragma once
 
-#include "data/db/database.h"
 #include "data/search/search_queries.h"
-#include "features/framework/provider_container.h"
+#include "features/framework/screen_inputs.h"
 #include "features/home/home_notifier.h"
 #include "features/search/search_rules.h"
 
@@ -18,11 +17,8 @@
 
 namespace zm {
 
-class AppInputs;
-
-class SearchNotifier : public QObject, public QQmlParserStatus {
+class SearchNotifier : public fw::ScreenViewModel {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     Q_PROPERTY(QString keyword READ keyword WRITE setKeyword NOTIFY changed)
@@ -52,9 +48,6 @@ class SearchNotifier : public QObject, public QQmlParserStatus {
 public:
     explicit SearchNotifier(QObject* parent = nullptr);
     ~SearchNotifier() override;
-    void classBegin() override {}
-    void componentComplete() override;
-    void attach(fw::ProviderContainer* container);
 
     QString keyword() const { return m_form.keyword; }
     void setKeyword(const QString& v);
@@ -99,13 +92,15 @@ signals:
     void changed();
     void resultsApplied();
 
+protected:
+    void inputsChanged() override;
+
 private:
     void formChanged();
     void restart();
     void rebuildDays();
 
     HomeDayModel m_days;
-    AppInputs* m_inputs = nullptr;
     SearchFormState m_form;
     qint64 m_limit = kSearchPageSize;
     std::shared_ptr<db::AppDatabase> m_db;

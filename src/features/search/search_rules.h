@@ -2,7 +2,7 @@
 // choice of tags and tag groups stands for, and whether any filter is set.
 #pragma once
 
-#include "data/db/tables/tag_table.h"
+#include "data/catalog/catalog_queries.h"
 
 #include <QSet>
 #include <QString>

@@ -23,28 +23,27 @@ QString fixedSubtitle(DiyToolbarAction action)
 
 } // namespace
 
-EntryPreferenceNotifier::EntryPreferenceNotifier(QObject* parent) : QObject(parent) {}
+EntryPreferenceNotifier::EntryPreferenceNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 
 EntryPreferenceNotifier::~EntryPreferenceNotifier() = default;
 
-void EntryPreferenceNotifier::componentComplete()
+void EntryPreferenceNotifier::inputsChanged()
 {
-    m_database.followScopeOf(this, [this] { onDatabase(); });
-}
-
-void EntryPreferenceNotifier::setContainer(fw::ProviderContainer* container)
-{
-    m_database.follow(container, [this] { onDatabase(); });
+    DatabasePtr db = inputs().database();
+    if (db == m_db)
+        return;
+    m_db = std::move(db);
+    onDatabase();
 }
 
 void EntryPreferenceNotifier::onDatabase()
 {
     m_configSub.reset();
     m_settingsSub.reset();
-    if (!m_database.database())
+    if (!m_db)
         return;
     QPointer<EntryPreferenceNotifier> self = this;
-    SettingsService service(m_database.database());
+    SettingsService service(m_db);
     m_configSub = service.watchEntryPreferences([self](DiyToolbarConfig config) {
         if (!self)
             return;
@@ -184,7 +183,7 @@ void EntryPreferenceNotifier::resetAll()
 
 QCoro::Task<> EntryPreferenceNotifier::persist(DiyToolbarConfig config)
 {
-    if (m_busy || !m_database.database())
+    if (m_busy || !m_db)
         co_return;
     QPointer<EntryPreferenceNotifier> self = this;
     const DiyToolbarConfig base = shownConfig();
@@ -194,7 +193,7 @@ QCoro::Task<> EntryPreferenceNotifier::persist(DiyToolbarConfig config)
         const qint64 seq = m_counter++;
         Json payload = Json::array({ "ui-diy-toolbar", seq, config.toJson() });
         const QString commandId = m_commandIds.forPayload(payload);
-        SettingsService service(m_database.database());
+        SettingsService service(m_db);
         auto save = service.changeEntryPreferences(commandId, base, config);
         const DiyToolbarConfig stored = co_await std::move(save);
         if (!self)
@@ -214,7 +213,7 @@ QCoro::Task<> EntryPreferenceNotifier::persist(DiyToolbarConfig config)
 
 QCoro::Task<> EntryPreferenceNotifier::saveSettings(AppSettings next)
 {
-    if (m_busy || !m_database.database())
+    if (m_busy || !m_db)
         co_return;
     QPointer<EntryPreferenceNotifier> self = this;
     const AppSettings base = settings();
@@ -223,7 +222,7 @@ QCoro::Task<> EntryPreferenceNotifier::saveSettings(AppSettings next)
         const qint64 seq = m_counter++;
         Json payload = Json::array({ "ui-diy-app-settings", seq, next.toJson() });
         const QString commandId = m_commandIds.forPayload(payload);
-        SettingsService service(m_database.database());
+        SettingsService service(m_db);
         auto save = service.changeSettings(commandId, base, next);
         const AppSettings stored = co_await std::move(save);
         if (!self)
@@ -240,7 +239,7 @@ QCoro::Task<> EntryPreferenceNotifier::saveSettings(AppSettings next)
 
 QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
 {
-    if (m_busy || !m_database.database() || !m_config)
+    if (m_busy || !m_db || !m_config)
         co_return;
     QPointer<EntryPreferenceNotifier> self = this;
     const DiyToolbarConfig current = *m_config;
@@ -250,7 +249,7 @@ QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
     m_reorderMode = false;
     m_pending = next;
     setBusy(true);
-    SettingsService service(m_database.database());
+    SettingsService service(m_db);
     try {
         const std::optional<QString> text = co_await service.getSettingsText();
         if (!self)

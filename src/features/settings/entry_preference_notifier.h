@@ -10,12 +10,11 @@
 #include "domain/settings/app_settings.h"
 #include "domain/entry/entry_preferences.h"
 #include "features/framework/command_ids.h"
-#include "features/record_detail/app_database.h"
+#include "features/framework/screen_inputs.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -25,9 +24,8 @@ namespace fw {
 class ProviderContainer;
 }
 
-class EntryPreferenceNotifier : public QObject, public QQmlParserStatus {
+class EntryPreferenceNotifier : public fw::ScreenViewModel {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
 
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
@@ -44,7 +42,6 @@ class EntryPreferenceNotifier : public QObject, public QQmlParserStatus {
 public:
     explicit EntryPreferenceNotifier(QObject* parent = nullptr);
     ~EntryPreferenceNotifier() override;
-    void setContainer(fw::ProviderContainer* container);
 
     bool loaded() const { return m_config.has_value(); }
     bool settingsLoaded() const { return m_settings.has_value(); }
@@ -76,8 +73,6 @@ public:
     QCoro::Task<> saveSettings(AppSettings next);
     QCoro::Task<> resetAllAsync();
 
-    void classBegin() override {}
-    void componentComplete() override;
 
 signals:
     void changed();
@@ -85,10 +80,11 @@ signals:
     void failed(const QString& message);
 
 private:
+    void inputsChanged() override;
     void onDatabase();
     void setBusy(bool busy);
 
-    AppDatabaseFollower m_database;
+    DatabasePtr m_db; // the database the reads above run on
     std::unique_ptr<db::Subscription> m_configSub;
     std::unique_ptr<db::Subscription> m_settingsSub;
     std::optional<DiyToolbarConfig> m_config;

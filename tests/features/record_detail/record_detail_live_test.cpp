@@ -5,7 +5,7 @@
 #include "data/db/database.h"
 #include "data/ledger/ledger_service.h"
 #include "data/settings/settings_service.h"
-#include "features/framework/app_data.h"
+#include "features/framework/screen_inputs.h"
 #include "features/home/home_notifier.h"
 #include "features/framework/provider_container.h"
 #include "features/record_detail/detail_amount.h"
@@ -24,27 +24,12 @@ namespace {
 
 constexpr qint64 kDetailNow = 1709600000000; // 2024-03-05 in Shanghai
 
-// Installs app-wide providers as the application's assembly does, with the
-// database in a state the tests set; returns that state.
-const fw::Provider<DetailDatabase>& installTestAppProviders()
-{
-    static const fw::AppDataProviders providers {
-        fw::stateProvider<DetailDatabase>(QStringLiteral("testDatabase"), DetailDatabase()),
-        fw::stateProvider<AppSettings>(QStringLiteral("testAppSettings"), AppSettings::defaults()),
-        fw::stateProvider<qint64>(QStringLiteral("testCurrentBookId"), 1),
-        fw::stateProvider<std::optional<db::AccountBook>>(QStringLiteral("testCurrentBook"), std::nullopt),
-        fw::stateProvider<qint64>(QStringLiteral("testPeriodOffset"), 0),
-        fw::stateProvider<BillingPeriod>(QStringLiteral("testCurrentPeriod"), BillingPeriod::starting(2024, 3, 1)),
-    };
-    fw::installAppDataProviders(providers);
-    return providers.database;
-}
-
 class RecordDetailLiveTest : public ::testing::Test {
 protected:
     RecordDetailLiveTest()
     {
-        container.setState(databaseHolder, database);
+        fw::ScreenInputs::injectDatabase(&container, database);
+        container.setState(localDateProvider, QDate(2024, 3, 5));
     }
     ~RecordDetailLiveTest() override
     {
@@ -76,7 +61,6 @@ protected:
     std::shared_ptr<db::AppDatabase> database
         = db::openDatabaseFile(dir.file(QStringLiteral("detail.sqlite")), db::DatabaseOptions { [] { return kDetailNow; }, {} });
     LedgerService service { database };
-    const fw::Provider<DetailDatabase> databaseHolder = installTestAppProviders();
     fw::ProviderContainer container;
     qint64 cash = exec(QStringLiteral("INSERT INTO asset (name, balance_minor, type, create_date, init_money_minor) "
                                       "VALUES ('现金', 0, 0, 0, 0)"));
@@ -165,7 +149,7 @@ TEST_F(RecordDetailLiveTest, ViewModelsFollowAReplacedDatabase)
     // the record does not exist, and stop watching the old one.
     TempDir otherDir;
     auto other = db::openDatabaseFile(otherDir.file(QStringLiteral("other.sqlite")), db::DatabaseOptions { [] { return kDetailNow; }, {} });
-    container.setState(databaseHolder, other);
+    fw::ScreenInputs::injectDatabase(&container, other);
     ASSERT_TRUE(waitUntil([&] { return detail.detailView().missing; }));
     ASSERT_TRUE(waitUntil([&] { return receipt.status() == QStringLiteral("missing"); }));
     await(detail.deleteRecordAsync());
@@ -173,7 +157,7 @@ TEST_F(RecordDetailLiveTest, ViewModelsFollowAReplacedDatabase)
         return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM record WHERE record_id = ?1"), { id }).front().intValue(u"n").value_or(-1);
     })), 1);
 
-    container.setState(databaseHolder, database);
+    fw::ScreenInputs::injectDatabase(&container, database);
     ASSERT_TRUE(waitUntil([&] { return !detail.detailView().missing; }));
     waitUntil([&] { return container.isIdle(); });
     await(other->close());
@@ -184,7 +168,7 @@ TEST_F(RecordDetailLiveTest, HomePaneKeepsALinkedRecordOutsideThePeriod)
     const QString listed = saveExpense(0, 1000, QStringLiteral("s1"));
     const QString earlier = saveExpense(0, 2000, QStringLiteral("s2"), kDetailNow - 40LL * 86400000);
     HomeNotifier home;
-    home.attach(&container);
+    home.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return home.recordCount() == 1; }));
 
     // Chosen in the list, a record outside the period closes with the next

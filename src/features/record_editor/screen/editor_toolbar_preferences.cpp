@@ -1,7 +1,7 @@
 #include "features/record_editor/screen/editor_toolbar_preferences.h"
 
 #include "data/settings/settings_service.h"
-#include "features/record_editor/screen/app_database_start.h"
+#include "features/framework/screen_inputs.h"
 
 #include <QPointer>
 
@@ -39,7 +39,8 @@ EditorToolbarPreferences::~EditorToolbarPreferences()
 void EditorToolbarPreferences::componentComplete()
 {
     // Without a database the defaults stand.
-    startWithAppDatabase(this, [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); });
+    fw::ScreenInputs::withDatabase(this,
+                                   [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); });
 }
 
 void EditorToolbarPreferences::start(std::shared_ptr<db::AppDatabase> database)

@@ -2,7 +2,7 @@
 
 #include "data/account/account_queries.h"
 #include "data/template/template_remark_service.h"
-#include "features/record_editor/screen/app_database_start.h"
+#include "features/framework/screen_inputs.h"
 
 #include <QPointer>
 
@@ -14,9 +14,9 @@ FrequentRemarksSource::~FrequentRemarksSource() = default;
 
 void FrequentRemarksSource::componentComplete()
 {
-    startWithAppDatabase(
+    fw::ScreenInputs::withDatabase(
         this, [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); },
-        [this] {
+        [this](const QString&) {
             m_status = Failed;
             emit changed();
         });

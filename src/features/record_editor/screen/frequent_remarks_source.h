@@ -9,8 +9,8 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "data/db/tables/record_category_table.h"
-#include "data/db/tables/remark_table.h"
+#include "data/ledger/ledger_queries.h"
+#include "data/template/template_remark_service.h"
 #include "features/record_editor/screen/remark_chips.h"
 
 #include <QObject>

@@ -1,104 +1,12 @@
 #include "features/record_editor/screen/record_budget_hint.h"
 
-#include "data/db/preferences.h"
-#include "data/db/tables/account_book_table.h"
-#include "data/db/tables/budget_table.h"
-#include "data/ledger/ledger_queries.h"
 #include "domain/ledger/ledger_entry.h"
-#include "domain/settings/app_settings.h"
-#include "features/record_editor/screen/app_database_start.h"
+#include "features/framework/screen_inputs.h"
 #include "features/record_editor/screen/editor_screen_rules.h"
 
 #include <QPointer>
 
 namespace zm::editor {
-
-namespace {
-
-
-int bookStartDay(db::Connection& c, qint64 bookId)
-{
-    const auto books = c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {bookId});
-    return books.empty() ? 1 : books.front().startDay;
-}
-
-// The usage of the budget the record falls under in one mode's period, or
-// nothing when that period has no budgets or none applies.
-std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetHintQuery& query, BudgetMode mode,
-                                          int startDay, const std::map<qint64, BudgetCategoryNode>& nodes)
-{
-    const BillingPeriod period = mode == BudgetMode::yearly
-        ? BillingPeriod::containingYear(query.recordTimeMs, startDay)
-        : BillingPeriod::containing(query.recordTimeMs, startDay);
-    const auto budgets = c.selectRows(
-        db::BudgetsTable(),
-        QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY budget_type ASC, sort ASC, id ASC"),
-        {query.bookId, budgetSectionFor(mode, period)});
-    if (budgets.empty())
-        return std::nullopt;
-
-    std::vector<LedgerEntry> entries;
-    for (const db::LedgerRecord& record : bookRecordWindow(c, query.bookId, period.startMs(), period.endMs(), false))
-        entries.push_back(statEntryOf(record));
-
-    std::vector<BudgetCategoryNode> nodeList;
-    nodeList.reserve(nodes.size());
-    for (const auto& [id, node] : nodes)
-        nodeList.push_back(node);
-
-    std::optional<BudgetUsage> total;
-    std::map<qint64, BudgetUsage> usages;
-    for (const db::Budget& budget : budgets) {
-        if (budget.budgetType == 0 && budget.recordCatId == -1) {
-            if (!total)
-                total = computeTotalBudgetUsage(budget.amountMinor, entries);
-            continue;
-        }
-        if (budget.budgetType != 1 && budget.budgetType != 2)
-            continue;
-        const auto node = nodes.find(budget.recordCatId);
-        if (node == nodes.end())
-            continue;
-        usages[budget.recordCatId] =
-            computeCategoryBudgetUsage(nodeList, budget.amountMinor, int(budget.budgetType), node->second, entries);
-    }
-    return resolveRecordBudgetHint(usages, nodes, query.incomeSide, query.categoryId, total);
-}
-
-} // namespace
-
-std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection& c,
-                                                                  const RecordBudgetHintQuery& query)
-{
-    if (query.categoryId <= 0 && query.incomeSide != 0)
-        return std::nullopt;
-    const AppSettings settings = AppSettings::parse(db::readPreference(c, db::prefs::appSettings));
-    if (!settings.showRecordBudgetHint())
-        return std::nullopt;
-
-    const int startDay = bookStartDay(c, query.bookId);
-    std::map<qint64, BudgetCategoryNode> nodes;
-    for (const db::RecordCategory& category : bookCategories(c, query.bookId))
-        nodes.emplace(category.id, budgetCategoryNodeOf(category));
-
-    auto attempt = [&](BudgetMode mode) -> std::optional<ResolvedRecordBudgetHint> {
-        std::optional<BudgetUsage> usage = resolveForMode(c, query, mode, startDay, nodes);
-        if (!usage)
-            return std::nullopt;
-        return ResolvedRecordBudgetHint { mode, std::move(*usage) };
-    };
-    switch (settings.recordBudgetHintMode()) {
-    case RecordBudgetHintMode::yearly:
-        return attempt(BudgetMode::yearly);
-    case RecordBudgetHintMode::monthly:
-        return attempt(BudgetMode::monthly);
-    case RecordBudgetHintMode::automatic:
-        break;
-    }
-    if (auto monthly = attempt(BudgetMode::monthly))
-        return monthly;
-    return attempt(BudgetMode::yearly);
-}
 
 bool recordBudgetHintApplies(int type, qint64 categoryId)
 {
@@ -122,7 +30,8 @@ RecordBudgetHintSource::~RecordBudgetHintSource() = default;
 void RecordBudgetHintSource::componentComplete()
 {
     // Without a database the bar stays out.
-    startWithAppDatabase(this, [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); });
+    fw::ScreenInputs::withDatabase(this,
+                                   [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); });
 }
 
 void RecordBudgetHintSource::start(std::shared_ptr<db::AppDatabase> database)
@@ -201,7 +110,7 @@ void RecordBudgetHintSource::requery()
     show(std::nullopt);
     QPointer<RecordBudgetHintSource> self = this;
     const RecordBudgetHintQuery q = *query;
-    m_watch = m_db->watch([q](db::Connection& c) { return resolveRecordBudgetHintIn(c, q); },
+    m_watch = BudgetQueries(m_db).watchRecordBudgetHint(q,
                           [self](std::optional<ResolvedRecordBudgetHint> hint) {
                               if (self)
                                   self->show(std::move(hint));

@@ -4,7 +4,7 @@
 // and `RecordBudgetHintSource`, the live value the hint bar shows.
 #pragma once
 
-#include "data/db/database.h"
+#include "data/budget/budget_queries.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/budget/budget_rules.h"
 
@@ -18,31 +18,9 @@
 
 namespace zm::editor {
 
-// What the hint is asked for; equal values are the same question.
-struct RecordBudgetHintQuery {
-    qint64 bookId = 0;
-    qint64 recordTimeMs = 0;
-    qint64 categoryId = -1; // -1: none chosen
-    int incomeSide = 0;     // 1 for income and advance income
-
-    bool operator==(const RecordBudgetHintQuery&) const = default;
-};
-
-struct ResolvedRecordBudgetHint {
-    BudgetMode mode = BudgetMode::monthly;
-    BudgetUsage usage;
-
-    bool operator==(const ResolvedRecordBudgetHint&) const = default;
-};
-
-// Resolves the hint on a connection (run inside one read unit). Nothing when
-// an income-side record has no category, the hint is switched off in the app
-// settings, or no budget of the record's billing period applies: by the
-// setting, the monthly budgets, the yearly ones, or the monthly and then the
-// yearly. Throws the storage failures and corruptData of unreadable settings
-// or record side data.
-std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection& c,
-                                                                  const RecordBudgetHintQuery& query);
+using zm::RecordBudgetHintQuery;
+using zm::ResolvedRecordBudgetHint;
+using zm::resolveRecordBudgetHintIn;
 
 // Whether the editor shows the bar for a record of `type`: expense-like types
 // always, income-like ones only with a category.

@@ -4,7 +4,7 @@
 // (frequent_remarks_source.h) feeds them live data.
 #pragma once
 
-#include "data/db/tables/remark_table.h"
+#include "data/template/template_remark_service.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // book and its billing period, which rolls over at local midnight and on
 // resume, the calendar month, the settings document, reopening the database
 // after invalidation, and files that cannot be used at start-up.
-#include "app/providers.h"
+#include "features/framework/app_providers.h"
 #include "data/db/preferences.h"
 #include "support/test_support.h"
 
@@ -55,7 +55,7 @@ protected:
     std::unique_ptr<fw::ProviderContainer> container;
 };
 
-QDateTime at(int y, int m, int d, int h = 12) { return QDateTime(QDate(y, m, d), QTime(h, 0)); }
+QDateTime localAt(int y, int m, int d, int h = 12) { return QDateTime(QDate(y, m, d), QTime(h, 0)); }
 
 } // namespace
 
@@ -75,7 +75,7 @@ TEST_F(ProvidersTest, TheCurrentBookIsBookOneUntilThePreferenceSaysOtherwise)
 
 TEST_F(ProvidersTest, TheBillingPeriodFollowsStartDayOffsetAndTheDateRollingOver)
 {
-    QDateTime now = at(2025, 3, 5);
+    QDateTime now = localAt(2025, 3, 5);
     LocalDateTicker ticker(container.get(), [&] { return now; });
     ticker.refresh();
     write(QStringLiteral("UPDATE account_book SET start_day = 10 WHERE id = 1"));
@@ -88,11 +88,11 @@ TEST_F(ProvidersTest, TheBillingPeriodFollowsStartDayOffsetAndTheDateRollingOver
     EXPECT_TRUE(periodIs(QDate(2025, 2, 10), QDate(2025, 3, 9)));
 
     // Midnight or a resume moves the date: the period moves with it.
-    now = at(2025, 3, 10, 0);
+    now = localAt(2025, 3, 10, 0);
     ticker.refresh();
     EXPECT_TRUE(periodIs(QDate(2025, 3, 10), QDate(2025, 4, 9)));
 
-    now = at(2025, 1, 5);
+    now = localAt(2025, 1, 5);
     ticker.refresh();
     container->setState(periodOffsetProvider, qint64(-2));
     EXPECT_TRUE(periodIs(QDate(2024, 10, 10), QDate(2024, 11, 9)));
@@ -115,13 +115,13 @@ TEST_F(ProvidersTest, CalendarMonthsCarryIntoNeighbouringYearsAndRollOver)
     EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(feb.endMs).date(), QDate(2024, 2, 29));
     EXPECT_EQ(feb.endMs + 1, QDate(2024, 3, 1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch());
 
-    QDateTime now = at(2025, 12, 31, 23);
+    QDateTime now = localAt(2025, 12, 31, 23);
     LocalDateTicker ticker(container.get(), [&] { return now; });
     ticker.refresh();
     container->setState(calendarMonthOffsetProvider, qint64(1));
     EXPECT_TRUE(settlesTo<CalendarMonth>(calendarCurrentMonthProvider,
                                          [](const CalendarMonth& m) { return m.year == 2026 && m.month == 1; }));
-    now = at(2026, 1, 1, 0);
+    now = localAt(2026, 1, 1, 0);
     ticker.refresh();
     EXPECT_TRUE(settlesTo<CalendarMonth>(calendarCurrentMonthProvider,
                                          [](const CalendarMonth& m) { return m.year == 2026 && m.month == 2; }));

@@ -1,0 +1,569 @@
+#include "features/framework/app_providers.h"
+
+#include "core/failure.h"
+#include "data/catalog/catalog_service.h"
+#include "data/catalog/currency_service.h"
+#include "data/db/preferences.h"
+#include "data/ledger/ledger_service.h"
+#include "data/settings/settings_service.h"
+#include "features/framework/screen_inputs.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace zm {
+
+namespace {
+
+// Keeps a live query open until the computation's result is discarded.
+void holdUntilDisposed(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
+{
+    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
+    ref.onDispose([held] { held->reset(); });
+}
+
+// The callbacks that forward a live query's events to a stream provider.
+template <typename T>
+std::function<void(T)> emitTo(const fw::Ref& ref)
+{
+    return [ref](T value) { ref.emitValue(std::move(value)); };
+}
+inline std::function<void(std::exception_ptr)> failTo(const fw::Ref& ref)
+{
+    return [ref](std::exception_ptr e) { ref.emitError(e); };
+}
+
+// ---- database and objects over it ----------------------------------------------
+
+QCoro::Task<DatabasePtr> openDatabase(fw::Ref ref)
+{
+    if (DatabasePtr injected = fw::ScreenInputs::injectedDatabase(ref.container()))
+        co_return injected; // owned by the test that handed it in
+    DatabasePtr database = co_await db::openAppDatabase();
+    // Frames still holding the pointer keep the object; disposal closes it.
+    ref.onDispose([database] { database->close(); });
+    // The file is opened and its schema checked (a new file seeded) before
+    // anything reads it, so that a file that cannot be used fails here, once:
+    // every value over the database shows this failure until a retry.
+    std::exception_ptr failure;
+    try {
+        co_await database->read([](db::Connection&) { return true; });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Closed now, while the event loop runs; the disposal then finds it closed.
+        co_await database->close();
+        std::rethrow_exception(failure);
+    }
+    co_return database;
+}
+
+template <typename S>
+QCoro::Task<std::shared_ptr<S>> makeOverDatabase(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto object = std::make_shared<S>(database);
+    co_return object;
+}
+
+// ---- settings and the current book ------------------------------------------------
+
+QCoro::Task<> watchAppSettings(fw::Ref ref)
+{
+    std::shared_ptr<SettingsService> service = co_await ref.watch(appSettingsServiceProvider);
+    holdUntilDisposed(ref, service->watchSettings(emitTo<AppSettings>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchAssetListDisplayPrefs(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    holdUntilDisposed(ref, database->watch(
+                               [](db::Connection& c) { return db::readPreference(c, db::prefs::assetListDisplay); },
+                               [ref](std::optional<QString> text) { ref.emitValue(AssetListDisplayPrefs::parse(text)); },
+                               failTo(ref)));
+}
+
+QCoro::Task<> watchCurrentBookId(fw::Ref ref)
+{
+    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    holdUntilDisposed(ref, q->watchCurrentBookId(emitTo<qint64>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchBooks(fw::Ref ref)
+{
+    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    holdUntilDisposed(ref, q->watchBooks(emitTo<LedgerQueries::Books>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchCurrentBook(fw::Ref ref)
+{
+    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    holdUntilDisposed(ref, q->watchBook(bookId, emitTo<std::optional<db::AccountBook>>(ref), failTo(ref)));
+}
+
+// ---- the period -------------------------------------------------------------------
+
+QCoro::Task<BillingPeriod> computeCurrentPeriod(fw::Ref ref)
+{
+    const std::optional<db::AccountBook> book = co_await ref.watch(currentBookProvider);
+    const qint64 offset = co_await ref.watch(periodOffsetProvider);
+    const QDate today = co_await ref.watch(localDateProvider);
+    const int startDay = book ? int(book->startDay) : 1;
+    const qint64 nowMs = QDateTime(today, QTime(12, 0)).toMSecsSinceEpoch();
+    const BillingPeriod holding = BillingPeriod::containing(nowMs, startDay);
+    BillingPeriod period = BillingPeriod::starting(holding.year(), holding.month() + int(offset), startDay);
+    co_return period;
+}
+
+bool showsBalanceChanges(const AppSettings& settings) { return settings.showBalanceChangeRecordOnHome(); }
+
+// The balance-change flag: the settings' value, the last one kept while they
+// fail, false when there never was one. Only a change of the flag
+// recomputes the caller.
+QCoro::Task<bool> balanceChangeFlag(fw::Ref ref)
+{
+    try {
+        const bool flag = co_await ref.watchSelect(appSettingsProvider, &showsBalanceChanges);
+        co_return flag;
+    } catch (const fw::StaleComputation&) {
+        throw;
+    } catch (const fw::ContainerDisposed&) {
+        throw;
+    } catch (...) {
+    }
+    fw::ProviderContainer* container = ref.container();
+    const fw::ProviderSnapshot s = container ? container->snapshot(appSettingsProvider, false) : fw::ProviderSnapshot();
+    co_return s.hasValue && fw::detail::fromVariant<AppSettings>(s.value).showBalanceChangeRecordOnHome();
+}
+
+QCoro::Task<> watchPeriodRecords(fw::Ref ref)
+{
+    const bool keepAdjustments = co_await balanceChangeFlag(ref);
+    ref.throwIfStale();
+    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const BillingPeriod period = co_await ref.watch(currentPeriodProvider);
+    holdUntilDisposed(ref, q->watchRecords(bookId, period.startMs(), period.endMs(), keepAdjustments,
+                                           emitTo<LedgerRecords>(ref), failTo(ref)));
+}
+
+IncomeExpense incomeExpenseOf(const LedgerRecords& records)
+{
+    std::vector<LedgerEntry> entries;
+    entries.reserve(records.size());
+    for (const db::LedgerRecord& r : records)
+        entries.push_back(statEntryOf(r));
+    return aggregateIncomeExpense(entries);
+}
+
+QCoro::Task<IncomeExpense> computePeriodSummary(fw::Ref ref)
+{
+    const LedgerRecords records = co_await ref.watch(periodRecordsProvider);
+    IncomeExpense out = incomeExpenseOf(records);
+    co_return out;
+}
+
+// ---- records, tags, categories --------------------------------------------------------
+
+QCoro::Task<> watchRecord(fw::Ref ref, QString recordId)
+{
+    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    holdUntilDisposed(ref, q->watchRecord(recordId, emitTo<std::optional<db::LedgerRecord>>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchRecordTags(fw::Ref ref, QString recordId)
+{
+    std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
+    holdUntilDisposed(ref, q->watchTagsForRecord(recordId, emitTo<CatalogQueries::Tags>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchTags(fw::Ref ref)
+{
+    std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
+    holdUntilDisposed(ref, q->watchTags(emitTo<CatalogQueries::Tags>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchActiveTags(fw::Ref ref)
+{
+    std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
+    holdUntilDisposed(ref, q->watchActiveTags(emitTo<CatalogQueries::Tags>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchLedgerCategories(fw::Ref ref, qint64 bookId)
+{
+    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    holdUntilDisposed(ref, q->watchCategories(bookId, emitTo<LedgerQueries::Categories>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchCatalogCategories(fw::Ref ref, qint64 bookId)
+{
+    std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
+    holdUntilDisposed(ref, q->watchCategories(bookId, emitTo<CatalogQueries::Categories>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchActiveCategories(fw::Ref ref, qint64 bookId)
+{
+    std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
+    holdUntilDisposed(ref, q->watchActiveCategories(bookId, emitTo<CatalogQueries::Categories>(ref), failTo(ref)));
+}
+
+// ---- currencies and accounts ---------------------------------------------------------------
+
+QCoro::Task<> watchCurrencies(fw::Ref ref)
+{
+    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    holdUntilDisposed(ref, q->watchCurrencies(emitTo<LedgerQueries::Currencies>(ref), failTo(ref)));
+}
+
+QCoro::Task<RateTable> computeRateTable(fw::Ref ref)
+{
+    const std::vector<db::Currency> currencies = co_await ref.watch(currenciesProvider);
+    RateTable table = usableRateTable(currencies);
+    co_return table;
+}
+
+QCoro::Task<> watchAssets(fw::Ref ref)
+{
+    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    holdUntilDisposed(ref, q->watchAssets(emitTo<LedgerQueries::Assets>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchAsset(fw::Ref ref, qint64 assetId)
+{
+    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    holdUntilDisposed(ref, q->watchAsset(assetId, emitTo<std::optional<db::Asset>>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchAssetBooks(fw::Ref ref)
+{
+    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    holdUntilDisposed(ref, q->watchAssetBooks(emitTo<LedgerQueries::AssetBooks>(ref), failTo(ref)));
+}
+
+QCoro::Task<std::vector<db::Asset>> computeBookAssets(fw::Ref ref)
+{
+    const std::vector<db::Asset> accounts = co_await ref.watch(assetsProvider);
+    const std::vector<db::AssetBook> bindings = co_await ref.watch(assetBooksProvider);
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    std::vector<db::Asset> shown = bookAssetsOf(accounts, bindings, bookId);
+    co_return shown;
+}
+
+QCoro::Task<AssetOverview> computeAssetOverview(fw::Ref ref)
+{
+    const std::vector<db::Asset> accounts = co_await ref.watch(bookAssetsProvider);
+    const std::vector<db::Currency> currencies = co_await ref.watch(currenciesProvider);
+    std::vector<OverviewAccount> overview;
+    overview.reserve(accounts.size());
+    for (const db::Asset& a : accounts)
+        overview.push_back(overviewAccountOf(a));
+    AssetOverview out = computeAssetOverview(overview, usableRateTable(currencies));
+    co_return out;
+}
+
+// ---- calendar --------------------------------------------------------------------------------
+
+QCoro::Task<CalendarMonth> computeCalendarMonth(fw::Ref ref, qint64 offset)
+{
+    const QDate today = co_await ref.watch(localDateProvider);
+    CalendarMonth month = CalendarMonth::of(today.year(), today.month() + int(offset));
+    co_return month;
+}
+
+QCoro::Task<CalendarMonth> computeCalendarCurrentMonth(fw::Ref ref)
+{
+    const qint64 offset = co_await ref.watch(calendarMonthOffsetProvider);
+    CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
+    co_return month;
+}
+
+QCoro::Task<> watchMonthRecords(fw::Ref ref, qint64 offset)
+{
+    std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
+    holdUntilDisposed(ref, q->watchRecords(bookId, month.startMs, month.endMs, false, emitTo<LedgerRecords>(ref),
+                                           failTo(ref)));
+}
+
+QCoro::Task<> watchCalendarRecords(fw::Ref ref)
+{
+    const qint64 offset = co_await ref.watch(calendarMonthOffsetProvider);
+    co_await watchMonthRecords(ref, offset);
+}
+
+QCoro::Task<CalendarDailySummaries> computeDailySummaries(fw::Ref ref, qint64 offset)
+{
+    const CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
+    const LedgerRecords records = co_await ref.watch(calendarRecordsForOffsetProvider(offset));
+    std::vector<LedgerEntry> entries;
+    entries.reserve(records.size());
+    for (const db::LedgerRecord& r : records)
+        entries.push_back(statEntryOf(r));
+    CalendarDailySummaries out;
+    for (const CalendarDay& day : summarizeCalendarMonth(month, entries)) {
+        CalendarDailySummary summary{day.totals, {}};
+        for (size_t i : day.entryIndices)
+            summary.records.push_back(records[i]);
+        out.emplace(day.day, std::move(summary));
+    }
+    co_return out;
+}
+
+QCoro::Task<CalendarDailySummaries> computeCurrentDailySummaries(fw::Ref ref)
+{
+    const qint64 offset = co_await ref.watch(calendarMonthOffsetProvider);
+    CalendarDailySummaries out = co_await ref.watch(calendarDailySummariesForOffsetProvider(offset));
+    co_return out;
+}
+
+QCoro::Task<IncomeExpense> computeMonthSummary(fw::Ref ref, qint64 offset)
+{
+    const LedgerRecords records = co_await ref.watch(calendarRecordsForOffsetProvider(offset));
+    IncomeExpense out = incomeExpenseOf(records);
+    co_return out;
+}
+
+QCoro::Task<IncomeExpense> computeCurrentMonthSummary(fw::Ref ref)
+{
+    const qint64 offset = co_await ref.watch(calendarMonthOffsetProvider);
+    IncomeExpense out = co_await ref.watch(calendarMonthSummaryForOffsetProvider(offset));
+    co_return out;
+}
+
+// ---- search ----------------------------------------------------------------------------------
+
+QCoro::Task<> watchSearchRecords(fw::Ref ref, SearchFilter filter)
+{
+    std::shared_ptr<SearchQueries> q = co_await ref.watch(searchQueriesProvider);
+    holdUntilDisposed(ref, q->watchRecords(filter, emitTo<LedgerRecords>(ref), failTo(ref)));
+}
+
+QCoro::Task<> watchSearchSummary(fw::Ref ref, SearchFilter filter)
+{
+    std::shared_ptr<SearchQueries> q = co_await ref.watch(searchQueriesProvider);
+    holdUntilDisposed(ref, q->watchSummary(filter, emitTo<IncomeExpense>(ref), failTo(ref)));
+}
+
+template <typename T>
+QString sortedSetText(const std::optional<QSet<T>>& set)
+{
+    if (!set)
+        return QStringLiteral("-");
+    QStringList items;
+    for (const T& item : *set)
+        items.append(QStringLiteral("%1").arg(item));
+    items.sort();
+    // Lengths first, so that no item text can fake a separator.
+    QString out;
+    for (const QString& item : items)
+        out += QString::number(item.size()) + QLatin1Char(':') + item;
+    return out;
+}
+
+template <typename T>
+QString optionalText(const std::optional<T>& value)
+{
+    return value ? QStringLiteral("=%1").arg(*value) : QStringLiteral("-");
+}
+
+} // namespace
+
+// ---- rules ---------------------------------------------------------------------------------------
+
+std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, const std::vector<db::AssetBook>& bindings,
+                                    qint64 bookId)
+{
+    QHash<qint64, QSet<qint64>> booksOf;
+    for (const db::AssetBook& b : bindings)
+        booksOf[b.assetId].insert(b.bookId);
+    std::vector<db::Asset> out;
+    for (const db::Asset& a : accounts) {
+        const auto it = booksOf.constFind(a.id);
+        const bool bound = it != booksOf.constEnd();
+        if (bound ? it->contains(bookId) : (a.type != kAccountTypeLoan || bookId == 1))
+            out.push_back(a);
+    }
+    return out;
+}
+
+OverviewAccount overviewAccountOf(const db::Asset& a)
+{
+    OverviewAccount o;
+    o.id = a.id;
+    o.type = a.type;
+    o.subType = a.subType;
+    o.balanceMinor = BigInt(a.balanceMinor);
+    o.isEffectiveAsset = a.isEffectiveAsset;
+    o.status = a.status;
+    o.currency = a.currency;
+    o.creditInfo = a.creditInfo;
+    return o;
+}
+
+RateTable usableRateTable(const std::vector<db::Currency>& currencies)
+{
+    std::vector<RateRow> rows;
+    rows.reserve(currencies.size());
+    for (const db::Currency& c : currencies)
+        rows.push_back({c.code, c.rateToAnchor});
+    return RateTable::usable(rows);
+}
+
+QString searchFilterKey(const SearchFilter& f)
+{
+    const QString keyword = f.keyword ? QString::number(f.keyword->size()) + QLatin1Char(':') + *f.keyword
+                                      : QStringLiteral("-");
+    return QStringLiteral("b=%1;f%2;t%3;y%4;c%5;a%6;g%7;k%8;min%9;max%10;l=%11")
+        .arg(f.bookId)
+        .arg(optionalText(f.fromMs), optionalText(f.toMs), optionalText(f.recordType), sortedSetText(f.categoryIds),
+             optionalText(f.accountId), sortedSetText(f.tagIds), keyword, optionalText(f.minBaseMinor))
+        .arg(optionalText(f.maxBaseMinor))
+        .arg(f.limit);
+}
+
+// ---- descriptors -----------------------------------------------------------------------------------
+
+const fw::Provider<DatabasePtr> databaseProvider =
+    fw::futureProvider<DatabasePtr>(QStringLiteral("database"), &openDatabase);
+const fw::Provider<std::shared_ptr<SettingsService>> appSettingsServiceProvider =
+    fw::futureProvider<std::shared_ptr<SettingsService>>(QStringLiteral("appSettingsService"),
+                                                         &makeOverDatabase<SettingsService>);
+const fw::Provider<std::shared_ptr<LedgerService>> ledgerServiceProvider =
+    fw::futureProvider<std::shared_ptr<LedgerService>>(QStringLiteral("ledgerService"),
+                                                       &makeOverDatabase<LedgerService>);
+const fw::Provider<std::shared_ptr<LedgerQueries>> queriesProvider =
+    fw::futureProvider<std::shared_ptr<LedgerQueries>>(QStringLiteral("queries"), &makeOverDatabase<LedgerQueries>);
+const fw::Provider<std::shared_ptr<CatalogQueries>> catalogQueriesProvider =
+    fw::futureProvider<std::shared_ptr<CatalogQueries>>(QStringLiteral("catalogQueries"),
+                                                        &makeOverDatabase<CatalogQueries>);
+const fw::Provider<std::shared_ptr<CatalogService>> catalogServiceProvider =
+    fw::futureProvider<std::shared_ptr<CatalogService>>(QStringLiteral("catalogService"),
+                                                        &makeOverDatabase<CatalogService>);
+const fw::Provider<std::shared_ptr<CurrencyService>> currencyServiceProvider =
+    fw::futureProvider<std::shared_ptr<CurrencyService>>(QStringLiteral("currencyService"),
+                                                         &makeOverDatabase<CurrencyService>);
+const fw::Provider<std::shared_ptr<SearchQueries>> searchQueriesProvider =
+    fw::futureProvider<std::shared_ptr<SearchQueries>>(QStringLiteral("searchQueries"),
+                                                       &makeOverDatabase<SearchQueries>);
+
+const fw::Provider<AppSettings> appSettingsProvider =
+    fw::streamProvider<AppSettings>(QStringLiteral("appSettings"), &watchAppSettings);
+const fw::Provider<AssetListDisplayPrefs> assetListDisplayPrefsProvider =
+    fw::streamProvider<AssetListDisplayPrefs>(QStringLiteral("assetListDisplayPrefs"), &watchAssetListDisplayPrefs);
+const fw::Provider<qint64> currentBookIdProvider =
+    fw::streamProvider<qint64>(QStringLiteral("currentBookId"), &watchCurrentBookId);
+const fw::Provider<std::vector<db::AccountBook>> booksProvider =
+    fw::streamProvider<std::vector<db::AccountBook>>(QStringLiteral("books"), &watchBooks);
+const fw::Provider<std::optional<db::AccountBook>> currentBookProvider =
+    fw::streamProvider<std::optional<db::AccountBook>>(QStringLiteral("currentBook"), &watchCurrentBook);
+
+const fw::Provider<QDate> localDateProvider =
+    fw::stateProvider<QDate>(QStringLiteral("localDate"), QDate::currentDate());
+const fw::Provider<qint64> periodOffsetProvider = fw::stateProvider<qint64>(QStringLiteral("periodOffset"), 0);
+const fw::Provider<qint64> calendarMonthOffsetProvider =
+    fw::stateProvider<qint64>(QStringLiteral("calendarMonthOffset"), 0);
+const fw::Provider<bool> initialStartupSyncPendingProvider =
+    fw::stateProvider<bool>(QStringLiteral("initialStartupSyncPending"), false);
+const fw::Provider<BillingPeriod> currentPeriodProvider =
+    fw::futureProvider<BillingPeriod>(QStringLiteral("currentPeriod"), &computeCurrentPeriod);
+const fw::Provider<LedgerRecords> periodRecordsProvider =
+    fw::streamProvider<LedgerRecords>(QStringLiteral("periodRecords"), &watchPeriodRecords);
+const fw::Provider<IncomeExpense> periodSummaryProvider =
+    fw::futureProvider<IncomeExpense>(QStringLiteral("periodSummary"), &computePeriodSummary);
+
+const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> recordProvider{QStringLiteral("record"),
+                                                                                &watchRecord};
+const fw::StreamFamily<QString, std::vector<db::Tag>> recordTagsProvider{QStringLiteral("recordTags"),
+                                                                         &watchRecordTags};
+const fw::Provider<std::vector<db::Tag>> tagsProvider =
+    fw::streamProvider<std::vector<db::Tag>>(QStringLiteral("tags"), &watchTags);
+const fw::Provider<std::vector<db::Tag>> activeTagsProvider =
+    fw::streamProvider<std::vector<db::Tag>>(QStringLiteral("activeTags"), &watchActiveTags);
+const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> categoriesProvider{QStringLiteral("categories"),
+                                                                                   &watchLedgerCategories};
+const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> allCategoriesProvider{
+    QStringLiteral("allCategories"), &watchCatalogCategories};
+const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> activeCategoriesProvider{
+    QStringLiteral("activeCategories"), &watchActiveCategories};
+
+const fw::Provider<std::vector<db::Currency>> currenciesProvider =
+    fw::streamProvider<std::vector<db::Currency>>(QStringLiteral("currencies"), &watchCurrencies);
+const fw::Provider<RateTable> rateTableProvider =
+    fw::futureProvider<RateTable>(QStringLiteral("rateTable"), &computeRateTable);
+const fw::Provider<std::vector<db::Asset>> assetsProvider =
+    fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("assets"), &watchAssets);
+const fw::StreamFamily<qint64, std::optional<db::Asset>> assetProvider{QStringLiteral("asset"), &watchAsset};
+const fw::Provider<std::vector<db::AssetBook>> assetBooksProvider =
+    fw::streamProvider<std::vector<db::AssetBook>>(QStringLiteral("assetBooks"), &watchAssetBooks);
+const fw::Provider<std::vector<db::Asset>> bookAssetsProvider =
+    fw::futureProvider<std::vector<db::Asset>>(QStringLiteral("bookAssets"), &computeBookAssets);
+const fw::Provider<AssetOverview> assetOverviewProvider =
+    fw::futureProvider<AssetOverview>(QStringLiteral("assetOverview"), &computeAssetOverview);
+
+const fw::FutureFamily<qint64, CalendarMonth> calendarMonthForOffsetProvider{
+    QStringLiteral("calendarMonthForOffset"), &computeCalendarMonth};
+const fw::Provider<CalendarMonth> calendarCurrentMonthProvider =
+    fw::futureProvider<CalendarMonth>(QStringLiteral("calendarCurrentMonth"), &computeCalendarCurrentMonth);
+const fw::StreamFamily<qint64, LedgerRecords> calendarRecordsForOffsetProvider{
+    QStringLiteral("calendarRecordsForOffset"), &watchMonthRecords};
+const fw::Provider<LedgerRecords> calendarRecordsProvider =
+    fw::streamProvider<LedgerRecords>(QStringLiteral("calendarRecords"), &watchCalendarRecords);
+const fw::FutureFamily<qint64, CalendarDailySummaries> calendarDailySummariesForOffsetProvider{
+    QStringLiteral("calendarDailySummariesForOffset"), &computeDailySummaries};
+const fw::Provider<CalendarDailySummaries> calendarDailySummariesProvider =
+    fw::futureProvider<CalendarDailySummaries>(QStringLiteral("calendarDailySummaries"),
+                                               &computeCurrentDailySummaries);
+const fw::FutureFamily<qint64, IncomeExpense> calendarMonthSummaryForOffsetProvider{
+    QStringLiteral("calendarMonthSummaryForOffset"), &computeMonthSummary};
+const fw::Provider<IncomeExpense> calendarMonthSummaryProvider =
+    fw::futureProvider<IncomeExpense>(QStringLiteral("calendarMonthSummary"), &computeCurrentMonthSummary);
+
+const SearchFamily<LedgerRecords> searchRecordsProvider{QStringLiteral("searchRecords"), &watchSearchRecords};
+const SearchFamily<IncomeExpense> searchSummaryProvider{QStringLiteral("searchSummary"), &watchSearchSummary};
+
+// ---- offsets and the date -------------------------------------------------------------------------
+
+qint64 MonthOffset::next(fw::ProviderContainer& c, const fw::Provider<qint64>& p)
+{
+    const qint64 value = c.snapshot(p).value.toLongLong() + 1;
+    c.setState(p, value);
+    return value;
+}
+
+qint64 MonthOffset::previous(fw::ProviderContainer& c, const fw::Provider<qint64>& p)
+{
+    const qint64 value = c.snapshot(p).value.toLongLong() - 1;
+    c.setState(p, value);
+    return value;
+}
+
+void MonthOffset::reset(fw::ProviderContainer& c, const fw::Provider<qint64>& p)
+{
+    c.setState(p, qint64(0));
+}
+
+LocalDateTicker::LocalDateTicker(fw::ProviderContainer* container, Clock clock, QObject* parent)
+    : QObject(parent), m_container(container), m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentDateTime(); };
+    m_midnight.setSingleShot(true);
+    connect(&m_midnight, &QTimer::timeout, this, &LocalDateTicker::refresh);
+}
+
+void LocalDateTicker::refresh()
+{
+    const QDateTime now = m_clock();
+    m_container->setState(localDateProvider, now.date());
+    const QDateTime nextMidnight = now.date().addDays(1).startOfDay(Qt::LocalTime);
+    // A little after midnight, so the clock reads the new day when it fires.
+    const qint64 wait = std::max<qint64>(1000, now.msecsTo(nextMidnight) + 500);
+    m_midnight.start(int(std::min<qint64>(wait, 24LL * 3600 * 1000)));
+}
+
+} // namespace zm

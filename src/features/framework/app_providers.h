@@ -1,0 +1,231 @@
+// The app-wide providers: the one database, the services and query objects
+// over it, and the live values many screens share (settings, the current
+// book and its period, the period's records and totals, the accounts of the
+// book and their overview, tags, categories, currencies and rates, the
+// calendar month, search results). Screens reach them through ScreenInputs
+// (features/framework/screen_inputs.h); services that arrive later declare
+// their providers beside themselves the same way (a future over
+// `databaseProvider`).
+//
+// None of these is disposed when nobody watches it: a value lives until it
+// is invalidated or recomputed. Storage errors of a watched query reach the
+// provider's readers as its error state; nothing here retries.
+#pragma once
+
+#include "data/catalog/catalog_queries.h"
+#include "data/db/database.h"
+#include "data/ledger/ledger_queries.h"
+#include "data/search/search_queries.h"
+#include "domain/account/account_overview.h"
+#include "domain/ledger/billing_period.h"
+#include "domain/ledger/income_expense.h"
+#include "domain/ledger/rate_table.h"
+#include "domain/settings/app_settings.h"
+#include "domain/stats/calendar_month.h"
+#include "features/framework/provider_container.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace zm {
+
+class CatalogService;
+class CurrencyService;
+class LedgerService;
+class SettingsService;
+
+using DatabasePtr = std::shared_ptr<db::AppDatabase>;
+using LedgerRecords = std::vector<db::LedgerRecord>;
+
+// One day of the calendar page: its totals and its records, newest first.
+struct CalendarDailySummary {
+    IncomeExpense totals;
+    LedgerRecords records;
+};
+// Day of month (1 to the last day, every day present) → its summary.
+using CalendarDailySummaries = std::map<int, CalendarDailySummary>;
+
+// ---- the database and the objects over it ---------------------------------
+
+// The one database, opened by openAppDatabase() and checked by a first read
+// (the file opened, its schema checked, a new file seeded); fails with that
+// read's Failure (a file that is not a database, cannot be read or written,
+// a full disk) or the data folder's. Its disposal closes it; invalidating it
+// (the error view's retry) opens the file again. A container given a
+// database with ScreenInputs::injectDatabase yields that one instead.
+extern const fw::Provider<DatabasePtr> databaseProvider;
+// A new service or query object over the database (recreated with it).
+extern const fw::Provider<std::shared_ptr<SettingsService>> appSettingsServiceProvider;
+extern const fw::Provider<std::shared_ptr<LedgerService>> ledgerServiceProvider;
+extern const fw::Provider<std::shared_ptr<LedgerQueries>> queriesProvider;
+extern const fw::Provider<std::shared_ptr<CatalogQueries>> catalogQueriesProvider;
+extern const fw::Provider<std::shared_ptr<CatalogService>> catalogServiceProvider;
+extern const fw::Provider<std::shared_ptr<CurrencyService>> currencyServiceProvider;
+extern const fw::Provider<std::shared_ptr<SearchQueries>> searchQueriesProvider;
+
+// ---- settings and the current book ------------------------------------------
+
+// The "app_settings" document (SettingsService::watchSettings); the defaults
+// when it is missing or unreadable.
+extern const fw::Provider<AppSettings> appSettingsProvider;
+// "asset_list_display_prefs"; the defaults when missing or unreadable.
+extern const fw::Provider<AssetListDisplayPrefs> assetListDisplayPrefsProvider;
+// "current_book_id", 1 when missing or not an integer.
+extern const fw::Provider<qint64> currentBookIdProvider;
+// Every book, by sort then id.
+extern const fw::Provider<std::vector<db::AccountBook>> booksProvider;
+// The current book row, or none when no such book exists.
+extern const fw::Provider<std::optional<db::AccountBook>> currentBookProvider;
+
+// ---- the home screen's period ------------------------------------------------
+
+// Today's local date; the root moves it at local midnight and on resume.
+extern const fw::Provider<QDate> localDateProvider;
+// Month offsets of the home screen's period and of the calendar page
+// (states; change them with MonthOffset).
+extern const fw::Provider<qint64> periodOffsetProvider;
+extern const fw::Provider<qint64> calendarMonthOffsetProvider;
+// The billing period shown on the home screen: the period of the current
+// book (start day 1 without a book) holding today, moved by the offset.
+extern const fw::Provider<BillingPeriod> currentPeriodProvider;
+// The current book's records inside the current period, newest first:
+// never reimbursement receipts, balance adjustments only while the setting
+// showBalanceChangeRecordOnHome is on (no other setting recomputes it).
+extern const fw::Provider<LedgerRecords> periodRecordsProvider;
+// Income and expense (CNY, default scope) of the period's records; fails
+// with corruptData when a record's links cannot be read.
+extern const fw::Provider<IncomeExpense> periodSummaryProvider;
+
+// ---- records, tags, categories -----------------------------------------------
+
+// One record by id, or none (family keyed by the record id).
+extern const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> recordProvider;
+// The tags linked to a record, by tag sort.
+extern const fw::StreamFamily<QString, std::vector<db::Tag>> recordTagsProvider;
+// Every tag / the tags that are not hidden, by sort then name.
+extern const fw::Provider<std::vector<db::Tag>> tagsProvider;
+extern const fw::Provider<std::vector<db::Tag>> activeTagsProvider;
+// A book's categories, hidden ones included, by sort then id (family keyed
+// by the book id): through LedgerQueries / through CatalogQueries.
+extern const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> categoriesProvider;
+extern const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> allCategoriesProvider;
+// A book's categories that are not hidden.
+extern const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> activeCategoriesProvider;
+
+// ---- currencies and accounts ---------------------------------------------------
+
+// Every currency row.
+extern const fw::Provider<std::vector<db::Currency>> currenciesProvider;
+// The usable rate table of the currency list (only CNY when it is empty).
+extern const fw::Provider<RateTable> rateTableProvider;
+// Every account, by sort then id, every status.
+extern const fw::Provider<std::vector<db::Asset>> assetsProvider;
+// One account by id, or none.
+extern const fw::StreamFamily<qint64, std::optional<db::Asset>> assetProvider;
+// Every account-to-book binding.
+extern const fw::Provider<std::vector<db::AssetBook>> assetBooksProvider;
+// The accounts shown in the current book, in account order (bookAssetsOf).
+extern const fw::Provider<std::vector<db::Asset>> bookAssetsProvider;
+// Assets, liabilities and unbilled instalments of the book's accounts, in
+// CNY minor units, and the currencies without a usable rate.
+extern const fw::Provider<AssetOverview> assetOverviewProvider;
+
+// ---- the calendar page ---------------------------------------------------------
+
+// The calendar month `offset` months from today's month.
+extern const fw::FutureFamily<qint64, CalendarMonth> calendarMonthForOffsetProvider;
+// The calendar page's month.
+extern const fw::Provider<CalendarMonth> calendarCurrentMonthProvider;
+// The current book's records of the month `offset` months away, newest
+// first; never balance adjustments nor reimbursement receipts.
+extern const fw::StreamFamily<qint64, LedgerRecords> calendarRecordsForOffsetProvider;
+// The same for the calendar page's month.
+extern const fw::Provider<LedgerRecords> calendarRecordsProvider;
+// Every day of that month with its totals and records (loading and errors
+// are those of the month's records).
+extern const fw::FutureFamily<qint64, CalendarDailySummaries> calendarDailySummariesForOffsetProvider;
+extern const fw::Provider<CalendarDailySummaries> calendarDailySummariesProvider;
+// The month's income and expense.
+extern const fw::FutureFamily<qint64, IncomeExpense> calendarMonthSummaryForOffsetProvider;
+extern const fw::Provider<IncomeExpense> calendarMonthSummaryProvider;
+
+// ---- search ----------------------------------------------------------------------
+
+// One stream provider per SearchFilter (members named by the filter's
+// canonical text, so equal filters share one member).
+template <typename T>
+struct SearchFamily {
+    QString name;
+    QCoro::Task<> (*fn)(fw::Ref, SearchFilter);
+    fw::Provider<T> operator()(const SearchFilter& filter) const;
+};
+// The text two filters share exactly when they are equal.
+QString searchFilterKey(const SearchFilter& filter);
+// The matching records (SearchQueries::watchRecords) and their totals
+// (SearchQueries::watchSummary).
+extern const SearchFamily<LedgerRecords> searchRecordsProvider;
+extern const SearchFamily<IncomeExpense> searchSummaryProvider;
+
+// ---- the shell --------------------------------------------------------------------
+
+// True from the start-up sequence until the initial lifecycle sync has run
+// its catch-up chores; feature screens skip their own catch-up runs meanwhile.
+extern const fw::Provider<bool> initialStartupSyncPendingProvider;
+
+// ---- rules the providers apply ------------------------------------------------------
+
+// The accounts shown in `bookId`, in the order of `accounts`: a bound
+// account only in the books it is bound to; an unbound loan account only in
+// book 1, any other unbound account in every book.
+std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, const std::vector<db::AssetBook>& bindings,
+                                    qint64 bookId);
+// The overview's view of an account row.
+OverviewAccount overviewAccountOf(const db::Asset& account);
+// RateTable::usable over the currency rows' codes and rates.
+RateTable usableRateTable(const std::vector<db::Currency>& currencies);
+
+// The offset notifiers' operations: next adds one month, previous subtracts
+// one, reset returns to 0; next and previous answer the new offset.
+struct MonthOffset {
+    static qint64 next(fw::ProviderContainer& c, const fw::Provider<qint64>& p);
+    static qint64 previous(fw::ProviderContainer& c, const fw::Provider<qint64>& p);
+    static void reset(fw::ProviderContainer& c, const fw::Provider<qint64>& p);
+};
+
+// Keeps `localDateProvider` at today's date: re-reads the clock at the next
+// local midnight and whenever `refresh` is called (on resume).
+class LocalDateTicker : public QObject {
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QDateTime()>;
+    LocalDateTicker(fw::ProviderContainer* container, Clock clock = {}, QObject* parent = nullptr);
+
+    // Publishes today's date (nothing changes when it is still the same day)
+    // and re-arms the midnight timer.
+    void refresh();
+
+private:
+    fw::ProviderContainer* m_container;
+    Clock m_clock;
+    QTimer m_midnight;
+};
+
+template <typename T>
+fw::Provider<T> SearchFamily<T>::operator()(const SearchFilter& filter) const
+{
+    auto def = std::make_shared<fw::ProviderDef>();
+    def->id = name + QLatin1Char('#') + searchFilterKey(filter);
+    def->kind = fw::ProviderKind::stream;
+    auto f = fn;
+    def->subscribe = [f, filter](fw::Ref ref) { return f(std::move(ref), filter); };
+    return fw::Provider<T>{def};
+}
+
+} // namespace zm

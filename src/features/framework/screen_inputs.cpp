@@ -1,0 +1,157 @@
+#include "features/framework/screen_inputs.h"
+
+#include "core/failure.h"
+#include "features/framework/app_scope.h"
+
+#include <QPointer>
+
+namespace zm::fw {
+
+namespace {
+
+constexpr const char* kInjectedDatabase = "zmInjectedDatabase";
+
+QCoro::Task<> readAndStart(QPointer<QObject> owner, QPointer<ProviderContainer> container,
+                           std::function<void(DatabasePtr)> start, std::function<void(QString)> failed)
+{
+    DatabasePtr database;
+    QString failure;
+    try {
+        database = co_await container->read(databaseProvider);
+    } catch (...) {
+        failure = failureMessageOf(std::current_exception());
+    }
+    if (!owner)
+        co_return;
+    if (database)
+        start(std::move(database));
+    else if (failed)
+        failed(failure);
+}
+
+} // namespace
+
+void ScreenInputs::withDatabase(QObject* owner, std::function<void(DatabasePtr)> start,
+                                std::function<void(QString)> failed)
+{
+    AppScope* scope = AppScope::of(owner);
+    if (!scope) {
+        if (failed)
+            failed(kGenericErrorMessage);
+        return;
+    }
+    readAndStart(QPointer<QObject>(owner), QPointer<ProviderContainer>(scope->container()), std::move(start),
+                 std::move(failed));
+}
+
+ScreenInputs::ScreenInputs(QObject* parent) : QObject(parent) {}
+
+ScreenInputs::~ScreenInputs() { stop(); }
+
+void ScreenInputs::stop()
+{
+    if (m_container) {
+        for (quint64 h : std::as_const(m_handles))
+            m_container->unlisten(h);
+    }
+    m_handles.clear();
+}
+
+void ScreenInputs::attach(ProviderContainer* container)
+{
+    stop();
+    m_container = container;
+    if (container) {
+        // The defaults first; extra providers followed before attaching stay.
+        std::vector<std::shared_ptr<const ProviderDef>> followed{
+            databaseProvider.def, appSettingsProvider.def, currentBookIdProvider.def, currentBookProvider.def,
+            localDateProvider.def};
+        for (const auto& def : m_followed) {
+            if (std::none_of(followed.begin(), followed.end(), [&](const auto& d) { return d->id == def->id; }))
+                followed.push_back(def);
+        }
+        m_followed.clear();
+        for (const auto& def : followed)
+            followDef(def);
+    }
+    emit changed();
+}
+
+void ScreenInputs::followDef(const std::shared_ptr<const ProviderDef>& def)
+{
+    for (const auto& d : m_followed) {
+        if (d->id == def->id)
+            return;
+    }
+    m_followed.push_back(def);
+    if (m_container)
+        m_handles.append(m_container->listen(def, [this] { emit changed(); }));
+}
+
+DatabasePtr ScreenInputs::database() const { return valueOf(databaseProvider).value_or(nullptr); }
+std::optional<AppSettings> ScreenInputs::settings() const { return valueOf(appSettingsProvider); }
+std::optional<qint64> ScreenInputs::currentBookId() const { return valueOf(currentBookIdProvider); }
+
+std::optional<db::AccountBook> ScreenInputs::currentBook() const
+{
+    return valueOf(currentBookProvider).value_or(std::nullopt);
+}
+
+QDate ScreenInputs::localDate() const { return valueOf(localDateProvider).value_or(QDate::currentDate()); }
+
+QString ScreenInputs::errorMessage() const
+{
+    if (!m_container)
+        return QString();
+    for (const auto& def : m_followed) {
+        const ProviderSnapshot s = m_container->snapshotOf(def, false);
+        if (s.status == ProviderStatus::error)
+            return s.errorMessage;
+    }
+    return QString();
+}
+
+void ScreenInputs::injectDatabase(ProviderContainer* container, DatabasePtr database)
+{
+    container->setProperty(kInjectedDatabase, QVariant::fromValue(std::move(database)));
+    // A database handed in later replaces the one every value was built on.
+    if (container->exists(databaseProvider.id()))
+        container->invalidate(databaseProvider.id());
+}
+
+DatabasePtr ScreenInputs::injectedDatabase(const ProviderContainer* container)
+{
+    if (!container)
+        return nullptr;
+    const QVariant v = container->property(kInjectedDatabase);
+    return v.isValid() ? v.value<DatabasePtr>() : nullptr;
+}
+
+// ---- ScreenViewModel ------------------------------------------------------------
+
+ScreenViewModel::ScreenViewModel(QObject* parent) : QObject(parent), m_inputs(new ScreenInputs(this))
+{
+    connect(m_inputs, &ScreenInputs::changed, this, [this] {
+        if (m_attached)
+            inputsChanged();
+    });
+}
+
+ScreenViewModel::~ScreenViewModel() = default;
+
+void ScreenViewModel::setContainer(ProviderContainer* container)
+{
+    followInputs();
+    m_attached = true;
+    m_inputs->attach(container);
+}
+
+void ScreenViewModel::componentComplete()
+{
+    if (m_attached)
+        return;
+    if (AppScope* scope = AppScope::of(this))
+        setContainer(scope->container());
+}
+
+} // namespace zm::fw

@@ -1,0 +1,125 @@
+// What every screen's view model reads the application through: the one
+// database, the current book, today's date, the settings and any other
+// app-wide provider (features/framework/app_providers.h), followed live from
+// the provider container of the screen's AppScope. Screen reads themselves
+// are `<Area>Queries::watch…` calls over `database()`.
+//
+// ScreenViewModel is the base of the view models: it finds the container
+// when QML completes the object (or takes one from `setContainer` in tests)
+// and calls `inputsChanged()` after every change of what it follows.
+// Tests hand a container their own database once with
+// `ScreenInputs::injectDatabase` before anything reads it.
+#pragma once
+
+#include "features/framework/app_providers.h"
+
+#include <QList>
+#include <QObject>
+#include <QQmlParserStatus>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zm::fw {
+
+class ScreenInputs : public QObject {
+    Q_OBJECT
+
+public:
+    explicit ScreenInputs(QObject* parent = nullptr);
+    ~ScreenInputs() override;
+
+    // Follows the database, the settings, the current book id and book and
+    // the local date of `container` (null: follows nothing); the providers
+    // are created. Emits `changed` once attached.
+    void attach(ProviderContainer* container);
+    ProviderContainer* container() const { return m_container; }
+
+    // Also follows `p`: `changed` after every change of its state.
+    template <typename T>
+    void follow(const Provider<T>& p) { followDef(p.def); }
+    // The value `p` has now; none while it loads (or failed without a value)
+    // or when no container is attached.
+    template <typename T>
+    std::optional<T> valueOf(const Provider<T>& p) const
+    {
+        if (!m_container)
+            return std::nullopt;
+        const ProviderSnapshot s = m_container->snapshot(p, false);
+        if (!s.hasValue || s.value.metaType() != QMetaType::fromType<T>())
+            return std::nullopt;
+        return detail::fromVariant<T>(s.value);
+    }
+
+    // Null while the database provider has no value.
+    DatabasePtr database() const;
+    std::optional<AppSettings> settings() const;
+    std::optional<qint64> currentBookId() const;
+    std::optional<db::AccountBook> currentBook() const;
+    // Today's local date (the shell moves it at midnight and on resume).
+    QDate localDate() const;
+    // The message of the first followed value that failed (the database
+    // first: a database that cannot be opened fails every value over it);
+    // empty while none has failed.
+    QString errorMessage() const;
+
+    // For objects that start once over the database (the editor and its
+    // helpers): reads the database of the AppScope around `owner` and hands
+    // it to `start`, unless `owner` is gone by then. Without a scope, or
+    // when the database fails, `failed` runs instead (when given and
+    // `owner` still exists) with the message to show.
+    static void withDatabase(QObject* owner, std::function<void(DatabasePtr)> start,
+                             std::function<void(QString)> failed = nullptr);
+
+    // Tests: `container` yields `database` as its database instead of
+    // opening the application's file; the caller keeps and closes it. A
+    // later call replaces it (every value over it is computed again).
+    static void injectDatabase(ProviderContainer* container, DatabasePtr database);
+    // The database injected into `container`, or null.
+    static DatabasePtr injectedDatabase(const ProviderContainer* container);
+
+signals:
+    void changed();
+
+private:
+    void followDef(const std::shared_ptr<const ProviderDef>& def);
+    void stop();
+
+    ProviderContainer* m_container = nullptr;
+    QList<quint64> m_handles;
+    std::vector<std::shared_ptr<const ProviderDef>> m_followed;
+};
+
+// The base of screen view models (QML elements).
+class ScreenViewModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+
+public:
+    explicit ScreenViewModel(QObject* parent = nullptr);
+    ~ScreenViewModel() override;
+
+    // Reads from `container` (tests; QML finds the AppScope's container).
+    void setContainer(ProviderContainer* container);
+    ProviderContainer* container() const { return m_inputs->container(); }
+
+    void classBegin() override {}
+    // Attaches to the container of the AppScope around the object, unless
+    // one was set already.
+    void componentComplete() override;
+
+protected:
+    ScreenInputs& inputs() const { return *m_inputs; }
+    // Before attaching: the extra providers to follow (`inputs().follow`).
+    virtual void followInputs() {}
+    // After attaching and after every change of a followed value.
+    virtual void inputsChanged() {}
+
+private:
+    ScreenInputs* m_inputs;
+    bool m_attached = false;
+};
+
+} // namespace zm::fw
