@@ -168,7 +168,6 @@ RecordEditorModel::RecordEditorModel(QObject* parent) : QObject(parent), m_recor
 
 RecordEditorModel::~RecordEditorModel()
 {
-    *m_alive = false;
     // Images staged and never saved: released, and deleted when nothing
     // refers to them (the orphan scan catches what a failure leaves).
     cleanupSessionStagedImages();
@@ -191,27 +190,20 @@ void RecordEditorModel::componentComplete()
     const fw::AppDataProviders* app = fw::appDataProviders();
     if (!scope || !app) {
         m_loading = false;
-        m_errorMessage = kGenericErrorMessage;
+        m_action.markError(kGenericErrorMessage);
         notify();
         return;
     }
-    QPointer<RecordEditorModel> self = this;
-    auto open = [](QPointer<RecordEditorModel> self, fw::ProviderContainer* container,
-                   fw::Provider<std::shared_ptr<db::AppDatabase>> provider) -> QCoro::Task<> {
-        try {
-            std::shared_ptr<db::AppDatabase> database = co_await container->read(provider);
-            if (!self)
-                co_return;
-            self->start(std::move(database), self->m_params);
-        } catch (...) {
-            if (!self)
-                co_return;
-            self->m_loading = false;
-            self->m_errorMessage = failureMessageOf(std::current_exception());
-            self->notify();
-        }
-    };
-    open(self, scope->container(), app->database);
+    fw::ProviderContainer* container = scope->container();
+    const auto provider = app->database;
+    m_action.launch(
+        [this, container, provider]() -> QCoro::Task<> {
+            start(co_await m_action.step(container->read(provider)), m_params);
+        },
+        [this](std::exception_ptr) {
+            m_loading = false;
+            notify();
+        });
 }
 
 void RecordEditorModel::setConfirmHandler(std::function<QCoro::Task<bool>(QString, QString)> handler)
@@ -228,7 +220,7 @@ void RecordEditorModel::start(std::shared_ptr<db::AppDatabase> database, RecordE
     m_params = std::move(params);
     applyOpeningSteps();
     notify();
-    load(QPointer<RecordEditorModel>(this));
+    m_action.launch([this] { return load(); });
 }
 
 bool RecordEditorModel::copying() const
@@ -279,12 +271,10 @@ QCoro::Task<> RecordEditorModel::loaded()
 {
     if (!m_loading)
         co_return;
-    QPointer<RecordEditorModel> self = this;
     co_await qCoro(this, &RecordEditorModel::loadFinished);
-    (void)self;
 }
 
-QCoro::Task<> RecordEditorModel::load(QPointer<RecordEditorModel> self)
+QCoro::Task<> RecordEditorModel::load()
 {
     std::shared_ptr<db::AppDatabase> database = m_db;
     const std::optional<QString> recordId = m_params.recordId;
@@ -313,15 +303,13 @@ QCoro::Task<> RecordEditorModel::load(QPointer<RecordEditorModel> self)
                 prefill = TemplateRemarkService::buildTemplatePrefillIn(c, *templateId);
             return std::make_pair(std::move(first), std::move(prefill));
         };
-        auto [catalog, prefill] = co_await database->read(std::move(body));
-        if (!self)
-            co_return;
+        auto [catalog, prefill] = co_await m_action.step(database->read(std::move(body)));
         m_loadedTemplate = std::move(prefill);
         afterCatalog(std::move(catalog), true);
+    } catch (const fw::OwnerGone&) {
+        throw;
     } catch (...) {
-        if (!self)
-            co_return;
-        m_errorMessage = failureMessageOf(std::current_exception());
+        m_action.markError(failureMessageOf(std::current_exception()));
     }
     m_loading = false;
     startWatching();
@@ -566,20 +554,21 @@ void RecordEditorModel::applyTemplate(qint64 templateId)
 
 QCoro::Task<> RecordEditorModel::applyTemplateTask(qint64 templateId)
 {
-    if (m_saving || m_loading || !m_db)
+    if (m_action.busy() || m_loading || !m_db)
         co_return;
-    QPointer<RecordEditorModel> self = this;
+    std::shared_ptr<db::AppDatabase> database = m_db;
     try {
-        TemplateRemarkService service(m_db);
-        const TemplatePrefill prefill = co_await service.buildTemplatePrefill(templateId);
-        if (!self || m_saving)
+        TemplateRemarkService service(database);
+        QCoro::Task<TemplatePrefill> build = service.buildTemplatePrefill(templateId);
+        const TemplatePrefill prefill = co_await m_action.step(std::move(build));
+        if (m_action.busy())
             co_return;
         applyTemplatePrefill(prefill);
-        m_errorMessage.reset();
+        m_action.markError(QString());
+    } catch (const fw::OwnerGone&) {
+        co_return;
     } catch (...) {
-        if (!self)
-            co_return;
-        m_errorMessage = failureMessageOf(std::current_exception());
+        m_action.markError(failureMessageOf(std::current_exception()));
     }
     notify();
 }
@@ -610,11 +599,11 @@ void RecordEditorModel::pressKey(const QString& key)
         evaluateInPlace();
         return;
     }
-    if (m_saving)
+    if (m_action.busy())
         return;
     emit floatingMessagesDismissed();
     const KeypadValue next = applyCustomKeypadValue(m_amount, key);
-    m_errorMessage.reset();
+    m_action.markError(QString());
     m_savedAgainBanner = false;
     m_bottomPanelMode = BottomPanelMode::customKeypad;
     setAmountValue(next);
@@ -626,7 +615,7 @@ void RecordEditorModel::pressKey(const QString& key)
 
 void RecordEditorModel::applyDesktopToken(const QString& token)
 {
-    if (m_loading || m_saving)
+    if (m_loading || m_action.busy())
         return;
     if (token == QLatin1String("=")) {
         evaluateInPlace();
@@ -634,7 +623,7 @@ void RecordEditorModel::applyDesktopToken(const QString& token)
     }
     emit floatingMessagesDismissed();
     const KeypadValue next = applyCustomKeypadValue(m_amount, token);
-    m_errorMessage.reset();
+    m_action.markError(QString());
     m_savedAgainBanner = false;
     m_desktopRemarksPanelOpen = false;
     setAmountValue(next);
@@ -646,7 +635,7 @@ void RecordEditorModel::applyDesktopToken(const QString& token)
 
 void RecordEditorModel::evaluateInPlace()
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     if (const auto error = inPlaceEvaluationError(m_amount.text)) {
         emit calcError(*error);
@@ -655,7 +644,7 @@ void RecordEditorModel::evaluateInPlace()
     }
     emit floatingMessagesDismissed();
     const KeypadEvalResult r = evaluateKeypadExpression(m_amount.text);
-    m_errorMessage.reset();
+    m_action.markError(QString());
     m_savedAgainBanner = false;
     setAmountTextAtEnd(r.formatted());
     releaseLoadedConversion();
@@ -873,7 +862,7 @@ void RecordEditorModel::setCenteredModal(bool on)
 
 bool RecordEditorModel::canSubmitNow() const
 {
-    return !m_saving && !m_loading && (!m_params.recordId || m_existing.has_value());
+    return !m_action.busy() && !m_loading && (!m_params.recordId || m_existing.has_value());
 }
 
 void RecordEditorModel::setBottomPanelModeInt(int mode)
@@ -887,7 +876,7 @@ void RecordEditorModel::setBottomPanelModeInt(int mode)
 
 void RecordEditorModel::setDesktopKeypadPanelOpen(bool open)
 {
-    if (m_saving && open)
+    if (m_action.busy() && open)
         return;
     m_desktopKeypadPanelOpen = open;
     if (open)
@@ -897,7 +886,7 @@ void RecordEditorModel::setDesktopKeypadPanelOpen(bool open)
 
 void RecordEditorModel::setDesktopRemarksPanelOpen(bool open)
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     m_desktopRemarksPanelOpen = open;
     if (open)
@@ -907,7 +896,7 @@ void RecordEditorModel::setDesktopRemarksPanelOpen(bool open)
 
 void RecordEditorModel::setFeeText(const QString& text)
 {
-    if (m_saving || text == m_feeText)
+    if (m_action.busy() || text == m_feeText)
         return;
     m_feeText = text;
     notify();
@@ -915,7 +904,7 @@ void RecordEditorModel::setFeeText(const QString& text)
 
 void RecordEditorModel::setFeeFromTarget(bool on)
 {
-    if (m_saving || on == m_feeFromTarget)
+    if (m_action.busy() || on == m_feeFromTarget)
         return;
     m_feeFromTarget = on;
     notify();
@@ -1042,7 +1031,7 @@ void RecordEditorModel::setLocationMap(const QVariantMap& map)
 
 void RecordEditorModel::setShowAllRemarks(bool on)
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     m_showAllRemarks = on;
     notify();
@@ -1050,7 +1039,7 @@ void RecordEditorModel::setShowAllRemarks(bool on)
 
 void RecordEditorModel::selectCategory(qint64 categoryId)
 {
-    if (m_saving || m_type == RecordType::transfer)
+    if (m_action.busy() || m_type == RecordType::transfer)
         return;
     const db::RecordCategory* c = findCategory(categoryId);
     if (!c)
@@ -1065,7 +1054,7 @@ void RecordEditorModel::selectCategory(qint64 categoryId)
 
 void RecordEditorModel::selectAccount(qint64 accountId)
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     m_accounts.assetId = accountId;
     m_accountsGiven = true;
@@ -1077,7 +1066,7 @@ void RecordEditorModel::selectAccount(qint64 accountId)
 
 void RecordEditorModel::selectFromAccount(qint64 accountId)
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     m_accounts.fromAssetId = accountId;
     m_accountsGiven = true;
@@ -1088,7 +1077,7 @@ void RecordEditorModel::selectFromAccount(qint64 accountId)
 
 void RecordEditorModel::selectToAccount(qint64 accountId)
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     m_accounts.toAssetId = accountId;
     m_accountsGiven = true;
@@ -1099,7 +1088,7 @@ void RecordEditorModel::selectToAccount(qint64 accountId)
 
 void RecordEditorModel::swapTransferAccounts()
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     std::swap(m_accounts.fromAssetId, m_accounts.toAssetId);
     m_accountsGiven = true;
@@ -1110,7 +1099,7 @@ void RecordEditorModel::swapTransferAccounts()
 
 void RecordEditorModel::selectSourceCurrency(const QString& code)
 {
-    if (m_saving || m_type == RecordType::transfer)
+    if (m_action.busy() || m_type == RecordType::transfer)
         return;
     const auto normalized = normalizeCurrency(code);
     // The account's own code is stored too: the bill then keeps that currency
@@ -1169,7 +1158,7 @@ void RecordEditorModel::applyDiscount(const QString& text)
         }
     }
     m_discountText = value;
-    m_errorMessage.reset();
+    m_action.markError(QString());
     releaseLoadedConversion();
     autoConvert();
     m_savedAgainBanner = false;

@@ -31,11 +31,12 @@
 #include "domain/entry/template_rules.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
+#include "features/framework/async_action.h"
 #include "features/record_editor/editor_rules.h"
+#include "features/record_editor/record_form.h"
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QQmlParserStatus>
 #include <QSet>
 #include <QStringList>
@@ -76,26 +77,6 @@ struct RecordEditorParams {
     // From route arguments (path parameter "id" or "recordId" plus the query
     // keys above). Integers that do not parse count as absent.
     static RecordEditorParams fromRouteArgs(const QVariantMap& args);
-};
-
-// Everything the editor reads of the catalog at once (one read snapshot).
-struct EditorCatalog {
-    std::vector<db::AccountBook> books;
-    qint64 currentBookId = 1;                   // resolved: an existing book, else the first, else 1
-    std::optional<QString> appSettingsText;     // "app_settings"
-    std::optional<QString> entryConfigText;     // "record_diy_toolbar"
-    std::vector<EditorAccount> accounts;        // archived ones included, by sort then id
-    AccountBindings bindings;
-    std::optional<qint64> categoriesBookId;
-    std::vector<db::RecordCategory> categories; // of categoriesBookId, by sort then id
-    std::vector<db::Tag> tags;
-    std::vector<db::Currency> currencies;
-    std::optional<db::LedgerRecord> record;     // the edited record, when asked for
-    QStringList recordTagIds;                   // its tags
-    std::optional<db::LedgerRecord> feeRecord;  // its transfer fee record
-    RecordOwners recordOwners;                  // what other tables say about it
-
-    bool operator==(const EditorCatalog&) const = default;
 };
 
 // Reads the snapshot inside one read unit: the books, the current book,
@@ -358,9 +339,9 @@ public:
     bool editing() const { return m_params.recordId.has_value(); }
     bool copying() const;
     bool loading() const { return m_loading; }
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_action.busy(); }
     bool canSubmitNow() const;
-    QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    QString errorMessage() const { return m_action.errorMessage(); }
     bool savedAgainBanner() const { return m_savedAgainBanner; }
     BottomPanelMode bottomPanelMode() const { return m_bottomPanelMode; }
     int bottomPanelModeInt() const { return int(m_bottomPanelMode); }
@@ -416,7 +397,7 @@ public:
     // refers to them; the stored record's names stay until a save.
     void setImages(const QStringList& names);
     QStringList stagedImages() const;
-    bool smartPrefillAvailable() const { return !m_saving && !m_params.recordId; }
+    bool smartPrefillAvailable() const { return !saving() && !m_params.recordId; }
     bool showImages() const { return m_showImages; }
     void setShowImages(bool on);
     QVariantMap locationMap() const;
@@ -474,9 +455,19 @@ signals:
     void imageMessage(const QString& message);
 
 private:
-    QCoro::Task<> load(QPointer<RecordEditorModel> self);
+    QCoro::Task<> load();
     // `zeroConfirmed`: the zero-amount question was answered yes.
     QCoro::Task<> runSave(bool again, bool zeroConfirmed = false);
+    // The save's steps: the catalog as stored now, the draft (asking about a
+    // zero amount), the write, what follows it.
+    QCoro::Task<> saveSteps(bool again, bool zeroConfirmed);
+    QCoro::Task<EditorCatalog> readSaveCatalog();
+    QCoro::Task<std::optional<DraftOutcome>> draftAsking(EditorCatalog fresh, bool again, bool zeroConfirmed);
+    QCoro::Task<QString> writeDraft(const RecordDraft& draft);
+    void finishSaved(const QString& savedId, bool again, const EditorCatalog& fresh);
+    // The form as a plain value, and what a draft's outcome changes in it.
+    RecordForm formNow() const;
+    void applyFormFixes(const DraftOutcome& outcome, const EditorCatalog& fresh);
     void applyOpeningSteps();
     void afterCatalog(EditorCatalog catalog, bool initial);
     void startWatching();
@@ -505,7 +496,6 @@ private:
     std::optional<TemplatePrefill> m_loadedTemplate;
     std::optional<qint64> saveBook() const;
     void resetForNextRecord(std::optional<qint64> firstCategory, const EditorCatalog& catalog);
-    void finishSaveWithError(const std::exception_ptr& error);
     BillAttachmentService& attachments();
     QStringList storedImages() const;
     void deleteInBackground(QStringList names);
@@ -576,15 +566,15 @@ private:
     std::optional<Json> m_snapshotPreview;
     int m_formGeneration = 0;
     bool m_loading = true;
-    bool m_saving = false;
-    std::optional<QString> m_errorMessage;
     bool m_savedAgainBanner = false;
     BottomPanelMode m_bottomPanelMode = BottomPanelMode::customKeypad;
     bool m_desktopKeypadPanelOpen = false;
     bool m_desktopRemarksPanelOpen = false;
     bool m_showAllRemarks = false;
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The save (busy = saving), the error message and the liveness of the
+    // work this model starts. The last member: destroyed first.
+    fw::AsyncAction m_action{[this] { notify(); }};
 };
 
 } // namespace zm::editor
