@@ -76,147 +76,93 @@ std::optional<BillLocationInfo> locationOf(const std::optional<QString>& extraIn
 
 void RecordEditorModel::loadFromRecord(const db::LedgerRecord& r, const QStringList& tagIds, bool copy)
 {
+    if (copy)
+        loadCopy(r, tagIds);
+    else
+        loadForEdit(r, tagIds);
+}
+
+void RecordEditorModel::loadForEdit(const db::LedgerRecord& r, const QStringList& tagIds)
+{
+    checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::edit);
     const int type = int(r.type);
-    const bool transfer = type == RecordType::transfer;
-    const BigInt money = r.moneyMinor;
-    const BigInt discount = r.discountMinor.value_or(0);
-    const bool discounted = type <= RecordType::transfer && discount > 0;
-    const std::optional<CurrencySnapshot> snapshot = RecordExtra::parse(r.extraInfo).currency();
-    const std::optional<TransferFeeLink> feeLink = RecordRelations::parse(r.relInfo).transferFee();
-    const std::optional<db::LedgerRecord>& fee = m_catalog.feeRecord;
-
-    if (!copy) {
-        checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::edit);
-        m_bookId = r.accountBookId;
-        m_type = type;
-        m_categoryId = r.recordCatId != kNoCategory ? std::optional<qint64>(r.recordCatId) : std::nullopt;
-        if (m_categoryId) {
-            const db::RecordCategory* c = findCategory(*m_categoryId);
-            m_parentCategoryId = c && c->parentCatId != -1 ? c->parentCatId : *m_categoryId;
-        }
-        if (type == RecordType::reimbursableExpense) {
-            const qint64 a = r.fromAssetId != -1 ? r.fromAssetId : r.assetId;
-            m_accounts = {a, a, r.toAssetId};
-        } else {
-            m_accounts = {r.assetId, r.fromAssetId, r.toAssetId};
-        }
-        m_excludeBudgetExplicit = true;
-        setAmountTextAtEnd(ui::formatMinor(discounted ? BigInt(money + discount) : money));
-        m_discountText = discounted ? ui::formatMinor(discount) : QString();
-        m_remark = r.remark;
-        m_excludeBudget = r.excludeBudget;
-        m_excludeExIn = r.excludeExIn;
-        m_recordTime = QDateTime::fromMSecsSinceEpoch(r.recordTime);
-        try {
-            m_images = parseRecordImages(r.images);
-        } catch (const Failure&) {
-            m_images.clear();
-        }
-        m_showImages = !m_images.isEmpty();
-        m_location = locationOf(r.extraInfo);
-        if (snapshot && snapshot->isValid() && snapshot->am) {
-            const QString s = normalizedOrAnchor(snapshot->sc);
-            const QString a = normalizedOrAnchor(snapshot->ac);
-            if (s != a) {
-                if (!transfer) {
-                    m_sourceCurrency = s;
-                    setAmountTextAtEnd(ui::formatMinor(snapshot->sm));
-                }
-                m_targetAmountText = ui::formatMinor(*snapshot->am);
-                m_targetAmountManual = true;
-                m_targetAmountLoaded = true;
-            }
-        }
-        if (fee) {
-            m_feeText = ui::formatMinor(fee->moneyMinor);
-            m_feeFromTarget = feeLink && feeLink->feeFromTarget;
-            m_recordTime = QDateTime::fromMSecsSinceEpoch(fee->recordTime == r.recordTime + 1 ? r.recordTime
-                                                                                              : fee->recordTime);
-        }
-        const QStringList usable = usableTagIds(m_catalog.tags, tagIds);
-        m_tagIds = QSet<QString>(usable.begin(), usable.end());
-        m_existing = r;
-        return;
-    }
-
-    checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::copy);
-    const qint64 book = bookExists(m_catalog.books, r.accountBookId) ? r.accountBookId : m_catalog.currentBookId;
-    m_copySourceBookId = book;
-    m_bookId = book;
+    m_bookId = r.accountBookId;
     m_type = type;
-    m_typeFixed = true;
-    if (!transfer) {
-        const int kind = *categoryTypeForRecordType(type);
-        const db::RecordCategory* c = r.recordCatId != -1 ? findCategory(r.recordCatId) : nullptr;
-        if (c && c->type == kind && !c->isHide) {
-            m_categoryId = c->id;
-            m_parentCategoryId = c->parentCatId != -1 ? c->parentCatId : c->id;
-            m_categoryChosen = true;
-        } else {
-            const auto first = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory)
-                                   ? firstTopCategoryForType(type)
-                                   : std::nullopt;
-            m_categoryId = first;
-            m_parentCategoryId = first;
-            m_categoryChosen = false;
-        }
-    } else {
-        clearCategorySelection();
-        if (m_bottomPanelMode == BottomPanelMode::frequentRemarks)
-            m_bottomPanelMode = BottomPanelMode::customKeypad;
-        m_desktopRemarksPanelOpen = false;
+    m_categoryId = r.recordCatId != kNoCategory ? std::optional<qint64>(r.recordCatId) : std::nullopt;
+    if (m_categoryId) {
+        const db::RecordCategory* c = findCategory(*m_categoryId);
+        m_parentCategoryId = c && c->parentCatId != -1 ? c->parentCatId : *m_categoryId;
     }
-    const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, entryConfig());
-    if (transfer) {
-        m_accounts.toAssetId = selectable(r.toAssetId, book) ? r.toAssetId : -1;
-        if (selectable(r.fromAssetId, book) && r.fromAssetId != m_accounts.toAssetId) {
-            m_accounts.fromAssetId = r.fromAssetId;
-            m_accountsGiven = true;
-        } else {
-            m_accounts.fromAssetId = d == -1 || d == m_accounts.toAssetId ? -1 : d;
-            m_accountsGiven = selectable(r.toAssetId, book);
-        }
-        m_accounts.assetId = -1;
+    if (type == RecordType::reimbursableExpense) {
+        const qint64 a = r.fromAssetId != -1 ? r.fromAssetId : r.assetId;
+        m_accounts = {a, a, r.toAssetId};
     } else {
-        const qint64 own =
-            type == RecordType::reimbursableExpense ? (r.fromAssetId != -1 ? r.fromAssetId : r.assetId) : r.assetId;
-        if (own == -1) {
-            m_accounts.assetId = -1;
-            m_accountsGiven = true;
-        } else if (selectable(own, book)) {
-            m_accounts.assetId = own;
-            m_accountsGiven = true;
-        } else {
-            m_accounts.assetId = d;
-            m_accountsGiven = false;
-        }
-        m_accounts.fromAssetId = -1;
-        m_accounts.toAssetId = -1;
+        m_accounts = {r.assetId, r.fromAssetId, r.toAssetId};
     }
-    setAmountTextAtEnd(ui::formatMinor(discounted ? BigInt(money + discount) : money));
-    m_discountText = discounted ? ui::formatMinor(discount) : QString();
-    m_sourceCurrency.reset();
-    m_targetAmountText.clear();
-    m_targetAmountManual = false;
-    m_targetAmountLoaded = false;
+    m_excludeBudgetExplicit = true;
+    takeStoredAmounts(r);
+    m_remark = r.remark;
+    m_excludeBudget = r.excludeBudget;
+    m_excludeExIn = r.excludeExIn;
+    m_recordTime = QDateTime::fromMSecsSinceEpoch(r.recordTime);
+    try {
+        m_images = parseRecordImages(r.images);
+    } catch (const Failure&) {
+        m_images.clear();
+    }
+    m_showImages = !m_images.isEmpty();
+    m_location = locationOf(r.extraInfo);
+    const std::optional<CurrencySnapshot> snapshot = RecordExtra::parse(r.extraInfo).currency();
     if (snapshot && snapshot->isValid() && snapshot->am) {
         const QString s = normalizedOrAnchor(snapshot->sc);
         const QString a = normalizedOrAnchor(snapshot->ac);
         if (s != a) {
-            if (!transfer) {
+            if (type != RecordType::transfer) {
                 m_sourceCurrency = s;
                 setAmountTextAtEnd(ui::formatMinor(snapshot->sm));
             }
-            const auto [fs, ft] = currencies();
-            if (fs != ft && ft == a && (!transfer || fs == s)) {
-                m_targetAmountText = ui::formatMinor(*snapshot->am);
-                m_targetAmountManual = true;
-                m_targetAmountLoaded = true;
-            }
+            m_targetAmountText = ui::formatMinor(*snapshot->am);
+            m_targetAmountManual = true;
+            m_targetAmountLoaded = true;
         }
     }
+    if (const std::optional<db::LedgerRecord>& fee = m_catalog.feeRecord) {
+        const std::optional<TransferFeeLink> feeLink = RecordRelations::parse(r.relInfo).transferFee();
+        m_feeText = ui::formatMinor(fee->moneyMinor);
+        m_feeFromTarget = feeLink && feeLink->feeFromTarget;
+        m_recordTime =
+            QDateTime::fromMSecsSinceEpoch(fee->recordTime == r.recordTime + 1 ? r.recordTime : fee->recordTime);
+    }
+    const QStringList usable = usableTagIds(m_catalog.tags, tagIds);
+    m_tagIds = QSet<QString>(usable.begin(), usable.end());
+    m_existing = r;
+}
+
+void RecordEditorModel::takeStoredAmounts(const db::LedgerRecord& r)
+{
+    const BigInt money = r.moneyMinor;
+    const BigInt discount = r.discountMinor.value_or(0);
+    const bool discounted = int(r.type) <= RecordType::transfer && discount > 0;
+    setAmountTextAtEnd(ui::formatMinor(discounted ? BigInt(money + discount) : money));
+    m_discountText = discounted ? ui::formatMinor(discount) : QString();
+}
+
+void RecordEditorModel::loadCopy(const db::LedgerRecord& r, const QStringList& tagIds)
+{
+    checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::copy);
+    const qint64 book = bookExists(m_catalog.books, r.accountBookId) ? r.accountBookId : m_catalog.currentBookId;
+    m_copySourceBookId = book;
+    m_bookId = book;
+    m_type = int(r.type);
+    m_typeFixed = true;
+    copyCategory(r);
+    copyAccounts(r, book);
+    takeStoredAmounts(r);
+    copyConversion(r);
     autoConvert();
+    const std::optional<db::LedgerRecord>& fee = m_catalog.feeRecord;
     if (fee && fee->moneyMinor > 0) {
+        const std::optional<TransferFeeLink> feeLink = RecordRelations::parse(r.relInfo).transferFee();
         m_feeText = ui::formatMinor(fee->moneyMinor);
         m_feeFromTarget = feeLink && feeLink->feeFromTarget;
     } else {
@@ -233,6 +179,88 @@ void RecordEditorModel::loadFromRecord(const db::LedgerRecord& r, const QStringL
     m_recordTime = QDateTime::currentDateTime();
     m_images.clear();
     m_showImages = false;
+}
+
+void RecordEditorModel::copyCategory(const db::LedgerRecord& r)
+{
+    if (m_type == RecordType::transfer) {
+        clearCategorySelection();
+        if (m_bottomPanelMode == BottomPanelMode::frequentRemarks)
+            m_bottomPanelMode = BottomPanelMode::customKeypad;
+        m_desktopRemarksPanelOpen = false;
+        return;
+    }
+    const int kind = *categoryTypeForRecordType(m_type);
+    const db::RecordCategory* c = r.recordCatId != -1 ? findCategory(r.recordCatId) : nullptr;
+    if (c && c->type == kind && !c->isHide) {
+        m_categoryId = c->id;
+        m_parentCategoryId = c->parentCatId != -1 ? c->parentCatId : c->id;
+        m_categoryChosen = true;
+        return;
+    }
+    const auto first = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory)
+                           ? firstTopCategoryForType(m_type)
+                           : std::nullopt;
+    m_categoryId = first;
+    m_parentCategoryId = first;
+    m_categoryChosen = false;
+}
+
+void RecordEditorModel::copyAccounts(const db::LedgerRecord& r, qint64 book)
+{
+    const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, entryConfig());
+    if (m_type == RecordType::transfer) {
+        m_accounts.toAssetId = selectable(r.toAssetId, book) ? r.toAssetId : -1;
+        if (selectable(r.fromAssetId, book) && r.fromAssetId != m_accounts.toAssetId) {
+            m_accounts.fromAssetId = r.fromAssetId;
+            m_accountsGiven = true;
+        } else {
+            m_accounts.fromAssetId = d == -1 || d == m_accounts.toAssetId ? -1 : d;
+            m_accountsGiven = selectable(r.toAssetId, book);
+        }
+        m_accounts.assetId = -1;
+        return;
+    }
+    const qint64 own =
+        m_type == RecordType::reimbursableExpense ? (r.fromAssetId != -1 ? r.fromAssetId : r.assetId) : r.assetId;
+    if (own == -1) {
+        m_accounts.assetId = -1;
+        m_accountsGiven = true;
+    } else if (selectable(own, book)) {
+        m_accounts.assetId = own;
+        m_accountsGiven = true;
+    } else {
+        m_accounts.assetId = d;
+        m_accountsGiven = false;
+    }
+    m_accounts.fromAssetId = -1;
+    m_accounts.toAssetId = -1;
+}
+
+void RecordEditorModel::copyConversion(const db::LedgerRecord& r)
+{
+    m_sourceCurrency.reset();
+    m_targetAmountText.clear();
+    m_targetAmountManual = false;
+    m_targetAmountLoaded = false;
+    const std::optional<CurrencySnapshot> snapshot = RecordExtra::parse(r.extraInfo).currency();
+    if (!snapshot || !snapshot->isValid() || !snapshot->am)
+        return;
+    const bool transfer = m_type == RecordType::transfer;
+    const QString s = normalizedOrAnchor(snapshot->sc);
+    const QString a = normalizedOrAnchor(snapshot->ac);
+    if (s == a)
+        return;
+    if (!transfer) {
+        m_sourceCurrency = s;
+        setAmountTextAtEnd(ui::formatMinor(snapshot->sm));
+    }
+    const auto [fs, ft] = currencies();
+    if (fs != ft && ft == a && (!transfer || fs == s)) {
+        m_targetAmountText = ui::formatMinor(*snapshot->am);
+        m_targetAmountManual = true;
+        m_targetAmountLoaded = true;
+    }
 }
 
 // ---- type switch ----------------------------------------------------------------
@@ -757,163 +785,185 @@ void RecordEditorModel::applyLiveCatalog(EditorCatalog catalog)
     const EditorCatalog prev = m_catalog;
     m_catalog = std::move(catalog);
     const bool create = !m_params.recordId;
-    const bool transfer = m_type == RecordType::transfer;
-    const DiyToolbarConfig config = entryConfig();
-    const DiyToolbarConfig prevConfig = DiyToolbarConfig::decode(prev.entryConfigText);
-    const bool autoFirst = config.isEnabled(DiyToolbarAction::autoSelectFirstCategory);
 
-    // The current book switched under a new record.
-    if (create && m_catalog.currentBookId != prev.currentBookId) {
-        const qint64 next = m_catalog.currentBookId;
-        const bool changed = m_bookId && *m_bookId != next;
-        m_bookId = next;
-        if (changed) {
-            m_followCurrentBook = true;
-            m_showAllRemarks = false;
-            m_categoryChosen = false;
-            if (m_catalog.categoriesBookId != next) {
-                // A copied record's book was watched: the new book's
-                // categories arrive with the next run, which chooses again.
-                startWatching();
-                m_categoryId.reset();
-                m_parentCategoryId.reset();
-                if (!m_excludeBudgetExplicit)
-                    m_excludeBudget = false;
-            } else {
-                const auto first = !transfer && autoFirst ? firstTopCategoryForType(m_type) : std::nullopt;
-                m_categoryId = first;
-                m_parentCategoryId = first;
-                if (!m_excludeBudgetExplicit) {
-                    m_excludeBudget = false;
-                    syncExcludeBudgetForCategory();
-                }
-            }
-        }
-    }
-
+    if (create && m_catalog.currentBookId != prev.currentBookId)
+        followCurrentBook();
     // Accounts, bindings, book or configuration changed: keep a new record's
     // accounts valid.
-    if (create && !m_action.busy()) {
+    if (create && !saving()) {
         std::optional<qint64> previousDefault;
         if (prev.entryConfigText != m_catalog.entryConfigText)
-            previousDefault = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, reconcileBook(), prevConfig);
+            previousDefault = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, reconcileBook(),
+                                                        DiyToolbarConfig::decode(prev.entryConfigText));
         reconcileAccounts(previousDefault);
     }
-
-    // The edited record changed elsewhere. This runs before the checks
-    // below, so that what it takes over (a category, another book) is
-    // checked against the catalog in the same change.
-    if (!create && !m_action.busy() && m_existing) {
-        if (!m_catalog.record) {
-            m_existing.reset();
-            m_action.markError(kRecordMissing);
-        } else if (m_catalog.record->accountBookId == m_existing->accountBookId) {
-            const db::LedgerRecord& r = *m_catalog.record;
-            if (r.recordCatId != m_existing->recordCatId && !m_categoryChosen && r.type == m_type && !transfer) {
-                const std::optional<qint64> sid = r.recordCatId != -1 ? std::optional<qint64>(r.recordCatId) : std::nullopt;
-                const db::RecordCategory* found = sid ? findCategory(*sid) : nullptr;
-                if (found && found->type != *categoryTypeForRecordType(int(r.type)))
-                    found = nullptr;
-                const bool ready = m_catalog.categoriesBookId == m_bookId;
-                const bool survives = sid && (found || !ready);
-                m_categoryId = survives ? sid : std::nullopt;
-                m_parentCategoryId = found && found->parentCatId != -1 ? std::optional<qint64>(found->parentCatId)
-                                     : survives                       ? sid
-                                                                      : std::nullopt;
-            }
-            m_existing = r;
-        } else {
-            const db::LedgerRecord& r = *m_catalog.record;
-            m_existing = r;
-            m_bookId = r.accountBookId;
-            if (!transfer) {
-                const int kind = *categoryTypeForRecordType(m_type);
-                const bool loaded = m_catalog.categoriesBookId == r.accountBookId;
-                if (m_categoryChosen || r.recordCatId == -1 || r.type != m_type) {
-                    const db::RecordCategory* c = m_categoryId ? findCategory(*m_categoryId) : nullptr;
-                    if (!loaded || (m_categoryId && (!c || c->type != kind)))
-                        clearCategorySelection();
-                } else {
-                    m_categoryId = r.recordCatId;
-                    const db::RecordCategory* c = findCategory(r.recordCatId);
-                    if (loaded && (!c || c->type != kind)) {
-                        clearCategorySelection();
-                    } else if (loaded) {
-                        m_parentCategoryId = c->parentCatId != -1 ? c->parentCatId : c->id;
-                    }
-                }
-            }
-            m_categoryChosen = false;
-            m_showAllRemarks = false;
-        }
-    }
-
-    // Automatic first-category selection just turned on: a new record
-    // without a category gets one at once, whatever it was opened with.
-    const bool categoriesReady = !m_bookId || m_catalog.categoriesBookId == m_bookId;
-    const bool autoFirstTurnedOn = autoFirst && !prevConfig.isEnabled(DiyToolbarAction::autoSelectFirstCategory);
-    if (autoFirstTurnedOn && create && !transfer && categoriesReady && !m_action.busy() && !m_categoryId && !m_categoryChosen) {
-        if (const auto first = firstTopCategoryForType(m_type)) {
-            m_categoryId = first;
-            m_parentCategoryId = first;
-            m_showAllRemarks = false;
-            if (!m_excludeBudgetExplicit)
-                syncExcludeBudgetForCategory();
-        }
-    }
-
-    // Categories of the form's book.
-    if (!transfer && categoriesReady && !m_action.busy()) {
-        const int kind = *categoryTypeForRecordType(m_type);
-        if (m_categoryId) {
-            const db::RecordCategory* c = findCategory(*m_categoryId);
-            if (!c || c->type != kind) {
-                const auto replacement = create && autoFirst ? firstTopCategoryForType(m_type) : std::nullopt;
-                m_categoryId = replacement;
-                m_parentCategoryId = replacement;
-                m_categoryChosen = false;
-                if (!m_excludeBudgetExplicit) {
-                    m_excludeBudget = false;
-                    syncExcludeBudgetForCategory();
-                }
-            } else {
-                const qint64 top = c->parentCatId != -1 ? c->parentCatId : c->id;
-                if (m_parentCategoryId != top)
-                    m_parentCategoryId = top;
-            }
-        } else if (create && !m_categoryChosen && (!m_params.initialCategoryId || m_followCurrentBook) && autoFirst) {
-            if (const auto first = firstTopCategoryForType(m_type)) {
-                m_categoryId = first;
-                m_parentCategoryId = first;
-                if (!m_excludeBudgetExplicit)
-                    syncExcludeBudgetForCategory();
-            }
-        }
-    }
-
-    // Tags that were deleted or became groups leave the form.
-    if (!m_tagIds.isEmpty()) {
-        QSet<QString> valid;
-        for (const db::Tag& t : m_catalog.tags) {
-            if (t.parent != 1)
-                valid.insert(t.tagId);
-        }
-        m_tagIds.intersect(valid);
-    }
-
-    // The stored default type arrives late for a blank new record.
-    if (create && !prev.appSettingsText && m_catalog.appSettingsText && !copying() && !m_params.initialType &&
-        !m_params.templateId && !m_params.initialCategoryId && !m_typeFixed && !m_categoryChosen &&
-        m_amount.text.isEmpty() && m_remark.isEmpty()) {
-        if (const auto stored = storedDefaultType(); stored && *stored != m_type) {
-            switchType(*stored);
-            m_typeFixed = false;
-        }
-    }
-
+    // Before the category checks below, so that what the stored record
+    // brings (a category, another book) is checked in the same change.
+    if (!create && !saving() && m_existing)
+        followEditedRecord();
+    keepCategoryValid(prev);
+    dropInvalidTags();
+    takeLateDefaultType(prev);
     // Rates or accounts changed: a converted amount the user did not fix follows.
     autoConvert();
     notify();
+}
+
+void RecordEditorModel::followCurrentBook()
+{
+    const qint64 next = m_catalog.currentBookId;
+    const bool changed = m_bookId && *m_bookId != next;
+    m_bookId = next;
+    if (!changed)
+        return;
+    m_followCurrentBook = true;
+    m_showAllRemarks = false;
+    m_categoryChosen = false;
+    if (m_catalog.categoriesBookId != next) {
+        // A copied record's book was watched: the new book's categories
+        // arrive with the next run, which chooses again.
+        startWatching();
+        m_categoryId.reset();
+        m_parentCategoryId.reset();
+        if (!m_excludeBudgetExplicit)
+            m_excludeBudget = false;
+        return;
+    }
+    const bool autoFirst = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory);
+    const auto first = m_type != RecordType::transfer && autoFirst ? firstTopCategoryForType(m_type) : std::nullopt;
+    m_categoryId = first;
+    m_parentCategoryId = first;
+    if (!m_excludeBudgetExplicit) {
+        m_excludeBudget = false;
+        syncExcludeBudgetForCategory();
+    }
+}
+
+void RecordEditorModel::followEditedRecord()
+{
+    if (!m_catalog.record) {
+        m_existing.reset();
+        m_action.markError(kRecordMissing);
+        return;
+    }
+    const db::LedgerRecord& r = *m_catalog.record;
+    const bool transfer = m_type == RecordType::transfer;
+    if (r.accountBookId == m_existing->accountBookId) {
+        if (r.recordCatId != m_existing->recordCatId && !m_categoryChosen && r.type == m_type && !transfer) {
+            const std::optional<qint64> sid = r.recordCatId != -1 ? std::optional<qint64>(r.recordCatId) : std::nullopt;
+            const db::RecordCategory* found = sid ? findCategory(*sid) : nullptr;
+            if (found && found->type != *categoryTypeForRecordType(int(r.type)))
+                found = nullptr;
+            const bool ready = m_catalog.categoriesBookId == m_bookId;
+            const bool survives = sid && (found || !ready);
+            m_categoryId = survives ? sid : std::nullopt;
+            m_parentCategoryId = found && found->parentCatId != -1 ? std::optional<qint64>(found->parentCatId)
+                                 : survives                       ? sid
+                                                                  : std::nullopt;
+        }
+        m_existing = r;
+        return;
+    }
+    m_existing = r;
+    m_bookId = r.accountBookId;
+    if (!transfer)
+        takeMovedRecordCategory(r);
+    m_categoryChosen = false;
+    m_showAllRemarks = false;
+}
+
+void RecordEditorModel::takeMovedRecordCategory(const db::LedgerRecord& r)
+{
+    const int kind = *categoryTypeForRecordType(m_type);
+    const bool loaded = m_catalog.categoriesBookId == r.accountBookId;
+    if (m_categoryChosen || r.recordCatId == -1 || r.type != m_type) {
+        const db::RecordCategory* c = m_categoryId ? findCategory(*m_categoryId) : nullptr;
+        if (!loaded || (m_categoryId && (!c || c->type != kind)))
+            clearCategorySelection();
+        return;
+    }
+    m_categoryId = r.recordCatId;
+    const db::RecordCategory* c = findCategory(r.recordCatId);
+    if (loaded && (!c || c->type != kind))
+        clearCategorySelection();
+    else if (loaded)
+        m_parentCategoryId = c->parentCatId != -1 ? c->parentCatId : c->id;
+}
+
+void RecordEditorModel::chooseFirstCategory()
+{
+    if (const auto first = firstTopCategoryForType(m_type)) {
+        m_categoryId = first;
+        m_parentCategoryId = first;
+        if (!m_excludeBudgetExplicit)
+            syncExcludeBudgetForCategory();
+    }
+}
+
+void RecordEditorModel::keepCategoryValid(const EditorCatalog& prev)
+{
+    const bool create = !m_params.recordId;
+    const bool transfer = m_type == RecordType::transfer;
+    const bool autoFirst = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory);
+    const bool categoriesReady = !m_bookId || m_catalog.categoriesBookId == m_bookId;
+    // Automatic first-category selection just turned on: a new record
+    // without a category gets one at once, whatever it was opened with.
+    const bool autoFirstTurnedOn =
+        autoFirst && !DiyToolbarConfig::decode(prev.entryConfigText).isEnabled(DiyToolbarAction::autoSelectFirstCategory);
+    if (autoFirstTurnedOn && create && !transfer && categoriesReady && !saving() && !m_categoryId &&
+        !m_categoryChosen && firstTopCategoryForType(m_type)) {
+        chooseFirstCategory();
+        m_showAllRemarks = false;
+    }
+    if (transfer || !categoriesReady || saving())
+        return;
+    if (!m_categoryId) {
+        if (create && !m_categoryChosen && (!m_params.initialCategoryId || m_followCurrentBook) && autoFirst)
+            chooseFirstCategory();
+        return;
+    }
+    const db::RecordCategory* c = findCategory(*m_categoryId);
+    if (c && c->type == *categoryTypeForRecordType(m_type)) {
+        const qint64 top = c->parentCatId != -1 ? c->parentCatId : c->id;
+        if (m_parentCategoryId != top)
+            m_parentCategoryId = top;
+        return;
+    }
+    const auto replacement = create && autoFirst ? firstTopCategoryForType(m_type) : std::nullopt;
+    m_categoryId = replacement;
+    m_parentCategoryId = replacement;
+    m_categoryChosen = false;
+    if (!m_excludeBudgetExplicit) {
+        m_excludeBudget = false;
+        syncExcludeBudgetForCategory();
+    }
+}
+
+void RecordEditorModel::dropInvalidTags()
+{
+    // Tags that were deleted or became groups leave the form.
+    if (m_tagIds.isEmpty())
+        return;
+    QSet<QString> valid;
+    for (const db::Tag& t : m_catalog.tags) {
+        if (t.parent != 1)
+            valid.insert(t.tagId);
+    }
+    m_tagIds.intersect(valid);
+}
+
+void RecordEditorModel::takeLateDefaultType(const EditorCatalog& prev)
+{
+    // The stored default type arrives late for a blank new record.
+    const bool blank = !m_params.recordId && !copying() && !m_params.initialType && !m_params.templateId &&
+                       !m_params.initialCategoryId && !m_typeFixed && !m_categoryChosen && m_amount.text.isEmpty() &&
+                       m_remark.isEmpty();
+    if (!blank || prev.appSettingsText || !m_catalog.appSettingsText)
+        return;
+    if (const auto stored = storedDefaultType(); stored && *stored != m_type) {
+        switchType(*stored);
+        m_typeFixed = false;
+    }
 }
 
 } // namespace zm::editor

@@ -440,6 +440,14 @@ private:
     void afterCatalog(EditorCatalog catalog, bool initial);
     void startWatching();
     void applyLiveCatalog(EditorCatalog catalog);
+    // The steps of a live run (each a part of its state change).
+    void followCurrentBook();
+    void followEditedRecord();
+    void takeMovedRecordCategory(const db::LedgerRecord& stored);
+    void keepCategoryValid(const EditorCatalog& prev);
+    void chooseFirstCategory();
+    void dropInvalidTags();
+    void takeLateDefaultType(const EditorCatalog& prev);
 
     // Form helpers (each a part of one state change; callers emit changed()).
     void setAmountValue(const KeypadValue& value);
@@ -460,6 +468,12 @@ private:
     void reconcileAccounts(std::optional<qint64> previousDefault);
     void clearCategorySelection();
     void loadFromRecord(const db::LedgerRecord& record, const QStringList& tagIds, bool copy);
+    void loadForEdit(const db::LedgerRecord& record, const QStringList& tagIds);
+    void loadCopy(const db::LedgerRecord& record, const QStringList& tagIds);
+    void takeStoredAmounts(const db::LedgerRecord& record);
+    void copyCategory(const db::LedgerRecord& record);
+    void copyAccounts(const db::LedgerRecord& record, qint64 book);
+    void copyConversion(const db::LedgerRecord& record);
     void applyTemplatePrefill(const TemplatePrefill& prefill);
     std::optional<TemplatePrefill> m_loadedTemplate;
     std::optional<qint64> saveBook() const;
