@@ -322,6 +322,43 @@ int RecordEditorModel::nextFocusField(int current, bool backwards) const
     return int(ring[size_t((i + (backwards ? n - 1 : 1)) % n)]);
 }
 
+bool RecordEditorModel::handleSharedShortcut(int key, int modifiers, int field, bool composing)
+{
+    const int mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (key == Qt::Key_Escape && mods == 0 && (m_desktop || m_centeredModal)) {
+        if (composing)
+            return false;
+        if (!m_action.busy())
+            requestClose();
+        return true;
+    }
+    if (!m_desktop)
+        return false;
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
+        !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        if (composing)
+            return false;
+        if (!m_loading && !m_action.busy()) {
+            const bool back = key == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
+            emit focusFieldRequested(nextFocusField(field, back));
+        }
+        return true;
+    }
+    if (isEnterKey(key) && isPrimarySubmitModifierPressed(mods, m_macOS) && !(mods & Qt::ShiftModifier)) {
+        if (composing)
+            return false;
+        triggerSaveAndAgain();
+        return true;
+    }
+    if (isEnterKey(key) && !(mods & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) {
+        if ((mods & Qt::ShiftModifier) || composing)
+            return false;
+        triggerEnter();
+        return true;
+    }
+    return false;
+}
+
 bool RecordEditorModel::handleKeyEvent(int key, int modifiers, const QString& text, int phase, int field,
                                        bool composing, bool topmost)
 {
@@ -329,44 +366,9 @@ bool RecordEditorModel::handleKeyEvent(int key, int modifiers, const QString& te
         return false;
     const KeyPhase p = phase == 0 ? KeyPhase::down : phase == 1 ? KeyPhase::repeat : KeyPhase::up;
     const auto f = EditorField(field);
-
     // The shortcuts shared by the scope, the amount field and the two text fields.
-    auto shared = [&](bool composingNow) -> bool {
-        if (p != KeyPhase::down)
-            return false;
-        const int mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-        if (key == Qt::Key_Escape && mods == 0 && (m_desktop || m_centeredModal)) {
-            if (composingNow)
-                return false;
-            if (!m_action.busy())
-                requestClose();
-            return true;
-        }
-        if (!m_desktop)
-            return false;
-        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
-            !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-            if (composingNow)
-                return false;
-            if (!m_loading && !m_action.busy()) {
-                const bool back = key == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
-                emit focusFieldRequested(nextFocusField(field, back));
-            }
-            return true;
-        }
-        if (isEnterKey(key) && isPrimarySubmitModifierPressed(mods, m_macOS) && !(mods & Qt::ShiftModifier)) {
-            if (composingNow)
-                return false;
-            triggerSaveAndAgain();
-            return true;
-        }
-        if (isEnterKey(key) && !(mods & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier))) {
-            if ((mods & Qt::ShiftModifier) || composingNow)
-                return false;
-            triggerEnter();
-            return true;
-        }
-        return false;
+    auto shared = [&](bool composingNow) {
+        return p == KeyPhase::down && handleSharedShortcut(key, modifiers, field, composingNow);
     };
 
     if (f == EditorField::remark || f == EditorField::fee)
@@ -635,12 +637,6 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
 
 void RecordEditorModel::resetForNextRecord(std::optional<qint64> firstCategory, const EditorCatalog& catalog)
 {
-    const qint64 book = catalog.categoriesBookId.value_or(catalog.currentBookId);
-    const DiyToolbarConfig config = DiyToolbarConfig::decode(catalog.entryConfigText);
-    const qint64 def = effectiveDefaultAccountId(catalog.bindings, catalog.accounts, book, config);
-    const std::optional<qint64> initial = m_params.initialAssetId;
-    const bool initialUsable = initial && selectable(*initial, book);
-
     m_action.markBusy(false);
     m_amount = KeypadValue{};
     m_targetAmountText.clear();
@@ -668,6 +664,22 @@ void RecordEditorModel::resetForNextRecord(std::optional<qint64> firstCategory, 
         if (firstCategory)
             syncExcludeBudgetForCategory();
     }
+    resetAccountsForNextRecord(catalog);
+    autoConvert();
+    m_bottomPanelMode = BottomPanelMode::customKeypad;
+    m_desktopRemarksPanelOpen = false;
+    m_savedAgainBanner = true;
+    m_action.markError(QString());
+    notify();
+}
+
+void RecordEditorModel::resetAccountsForNextRecord(const EditorCatalog& catalog)
+{
+    const qint64 book = catalog.categoriesBookId.value_or(catalog.currentBookId);
+    const DiyToolbarConfig config = DiyToolbarConfig::decode(catalog.entryConfigText);
+    const qint64 def = effectiveDefaultAccountId(catalog.bindings, catalog.accounts, book, config);
+    const std::optional<qint64> initial = m_params.initialAssetId;
+    const bool initialUsable = initial && selectable(*initial, book);
     const bool transfer = m_type == RecordType::transfer;
     m_accountsGiven = initialUsable;
     if (initialUsable) {
@@ -692,12 +704,6 @@ void RecordEditorModel::resetForNextRecord(std::optional<qint64> firstCategory, 
         if (m_accounts.fromAssetId != -1 && m_accounts.fromAssetId == m_accounts.toAssetId)
             m_accounts.toAssetId = -1;
     }
-    autoConvert();
-    m_bottomPanelMode = BottomPanelMode::customKeypad;
-    m_desktopRemarksPanelOpen = false;
-    m_savedAgainBanner = true;
-    m_action.markError(QString());
-    notify();
 }
 
 // ---- account order ------------------------------------------------------------

@@ -258,6 +258,36 @@ void RecordEditorModel::applySmartQuickPrefill(const QVariantMap& result)
     }
 }
 
+std::pair<FormAccounts, bool> RecordEditorModel::smartPrefillAccounts(const SmartQuickPrefillResult& r,
+                                                                     std::optional<qint64> book,
+                                                                     const DiyToolbarConfig& config) const
+{
+    const bool transfer = r.type == RecordType::transfer;
+    // Accounts: the result's when usable in the book, else the default.
+    const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
+    const qint64 own = r.assetId.value_or(-1);
+    FormAccounts accounts;
+    bool given = false;
+    if (transfer) {
+        const qint64 to = r.toAssetId.value_or(-1);
+        const bool toUsable = selectable(to, book);
+        accounts.toAssetId = toUsable ? to : -1;
+        if (selectable(own, book) && own != accounts.toAssetId) {
+            accounts.fromAssetId = own;
+            given = true;
+        } else {
+            accounts.fromAssetId = d == -1 || d == accounts.toAssetId ? -1 : d;
+            given = toUsable;
+        }
+    } else if (selectable(own, book)) {
+        accounts.assetId = own;
+        given = true;
+    } else {
+        accounts.assetId = d;
+    }
+    return {accounts, given};
+}
+
 void RecordEditorModel::applySmartQuickPrefill(const SmartQuickPrefillResult& r)
 {
     if (!smartPrefillAvailable() || !isEditorRecordType(r.type))
@@ -285,28 +315,7 @@ void RecordEditorModel::applySmartQuickPrefill(const SmartQuickPrefillResult& r)
         }
     }
 
-    // Accounts: the result's when usable in the book, else the default.
-    const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
-    const qint64 own = r.assetId.value_or(-1);
-    FormAccounts accounts;
-    bool given = false;
-    if (transfer) {
-        const qint64 to = r.toAssetId.value_or(-1);
-        const bool toUsable = selectable(to, book);
-        accounts.toAssetId = toUsable ? to : -1;
-        if (selectable(own, book) && own != accounts.toAssetId) {
-            accounts.fromAssetId = own;
-            given = true;
-        } else {
-            accounts.fromAssetId = d == -1 || d == accounts.toAssetId ? -1 : d;
-            given = toUsable;
-        }
-    } else if (selectable(own, book)) {
-        accounts.assetId = own;
-        given = true;
-    } else {
-        accounts.assetId = d;
-    }
+    const auto [accounts, given] = smartPrefillAccounts(r, book, config);
 
     m_type = r.type;
     m_typeFixed = true;

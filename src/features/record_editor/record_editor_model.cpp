@@ -339,7 +339,12 @@ void RecordEditorModel::afterCatalog(EditorCatalog catalog, bool initial)
         return;
     }
 
-    // A new record.
+    openNewRecord();
+}
+
+void RecordEditorModel::openNewRecord()
+{
+    const RecordEditorParams& p = m_params;
     m_bookId = m_catalog.currentBookId;
     if (m_loadedTemplate) {
         applyTemplatePrefill(*m_loadedTemplate);
@@ -376,8 +381,13 @@ void RecordEditorModel::afterCatalog(EditorCatalog catalog, bool initial)
         }
     }
     reconcileAccounts(std::nullopt);
+    takeOpeningTargetAmount();
+}
 
+void RecordEditorModel::takeOpeningTargetAmount()
+{
     // A cross-currency transfer opened with a target amount.
+    const RecordEditorParams& p = m_params;
     if (m_type == RecordType::transfer && !isBlank(p.initialToAmount)) {
         const auto [s, t] = currencies();
         if (s != t) {

@@ -438,6 +438,8 @@ private:
     void applyFormFixes(const DraftOutcome& outcome, const EditorCatalog& fresh);
     void applyOpeningSteps();
     void afterCatalog(EditorCatalog catalog, bool initial);
+    void openNewRecord();
+    void takeOpeningTargetAmount();
     void startWatching();
     void applyLiveCatalog(EditorCatalog catalog);
     // The steps of a live run (each a part of its state change).
@@ -475,9 +477,17 @@ private:
     void copyAccounts(const db::LedgerRecord& record, qint64 book);
     void copyConversion(const db::LedgerRecord& record);
     void applyTemplatePrefill(const TemplatePrefill& prefill);
+    // The smart prefill's accounts when usable in `book`, else the default;
+    // and whether they count as given.
+    std::pair<FormAccounts, bool> smartPrefillAccounts(const SmartQuickPrefillResult& result,
+                                                       std::optional<qint64> book,
+                                                       const DiyToolbarConfig& config) const;
     std::optional<TemplatePrefill> m_loadedTemplate;
     std::optional<qint64> saveBook() const;
     void resetForNextRecord(std::optional<qint64> firstCategory, const EditorCatalog& catalog);
+    void resetAccountsForNextRecord(const EditorCatalog& catalog);
+    // Escape, Tab and the two Enter shortcuts, wherever the focus is.
+    bool handleSharedShortcut(int key, int modifiers, int field, bool composing);
     BillAttachmentService& attachments();
     QStringList storedImages() const;
     void deleteInBackground(QStringList names);
