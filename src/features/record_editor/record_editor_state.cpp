@@ -100,17 +100,24 @@ void announceGroup(RecordEditorModel* model, bool listened, std::optional<Group>
 
 void RecordEditorModel::notify()
 {
+    // Looked up once: the signal lookup walks the meta-object, a key press
+    // should not.
+    static const QMetaMethod progressSignal = QMetaMethod::fromSignal(&RecordEditorModel::progressChanged);
+    static const QMetaMethod amountsSignal = QMetaMethod::fromSignal(&RecordEditorModel::amountsChanged);
+    static const QMetaMethod entrySignal = QMetaMethod::fromSignal(&RecordEditorModel::entryChanged);
+    static const QMetaMethod listsSignal = QMetaMethod::fromSignal(&RecordEditorModel::listsChanged);
+    static const QMetaMethod panelsSignal = QMetaMethod::fromSignal(&RecordEditorModel::panelsChanged);
     emit changed();
-    announceGroup(this, isSignalConnected(QMetaMethod::fromSignal(&RecordEditorModel::progressChanged)),
-                  m_shownProgress, [this] { return progress(); }, &RecordEditorModel::progressChanged);
-    announceGroup(this, isSignalConnected(QMetaMethod::fromSignal(&RecordEditorModel::amountsChanged)),
-                  m_shownAmounts, [this] { return amounts(); }, &RecordEditorModel::amountsChanged);
-    announceGroup(this, isSignalConnected(QMetaMethod::fromSignal(&RecordEditorModel::entryChanged)),
-                  m_shownEntry, [this] { return entry(); }, &RecordEditorModel::entryChanged);
-    announceGroup(this, isSignalConnected(QMetaMethod::fromSignal(&RecordEditorModel::listsChanged)),
-                  m_shownLists, [this] { return lists(); }, &RecordEditorModel::listsChanged);
-    announceGroup(this, isSignalConnected(QMetaMethod::fromSignal(&RecordEditorModel::panelsChanged)),
-                  m_shownPanels, [this] { return panels(); }, &RecordEditorModel::panelsChanged);
+    announceGroup(this, isSignalConnected(progressSignal), m_shownProgress, [this] { return progress(); },
+                  &RecordEditorModel::progressChanged);
+    announceGroup(this, isSignalConnected(amountsSignal), m_shownAmounts, [this] { return amounts(); },
+                  &RecordEditorModel::amountsChanged);
+    announceGroup(this, isSignalConnected(entrySignal), m_shownEntry, [this] { return entry(); },
+                  &RecordEditorModel::entryChanged);
+    announceGroup(this, isSignalConnected(listsSignal), m_shownLists, [this] { return lists(); },
+                  &RecordEditorModel::listsChanged);
+    announceGroup(this, isSignalConnected(panelsSignal), m_shownPanels, [this] { return panels(); },
+                  &RecordEditorModel::panelsChanged);
 }
 
 } // namespace zm::editor
