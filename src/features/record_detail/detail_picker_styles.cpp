@@ -1,7 +1,5 @@
 #include "features/record_detail/detail_picker_styles.h"
 
-#include <QPointer>
-
 namespace zm {
 
 DetailPickerStyles::DetailPickerStyles(QObject* parent) : fw::ScreenViewModel(parent) {}
@@ -25,13 +23,10 @@ void DetailPickerStyles::onDatabase()
     m_writer = database ? std::make_unique<PickerStyleWriter>(database) : nullptr;
     if (!database)
         return;
-    QPointer<DetailPickerStyles> self = this;
-    m_configSub = watchDiyToolbarConfig(database, [self](DiyToolbarConfig config) {
-        if (!self)
-            return;
-        self->m_config = std::move(config);
-        emit self->changed();
-    });
+    m_configSub = watchDiyToolbarConfig(database, m_action.guard([this](DiyToolbarConfig config) {
+        m_config = std::move(config);
+        emit changed();
+    }));
 }
 
 void DetailPickerStyles::persist(bool dateWheelStyle, bool timeDialStyle)

@@ -5,6 +5,7 @@
 // counter.
 #pragma once
 
+#include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
 #include "features/record_detail/picker_style_writer.h"
 
@@ -48,6 +49,8 @@ private:
     std::unique_ptr<db::Subscription> m_configSub;
     std::unique_ptr<PickerStyleWriter> m_writer;
     std::optional<DiyToolbarConfig> m_config;
+    // The liveness of the watch (the last member: destroyed first).
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm

@@ -61,13 +61,10 @@ void RecordDetailNotifier::holdLinkState()
     m_inputs.link = RecordDetailLinkState();
     if (!m_hub || m_recordId.isEmpty())
         return;
-    QPointer<RecordDetailNotifier> self = this;
-    m_linkHold = m_hub->watch(m_recordId, [self](const RecordDetailLinkState& state) {
-        if (!self)
-            return;
-        self->m_inputs.link = state;
-        self->rebuild();
-    });
+    m_linkHold = m_hub->watch(m_recordId, m_action.guard([this](const RecordDetailLinkState& state) {
+        m_inputs.link = state;
+        rebuild();
+    }));
 }
 
 void RecordDetailNotifier::setRecordId(const QString& id)
@@ -75,8 +72,10 @@ void RecordDetailNotifier::setRecordId(const QString& id)
     if (id == m_recordId)
         return;
     m_recordId = id;
-    m_busy = false;
-    m_error.clear();
+    m_action.markBusy(false);
+    m_action.markError(QString());
+    m_shownBusy = false;
+    m_shownError.clear();
     emit recordIdChanged();
     emit busyChanged();
     emit errorChanged();
@@ -96,62 +95,45 @@ void RecordDetailNotifier::subscribe()
         rebuild();
         return;
     }
-    QPointer<RecordDetailNotifier> self = this;
     const QString id = m_recordId;
     LedgerQueries queries(m_db);
     m_recordSub = queries.watchRecord(id,
-        [self](std::optional<db::LedgerRecord> record) {
-            if (!self)
-                return;
+        m_action.guard([this](std::optional<db::LedgerRecord> record) {
             const qint64 book = record ? record->accountBookId : -1;
-            self->m_inputs.record = std::move(record);
-            self->m_hasRecordValue = true;
-            if (book != self->m_bookId) {
-                self->m_bookId = book;
-                self->m_categorySub.reset();
-                self->m_inputs.categories.clear();
+            m_inputs.record = std::move(record);
+            m_hasRecordValue = true;
+            if (book != m_bookId) {
+                m_bookId = book;
+                m_categorySub.reset();
+                m_inputs.categories.clear();
                 if (book != -1) {
-                    self->m_categorySub = LedgerQueries(self->m_db).watchCategories(book,
-                        [self](LedgerQueries::Categories rows) {
-                            if (!self)
-                                return;
-                            self->m_inputs.categories = std::move(rows);
-                            self->rebuild();
-                        });
+                    m_categorySub = LedgerQueries(m_db).watchCategories(book,
+                        m_action.guard([this](LedgerQueries::Categories rows) {
+                            m_inputs.categories = std::move(rows);
+                            rebuild();
+                        }));
                 }
             }
-            self->rebuild();
-        },
-        [self](std::exception_ptr e) {
-            if (!self)
-                return;
-            self->m_hasRecordValue = true;
-            self->setError(failureMessageOf(e));
-        });
-    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id, [self](CatalogQueries::Tags rows) {
-        if (!self)
-            return;
-        self->m_inputs.tags = std::move(rows);
-        self->rebuild();
-    });
+            rebuild();
+        }),
+        m_action.guard([this](std::exception_ptr e) {
+            m_hasRecordValue = true;
+            setError(failureMessageOf(e));
+        }));
+    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id,
+        m_action.guard([this](CatalogQueries::Tags rows) {
+            m_inputs.tags = std::move(rows);
+            rebuild();
+        }));
     if (!m_assetSub) {
-        m_assetSub = queries.watchAssets(
-            [self](LedgerQueries::Assets rows) {
-                if (!self)
-                    return;
-                self->m_inputs.assets = std::move(rows);
-                self->rebuild();
-            });
+        m_assetSub = queries.watchAssets(m_action.guard([this](LedgerQueries::Assets rows) {
+            m_inputs.assets = std::move(rows);
+            rebuild();
+        }));
         m_assetBookSub = queries.watchAssetBooks(
-            [self](LedgerQueries::AssetBooks rows) {
-                if (self)
-                    self->m_assetBooks = std::move(rows);
-            });
+            m_action.guard([this](LedgerQueries::AssetBooks rows) { m_assetBooks = std::move(rows); }));
         m_currencySub = queries.watchCurrencies(
-            [self](LedgerQueries::Currencies rows) {
-                if (self)
-                    self->m_currencies = std::move(rows);
-            });
+            m_action.guard([this](LedgerQueries::Currencies rows) { m_currencies = std::move(rows); }));
     }
     rebuild();
 }
@@ -164,20 +146,20 @@ void RecordDetailNotifier::rebuild()
     emit viewChanged();
 }
 
-void RecordDetailNotifier::setBusy(bool busy)
-{
-    if (busy == m_busy)
-        return;
-    m_busy = busy;
-    emit busyChanged();
-}
+void RecordDetailNotifier::setBusy(bool busy) { m_action.setBusy(busy); }
 
-void RecordDetailNotifier::setError(const QString& error)
+void RecordDetailNotifier::setError(const QString& error) { m_action.setError(error); }
+
+void RecordDetailNotifier::announceAction()
 {
-    if (error == m_error)
-        return;
-    m_error = error;
-    emit errorChanged();
+    if (m_action.busy() != m_shownBusy) {
+        m_shownBusy = m_action.busy();
+        emit busyChanged();
+    }
+    if (m_action.errorMessage() != m_shownError) {
+        m_shownError = m_action.errorMessage();
+        emit errorChanged();
+    }
 }
 
 std::vector<db::Asset> RecordDetailNotifier::eligibleAssets() const
@@ -241,26 +223,18 @@ void RecordDetailNotifier::finishSettlementFollowUp() { setBusy(false); }
 
 QCoro::Task<> RecordDetailNotifier::deleteRecordAsync()
 {
-    if (m_busy || !m_db || m_recordId.isEmpty())
+    if (m_action.busy() || !m_db || m_recordId.isEmpty())
         co_return;
-    QPointer<RecordDetailNotifier> self = this;
-    setBusy(true);
-    setError(QString());
     const QString recordId = m_recordId;
     Json payload = Json::array({ "delete", recordId.toStdString() });
     const QString commandId = m_commandIds.forPayload(payload);
-    LedgerService service(m_db);
-    try {
-        co_await service.deleteRecord(commandId, recordId);
-        if (!self)
-            co_return;
+    auto database = m_db;
+    std::function<QCoro::Task<>()> remove = [this, database, commandId, recordId]() -> QCoro::Task<> {
+        LedgerService service(database);
+        co_await m_action.step(service.deleteRecord(commandId, recordId));
         emit deleted();
-    } catch (...) {
-        if (!self)
-            co_return;
-        setError(failureMessageOf(std::current_exception()));
-    }
-    setBusy(false);
+    };
+    co_await m_action.run(std::move(remove));
 }
 
 QCoro::Task<> RecordDetailNotifier::submitLinkAsync(bool isRefund, QVariantMap result)
@@ -275,50 +249,45 @@ QCoro::Task<> RecordDetailNotifier::submitSettlementAsync(QVariantMap result)
 
 QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, QVariantMap result)
 {
-    if (m_busy || !m_db || m_recordId.isEmpty())
+    if (m_action.busy() || !m_db || m_recordId.isEmpty())
         co_return;
-    QPointer<RecordDetailNotifier> self = this;
-    setBusy(true);
-    setError(QString());
-    const QString originId = m_recordId;
-    try {
-        const Money amount = parseDetailDialogAmount(result.value(QStringLiteral("amount")).toString());
-        const qint64 assetId = result.value(QStringLiteral("assetId"), -1).toLongLong();
-        const qint64 time = result.value(QStringLiteral("recordTime")).toLongLong();
-        const QString remark = result.value(QStringLiteral("remark")).toString().trimmed();
-        const bool finish = result.value(QStringLiteral("finish"), true).toBool();
-        // The submission number is taken before it grows: a second, deliberate
-        // submission of the same content is a new write, not a replay.
-        const qint64 seq = m_submitSeq++;
-        Json payload = kind == ChildKind::settlement
-            ? Json::array({ "settle-advance", originId.toStdString(), amount.toJson(), assetId, finish, time,
-                  remark.toStdString(), seq })
-            : Json::array({ kind == ChildKind::refund, originId.toStdString(), amount.toJson(), assetId, time,
-                  remark.toStdString(), seq });
-        const QString commandId = m_commandIds.forPayload(payload);
-        LedgerService service(m_db);
-        QString childId;
-        if (kind == ChildKind::refund)
-            childId = co_await service.addRefund(commandId, amount, assetId, originId, time, remark);
-        else if (kind == ChildKind::reimbursement)
-            childId = co_await service.addReimbursement(commandId, amount, assetId, originId, time, remark);
-        else
-            childId = co_await service.settleAdvance(commandId, amount, assetId, finish, originId, time, remark);
-        if (!self)
-            co_return;
+    std::function<QCoro::Task<>()> submit = [this, kind, result]() -> QCoro::Task<> {
+        const QString childId = co_await m_action.step(writeChild(kind, result));
         if (kind == ChildKind::settlement) {
             // Busy stays set until the screen has shown the new record and
             // calls finishSettlementFollowUp (the pane does so at once).
+            m_action.keepBusy();
             emit settled(childId);
             co_return;
         }
         emit linkAdded(childId);
-    } catch (...) {
-        if (!self)
-            co_return;
-        setError(failureMessageOf(std::current_exception()));
-    }
-    setBusy(false);
+    };
+    co_await m_action.run(std::move(submit));
+}
+
+QCoro::Task<QString> RecordDetailNotifier::writeChild(ChildKind kind, const QVariantMap& result)
+{
+    const QString originId = m_recordId;
+    const Money amount = parseDetailDialogAmount(result.value(QStringLiteral("amount")).toString());
+    const qint64 assetId = result.value(QStringLiteral("assetId"), -1).toLongLong();
+    const qint64 time = result.value(QStringLiteral("recordTime")).toLongLong();
+    const QString remark = result.value(QStringLiteral("remark")).toString().trimmed();
+    const bool finish = result.value(QStringLiteral("finish"), true).toBool();
+    // The submission number is taken before it grows: a second, deliberate
+    // submission of the same content is a new write, not a replay.
+    const qint64 seq = m_submitSeq++;
+    Json payload = kind == ChildKind::settlement
+        ? Json::array({ "settle-advance", originId.toStdString(), amount.toJson(), assetId, finish, time,
+              remark.toStdString(), seq })
+        : Json::array({ kind == ChildKind::refund, originId.toStdString(), amount.toJson(), assetId, time,
+              remark.toStdString(), seq });
+    const QString commandId = m_commandIds.forPayload(payload);
+    LedgerService service(m_db);
+    if (kind == ChildKind::refund)
+        return service.addRefund(commandId, amount, assetId, originId, time, remark);
+    if (kind == ChildKind::reimbursement)
+        return service.addReimbursement(commandId, amount, assetId, originId, time, remark);
+    return service.settleAdvance(commandId, amount, assetId, finish, originId, time, remark);
 }
 
 } // namespace zm

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/ledger/ledger_queries.h"
+#include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
 #include "features/record_detail/record_detail_view.h"
@@ -48,8 +49,8 @@ public:
     bool loading() const { return !m_hasRecordValue; }
     QVariantMap view() const { return m_viewMap; }
     const RecordDetailView& detailView() const { return m_view; }
-    bool busy() const { return m_busy; }
-    QString error() const { return m_error; }
+    bool busy() const { return m_action.busy(); }
+    QString error() const { return m_action.errorMessage(); }
     // The record as last read; none while loading or when it is gone.
     const std::optional<db::LedgerRecord>& record() const { return m_inputs.record; }
 
@@ -97,6 +98,12 @@ private:
     void rebuild();
     void setBusy(bool busy);
     void setError(const QString& error);
+    // Emits busyChanged / errorChanged for what the action changed.
+    void announceAction();
+    // Writes the refund, reimbursement or settlement the dialog returned;
+    // answers the new record's id. Fails with the dialog's amount and the
+    // service's refusals.
+    QCoro::Task<QString> writeChild(ChildKind kind, const QVariantMap& result);
     std::vector<db::Asset> eligibleAssets() const;
     QString symbolFor(const QString& code) const;
 
@@ -122,8 +129,11 @@ private:
 
     ui::CommandIds m_commandIds;
     qint64 m_submitSeq = 0;
-    bool m_busy = false;
-    QString m_error;
+    bool m_shownBusy = false;
+    QString m_shownError;
+    // Deletions and child records (busy, error) and the liveness of the
+    // watches. The last member: destroyed first.
+    fw::AsyncAction m_action{[this] { announceAction(); }};
 };
 
 } // namespace zm

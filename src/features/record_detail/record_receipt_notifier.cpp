@@ -287,7 +287,7 @@ RecordReceiptNotifier::RecordReceiptNotifier(QObject* parent)
 
 RecordReceiptNotifier::~RecordReceiptNotifier()
 {
-    m_destroying = true;
+    m_action.ownerGone(); // a save the panel resumes below touches nothing of this object
     m_panel->ownerGone();
 }
 
@@ -346,67 +346,49 @@ void RecordReceiptNotifier::subscribe()
         rebuild();
         return;
     }
-    QPointer<RecordReceiptNotifier> self = this;
     const QString id = m_recordId;
     LedgerQueries queries(m_db);
     m_recordSub = queries.watchRecord(id,
-        [self](std::optional<db::LedgerRecord> record) {
-            if (!self)
-                return;
-            self->m_recordKnown = true;
+        m_action.guard([this](std::optional<db::LedgerRecord> record) {
+            m_recordKnown = true;
             if (record)
-                self->m_record = record;
+                m_record = record;
             else
-                self->m_record.reset();
-            const std::optional<db::LedgerRecord>& shown = self->m_record ? self->m_record : self->m_recordAtHand;
+                m_record.reset();
+            const std::optional<db::LedgerRecord>& shown = m_record ? m_record : m_recordAtHand;
             const qint64 book = shown ? shown->accountBookId : -1;
-            if (book != self->m_bookId) {
-                self->m_bookId = book;
-                self->m_categorySub = LedgerQueries(self->m_db).watchCategories(book,
-                    [self](LedgerQueries::Categories rows) {
-                        if (!self)
-                            return;
-                        self->m_categories = std::move(rows);
-                        self->rebuild();
-                    });
+            if (book != m_bookId) {
+                m_bookId = book;
+                m_categorySub = LedgerQueries(m_db).watchCategories(book,
+                    m_action.guard([this](LedgerQueries::Categories rows) {
+                        m_categories = std::move(rows);
+                        rebuild();
+                    }));
             }
-            self->rebuild();
-        },
-        [self](std::exception_ptr) {
-            if (!self)
-                return;
-            self->m_recordKnown = true;
-            self->rebuild();
-        });
+            rebuild();
+        }),
+        m_action.guard([this](std::exception_ptr) {
+            m_recordKnown = true;
+            rebuild();
+        }));
     m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id,
-        [self](CatalogQueries::Tags rows) {
-            if (!self)
-                return;
-            self->m_tags = std::move(rows);
-            self->rebuild();
-        });
-    m_feeSub = queries.watchFeeChildOf(id,
-        [self](std::optional<db::LedgerRecord> fee) {
-            if (!self)
-                return;
-            self->m_feeRecord = std::move(fee);
-            self->rebuild();
-        });
+        m_action.guard([this](CatalogQueries::Tags rows) {
+            m_tags = std::move(rows);
+            rebuild();
+        }));
+    m_feeSub = queries.watchFeeChildOf(id, m_action.guard([this](std::optional<db::LedgerRecord> fee) {
+        m_feeRecord = std::move(fee);
+        rebuild();
+    }));
     if (!m_assetSub) {
-        m_assetSub = queries.watchAssets(
-            [self](LedgerQueries::Assets rows) {
-                if (!self)
-                    return;
-                self->m_assets = std::move(rows);
-                self->rebuild();
-            });
-        m_bookSub = queries.watchBooks(
-            [self](LedgerQueries::Books rows) {
-                if (!self)
-                    return;
-                self->m_books = std::move(rows);
-                self->rebuild();
-            });
+        m_assetSub = queries.watchAssets(m_action.guard([this](LedgerQueries::Assets rows) {
+            m_assets = std::move(rows);
+            rebuild();
+        }));
+        m_bookSub = queries.watchBooks(m_action.guard([this](LedgerQueries::Books rows) {
+            m_books = std::move(rows);
+            rebuild();
+        }));
     }
     rebuild();
 }
@@ -436,11 +418,11 @@ QVariantMap RecordReceiptNotifier::modelMap() const
         { QStringLiteral("fileName"), m_model->fileName }, { QStringLiteral("serialText"), m_model->serialText } };
 }
 
-void RecordReceiptNotifier::setBusy(bool busy)
+void RecordReceiptNotifier::announceBusy()
 {
-    if (busy == m_busy)
+    if (m_action.busy() == m_shownBusy)
         return;
-    m_busy = busy;
+    m_shownBusy = m_action.busy();
     emit busyChanged();
 }
 
@@ -473,32 +455,29 @@ void RecordReceiptNotifier::saveFileUnavailable()
 
 QCoro::Task<> RecordReceiptNotifier::saveAsync(qreal ticketWidth)
 {
-    if (m_busy)
+    if (m_action.busy())
         co_return;
-    QPointer<RecordReceiptNotifier> self = this;
-    setBusy(true);
-    setFeedback(QString(), false);
-    try {
-        if (!m_model || ticketWidth <= 0)
-            throw Failure(FailureCode::storageUnavailable, QStringLiteral("小票画布尚未就绪，请稍后重试"));
-        const ReceiptViewModel model = *m_model;
-        const QByteArray bytes = encodeReceiptPng(renderReceiptImage(model, ticketWidth, m_font, 2.0));
-        ReceiptFileAccess* access = m_fileAccess;
-        co_await access->saveBytes(model.fileName, bytes, QStringLiteral("image/png"));
-        if (!self || self->m_destroying)
-            co_return;
-        setFeedback(QStringLiteral("小票图片已保存：") + model.fileName, false);
-    } catch (const Failure& f) {
-        if (!self || self->m_destroying)
-            co_return;
-        if (f.code() != FailureCode::cancelled)
-            setFeedback(f.message(), true);
-    } catch (...) {
-        if (!self || self->m_destroying)
-            co_return;
-        setFeedback(kGenericErrorMessage, true);
-    }
-    setBusy(false);
+    // The outcome is the feedback line, never the action's error.
+    std::function<QCoro::Task<>()> save = [this, ticketWidth]() -> QCoro::Task<> {
+        setFeedback(QString(), false);
+        try {
+            if (!m_model || ticketWidth <= 0)
+                throw Failure(FailureCode::storageUnavailable, QStringLiteral("小票画布尚未就绪，请稍后重试"));
+            const ReceiptViewModel model = *m_model;
+            const QByteArray bytes = encodeReceiptPng(renderReceiptImage(model, ticketWidth, m_font, 2.0));
+            ReceiptFileAccess* access = m_fileAccess;
+            co_await m_action.step(access->saveBytes(model.fileName, bytes, QStringLiteral("image/png")));
+            setFeedback(QStringLiteral("小票图片已保存：") + model.fileName, false);
+        } catch (const Failure& f) {
+            if (f.code() != FailureCode::cancelled)
+                setFeedback(f.message(), true);
+        } catch (const fw::OwnerGone&) {
+            throw;
+        } catch (...) {
+            setFeedback(kGenericErrorMessage, true);
+        }
+    };
+    co_await m_action.run(std::move(save));
 }
 
 } // namespace zm

@@ -6,6 +6,7 @@
 
 #include "data/ledger/ledger_queries.h"
 #include "domain/ledger/receipt_rules.h"
+#include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
 #include "features/record_detail/receipt_file_access.h"
 
@@ -56,7 +57,7 @@ public:
     QString status() const;
     const std::optional<ReceiptViewModel>& receipt() const { return m_model; }
     QVariantMap modelMap() const;
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_action.busy(); }
     QString feedback() const { return m_feedback; }
     bool feedbackIsError() const { return m_feedbackIsError; }
     QFont font() const { return m_font; }
@@ -92,7 +93,7 @@ private:
     void onDatabase();
     void subscribe();
     void rebuild();
-    void setBusy(bool busy);
+    void announceBusy();
     void setFeedback(const QString& text, bool error);
 
     DatabasePtr m_db; // the database the reads above run on
@@ -113,12 +114,12 @@ private:
     std::optional<ReceiptViewModel> m_model;
     QFont m_font;
 
-    bool m_busy = false;
     QString m_feedback;
     bool m_feedbackIsError = false;
-    // Set first thing in the destructor: a save that the destructor resumes
-    // touches nothing of this object.
-    bool m_destroying = false;
+    bool m_shownBusy = false;
+    // The save (busy) and the liveness of the watches and of a save the
+    // destructor resumes. The last member: destroyed first.
+    fw::AsyncAction m_action{[this] { announceBusy(); }};
 };
 
 } // namespace zm

@@ -119,7 +119,7 @@ void RecordEditorModel::setImages(const QStringList& names)
 
 void RecordEditorModel::addImage(const QString& name)
 {
-    if (m_saving || name.trimmed().isEmpty())
+    if (m_action.busy() || name.trimmed().isEmpty())
         return;
     if (m_images.contains(name)) {
         emit imageMessage(kImageAlreadyAdded);
@@ -137,7 +137,7 @@ void RecordEditorModel::addImage(const QString& name)
 
 void RecordEditorModel::removeImage(const QString& name)
 {
-    if (m_saving || !m_images.contains(name))
+    if (m_action.busy() || !m_images.contains(name))
         return;
     QStringList next = m_images;
     next.removeAll(name);
@@ -151,29 +151,32 @@ void RecordEditorModel::addImageFile(const QString& pathOrUrl)
 
 QCoro::Task<> RecordEditorModel::addImageFileTask(QString pathOrUrl)
 {
-    if (m_saving || !m_db)
+    if (m_action.busy() || !m_db)
         co_return;
     if (m_images.size() >= kMaxRecordImages) {
         emit imageMessage(kTooManyImages);
         co_return;
     }
-    QPointer<RecordEditorModel> self = this;
     const QUrl url(pathOrUrl);
     const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
-    try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
-        const QByteArray bytes = file.read(kMaxAttachmentBytes + 1);
-        BillAttachmentService service = attachments();
-        const QString name = co_await service.saveImageBytes(bytes, path.section(QLatin1Char('/'), -1));
-        if (!self)
-            co_return;
-        addImage(name);
-    } catch (...) {
-        if (self)
+    // Refusals and failures come back as a short message, never as the
+    // editor's error.
+    std::function<QCoro::Task<>()> add = [this, path]() -> QCoro::Task<> {
+        try {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
+            const QByteArray bytes = file.read(kMaxAttachmentBytes + 1);
+            BillAttachmentService service = attachments();
+            const QString fileName = path.section(QLatin1Char('/'), -1);
+            addImage(co_await m_action.step(service.saveImageBytes(bytes, fileName)));
+        } catch (const fw::OwnerGone&) {
+            throw;
+        } catch (...) {
             emit imageMessage(failureMessageOf(std::current_exception()));
-    }
+        }
+    };
+    co_await m_action.launch(std::move(add));
 }
 
 void RecordEditorModel::cleanupSessionStagedImages()
@@ -194,7 +197,7 @@ void RecordEditorModel::cleanupSessionStagedImages()
 QCoro::Task<> RecordEditorModel::afterSaved(std::shared_ptr<db::AppDatabase> database, QString savedId,
                                             int generation, DiyToolbarConfig config, QStringList droppedImages)
 {
-    QPointer<RecordEditorModel> self = this;
+    // Each step below is best effort: its failure is dropped.
     // The record now holds its staged images: they need no pin any more.
     for (const QString& name : std::as_const(m_sessionStagedImages))
         BillAttachmentService::unpinDraftAttachment(name);
@@ -202,13 +205,8 @@ QCoro::Task<> RecordEditorModel::afterSaved(std::shared_ptr<db::AppDatabase> dat
 
     // Images the record no longer refers to go when nothing else does.
     if (!droppedImages.isEmpty()) {
-        try {
-            BillAttachmentService service = attachments();
-            co_await service.deleteUnreferencedAttachmentFiles(droppedImages);
-        } catch (...) {
-        }
-        if (!self)
-            co_return;
+        BillAttachmentService service = attachments();
+        co_await m_action.attempt(service.deleteUnreferencedAttachmentFiles(droppedImages));
     }
 
     // The remark's use feeds the frequent remarks of its category (their
@@ -219,21 +217,13 @@ QCoro::Task<> RecordEditorModel::afterSaved(std::shared_ptr<db::AppDatabase> dat
         Json payload = Json::array({"editor-remark-usage", generation, savedId.toStdString(), category,
                                     remark.toStdString()});
         const QString commandId = m_remarkUsageCommandIds.forPayload(payload);
-        try {
-            TemplateRemarkService remarks(database);
-            co_await remarks.recordRemarkUsage(commandId, remark, category);
-        } catch (...) {
-        }
-        if (!self)
-            co_return;
+        TemplateRemarkService remarks(database);
+        co_await m_action.attempt(remarks.recordRemarkUsage(commandId, remark, category));
     }
 
     if (m_widgetSync) {
-        try {
-            WidgetSnapshotSync sync = m_widgetSync;
-            co_await sync();
-        } catch (...) {
-        }
+        WidgetSnapshotSync sync = m_widgetSync;
+        co_await m_action.attempt(sync());
     }
 }
 
@@ -263,9 +253,39 @@ void RecordEditorModel::applySmartQuickPrefill(const QVariantMap& result)
     try {
         applySmartQuickPrefill(SmartQuickPrefillResult::fromMap(result));
     } catch (...) {
-        m_errorMessage = failureMessageOf(std::current_exception());
+        m_action.markError(failureMessageOf(std::current_exception()));
         notify();
     }
+}
+
+std::pair<FormAccounts, bool> RecordEditorModel::smartPrefillAccounts(const SmartQuickPrefillResult& r,
+                                                                     std::optional<qint64> book,
+                                                                     const DiyToolbarConfig& config) const
+{
+    const bool transfer = r.type == RecordType::transfer;
+    // Accounts: the result's when usable in the book, else the default.
+    const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
+    const qint64 own = r.assetId.value_or(-1);
+    FormAccounts accounts;
+    bool given = false;
+    if (transfer) {
+        const qint64 to = r.toAssetId.value_or(-1);
+        const bool toUsable = selectable(to, book);
+        accounts.toAssetId = toUsable ? to : -1;
+        if (selectable(own, book) && own != accounts.toAssetId) {
+            accounts.fromAssetId = own;
+            given = true;
+        } else {
+            accounts.fromAssetId = d == -1 || d == accounts.toAssetId ? -1 : d;
+            given = toUsable;
+        }
+    } else if (selectable(own, book)) {
+        accounts.assetId = own;
+        given = true;
+    } else {
+        accounts.assetId = d;
+    }
+    return {accounts, given};
 }
 
 void RecordEditorModel::applySmartQuickPrefill(const SmartQuickPrefillResult& r)
@@ -295,28 +315,7 @@ void RecordEditorModel::applySmartQuickPrefill(const SmartQuickPrefillResult& r)
         }
     }
 
-    // Accounts: the result's when usable in the book, else the default.
-    const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
-    const qint64 own = r.assetId.value_or(-1);
-    FormAccounts accounts;
-    bool given = false;
-    if (transfer) {
-        const qint64 to = r.toAssetId.value_or(-1);
-        const bool toUsable = selectable(to, book);
-        accounts.toAssetId = toUsable ? to : -1;
-        if (selectable(own, book) && own != accounts.toAssetId) {
-            accounts.fromAssetId = own;
-            given = true;
-        } else {
-            accounts.fromAssetId = d == -1 || d == accounts.toAssetId ? -1 : d;
-            given = toUsable;
-        }
-    } else if (selectable(own, book)) {
-        accounts.assetId = own;
-        given = true;
-    } else {
-        accounts.assetId = d;
-    }
+    const auto [accounts, given] = smartPrefillAccounts(r, book, config);
 
     m_type = r.type;
     m_typeFixed = true;
@@ -336,7 +335,7 @@ void RecordEditorModel::applySmartQuickPrefill(const SmartQuickPrefillResult& r)
     m_targetAmountLoaded = false;
     m_targetAmountManual = false;
     m_savedAgainBanner = false;
-    m_errorMessage.reset();
+    m_action.markError(QString());
     autoConvert();
     notify();
     emit focusAmountRequested();

@@ -162,7 +162,6 @@ RecordEditorModel::RecordEditorModel(QObject* parent) : QObject(parent), m_recor
 
 RecordEditorModel::~RecordEditorModel()
 {
-    *m_alive = false;
     // Images staged and never saved: released, and deleted when nothing
     // refers to them (the orphan scan catches what a failure leaves).
     cleanupSessionStagedImages();
@@ -181,20 +180,14 @@ void RecordEditorModel::componentComplete()
 {
     if (m_started)
         return;
-    QPointer<RecordEditorModel> self = this;
     fw::ScreenInputs::withDatabase(
         this,
-        [self](std::shared_ptr<db::AppDatabase> database) {
-            if (self)
-                self->start(std::move(database), self->m_params);
-        },
-        [self](const QString& message) {
-            if (!self)
-                return;
-            self->m_loading = false;
-            self->m_errorMessage = message;
-            self->notify();
-        });
+        m_action.guard([this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database), m_params); }),
+        m_action.guard([this](const QString& message) {
+            m_loading = false;
+            m_action.markError(message);
+            notify();
+        }));
 }
 
 void RecordEditorModel::setConfirmHandler(std::function<QCoro::Task<bool>(QString, QString)> handler)
@@ -211,7 +204,7 @@ void RecordEditorModel::start(std::shared_ptr<db::AppDatabase> database, RecordE
     m_params = std::move(params);
     applyOpeningSteps();
     notify();
-    load(QPointer<RecordEditorModel>(this));
+    m_action.launch([this] { return load(); });
 }
 
 bool RecordEditorModel::copying() const
@@ -262,12 +255,10 @@ QCoro::Task<> RecordEditorModel::loaded()
 {
     if (!m_loading)
         co_return;
-    QPointer<RecordEditorModel> self = this;
     co_await qCoro(this, &RecordEditorModel::loadFinished);
-    (void)self;
 }
 
-QCoro::Task<> RecordEditorModel::load(QPointer<RecordEditorModel> self)
+QCoro::Task<> RecordEditorModel::load()
 {
     std::shared_ptr<db::AppDatabase> database = m_db;
     const std::optional<QString> recordId = m_params.recordId;
@@ -294,15 +285,13 @@ QCoro::Task<> RecordEditorModel::load(QPointer<RecordEditorModel> self)
                 prefill = TemplateRemarkService::buildTemplatePrefillIn(c, *templateId);
             return std::make_pair(std::move(first), std::move(prefill));
         };
-        auto [catalog, prefill] = co_await database->read(std::move(body));
-        if (!self)
-            co_return;
+        auto [catalog, prefill] = co_await m_action.step(database->read(std::move(body)));
         m_loadedTemplate = std::move(prefill);
         afterCatalog(std::move(catalog), true);
+    } catch (const fw::OwnerGone&) {
+        throw;
     } catch (...) {
-        if (!self)
-            co_return;
-        m_errorMessage = failureMessageOf(std::current_exception());
+        m_action.markError(failureMessageOf(std::current_exception()));
     }
     m_loading = false;
     startWatching();
@@ -332,7 +321,12 @@ void RecordEditorModel::afterCatalog(EditorCatalog catalog, bool initial)
         return;
     }
 
-    // A new record.
+    openNewRecord();
+}
+
+void RecordEditorModel::openNewRecord()
+{
+    const RecordEditorParams& p = m_params;
     m_bookId = m_catalog.currentBookId;
     if (m_loadedTemplate) {
         applyTemplatePrefill(*m_loadedTemplate);
@@ -369,8 +363,13 @@ void RecordEditorModel::afterCatalog(EditorCatalog catalog, bool initial)
         }
     }
     reconcileAccounts(std::nullopt);
+    takeOpeningTargetAmount();
+}
 
+void RecordEditorModel::takeOpeningTargetAmount()
+{
     // A cross-currency transfer opened with a target amount.
+    const RecordEditorParams& p = m_params;
     if (m_type == RecordType::transfer && !isBlank(p.initialToAmount)) {
         const auto [s, t] = currencies();
         if (s != t) {
@@ -547,20 +546,21 @@ void RecordEditorModel::applyTemplate(qint64 templateId)
 
 QCoro::Task<> RecordEditorModel::applyTemplateTask(qint64 templateId)
 {
-    if (m_saving || m_loading || !m_db)
+    if (m_action.busy() || m_loading || !m_db)
         co_return;
-    QPointer<RecordEditorModel> self = this;
+    std::shared_ptr<db::AppDatabase> database = m_db;
     try {
-        TemplateRemarkService service(m_db);
-        const TemplatePrefill prefill = co_await service.buildTemplatePrefill(templateId);
-        if (!self || m_saving)
+        TemplateRemarkService service(database);
+        QCoro::Task<TemplatePrefill> build = service.buildTemplatePrefill(templateId);
+        const TemplatePrefill prefill = co_await m_action.step(std::move(build));
+        if (m_action.busy())
             co_return;
         applyTemplatePrefill(prefill);
-        m_errorMessage.reset();
+        m_action.markError(QString());
+    } catch (const fw::OwnerGone&) {
+        co_return;
     } catch (...) {
-        if (!self)
-            co_return;
-        m_errorMessage = failureMessageOf(std::current_exception());
+        m_action.markError(failureMessageOf(std::current_exception()));
     }
     notify();
 }
@@ -591,11 +591,11 @@ void RecordEditorModel::pressKey(const QString& key)
         evaluateInPlace();
         return;
     }
-    if (m_saving)
+    if (m_action.busy())
         return;
     emit floatingMessagesDismissed();
     const KeypadValue next = applyCustomKeypadValue(m_amount, key);
-    m_errorMessage.reset();
+    m_action.markError(QString());
     m_savedAgainBanner = false;
     m_bottomPanelMode = BottomPanelMode::customKeypad;
     setAmountValue(next);
@@ -607,7 +607,7 @@ void RecordEditorModel::pressKey(const QString& key)
 
 void RecordEditorModel::applyDesktopToken(const QString& token)
 {
-    if (m_loading || m_saving)
+    if (m_loading || m_action.busy())
         return;
     if (token == QLatin1String("=")) {
         evaluateInPlace();
@@ -615,7 +615,7 @@ void RecordEditorModel::applyDesktopToken(const QString& token)
     }
     emit floatingMessagesDismissed();
     const KeypadValue next = applyCustomKeypadValue(m_amount, token);
-    m_errorMessage.reset();
+    m_action.markError(QString());
     m_savedAgainBanner = false;
     m_desktopRemarksPanelOpen = false;
     setAmountValue(next);
@@ -627,7 +627,7 @@ void RecordEditorModel::applyDesktopToken(const QString& token)
 
 void RecordEditorModel::evaluateInPlace()
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     if (const auto error = inPlaceEvaluationError(m_amount.text)) {
         emit calcError(*error);
@@ -636,7 +636,7 @@ void RecordEditorModel::evaluateInPlace()
     }
     emit floatingMessagesDismissed();
     const KeypadEvalResult r = evaluateKeypadExpression(m_amount.text);
-    m_errorMessage.reset();
+    m_action.markError(QString());
     m_savedAgainBanner = false;
     setAmountTextAtEnd(r.formatted());
     releaseLoadedConversion();
@@ -854,7 +854,7 @@ void RecordEditorModel::setCenteredModal(bool on)
 
 bool RecordEditorModel::canSubmitNow() const
 {
-    return !m_saving && !m_loading && (!m_params.recordId || m_existing.has_value());
+    return !m_action.busy() && !m_loading && (!m_params.recordId || m_existing.has_value());
 }
 
 void RecordEditorModel::setBottomPanelModeInt(int mode)
@@ -868,7 +868,7 @@ void RecordEditorModel::setBottomPanelModeInt(int mode)
 
 void RecordEditorModel::setDesktopKeypadPanelOpen(bool open)
 {
-    if (m_saving && open)
+    if (m_action.busy() && open)
         return;
     m_desktopKeypadPanelOpen = open;
     if (open)
@@ -878,7 +878,7 @@ void RecordEditorModel::setDesktopKeypadPanelOpen(bool open)
 
 void RecordEditorModel::setDesktopRemarksPanelOpen(bool open)
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     m_desktopRemarksPanelOpen = open;
     if (open)
@@ -888,7 +888,7 @@ void RecordEditorModel::setDesktopRemarksPanelOpen(bool open)
 
 void RecordEditorModel::setFeeText(const QString& text)
 {
-    if (m_saving || text == m_feeText)
+    if (m_action.busy() || text == m_feeText)
         return;
     m_feeText = text;
     notify();
@@ -896,7 +896,7 @@ void RecordEditorModel::setFeeText(const QString& text)
 
 void RecordEditorModel::setFeeFromTarget(bool on)
 {
-    if (m_saving || on == m_feeFromTarget)
+    if (m_action.busy() || on == m_feeFromTarget)
         return;
     m_feeFromTarget = on;
     notify();
@@ -1023,7 +1023,7 @@ void RecordEditorModel::setLocationMap(const QVariantMap& map)
 
 void RecordEditorModel::setShowAllRemarks(bool on)
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     m_showAllRemarks = on;
     notify();
@@ -1031,7 +1031,7 @@ void RecordEditorModel::setShowAllRemarks(bool on)
 
 void RecordEditorModel::selectCategory(qint64 categoryId)
 {
-    if (m_saving || m_type == RecordType::transfer)
+    if (m_action.busy() || m_type == RecordType::transfer)
         return;
     const db::RecordCategory* c = findCategory(categoryId);
     if (!c)
@@ -1046,7 +1046,7 @@ void RecordEditorModel::selectCategory(qint64 categoryId)
 
 void RecordEditorModel::selectAccount(qint64 accountId)
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     m_accounts.assetId = accountId;
     m_accountsGiven = true;
@@ -1058,7 +1058,7 @@ void RecordEditorModel::selectAccount(qint64 accountId)
 
 void RecordEditorModel::selectFromAccount(qint64 accountId)
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     m_accounts.fromAssetId = accountId;
     m_accountsGiven = true;
@@ -1069,7 +1069,7 @@ void RecordEditorModel::selectFromAccount(qint64 accountId)
 
 void RecordEditorModel::selectToAccount(qint64 accountId)
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     m_accounts.toAssetId = accountId;
     m_accountsGiven = true;
@@ -1080,7 +1080,7 @@ void RecordEditorModel::selectToAccount(qint64 accountId)
 
 void RecordEditorModel::swapTransferAccounts()
 {
-    if (m_saving)
+    if (m_action.busy())
         return;
     std::swap(m_accounts.fromAssetId, m_accounts.toAssetId);
     m_accountsGiven = true;
@@ -1091,7 +1091,7 @@ void RecordEditorModel::swapTransferAccounts()
 
 void RecordEditorModel::selectSourceCurrency(const QString& code)
 {
-    if (m_saving || m_type == RecordType::transfer)
+    if (m_action.busy() || m_type == RecordType::transfer)
         return;
     const auto normalized = normalizeCurrency(code);
     // The account's own code is stored too: the bill then keeps that currency
@@ -1150,7 +1150,7 @@ void RecordEditorModel::applyDiscount(const QString& text)
         }
     }
     m_discountText = value;
-    m_errorMessage.reset();
+    m_action.markError(QString());
     releaseLoadedConversion();
     autoConvert();
     m_savedAgainBanner = false;

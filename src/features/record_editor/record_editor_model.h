@@ -1,8 +1,11 @@
-// RecordEditorModel: the whole behaviour of the record editor, the one screen
+// RecordEditorModel: the view model of the record editor, the one screen
 // through which a user creates, edits and copies expenses, income, transfers,
 // reimbursable expenses and advances. The QML screen only lays it out: it
-// binds to the properties below (all announced by `changed()`, one signal per
-// state change so a key redraws the screen once) and calls the invokables.
+// binds to the groups of editor_state.h (each with its own signal, emitted
+// when a value of the group changed) and to the few fields it writes, and
+// calls the invokables. `changed()` announces every state change at once
+// (one per change) for C++ observers. The save turns the form into a draft
+// with draftOf (record_form.h).
 //
 // Lifecycle: set the parameters (`params`, or `start()` from C++), the model
 // loads (`loading` until the first load ended, failures in `errorMessage`),
@@ -27,11 +30,13 @@
 #include "domain/entry/template_rules.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/provider_container.h"
+#include "features/framework/async_action.h"
 #include "features/record_editor/editor_rules.h"
+#include "features/record_editor/editor_state.h"
+#include "features/record_editor/record_form.h"
 
 #include <QDateTime>
 #include <QObject>
-#include <QPointer>
 #include <QQmlParserStatus>
 #include <QSet>
 #include <QStringList>
@@ -72,26 +77,6 @@ struct RecordEditorParams {
     // From route arguments (path parameter "id" or "recordId" plus the query
     // keys above). Integers that do not parse count as absent.
     static RecordEditorParams fromRouteArgs(const QVariantMap& args);
-};
-
-// Everything the editor reads of the catalog at once (one read snapshot).
-struct EditorCatalog {
-    std::vector<db::AccountBook> books;
-    qint64 currentBookId = 1;                   // resolved: an existing book, else the first, else 1
-    std::optional<QString> appSettingsText;     // "app_settings"
-    std::optional<QString> entryConfigText;     // "record_diy_toolbar"
-    std::vector<EditorAccount> accounts;        // archived ones included, by sort then id
-    AccountBindings bindings;
-    std::optional<qint64> categoriesBookId;
-    std::vector<db::RecordCategory> categories; // of categoriesBookId, by sort then id
-    std::vector<db::Tag> tags;
-    std::vector<db::Currency> currencies;
-    std::optional<db::LedgerRecord> record;     // the edited record, when asked for
-    QStringList recordTagIds;                   // its tags
-    std::optional<db::LedgerRecord> feeRecord;  // its transfer fee record
-    RecordOwners recordOwners;                  // what other tables say about it
-
-    bool operator==(const EditorCatalog&) const = default;
 };
 
 // Reads the snapshot inside one read unit: the books, the current book,
@@ -142,84 +127,36 @@ class RecordEditorModel : public QObject, public QQmlParserStatus {
 
     // ---- opening parameters (set before the component completes) ----
     Q_PROPERTY(QVariantMap params READ paramsMap WRITE setParamsMap NOTIFY paramsChanged)
+
+    // ---- the groups the screen shows (editor_state.h) ----
+    Q_PROPERTY(zm::editor::EditorProgress progress READ progress NOTIFY progressChanged)
+    Q_PROPERTY(zm::editor::EditorAmounts amounts READ amounts NOTIFY amountsChanged)
+    Q_PROPERTY(zm::editor::EditorEntry entry READ entry NOTIFY entryChanged)
+    Q_PROPERTY(zm::editor::EditorLists lists READ lists NOTIFY listsChanged)
+
+    // ---- fields the screen writes (each announced with its group) ----
     // The desktop layout: hardware keys map to keypad tokens, Tab and Enter act.
-    Q_PROPERTY(bool desktop READ desktop WRITE setDesktop NOTIFY changed)
+    Q_PROPERTY(bool desktop READ desktop WRITE setDesktop NOTIFY panelsChanged)
     // The editor sits in a centred modal popup (Escape closes it elsewhere too).
-    Q_PROPERTY(bool centeredModal READ centeredModal WRITE setCenteredModal NOTIFY changed)
+    Q_PROPERTY(bool centeredModal READ centeredModal WRITE setCenteredModal NOTIFY panelsChanged)
+    Q_PROPERTY(int bottomPanelMode READ bottomPanelModeInt WRITE setBottomPanelModeInt NOTIFY panelsChanged)
+    Q_PROPERTY(bool desktopKeypadPanelOpen READ desktopKeypadPanelOpen WRITE setDesktopKeypadPanelOpen NOTIFY panelsChanged)
+    Q_PROPERTY(bool desktopRemarksPanelOpen READ desktopRemarksPanelOpen WRITE setDesktopRemarksPanelOpen NOTIFY panelsChanged)
+    Q_PROPERTY(bool showAllRemarks READ showAllRemarks WRITE setShowAllRemarks NOTIFY panelsChanged)
+    Q_PROPERTY(QString remark READ remark WRITE setRemark NOTIFY entryChanged)
+    Q_PROPERTY(QDateTime recordTime READ recordTime WRITE setRecordTime NOTIFY entryChanged)
+    Q_PROPERTY(bool excludeBudget READ excludeBudget WRITE setExcludeBudget NOTIFY entryChanged)
+    Q_PROPERTY(bool excludeExIn READ excludeExIn WRITE setExcludeExIn NOTIFY entryChanged)
+    Q_PROPERTY(bool showImages READ showImages WRITE setShowImages NOTIFY entryChanged)
+    Q_PROPERTY(QVariantMap location READ locationMap WRITE setLocationMap NOTIFY entryChanged)
 
-    // ---- mode and progress ----
-    Q_PROPERTY(bool editing READ editing NOTIFY changed)
-    Q_PROPERTY(bool copying READ copying NOTIFY changed)
-    Q_PROPERTY(bool loading READ loading NOTIFY changed)
-    Q_PROPERTY(bool saving READ saving NOTIFY changed)
-    Q_PROPERTY(bool canSubmit READ canSubmitNow NOTIFY changed)
-    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
-    Q_PROPERTY(bool savedAgainBanner READ savedAgainBanner NOTIFY changed)
-    Q_PROPERTY(int bottomPanelMode READ bottomPanelModeInt WRITE setBottomPanelModeInt NOTIFY changed)
-    Q_PROPERTY(bool desktopKeypadPanelOpen READ desktopKeypadPanelOpen WRITE setDesktopKeypadPanelOpen NOTIFY changed)
-    Q_PROPERTY(bool desktopRemarksPanelOpen READ desktopRemarksPanelOpen WRITE setDesktopRemarksPanelOpen NOTIFY changed)
-
-    // ---- form ----
-    Q_PROPERTY(int type READ type WRITE switchType NOTIFY changed)
-    Q_PROPERTY(QString amountText READ amountText NOTIFY changed)
-    Q_PROPERTY(int amountCursor READ amountCursor NOTIFY changed)
-    // "= 12.50" while the expression holds a pending operator and evaluates cleanly, else "".
-    Q_PROPERTY(QString amountPreview READ amountPreview NOTIFY changed)
-    Q_PROPERTY(bool hasPendingOperator READ hasPendingOperatorNow NOTIFY changed)
-    Q_PROPERTY(QString targetAmountText READ targetAmountText NOTIFY changed)
-    Q_PROPERTY(bool targetAmountManual READ targetAmountManual NOTIFY changed)
-    // The converted amount for display ("0.00" while nothing can be computed).
-    Q_PROPERTY(QString convertedPreview READ convertedPreview NOTIFY changed)
-    // The exchange rate of the pair is missing: the converted amount stays empty.
-    Q_PROPERTY(bool rateMissing READ rateMissing NOTIFY changed)
-    Q_PROPERTY(QString discountText READ discountText NOTIFY changed)
-    Q_PROPERTY(QString feeText READ feeText WRITE setFeeText NOTIFY changed)
-    Q_PROPERTY(bool feeFromTarget READ feeFromTarget WRITE setFeeFromTarget NOTIFY changed)
-    Q_PROPERTY(QString remark READ remark WRITE setRemark NOTIFY changed)
-    Q_PROPERTY(QDateTime recordTime READ recordTime WRITE setRecordTime NOTIFY changed)
-    Q_PROPERTY(qint64 bookId READ bookIdOrZero NOTIFY changed)
-    Q_PROPERTY(qint64 categoryId READ categoryIdOrNone NOTIFY changed)
-    Q_PROPERTY(qint64 parentCategoryId READ parentCategoryIdOrNone NOTIFY changed)
-    Q_PROPERTY(qint64 assetId READ assetId NOTIFY changed)
-    Q_PROPERTY(qint64 fromAssetId READ fromAssetId NOTIFY changed)
-    Q_PROPERTY(qint64 toAssetId READ toAssetId NOTIFY changed)
-    // The currency pair: (entry currency, account currency) or, for a
-    // transfer, (source account's, target account's).
-    Q_PROPERTY(QString sourceCurrency READ sourceCurrencyCode NOTIFY changed)
-    Q_PROPERTY(QString targetCurrency READ targetCurrencyCode NOTIFY changed)
-    Q_PROPERTY(QString sourceSymbol READ sourceSymbol NOTIFY changed)
-    Q_PROPERTY(QString targetSymbol READ targetSymbol NOTIFY changed)
-    // The chosen bill currency, "" while it follows the account's.
-    Q_PROPERTY(QString billCurrency READ billCurrencyCode NOTIFY changed)
-    Q_PROPERTY(QStringList tagIds READ tagIdList WRITE setTagIds NOTIFY changed)
-    Q_PROPERTY(bool excludeBudget READ excludeBudget WRITE setExcludeBudget NOTIFY changed)
-    Q_PROPERTY(bool excludeExIn READ excludeExIn WRITE setExcludeExIn NOTIFY changed)
-    // The record's image file names; writing it is the attachment strip's change.
-    Q_PROPERTY(QStringList images READ images WRITE setImages NOTIFY changed)
-    // Images added in this session and not saved yet (pinned against clean-up).
-    Q_PROPERTY(QStringList stagedImages READ stagedImages NOTIFY changed)
-    // The smart quick prefill may be offered: a new record while no save runs.
-    Q_PROPERTY(bool smartPrefillAvailable READ smartPrefillAvailable NOTIFY changed)
-    Q_PROPERTY(bool showImages READ showImages WRITE setShowImages NOTIFY changed)
-    Q_PROPERTY(QVariantMap location READ locationMap WRITE setLocationMap NOTIFY changed)
-    Q_PROPERTY(bool showAllRemarks READ showAllRemarks WRITE setShowAllRemarks NOTIFY changed)
-    // The transfer's discount line ("" when there is no discount) and whether it is an error.
-    Q_PROPERTY(QString discountSummary READ discountSummary NOTIFY changed)
-    Q_PROPERTY(bool discountSummaryError READ discountSummaryError NOTIFY changed)
-
-    // ---- lists for the pickers (maps with the fields named below) ----
-    // Visible categories of the form's book and category type: id, name, icon,
-    // parentCatId, colorFill, type.
-    Q_PROPERTY(QVariantList categories READ categoryList NOTIFY changed)
-    // Accounts selectable in the form's book: id, name, currency, balance (text), type, icon.
-    Q_PROPERTY(QVariantList accounts READ accountList NOTIFY changed)
-    // Visible tags: tagId, name, parentTagId, color.
-    Q_PROPERTY(QVariantList tags READ tagList NOTIFY changed)
-    // Currencies: code, name, symbol.
-    Q_PROPERTY(QVariantList currencies READ currencyList NOTIFY changed)
-    Q_PROPERTY(qint64 defaultAccountId READ defaultAccountId NOTIFY changed)
-    // The entry toolbar wants templates, frequent remarks and so on.
-    Q_PROPERTY(bool frequentRemarksEnabled READ frequentRemarksEnabled NOTIFY changed)
+    // ---- single values of the groups, read by name where one is enough ----
+    Q_PROPERTY(bool saving READ saving NOTIFY progressChanged)
+    Q_PROPERTY(QString sourceCurrency READ sourceCurrencyCode NOTIFY amountsChanged)
+    Q_PROPERTY(QString targetCurrency READ targetCurrencyCode NOTIFY amountsChanged)
+    Q_PROPERTY(QString billCurrency READ billCurrencyCode NOTIFY amountsChanged)
+    Q_PROPERTY(QVariantList categories READ categoryList NOTIFY listsChanged)
+    Q_PROPERTY(QVariantList currencies READ currencyList NOTIFY listsChanged)
 
 public:
     explicit RecordEditorModel(QObject* parent = nullptr);
@@ -354,9 +291,9 @@ public:
     bool editing() const { return m_params.recordId.has_value(); }
     bool copying() const;
     bool loading() const { return m_loading; }
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_action.busy(); }
     bool canSubmitNow() const;
-    QString errorMessage() const { return m_errorMessage.value_or(QString()); }
+    QString errorMessage() const { return m_action.errorMessage(); }
     bool savedAgainBanner() const { return m_savedAgainBanner; }
     BottomPanelMode bottomPanelMode() const { return m_bottomPanelMode; }
     int bottomPanelModeInt() const { return int(m_bottomPanelMode); }
@@ -412,7 +349,7 @@ public:
     // refers to them; the stored record's names stay until a save.
     void setImages(const QStringList& names);
     QStringList stagedImages() const;
-    bool smartPrefillAvailable() const { return !m_saving && !m_params.recordId; }
+    bool smartPrefillAvailable() const { return !saving() && !m_params.recordId; }
     bool showImages() const { return m_showImages; }
     void setShowImages(bool on);
     QVariantMap locationMap() const;
@@ -441,9 +378,21 @@ public:
     // The (source, target) currency pair of the form.
     std::pair<QString, QString> currencies() const;
 
+    // The groups as the screen reads them.
+    EditorProgress progress() const;
+    EditorAmounts amounts() const;
+    EditorEntry entry() const;
+    EditorLists lists() const;
+
 signals:
+    // Any state change (once per change), then the signals of the groups it touched.
     void changed();
     void paramsChanged();
+    void progressChanged();
+    void amountsChanged();
+    void entryChanged();
+    void listsChanged();
+    void panelsChanged();
     // The editor should close; `result` is the saved record id or null.
     void closeRequested(const QVariant& result);
     // After save-and-again of an edited record: open a new-record editor of
@@ -470,13 +419,33 @@ signals:
     void imageMessage(const QString& message);
 
 private:
-    QCoro::Task<> load(QPointer<RecordEditorModel> self);
+    QCoro::Task<> load();
     // `zeroConfirmed`: the zero-amount question was answered yes.
     QCoro::Task<> runSave(bool again, bool zeroConfirmed = false);
+    // The save's steps: the catalog as stored now, the draft (asking about a
+    // zero amount), the write, what follows it.
+    QCoro::Task<> saveSteps(bool again, bool zeroConfirmed);
+    QCoro::Task<EditorCatalog> readSaveCatalog();
+    QCoro::Task<std::optional<DraftOutcome>> draftAsking(EditorCatalog fresh, bool again, bool zeroConfirmed);
+    QCoro::Task<QString> writeDraft(const RecordDraft& draft);
+    void finishSaved(const QString& savedId, bool again, const EditorCatalog& fresh);
+    // The form as a plain value, and what a draft's outcome changes in it.
+    RecordForm formNow() const;
+    void applyFormFixes(const DraftOutcome& outcome, const EditorCatalog& fresh);
     void applyOpeningSteps();
     void afterCatalog(EditorCatalog catalog, bool initial);
+    void openNewRecord();
+    void takeOpeningTargetAmount();
     void startWatching();
     void applyLiveCatalog(EditorCatalog catalog);
+    // The steps of a live run (each a part of its state change).
+    void followCurrentBook();
+    void followEditedRecord();
+    void takeMovedRecordCategory(const db::LedgerRecord& stored);
+    void keepCategoryValid(const EditorCatalog& prev);
+    void chooseFirstCategory();
+    void dropInvalidTags();
+    void takeLateDefaultType(const EditorCatalog& prev);
 
     // Form helpers (each a part of one state change; callers emit changed()).
     void setAmountValue(const KeypadValue& value);
@@ -497,18 +466,34 @@ private:
     void reconcileAccounts(std::optional<qint64> previousDefault);
     void clearCategorySelection();
     void loadFromRecord(const db::LedgerRecord& record, const QStringList& tagIds, bool copy);
+    void loadForEdit(const db::LedgerRecord& record, const QStringList& tagIds);
+    void loadCopy(const db::LedgerRecord& record, const QStringList& tagIds);
+    void takeStoredAmounts(const db::LedgerRecord& record);
+    void copyCategory(const db::LedgerRecord& record);
+    void copyAccounts(const db::LedgerRecord& record, qint64 book);
+    void copyConversion(const db::LedgerRecord& record);
     void applyTemplatePrefill(const TemplatePrefill& prefill);
+    // The smart prefill's accounts when usable in `book`, else the default;
+    // and whether they count as given.
+    std::pair<FormAccounts, bool> smartPrefillAccounts(const SmartQuickPrefillResult& result,
+                                                       std::optional<qint64> book,
+                                                       const DiyToolbarConfig& config) const;
     std::optional<TemplatePrefill> m_loadedTemplate;
     std::optional<qint64> saveBook() const;
     void resetForNextRecord(std::optional<qint64> firstCategory, const EditorCatalog& catalog);
-    void finishSaveWithError(const std::exception_ptr& error);
+    void resetAccountsForNextRecord(const EditorCatalog& catalog);
+    // Escape, Tab and the two Enter shortcuts, wherever the focus is.
+    bool handleSharedShortcut(int key, int modifiers, int field, bool composing);
     BillAttachmentService& attachments();
     QStringList storedImages() const;
     void deleteInBackground(QStringList names);
     void cleanupSessionStagedImages();
     QCoro::Task<> afterSaved(std::shared_ptr<db::AppDatabase> database, QString savedId, int generation,
                              DiyToolbarConfig config, QStringList droppedImages);
-    void notify() { emit changed(); }
+    // Announces a state change: changed(), then the signal of every group
+    // whose values differ from what was last announced.
+    void notify();
+    EditorPanels panels() const;
 
     // Dependencies and parameters.
     std::shared_ptr<db::AppDatabase> m_db;
@@ -572,15 +557,23 @@ private:
     std::optional<Json> m_snapshotPreview;
     int m_formGeneration = 0;
     bool m_loading = true;
-    bool m_saving = false;
-    std::optional<QString> m_errorMessage;
     bool m_savedAgainBanner = false;
     BottomPanelMode m_bottomPanelMode = BottomPanelMode::customKeypad;
     bool m_desktopKeypadPanelOpen = false;
     bool m_desktopRemarksPanelOpen = false;
     bool m_showAllRemarks = false;
 
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The groups as last announced; none while nobody listens to a group's
+    // signal (then it is announced unconditionally once someone does).
+    std::optional<EditorProgress> m_shownProgress;
+    std::optional<EditorAmounts> m_shownAmounts;
+    std::optional<EditorEntry> m_shownEntry;
+    std::optional<EditorLists> m_shownLists;
+    std::optional<EditorPanels> m_shownPanels;
+
+    // The save (busy = saving), the error message and the liveness of the
+    // work this model starts. The last member: destroyed first.
+    fw::AsyncAction m_action{[this] { notify(); }};
 };
 
 } // namespace zm::editor

@@ -13,9 +13,6 @@
 
 namespace zm::editor::detail {
 
-inline const QString kRecordMissing = QStringLiteral("账单不存在或已删除");
-inline const QString kDiscountNegative = QStringLiteral("优惠金额不能为负数");
-inline const QString kDiscountAboveAmount = QStringLiteral("优惠金额不能大于原金额");
 
 inline bool isBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
 

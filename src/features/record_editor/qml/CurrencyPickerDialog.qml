@@ -21,9 +21,9 @@ Item {
 
     // Opens the picker (transfers have no bill currency).
     function choose() {
-        if (model.type === 2 || modal.isOpen)
+        if (model.entry.type === 2 || modal.isOpen)
             return
-        const account = model.accounts.find(a => a.id === model.assetId)
+        const account = model.lists.accounts.find(a => a.id === model.entry.assetId)
         modal.open({ accountCurrency: account && account.currency ? account.currency : "CNY",
                      following: model.billCurrency === "", current: model.billCurrency })
     }

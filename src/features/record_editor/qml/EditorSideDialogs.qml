@@ -13,10 +13,10 @@ Item {
     required property var model
     signal closed()
 
-    function openDiscount() { discount.open({ initialText: model.discountText }) }
+    function openDiscount() { discount.open({ initialText: model.amounts.discountText }) }
     function openConversion() {
-        conversion.open({ initialText: model.targetAmountText !== "" ? model.targetAmountText : model.convertedPreview,
-                          edited: model.targetAmountManual })
+        conversion.open({ initialText: model.amounts.targetAmountText !== "" ? model.amounts.targetAmountText : model.amounts.convertedPreview,
+                          edited: model.amounts.targetAmountManual })
     }
     function openLocation() { location.open({ initial: model.location }) }
 
@@ -109,13 +109,13 @@ Item {
                 objectName: "conversion-form"
                 property string initialText: ""
                 property bool edited: false
-                title: (root.model.type === 2 ? "转入金额（" : "折合入账（") + root.model.targetCurrency + "）"
+                title: (root.model.entry.type === 2 ? "转入金额（" : "折合入账（") + root.model.targetCurrency + "）"
                 onSubmit: {
                     const t = field.text.trim()
                     host.close(t === "" ? { edited: false, text: "" } : { edited: body.edited, text: t })
                 }
-                Label { text: "原币金额：" + root.model.sourceCurrency + " " + root.model.sourceSymbol + " "
-                              + (root.model.amountText.trim() !== "" ? root.model.amountText.trim() : "0.00")
+                Label { text: "原币金额：" + root.model.sourceCurrency + " " + root.model.amounts.sourceSymbol + " "
+                              + (root.model.amounts.amountText.trim() !== "" ? root.model.amounts.amountText.trim() : "0.00")
                         color: Theme.onSurfaceVariant; font.pixelSize: 13 }
                 ZorvelTextField {
                     id: field
@@ -132,7 +132,7 @@ Item {
                     objectName: "auto-convert-btn"
                     Layout.alignment: Qt.AlignRight
                     text: "按汇率算"
-                    onClicked: { field.text = root.model.rateMissing ? "" : root.model.convertedPreview
+                    onClicked: { field.text = root.model.amounts.rateMissing ? "" : root.model.amounts.convertedPreview
                                  body.edited = false; body.errorText = "" }
                 }
             }

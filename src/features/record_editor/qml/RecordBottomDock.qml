@@ -28,8 +28,8 @@ Rectangle {
     readonly property alias pills: pillBar
 
     readonly property var m: model
-    readonly property bool transfer: m.type === 2
-    readonly property bool incomeLike: m.type === 1 || m.type === 9
+    readonly property bool transfer: m.entry.type === 2
+    readonly property bool incomeLike: m.entry.type === 1 || m.entry.type === 9
     readonly property color amountColor: incomeLike ? (Theme.dark ? "#FF81C784" : "#FF2E7D32")
                                        : transfer ? Theme.primary : Theme.onSurface
     // Desktop: the panels the user opened (remarks first). Narrow: the
@@ -68,7 +68,7 @@ Rectangle {
         return null
     }
     function accountName(id) {
-        const list = m.accounts
+        const list = m.lists.accounts
         for (let i = 0; i < list.length; ++i)
             if (list[i].id === id)
                 return list[i].name
@@ -92,7 +92,7 @@ Rectangle {
         // ---- notices ----
         RowLayout {
             objectName: "save-and-new-banner"
-            visible: dock.m.savedAgainBanner && dock.m.errorMessage === ""
+            visible: dock.m.progress.savedAgainBanner && dock.m.progress.errorMessage === ""
             Layout.fillWidth: true
             spacing: 6
             ZorvelIcon { width: 16; height: 16; name: "check_circle_rounded"; color: Theme.primary }
@@ -101,7 +101,7 @@ Rectangle {
             ZorvelIconButton { size: 24; glyphSize: 16; iconName: "close"; onClicked: dock.m.dismissSavedBanner() }
         }
         Rectangle {
-            visible: dock.m.errorMessage !== ""
+            visible: dock.m.progress.errorMessage !== ""
             Layout.fillWidth: true
             implicitHeight: errorRow.implicitHeight + 12
             radius: 10
@@ -112,7 +112,7 @@ Rectangle {
                 width: parent.width - 16
                 spacing: 6
                 ZorvelIcon { width: 16; height: 16; name: "error_outline_rounded"; color: Theme.error }
-                Label { objectName: "form-error"; Layout.fillWidth: true; text: dock.m.errorMessage; maximumLineCount: 2
+                Label { objectName: "form-error"; Layout.fillWidth: true; text: dock.m.progress.errorMessage; maximumLineCount: 2
                         wrapMode: Text.Wrap; elide: Text.ElideRight; font.pixelSize: 13; color: Theme.error }
             }
         }
@@ -157,7 +157,7 @@ Rectangle {
                     font.weight: Font.DemiBold
                     color: !dock.transfer && !dock.chosenCategory ? Theme.onSurfaceVariant : Theme.onSurface
                     text: dock.transfer
-                          ? (dock.accountName(dock.m.fromAssetId) || "转出账户") + " → " + (dock.accountName(dock.m.toAssetId) || "转入账户")
+                          ? (dock.accountName(dock.m.entry.fromAssetId) || "转出账户") + " → " + (dock.accountName(dock.m.entry.toAssetId) || "转入账户")
                           : dock.chosenCategory
                             ? EditorScreen.categorySummary(dock.chosenCategory.name,
                                   dock.parentOf(dock.chosenCategory) ? dock.parentOf(dock.chosenCategory).name : null)
@@ -176,9 +176,9 @@ Rectangle {
                     spacing: 0
                     Label {
                         objectName: "amount-live-preview"
-                        visible: dock.m.amountPreview !== ""
+                        visible: dock.m.amounts.amountPreview !== ""
                         Layout.alignment: Qt.AlignRight
-                        text: dock.m.amountPreview
+                        text: dock.m.amounts.amountPreview
                         font.pixelSize: 13
                         color: Theme.primary
                     }
@@ -191,7 +191,7 @@ Rectangle {
                             text: "¥"
                             font.pixelSize: 16
                             font.weight: Font.Bold
-                            color: dock.m.amountText === "" ? Theme.outline : dock.amountColor
+                            color: dock.m.amounts.amountText === "" ? Theme.outline : dock.amountColor
                         }
                         Rectangle {
                             objectName: "amount-currency-badge"
@@ -203,8 +203,8 @@ Rectangle {
                             Label {
                                 id: badge
                                 anchors.centerIn: parent
-                                text: dock.m.sourceCurrency + (dock.m.sourceSymbol !== "" && dock.m.sourceSymbol !== dock.m.sourceCurrency
-                                                               ? " " + dock.m.sourceSymbol : "")
+                                text: dock.m.sourceCurrency + (dock.m.amounts.sourceSymbol !== "" && dock.m.amounts.sourceSymbol !== dock.m.sourceCurrency
+                                                               ? " " + dock.m.amounts.sourceSymbol : "")
                                 font.pixelSize: 11
                                 font.weight: Font.Bold
                                 color: Theme.onSecondaryContainer
@@ -215,7 +215,7 @@ Rectangle {
                             objectName: "amount"
                             Layout.minimumWidth: 60
                             horizontalAlignment: TextInput.AlignRight
-                            text: dock.m.amountText
+                            text: dock.m.amounts.amountText
                             readOnly: true
                             cursorVisible: activeFocus
                             enabled: !dock.m.saving
@@ -225,11 +225,11 @@ Rectangle {
                             font.weight: Font.ExtraBold
                             color: dock.amountColor
                             selectionColor: Theme.alpha(Theme.primary, 0.3)
-                            onTextChanged: if (cursorPosition !== dock.m.amountCursor) cursorPosition = dock.m.amountCursor
+                            onTextChanged: if (cursorPosition !== dock.m.amounts.amountCursor) cursorPosition = dock.m.amounts.amountCursor
                             Label {
                                 anchors.right: parent.right
                                 anchors.verticalCenter: parent.verticalCenter
-                                visible: dock.m.amountText === ""
+                                visible: dock.m.amounts.amountText === ""
                                 text: "0.00"
                                 font: amountField.font
                                 color: Theme.outline
@@ -248,15 +248,15 @@ Rectangle {
                             spacing: 3
                             Label {
                                 objectName: "converted-line"
-                                text: "≈ " + dock.m.targetSymbol + " " + dock.m.convertedPreview + " "
+                                text: "≈ " + dock.m.amounts.targetSymbol + " " + dock.m.amounts.convertedPreview + " "
                                       + EditorScreen.convertedLineLabel(dock.transfer,
-                                            dock.accountName(dock.transfer ? dock.m.toAssetId : dock.m.assetId),
+                                            dock.accountName(dock.transfer ? dock.m.entry.toAssetId : dock.m.entry.assetId),
                                             dock.m.targetCurrency, dock.currencyName(dock.m.targetCurrency))
                                 font.pixelSize: 11
-                                color: dock.m.targetAmountManual ? Theme.primary : Theme.onSurfaceVariant
+                                color: dock.m.amounts.targetAmountManual ? Theme.primary : Theme.onSurfaceVariant
                             }
                             ZorvelIcon { width: 12; height: 12; name: "edit_rounded"
-                                         color: dock.m.targetAmountManual ? Theme.primary : Theme.onSurfaceVariant }
+                                         color: dock.m.amounts.targetAmountManual ? Theme.primary : Theme.onSurfaceVariant }
                         }
                     }
                 }
@@ -326,7 +326,7 @@ Rectangle {
                 }
                 AbstractButton {
                     objectName: "editor-remarks-toggle-btn"
-                    visible: dock.m.frequentRemarksEnabled && !dock.transfer
+                    visible: dock.m.entry.frequentRemarksEnabled && !dock.transfer
                     focusPolicy: Qt.NoFocus
                     implicitWidth: 30; implicitHeight: 30
                     enabled: !dock.m.saving
@@ -344,8 +344,8 @@ Rectangle {
             Layout.fillWidth: true
             model: dock.m
             preferences: dock.preferences
-            onAccountRequested: accountPicker.choose({ accounts: dock.m.accounts, selectedId: dock.m.assetId,
-                                                        allowNone: true, defaultAccountId: dock.m.defaultAccountId })
+            onAccountRequested: accountPicker.choose({ accounts: dock.m.lists.accounts, selectedId: dock.m.entry.assetId,
+                                                        allowNone: true, defaultAccountId: dock.m.entry.defaultAccountId })
             onTimeRequested: {
                 if (dock.remarkField.activeFocus)
                     dock.page.forceActiveFocus()
@@ -372,8 +372,8 @@ Rectangle {
                 imposedHeight: dock.desktop
                 operatorLongPress: dock.desktop || dock.itemEnabled("keypad_mul_div")
                 keyHeight: dock.desktop ? (dock.keyHeight > 0 ? dock.keyHeight : 42) : 56
-                pendingOperator: dock.m.hasPendingOperator
-                canSubmit: dock.m.canSubmit
+                pendingOperator: dock.m.amounts.hasPendingOperator
+                canSubmit: dock.m.progress.canSubmit
                 saving: dock.m.saving
                 onKey: v => dock.m.pressKey(v)
                 onBackspace: dock.m.pressKey("BACKSPACE")
@@ -402,7 +402,7 @@ Rectangle {
             spacing: 6
             EditorToggleChip {
                 objectName: "desktop-toggle-remarks"
-                visible: dock.m.frequentRemarksEnabled && !dock.transfer
+                visible: dock.m.entry.frequentRemarksEnabled && !dock.transfer
                 iconName: "notes_rounded"
                 text: "常用备注"
                 selected: dock.m.desktopRemarksPanelOpen
@@ -427,17 +427,17 @@ Rectangle {
                 compact: true
                 focusPolicy: Qt.NoFocus
                 text: dockColumn.width >= 550 ? "再记 (" + (Qt.platform.os === "osx" ? "⌘" : "Ctrl") + "+Enter)" : "再记"
-                enabled: dock.m.canSubmit
+                enabled: dock.m.progress.canSubmit
                 onClicked: dock.m.triggerSaveAndAgain()
             }
             ZorvelFilledButton {
                 objectName: "desktop-save-button"
                 focusPolicy: Qt.NoFocus
                 implicitHeight: 36
-                text: dock.m.hasPendingOperator ? (dockColumn.width >= 550 ? "= (Enter)" : "=")
+                text: dock.m.amounts.hasPendingOperator ? (dockColumn.width >= 550 ? "= (Enter)" : "=")
                     : dock.m.saving ? "保存中…" : (dockColumn.width >= 550 ? "保存 (Enter)" : "保存")
-                enabled: dock.m.canSubmit
-                onClicked: dock.m.hasPendingOperator ? dock.m.evaluateInPlace() : dock.m.save()
+                enabled: dock.m.progress.canSubmit
+                onClicked: dock.m.amounts.hasPendingOperator ? dock.m.evaluateInPlace() : dock.m.save()
             }
         }
     }

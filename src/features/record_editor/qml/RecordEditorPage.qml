@@ -61,17 +61,17 @@ FocusScope {
     EditorToolbarPreferences { id: toolbarPrefs }
     FrequentRemarksSource {
         id: remarkSource
-        categoryId: m.categoryId
+        categoryId: m.entry.categoryId
         showAll: m.showAllRemarks
         categories: m.categories
     }
     RecordBudgetHintSource {
         id: budgetHint
-        bookId: m.bookId
+        bookId: m.entry.bookId
         recordTime: m.recordTime
-        categoryId: m.categoryId
+        categoryId: m.entry.categoryId
         excludeBudget: m.excludeBudget
-        recordType: m.type
+        recordType: m.entry.type
     }
     readonly property alias toolbarPreferences: toolbarPrefs
     readonly property alias remarkChips: remarkSource
@@ -122,7 +122,7 @@ FocusScope {
     function openRemarksManager() {
         if (remarkField.activeFocus)
             page.forceActiveFocus()
-        Router.push(m.categoryId !== -1 ? "/remarks?tab=1&categoryId=" + m.categoryId : "/remarks?tab=1")
+        Router.push(m.entry.categoryId !== -1 ? "/remarks?tab=1&categoryId=" + m.entry.categoryId : "/remarks?tab=1")
     }
 
     // Opens a manager screen (categories, templates, preferences) above the
@@ -154,7 +154,7 @@ FocusScope {
     // The smart quick prefill sheet ("智能识账速填"), built by a later part:
     // its placeholder opens meanwhile, and closing it gives nothing back.
     function openSmartQuickPrefill() {
-        if (m.saving || m.editing)
+        if (m.saving || m.progress.editing)
             return
         if (remarkField.activeFocus)
             page.forceActiveFocus()
@@ -168,7 +168,7 @@ FocusScope {
         page.closed(result)
     }
     function focusAmount() {
-        if (m.loading || m.saving || !page.isTop || remarkField.activeFocus)
+        if (m.progress.loading || m.saving || !page.isTop || remarkField.activeFocus)
             return
         amountInput.forceActiveFocus()
     }
@@ -195,24 +195,24 @@ FocusScope {
     }
     readonly property var parentCategory: {
         for (let i = 0; i < topCategories.length; ++i)
-            if (topCategories[i].id === m.parentCategoryId)
+            if (topCategories[i].id === m.entry.parentCategoryId)
                 return topCategories[i]
         return null
     }
     readonly property var subcategories: {
         const out = []
-        if (m.parentCategoryId === -1)
+        if (m.entry.parentCategoryId === -1)
             return out
         const list = m.categories
         for (let i = 0; i < list.length; ++i)
-            if (list[i].parentCatId === m.parentCategoryId)
+            if (list[i].parentCatId === m.entry.parentCategoryId)
                 out.push(list[i])
         return out
     }
     readonly property var chosenCategory: {
         const list = m.categories
         for (let i = 0; i < list.length; ++i)
-            if (list[i].id === m.categoryId)
+            if (list[i].id === m.entry.categoryId)
                 return list[i]
         return null
     }
@@ -247,20 +247,20 @@ FocusScope {
             Label {
                 objectName: "editor-title"
                 Layout.fillWidth: true
-                text: m.editing ? "编辑账单" : "记一笔"
+                text: m.progress.editing ? "编辑账单" : "记一笔"
                 font.pixelSize: 18
                 font.weight: Font.Bold
                 color: Theme.onSurface
                 elide: Text.ElideRight
             }
-            EditorBarButton { objectName: "editor-templates-btn"; visible: !m.editing; iconName: "bookmarks_outlined"
+            EditorBarButton { objectName: "editor-templates-btn"; visible: !m.progress.editing; iconName: "bookmarks_outlined"
                               tip: "账单模板"; enabled: !m.saving; onClicked: page.openManager("/templates", 820, 720) }
-            EditorBarButton { objectName: "record_editor_smart_fill_button"; visible: !m.editing; iconName: "auto_awesome_rounded"
+            EditorBarButton { objectName: "record_editor_smart_fill_button"; visible: !m.progress.editing; iconName: "auto_awesome_rounded"
                               tip: "智能识账速填"; enabled: !m.saving; onClicked: page.openSmartQuickPrefill() }
             EditorBarButton { objectName: "editor-diy-toolbar-btn"; iconName: "tune_rounded"; tip: "记账偏好"
                               enabled: !m.saving; onClicked: page.openManager("/settings/diy-toolbar", 760, 700) }
             EditorBarButton { objectName: "editor-quick-save-btn"; iconName: "check_rounded"; tip: "保存"
-                              iconColor: Theme.primary; enabled: m.canSubmit; onClicked: m.save() }
+                              iconColor: Theme.primary; enabled: m.progress.canSubmit; onClicked: m.save() }
             Rectangle { visible: page.centred; width: 1; height: 18; color: Theme.outlineVariant
                         Layout.leftMargin: 4; Layout.rightMargin: 4 }
             EditorBarButton { objectName: "desktop-editor-close-btn"; visible: page.centred; iconName: "close_rounded"
@@ -270,7 +270,7 @@ FocusScope {
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: m.loading
+            visible: m.progress.loading
             ZorvelLoading { anchors.centerIn: parent }
         }
 
@@ -279,7 +279,7 @@ FocusScope {
             id: content
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: !m.loading
+            visible: !m.progress.loading
             readonly property real capWidth: page.centred && page.desktop ? width
                                            : Math.min(width, page.desktop ? 620 : 680)
 
@@ -296,22 +296,22 @@ FocusScope {
                     Layout.leftMargin: 14
                     Layout.rightMargin: 14
                     Layout.preferredHeight: 44
-                    type: m.type
-                    enabled: !m.saving && !m.editing
+                    type: m.entry.type
+                    enabled: !m.saving && !m.progress.editing
                     onChosen: code => { m.switchType(code); page.focusAmount() }
                 }
 
                 readonly property var split: EditorScreen.desktopDockLayout({
                     height: zones.height - 44, width: zones.width,
-                    pendingOperator: m.hasPendingOperator,
+                    pendingOperator: m.amounts.hasPendingOperator,
                     convertedLine: m.sourceCurrency !== m.targetCurrency,
                     budgetHintRow: budgetHint.shown,
-                    savedBanner: m.savedAgainBanner, errorMessage: m.errorMessage,
-                    remarksChip: m.frequentRemarksEnabled && m.type !== 2,
+                    savedBanner: m.progress.savedAgainBanner, errorMessage: m.progress.errorMessage,
+                    remarksChip: m.entry.frequentRemarksEnabled && m.entry.type !== 2,
                     pillCount: pills.pillList.length,
-                    attachmentStrip: m.images.length > 0,
+                    attachmentStrip: m.entry.images.length > 0,
                     keypadPanelOpen: m.desktopKeypadPanelOpen,
-                    remarksPanelOpen: m.desktopRemarksPanelOpen && m.type !== 2 })
+                    remarksPanelOpen: m.desktopRemarksPanelOpen && m.entry.type !== 2 })
 
                 // ---- middle zone ----
                 Flickable {
@@ -335,24 +335,24 @@ FocusScope {
                         RecordSubcategoryStrip {
                             width: parent.width
                             topCategory: page.parentCategory
-                            subcategories: m.type === 2 ? [] : page.subcategories
-                            selectedId: m.categoryId
+                            subcategories: m.entry.type === 2 ? [] : page.subcategories
+                            selectedId: m.entry.categoryId
                             enabled: !m.saving
                             onSelected: id => { m.selectCategory(id); page.focusAmount() }
                         }
                         RecordCategoryGrid {
                             objectName: "editor-category-grid"
-                            visible: m.type !== 2
+                            visible: m.entry.type !== 2
                             width: parent.width
                             height: implicitHeight
                             categories: page.topCategories
-                            selectedId: m.parentCategoryId
+                            selectedId: m.entry.parentCategoryId
                             enabled: !m.saving
                             onSelected: c => { m.selectCategory(c.id); page.focusAmount() }
                             onManage: page.openManager("/categories", 820, 720)
                         }
                         TransferAccountsCard {
-                            visible: m.type === 2
+                            visible: m.entry.type === 2
                             width: parent.width
                             model: m
                             onManageRequested: page.openAccountManager()
@@ -363,7 +363,7 @@ FocusScope {
                     // (create mode only).
                     DragHandler {
                         target: null
-                        enabled: !m.editing && !m.saving
+                        enabled: !m.progress.editing && !m.saving
                         xAxis.enabled: true
                         yAxis.enabled: false
                         property real vx: 0
@@ -373,7 +373,7 @@ FocusScope {
                             if (active)
                                 return
                             const step = EditorScreen.judgeTypeDrag(translation.x, translation.y, vx, vy, false)
-                            const next = step === 0 ? -1 : EditorScreen.steppedType(m.type, step)
+                            const next = step === 0 ? -1 : EditorScreen.steppedType(m.entry.type, step)
                             if (next >= 0)
                                 m.switchType(next)
                         }

@@ -21,38 +21,38 @@ Flow {
     // The record-entry preferences (EditorToolbarPreferences): pill order and switches.
     property var preferences: null
 
-    readonly property bool transfer: model.type === 2
+    readonly property bool transfer: model.entry.type === 2
     spacing: Adaptive.isDesktop ? 5 : 6
 
     function accountOf(id) {
-        const list = model.accounts
+        const list = model.lists.accounts
         for (let i = 0; i < list.length; ++i)
             if (list[i].id === id)
                 return list[i]
         return null
     }
     function chosenTagNames() {
-        const chosen = model.tagIds
+        const chosen = model.entry.tagIds
         const names = []
-        for (let i = 0; i < model.tags.length; ++i)
-            if (chosen.indexOf(String(model.tags[i].tagId)) >= 0)
-                names.push(model.tags[i].name)
+        for (let i = 0; i < model.lists.tags.length; ++i)
+            if (chosen.indexOf(String(model.lists.tags[i].tagId)) >= 0)
+                names.push(model.lists.tags[i].name)
         return names
     }
     readonly property var pillList: {
-        const account = accountOf(model.assetId)
+        const account = accountOf(model.entry.assetId)
         const location = model.location
         return EditorScreen.toolbarPills({
-            type: model.type,
+            type: model.entry.type,
             items: preferences ? preferences.items : [],
             accountName: account ? account.name : null,
             recordTime: model.recordTime,
             chosenTagNames: chosenTagNames(),
-            hasTagIds: model.tagIds.length > 0,
-            imageCount: model.images.length,
+            hasTagIds: model.entry.tagIds.length > 0,
+            imageCount: model.entry.images.length,
             showImages: model.showImages,
-            discountText: model.discountText,
-            amountCurrencySymbol: model.sourceSymbol,
+            discountText: model.amounts.discountText,
+            amountCurrencySymbol: model.amounts.sourceSymbol,
             locationLabel: location && location.label ? location.label : "",
             excludeBudget: model.excludeBudget,
             excludeExIn: model.excludeExIn,

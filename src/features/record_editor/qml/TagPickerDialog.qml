@@ -41,11 +41,11 @@ Item {
                         Layout.fillWidth: true
                         spacing: 8
                         Repeater {
-                            model: root.model.tags
+                            model: root.model.lists.tags
                             AbstractButton {
                                 id: chip
                                 required property var modelData
-                                readonly property bool chosen: root.model.tagIds.indexOf(String(modelData.tagId)) >= 0
+                                readonly property bool chosen: root.model.entry.tagIds.indexOf(String(modelData.tagId)) >= 0
                                 objectName: "tag-" + modelData.name
                                 focusPolicy: Qt.NoFocus
                                 leftPadding: 12; rightPadding: 12; topPadding: 6; bottomPadding: 6
@@ -63,7 +63,7 @@ Item {
                         }
                     }
                     Label {
-                        visible: root.model.tags.length === 0
+                        visible: root.model.lists.tags.length === 0
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: "暂无可用标签，可通过「管理标签」新建。"

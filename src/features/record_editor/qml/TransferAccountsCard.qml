@@ -16,9 +16,9 @@ Rectangle {
     color: Theme.nestedSurfaceColor
 
     function nameOf(id) {
-        for (let i = 0; i < model.accounts.length; ++i)
-            if (model.accounts[i].id === id)
-                return model.accounts[i].name
+        for (let i = 0; i < model.lists.accounts.length; ++i)
+            if (model.lists.accounts[i].id === id)
+                return model.lists.accounts[i].name
         return ""
     }
     property bool pickingTarget: false
@@ -46,9 +46,9 @@ Rectangle {
         x: 10; y: 10
         width: card.width - 20
         spacing: 2
-        AccountRow { objectName: "transfer-from"; caption: "转出账户"; value: card.nameOf(card.model.fromAssetId)
-                     onClicked: { card.pickingTarget = false; picker.choose({ accounts: card.model.accounts,
-                                  selectedId: card.model.fromAssetId, title: "转出账户" }) } }
+        AccountRow { objectName: "transfer-from"; caption: "转出账户"; value: card.nameOf(card.model.entry.fromAssetId)
+                     onClicked: { card.pickingTarget = false; picker.choose({ accounts: card.model.lists.accounts,
+                                  selectedId: card.model.entry.fromAssetId, title: "转出账户" }) } }
         RowLayout {
             Layout.fillWidth: true
             Rectangle { Layout.fillWidth: true; height: 1; color: Theme.alpha(Theme.outlineVariant, 0.6) }
@@ -56,9 +56,9 @@ Rectangle {
                                onClicked: card.model.swapTransferAccounts() }
             Rectangle { Layout.fillWidth: true; height: 1; color: Theme.alpha(Theme.outlineVariant, 0.6) }
         }
-        AccountRow { objectName: "transfer-to"; caption: "转入账户"; value: card.nameOf(card.model.toAssetId)
-                     onClicked: { card.pickingTarget = true; picker.choose({ accounts: card.model.accounts,
-                                  selectedId: card.model.toAssetId, title: "转入账户" }) } }
+        AccountRow { objectName: "transfer-to"; caption: "转入账户"; value: card.nameOf(card.model.entry.toAssetId)
+                     onClicked: { card.pickingTarget = true; picker.choose({ accounts: card.model.lists.accounts,
+                                  selectedId: card.model.entry.toAssetId, title: "转入账户" }) } }
     }
     ZorvelAccountPicker {
         id: picker

@@ -1,0 +1,185 @@
+// What the record editor shows, in groups of plain values. The view model
+// (record_editor_model.h) exposes each group as one property with its own
+// change signal, emitted only when a value of the group changed, so a key
+// press redraws the amount line and not the category grid.
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+namespace zm::editor {
+
+// Mode and progress: `progress` (signal progressChanged).
+struct EditorProgress {
+    Q_GADGET
+    QML_VALUE_TYPE(editorProgress)
+    Q_PROPERTY(bool editing MEMBER editing)
+    Q_PROPERTY(bool copying MEMBER copying)
+    Q_PROPERTY(bool loading MEMBER loading)
+    Q_PROPERTY(bool saving MEMBER saving)
+    Q_PROPERTY(bool canSubmit MEMBER canSubmit)
+    Q_PROPERTY(QString errorMessage MEMBER errorMessage)
+    Q_PROPERTY(bool savedAgainBanner MEMBER savedAgainBanner)
+    // The smart quick prefill may be offered: a new record while no save runs.
+    Q_PROPERTY(bool smartPrefillAvailable MEMBER smartPrefillAvailable)
+
+public:
+    bool editing = false;
+    bool copying = false;
+    bool loading = true;
+    bool saving = false;
+    bool canSubmit = false;
+    QString errorMessage;
+    bool savedAgainBanner = false;
+    bool smartPrefillAvailable = false;
+
+    bool operator==(const EditorProgress&) const = default;
+};
+
+// The amount line, the conversion and the discount: `amounts` (signal
+// amountsChanged).
+struct EditorAmounts {
+    Q_GADGET
+    QML_VALUE_TYPE(editorAmounts)
+    Q_PROPERTY(QString amountText MEMBER amountText)
+    Q_PROPERTY(int amountCursor MEMBER amountCursor)
+    // "= 12.50" while the expression holds a pending operator and evaluates cleanly, else "".
+    Q_PROPERTY(QString amountPreview MEMBER amountPreview)
+    Q_PROPERTY(bool hasPendingOperator MEMBER hasPendingOperator)
+    Q_PROPERTY(QString targetAmountText MEMBER targetAmountText)
+    Q_PROPERTY(bool targetAmountManual MEMBER targetAmountManual)
+    // The converted amount for display ("0.00" while nothing can be computed).
+    Q_PROPERTY(QString convertedPreview MEMBER convertedPreview)
+    // The exchange rate of the pair is missing: the converted amount stays empty.
+    Q_PROPERTY(bool rateMissing MEMBER rateMissing)
+    Q_PROPERTY(QString discountText MEMBER discountText)
+    // The transfer's discount line ("" when there is no discount) and whether it is an error.
+    Q_PROPERTY(QString discountSummary MEMBER discountSummary)
+    Q_PROPERTY(bool discountSummaryError MEMBER discountSummaryError)
+    // The currency pair: (entry currency, account currency) or, for a
+    // transfer, (source account's, target account's); the chosen bill
+    // currency, "" while it follows the account's.
+    Q_PROPERTY(QString sourceCurrency MEMBER sourceCurrency)
+    Q_PROPERTY(QString targetCurrency MEMBER targetCurrency)
+    Q_PROPERTY(QString sourceSymbol MEMBER sourceSymbol)
+    Q_PROPERTY(QString targetSymbol MEMBER targetSymbol)
+    Q_PROPERTY(QString billCurrency MEMBER billCurrency)
+
+public:
+    QString amountText;
+    int amountCursor = 0;
+    QString amountPreview;
+    bool hasPendingOperator = false;
+    QString targetAmountText;
+    bool targetAmountManual = false;
+    QString convertedPreview;
+    bool rateMissing = false;
+    QString discountText;
+    QString discountSummary;
+    bool discountSummaryError = false;
+    QString sourceCurrency;
+    QString targetCurrency;
+    QString sourceSymbol;
+    QString targetSymbol;
+    QString billCurrency;
+
+    bool operator==(const EditorAmounts&) const = default;
+};
+
+// The record's type, book, category, accounts and details: `entry` (signal
+// entryChanged). Account ids of -1 mean "no account"; a category of -1 none.
+struct EditorEntry {
+    Q_GADGET
+    QML_VALUE_TYPE(editorEntry)
+    Q_PROPERTY(int type MEMBER type)
+    Q_PROPERTY(qint64 bookId MEMBER bookId)
+    Q_PROPERTY(qint64 categoryId MEMBER categoryId)
+    Q_PROPERTY(qint64 parentCategoryId MEMBER parentCategoryId)
+    Q_PROPERTY(qint64 assetId MEMBER assetId)
+    Q_PROPERTY(qint64 fromAssetId MEMBER fromAssetId)
+    Q_PROPERTY(qint64 toAssetId MEMBER toAssetId)
+    Q_PROPERTY(qint64 defaultAccountId MEMBER defaultAccountId)
+    Q_PROPERTY(QString feeText MEMBER feeText)
+    Q_PROPERTY(bool feeFromTarget MEMBER feeFromTarget)
+    Q_PROPERTY(QStringList tagIds MEMBER tagIds)
+    Q_PROPERTY(QString remark MEMBER remark)
+    Q_PROPERTY(QDateTime recordTime MEMBER recordTime)
+    Q_PROPERTY(bool excludeBudget MEMBER excludeBudget)
+    Q_PROPERTY(bool excludeExIn MEMBER excludeExIn)
+    // The record's image file names, and those added in this session and
+    // not saved yet (pinned against clean-up).
+    Q_PROPERTY(QStringList images MEMBER images)
+    Q_PROPERTY(QStringList stagedImages MEMBER stagedImages)
+    Q_PROPERTY(bool showImages MEMBER showImages)
+    Q_PROPERTY(QVariantMap location MEMBER location)
+    // The entry toolbar wants templates, frequent remarks and so on.
+    Q_PROPERTY(bool frequentRemarksEnabled MEMBER frequentRemarksEnabled)
+
+public:
+    int type = 0;
+    qint64 bookId = 0;
+    qint64 categoryId = -1;
+    qint64 parentCategoryId = -1;
+    qint64 assetId = -1;
+    qint64 fromAssetId = -1;
+    qint64 toAssetId = -1;
+    qint64 defaultAccountId = -1;
+    QString feeText;
+    bool feeFromTarget = false;
+    QStringList tagIds;
+    QString remark;
+    QDateTime recordTime;
+    bool excludeBudget = false;
+    bool excludeExIn = false;
+    QStringList images;
+    QStringList stagedImages;
+    bool showImages = false;
+    QVariantMap location;
+    bool frequentRemarksEnabled = false;
+
+    bool operator==(const EditorEntry&) const = default;
+};
+
+// The lists of the pickers: `lists` (signal listsChanged), maps with the
+// fields named below.
+struct EditorLists {
+    Q_GADGET
+    QML_VALUE_TYPE(editorLists)
+    // Visible categories of the form's book and category type: id, name,
+    // icon, parentCatId, colorFill, type.
+    Q_PROPERTY(QVariantList categories MEMBER categories)
+    // Accounts selectable in the form's book: id, name, currency, balance (text), type, icon.
+    Q_PROPERTY(QVariantList accounts MEMBER accounts)
+    // Visible tags: tagId, name, parentTagId, isGroup, color.
+    Q_PROPERTY(QVariantList tags MEMBER tags)
+    // Currencies: code, name, symbol.
+    Q_PROPERTY(QVariantList currencies MEMBER currencies)
+
+public:
+    QVariantList categories;
+    QVariantList accounts;
+    QVariantList tags;
+    QVariantList currencies;
+
+    bool operator==(const EditorLists&) const = default;
+};
+
+// The panels and the layout (signal panelsChanged; each is its own writable
+// property of the view model).
+struct EditorPanels {
+    int bottomPanelMode = 0;
+    bool desktopKeypadPanelOpen = false;
+    bool desktopRemarksPanelOpen = false;
+    bool showAllRemarks = false;
+    bool desktop = true;
+    bool centeredModal = false;
+
+    bool operator==(const EditorPanels&) const = default;
+};
+
+} // namespace zm::editor

@@ -1,0 +1,123 @@
+// The record editor's groups of shown values and their change signals.
+#include "features/record_editor/record_editor_model.h"
+
+namespace zm::editor {
+
+EditorProgress RecordEditorModel::progress() const
+{
+    EditorProgress p;
+    p.editing = editing();
+    p.copying = copying();
+    p.loading = loading();
+    p.saving = saving();
+    p.canSubmit = canSubmitNow();
+    p.errorMessage = errorMessage();
+    p.savedAgainBanner = savedAgainBanner();
+    p.smartPrefillAvailable = smartPrefillAvailable();
+    return p;
+}
+
+EditorAmounts RecordEditorModel::amounts() const
+{
+    EditorAmounts a;
+    a.amountText = amountText();
+    a.amountCursor = amountCursor();
+    a.amountPreview = amountPreview();
+    a.hasPendingOperator = hasPendingOperatorNow();
+    a.targetAmountText = targetAmountText();
+    a.targetAmountManual = targetAmountManual();
+    a.convertedPreview = convertedPreview();
+    a.rateMissing = rateMissing();
+    a.discountText = discountText();
+    a.discountSummary = discountSummary();
+    a.discountSummaryError = discountSummaryError();
+    a.sourceCurrency = sourceCurrencyCode();
+    a.targetCurrency = targetCurrencyCode();
+    a.sourceSymbol = sourceSymbol();
+    a.targetSymbol = targetSymbol();
+    a.billCurrency = billCurrencyCode();
+    return a;
+}
+
+EditorEntry RecordEditorModel::entry() const
+{
+    EditorEntry e;
+    e.type = type();
+    e.bookId = bookIdOrZero();
+    e.categoryId = categoryIdOrNone();
+    e.parentCategoryId = parentCategoryIdOrNone();
+    e.assetId = assetId();
+    e.fromAssetId = fromAssetId();
+    e.toAssetId = toAssetId();
+    e.defaultAccountId = defaultAccountId();
+    e.feeText = feeText();
+    e.feeFromTarget = feeFromTarget();
+    e.tagIds = tagIdList();
+    e.remark = remark();
+    e.recordTime = recordTime();
+    e.excludeBudget = excludeBudget();
+    e.excludeExIn = excludeExIn();
+    e.images = images();
+    e.stagedImages = stagedImages();
+    e.showImages = showImages();
+    e.location = locationMap();
+    e.frequentRemarksEnabled = frequentRemarksEnabled();
+    return e;
+}
+
+EditorLists RecordEditorModel::lists() const
+{
+    return EditorLists{categoryList(), accountList(), tagList(), currencyList()};
+}
+
+EditorPanels RecordEditorModel::panels() const
+{
+    return EditorPanels{bottomPanelModeInt(), desktopKeypadPanelOpen(), desktopRemarksPanelOpen(),
+                        showAllRemarks(),     desktop(),                centeredModal()};
+}
+
+namespace {
+
+// Emits `signal` when `now` differs from what was last shown, or when
+// nothing was shown yet; forgets the shown value while nobody listens, so
+// that a late listener is never left with a stale one.
+template<typename Group, typename Compute>
+void announceGroup(RecordEditorModel* model, bool listened, std::optional<Group>& shown, const Compute& now,
+                   void (RecordEditorModel::*signal)())
+{
+    if (!listened) {
+        shown.reset();
+        return;
+    }
+    Group value = now();
+    if (shown && *shown == value)
+        return;
+    shown = std::move(value);
+    emit(model->*signal)();
+}
+
+} // namespace
+
+void RecordEditorModel::notify()
+{
+    // Looked up once: the signal lookup walks the meta-object, a key press
+    // should not.
+    static const QMetaMethod progressSignal = QMetaMethod::fromSignal(&RecordEditorModel::progressChanged);
+    static const QMetaMethod amountsSignal = QMetaMethod::fromSignal(&RecordEditorModel::amountsChanged);
+    static const QMetaMethod entrySignal = QMetaMethod::fromSignal(&RecordEditorModel::entryChanged);
+    static const QMetaMethod listsSignal = QMetaMethod::fromSignal(&RecordEditorModel::listsChanged);
+    static const QMetaMethod panelsSignal = QMetaMethod::fromSignal(&RecordEditorModel::panelsChanged);
+    emit changed();
+    announceGroup(this, isSignalConnected(progressSignal), m_shownProgress, [this] { return progress(); },
+                  &RecordEditorModel::progressChanged);
+    announceGroup(this, isSignalConnected(amountsSignal), m_shownAmounts, [this] { return amounts(); },
+                  &RecordEditorModel::amountsChanged);
+    announceGroup(this, isSignalConnected(entrySignal), m_shownEntry, [this] { return entry(); },
+                  &RecordEditorModel::entryChanged);
+    announceGroup(this, isSignalConnected(listsSignal), m_shownLists, [this] { return lists(); },
+                  &RecordEditorModel::listsChanged);
+    announceGroup(this, isSignalConnected(panelsSignal), m_shownPanels, [this] { return panels(); },
+                  &RecordEditorModel::panelsChanged);
+}
+
+} // namespace zm::editor
