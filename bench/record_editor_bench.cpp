@@ -95,7 +95,7 @@ void BM_EditorOpen_Baseline(benchmark::State& state)
 {
     Catalog& c = catalog();
     for (auto _ : state) {
-        auto body = [](db::Connection& conn) { return editor::readEditorCatalog(conn, std::nullopt, std::nullopt); };
+        auto body = [](db::Connection& conn) { return editor::editorCatalogOf(readFormCatalog(conn, FormCatalogQuery{})); };
         editor::EditorCatalog out = bench::block(c.database->read(body));
         benchmark::DoNotOptimize(out.categories.size());
     }

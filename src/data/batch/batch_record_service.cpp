@@ -1,5 +1,7 @@
 #include "data/batch/batch_record_service.h"
 
+#include "data/catalog/catalog_queries.h"
+
 #include "core/json_text.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/record_category_table.h"
@@ -105,15 +107,6 @@ void applyNetChecked(Connection& db, const NetEffects& net)
             throw Failure(FailureCode::validation, QStringLiteral("关联账户不存在"));
     }
     ledger::applyNet(db, net);
-}
-
-QStringList tagIdsOfRecord(Connection& db, const QString& recordId)
-{
-    QStringList ids;
-    for (const db::ResultRow& r :
-         db.select(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1 ORDER BY rowid"), {recordId}))
-        ids << r.textValue(u"tag_id").value_or(QString());
-    return ids;
 }
 
 // The category type a record of `type` needs, or none when its category may

@@ -192,7 +192,7 @@ PickerCatalog readPickerCatalog(db::Connection& c)
 QStringList tagIdsOfRecord(db::Connection& c, const QString& recordId)
 {
     QStringList out;
-    c.forEachRow(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1"), {recordId},
+    c.forEachRow(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1 ORDER BY rowid"), {recordId},
                  [&out](const db::RowCursor& row) { out.append(row.text(0)); });
     return out;
 }

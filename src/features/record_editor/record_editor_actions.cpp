@@ -12,7 +12,6 @@
 #include "domain/ledger/currency_snapshot.h"
 #include "ui/kit/display_format.h"
 
-
 #include <algorithm>
 
 namespace zm::editor {
@@ -21,32 +20,9 @@ using namespace detail;
 
 namespace {
 
-
-
-
-
-
-
 bool bookExists(const std::vector<db::AccountBook>& books, qint64 id)
 {
     return std::any_of(books.begin(), books.end(), [id](const auto& b) { return b.id == id; });
-}
-
-// The catalog of a form: the categories of the edited record's book, else of
-// `fixedBook`, else of the current book.
-EditorCatalog readFormCatalog(db::Connection& c, std::optional<qint64> fixedBook, std::optional<QString> recordId)
-{
-    std::optional<qint64> book = fixedBook;
-    if (recordId) {
-        if (const auto r = ledger::findRecord(c, *recordId))
-            book = r->accountBookId;
-    }
-    EditorCatalog out = readEditorCatalog(c, std::nullopt, recordId);
-    if (book && *book != out.categoriesBookId && bookExists(out.books, *book)) {
-        out.categoriesBookId = book;
-        out.categories = bookCategories(c, *book);
-    }
-    return out;
 }
 
 QStringList usableTagIds(const std::vector<db::Tag>& tags, const QStringList& ids)
@@ -506,17 +482,13 @@ void RecordEditorModel::applyFormFixes(const DraftOutcome& outcome, const Editor
 
 QCoro::Task<EditorCatalog> RecordEditorModel::readSaveCatalog()
 {
-    const std::optional<QString> recordId = m_params.recordId;
-    const std::optional<qint64> fixedBook = saveBook();
-    auto body = [recordId, fixedBook](db::Connection& c) {
-        std::optional<qint64> book = fixedBook;
-        if (recordId) {
-            if (const auto stored = ledger::findRecord(c, *recordId))
-                book = stored->accountBookId;
-        }
-        return readEditorCatalog(c, book, recordId);
-    };
-    return m_db->read(std::move(body));
+    // The stored record's book, else the form's; its categories even when
+    // the book is gone (the save then refuses it).
+    const FormCatalogQuery query{.recordId = m_params.recordId, .book = saveBook(), .followRecord = true,
+                                 .knownBookOnly = false};
+    FormCatalogQueries queries(m_db);
+    FormCatalogRead read = co_await queries.get(query);
+    co_return editorCatalogOf(std::move(read));
 }
 
 // Answers the outcome of the form against `fresh`; with an amount of 0 the
@@ -746,9 +718,9 @@ void RecordEditorModel::startWatching()
     const std::optional<qint64> fixedBook =
         recordId ? m_bookId : (m_copySourceBookId && !m_followCurrentBook ? m_copySourceBookId : std::nullopt);
     m_watchedBook = fixedBook;
-    auto query = [fixedBook, recordId](db::Connection& c) { return readFormCatalog(c, fixedBook, recordId); };
-    m_watch = m_db->watch(std::move(query),
-                          m_action.guard([this](EditorCatalog catalog) { applyLiveCatalog(std::move(catalog)); }));
+    const FormCatalogQuery query{.recordId = recordId, .book = fixedBook, .followRecord = true, .knownBookOnly = true};
+    m_watch = FormCatalogQueries(m_db).watch(
+        query, m_action.guard([this](FormCatalogRead read) { applyLiveCatalog(editorCatalogOf(std::move(read))); }));
 }
 
 void RecordEditorModel::refreshAccounts()
@@ -757,12 +729,14 @@ void RecordEditorModel::refreshAccounts()
         return;
     const std::optional<qint64> fixedBook =
         m_copySourceBookId && !m_followCurrentBook ? m_copySourceBookId : std::nullopt;
-    auto body = [fixedBook](db::Connection& c) { return readFormCatalog(c, fixedBook, std::nullopt); };
+    const FormCatalogQuery query{.recordId = std::nullopt, .book = fixedBook, .followRecord = true,
+                                 .knownBookOnly = true};
     std::shared_ptr<db::AppDatabase> database = m_db;
     // A failed refresh leaves the accounts as they are, without a message.
-    m_action.launch([this, database, body]() -> QCoro::Task<> {
+    m_action.launch([this, database, query]() -> QCoro::Task<> {
         try {
-            const EditorCatalog catalog = co_await m_action.step(database->read(body));
+            FormCatalogQueries queries(database);
+            const EditorCatalog catalog = editorCatalogOf(co_await m_action.step(queries.get(query)));
             if (m_params.recordId)
                 co_return;
             m_catalog.accounts = catalog.accounts;

@@ -65,21 +65,6 @@ bool flagArg(const QVariantMap& args, const char* key)
                                      (it->typeId() == QMetaType::Bool && it->toBool()));
 }
 
-
-
-
-
-qint64 readCurrentBookId(db::Connection& c, const std::vector<db::AccountBook>& books)
-{
-    if (const auto text = db::readPreference(c, db::prefs::currentBookId)) {
-        bool ok = false;
-        const qint64 id = text->trimmed().toLongLong(&ok);
-        if (ok && id > 0 && std::any_of(books.begin(), books.end(), [id](const auto& b) { return b.id == id; }))
-            return id;
-    }
-    return books.empty() ? 1 : books.front().id;
-}
-
 } // namespace
 
 // ---- parameters ----------------------------------------------------------------
@@ -119,16 +104,15 @@ RecordEditorParams RecordEditorParams::fromRouteArgs(const QVariantMap& args)
 
 // ---- catalog -------------------------------------------------------------------
 
-EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categoryBookId,
-                                std::optional<QString> recordId)
+EditorCatalog editorCatalogOf(FormCatalogRead read)
 {
     EditorCatalog out;
-    PickerCatalog picker = readPickerCatalog(c);
-    out.books = std::move(picker.books);
-    out.currentBookId = readCurrentBookId(c, out.books);
-    out.appSettingsText = db::readPreference(c, db::prefs::appSettings);
-    out.entryConfigText = db::readPreference(c, db::prefs::entryPreferences);
-    for (const db::Asset& asset : picker.accounts) {
+    out.bindings = read.picker.bookSets();
+    out.books = std::move(read.picker.books);
+    out.currentBookId = read.currentBookId;
+    out.appSettingsText = std::move(read.appSettingsText);
+    out.entryConfigText = std::move(read.entryConfigText);
+    for (const db::Asset& asset : read.picker.accounts) {
         EditorAccount a;
         a.id = asset.id;
         a.name = asset.name;
@@ -140,19 +124,14 @@ EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categor
         a.icon = asset.icon;
         out.accounts.push_back(std::move(a));
     }
-    out.bindings = picker.bookSets();
-    out.categoriesBookId = categoryBookId.value_or(out.currentBookId);
-    out.categories = picker.categoriesOf(*out.categoriesBookId);
-    out.tags = std::move(picker.tags);
-    out.currencies = std::move(picker.currencies);
-    if (recordId) {
-        out.record = ledger::findRecord(c, *recordId);
-        if (out.record) {
-            out.recordTagIds = tagIdsOfRecord(c, *recordId);
-            out.feeRecord = ledger::feeChild(c, *recordId);
-            out.recordOwners = readRecordFacts(c, *out.record).owners;
-        }
-    }
+    out.categoriesBookId = read.categoriesBookId;
+    out.categories = std::move(read.categories);
+    out.tags = std::move(read.picker.tags);
+    out.currencies = std::move(read.picker.currencies);
+    out.record = std::move(read.record);
+    out.recordTagIds = std::move(read.recordTagIds);
+    out.feeRecord = std::move(read.feeRecord);
+    out.recordOwners = read.recordOwners;
     return out;
 }
 
@@ -268,24 +247,11 @@ QCoro::Task<> RecordEditorModel::load()
         // Edit and copy read their record; the category book follows it.
         std::optional<QString> wanted = recordId ? recordId : copyId;
         const std::optional<qint64> templateId = !recordId && !copyId ? m_params.templateId : std::nullopt;
-        auto body = [wanted, templateId](db::Connection& c) {
-            std::optional<qint64> book;
-            if (wanted) {
-                if (const auto r = ledger::findRecord(c, *wanted))
-                    book = r->accountBookId;
-            }
-            EditorCatalog first = readEditorCatalog(c, std::nullopt, wanted);
-            if (book && first.categoriesBookId != book &&
-                std::any_of(first.books.begin(), first.books.end(), [&](const auto& b) { return b.id == *book; })) {
-                first.categoriesBookId = book;
-                first.categories = bookCategories(c, *book);
-            }
-            std::optional<TemplatePrefill> prefill;
-            if (templateId)
-                prefill = TemplateRemarkService::buildTemplatePrefillIn(c, *templateId);
-            return std::make_pair(std::move(first), std::move(prefill));
-        };
-        auto [catalog, prefill] = co_await m_action.step(database->read(std::move(body)));
+        const FormCatalogQuery query{.recordId = wanted, .book = std::nullopt, .followRecord = true,
+                                     .knownBookOnly = true};
+        FormCatalogQueries queries(database);
+        auto [read, prefill] = co_await m_action.step(queries.getWithTemplate(query, templateId));
+        EditorCatalog catalog = editorCatalogOf(std::move(read));
         m_loadedTemplate = std::move(prefill);
         afterCatalog(std::move(catalog), true);
     } catch (const fw::OwnerGone&) {

@@ -19,6 +19,7 @@
 
 #include "core/money.h"
 #include "data/db/database.h"
+#include "data/catalog/form_catalog.h"
 #include "data/ledger/ledger_queries.h"
 #include "data/attachment/bill_attachment_service.h"
 #include "domain/ledger/ledger_entry.h"
@@ -79,13 +80,9 @@ struct RecordEditorParams {
     static RecordEditorParams fromRouteArgs(const QVariantMap& args);
 };
 
-// Reads the snapshot inside one read unit: the books, the current book,
-// the two preference documents, the accounts and their bindings, the
-// categories of `categoryBookId` (none: of the current book), the tags, the
-// currencies and, with `recordId`, that record and its tag ids. Storage
-// errors are thrown.
-EditorCatalog readEditorCatalog(db::Connection& c, std::optional<qint64> categoryBookId,
-                                std::optional<QString> recordId);
+// The editor's catalog from one form catalog read: the accounts as the
+// editor's rules see them, the bindings by account, the rest as read.
+EditorCatalog editorCatalogOf(FormCatalogRead read);
 
 
 // What the smart quick-entry sheet hands back when the user confirms a parsed
