@@ -8,7 +8,7 @@
 #include "domain/ledger/receipt_rules.h"
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
-#include "features/record_detail/receipt_file_access.h"
+#include "platform/file_access.h"
 
 #include <QFont>
 #include <QObject>

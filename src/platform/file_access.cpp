@@ -1,4 +1,4 @@
-#include "features/record_detail/receipt_file_access.h"
+#include "platform/file_access.h"
 
 #include "core/failure.h"
 
