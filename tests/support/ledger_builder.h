@@ -197,14 +197,14 @@ public:
 
     QString expense(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})
     {
-        RecordDraft d = draft(RecordType::expense, minor, time, options, CategoryType::expense);
+        RecordDraft d = draft(recordTypeCode(RecordType::expense), minor, time, options, CategoryType::expense);
         d.assetId = accountId;
         return record(d, options.id);
     }
 
     QString income(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})
     {
-        RecordDraft d = draft(RecordType::income, minor, time, options, CategoryType::income);
+        RecordDraft d = draft(recordTypeCode(RecordType::income), minor, time, options, CategoryType::income);
         d.assetId = accountId;
         return record(d, options.id);
     }
@@ -212,7 +212,7 @@ public:
     QString transfer(qint64 fromId, qint64 toId, qint64 minor, qint64 time, std::optional<qint64> feeMinor = std::nullopt,
                      const RecordOptions& options = {})
     {
-        RecordDraft d = draft(RecordType::transfer, minor, time, options, std::nullopt);
+        RecordDraft d = draft(recordTypeCode(RecordType::transfer), minor, time, options, std::nullopt);
         d.fromAssetId = fromId;
         d.toAssetId = toId;
         if (feeMinor)
@@ -223,7 +223,7 @@ public:
     // A reimbursable expense paid from `accountId`.
     QString reimbursable(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})
     {
-        RecordDraft d = draft(RecordType::reimbursableExpense, minor, time, options, CategoryType::expense);
+        RecordDraft d = draft(recordTypeCode(RecordType::reimbursableExpense), minor, time, options, CategoryType::expense);
         d.fromAssetId = accountId;
         return record(d, options.id);
     }
@@ -250,7 +250,7 @@ private:
                       std::optional<CategoryType> categoryType)
     {
         RecordDraft d;
-        d.type = type;
+        d.type = recordTypeOf(type);
         d.money = Money::minor(minor);
         d.bookId = options.bookId;
         d.recordTime = time;

@@ -72,7 +72,7 @@ void insertChildRow(Connection& db, const db::RecordsCompanion& row)
 // A refund or reimbursement receipt about to be written under its origin.
 struct LinkedChild {
     bool isRefund = true;
-    int type = RecordType::expense;
+    RecordType type = RecordType::expense;
     qint64 subType = -1;
     BigInt amount;  // positive, in the origin's account currency
     qint64 recordTime = 0;
@@ -136,7 +136,7 @@ QString addSingleReimbursementInTx(Connection& db, qint64 nowMs, const Money& am
 {
     validateRemarkCharacters(remark);
     const LedgerRecord origin = liveRecord(db, originId);
-    if (origin.type != RecordType::reimbursableExpense)
+    if (recordTypeOf(origin.type) != RecordType::reimbursableExpense)
         throwValidation(QStringLiteral("只有报销账单可以登记报销款"));
     const BigInt minor = childAmountOf(amount, QStringLiteral("报销金额须大于 0"));
     const QString accountCurrency = resolveRecordAccountCurrencyInDb(db, origin);
@@ -201,7 +201,7 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
 {
     validateRemarkCharacters(remark);
     const LedgerRecord advance = liveRecord(db, originId);
-    if (advance.type != RecordType::advanceIncome && advance.type != RecordType::advanceExpense)
+    if (recordTypeOf(advance.type) != RecordType::advanceIncome && recordTypeOf(advance.type) != RecordType::advanceExpense)
         throwValidation(QStringLiteral("只有预收/预支账单可以结算"));
     RecordExtra advanceExtra = RecordExtra::parse(advance.extraInfo);
     if (advanceExtra.advance())
@@ -244,7 +244,7 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
     const QString trimmedRemark = remark.trimmed();
     db::RecordsCompanion row{
         .recordId = id,
-        .type = qint64(advance.type == RecordType::advanceIncome ? RecordType::income : RecordType::expense),
+        .type = qint64(recordTypeOf(advance.type) == RecordType::advanceIncome ? RecordType::income : RecordType::expense),
         .moneyMinor = settled,
         .remark = trimmedRemark.isEmpty() ? advance.remark : trimmedRemark,
         .recordTime = recordTime,
@@ -364,7 +364,7 @@ LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QStrin
         validateRemarkCharacters(remark);
         const LedgerRecord origin = liveRecord(db, originId);
         const int type = int(origin.type);
-        if ((type != RecordType::expense && type != RecordType::income && type != RecordType::reimbursableExpense)
+        if ((recordTypeOf(type) != RecordType::expense && recordTypeOf(type) != RecordType::income && recordTypeOf(type) != RecordType::reimbursableExpense)
             || isLinkedChild(origin))
             throwValidation(QStringLiteral("这笔账单不能退款"));
         if (origin.moneyMinor <= 0)
@@ -409,7 +409,7 @@ LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QStrin
         }
 
         return writeLinkedChild(db, nowMs, origin, originRelations,
-                                LinkedChild{true, type == RecordType::income ? RecordType::income : RecordType::expense,
+                                LinkedChild{true, recordTypeOf(type) == RecordType::income ? RecordType::income : RecordType::expense,
                                             -1, minor, recordTime, assetId, remark, extra, base},
                                 accountCurrency);
     };

@@ -23,7 +23,7 @@ BatchSnapshot readBatchSnapshot(db::Connection& c, const BatchQuery& query)
         db::RecordsTable(),
         QStringLiteral("WHERE account_book_id = ?1 AND type != %1 "
                        "ORDER BY record_time DESC, create_date DESC, record_id DESC")
-            .arg(RecordType::reimbursementReceipt),
+            .arg(recordTypeCode(RecordType::reimbursementReceipt)),
         {db::SqlValue(*s.bookId)});
     s.locks = readRecordLockSet(c, stored);
     s.records = listableBatchRecords(std::move(stored));

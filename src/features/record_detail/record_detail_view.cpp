@@ -118,7 +118,7 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
     const auto& snap = side.snapshot;
     const QString discountKey = QStringLiteral("detail-discount-tile");
     const BigInt money = r.moneyMinor;
-    if (r.type == RecordType::transfer) {
+    if (recordTypeOf(r.type) == RecordType::transfer) {
         const QString out = snap ? normalizeCurrency(snap->sc).value_or(kCny) : currencyOf(assets, r.fromAssetId).value_or(kCny);
         std::optional<QString> snapIn = snap ? normalizeCurrency(snap->ac) : std::nullopt;
         const QString in = snapIn ? *snapIn : currencyOf(assets, r.toAssetId).value_or(out);
@@ -135,7 +135,7 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
             rows << textRow(QStringLiteral("折算本位币"), QStringLiteral("CNY ") + fmt(absOf(*snap->bm)));
         return;
     }
-    if (r.type == RecordType::repayment) {
+    if (recordTypeOf(r.type) == RecordType::repayment) {
         const QString principal = snap ? normalizeCurrency(snap->sc).value_or(kCny) : currencyOf(assets, r.toAssetId).value_or(kCny);
         std::optional<QString> snapFunding = snap ? normalizeCurrency(snap->ac) : std::nullopt;
         const QString funding = snapFunding ? *snapFunding : currencyOf(assets, r.fromAssetId).value_or(kCny);
@@ -173,20 +173,20 @@ void accountRows(const db::LedgerRecord& r, const std::vector<db::Asset>& assets
 {
     const QString loanItem = QStringLiteral("借贷项目");
     const QString funds = QStringLiteral("资金账户");
-    const bool interestIn = r.type == RecordType::loanInterest && r.subType == RecordSubType::incoming;
-    const bool interestOut = r.type == RecordType::loanInterest && r.subType == RecordSubType::outgoing;
-    if (r.type == RecordType::transfer) {
+    const bool interestIn = recordTypeOf(r.type) == RecordType::loanInterest && r.subType == RecordSubType::incoming;
+    const bool interestOut = recordTypeOf(r.type) == RecordType::loanInterest && r.subType == RecordSubType::outgoing;
+    if (recordTypeOf(r.type) == RecordType::transfer) {
         rows << accountRow(QStringLiteral("转出"), r.fromAssetId, assets, accounts);
         rows << accountRow(QStringLiteral("转入"), r.toAssetId, assets, accounts);
-    } else if (r.type == RecordType::borrowing || r.type == RecordType::collection || interestIn) {
+    } else if (recordTypeOf(r.type) == RecordType::borrowing || recordTypeOf(r.type) == RecordType::collection || interestIn) {
         rows << accountRow(loanItem, r.fromAssetId, assets, accounts);
         rows << accountRow(funds, r.toAssetId, assets, accounts);
-    } else if (r.type == RecordType::lending || r.type == RecordType::repayment || interestOut) {
+    } else if (recordTypeOf(r.type) == RecordType::lending || recordTypeOf(r.type) == RecordType::repayment || interestOut) {
         rows << accountRow(funds, r.fromAssetId, assets, accounts);
         rows << accountRow(loanItem, r.toAssetId, assets, accounts);
-    } else if (r.type == RecordType::reimbursableExpense) {
+    } else if (recordTypeOf(r.type) == RecordType::reimbursableExpense) {
         rows << accountRow(QStringLiteral("账户"), effectiveReimburseAssetId(r.fromAssetId, r.assetId), assets, accounts);
-    } else if (r.type == RecordType::balanceAdjustment) {
+    } else if (recordTypeOf(r.type) == RecordType::balanceAdjustment) {
         rows << accountRow(QStringLiteral("账户"), r.fromAssetId, assets, accounts);
     } else {
         rows << accountRow(QStringLiteral("账户"), r.assetId, assets, accounts);
@@ -208,7 +208,7 @@ QString resolveOriginCurrency(const db::LedgerRecord& record, const std::optiona
     if (snapshot)
         if (auto ac = normalizeCurrency(snapshot->ac))
             return *ac;
-    const qint64 own = record.type == RecordType::reimbursableExpense
+    const qint64 own = recordTypeOf(record.type) == RecordType::reimbursableExpense
         ? effectiveReimburseAssetId(record.fromAssetId, record.assetId) : record.assetId;
     if (own == kNoAccount)
         return kCny;
@@ -254,7 +254,7 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
     const auto installmentKey = parseInstallmentRecordKey(r.installment);
     const bool generatedLock = isInstallmentGeneratedRecord(r.installment) || isAdvanceSettlementChildRecord(side.extra)
         || in.link.savingsPlanId || in.link.fixedDepositHost;
-    const bool advance = r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense;
+    const bool advance = recordTypeOf(r.type) == RecordType::advanceIncome || recordTypeOf(r.type) == RecordType::advanceExpense;
     const bool settled = advance && side.extra.advance().has_value();
     QStringList settlements = in.link.advanceSettlementChildIds;
     if (auto it = side.extra.raw().find("adbi_settled_id"); it != side.extra.raw().end() && it->is_string()) {
@@ -271,7 +271,7 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
     const bool editable = !damaged && offers(locks, RecordAction::edit);
     const bool copyable = !damaged && offers(locks, RecordAction::copy);
     const bool refundable = !damaged && !linkChild && !generatedLock && r.moneyMinor > 0
-        && (r.type == RecordType::expense || r.type == RecordType::income || r.type == RecordType::reimbursableExpense);
+        && (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income || recordTypeOf(r.type) == RecordType::reimbursableExpense);
     const QString origin = resolveOriginCurrency(r, side.snapshot, in.assets);
     view.originCurrency = origin;
     BigInt refunded = 0;
@@ -289,7 +289,7 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
     const db::RecordCategory* category = findCategory(in.categories, r.recordCatId);
     const db::RecordCategory* parent = category && category->parentCatId != kNoCategory
         ? findCategory(in.categories, category->parentCatId) : nullptr;
-    const bool shownAsRefund = (r.type == RecordType::expense || r.type == RecordType::income) && r.moneyMinor < 0
+    const bool shownAsRefund = (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income) && r.moneyMinor < 0
         && !isInstallmentGeneratedRecord(r.installment);
 
     // Header.
@@ -304,7 +304,7 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
     view.header = {
         { QStringLiteral("type"), r.type },
         { QStringLiteral("subType"), r.subType },
-        { QStringLiteral("typeName"), recordTypeNameOrBill(r.type) },
+        { QStringLiteral("typeName"), recordTypeNameOrBill(recordTypeOf(r.type)) },
         { QStringLiteral("amountText"), label.amountText },
         { QStringLiteral("title"), label.title },
         { QStringLiteral("categoryLabel"), avatarLabel },
@@ -366,14 +366,14 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
     view.reimbursedTotal = reimbursed;
     BigInt pending = base - refunded - reimbursed;
     view.pendingReimbursement = pending < 0 ? BigInt(0) : pending;
-    view.linksShown = r.excludeExIn || r.excludeBudget || refunded > 0 || r.type == RecordType::reimbursableExpense;
+    view.linksShown = r.excludeExIn || r.excludeBudget || refunded > 0 || recordTypeOf(r.type) == RecordType::reimbursableExpense;
     if (r.excludeExIn)
         view.linkRows << textRow(QStringLiteral("不计入收支"), QString());
     if (r.excludeBudget)
         view.linkRows << textRow(QStringLiteral("不计入预算"), QString());
     if (refunded > 0)
         view.linkRows << textRow(QStringLiteral("已退款"), fmt(refunded), QStringLiteral("refunded"));
-    if (r.type == RecordType::reimbursableExpense) {
+    if (recordTypeOf(r.type) == RecordType::reimbursableExpense) {
         QVariantMap row = textRow(QStringLiteral("已报销"), fmt(reimbursed), QStringLiteral("reimbursed"));
         row[QStringLiteral("secondLine")] = QStringLiteral("待报销 ") + fmt(view.pendingReimbursement);
         view.linkRows << row;
@@ -415,14 +415,14 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
     } else {
         view.actions.settle = !damaged && advance && !settled;
         view.actions.refund = refundable;
-        view.actions.reimburse = !damaged && r.type == RecordType::reimbursableExpense && !generatedLock;
+        view.actions.reimburse = !damaged && recordTypeOf(r.type) == RecordType::reimbursableExpense && !generatedLock;
         view.actions.edit = editable;
         view.actions.copy = copyable;
         view.actions.remove = !in.link.isDeleteLocked;
     }
-    view.linkPreselectedAssetId = r.type == RecordType::reimbursableExpense
+    view.linkPreselectedAssetId = recordTypeOf(r.type) == RecordType::reimbursableExpense
         ? effectiveReimburseAssetId(r.fromAssetId, r.assetId) : r.assetId;
-    view.advanceIncome = r.type == RecordType::advanceIncome;
+    view.advanceIncome = recordTypeOf(r.type) == RecordType::advanceIncome;
     return view;
 }
 

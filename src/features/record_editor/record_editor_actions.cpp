@@ -86,10 +86,10 @@ std::optional<BillLocationInfo> locationOf(const std::optional<QString>& extraIn
 void RecordEditorModel::loadFromRecord(const db::LedgerRecord& r, const QStringList& tagIds, bool copy)
 {
     const int type = int(r.type);
-    const bool transfer = type == RecordType::transfer;
+    const bool transfer = recordTypeOf(type) == RecordType::transfer;
     const BigInt money = r.moneyMinor;
     const BigInt discount = r.discountMinor.value_or(0);
-    const bool discounted = type <= RecordType::transfer && discount > 0;
+    const bool discounted = allowsDiscount(recordTypeOf(type)) && discount > 0;
     const std::optional<CurrencySnapshot> snapshot = RecordExtra::parse(r.extraInfo).currency();
     const std::optional<TransferFeeLink> feeLink = RecordRelations::parse(r.relInfo).transferFee();
     const std::optional<db::LedgerRecord>& fee = m_catalog.feeRecord;
@@ -103,7 +103,7 @@ void RecordEditorModel::loadFromRecord(const db::LedgerRecord& r, const QStringL
             const db::RecordCategory* c = findCategory(*m_categoryId);
             m_parentCategoryId = c && c->parentCatId != -1 ? c->parentCatId : *m_categoryId;
         }
-        if (type == RecordType::reimbursableExpense) {
+        if (recordTypeOf(type) == RecordType::reimbursableExpense) {
             const qint64 a = r.fromAssetId != -1 ? r.fromAssetId : r.assetId;
             m_accounts = {a, a, r.toAssetId};
         } else {
@@ -188,7 +188,7 @@ void RecordEditorModel::loadFromRecord(const db::LedgerRecord& r, const QStringL
         m_accounts.assetId = -1;
     } else {
         const qint64 own =
-            type == RecordType::reimbursableExpense ? (r.fromAssetId != -1 ? r.fromAssetId : r.assetId) : r.assetId;
+            recordTypeOf(type) == RecordType::reimbursableExpense ? (r.fromAssetId != -1 ? r.fromAssetId : r.assetId) : r.assetId;
         if (own == -1) {
             m_accounts.assetId = -1;
             m_accountsGiven = true;
@@ -251,7 +251,7 @@ void RecordEditorModel::switchType(int type)
     if (m_saving || !isEditorRecordType(type) || type == m_type)
         return;
     const std::optional<int> oldKind = categoryTypeForRecordType(m_type);
-    const bool wasTransfer = m_type == RecordType::transfer;
+    const bool wasTransfer = recordTypeOf(m_type) == RecordType::transfer;
     m_type = type;
     m_typeFixed = true;
     const std::optional<int> kind = categoryTypeForRecordType(type);
@@ -292,7 +292,7 @@ void RecordEditorModel::switchType(int type)
 int RecordEditorModel::nextFocusField(int current, bool backwards) const
 {
     std::vector<EditorField> ring{EditorField::amount};
-    if (m_type == RecordType::transfer)
+    if (recordTypeOf(m_type) == RecordType::transfer)
         ring.push_back(EditorField::fee);
     ring.push_back(EditorField::remark);
     const auto it = std::find(ring.begin(), ring.end(), EditorField(current));
@@ -497,7 +497,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
                 throw Failure(FailureCode::conflict, kRecordMissing);
             }
             const bool movedBook = m_existing && m_existing->accountBookId != fresh.record->accountBookId;
-            if (movedBook && m_type != RecordType::transfer && m_categoryId) {
+            if (movedBook && recordTypeOf(m_type) != RecordType::transfer && m_categoryId) {
                 const int kind = *categoryTypeForRecordType(m_type);
                 const auto it = std::find_if(fresh.categories.begin(), fresh.categories.end(),
                                              [&](const db::RecordCategory& c) { return c.id == *m_categoryId; });
@@ -526,7 +526,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
             setAmountTextAtEnd(grossMoney.decimal());
 
         // Category and amount checks.
-        if (m_type != RecordType::transfer) {
+        if (recordTypeOf(m_type) != RecordType::transfer) {
             if (!m_categoryId)
                 throw validation(kChooseCategory);
             const int kind = *categoryTypeForRecordType(m_type);
@@ -537,11 +537,11 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
                 throw validation(kCategoryInvalid);
             }
         }
-        if ((m_type == RecordType::reimbursableExpense || m_type == RecordType::advanceIncome ||
-             m_type == RecordType::advanceExpense) &&
+        if ((recordTypeOf(m_type) == RecordType::reimbursableExpense || recordTypeOf(m_type) == RecordType::advanceIncome ||
+             recordTypeOf(m_type) == RecordType::advanceExpense) &&
             g <= 0)
             throw validation(kAmountNotPositive);
-        if ((m_type == RecordType::expense || m_type == RecordType::income) && g == 0 && !zeroConfirmed) {
+        if ((recordTypeOf(m_type) == RecordType::expense || recordTypeOf(m_type) == RecordType::income) && g == 0 && !zeroConfirmed) {
             const QString title = QStringLiteral("金额为 0");
             const QString message = QStringLiteral("确定保存一笔 0.00 的账单吗？");
             if (!m_confirm) {
@@ -566,7 +566,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
                 co_return;
             }
         }
-        if (m_type == RecordType::transfer && g <= 0)
+        if (recordTypeOf(m_type) == RecordType::transfer && g <= 0)
             throw validation(kTransferNotPositive);
 
         // Extra.
@@ -576,7 +576,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
 
         // Discount.
         BigInt d = 0;
-        if (m_type <= RecordType::transfer && !m_discountText.trimmed().isEmpty()) {
+        if (allowsDiscount(recordTypeOf(m_type)) && !m_discountText.trimmed().isEmpty()) {
             const Money dm = parseAmount(m_discountText);
             if (dm.units() < 0)
                 throw validation(kDiscountNegative);
@@ -616,7 +616,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
         const std::optional<CurrencySnapshot> ss = sameType ? extra.currency() : std::nullopt;
         const RateTable rates = RateTable::usable(rateRowsOf(fresh.currencies));
         BigInt money = n;
-        if (m_type == RecordType::transfer) {
+        if (recordTypeOf(m_type) == RecordType::transfer) {
             const std::optional<BigInt> discountArg = d > 0 ? std::optional<BigInt>(d) : std::nullopt;
             if (s == kAnchorCurrency && a == kAnchorCurrency) {
                 extra.setCurrency(transferSnapshot(n, rates, s, a, g, discountArg, true));
@@ -670,17 +670,17 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
 
         // The draft.
         RecordDraft draft;
-        draft.type = m_type;
+        draft.type = recordTypeOf(m_type);
         draft.subType = -1;
         draft.money = Money::minor(money);
         draft.bookId = book;
         draft.recordTime = m_recordTime.toMSecsSinceEpoch();
-        const bool transfer = m_type == RecordType::transfer;
+        const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
         draft.categoryId = transfer ? -1 : m_categoryId.value_or(-1);
         if (transfer) {
             draft.fromAssetId = m_accounts.fromAssetId;
             draft.toAssetId = m_accounts.toAssetId;
-        } else if (m_type == RecordType::reimbursableExpense) {
+        } else if (recordTypeOf(m_type) == RecordType::reimbursableExpense) {
             draft.fromAssetId = m_accounts.assetId;
         } else {
             draft.assetId = m_accounts.assetId;
@@ -688,7 +688,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
         draft.remark = m_remark.trimmed();
         draft.excludeBudget = m_excludeBudget;
         draft.excludeExIn = m_excludeExIn;
-        if (m_type <= RecordType::transfer && d != 0)
+        if (allowsDiscount(recordTypeOf(m_type)) && d != 0)
             draft.discount = Money::minor(d);
         draft.extra = extra;
         draft.relations = sameType ? RecordRelations::parse(m_existing->relInfo) : RecordRelations();
@@ -740,7 +740,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
             co_return;
         }
         if (recordId) {
-            const int nextType = storedDefaultType().value_or(RecordType::expense);
+            const int nextType = storedDefaultType().value_or(int(recordTypeCode(RecordType::expense)));
             m_saving = false;
             notify();
             emit saveFinished(savedId);
@@ -750,7 +750,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
         // The next record of this form.
         std::optional<qint64> firstCategory;
         const bool chooseFirst =
-            m_type != RecordType::transfer && DiyToolbarConfig::decode(fresh.entryConfigText).isEnabled(DiyToolbarAction::autoSelectFirstCategory);
+            recordTypeOf(m_type) != RecordType::transfer && DiyToolbarConfig::decode(fresh.entryConfigText).isEnabled(DiyToolbarAction::autoSelectFirstCategory);
         if (chooseFirst)
             firstCategory = firstTopCategoryForType(m_type);
         resetForNextRecord(chooseFirst ? firstCategory : std::optional<qint64>(-2), fresh);
@@ -798,7 +798,7 @@ void RecordEditorModel::resetForNextRecord(std::optional<qint64> firstCategory, 
         if (firstCategory)
             syncExcludeBudgetForCategory();
     }
-    const bool transfer = m_type == RecordType::transfer;
+    const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
     m_accountsGiven = initialUsable;
     if (initialUsable) {
         if (transfer) {
@@ -915,7 +915,7 @@ void RecordEditorModel::applyLiveCatalog(EditorCatalog catalog)
     const EditorCatalog prev = m_catalog;
     m_catalog = std::move(catalog);
     const bool create = !m_params.recordId;
-    const bool transfer = m_type == RecordType::transfer;
+    const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
     const DiyToolbarConfig config = entryConfig();
     const DiyToolbarConfig prevConfig = DiyToolbarConfig::decode(prev.entryConfigText);
     const bool autoFirst = config.isEnabled(DiyToolbarAction::autoSelectFirstCategory);

@@ -21,7 +21,7 @@ Item {
 
     // Opens the picker (transfers have no bill currency).
     function choose() {
-        if (model.type === 2 || modal.isOpen)
+        if (model.type === RecordTypes.transfer || modal.isOpen)
             return
         const account = model.accounts.find(a => a.id === model.assetId)
         modal.open({ accountCurrency: account && account.currency ? account.currency : "CNY",

@@ -28,8 +28,8 @@ Rectangle {
     readonly property alias pills: pillBar
 
     readonly property var m: model
-    readonly property bool transfer: m.type === 2
-    readonly property bool incomeLike: m.type === 1 || m.type === 9
+    readonly property bool transfer: m.type === RecordTypes.transfer
+    readonly property bool incomeLike: m.type === RecordTypes.income || m.type === RecordTypes.advanceIncome
     readonly property color amountColor: incomeLike ? (Theme.dark ? "#FF81C784" : "#FF2E7D32")
                                        : transfer ? Theme.primary : Theme.onSurface
     // Desktop: the panels the user opened (remarks first). Narrow: the
