@@ -355,7 +355,7 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
     return computeAnchoredLinkedBaseMinor(childAmount, fallback, originAmount, originBase, linkedAmount, linkedBase);
 }
 
-LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QString& originId, qint64 recordTime,
+Command addRefundCommand(const Money& amount, qint64 assetId, const QString& originId, qint64 recordTime,
                                const QString& remark)
 {
     Json payload = Json::array({kAddRefundCommand, jsontext::toStd(originId), moneyPayload(amount), assetId, recordTime,
@@ -413,10 +413,10 @@ LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QStrin
                                             -1, minor, recordTime, assetId, remark, extra, base},
                                 accountCurrency);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
-LedgerCommand addReimbursementCommand(const Money& amount, qint64 assetId, const QString& originId,
+Command addReimbursementCommand(const Money& amount, qint64 assetId, const QString& originId,
                                       qint64 recordTime, const QString& remark)
 {
     Json payload = Json::array({kAddReimbursementCommand, jsontext::toStd(originId), moneyPayload(amount), assetId,
@@ -424,10 +424,10 @@ LedgerCommand addReimbursementCommand(const Money& amount, qint64 assetId, const
     auto action = [amount, assetId, originId, recordTime, remark](Connection& db, qint64 nowMs) {
         return addSingleReimbursementInTx(db, nowMs, amount, assetId, originId, recordTime, remark);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
-LedgerCommand addReimbursementsBatchCommand(qint64 assetId, const std::vector<ReimbursementItem>& items,
+Command addReimbursementsBatchCommand(qint64 assetId, const std::vector<ReimbursementItem>& items,
                                             qint64 recordTime, const QString& remark)
 {
     Json list = Json::array();
@@ -453,7 +453,7 @@ LedgerCommand addReimbursementsBatchCommand(qint64 assetId, const std::vector<Re
                 addSingleReimbursementInTx(db, nowMs, item.amount, assetId, item.originId, recordTime, remark)));
         return jsontext::dump(ids);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
 QStringList decodeReceiptIds(const QString& result)
@@ -470,7 +470,7 @@ QStringList decodeReceiptIds(const QString& result)
     return ids;
 }
 
-LedgerCommand settleAdvanceCommand(const Money& amount, qint64 assetId, bool finish, const QString& originId,
+Command settleAdvanceCommand(const Money& amount, qint64 assetId, bool finish, const QString& originId,
                                    qint64 recordTime, const QString& remark)
 {
     Json payload = Json::array({kSettleAdvanceCommand, jsontext::toStd(originId), moneyPayload(amount), assetId,
@@ -478,7 +478,7 @@ LedgerCommand settleAdvanceCommand(const Money& amount, qint64 assetId, bool fin
     auto action = [amount, assetId, finish, originId, recordTime, remark](Connection& db, qint64 nowMs) {
         return settleAdvanceInTx(db, nowMs, amount, assetId, finish, originId, recordTime, remark);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
 } // namespace zm::ledger

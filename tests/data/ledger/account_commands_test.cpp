@@ -12,14 +12,13 @@ namespace {
 
 using ledger::AssetChanges;
 using ledger::AssetFields;
-using ledger::LedgerCommand;
 using ledger::NewAsset;
 
 class AccountCommandsTest : public LedgerFixture {
 public:
-    QString run(const LedgerCommand& command, std::optional<QString> commandId = std::nullopt)
+    QString run(const Command& command, std::optional<QString> commandId = std::nullopt)
     {
-        return ledger::runLedgerCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)),
+        return runCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)),
                                           command);
     }
     qint64 create(const QString& name, qint64 opening = 0, qint64 kind = 0, std::optional<qint64> limit = std::nullopt,

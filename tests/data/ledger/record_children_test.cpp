@@ -8,13 +8,12 @@
 namespace zm::test {
 namespace {
 
-using ledger::LedgerCommand;
 
 class RecordChildrenTest : public LedgerFixture {
 public:
-    QString run(const LedgerCommand& command, std::optional<QString> commandId = std::nullopt)
+    QString run(const Command& command, std::optional<QString> commandId = std::nullopt)
     {
-        return ledger::runLedgerCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)),
+        return runCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)),
                                           command);
     }
     QString refund(const QString& origin, qint64 minor, qint64 asset, qint64 time = kNow + 1000)
@@ -245,7 +244,7 @@ TEST_F(RecordChildrenTest, refundReplayReturnsTheFirstChild)
 {
     const qint64 card = addAccount(QStringLiteral("卡"), 0);
     const QString origin = save(expense(8000, card));
-    const LedgerCommand command = ledger::addRefundCommand(Money::minor(1000), card, origin, kNow, QStringLiteral("x"));
+    const Command command = ledger::addRefundCommand(Money::minor(1000), card, origin, kNow, QStringLiteral("x"));
     const QString first = run(command, QStringLiteral("same"));
     EXPECT_EQ(run(command, QStringLiteral("same")), first);
     EXPECT_EQ(refundLinks(origin).size(), 1u);
