@@ -227,7 +227,7 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
     childExtra.setCurrency(childSnapshot);
     childExtra.setAdvance(AdvanceBillInfo{advance.recordTime, advance.moneyMinor,
                                           partial ? BigInt(0) : BigInt(settled - advance.moneyMinor), partial});
-    childExtra.raw()["adbi_origin_id"] = jsontext::toStd(advance.recordId);
+    childExtra.raw()[kSettlementOriginKey] = jsontext::toStd(advance.recordId);
     if (partial) {
         childExtra.raw()["adbi_partial_deducted"] = minorText(settled);
         if (advanceSnapshot && advanceSnapshot->isValid()) {

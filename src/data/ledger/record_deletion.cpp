@@ -112,7 +112,7 @@ void detachSettlementsOfDeletedAdvance(Connection& db, const LedgerRecord& advan
         try {
             RecordExtra extra = RecordExtra::parse(record->extraInfo);
             bool removed = false;
-            for (const char* key : {"adbi_origin_id", "adbi_partial_deducted", "adbi_partial_source", "adbi_partial_base"})
+            for (const char* key : {kSettlementOriginKey, "adbi_partial_deducted", "adbi_partial_source", "adbi_partial_base"})
                 removed = extra.raw().erase(key) > 0 || removed;
             if (!isAdvanceType(record->type) && extra.advance()) {
                 extra.setAdvance(std::nullopt);
@@ -296,7 +296,7 @@ void handleAdvanceLinksForDeletedRecords(Connection& db, const std::vector<Ledge
             deletedAdvances.push_back(&record);
         std::optional<QString> origin;
         try {
-            origin = trimmedText(RecordExtra::parse(record.extraInfo).raw(), "adbi_origin_id");
+            origin = trimmedText(RecordExtra::parse(record.extraInfo).raw(), kSettlementOriginKey);
         } catch (const Failure&) {
             continue;
         }

@@ -19,7 +19,7 @@ bool isInstallmentGeneratedRecord(const std::optional<QString>& installment) { r
 bool isAdvanceSettlementChildRecord(const RecordExtra& extra)
 {
     const auto& raw = extra.raw();
-    auto it = raw.find("adbi_origin_id");
+    auto it = raw.find(kSettlementOriginKey);
     return it != raw.end() && it->is_string() && !sidejson::stringOf(*it).trimmed().isEmpty();
 }
 

@@ -249,7 +249,7 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
         originId = side.reimbursements->originId;
     const bool linkChild = originId && !originId->trimmed().isEmpty();
     QString advanceOrigin;
-    if (auto it = side.extra.raw().find("adbi_origin_id"); it != side.extra.raw().end() && it->is_string())
+    if (auto it = side.extra.raw().find(kSettlementOriginKey); it != side.extra.raw().end() && it->is_string())
         advanceOrigin = sidejson::stringOf(*it).trimmed();
     const auto installmentKey = parseInstallmentRecordKey(r.installment);
     const bool generatedLock = isInstallmentGeneratedRecord(r.installment) || isAdvanceSettlementChildRecord(side.extra)
