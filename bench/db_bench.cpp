@@ -15,7 +15,7 @@
 #include "data/db/database.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/record_table.h"
-#include "data/db/write_commands.h"
+#include "data/command/command_journal.h"
 #include "data/db/write_tracking.h"
 
 #include <QCoreApplication>

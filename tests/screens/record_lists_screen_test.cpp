@@ -31,7 +31,7 @@ constexpr qint64 kHour = 3600 * 1000;
 
 struct SeedRecord {
     QString id;
-    qint64 type;
+    RecordType type;
     qint64 moneyMinor;
     QString remark;
     qint64 time;
@@ -315,7 +315,7 @@ private:
                 c.execute(QStringLiteral("INSERT INTO record (record_id, type, money_minor, remark, record_time, "
                                          "record_cat_id, account_book_id, installment, create_date) "
                                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, ?5)"),
-                          {db::SqlValue(r.id), db::SqlValue(r.type), db::SqlValue(r.moneyMinor), db::SqlValue(r.remark),
+                          {db::SqlValue(r.id), db::SqlValue(recordTypeCode(r.type)), db::SqlValue(r.moneyMinor), db::SqlValue(r.remark),
                            db::SqlValue(r.time), db::SqlValue(category),
                            r.installment ? db::SqlValue(*r.installment) : db::SqlValue()});
             }

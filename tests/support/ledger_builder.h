@@ -26,7 +26,7 @@
 #include "data/db/connection.h"
 #include "data/db/schema_check.h"
 #include "data/db/seed.h"
-#include "data/ledger/ledger_command.h"
+#include "data/command/command.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/asset_extra.h"
@@ -103,16 +103,20 @@ public:
     // A book with the sixteen default categories; returns its id.
     qint64 book(const QString& name, int startDay = 1)
     {
-        return CatalogService::createBookIn(m_conn, m_now, nextCommandId(), name, startDay);
+        return runCommandIn(m_conn, m_now, nextCommandId(), CatalogService::createBookCommand(name, startDay)).toLongLong();
     }
-    void makeCurrent(qint64 bookId) { CatalogService::setCurrentBookIn(m_conn, m_now, nextCommandId(), bookId); }
+    void makeCurrent(qint64 bookId)
+    {
+        runCommandIn(m_conn, m_now, nextCommandId(), CatalogService::setCurrentBookCommand(bookId));
+    }
 
     // A category appended after its siblings (`parentId` -1: top level).
     qint64 category(qint64 bookId, const QString& name, CategoryType type = CategoryType::expense,
                     qint64 parentId = kTopLevelCategory)
     {
-        return CatalogService::createCategoryIn(m_conn, m_now, nextCommandId(), bookId, std::nullopt, name, parentId,
-                                                qint64(type));
+        return runCommandIn(m_conn, m_now, nextCommandId(),
+                            CatalogService::createCategoryCommand(bookId, std::nullopt, name, parentId, qint64(type)))
+            .toLongLong();
     }
 
     // The book's first top-level category of the type (by sort, then id);
@@ -128,11 +132,13 @@ public:
 
     QString tagGroup(const QString& name)
     {
-        return CatalogService::createTagIn(m_conn, m_now, nextCommandId(), std::nullopt, true, name, std::nullopt);
+        return runCommandIn(m_conn, m_now, nextCommandId(),
+                            CatalogService::createTagCommand(std::nullopt, true, name, std::nullopt));
     }
     QString tag(const QString& name, std::optional<QString> groupId = std::nullopt)
     {
-        return CatalogService::createTagIn(m_conn, m_now, nextCommandId(), std::nullopt, false, name, groupId);
+        return runCommandIn(m_conn, m_now, nextCommandId(),
+                            CatalogService::createTagCommand(std::nullopt, false, name, groupId));
     }
 
     // ---- currencies ----
@@ -162,7 +168,7 @@ public:
         asset.fields.remark = options.remark;
         asset.openingBalance = Money::minor(openingMinor);
         asset.kind = options.kind;
-        return ledger::runLedgerCommandIn(m_conn, m_now, nextCommandId(), ledger::createAssetCommand(asset)).toLongLong();
+        return runCommandIn(m_conn, m_now, nextCommandId(), ledger::createAssetCommand(asset)).toLongLong();
     }
 
     // A credit card (kind 6) with its billing settings and limit.
@@ -197,14 +203,14 @@ public:
 
     QString expense(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})
     {
-        RecordDraft d = draft(RecordType::expense, minor, time, options, CategoryType::expense);
+        RecordDraft d = draft(recordTypeCode(RecordType::expense), minor, time, options, CategoryType::expense);
         d.assetId = accountId;
         return record(d, options.id);
     }
 
     QString income(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})
     {
-        RecordDraft d = draft(RecordType::income, minor, time, options, CategoryType::income);
+        RecordDraft d = draft(recordTypeCode(RecordType::income), minor, time, options, CategoryType::income);
         d.assetId = accountId;
         return record(d, options.id);
     }
@@ -212,7 +218,7 @@ public:
     QString transfer(qint64 fromId, qint64 toId, qint64 minor, qint64 time, std::optional<qint64> feeMinor = std::nullopt,
                      const RecordOptions& options = {})
     {
-        RecordDraft d = draft(RecordType::transfer, minor, time, options, std::nullopt);
+        RecordDraft d = draft(recordTypeCode(RecordType::transfer), minor, time, options, std::nullopt);
         d.fromAssetId = fromId;
         d.toAssetId = toId;
         if (feeMinor)
@@ -223,7 +229,7 @@ public:
     // A reimbursable expense paid from `accountId`.
     QString reimbursable(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})
     {
-        RecordDraft d = draft(RecordType::reimbursableExpense, minor, time, options, CategoryType::expense);
+        RecordDraft d = draft(recordTypeCode(RecordType::reimbursableExpense), minor, time, options, CategoryType::expense);
         d.fromAssetId = accountId;
         return record(d, options.id);
     }
@@ -231,7 +237,7 @@ public:
     // A refund of `originId` into `accountId`; returns the refund's id.
     QString refund(const QString& originId, qint64 accountId, qint64 minor, qint64 time, const QString& remark = {})
     {
-        return ledger::runLedgerCommandIn(
+        return runCommandIn(
             m_conn, m_now, nextCommandId(),
             ledger::addRefundCommand(Money::minor(minor), accountId, originId, time, remark));
     }
@@ -240,7 +246,7 @@ public:
     QString reimbursement(const QString& originId, qint64 accountId, qint64 minor, qint64 time,
                           const QString& remark = {})
     {
-        return ledger::runLedgerCommandIn(
+        return runCommandIn(
             m_conn, m_now, nextCommandId(),
             ledger::addReimbursementCommand(Money::minor(minor), accountId, originId, time, remark));
     }
@@ -250,7 +256,7 @@ private:
                       std::optional<CategoryType> categoryType)
     {
         RecordDraft d;
-        d.type = type;
+        d.type = recordTypeOf(type);
         d.money = Money::minor(minor);
         d.bookId = options.bookId;
         d.recordTime = time;

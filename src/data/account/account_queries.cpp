@@ -14,11 +14,11 @@ using namespace queries;
 
 // The record types a loan account's page lists.
 const QString kLoanRecordTypes = QStringLiteral("%1, %2, %3, %4, %5")
-                                     .arg(RecordType::borrowing)
-                                     .arg(RecordType::lending)
-                                     .arg(RecordType::repayment)
-                                     .arg(RecordType::collection)
-                                     .arg(RecordType::loanInterest);
+                                     .arg(recordTypeCode(RecordType::borrowing))
+                                     .arg(recordTypeCode(RecordType::lending))
+                                     .arg(recordTypeCode(RecordType::repayment))
+                                     .arg(recordTypeCode(RecordType::collection))
+                                     .arg(recordTypeCode(RecordType::loanInterest));
 
 AccountQueryTypes::Records recordsWhere(Connection& c, const QString& tail, qint64 accountId)
 {

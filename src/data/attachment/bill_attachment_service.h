@@ -9,7 +9,7 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/record_table.h"
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 #include "domain/entry/entry_preferences.h"
 
 #include <QCoro/QCoroTask>

@@ -6,7 +6,7 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/bank_card_table.h"
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 
 #include <QCoro/QCoroTask>
 

@@ -113,7 +113,7 @@ void applyNetChecked(Connection& db, const NetEffects& net)
 // not be changed.
 std::optional<qint64> neededCategoryType(qint64 type)
 {
-    switch (type) {
+    switch (recordTypeOf(type)) {
     case RecordType::expense:
     case RecordType::reimbursableExpense:
     case RecordType::advanceExpense:
@@ -278,7 +278,7 @@ void checkAccountTarget(Connection& db, const BatchEditPatch& patch, const std::
             throw Failure(FailureCode::validation, QStringLiteral("目标账户已隐藏，请更换账户"));
     }
     for (const LoadedRecord& r : records) {
-        const BatchAssetSlot slot = batchEditableAssetSlot(r.relations, int(r.row.type), r.row.installment, r.extra);
+        const BatchAssetSlot slot = batchEditableAssetSlot(r.relations, recordTypeOf(r.row.type), r.row.installment, r.extra);
         if (slot == BatchAssetSlot::unsupported)
             throw Failure(FailureCode::validation, QStringLiteral("转账、借贷或特殊记录不支持批量修改账户"));
         const qint64 book = patch.bookId.value_or(r.row.accountBookId);
@@ -351,14 +351,14 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
     for (const LoadedRecord& r : records) {
         const LedgerRecord& row = r.row;
         const std::optional<LedgerRecord> fee =
-            row.type == RecordType::transfer ? ledger::feeChild(db, row.recordId) : std::nullopt;
+            recordTypeOf(row.type) == RecordType::transfer ? ledger::feeChild(db, row.recordId) : std::nullopt;
         const qint64 book = patch.bookId.value_or(row.accountBookId);
         const qint64 category = categories.resolve(row, patch.categoryId);
 
         qint64 assetId = row.assetId;
         qint64 fromAssetId = row.fromAssetId;
         if (patch.assetId) {
-            const BatchAssetSlot slot = batchEditableAssetSlot(r.relations, int(row.type), row.installment, r.extra);
+            const BatchAssetSlot slot = batchEditableAssetSlot(r.relations, recordTypeOf(row.type), row.installment, r.extra);
             const qint64 target = *patch.assetId;
             if (slot == BatchAssetSlot::fromAssetColumn) {
                 fromAssetId = target;
@@ -391,8 +391,8 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
             after.push_back(std::move(moved));
         }
         writeRecordColumns(db, row.recordId, time, category, assetId, fromAssetId, book, excludeBudget, excludeExIn);
-        if (patch.date && (row.type == RecordType::borrowing || row.type == RecordType::lending
-                           || row.type == RecordType::repayment || row.type == RecordType::collection))
+        if (patch.date && (recordTypeOf(row.type) == RecordType::borrowing || recordTypeOf(row.type) == RecordType::lending
+                           || recordTypeOf(row.type) == RecordType::repayment || recordTypeOf(row.type) == RecordType::collection))
             loanRecordsMoved.push_back(row);
 
         const ledger::ParentColumns columns{book, category, excludeBudget, excludeExIn};
@@ -505,7 +505,7 @@ BatchDeleteResult runBatchDelete(Connection& db, qint64 nowMs, const QStringList
                 origins.push_back(*origin);
             childrenByOrigin[*origin].insert(r.recordId);
         }
-        if (r.type == RecordType::fee) {
+        if (recordTypeOf(r.type) == RecordType::fee) {
             const auto link = relations.transferFee();
             if (link && !link->tfobid.trimmed().isEmpty() && !doomedIds.contains(link->tfobid.trimmed()))
                 feesOfSurvivingTransfers.push_back(r);

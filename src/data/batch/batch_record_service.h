@@ -9,7 +9,7 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 
 #include <QCoro/QCoroTask>
 

@@ -2,6 +2,7 @@
 
 #include "data/catalog/command_values.h"
 #include "data/catalog/reference_migration.h"
+#include "data/command/command.h"
 #include "data/db/preferences.h"
 #include "data/db/seed.h"
 #include "data/db/tables/account_book_table.h"
@@ -10,7 +11,6 @@
 #include "data/db/tables/record_period_table.h"
 #include "data/db/tables/record_template_table.h"
 #include "data/db/tables/tag_table.h"
-#include "data/ledger/ledger_command.h"
 #include "data/ledger/ledger_records.h"
 #include "domain/installment/installment_rules.h"
 #include "domain/periodic/periodic_records.h"
@@ -26,7 +26,6 @@ using db::Connection;
 
 constexpr qint64 kTagGroup = 1;
 
-using catalog::ignoreResult;
 using catalog::invalid;
 using catalog::jsonOptional;
 using catalog::jsonText;
@@ -43,7 +42,7 @@ qint64 maxOrZero(Connection& c, const QString& sql, const db::SqlArgs& args = {}
     return rows.empty() ? 0 : rows.front().intValue(u"m").value_or(0);
 }
 
-auto resultAsId = [](const QString& result) { return result.toLongLong(); };
+qint64 resultAsId(const QString& result) { return result.toLongLong(); }
 
 // ---- books ------------------------------------------------------------------
 
@@ -246,12 +245,10 @@ QString deleteTagAction(Connection& c, const QString& tagId)
 
 // ---- books ------------------------------------------------------------------
 
-namespace {
-
-ledger::LedgerCommand createBookCommand(const QString& name, int startDay)
+Command CatalogService::createBookCommand(const QString& name, int startDay)
 {
     const QString trimmed = name.trimmed();
-    ledger::LedgerCommand command;
+    Command command;
     command.payload = Json::array({"catalog-create-book-v1", jsonText(trimmed), startDay, nullptr});
     command.action = [trimmed, startDay](Connection& c, qint64 nowMs) {
         checkBookInput(trimmed, startDay);
@@ -268,9 +265,40 @@ ledger::LedgerCommand createBookCommand(const QString& name, int startDay)
     return command;
 }
 
-ledger::LedgerCommand setCurrentBookCommand(qint64 bookId)
+Command CatalogService::updateBookCommand(qint64 bookId, const QString& name, int startDay)
 {
-    ledger::LedgerCommand command;
+    const QString trimmed = name.trimmed();
+    Command command;
+    command.payload = Json::array({"catalog-update-book-v1", bookId, jsonText(trimmed), startDay});
+    command.action = [bookId, trimmed, startDay](Connection& c, qint64) {
+        checkBookInput(trimmed, startDay);
+        requireExistingBook(c, bookId);
+        c.update(db::AccountBooksTable(), db::AccountBooksCompanion{.name = trimmed, .startDay = qint64(startDay)},
+                 QStringLiteral("id = ?"), {bookId});
+        return QString::number(bookId);
+    };
+    return command;
+}
+
+Command CatalogService::reorderBooksCommand(const QList<qint64>& bookIds)
+{
+    Json ids = Json::array();
+    for (qint64 id : bookIds)
+        ids.push_back(id);
+    Command command;
+    command.payload = Json::array({"catalog-reorder-books-v1", ids});
+    command.action = [bookIds](Connection& c, qint64) {
+        for (qsizetype i = 0; i < bookIds.size(); ++i)
+            c.update(db::AccountBooksTable(), db::AccountBooksCompanion{.sort = qint64(i)}, QStringLiteral("id = ?"),
+                     {bookIds[i]});
+        return QStringLiteral("ok");
+    };
+    return command;
+}
+
+Command CatalogService::setCurrentBookCommand(qint64 bookId)
+{
+    Command command;
     command.payload = Json::array({"catalog-set-current-book-v1", bookId});
     command.action = [bookId](Connection& c, qint64) {
         requireExistingBook(c, bookId);
@@ -280,82 +308,52 @@ ledger::LedgerCommand setCurrentBookCommand(qint64 bookId)
     return command;
 }
 
-} // namespace
-
-QCoro::Task<qint64> CatalogService::createBook(QString commandId, QString name, int startDay)
+Command CatalogService::deleteBookCommand(qint64 bookId)
 {
-    ledger::LedgerCommand command = createBookCommand(name, startDay);
-    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(command.payload), command.action, resultAsId);
-    co_return id;
-}
-
-qint64 CatalogService::createBookIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& name,
-                                    int startDay)
-{
-    return ledger::runLedgerCommandIn(db, nowMs, commandId, createBookCommand(name, startDay)).toLongLong();
-}
-
-QCoro::Task<qint64> CatalogService::updateBook(qint64 bookId, QString commandId, QString name, int startDay)
-{
-    const QString trimmed = name.trimmed();
-    Json payload = Json::array({"catalog-update-book-v1", bookId, jsonText(trimmed), startDay});
-    auto action = [bookId, trimmed, startDay](Connection& c, qint64) {
-        checkBookInput(trimmed, startDay);
-        requireExistingBook(c, bookId);
-        c.update(db::AccountBooksTable(), db::AccountBooksCompanion{.name = trimmed, .startDay = qint64(startDay)},
-                 QStringLiteral("id = ?"), {bookId});
-        return QString::number(bookId);
-    };
-    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(payload), action, resultAsId);
-    co_return id;
-}
-
-QCoro::Task<> CatalogService::reorderBooks(QList<qint64> bookIds, QString commandId)
-{
-    Json ids = Json::array();
-    for (qint64 id : bookIds)
-        ids.push_back(id);
-    Json payload = Json::array({"catalog-reorder-books-v1", ids});
-    auto action = [bookIds](Connection& c, qint64) {
-        for (qsizetype i = 0; i < bookIds.size(); ++i)
-            c.update(db::AccountBooksTable(), db::AccountBooksCompanion{.sort = qint64(i)}, QStringLiteral("id = ?"),
-                     {bookIds[i]});
-        return QStringLiteral("ok");
-    };
-    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
-}
-
-QCoro::Task<> CatalogService::setCurrentBook(qint64 bookId, QString commandId)
-{
-    ledger::LedgerCommand command = setCurrentBookCommand(bookId);
-    co_await runCommand<void>(m_db, commandId, std::move(command.payload), command.action, ignoreResult);
-}
-
-void CatalogService::setCurrentBookIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 bookId)
-{
-    ledger::runLedgerCommandIn(db, nowMs, commandId, setCurrentBookCommand(bookId));
-}
-
-QCoro::Task<> CatalogService::deleteBook(qint64 bookId, QString commandId)
-{
-    Json payload = Json::array({"catalog-delete-book-v1", bookId});
-    auto action = [bookId](Connection& c, qint64) {
+    Command command;
+    command.payload = Json::array({"catalog-delete-book-v1", bookId});
+    command.action = [bookId](Connection& c, qint64) {
         ensureBookDeletable(c, bookId);
         deleteBookRows(c, bookId);
         return QString::number(bookId);
     };
-    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+    return command;
+}
+
+QCoro::Task<qint64> CatalogService::createBook(QString commandId, QString name, int startDay)
+{
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), createBookCommand(name, startDay));
+    co_return resultAsId(result);
+}
+
+QCoro::Task<qint64> CatalogService::updateBook(qint64 bookId, QString commandId, QString name, int startDay)
+{
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), updateBookCommand(bookId, name, startDay));
+    co_return resultAsId(result);
+}
+
+QCoro::Task<> CatalogService::reorderBooks(QList<qint64> bookIds, QString commandId)
+{
+    co_await awaitCommand(m_db, std::move(commandId), reorderBooksCommand(bookIds));
+}
+
+QCoro::Task<> CatalogService::setCurrentBook(qint64 bookId, QString commandId)
+{
+    co_await awaitCommand(m_db, std::move(commandId), setCurrentBookCommand(bookId));
+}
+
+QCoro::Task<> CatalogService::deleteBook(qint64 bookId, QString commandId)
+{
+    co_await awaitCommand(m_db, std::move(commandId), deleteBookCommand(bookId));
 }
 
 // ---- categories -------------------------------------------------------------
 
-namespace {
-
-ledger::LedgerCommand createCategoryCommand(qint64 bookId, const std::optional<QString>& color, const QString& name,
-                                            qint64 parentId, qint64 type, const std::optional<QString>& icon)
+Command CatalogService::createCategoryCommand(qint64 bookId, const std::optional<QString>& color, const QString& name,
+                                              qint64 parentId, qint64 type, const std::optional<QString>& icon)
 {
     const QString trimmed = name.trimmed();
-    ledger::LedgerCommand command;
+    Command command;
     command.payload = Json::array({"catalog-create-category-v1", bookId, jsonText(trimmed), type, parentId,
                                    jsonOptional(icon), jsonOptional(color)});
     command.action = [bookId, color, trimmed, parentId, type, icon](Connection& c, qint64) {
@@ -390,32 +388,14 @@ ledger::LedgerCommand createCategoryCommand(qint64 bookId, const std::optional<Q
     return command;
 }
 
-} // namespace
-
-QCoro::Task<qint64> CatalogService::createCategory(qint64 bookId, std::optional<QString> color, QString commandId,
-                                                   QString name, qint64 parentId, qint64 type,
-                                                   std::optional<QString> icon)
-{
-    ledger::LedgerCommand command = createCategoryCommand(bookId, color, name, parentId, type, icon);
-    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(command.payload), command.action, resultAsId);
-    co_return id;
-}
-
-qint64 CatalogService::createCategoryIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 bookId,
-                                        const std::optional<QString>& color, const QString& name, qint64 parentId,
-                                        qint64 type, const std::optional<QString>& icon)
-{
-    return ledger::runLedgerCommandIn(db, nowMs, commandId, createCategoryCommand(bookId, color, name, parentId, type, icon))
-        .toLongLong();
-}
-
-QCoro::Task<qint64> CatalogService::updateCategory(qint64 categoryId, std::optional<QString> color, QString commandId,
-                                                   QString icon, QString name)
+Command CatalogService::updateCategoryCommand(qint64 categoryId, const std::optional<QString>& color,
+                                              const QString& icon, const QString& name)
 {
     const QString trimmed = name.trimmed();
-    Json payload = Json::array(
+    Command command;
+    command.payload = Json::array(
         {"catalog-update-category-v1", categoryId, jsonText(trimmed), jsonText(icon), jsonOptional(color)});
-    auto action = [categoryId, color, icon, trimmed](Connection& c, qint64) {
+    command.action = [categoryId, color, icon, trimmed](Connection& c, qint64) {
         if (trimmed.isEmpty())
             throw invalid(QStringLiteral("分类名称不能为空"));
         requireCategory(c, categoryId);
@@ -424,53 +404,85 @@ QCoro::Task<qint64> CatalogService::updateCategory(qint64 categoryId, std::optio
         c.update(db::RecordCategoriesTable(), change, QStringLiteral("id = ?"), {categoryId});
         return QString::number(categoryId);
     };
-    qint64 id = co_await runCommand<qint64>(m_db, commandId, std::move(payload), action, resultAsId);
-    co_return id;
+    return command;
 }
 
-QCoro::Task<> CatalogService::setCategoryHidden(qint64 categoryId, QString commandId, bool hidden)
+Command CatalogService::setCategoryHiddenCommand(qint64 categoryId, bool hidden)
 {
-    Json payload = Json::array({"catalog-set-category-hidden-v1", categoryId, hidden});
-    auto action = [categoryId, hidden](Connection& c, qint64) {
+    Command command;
+    command.payload = Json::array({"catalog-set-category-hidden-v1", categoryId, hidden});
+    command.action = [categoryId, hidden](Connection& c, qint64) {
         requireCategory(c, categoryId);
         c.update(db::RecordCategoriesTable(), db::RecordCategoriesCompanion{.isHide = hidden}, QStringLiteral("id = ?"),
                  {categoryId});
         return QString::number(categoryId);
     };
-    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+    return command;
 }
 
-QCoro::Task<> CatalogService::reorderCategories(QList<qint64> categoryIds, QString commandId)
+Command CatalogService::reorderCategoriesCommand(const QList<qint64>& categoryIds)
 {
     Json ids = Json::array();
     for (qint64 id : categoryIds)
         ids.push_back(id);
-    Json payload = Json::array({"catalog-reorder-categories-v1", ids});
-    auto action = [categoryIds](Connection& c, qint64) {
+    Command command;
+    command.payload = Json::array({"catalog-reorder-categories-v1", ids});
+    command.action = [categoryIds](Connection& c, qint64) {
         for (qsizetype i = 0; i < categoryIds.size(); ++i)
             c.update(db::RecordCategoriesTable(), db::RecordCategoriesCompanion{.sort = qint64(i)},
                      QStringLiteral("id = ?"), {categoryIds[i]});
         return QStringLiteral("ok");
     };
-    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+    return command;
+}
+
+Command CatalogService::deleteCategoryCommand(qint64 categoryId, std::optional<qint64> targetId)
+{
+    Command command;
+    command.payload = Json::array({"catalog-delete-category-v1", categoryId, targetId ? Json(*targetId) : Json()});
+    command.action = [categoryId, targetId](Connection& c, qint64) { return deleteCategoryAction(c, categoryId, targetId); };
+    return command;
+}
+
+QCoro::Task<qint64> CatalogService::createCategory(qint64 bookId, std::optional<QString> color, QString commandId,
+                                                   QString name, qint64 parentId, qint64 type,
+                                                   std::optional<QString> icon)
+{
+    const QString result = co_await awaitCommand(m_db, std::move(commandId),
+                                                 createCategoryCommand(bookId, color, name, parentId, type, icon));
+    co_return resultAsId(result);
+}
+
+QCoro::Task<qint64> CatalogService::updateCategory(qint64 categoryId, std::optional<QString> color, QString commandId,
+                                                   QString icon, QString name)
+{
+    const QString result
+        = co_await awaitCommand(m_db, std::move(commandId), updateCategoryCommand(categoryId, color, icon, name));
+    co_return resultAsId(result);
+}
+
+QCoro::Task<> CatalogService::setCategoryHidden(qint64 categoryId, QString commandId, bool hidden)
+{
+    co_await awaitCommand(m_db, std::move(commandId), setCategoryHiddenCommand(categoryId, hidden));
+}
+
+QCoro::Task<> CatalogService::reorderCategories(QList<qint64> categoryIds, QString commandId)
+{
+    co_await awaitCommand(m_db, std::move(commandId), reorderCategoriesCommand(categoryIds));
 }
 
 QCoro::Task<> CatalogService::deleteCategory(qint64 categoryId, QString commandId, std::optional<qint64> targetId)
 {
-    Json payload = Json::array({"catalog-delete-category-v1", categoryId, targetId ? Json(*targetId) : Json()});
-    auto action = [categoryId, targetId](Connection& c, qint64) { return deleteCategoryAction(c, categoryId, targetId); };
-    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), deleteCategoryCommand(categoryId, targetId));
 }
 
 // ---- tags -------------------------------------------------------------------
 
-namespace {
-
-ledger::LedgerCommand createTagCommand(const std::optional<QString>& color, bool isGroup, const QString& name,
-                                       const std::optional<QString>& parentGroupId)
+Command CatalogService::createTagCommand(const std::optional<QString>& color, bool isGroup, const QString& name,
+                                         const std::optional<QString>& parentGroupId)
 {
     const QString trimmed = name.trimmed();
-    ledger::LedgerCommand command;
+    Command command;
     command.payload = Json::array({"catalog-create-tag-v1", jsonText(trimmed), jsonOptional(parentGroupId), isGroup,
                                    jsonOptional(color), nullptr});
     command.action = [color, isGroup, trimmed, parentGroupId](Connection& c, qint64) {
@@ -495,30 +507,12 @@ ledger::LedgerCommand createTagCommand(const std::optional<QString>& color, bool
     return command;
 }
 
-} // namespace
-
-QCoro::Task<QString> CatalogService::createTag(std::optional<QString> color, QString commandId, bool isGroup,
-                                               QString name, std::optional<QString> parentGroupId)
-{
-    ledger::LedgerCommand command = createTagCommand(color, isGroup, name, parentGroupId);
-    auto identity = [](const QString& result) { return result; };
-    QString id = co_await runCommand<QString>(m_db, commandId, std::move(command.payload), command.action, identity);
-    co_return id;
-}
-
-QString CatalogService::createTagIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                    const std::optional<QString>& color, bool isGroup, const QString& name,
-                                    const std::optional<QString>& parentGroupId)
-{
-    return ledger::runLedgerCommandIn(db, nowMs, commandId, createTagCommand(color, isGroup, name, parentGroupId));
-}
-
-QCoro::Task<QString> CatalogService::updateTag(std::optional<QString> color, QString commandId, QString name,
-                                               QString tagId)
+Command CatalogService::updateTagCommand(const std::optional<QString>& color, const QString& name, const QString& tagId)
 {
     const QString trimmed = name.trimmed();
-    Json payload = Json::array({"catalog-update-tag-v1", jsonText(tagId), jsonText(trimmed), jsonOptional(color)});
-    auto action = [color, trimmed, tagId](Connection& c, qint64) {
+    Command command;
+    command.payload = Json::array({"catalog-update-tag-v1", jsonText(tagId), jsonText(trimmed), jsonOptional(color)});
+    command.action = [color, trimmed, tagId](Connection& c, qint64) {
         if (trimmed.isEmpty())
             throw invalid(QStringLiteral("标签名称不能为空"));
         requireTag(c, tagId);
@@ -527,41 +521,71 @@ QCoro::Task<QString> CatalogService::updateTag(std::optional<QString> color, QSt
         c.update(db::TagsTable(), change, QStringLiteral("tag_id = ?"), {tagId});
         return tagId;
     };
-    auto identity = [](const QString& result) { return result; };
-    QString id = co_await runCommand<QString>(m_db, commandId, std::move(payload), action, identity);
+    return command;
+}
+
+Command CatalogService::setTagHiddenCommand(bool hidden, const QString& tagId)
+{
+    Command command;
+    command.payload = Json::array({"catalog-set-tag-hidden-v1", jsonText(tagId), hidden});
+    command.action = [hidden, tagId](Connection& c, qint64) {
+        requireTag(c, tagId);
+        c.update(db::TagsTable(), db::TagsCompanion{.hidden = hidden}, QStringLiteral("tag_id = ?"), {tagId});
+        return tagId;
+    };
+    return command;
+}
+
+Command CatalogService::reorderTagsCommand(const QList<QString>& tagIds)
+{
+    Json ids = Json::array();
+    for (const QString& id : tagIds)
+        ids.push_back(jsontext::toStd(id));
+    Command command;
+    command.payload = Json::array({"catalog-reorder-tags-v1", ids});
+    command.action = [tagIds](Connection& c, qint64) {
+        for (qsizetype i = 0; i < tagIds.size(); ++i)
+            c.update(db::TagsTable(), db::TagsCompanion{.sort = qint64(i)}, QStringLiteral("tag_id = ?"), {tagIds[i]});
+        return QStringLiteral("ok");
+    };
+    return command;
+}
+
+Command CatalogService::deleteTagCommand(const QString& tagId)
+{
+    Command command;
+    command.payload = Json::array({"catalog-delete-tag-v1", jsonText(tagId)});
+    command.action = [tagId](Connection& c, qint64) { return deleteTagAction(c, tagId); };
+    return command;
+}
+
+QCoro::Task<QString> CatalogService::createTag(std::optional<QString> color, QString commandId, bool isGroup,
+                                               QString name, std::optional<QString> parentGroupId)
+{
+    QString id = co_await awaitCommand(m_db, std::move(commandId), createTagCommand(color, isGroup, name, parentGroupId));
+    co_return id;
+}
+
+QCoro::Task<QString> CatalogService::updateTag(std::optional<QString> color, QString commandId, QString name,
+                                               QString tagId)
+{
+    QString id = co_await awaitCommand(m_db, std::move(commandId), updateTagCommand(color, name, tagId));
     co_return id;
 }
 
 QCoro::Task<> CatalogService::setTagHidden(QString commandId, bool hidden, QString tagId)
 {
-    Json payload = Json::array({"catalog-set-tag-hidden-v1", jsonText(tagId), hidden});
-    auto action = [hidden, tagId](Connection& c, qint64) {
-        requireTag(c, tagId);
-        c.update(db::TagsTable(), db::TagsCompanion{.hidden = hidden}, QStringLiteral("tag_id = ?"), {tagId});
-        return tagId;
-    };
-    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), setTagHiddenCommand(hidden, tagId));
 }
 
 QCoro::Task<> CatalogService::reorderTags(QString commandId, QList<QString> tagIds)
 {
-    Json ids = Json::array();
-    for (const QString& id : tagIds)
-        ids.push_back(jsontext::toStd(id));
-    Json payload = Json::array({"catalog-reorder-tags-v1", ids});
-    auto action = [tagIds](Connection& c, qint64) {
-        for (qsizetype i = 0; i < tagIds.size(); ++i)
-            c.update(db::TagsTable(), db::TagsCompanion{.sort = qint64(i)}, QStringLiteral("tag_id = ?"), {tagIds[i]});
-        return QStringLiteral("ok");
-    };
-    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), reorderTagsCommand(tagIds));
 }
 
 QCoro::Task<> CatalogService::deleteTag(QString commandId, QString tagId)
 {
-    Json payload = Json::array({"catalog-delete-tag-v1", jsonText(tagId)});
-    auto action = [tagId](Connection& c, qint64) { return deleteTagAction(c, tagId); };
-    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), deleteTagCommand(tagId));
 }
 
 } // namespace zm

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "data/ledger/write_command.h"
+#include "data/command/command.h"
 
 #include <QCoro/QCoroTask>
 
@@ -80,18 +80,29 @@ public:
     // An unknown id changes nothing and succeeds.
     QCoro::Task<> deleteTag(QString commandId, QString tagId);
 
-    // ---- the same commands on a connection (for services that compose them
-    // inside their own transaction, the test ledger builder and the ledger
-    // generator; each runs under its own SAVEPOINT when nested) ----
-    static qint64 createBookIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& name,
-                               int startDay);
-    static void setCurrentBookIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 bookId);
-    static qint64 createCategoryIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 bookId,
-                                   const std::optional<QString>& color, const QString& name, qint64 parentId,
-                                   qint64 type, const std::optional<QString>& icon = std::nullopt);
-    static QString createTagIn(db::Connection& db, qint64 nowMs, const QString& commandId,
-                               const std::optional<QString>& color, bool isGroup, const QString& name,
-                               const std::optional<QString>& parentGroupId);
+    // ---- the commands as values: each awaited method above runs one of
+    // these; services that compose them inside their own transaction, the
+    // test ledger builder and the ledger generator run them with
+    // runCommandIn (a SAVEPOINT when nested). The results are the texts the
+    // awaited methods decode (an id as decimal text, a tag's UUID). ----
+    static Command createBookCommand(const QString& name, int startDay);
+    static Command updateBookCommand(qint64 bookId, const QString& name, int startDay);
+    static Command reorderBooksCommand(const QList<qint64>& bookIds);
+    static Command setCurrentBookCommand(qint64 bookId);
+    static Command deleteBookCommand(qint64 bookId);
+    static Command createCategoryCommand(qint64 bookId, const std::optional<QString>& color, const QString& name,
+                                         qint64 parentId, qint64 type, const std::optional<QString>& icon = std::nullopt);
+    static Command updateCategoryCommand(qint64 categoryId, const std::optional<QString>& color, const QString& icon,
+                                         const QString& name);
+    static Command setCategoryHiddenCommand(qint64 categoryId, bool hidden);
+    static Command reorderCategoriesCommand(const QList<qint64>& categoryIds);
+    static Command deleteCategoryCommand(qint64 categoryId, std::optional<qint64> targetId);
+    static Command createTagCommand(const std::optional<QString>& color, bool isGroup, const QString& name,
+                                    const std::optional<QString>& parentGroupId);
+    static Command updateTagCommand(const std::optional<QString>& color, const QString& name, const QString& tagId);
+    static Command setTagHiddenCommand(bool hidden, const QString& tagId);
+    static Command reorderTagsCommand(const QList<QString>& tagIds);
+    static Command deleteTagCommand(const QString& tagId);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

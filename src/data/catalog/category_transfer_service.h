@@ -7,7 +7,7 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/record_category_table.h"
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 #include "domain/catalog/category_transfer_rules.h"
 
 #include <QCoro/QCoroTask>

@@ -5,7 +5,7 @@
 
 #include "data/catalog/exchange_rate_provider.h"
 #include "data/db/database.h"
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 #include "domain/catalog/online_rate_rules.h"
 
 #include <QCoro/QCoroTask>

@@ -7,7 +7,7 @@
 // failed inner command rolls back alone. See write_command.h for the journal.
 #pragma once
 
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "data/catalog/command_values.h"
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 
 #include <QList>
 

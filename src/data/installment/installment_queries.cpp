@@ -36,8 +36,8 @@ std::optional<InstallmentRecordKey> keyOf(const db::LedgerRecord& record)
 // Fee records after the others; on each side the later record first.
 bool listedBefore(const db::LedgerRecord& a, const db::LedgerRecord& b)
 {
-    const bool aFee = a.type == RecordType::fee;
-    const bool bFee = b.type == RecordType::fee;
+    const bool aFee = recordTypeOf(a.type) == RecordType::fee;
+    const bool bFee = recordTypeOf(b.type) == RecordType::fee;
     if (aFee != bFee)
         return bFee;
     return a.recordTime > b.recordTime;

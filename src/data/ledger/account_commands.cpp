@@ -287,7 +287,7 @@ void removeDeletedAssetFromDisplayPrefs(Connection& db, qint64 assetId)
                                                                       .collapseZeroBalanceAssets = std::nullopt}).encode());
 }
 
-LedgerCommand createAssetCommand(const NewAsset& asset)
+Command createAssetCommand(const NewAsset& asset)
 {
     const AssetFields& f = asset.fields;
     Json payload = Json::array({kCreateAssetCommand, jsontext::toStd(f.name), asset.openingBalance.toJson(), asset.kind,
@@ -324,10 +324,10 @@ LedgerCommand createAssetCommand(const NewAsset& asset)
             applyDefaultAccountPreference(db, id, *f.setAsDefaultAccount, kAccountActive, asset.kind);
         return QString::number(id);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
-LedgerCommand updateAssetCommand(qint64 assetId, const AssetChanges& changes)
+Command updateAssetCommand(qint64 assetId, const AssetChanges& changes)
 {
     const AssetFields& f = changes.fields;
     Json payload = Json::array({kUpdateAssetCommand, assetId, jsontext::toStd(f.name), jsontext::toStd(f.icon),
@@ -364,10 +364,10 @@ LedgerCommand updateAssetCommand(qint64 assetId, const AssetChanges& changes)
             applyDefaultAccountPreference(db, assetId, *f.setAsDefaultAccount, stored.status, stored.type);
         return QString::number(assetId);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
-LedgerCommand setAssetStatusCommand(qint64 assetId, qint64 status)
+Command setAssetStatusCommand(qint64 assetId, qint64 status)
 {
     Json payload = Json::array({kSetAssetStatusCommand, assetId, status});
     auto action = [assetId, status](Connection& db, qint64) {
@@ -379,10 +379,10 @@ LedgerCommand setAssetStatusCommand(qint64 assetId, qint64 status)
             clearDefaultAccountIfMatches(db, assetId);
         return QString::number(assetId);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
-LedgerCommand reorderAssetsCommand(const QList<qint64>& orderedIds)
+Command reorderAssetsCommand(const QList<qint64>& orderedIds)
 {
     Json list = Json::array();
     for (qint64 id : orderedIds)
@@ -413,10 +413,10 @@ LedgerCommand reorderAssetsCommand(const QList<qint64>& orderedIds)
         }
         return QStringLiteral("ok");
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
-LedgerCommand adjustBalanceCommand(qint64 assetId, qint64 bookId, qint64 recordTime, const Money& target)
+Command adjustBalanceCommand(qint64 assetId, qint64 bookId, qint64 recordTime, const Money& target)
 {
     Json payload = Json::array({kAdjustBalanceCommand, assetId, target.toJson(), bookId, "", recordTime});
     auto action = [assetId, bookId, recordTime, target](Connection& db, qint64 nowMs) {
@@ -448,10 +448,10 @@ LedgerCommand adjustBalanceCommand(qint64 assetId, qint64 bookId, qint64 recordT
         db.insert(db::RecordsTable(), row);
         return id;
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
-LedgerCommand deleteAssetCommand(qint64 assetId)
+Command deleteAssetCommand(qint64 assetId)
 {
     Json payload = Json::array({kDeleteAssetCommand, assetId});
     auto action = [assetId](Connection& db, qint64) {
@@ -465,7 +465,7 @@ LedgerCommand deleteAssetCommand(qint64 assetId)
         removeDeletedAssetFromDisplayPrefs(db, assetId);
         return QString::number(assetId);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
 } // namespace zm::ledger

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/money.h"
-#include "data/ledger/ledger_command.h"
+#include "data/command/command.h"
 #include "data/ledger/ledger_records.h"
 
 namespace zm::ledger {
@@ -46,21 +46,21 @@ struct AssetChanges {
 };
 
 // Creates the account at the top of the list; returns its id as decimal text.
-LedgerCommand createAssetCommand(const NewAsset& asset);
+Command createAssetCommand(const NewAsset& asset);
 // Edits the account; a change of currency is refused while anything refers
 // to the account. Returns the account id as text.
-LedgerCommand updateAssetCommand(qint64 assetId, const AssetChanges& changes);
+Command updateAssetCommand(qint64 assetId, const AssetChanges& changes);
 // Sets status 0 active, 1 hidden or 2 settled ("账户状态无效" otherwise).
-LedgerCommand setAssetStatusCommand(qint64 assetId, qint64 status);
+Command setAssetStatusCommand(qint64 assetId, qint64 status);
 // Puts the listed accounts, in list order, into the places they occupy;
 // every account's sort becomes its place from 0. Returns "ok".
-LedgerCommand reorderAssetsCommand(const QList<qint64>& orderedIds);
+Command reorderAssetsCommand(const QList<qint64>& orderedIds);
 // Writes a balance adjustment record that brings the balance to `target`;
 // returns its id, or the empty text when the balance already is the target.
-LedgerCommand adjustBalanceCommand(qint64 assetId, qint64 bookId, qint64 recordTime, const Money& target);
+Command adjustBalanceCommand(qint64 assetId, qint64 bookId, qint64 recordTime, const Money& target);
 // Deletes an account nothing of weight refers to, clearing the references
 // other rows keep to it. Returns the account id as text.
-LedgerCommand deleteAssetCommand(qint64 assetId);
+Command deleteAssetCommand(qint64 assetId);
 
 // The refusal text naming the first record, periodic rule, instalment plan,
 // savings plan or fixed deposit that uses the account, or none when it is

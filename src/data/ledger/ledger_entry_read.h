@@ -11,6 +11,11 @@
 
 namespace zm::queries {
 
+// type -> the record type (the stored code kept as it is).
+struct RecordTypeOfColumn {
+    RecordType operator()(qint64&& code) const { return recordTypeOf(code); }
+};
+
 // extra_info -> the "curr" snapshot; an unreadable text fails or counts as
 // none as `Bad` says.
 template <BadSideData Bad>
@@ -33,7 +38,7 @@ struct RelationsOfRelInfo {
 template <BadSideData Bad>
 using LedgerEntryRead = db::ColumnSubset<
     db::RecordsTable, LedgerEntry, db::Pick<db::RecordsTable::k_recordId, &LedgerEntry::recordId>,
-    db::Pick<db::RecordsTable::k_type, &LedgerEntry::type>, db::Pick<db::RecordsTable::k_subType, &LedgerEntry::subType>,
+    db::PickAs<db::RecordsTable::k_type, &LedgerEntry::type, RecordTypeOfColumn>, db::Pick<db::RecordsTable::k_subType, &LedgerEntry::subType>,
     db::Pick<db::RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
     db::Pick<db::RecordsTable::k_discountMinor, &LedgerEntry::discountMinor>,
     db::Pick<db::RecordsTable::k_remark, &LedgerEntry::remark>,

@@ -377,7 +377,7 @@ private:
             card.fields.name = QStringLiteral("账单卡 %1").arg(c + 1);
             card.fields.limit = Money::minor(between(2000000, 10000000));
             card.fields.creditInfo = info.encode();
-            const qint64 cardId = runLedgerCommandIn(m_db, createdAt, QStringLiteral("generator-card-%1").arg(c + 1),
+            const qint64 cardId = runCommandIn(m_db, createdAt, QStringLiteral("generator-card-%1").arg(c + 1),
                                                      createAssetCommand(card))
                                       .toLongLong();
             ++m_creditCards;

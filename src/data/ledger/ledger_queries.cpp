@@ -69,10 +69,10 @@ std::vector<db::LedgerRecord> bookRecordWindow(Connection& c, qint64 bookId, qin
     static const QString withoutAdjustments
         = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 AND type <> ?5 ")
         + queries::kRecordListOrder;
-    const qint64 receipt = RecordType::reimbursementReceipt;
+    const qint64 receipt = recordTypeCode(RecordType::reimbursementReceipt);
     if (keepAdjustments)
         return c.selectRows(db::RecordsTable(), withAdjustments, {bookId, fromMs, toMs, receipt});
-    const qint64 adjustment = RecordType::balanceAdjustment;
+    const qint64 adjustment = recordTypeCode(RecordType::balanceAdjustment);
     return c.selectRows(db::RecordsTable(), withoutAdjustments, {bookId, fromMs, toMs, receipt, adjustment});
 }
 

@@ -204,7 +204,7 @@ std::optional<LedgerRecord> feeChild(Connection& db, const QString& recordId)
     static const QString sql = QStringLiteral(
                                    "SELECT record_id FROM record WHERE type = %1 AND CASE WHEN json_valid(rel_info) "
                                    "THEN json_extract(rel_info, '$.ltfeei.tfobid') END = ?1 LIMIT 1")
-                                   .arg(RecordType::fee);
+                                   .arg(recordTypeCode(RecordType::fee));
     const auto rows = db.select(sql, {recordId});
     if (rows.empty())
         return std::nullopt;
@@ -284,7 +284,7 @@ QString resolveRecordAccountCurrencyInDb(Connection& db, const LedgerRecord& rec
         if (auto ac = normalizeCurrency(snapshot->ac))
             return *ac;
     }
-    const qint64 account = record.type == RecordType::reimbursableExpense
+    const qint64 account = recordTypeOf(record.type) == RecordType::reimbursableExpense
         ? effectiveReimburseAssetId(record.fromAssetId, record.assetId)
         : record.assetId;
     const auto sourceCurrency = [&] { return snapshot ? normalizeCurrency(snapshot->sc) : std::nullopt; };

@@ -7,7 +7,7 @@
 #include "data/ledger/account_commands.h"
 #include "data/ledger/record_children.h"
 #include "data/ledger/record_save.h"
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 
 #include <QCoro/QCoroTask>
 
@@ -74,7 +74,7 @@ public:
 
 private:
     template <typename T>
-    QCoro::Task<T> run(QString commandId, ledger::LedgerCommand command, std::function<T(const QString&)> decode);
+    QCoro::Task<T> run(QString commandId, Command command, std::function<T(const QString&)> decode);
 
     std::shared_ptr<db::AppDatabase> m_db;
 };

@@ -6,7 +6,7 @@
 namespace zm {
 
 template <typename T>
-QCoro::Task<T> LedgerService::run(QString commandId, ledger::LedgerCommand command,
+QCoro::Task<T> LedgerService::run(QString commandId, Command command,
                                   std::function<T(const QString&)> decode)
 {
     if constexpr (std::is_void_v<T>) {
@@ -27,7 +27,7 @@ void ignore(const QString&) {}
 QCoro::Task<QString> LedgerService::addRefund(QString commandId, Money amount, qint64 assetId, QString originId,
                                               qint64 recordTime, QString remark)
 {
-    ledger::LedgerCommand command = ledger::addRefundCommand(amount, assetId, originId, recordTime, remark);
+    Command command = ledger::addRefundCommand(amount, assetId, originId, recordTime, remark);
     QString id = co_await run<QString>(std::move(commandId), std::move(command), identity);
     co_return id;
 }
@@ -35,7 +35,7 @@ QCoro::Task<QString> LedgerService::addRefund(QString commandId, Money amount, q
 QCoro::Task<QString> LedgerService::addReimbursement(QString commandId, Money amount, qint64 assetId,
                                                      QString originId, qint64 recordTime, QString remark)
 {
-    ledger::LedgerCommand command = ledger::addReimbursementCommand(amount, assetId, originId, recordTime, remark);
+    Command command = ledger::addReimbursementCommand(amount, assetId, originId, recordTime, remark);
     QString id = co_await run<QString>(std::move(commandId), std::move(command), identity);
     co_return id;
 }
@@ -44,7 +44,7 @@ QCoro::Task<QStringList> LedgerService::addReimbursementsBatch(QString commandId
                                                                std::vector<ledger::ReimbursementItem> items,
                                                                qint64 recordTime, QString remark)
 {
-    ledger::LedgerCommand command = ledger::addReimbursementsBatchCommand(assetId, items, recordTime, remark);
+    Command command = ledger::addReimbursementsBatchCommand(assetId, items, recordTime, remark);
     QStringList ids = co_await run<QStringList>(std::move(commandId), std::move(command), ledger::decodeReceiptIds);
     co_return ids;
 }
@@ -52,7 +52,7 @@ QCoro::Task<QStringList> LedgerService::addReimbursementsBatch(QString commandId
 QCoro::Task<QString> LedgerService::settleAdvance(QString commandId, Money amount, qint64 assetId, bool finish,
                                                   QString originId, qint64 recordTime, QString remark)
 {
-    ledger::LedgerCommand command
+    Command command
         = ledger::settleAdvanceCommand(amount, assetId, finish, originId, recordTime, remark);
     QString id = co_await run<QString>(std::move(commandId), std::move(command), identity);
     co_return id;
@@ -60,7 +60,7 @@ QCoro::Task<QString> LedgerService::settleAdvance(QString commandId, Money amoun
 
 QCoro::Task<qint64> LedgerService::createAsset(QString commandId, ledger::NewAsset asset)
 {
-    ledger::LedgerCommand command = ledger::createAssetCommand(asset);
+    Command command = ledger::createAssetCommand(asset);
     auto decode = [](const QString& result) { return result.toLongLong(); };
     qint64 id = co_await run<qint64>(std::move(commandId), std::move(command), decode);
     co_return id;
@@ -68,26 +68,26 @@ QCoro::Task<qint64> LedgerService::createAsset(QString commandId, ledger::NewAss
 
 QCoro::Task<> LedgerService::updateAsset(QString commandId, qint64 assetId, ledger::AssetChanges changes)
 {
-    ledger::LedgerCommand command = ledger::updateAssetCommand(assetId, changes);
+    Command command = ledger::updateAssetCommand(assetId, changes);
     co_await run<void>(std::move(commandId), std::move(command), ignore);
 }
 
 QCoro::Task<> LedgerService::setAssetStatus(QString commandId, qint64 assetId, qint64 status)
 {
-    ledger::LedgerCommand command = ledger::setAssetStatusCommand(assetId, status);
+    Command command = ledger::setAssetStatusCommand(assetId, status);
     co_await run<void>(std::move(commandId), std::move(command), ignore);
 }
 
 QCoro::Task<> LedgerService::reorderAssets(QString commandId, QList<qint64> orderedIds)
 {
-    ledger::LedgerCommand command = ledger::reorderAssetsCommand(orderedIds);
+    Command command = ledger::reorderAssetsCommand(orderedIds);
     co_await run<void>(std::move(commandId), std::move(command), ignore);
 }
 
 QCoro::Task<std::optional<QString>> LedgerService::adjustBalance(QString commandId, qint64 assetId, qint64 bookId,
                                                                  qint64 recordTime, Money target)
 {
-    ledger::LedgerCommand command = ledger::adjustBalanceCommand(assetId, bookId, recordTime, target);
+    Command command = ledger::adjustBalanceCommand(assetId, bookId, recordTime, target);
     auto decode = [](const QString& result) {
         return result.isEmpty() ? std::nullopt : std::optional<QString>(result);
     };
@@ -97,7 +97,7 @@ QCoro::Task<std::optional<QString>> LedgerService::adjustBalance(QString command
 
 QCoro::Task<> LedgerService::deleteAsset(QString commandId, qint64 assetId)
 {
-    ledger::LedgerCommand command = ledger::deleteAssetCommand(assetId);
+    Command command = ledger::deleteAssetCommand(assetId);
     co_await run<void>(std::move(commandId), std::move(command), ignore);
 }
 

@@ -72,7 +72,7 @@ void insertChildRow(Connection& db, const db::RecordsCompanion& row)
 // A refund or reimbursement receipt about to be written under its origin.
 struct LinkedChild {
     bool isRefund = true;
-    int type = RecordType::expense;
+    RecordType type = RecordType::expense;
     qint64 subType = -1;
     BigInt amount;  // positive, in the origin's account currency
     qint64 recordTime = 0;
@@ -136,7 +136,7 @@ QString addSingleReimbursementInTx(Connection& db, qint64 nowMs, const Money& am
 {
     validateRemarkCharacters(remark);
     const LedgerRecord origin = liveRecord(db, originId);
-    if (origin.type != RecordType::reimbursableExpense)
+    if (recordTypeOf(origin.type) != RecordType::reimbursableExpense)
         throwValidation(QStringLiteral("只有报销账单可以登记报销款"));
     const BigInt minor = childAmountOf(amount, QStringLiteral("报销金额须大于 0"));
     const QString accountCurrency = resolveRecordAccountCurrencyInDb(db, origin);
@@ -201,7 +201,7 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
 {
     validateRemarkCharacters(remark);
     const LedgerRecord advance = liveRecord(db, originId);
-    if (advance.type != RecordType::advanceIncome && advance.type != RecordType::advanceExpense)
+    if (recordTypeOf(advance.type) != RecordType::advanceIncome && recordTypeOf(advance.type) != RecordType::advanceExpense)
         throwValidation(QStringLiteral("只有预收/预支账单可以结算"));
     RecordExtra advanceExtra = RecordExtra::parse(advance.extraInfo);
     if (advanceExtra.advance())
@@ -227,7 +227,7 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
     childExtra.setCurrency(childSnapshot);
     childExtra.setAdvance(AdvanceBillInfo{advance.recordTime, advance.moneyMinor,
                                           partial ? BigInt(0) : BigInt(settled - advance.moneyMinor), partial});
-    childExtra.raw()["adbi_origin_id"] = jsontext::toStd(advance.recordId);
+    childExtra.raw()[kSettlementOriginKey] = jsontext::toStd(advance.recordId);
     if (partial) {
         childExtra.raw()["adbi_partial_deducted"] = minorText(settled);
         if (advanceSnapshot && advanceSnapshot->isValid()) {
@@ -244,7 +244,7 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
     const QString trimmedRemark = remark.trimmed();
     db::RecordsCompanion row{
         .recordId = id,
-        .type = qint64(advance.type == RecordType::advanceIncome ? RecordType::income : RecordType::expense),
+        .type = qint64(recordTypeOf(advance.type) == RecordType::advanceIncome ? RecordType::income : RecordType::expense),
         .moneyMinor = settled,
         .remark = trimmedRemark.isEmpty() ? advance.remark : trimmedRemark,
         .recordTime = recordTime,
@@ -355,7 +355,7 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
     return computeAnchoredLinkedBaseMinor(childAmount, fallback, originAmount, originBase, linkedAmount, linkedBase);
 }
 
-LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QString& originId, qint64 recordTime,
+Command addRefundCommand(const Money& amount, qint64 assetId, const QString& originId, qint64 recordTime,
                                const QString& remark)
 {
     Json payload = Json::array({kAddRefundCommand, jsontext::toStd(originId), moneyPayload(amount), assetId, recordTime,
@@ -364,7 +364,7 @@ LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QStrin
         validateRemarkCharacters(remark);
         const LedgerRecord origin = liveRecord(db, originId);
         const int type = int(origin.type);
-        if ((type != RecordType::expense && type != RecordType::income && type != RecordType::reimbursableExpense)
+        if ((recordTypeOf(type) != RecordType::expense && recordTypeOf(type) != RecordType::income && recordTypeOf(type) != RecordType::reimbursableExpense)
             || isLinkedChild(origin))
             throwValidation(QStringLiteral("这笔账单不能退款"));
         if (origin.moneyMinor <= 0)
@@ -409,14 +409,14 @@ LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QStrin
         }
 
         return writeLinkedChild(db, nowMs, origin, originRelations,
-                                LinkedChild{true, type == RecordType::income ? RecordType::income : RecordType::expense,
+                                LinkedChild{true, recordTypeOf(type) == RecordType::income ? RecordType::income : RecordType::expense,
                                             -1, minor, recordTime, assetId, remark, extra, base},
                                 accountCurrency);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
-LedgerCommand addReimbursementCommand(const Money& amount, qint64 assetId, const QString& originId,
+Command addReimbursementCommand(const Money& amount, qint64 assetId, const QString& originId,
                                       qint64 recordTime, const QString& remark)
 {
     Json payload = Json::array({kAddReimbursementCommand, jsontext::toStd(originId), moneyPayload(amount), assetId,
@@ -424,10 +424,10 @@ LedgerCommand addReimbursementCommand(const Money& amount, qint64 assetId, const
     auto action = [amount, assetId, originId, recordTime, remark](Connection& db, qint64 nowMs) {
         return addSingleReimbursementInTx(db, nowMs, amount, assetId, originId, recordTime, remark);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
-LedgerCommand addReimbursementsBatchCommand(qint64 assetId, const std::vector<ReimbursementItem>& items,
+Command addReimbursementsBatchCommand(qint64 assetId, const std::vector<ReimbursementItem>& items,
                                             qint64 recordTime, const QString& remark)
 {
     Json list = Json::array();
@@ -453,7 +453,7 @@ LedgerCommand addReimbursementsBatchCommand(qint64 assetId, const std::vector<Re
                 addSingleReimbursementInTx(db, nowMs, item.amount, assetId, item.originId, recordTime, remark)));
         return jsontext::dump(ids);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
 QStringList decodeReceiptIds(const QString& result)
@@ -470,7 +470,7 @@ QStringList decodeReceiptIds(const QString& result)
     return ids;
 }
 
-LedgerCommand settleAdvanceCommand(const Money& amount, qint64 assetId, bool finish, const QString& originId,
+Command settleAdvanceCommand(const Money& amount, qint64 assetId, bool finish, const QString& originId,
                                    qint64 recordTime, const QString& remark)
 {
     Json payload = Json::array({kSettleAdvanceCommand, jsontext::toStd(originId), moneyPayload(amount), assetId,
@@ -478,7 +478,7 @@ LedgerCommand settleAdvanceCommand(const Money& amount, qint64 assetId, bool fin
     auto action = [amount, assetId, finish, originId, recordTime, remark](Connection& db, qint64 nowMs) {
         return settleAdvanceInTx(db, nowMs, amount, assetId, finish, originId, recordTime, remark);
     };
-    return LedgerCommand{std::move(payload), action};
+    return Command{std::move(payload), action};
 }
 
 } // namespace zm::ledger

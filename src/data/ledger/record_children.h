@@ -6,7 +6,7 @@
 #pragma once
 
 #include "core/money.h"
-#include "data/ledger/ledger_command.h"
+#include "data/command/command.h"
 #include "data/ledger/ledger_records.h"
 
 #include <QStringList>
@@ -57,12 +57,12 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
 // into `assetId` (-1: none). The journal stores, and the command returns,
 // the refund's record id. Refusals are validation Failures; a missing origin
 // is conflict "账单不存在或已删除".
-LedgerCommand addRefundCommand(const Money& amount, qint64 assetId, const QString& originId, qint64 recordTime,
+Command addRefundCommand(const Money& amount, qint64 assetId, const QString& originId, qint64 recordTime,
                                const QString& remark);
 
 // Registers a reimbursement receipt of `amount` for the reimbursable expense
 // `originId`. Returns the receipt's record id.
-LedgerCommand addReimbursementCommand(const Money& amount, qint64 assetId, const QString& originId,
+Command addReimbursementCommand(const Money& amount, qint64 assetId, const QString& originId,
                                       qint64 recordTime, const QString& remark);
 
 // One receipt of a batch.
@@ -73,7 +73,7 @@ struct ReimbursementItem {
 
 // Registers one receipt per item, all or nothing; the result is the JSON
 // array text of the receipt ids in item order (decodeReceiptIds reads it).
-LedgerCommand addReimbursementsBatchCommand(qint64 assetId, const std::vector<ReimbursementItem>& items,
+Command addReimbursementsBatchCommand(qint64 assetId, const std::vector<ReimbursementItem>& items,
                                             qint64 recordTime, const QString& remark);
 
 // The receipt ids of a batch result; corruptData "提交结果格式损坏" for a
@@ -83,7 +83,7 @@ QStringList decodeReceiptIds(const QString& result);
 // Settles the advance `originId` with `amount`: partially when `finish` is
 // false and the amount is below the advance's, else fully. Returns the
 // settlement record's id.
-LedgerCommand settleAdvanceCommand(const Money& amount, qint64 assetId, bool finish, const QString& originId,
+Command settleAdvanceCommand(const Money& amount, qint64 assetId, bool finish, const QString& originId,
                                    qint64 recordTime, const QString& remark);
 
 } // namespace zm::ledger

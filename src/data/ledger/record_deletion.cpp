@@ -15,13 +15,13 @@ namespace {
 
 bool isAdvanceType(qint64 type)
 {
-    return type == RecordType::advanceIncome || type == RecordType::advanceExpense;
+    return recordTypeOf(type) == RecordType::advanceIncome || recordTypeOf(type) == RecordType::advanceExpense;
 }
 
 bool isLoanRecordType(qint64 type)
 {
-    return type == RecordType::borrowing || type == RecordType::lending || type == RecordType::repayment
-        || type == RecordType::collection;
+    return recordTypeOf(type) == RecordType::borrowing || recordTypeOf(type) == RecordType::lending || recordTypeOf(type) == RecordType::repayment
+        || recordTypeOf(type) == RecordType::collection;
 }
 
 // A non-blank text under `key`, trimmed; none otherwise.
@@ -112,7 +112,7 @@ void detachSettlementsOfDeletedAdvance(Connection& db, const LedgerRecord& advan
         try {
             RecordExtra extra = RecordExtra::parse(record->extraInfo);
             bool removed = false;
-            for (const char* key : {"adbi_origin_id", "adbi_partial_deducted", "adbi_partial_source", "adbi_partial_base"})
+            for (const char* key : {kSettlementOriginKey, "adbi_partial_deducted", "adbi_partial_source", "adbi_partial_base"})
                 removed = extra.raw().erase(key) > 0 || removed;
             if (!isAdvanceType(record->type) && extra.advance()) {
                 extra.setAdvance(std::nullopt);
@@ -296,7 +296,7 @@ void handleAdvanceLinksForDeletedRecords(Connection& db, const std::vector<Ledge
             deletedAdvances.push_back(&record);
         std::optional<QString> origin;
         try {
-            origin = trimmedText(RecordExtra::parse(record.extraInfo).raw(), "adbi_origin_id");
+            origin = trimmedText(RecordExtra::parse(record.extraInfo).raw(), kSettlementOriginKey);
         } catch (const Failure&) {
             continue;
         }
@@ -337,10 +337,10 @@ void recomputeAffectedDebtsAfterDelete(Connection& db, const std::vector<LedgerR
         const auto rows = db.selectRows(db::RecordsTable(),
                                         QStringLiteral("WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (%1, %2, %3, %4) "
                                                        "ORDER BY record_time ASC, create_date ASC, record_id ASC")
-                                            .arg(RecordType::borrowing)
-                                            .arg(RecordType::lending)
-                                            .arg(RecordType::repayment)
-                                            .arg(RecordType::collection),
+                                            .arg(recordTypeCode(RecordType::borrowing))
+                                            .arg(recordTypeCode(RecordType::lending))
+                                            .arg(recordTypeCode(RecordType::repayment))
+                                            .arg(recordTypeCode(RecordType::collection)),
                                         {loan.id});
         QList<LedgerEntry> entries;
         for (const LedgerRecord& r : rows)
@@ -424,7 +424,7 @@ void deleteRecordWithDependents(Connection& db, const QString& recordId, qint64 
     applyNet(db, netEffects(before, {}));
     if (isLinkedChild(target))
         unlinkFromOrigin(db, target);
-    if (target.type == RecordType::fee)
+    if (recordTypeOf(target.type) == RecordType::fee)
         unlinkFeeFromTransfer(db, target);
     handleAdvanceLinksForDeletedRecords(db, doomed, doomedIds);
     for (const LedgerRecord& r : doomed) {

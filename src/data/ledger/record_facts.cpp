@@ -22,7 +22,7 @@ const QString kAdvanceOriginExpr = QStringLiteral(
 
 bool isAdvanceRecordType(qint64 type)
 {
-    return type == RecordType::advanceIncome || type == RecordType::advanceExpense;
+    return recordTypeOf(type) == RecordType::advanceIncome || recordTypeOf(type) == RecordType::advanceExpense;
 }
 
 // Each statement below reads either whole (`only` null: the lock set of a

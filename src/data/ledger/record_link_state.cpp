@@ -17,7 +17,7 @@ RecordDetailLinkState computeRecordDetailLinkState(db::Connection& c, const QStr
     const db::LedgerRecord* row = rows.empty() ? nullptr : &rows.front();
     state.savingsPlanId = ledger::findSavingsPlanIdForRecord(c, recordId);
     state.fixedDepositHost = ledger::findFixedDepositHostForRecord(c, recordId);
-    if (row && (row->type == RecordType::advanceIncome || row->type == RecordType::advanceExpense))
+    if (row && (recordTypeOf(row->type) == RecordType::advanceIncome || recordTypeOf(row->type) == RecordType::advanceExpense))
         state.advanceSettlementChildIds = ledger::findAdvanceSettlementChildIds(c, recordId);
     RecordFacts facts;
     if (row) {

@@ -26,7 +26,7 @@ Json RecordDraft::payload() const
     for (const QString& id : tagIds)
         tags.push_back(jsontext::toStd(id));
     Json p = Json::array();
-    p.push_back(type);
+    p.push_back(recordTypeCode(type));
     p.push_back(subType);
     p.push_back(money.toJson());
     p.push_back(bookId);
@@ -144,10 +144,13 @@ std::optional<std::pair<qint64, qint64>> categoryOf(Connection& db, qint64 categ
                           rows.front().intValue(u"account_book_id").value_or(-1));
 }
 
-bool categoryFits(Connection& db, qint64 categoryId, qint64 type, qint64 bookId)
+// True when the category is of the book and on the side of `side` (expense
+// or income: category types 0 and 1).
+bool categoryFits(Connection& db, qint64 categoryId, RecordType side, qint64 bookId)
 {
+    const qint64 categoryType = side == RecordType::income ? 1 : 0;
     const auto category = categoryOf(db, categoryId);
-    return category && category->first == type && category->second == bookId;
+    return category && category->first == categoryType && category->second == bookId;
 }
 
 void requireZeroOrAbsent(const std::optional<Money>& m, const QString& message)
@@ -270,7 +273,7 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
     default: {
         const QString label = recordTypeLabel(draft.type);
         throw Failure(FailureCode::unsupportedCapability,
-                      (label.isEmpty() ? QString::number(draft.type) : label) + QStringLiteral(" 尚未开放"));
+                      (label.isEmpty() ? QString::number(recordTypeCode(draft.type)) : label) + QStringLiteral(" 尚未开放"));
     }
     }
 }
@@ -288,7 +291,7 @@ void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const A
     const bool hasReimbursements = reimbursements && !reimbursements->links.empty();
     if (!hasRefunds && !hasReimbursements)
         return;
-    if (draft.type != stored.type)
+    if (draft.type != recordTypeOf(stored.type))
         throwValidation(QStringLiteral("已关联退款或报销的账单不能修改类型"));
     const QString oldCurrency = resolveRecordAccountCurrencyInDb(db, stored);
     const auto draftSnapshot = draft.extra.currency();
@@ -354,7 +357,7 @@ SnapshotInputs snapshotInputsOf(const RecordDraft& draft, const std::optional<Le
     SnapshotInputs in;
     in.type = draft.type;
     in.money = draft.money.storageMinor();
-    if (draft.discount && draft.type <= RecordType::transfer) {
+    if (draft.discount && allowsDiscount(draft.type)) {
         const BigInt d = draft.discount->storageMinor();
         if (d > 0)
             in.discount = d;
@@ -362,7 +365,7 @@ SnapshotInputs snapshotInputsOf(const RecordDraft& draft, const std::optional<Le
     if (const auto it = draft.extra.raw().find("curr"); it != draft.extra.raw().end())
         in.proposal = *it;
     if (stored) {
-        StoredSnapshotRecord record{stored->type, stored->moneyMinor, stored->discountMinor.value_or(0), std::nullopt};
+        StoredSnapshotRecord record{recordTypeOf(stored->type), stored->moneyMinor, stored->discountMinor.value_or(0), std::nullopt};
         const RecordExtra storedExtra = RecordExtra::parse(stored->extraInfo);
         if (const auto it = storedExtra.raw().find("curr"); it != storedExtra.raw().end())
             record.curr = *it;
@@ -395,7 +398,7 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
 
     const BigInt money = draft.money.storageMinor();
     std::optional<BigInt> discount;
-    if (draft.discount && draft.type <= RecordType::transfer) {
+    if (draft.discount && allowsDiscount(draft.type)) {
         const BigInt d = draft.discount->storageMinor();
         if (d > 0)
             discount = d;
@@ -447,7 +450,7 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
         images = stored->images;
     const db::RecordsCompanion row{
         .recordId = id,
-        .type = qint64(draft.type),
+        .type = recordTypeCode(draft.type),
         .subType = qint64(draft.subType),
         .moneyMinor = money,
         .remark = draft.remark,
@@ -494,7 +497,7 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
         feeRelations.setTransferFee(TransferFeeLink{draft.feeFromTarget, false, id});
         feeRow = db::RecordsCompanion{
             .recordId = existingFee ? existingFee->recordId : newRecordIdOf(context),
-            .type = qint64(RecordType::fee),
+            .type = recordTypeCode(RecordType::fee),
             .subType = qint64(0),
             .moneyMinor = feeMoney,
             .remark = draft.remark,

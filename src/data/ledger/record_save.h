@@ -19,7 +19,7 @@ namespace zm {
 
 // The input of a save. Immutable once built.
 struct RecordDraft {
-    int type = RecordType::expense;
+    RecordType type = RecordType::expense;
     int subType = -1;
     Money money = Money::zero();
     qint64 bookId = 0;

@@ -6,7 +6,7 @@
 #include "core/money.h"
 #include "data/db/database.h"
 #include "data/db/tables/wish_table.h"
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 
 #include <QCoro/QCoroTask>
 

@@ -1,5 +1,6 @@
 #include "data/report/asset_trend_queries.h"
 
+#include "data/ledger/ledger_entry_read.h"
 #include "data/ledger/ordered_entry_read.h"
 #include "data/db/query_rows.h"
 #include "data/db/column_subset.h"
@@ -28,7 +29,7 @@ struct TrendSnapshotOf {
 };
 
 // The columns of a trend record, straight into the entry.
-using TrendRecordRead = db::ColumnSubset<RecordsTable, LedgerEntry, Pick<RecordsTable::k_type, &LedgerEntry::type>,
+using TrendRecordRead = db::ColumnSubset<RecordsTable, LedgerEntry, db::PickAs<RecordsTable::k_type, &LedgerEntry::type, queries::RecordTypeOfColumn>,
                                          Pick<RecordsTable::k_subType, &LedgerEntry::subType>,
                                          Pick<RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
                                          Pick<RecordsTable::k_discountMinor, &LedgerEntry::discountMinor>,

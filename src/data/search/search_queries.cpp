@@ -135,7 +135,7 @@ const QString& amountSelectText()
 // The account whose currency a record without a snapshot is measured in.
 qint64 measuringAccountOf(const AmountRow& r)
 {
-    switch (r.type) {
+    switch (recordTypeOf(r.type)) {
     case RecordType::transfer:
     case RecordType::balanceAdjustment:
         return r.fromAssetId;

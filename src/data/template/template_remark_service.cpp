@@ -98,7 +98,7 @@ QStringList validateDraft(Connection& db, const TemplateDraft& d)
     if (!bookExists(db, d.bookId))
         throw validationFailure(QStringLiteral("所属账本不存在"));
     const QStringList tags = sanitizeTags(db, d.tagIds);
-    if (d.type == RecordType::transfer) {
+    if (recordTypeOf(d.type) == RecordType::transfer) {
         if (d.fee && !withinTemplateLimit(d.fee->units()))
             throw validationFailure(QStringLiteral("手续费金额无效"));
         if (d.assetId != kNoAccount)
@@ -151,7 +151,7 @@ InstantEntities validateForInstant(Connection& db, const db::RecordTemplate& t)
     if (!bookExists(db, t.bookId))
         throw validationFailure(QStringLiteral("模板关联的账本不存在"));
     InstantEntities out;
-    if (type == RecordType::transfer) {
+    if (recordTypeOf(type) == RecordType::transfer) {
         if (!withinTemplateLimit(t.feeMinor))
             throw validationFailure(QStringLiteral("模板手续费金额无效"));
         if (t.assetId == kNoAccount)
@@ -193,7 +193,7 @@ QString runSaveTemplate(Connection& db, qint64 nowMs, const TemplateDraft& d, st
     TemplateExtra extra = TemplateExtra::parse(stored ? stored->exi : std::nullopt);
     extra.setName(d.name);
     extra.setUnboundAsset(false);
-    const bool isTransfer = d.type == RecordType::transfer;
+    const bool isTransfer = recordTypeOf(d.type) == RecordType::transfer;
     if (isTransfer) {
         extra.setFeeFromTarget(d.feeFromTarget);
         extra.setSourceCurrency(std::nullopt);
@@ -270,7 +270,7 @@ QString runApply(Connection& db, qint64 nowMs, const QString& commandId, qint64 
     const db::RecordTemplate t = requireTemplate(db, templateId);
     const InstantEntities entities = validateForInstant(db, t);
     const TemplateExtra extra = TemplateExtra::parse(t.exi);
-    const int type = int(t.type);
+    const RecordType type = recordTypeOf(t.type);
     const bool isTransfer = type == RecordType::transfer;
     BigInt amount = t.moneyMinor;
     std::optional<CurrencySnapshot> snapshot;

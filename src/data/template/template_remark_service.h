@@ -10,7 +10,7 @@
 #include "data/db/database.h"
 #include "data/db/tables/record_template_table.h"
 #include "data/db/tables/remark_table.h"
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 #include "domain/entry/template_rules.h"
 
 #include <QCoro/QCoroTask>

@@ -19,11 +19,11 @@ bool isInstallmentGeneratedRecord(const std::optional<QString>& installment) { r
 bool isAdvanceSettlementChildRecord(const RecordExtra& extra)
 {
     const auto& raw = extra.raw();
-    auto it = raw.find("adbi_origin_id");
+    auto it = raw.find(kSettlementOriginKey);
     return it != raw.end() && it->is_string() && !sidejson::stringOf(*it).trimmed().isEmpty();
 }
 
-bool isLinkedChildRecord(const RecordRelations& relations, int type)
+bool isLinkedChildRecord(const RecordRelations& relations, RecordType type)
 {
     if (type == RecordType::reimbursementReceipt)
         return true;
@@ -34,7 +34,7 @@ bool isLinkedChildRecord(const RecordRelations& relations, int type)
     return reimbursements && !jsontext::isBlank(reimbursements->originId);
 }
 
-bool isTransferFeeChildRecord(const RecordRelations& relations, int type)
+bool isTransferFeeChildRecord(const RecordRelations& relations, RecordType type)
 {
     if (type != RecordType::fee)
         return false;
@@ -42,12 +42,12 @@ bool isTransferFeeChildRecord(const RecordRelations& relations, int type)
     return link && !link->tfobid.trimmed().isEmpty();
 }
 
-bool isSettledAdvanceRecord(const RecordExtra& extra, int type)
+bool isSettledAdvanceRecord(const RecordExtra& extra, RecordType type)
 {
     return (type == RecordType::advanceIncome || type == RecordType::advanceExpense) && extra.advance().has_value();
 }
 
-BatchAssetSlot batchEditableAssetSlot(const RecordRelations& relations, int type,
+BatchAssetSlot batchEditableAssetSlot(const RecordRelations& relations, RecordType type,
                                       const std::optional<QString>& installment, const std::optional<RecordExtra>& extra)
 {
     if (isTransferFeeChildRecord(relations, type) || isLinkedChildRecord(relations, type)

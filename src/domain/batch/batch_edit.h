@@ -8,6 +8,7 @@
 // definition of an instalment-generated record and of an advance settlement
 // record used across the application.
 
+#include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_relations.h"
 
@@ -29,14 +30,14 @@ bool isInstallmentGeneratedRecord(const std::optional<QString>& installment);
 bool isAdvanceSettlementChildRecord(const RecordExtra& extra);
 // A reimbursement receipt (type 15), or a record naming a refund or
 // reimbursement origin. May throw the relations' corruptData failure.
-bool isLinkedChildRecord(const RecordRelations& relations, int type);
+bool isLinkedChildRecord(const RecordRelations& relations, RecordType type);
 // A fee record (type 12) whose transfer link names a parent transfer.
-bool isTransferFeeChildRecord(const RecordRelations& relations, int type);
+bool isTransferFeeChildRecord(const RecordRelations& relations, RecordType type);
 // An advance income or expense (9, 16) that carries settlement data.
-bool isSettledAdvanceRecord(const RecordExtra& extra, int type);
+bool isSettledAdvanceRecord(const RecordExtra& extra, RecordType type);
 
 // The column an account change writes on this record, or unsupported.
-BatchAssetSlot batchEditableAssetSlot(const RecordRelations& relations, int type,
+BatchAssetSlot batchEditableAssetSlot(const RecordRelations& relations, RecordType type,
                                       const std::optional<QString>& installment = std::nullopt,
                                       const std::optional<RecordExtra>& extra = std::nullopt);
 

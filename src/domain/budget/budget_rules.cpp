@@ -157,7 +157,7 @@ void countRecord(BudgetUsage& usage, const LedgerEntry& record, bool incomeSide)
         usage.billCount += static_cast<int>(ownCount);
         return;
     }
-    const qint64 ownType = incomeSide ? RecordType::income : RecordType::expense;
+    const RecordType ownType = incomeSide ? RecordType::income : RecordType::expense;
     if (record.type == ownType && record.moneyMinor > 0 && other == 0 && ownCount > 0) {
         usage.recordIds.push_back(record.recordId);
         usage.billCount += 1;

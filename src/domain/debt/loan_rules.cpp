@@ -220,8 +220,8 @@ DebtRecomputeResult recomputeDebtPrincipal(const QList<LedgerEntry>& records, co
 {
     if (subType != 100 && subType != 99)
         throw Failure(FailureCode::validation, QStringLiteral("借贷类型无效"));
-    const int principalType = subType == 100 ? RecordType::borrowing : RecordType::lending;
-    const int repaymentType = subType == 100 ? RecordType::repayment : RecordType::collection;
+    const RecordType principalType = subType == 100 ? RecordType::borrowing : RecordType::lending;
+    const RecordType repaymentType = subType == 100 ? RecordType::repayment : RecordType::collection;
     const QString loan = loanCurrency(currency);
 
     BigInt totalPrincipal = 0;

@@ -40,29 +40,30 @@ void appendDistinct(QStringList& list, const QString& raw)
 
 } // namespace
 
-bool isSupportedTemplateType(int type)
+bool isSupportedTemplateType(int code)
 {
+    const RecordType type = recordTypeOf(code);
     return type == RecordType::expense || type == RecordType::income || type == RecordType::transfer
         || type == RecordType::reimbursableExpense || type == RecordType::advanceIncome
         || type == RecordType::advanceExpense;
 }
 
-std::optional<int> templateCategoryTypeFor(int type)
+std::optional<int> templateCategoryTypeFor(int code)
 {
-    switch (type) {
+    switch (recordTypeOf(code)) {
     case RecordType::expense:
     case RecordType::reimbursableExpense:
     case RecordType::advanceExpense: return 0;
     case RecordType::income:
     case RecordType::advanceIncome: return 1;
     case RecordType::transfer: return std::nullopt;
-    default: throwValidation(QStringLiteral("不支持的模板账单类型 ") + QString::number(type));
+    default: throwValidation(QStringLiteral("不支持的模板账单类型 ") + QString::number(code));
     }
 }
 
 QString templateTypeLabel(int type)
 {
-    const QString label = recordTypeLabel(type);
+    const QString label = recordTypeLabel(recordTypeOf(type));
     if (!label.isEmpty())
         return label;
     return QStringLiteral("类型") + QString::number(type);
@@ -225,7 +226,7 @@ TemplatePrefill resolveTemplatePrefill(const QHash<qint64, TemplateAssetRef>& ac
                                        const TemplateSnapshot& snapshot, const QSet<QString>& liveTagIds)
 {
     const TemplateExtra extra = TemplateExtra::parse(snapshot.exi);
-    const bool transfer = snapshot.type == RecordType::transfer;
+    const bool transfer = recordTypeOf(snapshot.type) == RecordType::transfer;
 
     TemplatePrefill p;
     p.name = extra.name();

@@ -20,7 +20,7 @@ namespace zm {
 
 // The edited record as stored.
 struct StoredSnapshotRecord {
-    qint64 type = 0;
+    RecordType type = RecordType::expense;
     BigInt moneyMinor;
     BigInt discountMinor;        // 0 when none
     std::optional<Json> curr;    // its "curr" entry, when its side data has one
@@ -28,7 +28,7 @@ struct StoredSnapshotRecord {
 
 // What a record's snapshot is settled from.
 struct SnapshotInputs {
-    qint64 type = 0;
+    RecordType type = RecordType::expense;
     BigInt money;                            // the record's amount (storage minor units)
     std::optional<BigInt> discount;          // present only above 0, for types 0 to 2
     std::optional<Json> proposal;            // the "curr" entry the caller's side data carries

@@ -26,7 +26,7 @@ LedgerEntry LedgerEntry::fromColumns(qint64 type, qint64 subType, const BigInt& 
     qint64 fromAssetId, qint64 toAssetId, const std::optional<QString>& extraInfo)
 {
     LedgerEntry entry;
-    entry.type = type;
+    entry.type = recordTypeOf(type);
     entry.subType = subType;
     entry.moneyMinor = moneyMinor;
     entry.assetId = assetId;

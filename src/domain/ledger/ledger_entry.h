@@ -9,6 +9,7 @@
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_relations.h"
 
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -16,10 +17,14 @@
 
 namespace zm {
 
-// Record type codes (column record.type). Stored as integers; compare a
-// record's type against these names, never against bare numbers.
-namespace RecordType {
-enum : int {
+// Record types (column record.type). Stored as integers; a stored value
+// becomes a RecordType once, where a row is mapped (`ledgerEntryOf`,
+// `recordTypeOf`), and code compares against these names or asks the
+// predicates below, never bare numbers. `ledgercodes` only gives the enum a
+// meta-object (QML reads the names through it).
+namespace ledgercodes {
+Q_NAMESPACE
+enum class RecordType : int {
     expense = 0,
     income = 1,
     transfer = 2,
@@ -39,9 +44,24 @@ enum : int {
     advanceExpense = 16,
     depositInterest = 17,
 };
-inline constexpr int kFirst = expense;
-inline constexpr int kLast = depositInterest;
-} // namespace RecordType
+Q_ENUM_NS(RecordType)
+} // namespace ledgercodes
+using ledgercodes::RecordType;
+
+inline constexpr RecordType kFirstRecordType = RecordType::expense;
+inline constexpr RecordType kLastRecordType = RecordType::depositInterest;
+
+// The type of a stored code; a code outside the table keeps its value (the
+// rules refuse or skip it as before, see isKnownRecordType).
+constexpr RecordType recordTypeOf(qint64 code) { return static_cast<RecordType>(code); }
+// The stored code of a type, for SQL arguments and payloads.
+constexpr qint64 recordTypeCode(RecordType type) { return static_cast<qint64>(type); }
+// True for the eighteen types of the table.
+constexpr bool isKnownRecordType(RecordType type) { return type >= kFirstRecordType && type <= kLastRecordType; }
+// Expense, income and transfer: the types that carry a discount.
+constexpr bool allowsDiscount(RecordType type) { return type <= RecordType::transfer; }
+// Borrowing, lending, repayment and collection: the debt movements.
+constexpr bool isDebtMovement(RecordType type) { return type >= RecordType::borrowing && type <= RecordType::collection; }
 
 // Sub-type codes that pick a side for the types without a fixed one (loan
 // interest, reimbursement difference, and the side of any other type in the
@@ -105,7 +125,7 @@ private:
 // parsed rel_info (empty when the column is NULL or empty).
 struct LedgerEntry {
     QString recordId;
-    qint64 type = RecordType::expense;
+    RecordType type = RecordType::expense;
     qint64 subType = RecordSubType::unset;
     BigInt moneyMinor;
     std::optional<BigInt> discountMinor;
@@ -164,7 +184,7 @@ template <typename Row>
 LedgerEntry ledgerEntryOf(const Row& row, BadSideData bad = BadSideData::refuse)
 {
     LedgerEntry entry;
-    entry.type = row.type;
+    entry.type = recordTypeOf(row.type);
     entry.moneyMinor = row.moneyMinor;
     ZM_LEDGER_ENTRY_TAKE(recordId)
     ZM_LEDGER_ENTRY_TAKE(subType)

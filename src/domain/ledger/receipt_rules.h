@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_relations.h"
 
@@ -48,7 +49,7 @@ struct ReceiptInputs {
     QString categoryName;
     QString currency; // may be blank: CNY
     std::optional<BigInt> discount;
-    qint64 type = 0;
+    RecordType type = RecordType::expense;
     qint64 subType = -1;
     BigInt money;
     QString recordId;

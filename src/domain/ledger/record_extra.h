@@ -13,6 +13,11 @@ namespace zm {
 // The message of every refusal of a record's extra_info.
 inline const QString kRecordExtraCorrupt = QStringLiteral("账单附加信息格式损坏");
 
+// The extra_info key of a settlement record naming the advance it settles.
+// SQL reads it as '$.adbi_origin_id' in the same expression as the partial
+// index over it (schema_indices.h), so the lookups keep using the index.
+inline constexpr const char* kSettlementOriginKey = "adbi_origin_id";
+
 // A record's amounts in its source, account and base currency. Every amount
 // is in minor units of its own currency.
 struct CurrencySnapshot {

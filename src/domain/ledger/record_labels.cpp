@@ -296,7 +296,7 @@ AdvanceState advanceStateOfExtraInfo(const std::optional<QString>& extraInfo)
     }
 }
 
-QString recordTypeNameOrBill(qint64 type)
+QString recordTypeNameOrBill(RecordType type)
 {
     const QString name = recordTypeLabel(type);
     return name.isEmpty() ? QStringLiteral("账单") : name;

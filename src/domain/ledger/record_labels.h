@@ -52,7 +52,7 @@ AdvanceState advanceStateOfExtraInfo(const std::optional<QString>& extraInfo);
 
 // The name of a record type code ("支出" … "定存收益"); "账单" for a code
 // outside 0..17.
-QString recordTypeNameOrBill(qint64 type);
+QString recordTypeNameOrBill(RecordType type);
 
 // "未分类" when no category has the id; "<parent> · <name>" when the
 // category has a parent that is in the list; otherwise the name.

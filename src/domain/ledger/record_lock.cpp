@@ -37,7 +37,7 @@ private:
     std::optional<RecordExtra> m_extra;
 };
 
-bool isAdvanceType(qint64 type) { return type == RecordType::advanceIncome || type == RecordType::advanceExpense; }
+bool isAdvanceType(RecordType type) { return type == RecordType::advanceIncome || type == RecordType::advanceExpense; }
 
 // The origin id of the first link kind that carries one (refunds, then
 // reimbursements).
@@ -77,7 +77,7 @@ constexpr LockRow kLockRows[] = {
       nullptr, nullptr, nullptr}},
     {RecordLock::linkedChild,
      [](const RecordFacts& f, LockSideData& side) {
-         return f.type == RecordType::reimbursementReceipt || isLinkedChildRecord(side.relations(), int(f.type));
+         return f.type == RecordType::reimbursementReceipt || isLinkedChildRecord(side.relations(), f.type);
      },
      {"这是退款/报销记录，请删除后在原账单上重新添加", "这是退款/报销记录，请删除后在原账单上重新添加",
       "退款或报销收款记录不支持复制", nullptr, "选中的账单包含退款或报销收款子记录，无法直接批量编辑", nullptr}},
@@ -92,7 +92,7 @@ constexpr LockRow kLockRows[] = {
       "退款或报销收款记录不支持复制", nullptr, nullptr, nullptr}},
     {RecordLock::transferFee,
      [](const RecordFacts& f, LockSideData& side) {
-         return f.type == RecordType::fee && isTransferFeeChildRecord(side.relations(), int(f.type));
+         return f.type == RecordType::fee && isTransferFeeChildRecord(side.relations(), f.type);
      },
      {nullptr, nullptr, nullptr, kNotOffered, "选中的账单包含转账手续费子单，请编辑对应的转账主账单", nullptr}},
     {RecordLock::installment,
@@ -224,7 +224,7 @@ std::optional<QString> lockMessage(RecordLock lock, RecordAction action)
     return text ? std::optional<QString>(QString::fromUtf8(text)) : std::nullopt;
 }
 
-bool isEditableRecordType(qint64 type)
+bool isEditableRecordType(RecordType type)
 {
     switch (type) {
     case RecordType::expense:

@@ -40,7 +40,7 @@ struct RecordOwners {
 // The facts one record's locks are decided from: its own columns (the side
 // columns as stored, parsed when a lock needs them) and its owners.
 struct RecordFacts {
-    qint64 type = RecordType::expense;
+    RecordType type = RecordType::expense;
     BigInt moneyMinor;
     std::optional<QString> installment;
     std::optional<QString> relInfo;
@@ -52,7 +52,7 @@ struct RecordFacts {
     template <typename Row>
     static RecordFacts of(const Row& row, const RecordOwners& owners = {})
     {
-        return RecordFacts{row.type, BigInt(row.moneyMinor), row.installment, row.relInfo, row.extraInfo, owners};
+        return RecordFacts{recordTypeOf(row.type), BigInt(row.moneyMinor), row.installment, row.relInfo, row.extraInfo, owners};
     }
 };
 
@@ -133,6 +133,6 @@ std::optional<QString> lockMessage(RecordLock lock, RecordAction action);
 
 // The types a record may be entered, edited or copied as: expense, income,
 // transfer, reimbursable expense, advance income and advance expense.
-bool isEditableRecordType(qint64 type);
+bool isEditableRecordType(RecordType type);
 
 } // namespace zm

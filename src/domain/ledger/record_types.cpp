@@ -4,9 +4,9 @@
 
 namespace zm {
 
-const QMap<int, QString>& recordTypeLabels()
+const QMap<RecordType, QString>& recordTypeLabels()
 {
-    static const QMap<int, QString> labels = {
+    static const QMap<RecordType, QString> labels = {
         {RecordType::expense, QStringLiteral("支出")},
         {RecordType::income, QStringLiteral("收入")},
         {RecordType::transfer, QStringLiteral("转账")},
@@ -29,14 +29,12 @@ const QMap<int, QString>& recordTypeLabels()
     return labels;
 }
 
-QString recordTypeLabel(qint64 type)
+QString recordTypeLabel(RecordType type)
 {
-    if (type < RecordType::kFirst || type > RecordType::kLast)
-        return QString();
-    return recordTypeLabels().value(static_cast<int>(type));
+    return recordTypeLabels().value(type);
 }
 
-QString recordTypeDisplayLabel(qint64 type, qint64 subType)
+QString recordTypeDisplayLabel(RecordType type, qint64 subType)
 {
     if (type == RecordType::loanInterest)
         return subType == RecordSubType::outgoing ? QStringLiteral("利息支出") : QStringLiteral("利息收入");
@@ -77,10 +75,10 @@ void appendBalanceEffects(const LedgerEntry& facts, std::vector<AssetDelta>& out
 {
     const BigInt& account = facts.assetAmount();
     const BigInt& money = facts.moneyMinor;
-    const qint64 type = facts.type;
-    if (type < RecordType::kFirst || type > RecordType::kLast) {
+    const RecordType type = facts.type;
+    if (!isKnownRecordType(type)) {
         throw Failure(FailureCode::unsupportedCapability,
-                      QStringLiteral("未知的账单类型 ") + QString::number(type));
+                      QStringLiteral("未知的账单类型 ") + QString::number(recordTypeCode(type)));
     }
     if (type == RecordType::transfer && facts.fromAssetId == facts.toAssetId && facts.fromAssetId != kNoAccount)
         throw Failure(FailureCode::validation, QStringLiteral("转出和转入账户不能相同"));

@@ -15,12 +15,12 @@
 namespace zm {
 
 // Chinese label of every record type code, 0 to 17.
-const QMap<int, QString>& recordTypeLabels();
+const QMap<RecordType, QString>& recordTypeLabels();
 // The label of `type` (empty for a code outside 0..17).
-QString recordTypeLabel(qint64 type);
+QString recordTypeLabel(RecordType type);
 // The label shown for a record: loan interest shows "利息支出" for sub-type 0
 // and "利息收入" otherwise; every other type its plain label.
-QString recordTypeDisplayLabel(qint64 type, qint64 subType);
+QString recordTypeDisplayLabel(RecordType type, qint64 subType);
 
 // One account's balance change.
 struct AssetDelta {

@@ -243,7 +243,7 @@ BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, 
         return *s.am;
     if (isDisplay(s.bc) && s.bm)
         return *s.bm;
-    if (record.type >= RecordType::borrowing && record.type <= RecordType::collection) {
+    if (isDebtMovement(record.type)) {
         if (s.am && s.ac)
             return toDisplay(*s.am, s.ac);
         if (s.bm && s.bc)

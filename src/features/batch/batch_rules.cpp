@@ -48,14 +48,14 @@ QString accountTitle(std::span<const db::Asset> accounts, qint64 id)
 
 bool showsCategory(qint64 type)
 {
-    return type == RecordType::expense || type == RecordType::income || type == RecordType::reimbursableExpense
-           || type == RecordType::advanceIncome || type == RecordType::advanceExpense;
+    return recordTypeOf(type) == RecordType::expense || recordTypeOf(type) == RecordType::income || recordTypeOf(type) == RecordType::reimbursableExpense
+           || recordTypeOf(type) == RecordType::advanceIncome || recordTypeOf(type) == RecordType::advanceExpense;
 }
 
 QString signOf(const db::LedgerRecord& r)
 {
     const bool negative = r.moneyMinor < 0;
-    switch (r.type) {
+    switch (recordTypeOf(r.type)) {
     case RecordType::expense:
     case RecordType::reimbursableExpense:
     case RecordType::fee:
@@ -69,9 +69,10 @@ QString signOf(const db::LedgerRecord& r)
 }
 
 // The type's name as the record lists show it; "账单" outside the table.
-QString typeTitle(qint64 type)
+QString typeTitle(qint64 code)
 {
-    if (type < RecordType::kFirst || type > RecordType::kLast)
+    const RecordType type = recordTypeOf(code);
+    if (!isKnownRecordType(type))
         return QStringLiteral("账单");
     return recordTypeLabel(type);
 }
@@ -86,7 +87,7 @@ BatchRecordDescription describeBatchRecord(const db::LedgerRecord& r, std::span<
     const BigInt magnitude = r.moneyMinor < 0 ? BigInt(-BigInt(r.moneyMinor)) : BigInt(r.moneyMinor);
     const QString digits = ui::formatMinor(magnitude);
     const QString remark = r.remark.trimmed().isEmpty() ? QString() : r.remark;
-    if (r.type == RecordType::transfer) {
+    if (recordTypeOf(r.type) == RecordType::transfer) {
         d.title = QStringLiteral("转账");
         QStringList parts{date, accountTitle(accounts, r.fromAssetId) + QStringLiteral(" → ")
                                     + accountTitle(accounts, r.toAssetId)};
@@ -97,10 +98,10 @@ BatchRecordDescription describeBatchRecord(const db::LedgerRecord& r, std::span<
         return d;
     }
     d.title = showsCategory(r.type) ? categoryTitle(categories, r.recordCatId) : typeTitle(r.type);
-    if ((r.type == RecordType::expense || r.type == RecordType::income) && r.moneyMinor < 0
+    if ((recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income) && r.moneyMinor < 0
         && !isInstallmentGeneratedRecord(r.installment))
         d.title = QStringLiteral("退款 · ") + d.title;
-    const qint64 account = r.type == RecordType::reimbursableExpense
+    const qint64 account = recordTypeOf(r.type) == RecordType::reimbursableExpense
                                ? (r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId)
                                : r.assetId;
     QStringList parts{date};
@@ -116,7 +117,7 @@ BatchRecordDescription describeBatchRecord(const db::LedgerRecord& r, std::span<
 std::vector<db::LedgerRecord> listableBatchRecords(std::vector<db::LedgerRecord> records)
 {
     std::erase_if(records, [](const db::LedgerRecord& r) {
-        if (r.type != RecordType::fee)
+        if (recordTypeOf(r.type) != RecordType::fee)
             return false;
         try {
             const auto fee = RecordRelations::parse(r.relInfo).transferFee();
@@ -229,11 +230,11 @@ std::optional<qint64> uniformCategoryDirection(std::span<const db::LedgerRecord>
     std::optional<qint64> direction;
     for (const auto& r : records) {
         qint64 d;
-        if (r.type == RecordType::expense || r.type == RecordType::reimbursableExpense
-            || r.type == RecordType::advanceExpense)
-            d = RecordType::expense;
-        else if (r.type == RecordType::income || r.type == RecordType::advanceIncome)
-            d = RecordType::income;
+        if (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::reimbursableExpense
+            || recordTypeOf(r.type) == RecordType::advanceExpense)
+            d = recordTypeCode(RecordType::expense);
+        else if (recordTypeOf(r.type) == RecordType::income || recordTypeOf(r.type) == RecordType::advanceIncome)
+            d = recordTypeCode(RecordType::income);
         else
             return std::nullopt;
         if (direction && *direction != d)
@@ -289,7 +290,7 @@ BatchSheetDerived deriveBatchSheet(const BatchSheetInputs& in, const BatchSheetC
 
     out.accountChangeAllowed = std::all_of(in.records.begin(), in.records.end(), [](const db::LedgerRecord& r) {
         try {
-            return batchEditableAssetSlot(RecordRelations::parse(r.relInfo), int(r.type))
+            return batchEditableAssetSlot(RecordRelations::parse(r.relInfo), recordTypeOf(r.type))
                    != BatchAssetSlot::unsupported;
         } catch (...) {
             return false;

@@ -43,7 +43,7 @@ QVariantMap HomeDayModel::rowMap(const HomeRow& row)
             {QStringLiteral("title"), row.title},
             {QStringLiteral("subtitle"), row.subtitle},
             {QStringLiteral("amountText"), row.amountText},
-            {QStringLiteral("income"), row.type == RecordType::income},
+            {QStringLiteral("income"), recordTypeOf(row.type) == RecordType::income},
             {QStringLiteral("categoryText"), row.category.text},
             {QStringLiteral("icon"), row.category.icon},
             {QStringLiteral("parentIcon"), row.category.parentIcon},
@@ -374,7 +374,7 @@ QString HomeNotifier::deleteQuestion(const QString& recordId) const
     const QVariantMap row = rowOf(recordId);
     if (!row.value(QStringLiteral("deletable")).toBool())
         return {};
-    return r->type == RecordType::transfer ? QStringLiteral("转账及其手续费会一并删除，账户余额会恢复。")
+    return recordTypeOf(r->type) == RecordType::transfer ? QStringLiteral("转账及其手续费会一并删除，账户余额会恢复。")
                                            : QStringLiteral("删除后账户余额会恢复。");
 }
 

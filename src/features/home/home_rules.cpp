@@ -61,7 +61,7 @@ QString buildDuplicateRecordRoute(const db::LedgerRecord& record)
     std::optional<BigInt> amount;
     std::optional<BigInt> toAmount;
     std::optional<QString> sourceCurrency;
-    const bool transfer = record.type == RecordType::transfer;
+    const bool transfer = recordTypeOf(record.type) == RecordType::transfer;
     if (transfer) {
         if (BigInt(record.moneyMinor) + discount > 0)
             amount = BigInt(record.moneyMinor) + discount;
@@ -78,7 +78,7 @@ QString buildDuplicateRecordRoute(const db::LedgerRecord& record)
         amount = BigInt(record.moneyMinor) + discount;
     }
     qint64 account = kNoAccount;
-    if (record.type == RecordType::reimbursableExpense)
+    if (recordTypeOf(record.type) == RecordType::reimbursableExpense)
         account = record.fromAssetId != kNoAccount ? record.fromAssetId : record.assetId;
     else
         account = record.assetId > 0 ? record.assetId : record.fromAssetId;
@@ -91,7 +91,7 @@ QString buildDuplicateRecordRoute(const db::LedgerRecord& record)
     if (transfer && toAmount)
         query.append({QStringLiteral("toAmount"), ui::formatMinor(*toAmount)});
     if (discount > 0
-        && (record.type == RecordType::expense || record.type == RecordType::income || transfer))
+        && (recordTypeOf(record.type) == RecordType::expense || recordTypeOf(record.type) == RecordType::income || transfer))
         query.append({QStringLiteral("discount"), ui::formatMinor(discount)});
     if (sourceCurrency)
         query.append({QStringLiteral("sc"), *sourceCurrency});
@@ -149,7 +149,7 @@ RecordCategoryDisplay recordCategoryDisplay(qint64 categoryId, std::span<const d
 
 bool isRefundLook(const db::LedgerRecord& record)
 {
-    return (record.type == RecordType::expense || record.type == RecordType::income) && record.moneyMinor < 0
+    return (recordTypeOf(record.type) == RecordType::expense || recordTypeOf(record.type) == RecordType::income) && record.moneyMinor < 0
            && !isInstallmentGeneratedRecord(record.installment);
 }
 

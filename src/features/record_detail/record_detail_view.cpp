@@ -118,7 +118,7 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
     const auto& snap = side.snapshot;
     const QString discountKey = QStringLiteral("detail-discount-tile");
     const BigInt money = r.moneyMinor;
-    if (r.type == RecordType::transfer) {
+    if (recordTypeOf(r.type) == RecordType::transfer) {
         const QString out = snap ? normalizeCurrency(snap->sc).value_or(kCny) : currencyOf(assets, r.fromAssetId).value_or(kCny);
         std::optional<QString> snapIn = snap ? normalizeCurrency(snap->ac) : std::nullopt;
         const QString in = snapIn ? *snapIn : currencyOf(assets, r.toAssetId).value_or(out);
@@ -135,7 +135,7 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
             rows << textRow(QStringLiteral("折算本位币"), QStringLiteral("CNY ") + fmt(absOf(*snap->bm)));
         return;
     }
-    if (r.type == RecordType::repayment) {
+    if (recordTypeOf(r.type) == RecordType::repayment) {
         const QString principal = snap ? normalizeCurrency(snap->sc).value_or(kCny) : currencyOf(assets, r.toAssetId).value_or(kCny);
         std::optional<QString> snapFunding = snap ? normalizeCurrency(snap->ac) : std::nullopt;
         const QString funding = snapFunding ? *snapFunding : currencyOf(assets, r.fromAssetId).value_or(kCny);
@@ -173,20 +173,20 @@ void accountRows(const db::LedgerRecord& r, const std::vector<db::Asset>& assets
 {
     const QString loanItem = QStringLiteral("借贷项目");
     const QString funds = QStringLiteral("资金账户");
-    const bool interestIn = r.type == RecordType::loanInterest && r.subType == RecordSubType::incoming;
-    const bool interestOut = r.type == RecordType::loanInterest && r.subType == RecordSubType::outgoing;
-    if (r.type == RecordType::transfer) {
+    const bool interestIn = recordTypeOf(r.type) == RecordType::loanInterest && r.subType == RecordSubType::incoming;
+    const bool interestOut = recordTypeOf(r.type) == RecordType::loanInterest && r.subType == RecordSubType::outgoing;
+    if (recordTypeOf(r.type) == RecordType::transfer) {
         rows << accountRow(QStringLiteral("转出"), r.fromAssetId, assets, accounts);
         rows << accountRow(QStringLiteral("转入"), r.toAssetId, assets, accounts);
-    } else if (r.type == RecordType::borrowing || r.type == RecordType::collection || interestIn) {
+    } else if (recordTypeOf(r.type) == RecordType::borrowing || recordTypeOf(r.type) == RecordType::collection || interestIn) {
         rows << accountRow(loanItem, r.fromAssetId, assets, accounts);
         rows << accountRow(funds, r.toAssetId, assets, accounts);
-    } else if (r.type == RecordType::lending || r.type == RecordType::repayment || interestOut) {
+    } else if (recordTypeOf(r.type) == RecordType::lending || recordTypeOf(r.type) == RecordType::repayment || interestOut) {
         rows << accountRow(funds, r.fromAssetId, assets, accounts);
         rows << accountRow(loanItem, r.toAssetId, assets, accounts);
-    } else if (r.type == RecordType::reimbursableExpense) {
+    } else if (recordTypeOf(r.type) == RecordType::reimbursableExpense) {
         rows << accountRow(QStringLiteral("账户"), effectiveReimburseAssetId(r.fromAssetId, r.assetId), assets, accounts);
-    } else if (r.type == RecordType::balanceAdjustment) {
+    } else if (recordTypeOf(r.type) == RecordType::balanceAdjustment) {
         rows << accountRow(QStringLiteral("账户"), r.fromAssetId, assets, accounts);
     } else {
         rows << accountRow(QStringLiteral("账户"), r.assetId, assets, accounts);
@@ -208,7 +208,7 @@ QString resolveOriginCurrency(const db::LedgerRecord& record, const std::optiona
     if (snapshot)
         if (auto ac = normalizeCurrency(snapshot->ac))
             return *ac;
-    const qint64 own = record.type == RecordType::reimbursableExpense
+    const qint64 own = recordTypeOf(record.type) == RecordType::reimbursableExpense
         ? effectiveReimburseAssetId(record.fromAssetId, record.assetId) : record.assetId;
     if (own == kNoAccount)
         return kCny;
@@ -256,7 +256,7 @@ struct DetailFacts {
 // any other record.
 QString advanceOriginOf(const SideData& side)
 {
-    if (auto it = side.extra.raw().find("adbi_origin_id"); it != side.extra.raw().end() && it->is_string())
+    if (auto it = side.extra.raw().find(kSettlementOriginKey); it != side.extra.raw().end() && it->is_string())
         return sidejson::stringOf(*it).trimmed();
     return {};
 }
@@ -297,7 +297,7 @@ void readPermissions(const RecordDetailInputs& in, const SideData& side, DetailF
     f.editable = !f.damaged && offers(locks, RecordAction::edit);
     f.copyable = !f.damaged && offers(locks, RecordAction::copy);
     f.refundable = !f.damaged && !f.linkChild && !f.generatedLock && r.moneyMinor > 0
-        && (r.type == RecordType::expense || r.type == RecordType::income || r.type == RecordType::reimbursableExpense);
+        && (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income || recordTypeOf(r.type) == RecordType::reimbursableExpense);
 }
 
 // Reads the facts of `in.record` (which must be set) and its side data.
@@ -322,7 +322,7 @@ DetailFacts detailFactsOf(const RecordDetailInputs& in, const SideData& side)
     f.installmentKey = parseInstallmentRecordKey(r.installment);
     f.generatedLock = isInstallmentGeneratedRecord(r.installment) || isAdvanceSettlementChildRecord(side.extra)
         || in.link.savingsPlanId || in.link.fixedDepositHost;
-    f.advance = r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense;
+    f.advance = recordTypeOf(r.type) == RecordType::advanceIncome || recordTypeOf(r.type) == RecordType::advanceExpense;
     f.settled = f.advance && side.extra.advance().has_value();
     f.settlements = settlementsOf(in, side);
     readPermissions(in, side, f);
@@ -337,7 +337,7 @@ DetailFacts detailFactsOf(const RecordDetailInputs& in, const SideData& side)
     f.category = findCategory(in.categories, r.recordCatId);
     f.parent = f.category && f.category->parentCatId != kNoCategory
         ? findCategory(in.categories, f.category->parentCatId) : nullptr;
-    f.shownAsRefund = (r.type == RecordType::expense || r.type == RecordType::income) && r.moneyMinor < 0
+    f.shownAsRefund = (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income) && r.moneyMinor < 0
         && !isInstallmentGeneratedRecord(r.installment);
     return f;
 }
@@ -356,7 +356,7 @@ QVariantMap headerOf(const db::LedgerRecord& r, const DetailFacts& f)
     return {
         { QStringLiteral("type"), r.type },
         { QStringLiteral("subType"), r.subType },
-        { QStringLiteral("typeName"), recordTypeNameOrBill(r.type) },
+        { QStringLiteral("typeName"), recordTypeNameOrBill(recordTypeOf(r.type)) },
         { QStringLiteral("amountText"), f.label.amountText },
         { QStringLiteral("title"), f.label.title },
         { QStringLiteral("categoryLabel"), avatarLabel },
@@ -434,14 +434,14 @@ void fillLinksCard(const db::LedgerRecord& r, const DetailFacts& f, RecordDetail
     view.reimbursedTotal = f.reimbursed;
     BigInt pending = f.base - f.refunded - f.reimbursed;
     view.pendingReimbursement = pending < 0 ? BigInt(0) : pending;
-    view.linksShown = r.excludeExIn || r.excludeBudget || f.refunded > 0 || r.type == RecordType::reimbursableExpense;
+    view.linksShown = r.excludeExIn || r.excludeBudget || f.refunded > 0 || recordTypeOf(r.type) == RecordType::reimbursableExpense;
     if (r.excludeExIn)
         view.linkRows << textRow(QStringLiteral("不计入收支"), QString());
     if (r.excludeBudget)
         view.linkRows << textRow(QStringLiteral("不计入预算"), QString());
     if (f.refunded > 0)
         view.linkRows << textRow(QStringLiteral("已退款"), fmt(f.refunded), QStringLiteral("refunded"));
-    if (r.type == RecordType::reimbursableExpense) {
+    if (recordTypeOf(r.type) == RecordType::reimbursableExpense) {
         QVariantMap row = textRow(QStringLiteral("已报销"), fmt(f.reimbursed), QStringLiteral("reimbursed"));
         row[QStringLiteral("secondLine")] = QStringLiteral("待报销 ") + fmt(view.pendingReimbursement);
         view.linkRows << row;
@@ -499,7 +499,7 @@ void fillActions(const RecordDetailInputs& in, const SideData& side, const Detai
     }
     view.actions.settle = !f.damaged && f.advance && !f.settled;
     view.actions.refund = f.refundable;
-    view.actions.reimburse = !f.damaged && r.type == RecordType::reimbursableExpense && !f.generatedLock;
+    view.actions.reimburse = !f.damaged && recordTypeOf(r.type) == RecordType::reimbursableExpense && !f.generatedLock;
     view.actions.edit = f.editable;
     view.actions.copy = f.copyable;
     view.actions.remove = !in.link.isDeleteLocked;
@@ -523,9 +523,9 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
     fillLinksCard(r, facts, view);
     view.viewButtons = relatedButtonsOf(in, side, facts);
     fillActions(in, side, facts, view);
-    view.linkPreselectedAssetId = r.type == RecordType::reimbursableExpense
+    view.linkPreselectedAssetId = recordTypeOf(r.type) == RecordType::reimbursableExpense
         ? effectiveReimburseAssetId(r.fromAssetId, r.assetId) : r.assetId;
-    view.advanceIncome = r.type == RecordType::advanceIncome;
+    view.advanceIncome = recordTypeOf(r.type) == RecordType::advanceIncome;
     return view;
 }
 

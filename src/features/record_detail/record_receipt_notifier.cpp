@@ -73,7 +73,7 @@ QString resolveReceiptCurrency(const db::LedgerRecord& r, const std::vector<db::
     auto acc = [&](qint64 id) { return accountCurrency(assets, id); };
     const qint64 fromOrOwn = r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId;
     std::vector<std::optional<QString>> candidates;
-    switch (r.type) {
+    switch (recordTypeOf(r.type)) {
     case RecordType::transfer:
         candidates = { source, acc(r.fromAssetId), account };
         break;
@@ -119,7 +119,7 @@ QString receiptAssetLabel(const db::LedgerRecord& r, const std::vector<db::Asset
                 return a.name;
         return QStringLiteral("已删除账户");
     };
-    switch (r.type) {
+    switch (recordTypeOf(r.type)) {
     case RecordType::transfer:
     case RecordType::borrowing:
     case RecordType::lending:
@@ -161,7 +161,7 @@ ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vector<db::A
         in.imageCount = 0;
     }
     in.currency = resolveReceiptCurrency(r, assets, in.extra);
-    if (r.type == RecordType::transfer) {
+    if (recordTypeOf(r.type) == RecordType::transfer) {
         const auto snap = snapshotOf(in.extra);
         std::optional<QString> to = snap ? normalizeCurrency(snap->ac) : std::nullopt;
         if (!to)
@@ -187,7 +187,7 @@ ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vector<db::A
     in.accountLabel = receiptAssetLabel(r, assets);
     for (const auto& t : tags)
         in.tagNames << t.name;
-    in.type = r.type;
+    in.type = recordTypeOf(r.type);
     in.subType = r.subType;
     in.money = r.moneyMinor;
     if (r.discountMinor)

@@ -129,9 +129,9 @@ bool isEditorRecordType(int type)
 
 std::optional<int> categoryTypeForRecordType(int type)
 {
-    if (type == RecordType::transfer)
+    if (recordTypeOf(type) == RecordType::transfer)
         return std::nullopt;
-    if (type == RecordType::income || type == RecordType::advanceIncome)
+    if (recordTypeOf(type) == RecordType::income || recordTypeOf(type) == RecordType::advanceIncome)
         return 1;
     return 0;
 }
@@ -311,7 +311,7 @@ ReconciledAccounts reconcileCreateModeAccounts(const FormAccounts& current, int 
     qint64 a = current.assetId;
     qint64 f = current.fromAssetId;
     qint64 t = current.toAssetId;
-    const bool transfer = type == RecordType::transfer;
+    const bool transfer = recordTypeOf(type) == RecordType::transfer;
 
     if (t != -1 && !selectable(t))
         t = -1;

@@ -68,7 +68,7 @@ void RecordEditorModel::loadForEdit(const db::LedgerRecord& r, const QStringList
         const db::RecordCategory* c = findCategory(*m_categoryId);
         m_parentCategoryId = c && c->parentCatId != -1 ? c->parentCatId : *m_categoryId;
     }
-    if (type == RecordType::reimbursableExpense) {
+    if (recordTypeOf(type) == RecordType::reimbursableExpense) {
         const qint64 a = r.fromAssetId != -1 ? r.fromAssetId : r.assetId;
         m_accounts = {a, a, r.toAssetId};
     } else {
@@ -92,7 +92,7 @@ void RecordEditorModel::loadForEdit(const db::LedgerRecord& r, const QStringList
         const QString s = normalizedOrAnchor(snapshot->sc);
         const QString a = normalizedOrAnchor(snapshot->ac);
         if (s != a) {
-            if (type != RecordType::transfer) {
+            if (recordTypeOf(type) != RecordType::transfer) {
                 m_sourceCurrency = s;
                 setAmountTextAtEnd(ui::formatMinor(snapshot->sm));
             }
@@ -117,7 +117,7 @@ void RecordEditorModel::takeStoredAmounts(const db::LedgerRecord& r)
 {
     const BigInt money = r.moneyMinor;
     const BigInt discount = r.discountMinor.value_or(0);
-    const bool discounted = int(r.type) <= RecordType::transfer && discount > 0;
+    const bool discounted = allowsDiscount(recordTypeOf(r.type)) && discount > 0;
     setAmountTextAtEnd(ui::formatMinor(discounted ? BigInt(money + discount) : money));
     m_discountText = discounted ? ui::formatMinor(discount) : QString();
 }
@@ -158,7 +158,7 @@ void RecordEditorModel::loadCopy(const db::LedgerRecord& r, const QStringList& t
 
 void RecordEditorModel::copyCategory(const db::LedgerRecord& r)
 {
-    if (m_type == RecordType::transfer) {
+    if (recordTypeOf(m_type) == RecordType::transfer) {
         clearCategorySelection();
         if (m_bottomPanelMode == BottomPanelMode::frequentRemarks)
             m_bottomPanelMode = BottomPanelMode::customKeypad;
@@ -184,7 +184,7 @@ void RecordEditorModel::copyCategory(const db::LedgerRecord& r)
 void RecordEditorModel::copyAccounts(const db::LedgerRecord& r, qint64 book)
 {
     const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, entryConfig());
-    if (m_type == RecordType::transfer) {
+    if (recordTypeOf(m_type) == RecordType::transfer) {
         m_accounts.toAssetId = selectable(r.toAssetId, book) ? r.toAssetId : -1;
         if (selectable(r.fromAssetId, book) && r.fromAssetId != m_accounts.toAssetId) {
             m_accounts.fromAssetId = r.fromAssetId;
@@ -197,7 +197,7 @@ void RecordEditorModel::copyAccounts(const db::LedgerRecord& r, qint64 book)
         return;
     }
     const qint64 own =
-        m_type == RecordType::reimbursableExpense ? (r.fromAssetId != -1 ? r.fromAssetId : r.assetId) : r.assetId;
+        recordTypeOf(m_type) == RecordType::reimbursableExpense ? (r.fromAssetId != -1 ? r.fromAssetId : r.assetId) : r.assetId;
     if (own == -1) {
         m_accounts.assetId = -1;
         m_accountsGiven = true;
@@ -221,7 +221,7 @@ void RecordEditorModel::copyConversion(const db::LedgerRecord& r)
     const std::optional<CurrencySnapshot> snapshot = RecordExtra::parse(r.extraInfo).currency();
     if (!snapshot || !snapshot->isValid() || !snapshot->am)
         return;
-    const bool transfer = m_type == RecordType::transfer;
+    const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
     const QString s = normalizedOrAnchor(snapshot->sc);
     const QString a = normalizedOrAnchor(snapshot->ac);
     if (s == a)
@@ -245,7 +245,7 @@ void RecordEditorModel::switchType(int type)
     if (m_action.busy() || !isEditorRecordType(type) || type == m_type)
         return;
     const std::optional<int> oldKind = categoryTypeForRecordType(m_type);
-    const bool wasTransfer = m_type == RecordType::transfer;
+    const bool wasTransfer = recordTypeOf(m_type) == RecordType::transfer;
     m_type = type;
     m_typeFixed = true;
     const std::optional<int> kind = categoryTypeForRecordType(type);
@@ -286,7 +286,7 @@ void RecordEditorModel::switchType(int type)
 int RecordEditorModel::nextFocusField(int current, bool backwards) const
 {
     std::vector<EditorField> ring{EditorField::amount};
-    if (m_type == RecordType::transfer)
+    if (recordTypeOf(m_type) == RecordType::transfer)
         ring.push_back(EditorField::fee);
     ring.push_back(EditorField::remark);
     const auto it = std::find(ring.begin(), ring.end(), EditorField(current));
@@ -431,7 +431,7 @@ RecordForm RecordEditorModel::formNow() const
     RecordForm f;
     f.recordId = m_params.recordId;
     f.loadedBookId = m_existing ? std::optional<qint64>(m_existing->accountBookId) : std::nullopt;
-    f.type = m_type;
+    f.type = recordTypeOf(m_type);
     f.amountText = m_amount.text;
     f.discountText = m_discountText;
     f.targetAmountText = m_targetAmountText;
@@ -580,13 +580,13 @@ void RecordEditorModel::finishSaved(const QString& savedId, bool again, const Ed
         if (!again)
             emit closeRequested(savedId);
         else
-            emit newRecordRequested(storedDefaultType().value_or(RecordType::expense));
+            emit newRecordRequested(storedDefaultType().value_or(int(recordTypeCode(RecordType::expense))));
         return;
     }
     // The next record of this form.
     std::optional<qint64> firstCategory;
     const bool chooseFirst =
-        m_type != RecordType::transfer &&
+        recordTypeOf(m_type) != RecordType::transfer &&
         DiyToolbarConfig::decode(fresh.entryConfigText).isEnabled(DiyToolbarAction::autoSelectFirstCategory);
     if (chooseFirst)
         firstCategory = firstTopCategoryForType(m_type);
@@ -651,7 +651,7 @@ void RecordEditorModel::resetAccountsForNextRecord(const EditorCatalog& catalog)
     const qint64 def = effectiveDefaultAccountId(catalog.bindings, catalog.accounts, book, config);
     const std::optional<qint64> initial = m_params.initialAssetId;
     const bool initialUsable = initial && selectable(*initial, book);
-    const bool transfer = m_type == RecordType::transfer;
+    const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
     m_accountsGiven = initialUsable;
     if (initialUsable) {
         if (transfer) {
@@ -809,7 +809,7 @@ void RecordEditorModel::followCurrentBook()
         return;
     }
     const bool autoFirst = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory);
-    const auto first = m_type != RecordType::transfer && autoFirst ? firstTopCategoryForType(m_type) : std::nullopt;
+    const auto first = recordTypeOf(m_type) != RecordType::transfer && autoFirst ? firstTopCategoryForType(m_type) : std::nullopt;
     m_categoryId = first;
     m_parentCategoryId = first;
     if (!m_excludeBudgetExplicit) {
@@ -826,7 +826,7 @@ void RecordEditorModel::followEditedRecord()
         return;
     }
     const db::LedgerRecord& r = *m_catalog.record;
-    const bool transfer = m_type == RecordType::transfer;
+    const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
     if (r.accountBookId == m_existing->accountBookId) {
         if (r.recordCatId != m_existing->recordCatId && !m_categoryChosen && r.type == m_type && !transfer) {
             const std::optional<qint64> sid = r.recordCatId != -1 ? std::optional<qint64>(r.recordCatId) : std::nullopt;
@@ -882,7 +882,7 @@ void RecordEditorModel::chooseFirstCategory()
 void RecordEditorModel::keepCategoryValid(const EditorCatalog& prev)
 {
     const bool create = !m_params.recordId;
-    const bool transfer = m_type == RecordType::transfer;
+    const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
     const bool autoFirst = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory);
     const bool categoriesReady = !m_bookId || m_catalog.categoriesBookId == m_bookId;
     // Automatic first-category selection just turned on: a new record

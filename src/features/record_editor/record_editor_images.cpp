@@ -212,7 +212,7 @@ QCoro::Task<> RecordEditorModel::afterSaved(std::shared_ptr<db::AppDatabase> dat
     // The remark's use feeds the frequent remarks of its category (their
     // lists watch the remark table and follow by themselves).
     const QString remark = m_remark.trimmed();
-    if (config.isEnabled(DiyToolbarAction::frequentRemarks) && m_type != RecordType::transfer && !remark.isEmpty()) {
+    if (config.isEnabled(DiyToolbarAction::frequentRemarks) && recordTypeOf(m_type) != RecordType::transfer && !remark.isEmpty()) {
         const qint64 category = m_categoryId.value_or(-1);
         Json payload = Json::array({"editor-remark-usage", generation, savedId.toStdString(), category,
                                     remark.toStdString()});
@@ -262,7 +262,7 @@ std::pair<FormAccounts, bool> RecordEditorModel::smartPrefillAccounts(const Smar
                                                                      std::optional<qint64> book,
                                                                      const DiyToolbarConfig& config) const
 {
-    const bool transfer = r.type == RecordType::transfer;
+    const bool transfer = recordTypeOf(r.type) == RecordType::transfer;
     // Accounts: the result's when usable in the book, else the default.
     const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
     const qint64 own = r.assetId.value_or(-1);
@@ -295,7 +295,7 @@ void RecordEditorModel::applySmartQuickPrefill(const SmartQuickPrefillResult& r)
     const DiyToolbarConfig config = entryConfig();
     const std::optional<qint64> book = reconcileBook();
     const bool categoriesOfBook = book && m_catalog.categoriesBookId == book;
-    const bool transfer = r.type == RecordType::transfer;
+    const bool transfer = recordTypeOf(r.type) == RecordType::transfer;
 
     // Category: the named one when the book has it for the record's kind,
     // else the first top-level one of the kind, whatever the configuration.
@@ -327,7 +327,7 @@ void RecordEditorModel::applySmartQuickPrefill(const SmartQuickPrefillResult& r)
     m_accountsGiven = given;
     setAmountTextAtEnd(r.amount.decimal());
     m_sourceCurrency = transfer ? std::nullopt : normalizeCurrency(r.currency);
-    const bool discounted = r.discount && !r.discount->isZero() && r.type <= RecordType::transfer;
+    const bool discounted = r.discount && !r.discount->isZero() && allowsDiscount(recordTypeOf(r.type));
     m_discountText = discounted ? r.discount->decimal() : QString();
     m_remark = r.remark;
     m_recordTime = QDateTime::fromMSecsSinceEpoch(r.recordTimeMs);

@@ -196,12 +196,12 @@ void RecordEditorModel::applyOpeningSteps()
     const RecordEditorParams& p = m_params;
     const bool edit = p.recordId.has_value();
     // The type: the stored default arrives with the load; until then expense.
-    m_type = p.initialType.value_or(RecordType::expense);
+    m_type = p.initialType.value_or(int(recordTypeCode(RecordType::expense)));
     if (!isEditorRecordType(m_type))
-        m_type = RecordType::expense;
+        m_type = recordTypeCode(RecordType::expense);
     m_categoryId = p.initialCategoryId;
     m_accounts = {p.initialAssetId.value_or(-1), p.initialFromAssetId.value_or(-1), p.initialToAssetId.value_or(-1)};
-    if (!edit && m_type == RecordType::transfer && !p.initialFromAssetId && p.initialAssetId) {
+    if (!edit && recordTypeOf(m_type) == RecordType::transfer && !p.initialFromAssetId && p.initialAssetId) {
         m_accounts.fromAssetId = *p.initialAssetId;
         m_accounts.assetId = -1;
     }
@@ -211,7 +211,7 @@ void RecordEditorModel::applyOpeningSteps()
     if (!edit) {
         if (!isBlank(p.initialDiscount))
             m_discountText = p.initialDiscount->trimmed();
-        if (m_type != RecordType::transfer && !isBlank(p.initialSourceCurrency))
+        if (recordTypeOf(m_type) != RecordType::transfer && !isBlank(p.initialSourceCurrency))
             m_sourceCurrency = normalizeCurrency(*p.initialSourceCurrency);
         if (!isBlank(p.initialFee))
             m_feeText = p.initialFee->trimmed();
@@ -300,9 +300,9 @@ void RecordEditorModel::openNewRecord()
     }
     if (!p.initialType && !m_typeFixed) {
         if (!p.initialCategoryId) {
-            const int stored = storedDefaultType().value_or(RecordType::expense);
+            const int stored = storedDefaultType().value_or(int(recordTypeCode(RecordType::expense)));
             m_type = stored;
-            if (stored == RecordType::transfer) {
+            if (recordTypeOf(stored) == RecordType::transfer) {
                 m_categoryId.reset();
                 m_parentCategoryId.reset();
                 if (m_accounts.fromAssetId == -1 && !p.initialFromAssetId && p.initialAssetId) {
@@ -311,15 +311,15 @@ void RecordEditorModel::openNewRecord()
                 }
             }
         } else if (const db::RecordCategory* c = findCategory(*p.initialCategoryId); c && c->type == 1) {
-            m_type = RecordType::income;
+            m_type = recordTypeCode(RecordType::income);
         }
     }
     if (m_categoryId) {
         if (const db::RecordCategory* c = findCategory(*m_categoryId))
             m_parentCategoryId = c->parentCatId != -1 ? c->parentCatId : c->id;
     }
-    if (p.initialCategoryId || m_type == RecordType::transfer || m_categoryId || m_categoryChosen) {
-        if (m_categoryId && m_type != RecordType::transfer)
+    if (p.initialCategoryId || recordTypeOf(m_type) == RecordType::transfer || m_categoryId || m_categoryChosen) {
+        if (m_categoryId && recordTypeOf(m_type) != RecordType::transfer)
             syncExcludeBudgetForCategory();
     } else if (entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory)) {
         if (const auto first = firstTopCategoryForType(m_type)) {
@@ -336,7 +336,7 @@ void RecordEditorModel::takeOpeningTargetAmount()
 {
     // A cross-currency transfer opened with a target amount.
     const RecordEditorParams& p = m_params;
-    if (m_type == RecordType::transfer && !isBlank(p.initialToAmount)) {
+    if (recordTypeOf(m_type) == RecordType::transfer && !isBlank(p.initialToAmount)) {
         const auto [s, t] = currencies();
         if (s != t) {
             m_targetAmountText = p.initialToAmount->trimmed();
@@ -365,7 +365,7 @@ std::optional<int> RecordEditorModel::storedDefaultType() const
             const qint64 t = AppSettings::parse(m_catalog.appSettingsText).defaultRecordType();
             if (t >= 0 && t <= 2)
                 return int(t);
-            return RecordType::expense;
+            return int(recordTypeCode(RecordType::expense));
         }
     } catch (const Failure&) {
     }
@@ -402,7 +402,7 @@ std::optional<qint64> RecordEditorModel::firstTopCategoryForType(int type) const
 
 void RecordEditorModel::syncExcludeBudgetForCategory()
 {
-    if (m_excludeBudgetExplicit || m_type == RecordType::transfer || !m_categoryId)
+    if (m_excludeBudgetExplicit || recordTypeOf(m_type) == RecordType::transfer || !m_categoryId)
         return;
     const db::RecordCategory* c = findCategory(*m_categoryId);
     if (!c) {
@@ -454,7 +454,7 @@ void RecordEditorModel::applyTemplatePrefill(const TemplatePrefill& t)
     const DiyToolbarConfig config = entryConfig();
     const std::optional<qint64> book = m_existing ? std::optional<qint64>(m_existing->accountBookId)
                                                   : std::optional<qint64>(m_catalog.currentBookId);
-    const bool transfer = t.type == RecordType::transfer;
+    const bool transfer = recordTypeOf(t.type) == RecordType::transfer;
     std::optional<qint64> fallback;
     if (!t.categoryId && !transfer && config.isEnabled(DiyToolbarAction::autoSelectFirstCategory) &&
         m_catalog.categoriesBookId == book)
@@ -664,7 +664,7 @@ QString RecordEditorModel::currencyOf(qint64 accountId) const
 
 std::pair<QString, QString> RecordEditorModel::currencies() const
 {
-    if (m_type == RecordType::transfer)
+    if (recordTypeOf(m_type) == RecordType::transfer)
         return {currencyOf(m_accounts.fromAssetId), currencyOf(m_accounts.toAssetId)};
     const QString account = currencyOf(m_accounts.assetId);
     return {m_sourceCurrency ? normalizedOrAnchor(*m_sourceCurrency) : account, account};
@@ -679,7 +679,7 @@ std::optional<RateTable> RecordEditorModel::rateTable() const
 
 qint64 RecordEditorModel::currentDiscountMinor() const
 {
-    if (m_type != RecordType::expense && m_type != RecordType::income && m_type != RecordType::transfer)
+    if (recordTypeOf(m_type) != RecordType::expense && recordTypeOf(m_type) != RecordType::income && recordTypeOf(m_type) != RecordType::transfer)
         return 0;
     if (m_discountText.trimmed().isEmpty())
         return 0;
@@ -733,7 +733,7 @@ void RecordEditorModel::autoConvert()
         m_targetAmountText.clear();
         return;
     }
-    const BigInt minor = m_type == RecordType::transfer ? *gross : netSourceMinorFromGross(*gross);
+    const BigInt minor = recordTypeOf(m_type) == RecordType::transfer ? *gross : netSourceMinorFromGross(*gross);
     m_targetAmountText = ui::formatMinor(rates->convert(minor, s, t));
 }
 
@@ -755,7 +755,7 @@ QString RecordEditorModel::convertedPreview() const
     const auto gross = clampedExpressionMinor(m_amount.text);
     if (!gross)
         return QStringLiteral("0.00");
-    const BigInt minor = m_type == RecordType::transfer ? *gross : netSourceMinorFromGross(*gross);
+    const BigInt minor = recordTypeOf(m_type) == RecordType::transfer ? *gross : netSourceMinorFromGross(*gross);
     return ui::formatMinor(rates->convert(minor, s, t));
 }
 
@@ -771,7 +771,7 @@ QString RecordEditorModel::symbolForCurrency(const QString& code) const
 
 QString RecordEditorModel::discountSummary() const
 {
-    if (m_type != RecordType::transfer || currentDiscountMinor() <= 0)
+    if (recordTypeOf(m_type) != RecordType::transfer || currentDiscountMinor() <= 0)
         return QString();
     const qint64 d = currentDiscountMinor();
     std::optional<BigInt> gross;
@@ -997,7 +997,7 @@ void RecordEditorModel::setShowAllRemarks(bool on)
 
 void RecordEditorModel::selectCategory(qint64 categoryId)
 {
-    if (m_action.busy() || m_type == RecordType::transfer)
+    if (m_action.busy() || recordTypeOf(m_type) == RecordType::transfer)
         return;
     const db::RecordCategory* c = findCategory(categoryId);
     if (!c)
@@ -1057,7 +1057,7 @@ void RecordEditorModel::swapTransferAccounts()
 
 void RecordEditorModel::selectSourceCurrency(const QString& code)
 {
-    if (m_action.busy() || m_type == RecordType::transfer)
+    if (m_action.busy() || recordTypeOf(m_type) == RecordType::transfer)
         return;
     const auto normalized = normalizeCurrency(code);
     // The account's own code is stored too: the bill then keeps that currency

@@ -513,7 +513,7 @@ private:
     int m_liveRuns = 0;
 
     // The form.
-    int m_type = RecordType::expense;
+    int m_type = recordTypeCode(RecordType::expense);
     KeypadValue m_amount;
     QString m_targetAmountText;
     QString m_discountText;

@@ -61,7 +61,7 @@ void checkStoredRecord(Drafting& s)
     const bool movedBook = s.form.loadedBookId && *s.form.loadedBookId != stored->accountBookId;
     if (movedBook && s.form.type != RecordType::transfer && s.form.categoryId) {
         const db::RecordCategory* c = categoryIn(s.catalog, *s.form.categoryId);
-        if (!c || c->type != *categoryTypeForRecordType(s.form.type)) {
+        if (!c || c->type != *categoryTypeForRecordType(int(recordTypeCode(s.form.type)))) {
             s.out.clearCategory = true;
             throw refusal(kBookChanged);
         }
@@ -91,12 +91,12 @@ void evaluateAmount(Drafting& s)
 // question must be asked first.
 bool checkCategoryAndAmount(Drafting& s)
 {
-    const int type = s.form.type;
+    const RecordType type = s.form.type;
     if (type != RecordType::transfer) {
         if (!s.form.categoryId)
             throw refusal(kChooseCategory);
         const db::RecordCategory* c = categoryIn(s.catalog, *s.form.categoryId);
-        if (!c || c->accountBookId != s.book || c->type != *categoryTypeForRecordType(type)) {
+        if (!c || c->accountBookId != s.book || c->type != *categoryTypeForRecordType(int(recordTypeCode(type)))) {
             s.out.clearCategory = true;
             throw refusal(kCategoryInvalid);
         }
@@ -136,7 +136,7 @@ void checkAccounts(Drafting& s)
     const qint64 def =
         effectiveDefaultAccountId(c.bindings, c.accounts, book, DiyToolbarConfig::decode(c.entryConfigText));
     const ReconciledAccounts r = reconcileCreateModeAccounts(
-        s.form.accounts, s.form.type, s.form.accountsGiven, def, std::nullopt,
+        s.form.accounts, int(recordTypeCode(s.form.type)), s.form.accountsGiven, def, std::nullopt,
         [&](qint64 id) { return isSelectableBookAsset(id, c.bindings, c.accounts, book); });
     if (r.changed) {
         s.out.accounts = r.accounts;
@@ -263,7 +263,7 @@ void draftSteps(Drafting& s)
         s.out.kind = DraftOutcome::Kind::askZero;
         return;
     }
-    s.sameType = s.existing && s.existing->type == s.form.type;
+    s.sameType = s.existing && recordTypeOf(s.existing->type) == s.form.type;
     s.extra = s.sameType ? RecordExtra::parse(s.existing->extraInfo) : RecordExtra();
     setRecordExtraLocation(s.extra, s.form.location);
     checkDiscount(s);

@@ -45,7 +45,7 @@ struct EditorCatalog {
 struct RecordForm {
     std::optional<QString> recordId;  // an edit of this record
     std::optional<qint64> loadedBookId; // the edited record's book as the form knows it
-    int type = RecordType::expense;
+    RecordType type = RecordType::expense;
     QString amountText;               // the amount expression, before the discount
     QString discountText;
     QString targetAmountText;         // the converted amount

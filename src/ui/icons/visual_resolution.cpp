@@ -99,7 +99,7 @@ AssetVisual categoryKeyedAssetVisual(const CategoryIconSpec& entry, const std::o
 }
 
 struct RecordTypeRow {
-    int type;
+    RecordType type;
     const char* key;
     const char* label;
     const char* glyph;
@@ -305,8 +305,9 @@ BankCardVisual resolveBankCardVisual(const std::optional<QString>& metaText, con
 CategoryVisual resolveRecordTypeVisual(const std::optional<QString>& colorText,
                                        const std::optional<QString>& categoryIconKey,
                                        const std::optional<QString>& categoryName, bool refund,
-                                       const std::optional<QString>& parentIconKey, int recordType, int recordSubType)
+                                       const std::optional<QString>& parentIconKey, int recordTypeCode, int recordSubType)
 {
+    const RecordType recordType = recordTypeOf(recordTypeCode);
     const QString name = trimmedOrNone(categoryName).value_or(QString());
     if (refund || name.startsWith(QStringLiteral("退款"))) {
         const QColor c = colorOf(QStringLiteral("#00897B"));

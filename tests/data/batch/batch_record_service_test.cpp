@@ -183,7 +183,7 @@ TEST_F(BatchRecordServiceTest, TargetsAndRecordsThatMayNotBeChangedAreRefusedWit
     EXPECT_EQ(record(a)->assetId, x);
 
     // A refund child may not be edited on its own.
-    insertRecord(QStringLiteral("child"), RecordType::expense, -10, x,
+    insertRecord(QStringLiteral("child"), recordTypeCode(RecordType::expense), -10, x,
                  QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(a));
     BatchEditPatch flags;
     flags.excludeBudget = true;
@@ -246,9 +246,9 @@ TEST_F(BatchRecordServiceTest, ReimbursableExpenseAccountLandsInTheChargedColumn
 {
     const qint64 x = addAccount(QStringLiteral("X"), 10000);
     const qint64 y = addAccount(QStringLiteral("Y"), 10000);
-    insertRecord(QStringLiteral("new"), RecordType::reimbursableExpense, 1000, -1, std::nullopt, std::nullopt,
+    insertRecord(QStringLiteral("new"), recordTypeCode(RecordType::reimbursableExpense), 1000, -1, std::nullopt, std::nullopt,
                  std::nullopt, kNow, x);
-    insertRecord(QStringLiteral("old"), RecordType::reimbursableExpense, 2000, x);
+    insertRecord(QStringLiteral("old"), recordTypeCode(RecordType::reimbursableExpense), 2000, x);
     ASSERT_EQ(balance(x), 7000);
     BatchEditPatch patch;
     patch.assetId = y;
@@ -267,7 +267,7 @@ TEST_F(BatchRecordServiceTest, NewDateMovesTransferAndFeeAndTagsReachTheFee)
     const qint64 a = addAccount(QStringLiteral("A"), 10000);
     const qint64 b = addAccount(QStringLiteral("B"), 0);
     const QString t = save(transfer(1000, a, b, 100));
-    const QString fee = recordsOfType(RecordType::fee).at(0).recordId;
+    const QString fee = recordsOfType(recordTypeCode(RecordType::fee)).at(0).recordId;
     addTag(QStringLiteral("t1"));
     addTag(QStringLiteral("t2"));
     conn.execute(QStringLiteral("INSERT INTO tag_record (tag_id, record_id) VALUES ('t2', ?1)"), {t});
@@ -288,14 +288,14 @@ TEST_F(BatchRecordServiceTest, NewDateMovesTransferAndFeeAndTagsReachTheFee)
 TEST_F(BatchRecordServiceTest, ChildrenFollowTheBookAndCategoryAndReceiptsStayAfterTheirParent)
 {
     const qint64 x = addAccount(QStringLiteral("X"), 10000);
-    const qint64 otherExpense = addCategory(RecordType::expense);
-    insertRecord(QStringLiteral("p"), RecordType::reimbursableExpense, 1000, -1, std::nullopt, std::nullopt,
+    const qint64 otherExpense = addCategory(recordTypeCode(RecordType::expense));
+    insertRecord(QStringLiteral("p"), recordTypeCode(RecordType::reimbursableExpense), 1000, -1, std::nullopt, std::nullopt,
                  std::nullopt, kNow, x);
-    insertRecord(QStringLiteral("rf"), RecordType::expense, -100, x, QStringLiteral(R"({"lrefundi":{"rfobid":"p"}})"),
+    insertRecord(QStringLiteral("rf"), recordTypeCode(RecordType::expense), -100, x, QStringLiteral(R"({"lrefundi":{"rfobid":"p"}})"),
                  std::nullopt, std::nullopt, kNow + 5);
-    insertRecord(QStringLiteral("early"), RecordType::reimbursementReceipt, 100, x,
+    insertRecord(QStringLiteral("early"), recordTypeCode(RecordType::reimbursementReceipt), 100, x,
                  QStringLiteral(R"({"lreimbursei":{"riobid":"p"}})"), std::nullopt, std::nullopt, kNow + 10);
-    insertRecord(QStringLiteral("late"), RecordType::reimbursementReceipt, 100, x,
+    insertRecord(QStringLiteral("late"), recordTypeCode(RecordType::reimbursementReceipt), 100, x,
                  QStringLiteral(R"({"lreimbursei":{"riobid":"p"}})"), std::nullopt, std::nullopt,
                  kNow + 100LL * 86400000);
     conn.execute(QStringLiteral("UPDATE record SET rel_info = ?1 WHERE record_id = 'p'"),
@@ -325,7 +325,7 @@ TEST_F(BatchRecordServiceTest, DeletingATransferTakesItsFeeAndAFeeAloneUnlinksIt
     EXPECT_EQ(count(QStringLiteral("record")), 0);
 
     const QString t2 = save(transfer(1000, a, b, 100));
-    const QString fee = recordsOfType(RecordType::fee).at(0).recordId;
+    const QString fee = recordsOfType(recordTypeCode(RecordType::fee)).at(0).recordId;
     EXPECT_EQ(erase({fee}, QStringLiteral("fee")), (BatchDeleteResult{1, 1}));
     EXPECT_FALSE(record(t2)->relInfo.has_value());
     EXPECT_EQ(balance(a), 9000);
@@ -338,9 +338,9 @@ TEST_F(BatchRecordServiceTest, DeletingARefundAloneShortensItsParentsList)
 {
     const qint64 x = addAccount(QStringLiteral("X"), 10000);
     const QString p = save(expense(1000, x));
-    insertRecord(QStringLiteral("rf1"), RecordType::expense, -100, x,
+    insertRecord(QStringLiteral("rf1"), recordTypeCode(RecordType::expense), -100, x,
                  QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(p));
-    insertRecord(QStringLiteral("rf2"), RecordType::expense, -200, x,
+    insertRecord(QStringLiteral("rf2"), recordTypeCode(RecordType::expense), -200, x,
                  QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(p));
     conn.execute(QStringLiteral("UPDATE record SET rel_info = ?1 WHERE record_id = ?2"),
                  {QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"rf1","lbm":"100"},{"lbid":"rf2","lbm":"200"}]}})"), p});
@@ -356,9 +356,9 @@ TEST_F(BatchRecordServiceTest, HalfAnInstalmentPeriodIsRefusedAndBothHalvesGoTog
 {
     const qint64 card = addAccount(QStringLiteral("卡"), 0, std::nullopt, 6);
     const QString key = QStringLiteral("7_1");
-    insertRecord(QStringLiteral("principal"), RecordType::installmentPrincipal, 10000, card, std::nullopt, std::nullopt,
+    insertRecord(QStringLiteral("principal"), recordTypeCode(RecordType::installmentPrincipal), 10000, card, std::nullopt, std::nullopt,
                  key);
-    insertRecord(QStringLiteral("charge"), RecordType::fee, 100, card, std::nullopt, std::nullopt, key);
+    insertRecord(QStringLiteral("charge"), recordTypeCode(RecordType::fee), 100, card, std::nullopt, std::nullopt, key);
     EXPECT_FAILURE(erase({QStringLiteral("principal")}), validation,
                    "该期分期包含本金与手续费两笔关联账单，不能只删除半边；请前往分期详情统一管理，或整期一并删除");
     EXPECT_EQ(count(QStringLiteral("record")), 2);
@@ -371,9 +371,9 @@ TEST_F(BatchRecordServiceTest, DeletingARepaymentRecomputesItsLoan)
     const qint64 cash = addAccount(QStringLiteral("现金"), 100000);
     const qint64 loan = addAccount(QStringLiteral("借款"), 100000, std::nullopt, 4, 2, 100);
     conn.execute(QStringLiteral("UPDATE asset SET loan_info = '{\"sv\":2}' WHERE id = ?1"), {loan});
-    insertRecord(QStringLiteral("borrow"), RecordType::borrowing, 100000, -1, std::nullopt, std::nullopt, std::nullopt,
+    insertRecord(QStringLiteral("borrow"), recordTypeCode(RecordType::borrowing), 100000, -1, std::nullopt, std::nullopt, std::nullopt,
                  kNow, loan, cash);
-    insertRecord(QStringLiteral("repay"), RecordType::repayment, 100000, -1, std::nullopt, std::nullopt, std::nullopt,
+    insertRecord(QStringLiteral("repay"), recordTypeCode(RecordType::repayment), 100000, -1, std::nullopt, std::nullopt, std::nullopt,
                  kNow + 1, cash, loan);
     conn.execute(QStringLiteral("UPDATE asset SET balance_minor = 0 WHERE id = ?1"), {loan});
     erase({QStringLiteral("repay")});

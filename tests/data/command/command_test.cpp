@@ -3,7 +3,7 @@
 // with the same journal row either way.
 #include "data/command/command.h"
 #include "data/db/preferences.h"
-#include "data/db/write_commands.h"
+#include "data/command/command_journal.h"
 #include "data/ledger/ledger_fixture.h"
 #include "data/settings/settings_service.h"
 

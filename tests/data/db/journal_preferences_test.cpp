@@ -3,7 +3,7 @@
 #include "data/db/preferences.h"
 #include "data/db/schema_check.h"
 #include "data/db/seed.h"
-#include "data/db/write_commands.h"
+#include "data/command/command_journal.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

@@ -12,14 +12,13 @@ namespace {
 
 using ledger::AssetChanges;
 using ledger::AssetFields;
-using ledger::LedgerCommand;
 using ledger::NewAsset;
 
 class AccountCommandsTest : public LedgerFixture {
 public:
-    QString run(const LedgerCommand& command, std::optional<QString> commandId = std::nullopt)
+    QString run(const Command& command, std::optional<QString> commandId = std::nullopt)
     {
-        return ledger::runLedgerCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)),
+        return runCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)),
                                           command);
     }
     qint64 create(const QString& name, qint64 opening = 0, qint64 kind = 0, std::optional<qint64> limit = std::nullopt,
@@ -110,7 +109,7 @@ TEST_F(AccountCommandsTest, currencyChangeIsRefusedOnlyForAnAccountInUse)
     const qint64 cny = create(QStringLiteral("人民币"));
     const qint64 usd = addAccount(QStringLiteral("美元"), 0, QStringLiteral("USD"));
     save(expense(100, cny));
-    insertRecord(QStringLiteral("u"), RecordType::expense, 100, usd);
+    insertRecord(QStringLiteral("u"), recordTypeCode(RecordType::expense), 100, usd);
 
     AssetChanges blank = changesOf(cny);
     blank.fields.currency = QStringLiteral("  ");
@@ -200,7 +199,7 @@ TEST_F(AccountCommandsTest, adjustBalanceWritesTheDifferenceAsOneRecord)
 
     const QString id = run(ledger::adjustBalanceCommand(cash, 1, kNow + 9, Money::minor(40000)));
     const auto row = record(id);
-    EXPECT_EQ(row->type, RecordType::balanceAdjustment);
+    EXPECT_EQ(recordTypeOf(row->type), RecordType::balanceAdjustment);
     EXPECT_EQ(row->moneyMinor, BigInt(-10000));
     EXPECT_EQ(row->fromAssetId, cash);
     EXPECT_EQ(row->assetId, kNoAccount);

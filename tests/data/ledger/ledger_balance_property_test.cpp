@@ -16,14 +16,14 @@ protected:
         auto amount = [&] { return qint64(std::uniform_int_distribution<int>(0, 200000)(rng)); };
         const qint64 account = accounts[pick(int(accounts.size()))];
         const qint64 other = accounts[pick(int(accounts.size()))];
-        static const int types[] = {RecordType::expense,
-                                    RecordType::income,
-                                    RecordType::transfer,
-                                    RecordType::reimbursableExpense,
-                                    RecordType::advanceIncome,
-                                    RecordType::advanceExpense};
+        static const int types[] = {recordTypeCode(RecordType::expense),
+                                    recordTypeCode(RecordType::income),
+                                    recordTypeCode(RecordType::transfer),
+                                    recordTypeCode(RecordType::reimbursableExpense),
+                                    recordTypeCode(RecordType::advanceIncome),
+                                    recordTypeCode(RecordType::advanceExpense)};
         RecordDraft d = expense(amount(), account);
-        d.type = types[pick(6)];
+        d.type = recordTypeOf(types[pick(6)]);
         d.recordTime = kNow + pick(1000) * 3600000LL;
         switch (d.type) {
         case RecordType::income:
@@ -80,7 +80,7 @@ TEST_F(LedgerBalanceProperty, BalancesEqualTheEffectsOfTheStoredRecords)
             } else {
                 const auto& row = ids[rng() % ids.size()];
                 const QString id = row.textValue(u"record_id").value();
-                if (op == 1 && row.intValue(u"type") != RecordType::fee) {
+                if (op == 1 && row.intValue(u"type") != recordTypeCode(RecordType::fee)) {
                     save(randomDraft(rng), id);
                     ++edited;
                 } else {
@@ -98,10 +98,10 @@ TEST_F(LedgerBalanceProperty, BalancesEqualTheEffectsOfTheStoredRecords)
     EXPECT_GT(deleted, 50);
     EXPECT_GT(count(QStringLiteral("record")), 0);
     // Every fee record still belongs to a transfer that names it.
-    for (const auto& fee : recordsOfType(RecordType::fee)) {
+    for (const auto& fee : recordsOfType(recordTypeCode(RecordType::fee))) {
         const auto transfer = record(RecordRelations::parse(fee.relInfo).transferFee()->tfobid);
         ASSERT_TRUE(transfer);
-        EXPECT_EQ(transfer->type, RecordType::transfer);
+        EXPECT_EQ(recordTypeOf(transfer->type), RecordType::transfer);
     }
 }
 

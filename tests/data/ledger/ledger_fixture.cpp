@@ -15,8 +15,8 @@ LedgerFixture::LedgerFixture()
            [](db::Connection& c) { db::checkSchema(c, [] { return kNow; }, db::seedDefaults); })
 {
     conn.ensureOpen();
-    expenseCat = addCategory(RecordType::expense);
-    incomeCat = addCategory(RecordType::income);
+    expenseCat = addCategory(recordTypeCode(RecordType::expense));
+    incomeCat = addCategory(recordTypeCode(RecordType::income));
 }
 
 qint64 LedgerFixture::addAccount(const QString& name, qint64 balance, std::optional<QString> currency, qint64 type,
@@ -72,7 +72,7 @@ void LedgerFixture::insertRecord(const QString& id, qint64 type, qint64 money, q
                                                          .type = type,
                                                          .moneyMinor = BigInt(money),
                                                          .recordTime = time,
-                                                         .recordCatId = type == RecordType::income ? incomeCat : expenseCat,
+                                                         .recordCatId = recordTypeOf(type) == RecordType::income ? incomeCat : expenseCat,
                                                          .assetId = asset,
                                                          .fromAssetId = from,
                                                          .toAssetId = to,

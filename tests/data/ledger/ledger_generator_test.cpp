@@ -36,12 +36,12 @@ TEST_F(LedgerGeneratorTest, WritesTheRequestedRecordsWithConsistentBalances)
     EXPECT_EQ(result.accounts, 50);
     EXPECT_EQ(result.books, 2);
     EXPECT_EQ(storedBalances(), recomputedBalances());
-    for (int type : {RecordType::expense, RecordType::income, RecordType::transfer, RecordType::fee,
-                     RecordType::reimbursableExpense, RecordType::installmentPrincipal})
-        EXPECT_FALSE(recordsOfType(type).empty()) << type;
+    for (RecordType type : {RecordType::expense, RecordType::income, RecordType::transfer, RecordType::fee,
+                            RecordType::reimbursableExpense, RecordType::installmentPrincipal})
+        EXPECT_FALSE(recordsOfType(recordTypeCode(type)).empty()) << recordTypeCode(type);
     // Every fee record belongs to a transfer; every refund names a parent that lists it.
-    for (const auto& fee : recordsOfType(RecordType::fee))
-        EXPECT_EQ(record(RecordRelations::parse(fee.relInfo).transferFee()->tfobid)->type, RecordType::transfer);
+    for (const auto& fee : recordsOfType(recordTypeCode(RecordType::fee)))
+        EXPECT_EQ(record(RecordRelations::parse(fee.relInfo).transferFee()->tfobid)->type, recordTypeCode(RecordType::transfer));
     const auto refunds = conn.selectRows(db::RecordsTable(), QStringLiteral("WHERE money_minor < 0"));
     ASSERT_FALSE(refunds.empty());
     for (const auto& refund : refunds) {
@@ -126,11 +126,11 @@ TEST_F(LedgerGeneratorTest, PlansAddBilledCardsWithoutChangingTheOrdinaryRecords
         const int month = day.year() * 12 + day.month();
         EXPECT_GE(r.recordTime, localMs(2026, 1, 1));
         EXPECT_LE(r.recordTime, end);
-        if (r.type == RecordType::expense) {
+        if (recordTypeOf(r.type) == RecordType::expense) {
             spent[month] += storageMinor(r.moneyMinor);
             net -= r.moneyMinor;
         } else {
-            ASSERT_EQ(r.type, RecordType::transfer);
+            ASSERT_EQ(recordTypeOf(r.type), RecordType::transfer);
             repaid[month] += storageMinor(r.moneyMinor);
             net += r.moneyMinor;
         }
@@ -183,12 +183,12 @@ TEST_F(LedgerGeneratorTest, PlansWriteLoansDepositsSavingsRulesRemindersAndBudge
     BigInt repaid = 0;
     for (const auto& r : conn.selectRows(db::RecordsTable(), QStringLiteral("WHERE from_asset_id = ?1 OR to_asset_id = ?1"),
                                          {loan.id})) {
-        if (r.type == RecordType::borrowing)
+        if (recordTypeOf(r.type) == RecordType::borrowing)
             principal += r.moneyMinor;
-        else if (r.type == RecordType::repayment)
+        else if (recordTypeOf(r.type) == RecordType::repayment)
             repaid += r.moneyMinor;
         else
-            EXPECT_EQ(r.type, RecordType::loanInterest);
+            EXPECT_EQ(recordTypeOf(r.type), RecordType::loanInterest);
     }
     EXPECT_EQ(LoanInfo::parse(loan.loanInfo).totalDebtMoneyMinor, principal);
     EXPECT_GT(repaid, BigInt(0));

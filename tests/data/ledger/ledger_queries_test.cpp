@@ -201,7 +201,7 @@ TEST_F(LedgerQueriesTest, StatEntryCopiesTheRecordAndRefusesDamagedSideData)
 {
     db::LedgerRecord row;
     row.recordId = QStringLiteral("r");
-    row.type = RecordType::expense;
+    row.type = recordTypeCode(RecordType::expense);
     row.subType = RecordSubType::outgoing;
     row.moneyMinor = BigInt(1000);
     row.discountMinor = BigInt(50);

@@ -54,6 +54,10 @@ public:
     // A plain record: `type`, `money` of account `asset` at `time` in book
     // `bookId`, created at `time`.
     void addRecord(const QString& id, qint64 type, qint64 money, qint64 time, qint64 asset = -1, qint64 bookId = 1);
+    void addRecord(const QString& id, RecordType type, qint64 money, qint64 time, qint64 asset = -1, qint64 bookId = 1)
+    {
+        addRecord(id, recordTypeCode(type), money, time, asset, bookId);
+    }
     qint64 addAccount(const QString& name, std::optional<QString> currency = std::nullopt, qint64 status = 0);
     qint64 addCategory(qint64 parent = -1, qint64 bookId = 1, qint64 type = 0);
     void addBook(qint64 id, qint64 sort);

@@ -24,7 +24,7 @@ namespace {
 QString entryText(const LedgerEntry& e)
 {
     QStringList parts{e.recordId,
-                      QString::number(e.type),
+                      QString::number(recordTypeCode(e.type)),
                       QString::number(e.subType),
                       bigIntText(e.moneyMinor),
                       e.discountMinor ? bigIntText(*e.discountMinor) : QStringLiteral("-"),

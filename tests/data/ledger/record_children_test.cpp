@@ -8,13 +8,12 @@
 namespace zm::test {
 namespace {
 
-using ledger::LedgerCommand;
 
 class RecordChildrenTest : public LedgerFixture {
 public:
-    QString run(const LedgerCommand& command, std::optional<QString> commandId = std::nullopt)
+    QString run(const Command& command, std::optional<QString> commandId = std::nullopt)
     {
-        return ledger::runLedgerCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)),
+        return runCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)),
                                           command);
     }
     QString refund(const QString& origin, qint64 minor, qint64 asset, qint64 time = kNow + 1000)
@@ -70,7 +69,7 @@ TEST_F(RecordChildrenTest, refundOfCnyExpenseIsNegativeExpenseWithPlainLink)
     const QString child = refund(origin, 3000, card);
 
     const auto row = record(child);
-    EXPECT_EQ(row->type, RecordType::expense);
+    EXPECT_EQ(recordTypeOf(row->type), RecordType::expense);
     EXPECT_EQ(row->subType, -1);
     EXPECT_EQ(row->moneyMinor, BigInt(-3000));
     EXPECT_EQ(row->extraInfo, std::nullopt);
@@ -89,15 +88,15 @@ TEST_F(RecordChildrenTest, refundTypeFollowsOriginAndNoAccountMovesNothing)
     const qint64 card = addAccount(QStringLiteral("卡"), 100000);
     const QString income = save(LedgerFixture::income(5000, card));
     const QString incomeRefund = refund(income, 2000, card);
-    EXPECT_EQ(record(incomeRefund)->type, RecordType::income);
+    EXPECT_EQ(recordTypeOf(record(incomeRefund)->type), RecordType::income);
     EXPECT_EQ(balance(card), 100000 + 5000 - 2000);
 
-    insertRecord(QStringLiteral("r3"), RecordType::reimbursableExpense, 4000, kNoAccount, std::nullopt, std::nullopt,
+    insertRecord(QStringLiteral("r3"), recordTypeCode(RecordType::reimbursableExpense), 4000, kNoAccount, std::nullopt, std::nullopt,
                  std::nullopt, kNow, card);
     const qint64 before = balance(card);
     const qint64 usedBefore = usedTimes(card);
     const QString loose = refund(QStringLiteral("r3"), 1000, kNoAccount);
-    EXPECT_EQ(record(loose)->type, RecordType::expense);
+    EXPECT_EQ(recordTypeOf(record(loose)->type), RecordType::expense);
     EXPECT_EQ(record(loose)->assetId, kNoAccount);
     EXPECT_EQ(balance(card), before);
     EXPECT_EQ(usedTimes(card), usedBefore);
@@ -113,16 +112,16 @@ TEST_F(RecordChildrenTest, refundRefusals)
     const qint64 hidden = addAccount(QStringLiteral("隐藏"), 0, std::nullopt, 0, zm::kAccountHidden);
     const QString origin = save(expense(8000, card));
     const QString child = refund(origin, 100, card);
-    insertRecord(QStringLiteral("transfer"), RecordType::transfer, 100, kNoAccount, {}, {}, {}, kNow, card, usd);
-    insertRecord(QStringLiteral("advance"), RecordType::advanceIncome, 100, card);
-    insertRecord(QStringLiteral("negative"), RecordType::expense, -500, card);
-    insertRecord(QStringLiteral("plan"), RecordType::expense, 500, card, {}, {}, QStringLiteral("3-1"));
-    insertRecord(QStringLiteral("settled"), RecordType::income, 500, card, {},
+    insertRecord(QStringLiteral("transfer"), recordTypeCode(RecordType::transfer), 100, kNoAccount, {}, {}, {}, kNow, card, usd);
+    insertRecord(QStringLiteral("advance"), recordTypeCode(RecordType::advanceIncome), 100, card);
+    insertRecord(QStringLiteral("negative"), recordTypeCode(RecordType::expense), -500, card);
+    insertRecord(QStringLiteral("plan"), recordTypeCode(RecordType::expense), 500, card, {}, {}, QStringLiteral("3-1"));
+    insertRecord(QStringLiteral("settled"), recordTypeCode(RecordType::income), 500, card, {},
                  QStringLiteral(R"({"adbi_origin_id":"advance"})"));
-    insertRecord(QStringLiteral("saving"), RecordType::expense, 500, card);
+    insertRecord(QStringLiteral("saving"), recordTypeCode(RecordType::expense), 500, card);
     conn.execute(QStringLiteral("INSERT INTO money_save_plan_record (id, plan_id, record_date, record_money_minor, "
                                 "record_id) VALUES (1, 1, 0, 500, 'saving')"));
-    insertRecord(QStringLiteral("deposit"), RecordType::expense, 500, card);
+    insertRecord(QStringLiteral("deposit"), recordTypeCode(RecordType::expense), 500, card);
     conn.execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = ?1 WHERE id = ?2"),
                  {QStringLiteral(R"([{"money":"100","transfer_record_id":"deposit"}])"), usd});
     const int records = count(QStringLiteral("record"));
@@ -165,8 +164,8 @@ TEST_F(RecordChildrenTest, childRemarksWithHalfAPairAreRefusedBeforeAnyWrite)
 {
     const qint64 card = addAccount(QStringLiteral("卡"), 100000);
     const QString origin = save(expense(8000, card));
-    insertRecord(QStringLiteral("r"), RecordType::reimbursableExpense, 4000, card);
-    insertRecord(QStringLiteral("adv"), RecordType::advanceIncome, 1000, card);
+    insertRecord(QStringLiteral("r"), recordTypeCode(RecordType::reimbursableExpense), 4000, card);
+    insertRecord(QStringLiteral("adv"), recordTypeCode(RecordType::advanceIncome), 1000, card);
     const int records = count(QStringLiteral("record"));
     const qint64 before = balance(card);
     const QString cut = QString(199, QLatin1Char('x')) + QChar(0xD83C); // 🍜 cut after its first half
@@ -186,7 +185,7 @@ TEST_F(RecordChildrenTest, usdRefundsShareTheOriginBaseAndReanchorAfterDeletion)
 {
     addCurrency(QStringLiteral("USD"), QStringLiteral("0.03"));
     const qint64 usd = addAccount(QStringLiteral("美元"), 100000, QStringLiteral("USD"));
-    insertRecord(QStringLiteral("o"), RecordType::expense, 300, usd, std::nullopt, usdExtra(300, 300, 10000));
+    insertRecord(QStringLiteral("o"), recordTypeCode(RecordType::expense), 300, usd, std::nullopt, usdExtra(300, 300, 10000));
     const QString a = refund(QStringLiteral("o"), 100, usd, kNow + 1);
     const QString b = refund(QStringLiteral("o"), 100, usd, kNow + 2);
     const QString c = refund(QStringLiteral("o"), 100, usd, kNow + 3);
@@ -211,7 +210,7 @@ TEST_F(RecordChildrenTest, anchoredBaseClosesTheOriginAndShareBeyondItIsUncapped
 {
     addCurrency(QStringLiteral("USD"), QStringLiteral("0.142857142857"));
     const qint64 usd = addAccount(QStringLiteral("美元"), 0, QStringLiteral("USD"));
-    insertRecord(QStringLiteral("o"), RecordType::expense, 10000, usd, std::nullopt, usdExtra(10000, 10000, 70000));
+    insertRecord(QStringLiteral("o"), recordTypeCode(RecordType::expense), 10000, usd, std::nullopt, usdExtra(10000, 10000, 70000));
     refund(QStringLiteral("o"), 3333, usd, kNow + 1);
     refund(QStringLiteral("o"), 3333, usd, kNow + 2);
     refund(QStringLiteral("o"), 3334, usd, kNow + 3);
@@ -219,7 +218,7 @@ TEST_F(RecordChildrenTest, anchoredBaseClosesTheOriginAndShareBeyondItIsUncapped
     const QString beyond = refund(QStringLiteral("o"), 1000, usd, kNow + 4);
     EXPECT_EQ(snapshotOf(beyond).bm, BigInt(-7000));
 
-    insertRecord(QStringLiteral("p"), RecordType::expense, 10000, usd, std::nullopt, usdExtra(10000, 10000, 70000));
+    insertRecord(QStringLiteral("p"), recordTypeCode(RecordType::expense), 10000, usd, std::nullopt, usdExtra(10000, 10000, 70000));
     refund(QStringLiteral("p"), 8000, usd, kNow + 1);
     const QString crossing = refund(QStringLiteral("p"), 5000, usd, kNow + 2);
     EXPECT_EQ(linkBases(refundLinks(QStringLiteral("p"))), (std::vector<qint64>{56000, 35000}));
@@ -230,7 +229,7 @@ TEST_F(RecordChildrenTest, refundOfForeignSourceOnCnyAccountScalesTheSourceLessD
 {
     addCurrency(QStringLiteral("USD"), QStringLiteral("0.14"));
     const qint64 card = addAccount(QStringLiteral("卡"), 0);
-    insertRecord(QStringLiteral("o"), RecordType::expense, 7000, card, std::nullopt,
+    insertRecord(QStringLiteral("o"), recordTypeCode(RecordType::expense), 7000, card, std::nullopt,
                  usdExtra(1100, 7000, 7000, "USD", "CNY"));
     conn.execute(QStringLiteral("UPDATE record SET discount_minor = 100 WHERE record_id = 'o'"));
     const QString child = refund(QStringLiteral("o"), 3500, card);
@@ -245,7 +244,7 @@ TEST_F(RecordChildrenTest, refundReplayReturnsTheFirstChild)
 {
     const qint64 card = addAccount(QStringLiteral("卡"), 0);
     const QString origin = save(expense(8000, card));
-    const LedgerCommand command = ledger::addRefundCommand(Money::minor(1000), card, origin, kNow, QStringLiteral("x"));
+    const Command command = ledger::addRefundCommand(Money::minor(1000), card, origin, kNow, QStringLiteral("x"));
     const QString first = run(command, QStringLiteral("same"));
     EXPECT_EQ(run(command, QStringLiteral("same")), first);
     EXPECT_EQ(refundLinks(origin).size(), 1u);
@@ -262,10 +261,10 @@ TEST_F(RecordChildrenTest, receiptIsPushedAfterItsOriginAndAddsToTheAccount)
     const qint64 card = addAccount(QStringLiteral("卡"), 0);
     const qint64 wallet = addAccount(QStringLiteral("钱包"), 0);
     const qint64 ten = kNow + 2 * 3600 * 1000;
-    insertRecord(QStringLiteral("o"), RecordType::reimbursableExpense, 20000, kNoAccount, {}, {}, {}, ten, card);
+    insertRecord(QStringLiteral("o"), recordTypeCode(RecordType::reimbursableExpense), 20000, kNoAccount, {}, {}, {}, ten, card);
     const QString early = reimburse(QStringLiteral("o"), 8000, wallet, ten - 3600 * 1000);
     const auto row = record(early);
-    EXPECT_EQ(row->type, RecordType::reimbursementReceipt);
+    EXPECT_EQ(recordTypeOf(row->type), RecordType::reimbursementReceipt);
     EXPECT_EQ(row->subType, 1);
     EXPECT_EQ(row->moneyMinor, BigInt(8000));
     EXPECT_EQ(row->recordTime, ten + 1);
@@ -290,7 +289,7 @@ TEST_F(RecordChildrenTest, hkdReceiptsShareTheOriginBase)
 {
     addCurrency(QStringLiteral("HKD"), QStringLiteral("1.1"));
     const qint64 hkd = addAccount(QStringLiteral("港币"), 0, QStringLiteral("HKD"));
-    insertRecord(QStringLiteral("o"), RecordType::reimbursableExpense, 10000, kNoAccount, {},
+    insertRecord(QStringLiteral("o"), recordTypeCode(RecordType::reimbursableExpense), 10000, kNoAccount, {},
                  usdExtra(10000, 10000, 9000, "HKD", "HKD"), {}, kNow, hkd);
     const QString a = reimburse(QStringLiteral("o"), 5000, hkd, kNow + 1);
     reimburse(QStringLiteral("o"), 5000, hkd, kNow + 2);
@@ -310,10 +309,10 @@ TEST_F(RecordChildrenTest, batchIsAllOrNothingAndReplays)
     addCurrency(QStringLiteral("USD"), QStringLiteral("0.14"));
     const qint64 card = addAccount(QStringLiteral("卡"), 0);
     const qint64 usd = addAccount(QStringLiteral("美元"), 0, QStringLiteral("USD"));
-    insertRecord(QStringLiteral("a"), RecordType::reimbursableExpense, 5000, kNoAccount, {}, {}, {}, kNow, card);
-    insertRecord(QStringLiteral("b"), RecordType::reimbursableExpense, 3000, kNoAccount, {}, {}, {}, kNow, card);
-    insertRecord(QStringLiteral("u"), RecordType::reimbursableExpense, 3000, kNoAccount, {}, {}, {}, kNow, usd);
-    insertRecord(QStringLiteral("e"), RecordType::expense, 3000, card);
+    insertRecord(QStringLiteral("a"), recordTypeCode(RecordType::reimbursableExpense), 5000, kNoAccount, {}, {}, {}, kNow, card);
+    insertRecord(QStringLiteral("b"), recordTypeCode(RecordType::reimbursableExpense), 3000, kNoAccount, {}, {}, {}, kNow, card);
+    insertRecord(QStringLiteral("u"), recordTypeCode(RecordType::reimbursableExpense), 3000, kNoAccount, {}, {}, {}, kNow, usd);
+    insertRecord(QStringLiteral("e"), recordTypeCode(RecordType::expense), 3000, card);
     auto batch = [&](std::vector<ledger::ReimbursementItem> items, const QString& id) {
         return run(ledger::addReimbursementsBatchCommand(card, items, kNow + 10, QStringLiteral("批量")), id);
     };
@@ -362,12 +361,12 @@ TEST_F(RecordChildrenTest, settlementWholeOrPartByAmountAndFinishFlag)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.amount);
         const QString advance = QStringLiteral("adv%1").arg(++n);
-        insertRecord(advance, RecordType::advanceIncome, 100000, card);
+        insertRecord(advance, recordTypeCode(RecordType::advanceIncome), 100000, card);
         const qint64 before = balance(card);
         const QString child = settle(advance, c.amount, card, c.finish);
 
         const auto row = record(child);
-        EXPECT_EQ(row->type, RecordType::income);
+        EXPECT_EQ(recordTypeOf(row->type), RecordType::income);
         EXPECT_EQ(row->moneyMinor, BigInt(c.amount));
         EXPECT_EQ(balance(card), before + c.amount);
         const Json childExtra = extraOf(child);
@@ -415,7 +414,7 @@ TEST_F(RecordChildrenTest, partialSettlementOfUsdAdvanceKeepsAFloorOfBase)
         SCOPED_TRACE(c.rate.toStdString());
         addCurrency(QStringLiteral("USD"), c.rate);
         const QString advance = QStringLiteral("adv%1").arg(++n);
-        insertRecord(advance, RecordType::advanceExpense, 10000, usd, std::nullopt,
+        insertRecord(advance, recordTypeCode(RecordType::advanceExpense), 10000, usd, std::nullopt,
                      usdExtra(10000, 10000, c.advanceBase));
         const QString child = settle(advance, c.settled, usd);
 
@@ -427,7 +426,7 @@ TEST_F(RecordChildrenTest, partialSettlementOfUsdAdvanceKeepsAFloorOfBase)
                   (CurrencySnapshot{QStringLiteral("USD"), BigInt(c.keptSource), QStringLiteral("USD"),
                                     BigInt(10000 - c.settled), QStringLiteral("CNY"), BigInt(c.keptBase), std::nullopt,
                                     std::nullopt}));
-        EXPECT_EQ(record(child)->type, RecordType::expense);
+        EXPECT_EQ(recordTypeOf(record(child)->type), RecordType::expense);
     }
     EXPECT_EQ(balance(usd), -(2500 + 2500 + 9999));
 }

@@ -15,7 +15,7 @@ TEST_F(RecordDeleteTest, ParentGoesWithItsRefundsAndReimbursementAndBalancesRetu
     const QString parent = save(expense(10000, cash));
     insertRecord(QStringLiteral("rf1"), 0, -2000, cash, QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(parent));
     insertRecord(QStringLiteral("rf2"), 0, -1000, cash, QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(parent));
-    insertRecord(QStringLiteral("rb1"), RecordType::reimbursementReceipt, 3000, bank,
+    insertRecord(QStringLiteral("rb1"), recordTypeCode(RecordType::reimbursementReceipt), 3000, bank,
                  QStringLiteral(R"({"lreimbursei":{"riobid":"%1"}})").arg(parent));
     conn.execute(QStringLiteral("UPDATE record SET rel_info = ?1 WHERE record_id = ?2"),
                  {QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"rf1","lbm":"2000"},{"lbid":"gone","lbm":"1"},)"
@@ -35,13 +35,13 @@ TEST_F(RecordDeleteTest, FeeRecordDeletedAloneUnlinksItsTransfer)
     const qint64 a = addAccount(QStringLiteral("A"), 10000);
     const qint64 b = addAccount(QStringLiteral("B"), 0);
     const QString id = save(transfer(1000, a, b, 100));
-    const QString fee = recordsOfType(RecordType::fee).at(0).recordId;
+    const QString fee = recordsOfType(recordTypeCode(RecordType::fee)).at(0).recordId;
     remove(fee);
     EXPECT_FALSE(record(id)->relInfo.has_value());
     EXPECT_EQ(balance(a), 9000);
     EXPECT_EQ(balance(b), 1000);
     // A fee whose transfer no longer exists goes without touching anything.
-    insertRecord(QStringLiteral("orphan"), RecordType::fee, 50, a,
+    insertRecord(QStringLiteral("orphan"), recordTypeCode(RecordType::fee), 50, a,
                  QStringLiteral(R"({"ltfeei":{"tff":0,"tfrepay":false,"tfobid":"none"}})"));
     remove(QStringLiteral("orphan"));
     EXPECT_EQ(balance(a), 9000);
@@ -128,9 +128,9 @@ TEST_F(RecordDeleteTest, InstalmentHalfPeriodIsRefusedAndAWholeDeletionRebuildsT
                                 "'[1,2,3]', '{\"cb\":true,\"ci\":false}')"),
                  {kNow, card});
     for (int p = 1; p <= 3; ++p)
-        insertRecord(QStringLiteral("i%1").arg(p), RecordType::installmentPrincipal, 10000, card, std::nullopt,
+        insertRecord(QStringLiteral("i%1").arg(p), recordTypeCode(RecordType::installmentPrincipal), 10000, card, std::nullopt,
                      std::nullopt, QStringLiteral("12-%1").arg(p));
-    insertRecord(QStringLiteral("i3fee"), RecordType::expense, 100, card, std::nullopt, std::nullopt,
+    insertRecord(QStringLiteral("i3fee"), recordTypeCode(RecordType::expense), 100, card, std::nullopt, std::nullopt,
                  QStringLiteral("12-3"));
     EXPECT_FAILURE(remove(QStringLiteral("i3")), validation,
                    "该期分期包含本金与手续费两笔关联账单，不能只删除半边；请前往分期详情统一管理，或整期一并删除");
@@ -146,9 +146,9 @@ TEST_F(RecordDeleteTest, DeletingALoanRepaymentRecomputesTheLoan)
     const qint64 cash = addAccount(QStringLiteral("现金"), 100000);
     const qint64 loan = addAccount(QStringLiteral("借款"), 100000, std::nullopt, 4, 2, 100);
     conn.execute(QStringLiteral("UPDATE asset SET loan_info = '{\"sv\":2}' WHERE id = ?1"), {loan});
-    insertRecord(QStringLiteral("borrow"), RecordType::borrowing, 100000, -1, std::nullopt, std::nullopt,
+    insertRecord(QStringLiteral("borrow"), recordTypeCode(RecordType::borrowing), 100000, -1, std::nullopt, std::nullopt,
                  std::nullopt, kNow, loan, cash);
-    insertRecord(QStringLiteral("repay"), RecordType::repayment, 100000, -1, std::nullopt, std::nullopt,
+    insertRecord(QStringLiteral("repay"), recordTypeCode(RecordType::repayment), 100000, -1, std::nullopt, std::nullopt,
                  std::nullopt, kNow + 1, cash, loan);
     conn.execute(QStringLiteral("UPDATE asset SET balance_minor = 0 WHERE id = ?1"), {loan});
     remove(QStringLiteral("repay"));
@@ -190,9 +190,9 @@ protected:
     void SetUp() override
     {
         cash = addAccount(QStringLiteral("现金"), 0);
-        insertRecord(QStringLiteral("adv"), RecordType::advanceIncome, 700, cash, std::nullopt,
+        insertRecord(QStringLiteral("adv"), recordTypeCode(RecordType::advanceIncome), 700, cash, std::nullopt,
                      QStringLiteral(R"({"curr":{"sc":"USD","sm":"70","ac":"CNY","am":"700","bc":"CNY","bm":"700"}})"));
-        insertRecord(QStringLiteral("P"), RecordType::income, 300, cash, std::nullopt,
+        insertRecord(QStringLiteral("P"), recordTypeCode(RecordType::income), 300, cash, std::nullopt,
                      QStringLiteral(R"({"adbi_origin_id":"adv","adbi_partial_deducted":300,"adbi_partial_source":"30",)"
                                     R"("adbi_partial_base":"300","adbi":{"advanceIncomeDate":1,"advanceMoney":"1000",)"
                                     R"("advanceDiffMoney":"0","partialInclude":true}})"),
@@ -200,7 +200,7 @@ protected:
     }
     void settleFully()
     {
-        insertRecord(QStringLiteral("F"), RecordType::income, 700, cash, std::nullopt,
+        insertRecord(QStringLiteral("F"), recordTypeCode(RecordType::income), 700, cash, std::nullopt,
                      QStringLiteral(R"({"adbi_origin_id":"adv","adbi":{"advanceIncomeDate":1,"advanceMoney":"700",)"
                                     R"("advanceDiffMoney":"0","partialInclude":false}})"),
                      std::nullopt, kNow + 2);

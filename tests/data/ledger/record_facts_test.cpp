@@ -139,7 +139,7 @@ TEST(RecordFacts, OwnersOfTheGivenRecords)
     ASSERT_EQ(facts.size(), all.size());
     QHash<QString, RecordOwners> byId;
     for (size_t i = 0; i < all.size(); ++i) {
-        EXPECT_EQ(facts[i].type, all[i].type);
+        EXPECT_EQ(facts[i].type, recordTypeOf(all[i].type));
         EXPECT_EQ(facts[i].extraInfo, all[i].extraInfo);
         byId.insert(all[i].recordId, facts[i].owners);
     }

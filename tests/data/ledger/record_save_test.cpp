@@ -136,7 +136,7 @@ TEST_F(RecordSaveTest, ValidationRefusesInOrderWithItsMessages)
          v, "请选择当前账本的对应分类"},
         {"balance adjustment", [](RecordDraft& d) { d.type = RecordType::balanceAdjustment; },
          FailureCode::unsupportedCapability, "余额变更 尚未开放"},
-        {"unknown type", [](RecordDraft& d) { d.type = 99; }, FailureCode::unsupportedCapability, "99 尚未开放"},
+        {"unknown type", [](RecordDraft& d) { d.type = recordTypeOf(99); }, FailureCode::unsupportedCapability, "99 尚未开放"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +164,7 @@ TEST_F(RecordSaveTest, EditKeepsAHiddenAccountOnlyInTheSameBook)
 
     const qint64 book = addBook();
     edit.bookId = book;
-    edit.categoryId = addCategory(RecordType::expense, book);
+    edit.categoryId = addCategory(recordTypeCode(RecordType::expense), book);
     EXPECT_FAILURE(save(edit, id), validation, "该账户已隐藏，请更换账户");
     EXPECT_FAILURE(save(edit, QStringLiteral("nope")), conflict, "账单不存在或已删除");
 }
@@ -177,7 +177,7 @@ TEST_F(RecordSaveTest, TransferFeeRecordFollowsItsTransfer)
     RecordDraft draft = transfer(10000, bank, wallet, 500);
     draft.tagIds = {QStringLiteral("t1")};
     const QString id = save(draft);
-    auto fees = recordsOfType(RecordType::fee);
+    auto fees = recordsOfType(recordTypeCode(RecordType::fee));
     ASSERT_EQ(fees.size(), 1u);
     const QString feeId = fees[0].recordId;
     EXPECT_EQ(fees[0].assetId, bank);
@@ -199,7 +199,7 @@ TEST_F(RecordSaveTest, TransferFeeRecordFollowsItsTransfer)
     draft.recordTime = lastMs;
     draft.feeFromTarget = true;
     EXPECT_EQ(save(draft, id), id);
-    fees = recordsOfType(RecordType::fee);
+    fees = recordsOfType(recordTypeCode(RecordType::fee));
     ASSERT_EQ(fees.size(), 1u);
     EXPECT_EQ(fees[0].recordId, feeId);
     EXPECT_EQ(fees[0].recordTime, lastMs);
@@ -211,7 +211,7 @@ TEST_F(RecordSaveTest, TransferFeeRecordFollowsItsTransfer)
     // No fee: the fee record and its tags go and the fee is given back.
     draft.fee.reset();
     save(draft, id);
-    EXPECT_TRUE(recordsOfType(RecordType::fee).empty());
+    EXPECT_TRUE(recordsOfType(recordTypeCode(RecordType::fee)).empty());
     EXPECT_TRUE(tagsOf(feeId).isEmpty());
     EXPECT_EQ(balance(wallet), 10000);
     EXPECT_EQ(record(id)->recordTime, lastMs);
@@ -220,7 +220,7 @@ TEST_F(RecordSaveTest, TransferFeeRecordFollowsItsTransfer)
     // A fee again is a new record; deleting the transfer takes it along.
     draft.fee = Money::minor(300);
     save(draft, id);
-    fees = recordsOfType(RecordType::fee);
+    fees = recordsOfType(recordTypeCode(RecordType::fee));
     ASSERT_EQ(fees.size(), 1u);
     EXPECT_NE(fees[0].recordId, feeId);
     remove(id);
@@ -300,8 +300,8 @@ TEST_F(RecordSaveTest, TransferSnapshots)
 TEST_F(RecordSaveTest, RecordsOwnedElsewhereAreNotEditedHere)
 {
     const qint64 cash = addAccount(QStringLiteral("现金"), 0);
-    auto insert = [&](const QString& id, qint64 type, qint64 money, const char* column, const QString& value) {
-        insertRecord(id, type, money, cash);
+    auto insert = [&](const QString& id, RecordType type, qint64 money, const char* column, const QString& value) {
+        insertRecord(id, recordTypeCode(type), money, cash);
         if (column)
             conn.execute(QStringLiteral("UPDATE record SET %1 = ?1 WHERE record_id = ?2").arg(QLatin1String(column)),
                          {value, id});
@@ -359,7 +359,7 @@ RefundedExpense refundedExpense(LedgerFixture& f, qint64 account, qint64 amount,
             extra = QStringLiteral(R"({"curr":{"sc":"%1","sm":"-%2","ac":"%1","am":"-%2","bc":"CNY","bm":"0"}})")
                         .arg(currency)
                         .arg(refunds[i]);
-        f.insertRecord(id, RecordType::expense, -refunds[i], account,
+        f.insertRecord(id, recordTypeCode(RecordType::expense), -refunds[i], account,
                        QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(out.parent),
                        extra.isEmpty() ? std::nullopt : std::optional<QString>(extra), std::nullopt, kNow + qint64(i) + 1);
         Json entry = Json::object();
@@ -393,7 +393,7 @@ TEST_F(RecordSaveTest, LinkedParentKeepsTypeCurrencyAndItsRefundedAmount)
     const qint64 book = addBook();
     RecordDraft moved = expense(3000, cash);
     moved.bookId = book;
-    moved.categoryId = addCategory(RecordType::expense, book);
+    moved.categoryId = addCategory(recordTypeCode(RecordType::expense), book);
     moved.excludeBudget = true;
     moved.relations = RecordRelations::parse(QStringLiteral(R"({"lrefundi":{"rfbinfo":[]}})"));
     save(moved, linked.parent);

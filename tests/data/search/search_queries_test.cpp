@@ -72,8 +72,8 @@ TEST(SearchFilterValue, FiltersThatDifferOnlyInSetOrderAreEqualAndHashAlike)
 TEST_F(SearchQueriesTest, BookAndLimitAloneGiveTheNewestPageAndNeverAReceipt)
 {
     for (int i = 0; i < 60; ++i)
-        add(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), RecordType::expense, 100, kReadNow + i);
-    add(QStringLiteral("receipt"), RecordType::reimbursementReceipt, 100, kReadNow + 100);
+        add(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 100, kReadNow + i);
+    add(QStringLiteral("receipt"), recordTypeCode(RecordType::reimbursementReceipt), 100, kReadNow + 100);
     addBook(2, 2);
     addRecord(QStringLiteral("other"), RecordType::expense, 100, kReadNow + 200, -1, 2);
 
@@ -95,12 +95,12 @@ TEST_F(SearchQueriesTest, ConditionsOnTimeTypeCategoryAccountTagAndKeyword)
     const qint64 grandchild = addCategory(child);
     const qint64 five = addAccount(QStringLiteral("五"));
     const qint64 other = addAccount(QStringLiteral("他"));
-    add(QStringLiteral("top"), RecordType::expense, 100, kReadNow + 1, top, QStringLiteral("打折 50% 优惠"), other);
-    add(QStringLiteral("child"), RecordType::expense, 100, kReadNow + 2, child, QStringLiteral("500 元"), other);
-    add(QStringLiteral("grand"), RecordType::expense, 100, kReadNow + 3, grandchild, QStringLiteral("a_b"), other);
-    add(QStringLiteral("out"), RecordType::transfer, 100, kReadNow + 4, -1, QStringLiteral("axb"), -1, five, other);
-    add(QStringLiteral("in"), RecordType::transfer, 100, kReadNow + 5, -1, QStringLiteral("c:\\d"), -1, other, five);
-    add(QStringLiteral("income"), RecordType::income, 100, kReadNow + 6, -1, {}, five);
+    add(QStringLiteral("top"), recordTypeCode(RecordType::expense), 100, kReadNow + 1, top, QStringLiteral("打折 50% 优惠"), other);
+    add(QStringLiteral("child"), recordTypeCode(RecordType::expense), 100, kReadNow + 2, child, QStringLiteral("500 元"), other);
+    add(QStringLiteral("grand"), recordTypeCode(RecordType::expense), 100, kReadNow + 3, grandchild, QStringLiteral("a_b"), other);
+    add(QStringLiteral("out"), recordTypeCode(RecordType::transfer), 100, kReadNow + 4, -1, QStringLiteral("axb"), -1, five, other);
+    add(QStringLiteral("in"), recordTypeCode(RecordType::transfer), 100, kReadNow + 5, -1, QStringLiteral("c:\\d"), -1, other, five);
+    add(QStringLiteral("income"), recordTypeCode(RecordType::income), 100, kReadNow + 6, -1, {}, five);
     addTag(QStringLiteral("t1"));
     addTag(QStringLiteral("t2"));
     tagRecord(QStringLiteral("top"), QStringLiteral("t1"));
@@ -119,7 +119,7 @@ TEST_F(SearchQueriesTest, ConditionsOnTimeTypeCategoryAccountTagAndKeyword)
              f.toMs = kReadNow + 4;
          },
          {"out", "grand", "child"}},
-        {"type", [](SearchFilter& f) { f.recordType = RecordType::transfer; }, {"in", "out"}},
+        {"type", [](SearchFilter& f) { f.recordType = recordTypeCode(RecordType::transfer); }, {"in", "out"}},
         {"category and its direct children, not grandchildren",
          [top](SearchFilter& f) { f.categoryIds = QSet<qint64>{top}; }, {"child", "top"}},
         {"empty category set imposes nothing", [](SearchFilter& f) { f.categoryIds = QSet<qint64>{}; },
@@ -140,7 +140,7 @@ TEST_F(SearchQueriesTest, ConditionsOnTimeTypeCategoryAccountTagAndKeyword)
         {"conditions combine",
          [five](SearchFilter& f) {
              f.accountId = five;
-             f.recordType = RecordType::transfer;
+             f.recordType = recordTypeCode(RecordType::transfer);
              f.tagIds = QSet<QString>{QStringLiteral("t2")};
          },
          {"in"}},
@@ -159,22 +159,22 @@ TEST_F(SearchQueriesTest, AmountBoundsMeasureEachRecordInYuan)
     const qint64 noRate = addAccount(QStringLiteral("无汇率"), QStringLiteral("XYZ"));
     const qint64 cny = addAccount(QStringLiteral("人民币"));
     // Snapshot with a base amount: 720.00 CNY.
-    add(QStringLiteral("bm"), RecordType::expense, 10000, kReadNow + 1, -1, {}, usd, -1, -1,
+    add(QStringLiteral("bm"), recordTypeCode(RecordType::expense), 10000, kReadNow + 1, -1, {}, usd, -1, -1,
         QStringLiteral(R"({"curr":{"sc":"USD","sm":"10000","ac":"USD","am":"10000","bc":"CNY","bm":"72000"}})"));
     // Snapshot without a base amount: 14.00 USD converts to 100.00 CNY.
-    add(QStringLiteral("am"), RecordType::expense, 1400, kReadNow + 2, -1, {}, usd, -1, -1,
+    add(QStringLiteral("am"), recordTypeCode(RecordType::expense), 1400, kReadNow + 2, -1, {}, usd, -1, -1,
         QStringLiteral(R"({"curr":{"sc":"USD","sm":"1400","ac":"USD","am":"1400"}})"));
     // No snapshot, account currency without a rate: compared unconverted.
-    add(QStringLiteral("norate-big"), RecordType::expense, 12000, kReadNow + 3, -1, {}, noRate);
-    add(QStringLiteral("norate-small"), RecordType::expense, 9000, kReadNow + 4, -1, {}, noRate);
+    add(QStringLiteral("norate-big"), recordTypeCode(RecordType::expense), 12000, kReadNow + 3, -1, {}, noRate);
+    add(QStringLiteral("norate-small"), recordTypeCode(RecordType::expense), 9000, kReadNow + 4, -1, {}, noRate);
     // No snapshot on a USD account: 7.00 USD is 50.00 CNY.
-    add(QStringLiteral("usd-plain"), RecordType::expense, 700, kReadNow + 5, -1, {}, usd);
+    add(QStringLiteral("usd-plain"), recordTypeCode(RecordType::expense), 700, kReadNow + 5, -1, {}, usd);
     // Unreadable side data: measured by its account's currency (USD), 100.00 CNY.
-    add(QStringLiteral("damaged"), RecordType::expense, 1400, kReadNow + 6, -1, {}, usd, -1, -1,
+    add(QStringLiteral("damaged"), recordTypeCode(RecordType::expense), 1400, kReadNow + 6, -1, {}, usd, -1, -1,
         QStringLiteral("{oops"));
     // A transfer is measured by its sending account; negative amounts by size.
-    add(QStringLiteral("transfer"), RecordType::transfer, 1400, kReadNow + 7, -1, {}, -1, usd, cny);
-    add(QStringLiteral("negative"), RecordType::expense, -20000, kReadNow + 8, -1, {}, cny);
+    add(QStringLiteral("transfer"), recordTypeCode(RecordType::transfer), 1400, kReadNow + 7, -1, {}, -1, usd, cny);
+    add(QStringLiteral("negative"), recordTypeCode(RecordType::expense), -20000, kReadNow + 8, -1, {}, cny);
 
     SearchFilter filter;
     filter.minBaseMinor = 10000;
@@ -190,10 +190,10 @@ TEST_F(SearchQueriesTest, AmountBoundsFindASnapshotHoweverItsKeyIsSpelled)
 {
     const qint64 cny = addAccount(QStringLiteral("人民币"));
     // The snapshot's key written with an escape: its base amount, 720.00, counts.
-    add(QStringLiteral("escaped"), RecordType::expense, 100, kReadNow + 1, -1, {}, cny, -1, -1,
+    add(QStringLiteral("escaped"), recordTypeCode(RecordType::expense), 100, kReadNow + 1, -1, {}, cny, -1, -1,
         QStringLiteral(R"({"\u0063urr":{"sc":"USD","sm":"10000","bc":"CNY","bm":"72000"}})"));
     // Side data without a snapshot: the record's own amount, 500.00, counts.
-    add(QStringLiteral("other"), RecordType::expense, 50000, kReadNow + 2, -1, {}, cny, -1, -1,
+    add(QStringLiteral("other"), recordTypeCode(RecordType::expense), 50000, kReadNow + 2, -1, {}, cny, -1, -1,
         QStringLiteral(R"({"tags":["出差"],"merchant":"便利店"})"));
     SearchFilter filter;
     filter.minBaseMinor = 60000;
@@ -206,9 +206,9 @@ TEST_F(SearchQueriesTest, AmountBoundsFindASnapshotHoweverItsKeyIsSpelled)
 TEST_F(SearchQueriesTest, AmountBoundsCutThePageAfterFiltering)
 {
     for (int i = 0; i < 70; ++i)
-        add(QStringLiteral("big%1").arg(i, 2, 10, QLatin1Char('0')), RecordType::expense, 50000, kReadNow + i);
+        add(QStringLiteral("big%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 50000, kReadNow + i);
     for (int i = 0; i < 30; ++i) // the newest records all fail the bound
-        add(QStringLiteral("small%1").arg(i, 2, 10, QLatin1Char('0')), RecordType::expense, 10, kReadNow + 100 + i);
+        add(QStringLiteral("small%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 10, kReadNow + 100 + i);
     SearchFilter filter;
     filter.minBaseMinor = 10000;
     const QStringList page = search(filter);
@@ -221,7 +221,7 @@ TEST_F(SearchQueriesTest, AmountBoundsCutThePageAfterFiltering)
 TEST_F(SearchQueriesTest, LiveResultsFollowTheTablesTheSearchReads)
 {
     addTag(QStringLiteral("t1"));
-    add(QStringLiteral("r1"), RecordType::expense, 100, kReadNow + 1);
+    add(QStringLiteral("r1"), recordTypeCode(RecordType::expense), 100, kReadNow + 1);
     SearchFilter byTag;
     byTag.tagIds = QSet<QString>{QStringLiteral("t1")};
     Emissions<SearchRecords> tagged;
@@ -233,7 +233,7 @@ TEST_F(SearchQueriesTest, LiveResultsFollowTheTablesTheSearchReads)
     EXPECT_EQ(recordIds(tagged.last()), QStringList{"r1"});
 
     const qint64 account = addAccount(QStringLiteral("外币"), QStringLiteral("EUR"));
-    add(QStringLiteral("eur"), RecordType::expense, 1000, kReadNow + 2, -1, {}, account);
+    add(QStringLiteral("eur"), recordTypeCode(RecordType::expense), 1000, kReadNow + 2, -1, {}, account);
     SearchFilter bounded;
     bounded.minBaseMinor = 5000;
     Emissions<SearchRecords> amounts;
@@ -249,12 +249,12 @@ TEST_F(SearchQueriesTest, LiveResultsFollowTheTablesTheSearchReads)
 
 TEST_F(SearchQueriesTest, SummaryCoversEveryMatchNotOnlyThePage)
 {
-    add(QStringLiteral("origin"), RecordType::expense, 10000, kReadNow + 1, -1, {}, -1, -1, -1, std::nullopt,
+    add(QStringLiteral("origin"), recordTypeCode(RecordType::expense), 10000, kReadNow + 1, -1, {}, -1, -1, -1, std::nullopt,
         QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"refund","lbm":"3000"}]}})"));
-    add(QStringLiteral("refund"), RecordType::expense, -3000, kReadNow + 2, -1, {}, -1, -1, -1, std::nullopt,
+    add(QStringLiteral("refund"), recordTypeCode(RecordType::expense), -3000, kReadNow + 2, -1, {}, -1, -1, -1, std::nullopt,
         QStringLiteral(R"({"lrefundi":{"rfobid":"origin"}})"));
-    add(QStringLiteral("income"), RecordType::income, 500, kReadNow + 3);
-    add(QStringLiteral("excluded"), RecordType::expense, 999, kReadNow + 4);
+    add(QStringLiteral("income"), recordTypeCode(RecordType::income), 500, kReadNow + 3);
+    add(QStringLiteral("excluded"), recordTypeCode(RecordType::expense), 999, kReadNow + 4);
     exec(QStringLiteral("UPDATE record SET exclude_ex_in = 1 WHERE record_id = 'excluded'"));
 
     SearchFilter filter;

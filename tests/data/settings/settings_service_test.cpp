@@ -4,7 +4,7 @@
 #include "data/settings/settings_service.h"
 
 #include "data/db/preferences.h"
-#include "data/db/write_commands.h"
+#include "data/command/command_journal.h"
 #include "data/ledger/row_queries_fixture.h"
 
 namespace zm::test {

@@ -12,7 +12,7 @@ protected:
     TemplateDraft expenseDraft(qint64 minor, qint64 assetId) const
     {
         TemplateDraft d;
-        d.type = RecordType::expense;
+        d.type = recordTypeCode(RecordType::expense);
         d.money = Money::minor(minor);
         d.bookId = 1;
         d.name = QStringLiteral(" 早餐 ");
@@ -88,7 +88,7 @@ TEST_F(TemplateServiceTest, TransfersAndAutoSave)
     const qint64 b = addAccount(QStringLiteral("B"), 0);
     const qint64 hidden = addAccount(QStringLiteral("H"), 0, std::nullopt, 0, 1);
     TemplateDraft t;
-    t.type = RecordType::transfer;
+    t.type = recordTypeCode(RecordType::transfer);
     t.money = Money::minor(0);
     t.bookId = 1;
     t.assetId = a;
@@ -122,7 +122,7 @@ TEST_F(TemplateServiceTest, InstantPostingIsOneRecordPerCommandIdAndConvertsCurr
     const QString recordId =
         TemplateRemarkService::applyTemplateInstantIn(conn, kNow, QStringLiteral("go"), id, kNow + 5);
     EXPECT_EQ(TemplateRemarkService::applyTemplateInstantIn(conn, kNow, QStringLiteral("go"), id, kNow + 5), recordId);
-    EXPECT_EQ(recordsOfType(RecordType::expense).size(), 1u);
+    EXPECT_EQ(recordsOfType(recordTypeCode(RecordType::expense)).size(), 1u);
     EXPECT_FAILURE(TemplateRemarkService::applyTemplateInstantIn(conn, kNow, QStringLiteral("go"), id, kNow + 6), conflict,
                    "同一提交标识的内容发生变化");
     const db::LedgerRecord r = *record(recordId);
@@ -140,7 +140,7 @@ TEST_F(TemplateServiceTest, InstantPostingIsOneRecordPerCommandIdAndConvertsCurr
 
     // A reimbursable expense posts its account as the paying account.
     TemplateDraft reimb = expenseDraft(100, cash);
-    reimb.type = RecordType::reimbursableExpense;
+    reimb.type = recordTypeCode(RecordType::reimbursableExpense);
     const QString third = TemplateRemarkService::applyTemplateInstantIn(conn, kNow, QStringLiteral("go3"),
                                                                         saveTemplate(reimb), std::nullopt);
     EXPECT_EQ(record(third)->fromAssetId, cash);
@@ -194,7 +194,7 @@ TEST(TemplateServiceAwaited, SaveApplyAndWatchRemarks)
     auto database = db::openDatabaseFile(dir.file(QStringLiteral("t.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
     TemplateRemarkService service(database);
     TemplateDraft d;
-    d.type = RecordType::expense;
+    d.type = recordTypeCode(RecordType::expense);
     d.money = Money::minor(500);
     d.bookId = 1;
     d.categoryId = 1;

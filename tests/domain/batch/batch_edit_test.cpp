@@ -22,7 +22,7 @@ QString refusal(const RecordExtra& extra, const std::optional<QString>& installm
     owners.fixedDeposit = deposit;
     owners.settlementRecords = settlements;
     owners.savingsPlan = savings;
-    const RecordFacts facts{type, BigInt(100), installment, relations.encode(), extra.encode(), owners};
+    const RecordFacts facts{recordTypeOf(type), BigInt(100), installment, relations.encode(), extra.encode(), owners};
     try {
         checkAllowed(locksOf(facts), RecordAction::batchEdit);
     } catch (const Failure& f) {
@@ -74,16 +74,16 @@ TEST(BatchEditRulesTest, ProtectionsInOrder)
 
 TEST(BatchEditRulesTest, AssetSlots)
 {
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), 12), BatchAssetSlot::assetColumn);
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"ltfeei":{"tfobid":"t1"}})"), 12), BatchAssetSlot::unsupported);
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), 3), BatchAssetSlot::fromAssetColumn);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(12)), BatchAssetSlot::assetColumn);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"ltfeei":{"tfobid":"t1"}})"), recordTypeOf(12)), BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(3)), BatchAssetSlot::fromAssetColumn);
     for (int type : {0, 1, 9, 11, 16})
-        EXPECT_EQ(batchEditableAssetSlot(batchRelations(), type), BatchAssetSlot::assetColumn) << type;
+        EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(type)), BatchAssetSlot::assetColumn) << type;
     for (int type : {2, 4, 5, 6, 7, 8, 10, 13, 14, 15, 17})
-        EXPECT_EQ(batchEditableAssetSlot(batchRelations(), type), BatchAssetSlot::unsupported) << type;
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), 0, QStringLiteral("1-1")), BatchAssetSlot::unsupported);
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), 0, std::nullopt, batchExtra(R"({"adbi_origin_id":"x"})")), BatchAssetSlot::unsupported);
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"lrefundi":{"rfobid":"r"}})"), 1), BatchAssetSlot::unsupported);
+        EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(type)), BatchAssetSlot::unsupported) << type;
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(0), QStringLiteral("1-1")), BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(0), std::nullopt, batchExtra(R"({"adbi_origin_id":"x"})")), BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"lrefundi":{"rfobid":"r"}})"), recordTypeOf(1)), BatchAssetSlot::unsupported);
 }
 
 TEST(BatchEditRulesTest, CurrencyCompatibility)

@@ -127,7 +127,7 @@ LedgerEntry input(const char* id, qint64 cat, qint64 type, qint64 money, int sub
     LedgerEntry in;
     in.recordId = QString::fromUtf8(id);
     in.recordCatId = cat;
-    in.type = type;
+    in.type = recordTypeOf(type);
     in.subType = subType;
     in.moneyMinor = money;
     if (rel)

@@ -14,7 +14,7 @@ namespace {
 LedgerEntry debtEntry(int type, qint64 money, std::optional<CurrencySnapshot> curr)
 {
     LedgerEntry e;
-    e.type = type;
+    e.type = recordTypeOf(type);
     e.moneyMinor = money;
     e.curr = std::move(curr);
     return e;

@@ -18,7 +18,7 @@ LedgerEntry cycleRecord(QString id, qint64 time, int type, qint64 money, qint64 
     LedgerEntry r;
     r.recordId = std::move(id);
     r.recordTime = time;
-    r.type = type;
+    r.type = recordTypeOf(type);
     r.moneyMinor = money;
     r.subType = RecordSubType::outgoing;
     r.fromAssetId = from;

@@ -11,7 +11,7 @@ namespace {
 LedgerEntry incomeEntry(qint64 type, qint64 money, qint64 subType = -1)
 {
     LedgerEntry e;
-    e.type = type;
+    e.type = recordTypeOf(type);
     e.subType = subType;
     e.moneyMinor = money;
     return e;

@@ -13,7 +13,7 @@ qint64 march5() { return QDateTime(QDate(2024, 3, 5), QTime(12, 30), Qt::LocalTi
 ReceiptInputs receiptExpense(qint64 money)
 {
     ReceiptInputs in;
-    in.type = 0;
+    in.type = RecordType::expense;
     in.money = money;
     in.currency = QStringLiteral("CNY");
     in.bookName = QStringLiteral("日常账本");
@@ -70,7 +70,7 @@ TEST(ReceiptViewModel, TitlesAndSigns)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
         ReceiptInputs in = receiptExpense(c.money);
-        in.type = c.type;
+        in.type = recordTypeOf(c.type);
         in.subType = c.sub;
         const auto vm = buildReceiptViewModel(in);
         EXPECT_EQ(vm.title, QString::fromUtf8(c.title));
@@ -81,7 +81,7 @@ TEST(ReceiptViewModel, TitlesAndSigns)
 TEST(ReceiptViewModel, CategoryLineByType)
 {
     ReceiptInputs transfer = receiptExpense(100);
-    transfer.type = 2;
+    transfer.type = RecordType::transfer;
     transfer.categoryName = QString();
     EXPECT_FALSE(buildReceiptViewModel(transfer).line(QStringLiteral("分类")));
     transfer.categoryName = QStringLiteral("未分类");
@@ -94,7 +94,7 @@ TEST(ReceiptViewModel, CategoryLineByType)
 TEST(ReceiptViewModel, TransferLines)
 {
     ReceiptInputs t = receiptExpense(9500);
-    t.type = 2;
+    t.type = RecordType::transfer;
     t.discount = BigInt(500);
     auto vm = buildReceiptViewModel(t);
     EXPECT_EQ(vm.line(QStringLiteral("应付 / 优惠")), QStringLiteral("100.00 / -5.00"));
@@ -105,13 +105,13 @@ TEST(ReceiptViewModel, TransferLines)
     EXPECT_FALSE(vm.line(QStringLiteral("实际到账")));
 
     ReceiptInputs usd = receiptExpense(7000);
-    usd.type = 2;
+    usd.type = RecordType::transfer;
     usd.toCurrency = QStringLiteral("usd");
     usd.extra = receiptExtra(R"({"curr":{"sc":"CNY","sm":"7000","ac":"USD","am":"1000"}})");
     EXPECT_EQ(buildReceiptViewModel(usd).line(QStringLiteral("转入到账")), QStringLiteral("USD 10.00"));
 
     ReceiptInputs fee = receiptExpense(10000);
-    fee.type = 2;
+    fee.type = RecordType::transfer;
     fee.fee = BigInt(200);
     EXPECT_EQ(buildReceiptViewModel(fee).line(QStringLiteral("手续费")), QStringLiteral("CNY 2.00（转出方承担）"));
     fee.feeFromTarget = true;
@@ -137,7 +137,7 @@ TEST(ReceiptViewModel, RefundsAndReimbursements)
     EXPECT_EQ(buildReceiptViewModel(e).line(QStringLiteral("已退款")), QStringLiteral("CNY 9.50"));
 
     ReceiptInputs r = receiptExpense(10000);
-    r.type = 3;
+    r.type = RecordType::reimbursableExpense;
     r.relations = receiptRelations(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"2000"}]},
                           "lreimbursei":{"ribinfo":[{"lbid":"b1","lbm":"3000"},{"lbid":"b2","lbm":"6000"}]}})");
     vm = buildReceiptViewModel(r);
@@ -146,7 +146,7 @@ TEST(ReceiptViewModel, RefundsAndReimbursements)
     EXPECT_EQ(vm.line(QStringLiteral("超退/超报结余")), QStringLiteral("+CNY 10.00"));
 
     ReceiptInputs income = receiptExpense(10000);
-    income.type = 1;
+    income.type = RecordType::income;
     income.relations = receiptRelations(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"12000"}]}})");
     EXPECT_EQ(buildReceiptViewModel(income).line(QStringLiteral("净冲回")), QStringLiteral("-CNY 20.00"));
 }
@@ -163,10 +163,10 @@ TEST(ReceiptViewModel, ForeignAndDiscountLines)
     EXPECT_EQ(buildReceiptViewModel(e).line(QStringLiteral("原价 / 优惠")), QStringLiteral("USD 10.00 / -USD 1.00"));
 
     ReceiptInputs loan = receiptExpense(7000);
-    loan.type = 7;
+    loan.type = RecordType::repayment;
     loan.extra = receiptExtra(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY"}})");
     EXPECT_EQ(buildReceiptViewModel(loan).line(QStringLiteral("冲抵本金")), QStringLiteral("USD 10.00"));
-    loan.type = 5;
+    loan.type = RecordType::borrowing;
     EXPECT_EQ(buildReceiptViewModel(loan).line(QStringLiteral("借贷本金")), QStringLiteral("USD 10.00"));
 }
 

@@ -27,7 +27,7 @@ LedgerEntry labelRecord(qint64 type, qint64 money, qint64 asset = -1, qint64 fro
     const char* remark = "")
 {
     LedgerEntry e;
-    e.type = type;
+    e.type = recordTypeOf(type);
     e.moneyMinor = money;
     e.assetId = asset;
     e.fromAssetId = from;
@@ -169,8 +169,8 @@ TEST(RecordLabel, NamesFallBack)
     EXPECT_EQ(categoryName(kCategories, -1), QStringLiteral("未分类"));
     EXPECT_EQ(assetName(kAccounts, -1), QStringLiteral("无账户"));
     EXPECT_EQ(assetName(kAccounts, 999), QStringLiteral("账户已删除"));
-    EXPECT_EQ(recordTypeNameOrBill(17), QStringLiteral("定存收益"));
-    EXPECT_EQ(recordTypeNameOrBill(18), QStringLiteral("账单"));
+    EXPECT_EQ(recordTypeNameOrBill(recordTypeOf(17)), QStringLiteral("定存收益"));
+    EXPECT_EQ(recordTypeNameOrBill(recordTypeOf(18)), QStringLiteral("账单"));
 }
 
 TEST(RecordLabel, RowWithDamagedSideDataIsLabelledWithoutSnapshot)

@@ -15,7 +15,7 @@ std::optional<QString> lockText(const char* s) { return s ? std::optional<QStrin
 RecordFacts lockFacts(qint64 type, qint64 money = 100, const char* rel = nullptr, const char* extra = nullptr,
     const char* installment = nullptr, RecordOwners owners = {})
 {
-    return RecordFacts { type, BigInt(money), lockText(installment), lockText(rel), lockText(extra), owners };
+    return RecordFacts { recordTypeOf(type), BigInt(money), lockText(installment), lockText(rel), lockText(extra), owners };
 }
 
 RecordOwners ownersWith(bool settlements, bool deposit, bool savings)
@@ -34,7 +34,7 @@ constexpr std::array<RecordAction, kRecordActionCount> kActions = { RecordAction
 
 TEST(RecordLock, PlainRecordsByType)
 {
-    for (int type = RecordType::kFirst; type <= RecordType::kLast; ++type) {
+    for (int type = recordTypeCode(kFirstRecordType); type <= recordTypeCode(kLastRecordType); ++type) {
         SCOPED_TRACE(type);
         const bool expected = type == 0 || type == 1 || type == 2 || type == 3 || type == 9 || type == 16;
         EXPECT_EQ(offers(locksOf(lockFacts(type)), RecordAction::edit), expected);

@@ -11,7 +11,7 @@ namespace {
 LedgerEntry entryFacts(int type, qint64 money, qint64 asset = -1, qint64 from = -1, qint64 to = -1, int subType = -1)
 {
     LedgerEntry f;
-    f.type = type;
+    f.type = recordTypeOf(type);
     f.subType = subType;
     f.moneyMinor = money;
     f.assetId = asset;
@@ -54,12 +54,12 @@ TEST(RecordTypesTest, LabelsOfAllEighteenCodes)
                                   "预支", "定存收益"};
     ASSERT_EQ(recordTypeLabels().size(), 18);
     for (int code = 0; code < 18; ++code)
-        EXPECT_EQ(recordTypeLabel(code), expected.at(code)) << code;
-    EXPECT_EQ(recordTypeLabel(18), QString());
-    EXPECT_EQ(recordTypeDisplayLabel(10, 0), QStringLiteral("利息支出"));
-    EXPECT_EQ(recordTypeDisplayLabel(10, 1), QStringLiteral("利息收入"));
-    EXPECT_EQ(recordTypeDisplayLabel(10, 7), QStringLiteral("利息收入"));
-    EXPECT_EQ(recordTypeDisplayLabel(0, 0), QStringLiteral("支出"));
+        EXPECT_EQ(recordTypeLabel(recordTypeOf(code)), expected.at(code)) << code;
+    EXPECT_EQ(recordTypeLabel(recordTypeOf(18)), QString());
+    EXPECT_EQ(recordTypeDisplayLabel(recordTypeOf(10), 0), QStringLiteral("利息支出"));
+    EXPECT_EQ(recordTypeDisplayLabel(recordTypeOf(10), 1), QStringLiteral("利息收入"));
+    EXPECT_EQ(recordTypeDisplayLabel(recordTypeOf(10), 7), QStringLiteral("利息收入"));
+    EXPECT_EQ(recordTypeDisplayLabel(recordTypeOf(0), 0), QStringLiteral("支出"));
 }
 
 // Every type with every account column set to a different id, a snapshot
@@ -219,4 +219,35 @@ TEST(RecordTypesTest, AssetDeltaValue)
     EXPECT_EQ(a, (AssetDelta{5, BigInt(-1000)}));
     EXPECT_NE(a, (AssetDelta{5, BigInt(1000)}));
     EXPECT_EQ(a.hash(), (AssetDelta{5, BigInt(-1000)}).hash());
+}
+
+TEST(RecordTypeCodes, PredicatesAndStoredCodes)
+{
+    struct Case {
+        RecordType type;
+        bool discount, debt;
+    };
+    const std::vector<Case> cases = {
+        { RecordType::expense, true, false },
+        { RecordType::income, true, false },
+        { RecordType::transfer, true, false },
+        { RecordType::reimbursableExpense, false, false },
+        { RecordType::balanceAdjustment, false, false },
+        { RecordType::borrowing, false, true },
+        { RecordType::collection, false, true },
+        { RecordType::advanceIncome, false, false },
+        { RecordType::loanInterest, false, false },
+        { RecordType::depositInterest, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(recordTypeCode(c.type));
+        EXPECT_EQ(allowsDiscount(c.type), c.discount);
+        EXPECT_EQ(isDebtMovement(c.type), c.debt);
+        EXPECT_TRUE(isKnownRecordType(c.type));
+        EXPECT_EQ(recordTypeOf(recordTypeCode(c.type)), c.type);
+    }
+    // A stored code outside the table keeps its value and is not known.
+    EXPECT_EQ(recordTypeCode(recordTypeOf(18)), 18);
+    EXPECT_FALSE(isKnownRecordType(recordTypeOf(18)));
+    EXPECT_FALSE(isKnownRecordType(recordTypeOf(-1)));
 }

@@ -21,7 +21,7 @@ db::LedgerRecord storedRecord()
 {
     db::LedgerRecord record {};
     record.recordId = "r1";
-    record.type = RecordType::expense;
+    record.type = recordTypeCode(RecordType::expense);
     record.subType = RecordSubType::unset;
     record.moneyMinor = 10000;
     record.recordTime = 1700000000000;
@@ -64,7 +64,7 @@ TEST(RuleRowAdapters, StoredRecordMapsToOneLedgerEntry)
     EXPECT_EQ(processCategoryEntry(e, true)->amountMinor, 7143 - 1000);
 
     TrendColumns narrow;
-    narrow.type = RecordType::income;
+    narrow.type = recordTypeCode(RecordType::income);
     narrow.moneyMinor = 250;
     narrow.recordTime = 42;
     narrow.assetId = 3;

@@ -16,7 +16,7 @@ AnnualRecordItem annualItem(const char* id, int type, qint64 money, qint64 time,
 {
     AnnualRecordItem r;
     r.entry.recordId = QString::fromUtf8(id);
-    r.entry.type = type;
+    r.entry.type = recordTypeOf(type);
     r.entry.subType = subType;
     r.entry.moneyMinor = money;
     r.entry.recordTime = time;

@@ -31,7 +31,7 @@ LedgerEntry record(int type, qint64 money, qint64 time, qint64 asset, qint64 fro
     qint64 book = 1)
 {
     LedgerEntry r;
-    r.type = type;
+    r.type = recordTypeOf(type);
     r.subType = subType;
     r.moneyMinor = money;
     r.recordTime = time;
@@ -347,7 +347,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
     struct Case {
         const char* name;
         std::optional<QString> accountCurrency;
-        int type;
+        RecordType type;
         std::optional<qint64> discount;
         std::optional<CurrencySnapshot> curr;
         QString display;
@@ -406,7 +406,7 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LedgerEntry r = record(c.type, 1000, 1, 1, 2, 3);
+        LedgerEntry r = record(recordTypeCode(c.type), 1000, 1, 1, 2, 3);
         if (c.discount)
             r.discountMinor = BigInt(*c.discount);
         if (c.curr)

@@ -16,7 +16,7 @@ LedgerEntry statsEntry(int type, qint64 money, qint64 cat = -1, int subType = -1
     LedgerEntry e;
     e.recordId = QStringLiteral("r") + QString::number(++counter);
     e.recordTime = time;
-    e.type = type;
+    e.type = recordTypeOf(type);
     e.subType = subType;
     e.moneyMinor = money;
     e.recordCatId = cat;

@@ -1,6 +1,7 @@
 // The app-wide data providers over a ledger file: each one's value, which
 // writes make them emit again (and which do not), the accounts a book shows
 // and their overview, the period's records and the calendar's days.
+#include "data/command/command.h"
 #include "data/db/connection.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/ledger/account_commands.h"
@@ -141,7 +142,7 @@ TEST_F(DataProvidersTest, PeriodRecordsFollowTheBookPeriodAndTheBalanceChangeSet
         out.march = l.expense(out.cash, 2000, localMs(2024, 3, 5, 12));
         l.income(out.cash, 9000, localMs(2024, 3, 1, 9));
         out.february = l.expense(out.cash, 700, localMs(2024, 2, 20, 9));
-        const QString adj = ledger::runLedgerCommandIn(
+        const QString adj = runCommandIn(
             l.connection(), l.now(), QStringLiteral("adjust"),
             ledger::adjustBalanceCommand(out.cash, 1, localMs(2024, 3, 2, 9), Money::minor(150000)));
         out.adjustment = adj;
@@ -182,7 +183,7 @@ TEST_F(DataProvidersTest, CalendarDaysCoverTheWholeMonthWithTheirRecords)
         l.expense(cash, 300, localMs(2024, 2, 29, 8));
         l.income(cash, 5000, localMs(2024, 2, 1, 9));
         l.expense(cash, 999, localMs(2024, 3, 1, 0)); // the next month
-        ledger::runLedgerCommandIn(l.connection(), l.now(), QStringLiteral("adjust"),
+        runCommandIn(l.connection(), l.now(), QStringLiteral("adjust"),
                                    ledger::adjustBalanceCommand(cash, 1, localMs(2024, 2, 3, 9), Money::minor(1)));
     });
 
@@ -249,7 +250,7 @@ TEST_F(DataProvidersTest, BookAccountsAndOverviewFollowBindingsStatusAndRates)
         l.currency(QStringLiteral("USD"), QStringLiteral("0.1")); // 1 CNY = 0.1 USD
         out.cash = l.account(QStringLiteral("现金"), 10000);
         out.hidden = l.account(QStringLiteral("隐藏"), 7000);
-        ledger::runLedgerCommandIn(l.connection(), l.now(), QStringLiteral("hide"),
+        runCommandIn(l.connection(), l.now(), QStringLiteral("hide"),
                                    ledger::setAssetStatusCommand(out.hidden, kAccountStatusHidden));
         out.boundElsewhere = l.account(QStringLiteral("别本"), 3000);
         out.boundHereAndThere = l.account(QStringLiteral("两本"), 2000);

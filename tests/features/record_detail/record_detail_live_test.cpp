@@ -48,7 +48,7 @@ protected:
     QString saveExpense(int type, qint64 minor, const QString& commandId, qint64 time = kDetailNow)
     {
         RecordDraft d;
-        d.type = type;
+        d.type = recordTypeOf(type);
         d.money = Money::minor(minor);
         d.bookId = 1;
         d.recordTime = time;

@@ -68,7 +68,7 @@ db::LedgerRecord storedExpenseRow(qint64 book)
 {
     db::LedgerRecord r;
     r.recordId = QStringLiteral("r1");
-    r.type = RecordType::expense;
+    r.type = recordTypeCode(RecordType::expense);
     r.moneyMinor = 500;
     r.recordTime = 1700000000000;
     r.recordCatId = kFood;

@@ -100,7 +100,7 @@ FocusScope {
     }
     function askDelete() {
         confirm.ask("删除这笔账单？",
-                    view.header && view.header.type === 2 ? "转账及其手续费会一并删除，账户余额会恢复。" : "删除后账户余额会恢复。",
+                    view.header && view.header.type === RecordTypes.transfer ? "转账及其手续费会一并删除，账户余额会恢复。" : "删除后账户余额会恢复。",
                     "删除")
     }
     function openLinkDialog(isRefund) {

@@ -21,7 +21,7 @@ Item {
 
     // Opens the picker (transfers have no bill currency).
     function choose() {
-        if (model.entry.type === 2 || modal.isOpen)
+        if (model.entry.type === RecordTypes.transfer || modal.isOpen)
             return
         const account = model.lists.accounts.find(a => a.id === model.entry.assetId)
         modal.open({ accountCurrency: account && account.currency ? account.currency : "CNY",

@@ -109,7 +109,7 @@ Item {
                 objectName: "conversion-form"
                 property string initialText: ""
                 property bool edited: false
-                title: (root.model.entry.type === 2 ? "转入金额（" : "折合入账（") + root.model.targetCurrency + "）"
+                title: (root.model.entry.type === RecordTypes.transfer ? "转入金额（" : "折合入账（") + root.model.targetCurrency + "）"
                 onSubmit: {
                     const t = field.text.trim()
                     host.close(t === "" ? { edited: false, text: "" } : { edited: body.edited, text: t })

@@ -28,8 +28,8 @@ Rectangle {
     readonly property alias pills: pillBar
 
     readonly property var m: model
-    readonly property bool transfer: m.entry.type === 2
-    readonly property bool incomeLike: m.entry.type === 1 || m.entry.type === 9
+    readonly property bool transfer: m.entry.type === RecordTypes.transfer
+    readonly property bool incomeLike: m.entry.type === RecordTypes.income || m.entry.type === RecordTypes.advanceIncome
     readonly property color amountColor: incomeLike ? (Theme.dark ? "#FF81C784" : "#FF2E7D32")
                                        : transfer ? Theme.primary : Theme.onSurface
     // Desktop: the panels the user opened (remarks first). Narrow: the

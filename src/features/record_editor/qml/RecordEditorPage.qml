@@ -307,11 +307,11 @@ FocusScope {
                     convertedLine: m.sourceCurrency !== m.targetCurrency,
                     budgetHintRow: budgetHint.shown,
                     savedBanner: m.progress.savedAgainBanner, errorMessage: m.progress.errorMessage,
-                    remarksChip: m.entry.frequentRemarksEnabled && m.entry.type !== 2,
+                    remarksChip: m.entry.frequentRemarksEnabled && m.entry.type !== RecordTypes.transfer,
                     pillCount: pills.pillList.length,
                     attachmentStrip: m.entry.images.length > 0,
                     keypadPanelOpen: m.desktopKeypadPanelOpen,
-                    remarksPanelOpen: m.desktopRemarksPanelOpen && m.entry.type !== 2 })
+                    remarksPanelOpen: m.desktopRemarksPanelOpen && m.entry.type !== RecordTypes.transfer })
 
                 // ---- middle zone ----
                 Flickable {
@@ -335,14 +335,14 @@ FocusScope {
                         RecordSubcategoryStrip {
                             width: parent.width
                             topCategory: page.parentCategory
-                            subcategories: m.entry.type === 2 ? [] : page.subcategories
+                            subcategories: m.entry.type === RecordTypes.transfer ? [] : page.subcategories
                             selectedId: m.entry.categoryId
                             enabled: !m.saving
                             onSelected: id => { m.selectCategory(id); page.focusAmount() }
                         }
                         RecordCategoryGrid {
                             objectName: "editor-category-grid"
-                            visible: m.entry.type !== 2
+                            visible: m.entry.type !== RecordTypes.transfer
                             width: parent.width
                             height: implicitHeight
                             categories: page.topCategories
@@ -352,7 +352,7 @@ FocusScope {
                             onManage: page.openManager("/categories", 820, 720)
                         }
                         TransferAccountsCard {
-                            visible: m.entry.type === 2
+                            visible: m.entry.type === RecordTypes.transfer
                             width: parent.width
                             model: m
                             onManageRequested: page.openAccountManager()

@@ -21,7 +21,7 @@ Flow {
     // The record-entry preferences (EditorToolbarPreferences): pill order and switches.
     property var preferences: null
 
-    readonly property bool transfer: model.entry.type === 2
+    readonly property bool transfer: model.entry.type === RecordTypes.transfer
     spacing: Adaptive.isDesktop ? 5 : 6
 
     function accountOf(id) {

@@ -10,7 +10,7 @@ namespace zm::editor {
 
 bool recordBudgetHintApplies(int type, qint64 categoryId)
 {
-    switch (type) {
+    switch (recordTypeOf(type)) {
     case RecordType::expense:
     case RecordType::reimbursableExpense:
     case RecordType::advanceExpense:
@@ -94,7 +94,7 @@ void RecordBudgetHintSource::requery()
         return;
     std::optional<RecordBudgetHintQuery> query;
     if (!m_excludeBudget && m_bookId > 0 && m_recordTime.isValid() && recordBudgetHintApplies(m_type, m_categoryId)) {
-        const bool incomeSide = m_type == RecordType::income || m_type == RecordType::advanceIncome;
+        const bool incomeSide = recordTypeOf(m_type) == RecordType::income || recordTypeOf(m_type) == RecordType::advanceIncome;
         query = RecordBudgetHintQuery { m_bookId, m_recordTime.toMSecsSinceEpoch(), m_categoryId,
                                         incomeSide ? 1 : 0 };
     }

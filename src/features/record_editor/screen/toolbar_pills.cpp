@@ -36,7 +36,7 @@ QString discountLabel(const QString& text, const QString& symbol)
 // The optional pill of one preference item, or none when it is not shown.
 std::optional<ToolbarPill> optionalPill(const ToolbarPillInputs& in, const DiyToolbarItem& item)
 {
-    const bool transfer = in.type == RecordType::transfer;
+    const bool transfer = recordTypeOf(in.type) == RecordType::transfer;
     switch (item.action) {
     case DiyToolbarAction::tags:
         if (!item.enabled && !in.hasTagIds)
@@ -52,7 +52,7 @@ std::optional<ToolbarPill> optionalPill(const ToolbarPillInputs& in, const DiyTo
                              QStringLiteral("photo_camera_rounded"), in.showImages || in.imageCount > 0 };
     case DiyToolbarAction::discount: {
         const bool hasDiscount = !in.discountText.trimmed().isEmpty();
-        const bool typeAllows = in.type == RecordType::expense || in.type == RecordType::income || transfer;
+        const bool typeAllows = recordTypeOf(in.type) == RecordType::expense || recordTypeOf(in.type) == RecordType::income || transfer;
         if (!typeAllows || (!item.enabled && !hasDiscount))
             return std::nullopt;
         return ToolbarPill { QStringLiteral("editor-discount-pill"),
@@ -99,7 +99,7 @@ std::optional<ToolbarPill> optionalPill(const ToolbarPillInputs& in, const DiyTo
 std::vector<ToolbarPill> toolbarPills(const ToolbarPillInputs& in)
 {
     std::vector<ToolbarPill> pills;
-    if (in.type != RecordType::transfer)
+    if (recordTypeOf(in.type) != RecordType::transfer)
         pills.push_back(ToolbarPill { QStringLiteral("asset"), in.accountName.value_or(QStringLiteral("不选账户")),
                                       QStringLiteral("account_balance_wallet_rounded"), in.accountName.has_value() });
     pills.push_back(ToolbarPill { QStringLiteral("editor-date-pill"), datePillLabel(in.recordTime, in.now),

@@ -97,7 +97,7 @@ FocusScope {
                         ZorvelValueNavRow {
                             objectName: "setting_default_record_type_segmented"
                             title: "“记一笔”默认类型"
-                            valueText: prefs.defaultRecordType === 1 ? "收入" : prefs.defaultRecordType === 2 ? "转账" : "支出"
+                            valueText: prefs.defaultRecordType === RecordTypes.income ? "收入" : prefs.defaultRecordType === RecordTypes.transfer ? "转账" : "支出"
                             enabled: page.settingsEnabled
                             hasTapHandler: true
                             onTapped: typeSheet.choose([

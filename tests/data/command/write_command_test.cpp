@@ -1,8 +1,8 @@
 // The idempotent write command: id check, payload text and hash, journal
 // replay and conflict, rollback of a failed action, nesting, the variants.
-#include "data/db/write_commands.h"
+#include "data/command/command_journal.h"
 #include "data/ledger/ledger_fixture.h"
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 
 #include <QFileInfo>
 #include <QUuid>

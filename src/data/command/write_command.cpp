@@ -1,6 +1,6 @@
-#include "data/ledger/write_command.h"
+#include "data/command/write_command.h"
 
-#include "data/db/write_commands.h"
+#include "data/command/command_journal.h"
 
 #include <QCryptographicHash>
 

@@ -1,4 +1,4 @@
-#include "data/db/write_commands.h"
+#include "data/command/command_journal.h"
 
 #include <nlohmann/json.hpp>
 
