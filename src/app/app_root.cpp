@@ -133,31 +133,20 @@ void AppRoot::startUp()
     reportFirstFrame();
     m_scope->container()->setState(initialStartupSyncPendingProvider, true);
     m_sync.run(true);
-    QPointer<AppRoot> self = this;
-    m_settingsListener = m_scope->container()->listen(appSettingsProvider.def, [self] {
-        if (self)
-            self->scheduleStartupQuickRecordEvaluation();
-    });
+    m_settingsListener = m_scope->container()->listen(appSettingsProvider.def,
+                                                      m_action.guard([this] { scheduleStartupQuickRecordEvaluation(); }));
     if (m_maskTarget) {
-        m_prefsListener = m_scope->container()->listen(assetListDisplayPrefsProvider.def, [self] {
-            if (self)
-                self->updateAmountMask();
-        });
-        m_maskSettingsListener = m_scope->container()->listen(appSettingsProvider.def, [self] {
-            if (self)
-                self->updateAmountMask();
-        });
+        m_prefsListener = m_scope->container()->listen(assetListDisplayPrefsProvider.def,
+                                                       m_action.guard([this] { updateAmountMask(); }));
+        m_maskSettingsListener = m_scope->container()->listen(appSettingsProvider.def,
+                                                              m_action.guard([this] { updateAmountMask(); }));
         updateAmountMask();
     }
     scheduleStartupQuickRecordEvaluation();
-    m_widgetSettingsListener = m_scope->container()->listen(appSettingsProvider.def, [self] {
-        if (self)
-            self->onSettingsForWidget();
-    });
-    m_databaseListener = m_scope->container()->listen(databaseProvider.def, [self] {
-        if (self)
-            self->attachDatabaseWatchers();
-    });
+    m_widgetSettingsListener = m_scope->container()->listen(appSettingsProvider.def,
+                                                            m_action.guard([this] { onSettingsForWidget(); }));
+    m_databaseListener = m_scope->container()->listen(databaseProvider.def,
+                                                      m_action.guard([this] { attachDatabaseWatchers(); }));
     attachDatabaseWatchers();
 }
 
@@ -290,9 +279,11 @@ void AppRoot::closeDatabaseNow()
 
 QCoro::Task<> AppRoot::runExit()
 {
-    QPointer<AppRoot> self = this;
+    // Failures of the scheduler's exit and of the closing reach the exit
+    // hook's caller; a failing exit step never stops the steps after it.
+    const fw::Liveness alive = m_action.liveness();
     co_await m_backup.exitScheduler();
-    if (!self)
+    if (!alive)
         co_return;
     const std::vector<std::function<QCoro::Task<>()>> steps = m_exitSteps;
     for (const auto& step : steps) {
@@ -300,7 +291,7 @@ QCoro::Task<> AppRoot::runExit()
             co_await step();
         } catch (...) {
         }
-        if (!self)
+        if (!alive)
             co_return;
     }
     if (!m_scope || !m_scope->container()->exists(databaseProvider.id()))

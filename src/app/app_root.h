@@ -10,6 +10,7 @@
 #include "app/external_inputs.h"
 #include "app/lifecycle_sync.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/async_action.h"
 #include "ui/kit/app_providers.h"
 
 #include <QObject>
@@ -115,6 +116,9 @@ private:
     std::vector<std::function<QCoro::Task<>()>> m_exitSteps;
     bool m_started = false;
     qint64 m_backgroundGeneration = 0;
+    // Last member: destroyed first, so no listener or exit step reaches a
+    // root whose members are going.
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm

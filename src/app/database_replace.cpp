@@ -164,18 +164,12 @@ void DatabaseReplaceWatcher::attach(const std::shared_ptr<db::AppDatabase>& data
     m_tables.reset();
     m_database = database;
     ++m_generation;
-    QPointer<DatabaseReplaceWatcher> self = this;
-    m_replaced = database->watchDatabaseReplaced([self](db::DatabaseReplacedEvent e) {
-        if (self)
-            self->onReplaced(e);
-    });
+    m_replaced = database->watchDatabaseReplaced(
+        m_action.guard([this](db::DatabaseReplacedEvent e) { onReplaced(e); }));
     m_firstTablesDelivery = true;
     m_tables = database->watch([](db::Connection&) { return 0; },
-                               [self](int) {
-                                   if (self)
-                                       self->onReminderTablesChanged();
-                               },
-                               nullptr, reminderWatchedTables());
+                               m_action.guard([this](int) { onReminderTablesChanged(); }), nullptr,
+                               reminderWatchedTables());
 }
 
 void DatabaseReplaceWatcher::onReminderTablesChanged()
@@ -206,18 +200,19 @@ void DatabaseReplaceWatcher::onReplaced(db::DatabaseReplacedEvent event)
 
 QCoro::Task<> DatabaseReplaceWatcher::evictDanglingRoutes(std::shared_ptr<db::AppDatabase> database, bool isFullReplace)
 {
-    QPointer<DatabaseReplaceWatcher> self = this;
-    try {
+    // A failed lookup ends the eviction quietly (launch keeps its message,
+    // which nothing shows).
+    std::function<QCoro::Task<>()> evict = [this, database, isFullReplace]() -> QCoro::Task<> {
         std::optional<QString> fallback;
         for (int attempt = 0; attempt <= fw::Router::kMaxDanglingPops; ++attempt) {
-            if (!self || !m_scope)
+            if (!m_scope)
                 co_return;
             const QStringList segments = pathSegments(m_topRoute());
             // Named before the await: GCC 12 destroys a temporary inside co_await twice.
             auto lookup = database->read(
                 [segments, isFullReplace](db::Connection& c) { return checkDanglingFallback(c, segments, isFullReplace); });
-            fallback = co_await std::move(lookup);
-            if (!fallback || !self || !m_scope)
+            fallback = co_await m_action.step(std::move(lookup));
+            if (!fallback || !m_scope)
                 co_return;
             if (attempt == fw::Router::kMaxDanglingPops)
                 break;
@@ -230,8 +225,8 @@ QCoro::Task<> DatabaseReplaceWatcher::evictDanglingRoutes(std::shared_ptr<db::Ap
             router->go(QStringLiteral("/workspace?target=") + fw::encodeQueryValue(*fallback));
         else
             router->go(*fallback);
-    } catch (...) {
-    }
+    };
+    co_await m_action.launch(std::move(evict));
 }
 
 } // namespace zm

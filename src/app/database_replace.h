@@ -6,6 +6,7 @@
 #pragma once
 
 #include "data/db/database.h"
+#include "features/framework/async_action.h"
 
 #include <QObject>
 #include <QPointer>
@@ -75,6 +76,9 @@ private:
     bool m_firstTablesDelivery = true;
     int m_resyncCount = 0;
     quint64 m_generation = 0;
+    // Last member: destroyed first, so no watch answer or pending lookup
+    // reaches a gone watcher.
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm

@@ -29,13 +29,12 @@ QString pathOf(const QString& location)
 }
 
 // Waits until the pushed editor is closed, then clears the start-up flags
-// unless another editor was auto-opened meanwhile.
-QCoro::Task<> clearWhenClosed(QPointer<ExternalInputs> self, fw::Router* router, QString location,
-                              std::function<void()> clear)
+// unless another editor was auto-opened meanwhile (`clear` is guarded by
+// the owner's liveness).
+QCoro::Task<> clearWhenClosed(fw::Router* router, QString location, std::function<void()> clear)
 {
     co_await router->pushForResult(location);
-    if (self)
-        clear();
+    clear();
 }
 
 } // namespace
@@ -275,13 +274,12 @@ bool ExternalInputs::evaluateStartupQuickRecord(const std::optional<AppSettings>
     m_editorAutoOpened = true;
     m_editorTouched = false;
     const quint64 generation = ++m_editorGeneration;
-    QPointer<ExternalInputs> self = this;
-    clearWhenClosed(self, m_scope->router(), route, [self, generation] {
-        if (self && self->m_editorGeneration == generation) {
-            self->m_editorAutoOpened = false;
-            self->m_editorTouched = false;
-        }
-    });
+    clearWhenClosed(m_scope->router(), route, m_action.guard([this, generation] {
+                        if (m_editorGeneration == generation) {
+                            m_editorAutoOpened = false;
+                            m_editorTouched = false;
+                        }
+                    }));
     return true;
 }
 

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "domain/settings/app_settings.h"
+#include "features/framework/async_action.h"
 
 #include <QObject>
 #include <QPointer>
@@ -128,6 +129,9 @@ private:
     bool m_editorAutoOpened = false;
     bool m_editorTouched = false;
     quint64 m_editorGeneration = 0;
+    // Last member: destroyed first, so a closing editor no longer clears
+    // the flags of a gone object.
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm

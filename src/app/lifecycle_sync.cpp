@@ -21,53 +21,49 @@ void LifecycleSync::run(bool initialStartup)
     runPasses(initialStartup);
 }
 
+// Throws fw::OwnerGone when the sync went while a chore ran.
 QCoro::Task<> LifecycleSync::runPhase(ChorePhase phase, bool initialStartup)
 {
-    QPointer<LifecycleSync> self = this;
     // A copy: the chores may be replaced while a pass awaits.
     const std::vector<LifecycleChore> chores = m_chores;
+    const fw::Liveness alive = m_action.liveness();
     for (const LifecycleChore& chore : chores) {
         if (chore.phase != phase || !chore.run)
             continue;
         try {
             co_await chore.run(initialStartup);
         } catch (...) {
-            // A failing chore never stops the chores after it.
+            // A failing chore never stops the chores after it (whatever it
+            // throws).
         }
-        if (!self)
-            co_return;
+        if (!alive)
+            throw fw::OwnerGone{};
     }
 }
 
 QCoro::Task<> LifecycleSync::runPasses(bool initialStartup)
 {
-    QPointer<LifecycleSync> self = this;
-    bool initial = initialStartup;
-    do {
-        m_rerunRequested = false;
-        emit passStarted(initial);
-        co_await runPhase(ChorePhase::beforeCritical, initial);
-        if (!self)
-            co_return;
-        m_criticalPhase = true;
-        co_await runPhase(ChorePhase::critical, initial);
-        if (!self)
-            co_return;
-        m_criticalPhase = false;
-        m_startupInputBlocked = false;
-        co_await runPhase(ChorePhase::catchUp, initial);
-        if (!self)
-            co_return;
-        if (initial && m_onInitialCatchUpDone)
-            m_onInitialCatchUpDone();
-        co_await runPhase(ChorePhase::closing, initial);
-        if (!self)
-            co_return;
-        emit passFinished(initial);
-        initial = false;
-    } while (m_rerunRequested);
-    m_running = false;
-    emit idle();
+    std::function<QCoro::Task<>()> passes = [this, initialStartup]() -> QCoro::Task<> {
+        bool initial = initialStartup;
+        do {
+            m_rerunRequested = false;
+            emit passStarted(initial);
+            co_await runPhase(ChorePhase::beforeCritical, initial);
+            m_criticalPhase = true;
+            co_await runPhase(ChorePhase::critical, initial);
+            m_criticalPhase = false;
+            m_startupInputBlocked = false;
+            co_await runPhase(ChorePhase::catchUp, initial);
+            if (initial && m_onInitialCatchUpDone)
+                m_onInitialCatchUpDone();
+            co_await runPhase(ChorePhase::closing, initial);
+            emit passFinished(initial);
+            initial = false;
+        } while (m_rerunRequested);
+        m_running = false;
+        emit idle();
+    };
+    co_await m_action.launch(std::move(passes));
 }
 
 } // namespace zm

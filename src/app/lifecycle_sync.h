@@ -10,8 +10,9 @@
 // cleared.
 #pragma once
 
+#include "features/framework/async_action.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -68,6 +69,8 @@ private:
     bool m_rerunRequested = false;
     bool m_criticalPhase = false;
     bool m_startupInputBlocked = true;
+    // Last member: destroyed first, so a pass ends at the chore it awaits.
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm

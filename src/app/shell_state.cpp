@@ -44,11 +44,7 @@ void ShellState::attach(fw::AppScope* scope)
 void ShellState::listen()
 {
     fw::ProviderContainer* c = m_scope->container();
-    QPointer<ShellState> self = this;
-    auto notify = [self] {
-        if (self)
-            emit self->changed();
-    };
+    auto notify = m_action.guard([this] { emit changed(); });
     m_handles.push_back(c->listen(databaseProvider.def, notify));
     m_handles.push_back(c->listen(currentBookProvider.def, notify));
     m_handles.push_back(c->listen(appSettingsProvider.def, notify));

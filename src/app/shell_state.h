@@ -4,6 +4,8 @@
 // follows the current book and the settings through the providers.
 #pragma once
 
+#include "features/framework/async_action.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
@@ -80,6 +82,8 @@ private:
     QPointer<fw::AppScope> m_scope;
     std::vector<quint64> m_handles;
     bool m_isTablet = false;
+    // Last member: destroyed first, so no provider change reaches a gone state.
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm

@@ -78,3 +78,29 @@ TEST(LifecycleSync, CallsDuringAPassAskForExactlyOneMoreNonInitialPass)
                                             QStringLiteral("scheduler:later:critical:open")}));
     EXPECT_EQ(catchUps, 1);
 }
+
+TEST(LifecycleSync, ASyncDestroyedWhileAChoreRunsRunsNothingAfterIt)
+{
+    auto sync = std::make_unique<LifecycleSync>();
+    Journal journal;
+    bool chorePending = false;
+    bool choreEnded = false;
+    int announced = 0;
+    LifecycleChore slow{QStringLiteral("rates"), ChorePhase::critical, [&](bool) -> QCoro::Task<> {
+        chorePending = true;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+        choreEnded = true;
+    }};
+    sync->setChores({slow, chore(QStringLiteral("periodic"), ChorePhase::catchUp, &journal, sync.get()),
+                     chore(QStringLiteral("reminders"), ChorePhase::closing, &journal, sync.get())});
+    sync->setOnInitialCatchUpDone([&] { journal.entries.append(QStringLiteral("catch-up done")); });
+    QObject::connect(sync.get(), &LifecycleSync::passFinished, [&] { ++announced; });
+    QObject::connect(sync.get(), &LifecycleSync::idle, [&] { ++announced; });
+    sync->run(true);
+    ASSERT_TRUE(test::waitUntil([&] { return chorePending; }));
+    sync.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return choreEnded; }));
+    test::waitUntil([] { return false; }, 30); // room for anything that would still run
+    EXPECT_TRUE(journal.entries.isEmpty());
+    EXPECT_EQ(announced, 0);
+}

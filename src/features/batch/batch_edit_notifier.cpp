@@ -244,25 +244,22 @@ void BatchEditNotifier::restartWatch()
         return;
     m_db = db;
     m_query = q;
-    QPointer<BatchEditNotifier> self = this;
     m_watch = LedgerQueries(db).watchBookRecordsPage<BatchSnapshot>(
-                        batchBookChoice(q), [q](BookRecordsPage page) { return batchSnapshotOf(q, std::move(page)); },
-                        [self](BatchSnapshot s) {
-                            if (!self || !self->m_query || !(s.query == *self->m_query))
-                                return;
-                            self->m_error.clear();
-                            self->m_snapshot = std::move(s);
-                            self->rebuildRows();
-                            emit self->changed();
-                            emit self->selectionChanged();
-                            emit self->snapshotApplied();
-                        },
-                        [self](std::exception_ptr e) {
-                            if (!self)
-                                return;
-                            self->m_error = failureMessageOf(e);
-                            emit self->changed();
-                        });
+        batchBookChoice(q), [q](BookRecordsPage page) { return batchSnapshotOf(q, std::move(page)); },
+        m_action.guard([this](BatchSnapshot s) {
+            if (!m_query || !(s.query == *m_query))
+                return;
+            m_error.clear();
+            m_snapshot = std::move(s);
+            rebuildRows();
+            emit changed();
+            emit selectionChanged();
+            emit snapshotApplied();
+        }),
+        m_action.guard([this](std::exception_ptr e) {
+            m_error = failureMessageOf(e);
+            emit changed();
+        }));
 }
 
 void BatchEditNotifier::rebuildRows()
@@ -351,7 +348,7 @@ QStringList BatchEditNotifier::selectedIdsSorted() const
 
 void BatchEditNotifier::setTicked(const QString& recordId, bool ticked)
 {
-    if (m_busy || ticked == m_selected.contains(recordId))
+    if (m_action.busy() || ticked == m_selected.contains(recordId))
         return;
     if (ticked)
         m_selected.append(recordId);
@@ -362,7 +359,7 @@ void BatchEditNotifier::setTicked(const QString& recordId, bool ticked)
 
 void BatchEditNotifier::tickAll()
 {
-    if (m_busy || !m_snapshot)
+    if (m_action.busy() || !m_snapshot)
         return;
     m_selected = tickAllVisible(visibleRecords(), m_selected, m_snapshot->locks);
     emit selectionChanged();
@@ -370,7 +367,7 @@ void BatchEditNotifier::tickAll()
 
 void BatchEditNotifier::invert()
 {
-    if (m_busy || !m_snapshot)
+    if (m_action.busy() || !m_snapshot)
         return;
     m_selected = invertVisible(visibleRecords(), m_selected);
     emit selectionChanged();
@@ -379,7 +376,7 @@ void BatchEditNotifier::invert()
 void BatchEditNotifier::chooseBook(const QVariant& bookId)
 {
     const std::optional<qint64> id = optionalId(bookId);
-    if (m_busy || !id)
+    if (m_action.busy() || !id)
         return;
     m_pageBookTaken = true;
     m_pageBookId = id;
@@ -398,7 +395,7 @@ QString BatchEditNotifier::editRefusal() const
 
 BatchEditSheet* BatchEditNotifier::openSheet()
 {
-    if (!m_snapshot || m_busy)
+    if (!m_snapshot || m_action.busy())
         return nullptr;
     std::vector<db::LedgerRecord> records = selectedRecords();
     if (records.empty() || !editRefusal().isEmpty())
@@ -430,36 +427,32 @@ void BatchEditNotifier::applySheet(BatchEditSheet* sheet)
 
 QCoro::Task<> BatchEditNotifier::applyPatch(BatchEditPatch patch)
 {
-    if (m_busy || !m_db || !patch.hasChanges())
+    if (m_action.busy() || !m_db || !patch.hasChanges())
         co_return;
     const QStringList ids = selectedIdsSorted();
     if (ids.isEmpty())
         co_return;
-    QPointer<BatchEditNotifier> self = this;
-    m_busy = true;
-    emit changed();
-    nlohmann::ordered_json idList = nlohmann::ordered_json::array();
-    for (const QString& id : ids)
-        idList.push_back(id.toStdString());
-    const QString commandId = m_commandIds.forPayload(
-        nlohmann::ordered_json::array({"ui-batch-edit", idList, patch.toPayloadJson()}));
-    BatchRecordService service(m_db);
-    try {
-        const BatchEditResult result = co_await service.batchEdit(commandId, ids, patch);
-        if (!self)
-            co_return;
-        // A later edit with the same content is a new submission.
-        m_commandIds = ui::CommandIds();
-        m_selected.clear();
-        emit selectionChanged();
-        emit message(QStringLiteral("已批量更新 %1 笔账单").arg(result.updatedRecordCount));
-    } catch (...) {
-        if (!self)
-            co_return;
-        emit message(failureMessageOf(std::current_exception()));
-    }
-    m_busy = false;
-    emit changed();
+    std::function<QCoro::Task<>()> edit = [this, ids, patch]() -> QCoro::Task<> {
+        nlohmann::ordered_json idList = nlohmann::ordered_json::array();
+        for (const QString& id : ids)
+            idList.push_back(id.toStdString());
+        const QString commandId = m_commandIds.forPayload(
+            nlohmann::ordered_json::array({"ui-batch-edit", idList, patch.toPayloadJson()}));
+        BatchRecordService service(m_db);
+        try {
+            const BatchEditResult result = co_await m_action.step(service.batchEdit(commandId, ids, patch));
+            // A later edit with the same content is a new submission.
+            m_commandIds = ui::CommandIds();
+            m_selected.clear();
+            emit selectionChanged();
+            emit message(QStringLiteral("已批量更新 %1 笔账单").arg(result.updatedRecordCount));
+        } catch (const fw::OwnerGone&) {
+            throw;
+        } catch (...) {
+            emit message(failureMessageOf(std::current_exception()));
+        }
+    };
+    co_await m_action.run(std::move(edit));
 }
 
 QString BatchEditNotifier::deleteRefusal() const
@@ -484,7 +477,7 @@ void BatchEditNotifier::deleteSelected() { deleteTicked(); }
 
 QCoro::Task<> BatchEditNotifier::deleteTicked()
 {
-    if (m_busy || !m_db)
+    if (m_action.busy() || !m_db)
         co_return;
     QStringList ids;
     for (const auto& r : selectedRecords())
@@ -493,32 +486,29 @@ QCoro::Task<> BatchEditNotifier::deleteTicked()
         co_return;
     QStringList sorted = ids;
     sorted.sort();
-    QPointer<BatchEditNotifier> self = this;
-    m_busy = true;
-    emit changed();
-    nlohmann::ordered_json idList = nlohmann::ordered_json::array();
-    for (const QString& id : sorted)
-        idList.push_back(id.toStdString());
-    const QString commandId = m_commandIds.forPayload(nlohmann::ordered_json::array({"ui-batch-delete", idList}));
-    BatchRecordService service(m_db);
-    try {
-        const BatchDeleteResult result = co_await service.batchDelete(commandId, ids);
-        if (!self)
-            co_return;
-        m_commandIds = ui::CommandIds();
-        for (const QString& id : ids)
-            m_selected.removeAll(id);
-        emit selectionChanged();
-        emit message(QStringLiteral("已删除 %1 笔账单（共清理 %2 条记录）")
-                         .arg(result.deletedPrimaryCount)
-                         .arg(result.deletedTotalRowCount));
-    } catch (...) {
-        if (!self)
-            co_return;
-        emit message(failureMessageOf(std::current_exception()));
-    }
-    m_busy = false;
-    emit changed();
+    std::function<QCoro::Task<>()> remove = [this, ids, sorted]() -> QCoro::Task<> {
+        nlohmann::ordered_json idList = nlohmann::ordered_json::array();
+        for (const QString& id : sorted)
+            idList.push_back(id.toStdString());
+        const QString commandId =
+            m_commandIds.forPayload(nlohmann::ordered_json::array({"ui-batch-delete", idList}));
+        BatchRecordService service(m_db);
+        try {
+            const BatchDeleteResult result = co_await m_action.step(service.batchDelete(commandId, ids));
+            m_commandIds = ui::CommandIds();
+            for (const QString& id : ids)
+                m_selected.removeAll(id);
+            emit selectionChanged();
+            emit message(QStringLiteral("已删除 %1 笔账单（共清理 %2 条记录）")
+                             .arg(result.deletedPrimaryCount)
+                             .arg(result.deletedTotalRowCount));
+        } catch (const fw::OwnerGone&) {
+            throw;
+        } catch (...) {
+            emit message(failureMessageOf(std::current_exception()));
+        }
+    };
+    co_await m_action.run(std::move(remove));
 }
 
 } // namespace zm

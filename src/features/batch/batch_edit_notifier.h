@@ -6,6 +6,7 @@
 #pragma once
 
 #include "features/batch/batch_data.h"
+#include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
 
@@ -154,7 +155,7 @@ public:
     QStringList selectedIds() const { return m_selected; }
     // The listed records whose ids are ticked (hidden ones included).
     int selectedCount() const { return int(selectedRecords().size()); }
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_action.busy(); }
 
     Q_INVOKABLE void setTicked(const QString& recordId, bool ticked);
     Q_INVOKABLE void tickAll();
@@ -214,7 +215,9 @@ private:
     QVariantList m_rows;
     std::vector<int> m_visible; // indices into the snapshot's records
     ui::CommandIds m_commandIds;
-    bool m_busy = false;
+    // Last member: destroyed first, so pending reads and writes end here.
+    // Failures are told through message(), not kept as the screen's error.
+    fw::AsyncAction m_action{[this]() { emit changed(); }};
 };
 
 } // namespace zm

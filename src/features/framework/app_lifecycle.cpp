@@ -105,7 +105,7 @@ void AppLifecycle::requestExit()
 
 QCoro::Task<> AppLifecycle::runExitHook()
 {
-    QPointer<AppLifecycle> self = this;
+    const Liveness alive = m_action.liveness();
     if (m_exitHook) {
         try {
             co_await m_exitHook();
@@ -113,8 +113,8 @@ QCoro::Task<> AppLifecycle::runExitHook()
             // The exit never fails: an error of the hook still quits.
         }
     }
-    if (self)
-        self->finish(false);
+    if (alive)
+        finish(false);
 }
 
 void AppLifecycle::finish(bool timedOut)

@@ -6,6 +6,8 @@
 // expires, whichever comes first; a second request while one runs is ignored.
 #pragma once
 
+#include "features/framework/async_action.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -77,6 +79,9 @@ private:
     std::function<QCoro::Task<>()> m_exitHook;
     std::function<void()> m_quit;
     QSocketNotifier* m_signalNotifier = nullptr;
+    // Last member: destroyed first, so an exit hook that ends after the
+    // lifecycle went finishes nothing.
+    AsyncAction m_action;
 };
 
 } // namespace zm::fw

@@ -84,7 +84,7 @@ BackupSyncHookup::BackupSyncHookup(fw::AppScope* scope, Sources sources, RootHoo
 
 BackupSyncHookup::~BackupSyncHookup()
 {
-    *m_alive = false;
+    m_action.ownerGone();
     if (m_backoffSubscription) {
         // The cancel is started, not awaited: nothing waits for the root's
         // teardown.
@@ -122,7 +122,7 @@ QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureSchedu
 
 QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureScheduler(int timeoutMs)
 {
-    if (!*m_alive || !m_scope)
+    if (!m_action.liveness() || !m_scope)
         co_return std::shared_ptr<BackupSyncScheduler>{};
     std::shared_ptr<Flight> flight = m_flight;
     if (!flight) {
@@ -144,7 +144,7 @@ QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureSchedu
 
 QCoro::Task<> BackupSyncHookup::runSetup(std::shared_ptr<Flight> flight)
 {
-    QPointer<BackupSyncHookup> self = this;
+    const fw::Liveness alive = m_action.liveness();
     std::shared_ptr<BackupSyncScheduler> result;
     std::exception_ptr error;
     try {
@@ -153,61 +153,48 @@ QCoro::Task<> BackupSyncHookup::runSetup(std::shared_ptr<Flight> flight)
         error = std::current_exception();
     }
     // A finished set-up leaves no guard behind: the next caller starts anew.
-    if (self && m_flight == flight)
+    if (alive && m_flight == flight)
         m_flight.reset();
     if (!flight->done)
-        flight->finish(self ? result : nullptr, self ? error : nullptr);
+        flight->finish(alive ? result : nullptr, alive ? error : nullptr);
 }
 
 BackupSyncScheduler::Callbacks BackupSyncHookup::makeCallbacks()
 {
-    QPointer<BackupSyncHookup> self = this;
-    std::weak_ptr<bool> alive = m_alive;
-    auto mounted = [self, alive] {
-        auto a = alive.lock();
-        return self && a && *a;
-    };
     BackupSyncScheduler::Callbacks callbacks;
-    callbacks.onLocalAutoBackup = [self, mounted](BackupFileMeta) {
-        if (!mounted())
-            return;
-        self->invalidate(backup_provider_ids::localBackups);
-        self->invalidate(backup_provider_ids::lastBackupAtMs);
-    };
-    callbacks.onSilentCloudBackup = [self, mounted](BackupFileMeta) {
-        if (!mounted())
-            return;
-        self->invalidate(backup_provider_ids::webDavBackups);
-        self->invalidate(backup_provider_ids::s3Backups);
-        self->invalidate(backup_provider_ids::activeCloudBackups);
-        self->invalidate(backup_provider_ids::lastBackupAtMs);
-    };
-    callbacks.onCloudSync = [self, mounted](CloudSyncOutcome outcome) {
-        if (!mounted())
-            return;
-        self->applyCloudSyncOutcome(std::move(outcome));
-    };
+    callbacks.onLocalAutoBackup = m_action.guard([this](BackupFileMeta) {
+        invalidate(backup_provider_ids::localBackups);
+        invalidate(backup_provider_ids::lastBackupAtMs);
+    });
+    callbacks.onSilentCloudBackup = m_action.guard([this](BackupFileMeta) {
+        invalidate(backup_provider_ids::webDavBackups);
+        invalidate(backup_provider_ids::s3Backups);
+        invalidate(backup_provider_ids::activeCloudBackups);
+        invalidate(backup_provider_ids::lastBackupAtMs);
+    });
+    callbacks.onCloudSync = m_action.guard(
+        [this](CloudSyncOutcome outcome) { applyCloudSyncOutcome(std::move(outcome)); });
     return callbacks;
 }
 
 QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::initOrUpdateScheduler()
 {
-    QPointer<BackupSyncHookup> self = this;
+    const fw::Liveness alive = m_action.liveness();
     if (!m_scope)
         co_return std::shared_ptr<BackupSyncScheduler>{};
     BackupServicePtr service = co_await m_scope->container()->read(m_sources.backupService);
-    if (!self || !m_scope || !service)
+    if (!alive || !m_scope || !service)
         co_return std::shared_ptr<BackupSyncScheduler>{};
     if (!m_scheduler || m_scheduler->isDisposed() || m_schedulerService != service) {
         if (std::unique_ptr<StreamSubscription> subscription = std::move(m_backoffSubscription)) {
             co_await subscription->cancel();
-            if (!self)
+            if (!alive)
                 co_return std::shared_ptr<BackupSyncScheduler>{};
         }
         if (std::shared_ptr<BackupSyncScheduler> old = std::exchange(m_scheduler, nullptr)) {
             m_schedulerService.reset();
             co_await old->dispose();
-            if (!self)
+            if (!alive)
                 co_return std::shared_ptr<BackupSyncScheduler>{};
         }
         if (!m_scope || !m_sources.schedulerFactory)
@@ -218,36 +205,33 @@ QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::initOrUpdate
         ++m_built;
         m_schedulerService = service;
         m_scheduler = created;
-        std::weak_ptr<bool> alive = m_alive;
-        m_backoffSubscription = created->watchBackoffState([self, alive](SyncBackoffState state) {
-            auto a = alive.lock();
-            if (!self || !a || !*a || !self->m_scope)
-                return;
-            self->m_scope->container()->setState(syncBackoffStateProvider, state);
-        });
+        m_backoffSubscription = created->watchBackoffState(m_action.guard([this](SyncBackoffState state) {
+            if (m_scope)
+                m_scope->container()->setState(syncBackoffStateProvider, state);
+        }));
     }
     std::shared_ptr<BackupSyncScheduler> scheduler = m_scheduler;
     co_await scheduler->start();
-    if (!self || !m_scope)
+    if (!alive || !m_scope)
         co_return std::shared_ptr<BackupSyncScheduler>{};
     co_return scheduler;
 }
 
 QCoro::Task<> BackupSyncHookup::resumeScheduler(bool isStartup)
 {
-    QPointer<BackupSyncHookup> self = this;
+    const fw::Liveness alive = m_action.liveness();
     std::shared_ptr<BackupSyncScheduler> scheduler = co_await ensureScheduler();
-    if (!self || !scheduler)
+    if (!alive || !scheduler)
         co_return;
     co_await scheduler->onAppResumedOrFocused(isStartup);
 }
 
 QCoro::Task<> BackupSyncHookup::pauseScheduler()
 {
-    QPointer<BackupSyncHookup> self = this;
+    const fw::Liveness alive = m_action.liveness();
     try {
         std::shared_ptr<BackupSyncScheduler> scheduler = co_await ensureScheduler();
-        if (!self || !scheduler)
+        if (!alive || !scheduler)
             co_return;
         co_await scheduler->onAppPaused();
     } catch (...) {
@@ -256,12 +240,12 @@ QCoro::Task<> BackupSyncHookup::pauseScheduler()
 
 QCoro::Task<> BackupSyncHookup::exitScheduler()
 {
-    QPointer<BackupSyncHookup> self = this;
+    const fw::Liveness alive = m_action.liveness();
     try {
         std::shared_ptr<BackupSyncScheduler> scheduler = m_scheduler;
         if (!scheduler) {
             scheduler = co_await ensureScheduler(kExitSetupWaitMs);
-            if (!self)
+            if (!alive)
                 co_return;
         }
         if (scheduler)
@@ -272,7 +256,7 @@ QCoro::Task<> BackupSyncHookup::exitScheduler()
 
 QCoro::Task<> BackupSyncHookup::applyCloudSyncOutcome(CloudSyncOutcome outcome)
 {
-    if (!*m_alive || !m_scope)
+    if (!m_action.liveness() || !m_scope)
         co_return;
     const bool replaced = outcome.replacedLocalDatabase();
     const bool leftConflictFile = outcome.lastConflictFile.has_value();
@@ -295,7 +279,7 @@ QCoro::Task<> BackupSyncHookup::applyCloudSyncOutcome(CloudSyncOutcome outcome)
 
 void BackupSyncHookup::notifyBackgroundSyncConflictSafely(const CloudSyncOutcome& outcome)
 {
-    if (!*m_alive || !m_scope)
+    if (!m_action.liveness() || !m_scope)
         return;
     try {
         const QString path = m_hooks.topRoute ? QUrl(m_hooks.topRoute()).path() : QString();
@@ -305,29 +289,28 @@ void BackupSyncHookup::notifyBackgroundSyncConflictSafely(const CloudSyncOutcome
         if (!m_messages)
             return;
         const QString file = outcome.lastConflictFile.value_or(QStringLiteral("conflict_*.zorvel"));
-        QPointer<BackupSyncHookup> self = this;
         m_messages->clearAll();
         m_messages->showPersistent(kConflictMessageKey,
                                    QStringLiteral("检测到多端云同步冲突，本机快照已保护存为 ") + file,
-                                   QStringLiteral("去处理"), [self] {
-                                       if (self && *self->m_alive && self->m_hooks.openRoute)
-                                           self->m_hooks.openRoute(QStringLiteral("/backup"));
-                                   });
+                                   QStringLiteral("去处理"), m_action.guard([this] {
+                                       if (m_hooks.openRoute)
+                                           m_hooks.openRoute(QStringLiteral("/backup"));
+                                   }));
     } catch (...) {
     }
 }
 
 QCoro::Task<> BackupSyncHookup::refreshWidgetSnapshotBestEffort()
 {
-    QPointer<BackupSyncHookup> self = this;
+    const fw::Liveness alive = m_action.liveness();
     try {
         if (!m_scope)
             co_return;
         WidgetSnapshotServicePtr service = co_await m_scope->container()->read(m_sources.widgetSnapshotService);
-        if (!self || !m_scope || !service)
+        if (!alive || !m_scope || !service)
             co_return;
         co_await service->syncToPlatform();
-        if (!self)
+        if (!alive)
             co_return;
         invalidate(backup_provider_ids::widgetSnapshot);
     } catch (...) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "features/framework/shell_messages.h"
+#include "features/framework/async_action.h"
 #include "features/framework/backup_sync.h"
 
 #include <QObject>
@@ -107,9 +108,10 @@ private:
     BackupServicePtr m_schedulerService;
     std::unique_ptr<StreamSubscription> m_backoffSubscription;
     std::shared_ptr<Flight> m_flight;
-    // Shared with the scheduler's callbacks: false once the hookup is gone.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     int m_built = 0;
+    // Last member; its liveness is shared with the scheduler's callbacks and
+    // turns false first thing in the destructor.
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm

@@ -171,19 +171,12 @@ void HomeNotifier::restartWatch()
         return;
     m_db = db;
     m_query = q;
-    QPointer<HomeNotifier> self = this;
     m_watch = LedgerQueries(db).watchRecordListPage<HomeSnapshot>(
-        q, &homeSnapshotOf,
-        [self](HomeSnapshot s) {
-            if (self)
-                self->applySnapshot(std::move(s));
-        },
-        [self](std::exception_ptr e) {
-            if (!self)
-                return;
-            self->m_error = failureMessageOf(e);
-            emit self->changed();
-        });
+        q, &homeSnapshotOf, m_action.guard([this](HomeSnapshot s) { applySnapshot(std::move(s)); }),
+        m_action.guard([this](std::exception_ptr e) {
+            m_error = failureMessageOf(e);
+            emit changed();
+        }));
 }
 
 void HomeNotifier::applySnapshot(HomeSnapshot snapshot)
@@ -382,35 +375,30 @@ void HomeNotifier::deleteRecord(const QString& recordId) { deleteImpl(recordId);
 
 QCoro::Task<> HomeNotifier::deleteImpl(QString recordId)
 {
-    if (m_busy || !m_db)
+    if (m_action.busy() || !m_db)
         co_return;
-    QPointer<HomeNotifier> self = this;
-    m_busy = true;
-    emit changed();
-    nlohmann::ordered_json payload = nlohmann::ordered_json::array({"home-delete", recordId.toStdString()});
-    const QString commandId = m_commandIds.forPayload(payload);
-    std::shared_ptr<db::AppDatabase> db = m_db;
-    try {
-        LedgerService service(db);
-        co_await service.deleteRecord(commandId, recordId);
-        if (!self)
-            co_return;
-        // A later delete is a new submission, not a replay of this one.
-        m_commandIds = ui::CommandIds();
-        if (m_selected == recordId)
-            setSelectedRecordId({});
-        emit deleted(recordId);
-    } catch (const Failure& f) {
-        if (!self)
-            co_return;
-        emit failed(f.message());
-    } catch (...) {
-        if (!self)
-            co_return;
-        emit failed(kGenericErrorMessage);
-    }
-    m_busy = false;
-    emit changed();
+    // A failure is told through failed(), not kept as the screen's error.
+    std::function<QCoro::Task<>()> remove = [this, recordId]() -> QCoro::Task<> {
+        nlohmann::ordered_json payload = nlohmann::ordered_json::array({"home-delete", recordId.toStdString()});
+        const QString commandId = m_commandIds.forPayload(payload);
+        std::shared_ptr<db::AppDatabase> db = m_db;
+        try {
+            LedgerService service(db);
+            co_await m_action.step(service.deleteRecord(commandId, recordId));
+            // A later delete is a new submission, not a replay of this one.
+            m_commandIds = ui::CommandIds();
+            if (m_selected == recordId)
+                setSelectedRecordId({});
+            emit deleted(recordId);
+        } catch (const fw::OwnerGone&) {
+            throw;
+        } catch (const Failure& f) {
+            emit failed(f.message());
+        } catch (...) {
+            emit failed(kGenericErrorMessage);
+        }
+    };
+    co_await m_action.run(std::move(remove));
 }
 
 } // namespace zm

@@ -5,6 +5,7 @@
 // database; writes only through the ledger service.
 #pragma once
 
+#include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
 #include "features/home/home_data.h"
@@ -119,7 +120,7 @@ public:
     Q_INVOKABLE void selectLinkedRecord(const QString& id);
     bool paneLinked() const { return m_paneLinked; }
     QVariantMap selectedRow() const;
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_action.busy(); }
 
     // Period steps; `choosePeriod` sets the offset that shows (year, month).
     Q_INVOKABLE void previousPeriod();
@@ -175,8 +176,9 @@ private:
     std::optional<qint64> m_lastBookId;
     std::optional<qint64> m_lastOffset;
     ui::CommandIds m_commandIds;
-    bool m_busy = false;
     int m_draftCount = 0;
+    // Last member: destroyed first, so pending reads and deletes end here.
+    fw::AsyncAction m_action{[this]() { emit changed(); }};
 };
 
 } // namespace zm

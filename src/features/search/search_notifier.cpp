@@ -70,26 +70,18 @@ void SearchNotifier::restart()
     if (!db)
         return;
     const qint64 book = bookId();
-    QPointer<SearchNotifier> self = this;
     if (db != m_db || m_catalogBook != book || !m_catalogWatch) {
         m_catalogBook = book;
         m_catalogWatch = CatalogQueries(db).watchPickerCatalog(
-            [self, book](PickerCatalog cat) {
-                if (!self)
-                    return;
-                self->m_categories = cat.categoriesOf(book);
-                self->m_accounts = std::move(cat.accounts);
-                self->m_tags = std::move(cat.tags);
-                self->rebuildDays();
-                self->restart(); // group tags may expand differently now
-                emit self->changed();
-            },
-            [self](std::exception_ptr e) {
-                if (!self)
-                    return;
-                self->m_error = failureMessageOf(e);
-                emit self->changed();
-            });
+            m_action.guard([this, book](PickerCatalog cat) {
+                m_categories = cat.categoriesOf(book);
+                m_accounts = std::move(cat.accounts);
+                m_tags = std::move(cat.tags);
+                rebuildDays();
+                restart(); // group tags may expand differently now
+                emit changed();
+            }),
+            m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
     }
     const SearchFilter f = filter();
     if (db == m_db && m_filter && *m_filter == f && m_recordsWatch)
@@ -102,36 +94,32 @@ void SearchNotifier::restart()
     SearchQueries queries(db);
     m_recordsWatch = queries.watchRecords(
         f,
-        [self, f](std::vector<db::LedgerRecord> records) {
-            if (!self || !self->m_filter || !(*self->m_filter == f))
+        m_action.guard([this, f](std::vector<db::LedgerRecord> records) {
+            if (!m_filter || !(*m_filter == f))
                 return;
-            self->m_records = std::move(records);
-            self->m_error.clear();
-            self->rebuildDays();
-            emit self->changed();
-            emit self->resultsApplied();
-        },
-        [self](std::exception_ptr e) {
-            if (!self)
-                return;
-            self->m_error = failureMessageOf(e);
-            emit self->changed();
-        });
+            m_records = std::move(records);
+            m_error.clear();
+            rebuildDays();
+            emit changed();
+            emit resultsApplied();
+        }),
+        m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
     m_summaryWatch = queries.watchSummary(
         f,
-        [self, f](IncomeExpense summary) {
-            if (!self || !self->m_filter || !(*self->m_filter == f))
+        m_action.guard([this, f](IncomeExpense summary) {
+            if (!m_filter || !(*m_filter == f))
                 return;
-            self->m_summary = summary;
-            emit self->changed();
-        },
-        [self](std::exception_ptr e) {
-            if (!self)
-                return;
-            self->m_error = failureMessageOf(e);
-            emit self->changed();
-        });
+            m_summary = summary;
+            emit changed();
+        }),
+        m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
     rebuildDays();
+}
+
+void SearchNotifier::watchFailed(std::exception_ptr failure)
+{
+    m_error = failureMessageOf(failure);
+    emit changed();
 }
 
 void SearchNotifier::rebuildDays()

@@ -5,6 +5,7 @@
 
 #include "data/search/search_queries.h"
 #include "features/framework/screen_inputs.h"
+#include "features/framework/async_action.h"
 #include "features/home/home_notifier.h"
 #include "features/search/search_rules.h"
 
@@ -99,6 +100,8 @@ private:
     void formChanged();
     void restart();
     void rebuildDays();
+    // A watch failed: its message becomes the screen's error.
+    void watchFailed(std::exception_ptr failure);
 
     HomeDayModel m_days;
     SearchFormState m_form;
@@ -115,6 +118,9 @@ private:
     std::vector<db::Asset> m_accounts;
     std::vector<db::Tag> m_tags;
     QString m_error;
+    // Last member: destroyed first, so no watch answer reaches a gone model.
+    // (The error above stays the screen's own: it also tells "loading".)
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm

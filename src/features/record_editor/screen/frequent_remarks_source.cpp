@@ -4,8 +4,6 @@
 #include "data/template/template_remark_service.h"
 #include "features/framework/screen_inputs.h"
 
-#include <QPointer>
-
 namespace zm::editor {
 
 FrequentRemarksSource::FrequentRemarksSource(QObject* parent) : QObject(parent) {}
@@ -28,30 +26,24 @@ void FrequentRemarksSource::start(std::shared_ptr<db::AppDatabase> database)
         return;
     m_started = true;
     m_db = std::move(database);
-    QPointer<FrequentRemarksSource> self = this;
     m_remarkWatch = TemplateRemarkService(m_db).watchAllRemarks(
         std::nullopt,
-        [self](std::vector<db::Remark> rows) {
-            if (!self)
-                return;
-            self->m_remarks = std::move(rows);
-            self->m_status = Ready;
-            self->recompute();
-        },
-        [self](std::exception_ptr) {
-            if (!self)
-                return;
-            self->m_remarks.reset();
-            self->m_status = Failed;
-            self->recompute();
-        });
+        m_action.guard([this](std::vector<db::Remark> rows) {
+            m_remarks = std::move(rows);
+            m_status = Ready;
+            recompute();
+        }),
+        m_action.guard([this](std::exception_ptr) {
+            m_remarks.reset();
+            m_status = Failed;
+            recompute();
+        }));
     // A category list that fails to load only narrows the scope.
-    m_categoryWatch = AssetFlowQueries(m_db).watchAllCategories([self](std::vector<db::RecordCategory> rows) {
-        if (!self)
-            return;
-        self->m_allCategories = std::move(rows);
-        self->recompute();
-    });
+    m_categoryWatch =
+        AssetFlowQueries(m_db).watchAllCategories(m_action.guard([this](std::vector<db::RecordCategory> rows) {
+            m_allCategories = std::move(rows);
+            recompute();
+        }));
 }
 
 void FrequentRemarksSource::setCategoryId(qint64 id)

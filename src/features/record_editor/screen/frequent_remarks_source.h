@@ -11,6 +11,7 @@
 #include "data/db/database.h"
 #include "data/ledger/ledger_queries.h"
 #include "data/template/template_remark_service.h"
+#include "features/framework/async_action.h"
 #include "features/record_editor/screen/remark_chips.h"
 
 #include <QObject>
@@ -92,6 +93,8 @@ private:
     QVariantList m_chips;
     QString m_scopeLabel = kAllRemarksLabel;
     bool m_canSwitchScope = false;
+    // Last member: destroyed first, so no watch answer reaches a gone source.
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm::editor

@@ -4,8 +4,6 @@
 #include "features/framework/screen_inputs.h"
 #include "features/record_editor/screen/editor_screen_rules.h"
 
-#include <QPointer>
-
 namespace zm::editor {
 
 bool recordBudgetHintApplies(int type, qint64 categoryId)
@@ -108,17 +106,10 @@ void RecordBudgetHintSource::requery()
     }
     // Until the new question is answered the bar shows nothing.
     show(std::nullopt);
-    QPointer<RecordBudgetHintSource> self = this;
     const RecordBudgetHintQuery q = *query;
-    m_watch = BudgetQueries(m_db).watchRecordBudgetHint(q,
-                          [self](std::optional<ResolvedRecordBudgetHint> hint) {
-                              if (self)
-                                  self->show(std::move(hint));
-                          },
-                          [self](std::exception_ptr) {
-                              if (self)
-                                  self->show(std::nullopt);
-                          });
+    m_watch = BudgetQueries(m_db).watchRecordBudgetHint(
+        q, m_action.guard([this](std::optional<ResolvedRecordBudgetHint> hint) { show(std::move(hint)); }),
+        m_action.guard([this](std::exception_ptr) { show(std::nullopt); }));
 }
 
 void RecordBudgetHintSource::show(std::optional<ResolvedRecordBudgetHint> hint)

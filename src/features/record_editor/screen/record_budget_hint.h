@@ -7,6 +7,7 @@
 #include "data/budget/budget_queries.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/budget/budget_rules.h"
+#include "features/framework/async_action.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -98,6 +99,8 @@ private:
     QString m_tone;
     bool m_warning = false;
     int m_deliveries = 0;
+    // Last member: destroyed first, so no watch answer reaches a gone source.
+    fw::AsyncAction m_action;
 };
 
 } // namespace zm::editor
