@@ -32,7 +32,7 @@ protected:
     QString saveExpense(qint64 minor, const QString& commandId)
     {
         RecordDraft d;
-        d.type = 0;
+        d.type = RecordType::expense;
         d.money = Money::minor(minor);
         d.bookId = 1;
         d.recordTime = kHomeNow;
