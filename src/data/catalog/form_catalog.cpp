@@ -2,7 +2,6 @@
 
 #include "data/db/preference_keys.h"
 #include "data/db/preferences.h"
-#include "data/ledger/ledger_queries.h"
 #include "data/ledger/ledger_records.h"
 #include "data/ledger/record_facts.h"
 #include "data/template/template_remark_service.h"
@@ -31,8 +30,9 @@ qint64 formCurrentBookId(db::Connection& c, const std::vector<db::AccountBook>& 
 }
 
 // The categories shown: those of the wanted book, or of the current book
-// when the query only takes a book that exists.
-void readFormCategories(db::Connection& c, const FormCatalogQuery& query, FormCatalogRead& out)
+// when the query only takes a book that exists. The picker catalog already
+// holds every book's categories in the same order, so nothing is read again.
+void readFormCategories(const FormCatalogQuery& query, FormCatalogRead& out)
 {
     std::optional<qint64> book = query.book;
     if (query.followRecord && out.record)
@@ -44,7 +44,7 @@ void readFormCategories(db::Connection& c, const FormCatalogQuery& query, FormCa
     }
     if (book && *book != out.currentBookId && formBookExists(out.picker.books, *book)) {
         out.categoriesBookId = *book;
-        out.categories = bookCategories(c, *book);
+        out.categories = out.picker.categoriesOf(*book);
         return;
     }
     out.categoriesBookId = out.currentBookId;
@@ -68,7 +68,7 @@ FormCatalogRead readFormCatalog(db::Connection& c, const FormCatalogQuery& query
             out.recordOwners = readRecordFacts(c, *out.record).owners;
         }
     }
-    readFormCategories(c, query, out);
+    readFormCategories(query, out);
     return out;
 }
 

@@ -715,7 +715,7 @@ public:
 
 private:
     // Adds `m` to the month's outflow or inflow and books it on the slot.
-    void move(MonthData& month, int slot, const BigInt& m, Movement movement, qint64 recordTime);
+    void addMovement(MonthData& month, int slot, const BigInt& m, Movement movement, qint64 recordTime);
     // A one-account record whose amount may be negative: a negative amount
     // counts on the other side of the month (addBySign).
     void bookSigned(MonthData& month, const LedgerEntry& r, qint64 account, Movement movement);
@@ -810,7 +810,7 @@ void TrendLedger::bookRecord(const LedgerEntry& r)
     }
 }
 
-void TrendLedger::move(MonthData& month, int slot, const BigInt& m, Movement movement, qint64 recordTime)
+void TrendLedger::addMovement(MonthData& month, int slot, const BigInt& m, Movement movement, qint64 recordTime)
 {
     (movement == Movement::out ? month.outflow : month.inflow) += m;
     book(month, slot, m, movement, recordTime);
@@ -829,7 +829,7 @@ void TrendLedger::bookSigned(MonthData& month, const LedgerEntry& r, qint64 acco
 void TrendLedger::bookMovement(MonthData& month, const LedgerEntry& r, qint64 account, Movement movement)
 {
     if (const int slot = m_scope.scopeSlotOf(account); slot != kNoSlot)
-        move(month, slot, amountOf(slot, r), movement, r.recordTime);
+        addMovement(month, slot, amountOf(slot, r), movement, r.recordTime);
 }
 
 void TrendLedger::bookTransfer(MonthData& month, const LedgerEntry& r)
@@ -837,9 +837,9 @@ void TrendLedger::bookTransfer(MonthData& month, const LedgerEntry& r)
     if (r.fromAssetId == r.toAssetId)
         return;
     if (const int slot = m_scope.scopeSlotOf(r.fromAssetId); slot != kNoSlot)
-        move(month, slot, amountOf(slot, r, true), Movement::out, r.recordTime);
+        addMovement(month, slot, amountOf(slot, r, true), Movement::out, r.recordTime);
     if (const int slot = m_scope.scopeSlotOf(r.toAssetId); slot != kNoSlot)
-        move(month, slot, amountOf(slot, r), Movement::in, r.recordTime);
+        addMovement(month, slot, amountOf(slot, r), Movement::in, r.recordTime);
 }
 
 void TrendLedger::bookLoanPair(MonthData& month, const LedgerEntry& r, qint64 fundAccount, qint64 loanAccount,
@@ -848,12 +848,12 @@ void TrendLedger::bookLoanPair(MonthData& month, const LedgerEntry& r, qint64 fu
     const std::optional<QString>& fundCurrency
         = m_scope.currencyOf(fundAccount) ? m_scope.currencyOf(fundAccount) : m_scope.currencyOf(loanAccount);
     if (const int slot = m_scope.scopeSlotOf(fundAccount); slot != kNoSlot)
-        move(month, slot, amountOf(fundCurrency, r), fundMovement, r.recordTime);
+        addMovement(month, slot, amountOf(fundCurrency, r), fundMovement, r.recordTime);
     if (const int slot = m_scope.scopeSlotOf(loanAccount); slot != kNoSlot) {
         const std::optional<QString>& loanCurrency
             = m_scope.currencyOf(loanAccount) ? m_scope.currencyOf(loanAccount) : fundCurrency;
         const Movement loanMovement = fundMovement == Movement::in ? Movement::out : Movement::in;
-        move(month, slot, amountOf(loanCurrency, r, true), loanMovement, r.recordTime);
+        addMovement(month, slot, amountOf(loanCurrency, r, true), loanMovement, r.recordTime);
     }
 }
 
