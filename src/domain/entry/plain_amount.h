@@ -16,15 +16,15 @@ inline const QString kPlainAmountOverMaximum = QStringLiteral("金额不能超�
 // units, whatever the currency.
 inline constexpr qint64 kMaxPlainAmountMinor = 8888888888800;
 
-// Reads a plain amount as a Money in `currency`:
-// 1. the text is trimmed; an empty text gives zero;
-// 2. one trailing "." is dropped, then a leading "." gets a "0" in front;
-// 3. Money::parse at two fraction digits, without rounding: a text that is
+// Reads a plain amount as a Money in `currency`, in this order:
+// - the text is trimmed; an empty text gives zero;
+// - one trailing "." is dropped, then a leading "." gets a "0" in front;
+// - Money::parse at two fraction digits, without rounding: a text that is
 //    not a plain decimal (a lone ".", grouping, a "+", full-width digits)
 //    fails with validation "请输入十进制金额", more than two fraction digits
 //    that are not zero with scaleMismatch "金额超出指定小数位，请显式指定舍入",
 //    a currency code Money refuses with validation "币种代码无效";
-// 4. more than kMaxPlainAmountMinor minor units fail with validation
+// - more than kMaxPlainAmountMinor minor units fail with validation
 //    "金额不能超过 88888888888.00"; the limit itself passes.
 // A leading "-" passes and gives a negative amount: refusing it, and zero,
 // is the caller's rule (the input filter keeps the sign out of the fields).
