@@ -44,7 +44,7 @@ const Records& records()
         out.plain.reserve(kRecords);
         for (size_t i = 0; i < kRecords; ++i) {
             LedgerEntry f;
-            f.type = static_cast<int>(rng() % 18);
+            f.type = recordTypeOf(static_cast<qint64>(rng() % 18));
             f.subType = static_cast<int>(rng() % 3) - 1;
             const qint64 money = static_cast<qint64>(rng() % 10000000) + 1;
             f.moneyMinor = money;

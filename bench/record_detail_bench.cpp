@@ -21,7 +21,7 @@ namespace {
 ReceiptViewModel tallReceipt()
 {
     ReceiptInputs in;
-    in.type = 0;
+    in.type = RecordType::expense;
     in.money = 3580;
     in.currency = QStringLiteral("CNY");
     in.bookName = QStringLiteral("日常账本");
