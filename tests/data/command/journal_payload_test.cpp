@@ -12,6 +12,7 @@
 #include "data/catalog/currency_service.h"
 #include "data/command/command.h"
 #include "data/command/command_journal.h"
+#include "data/command/tool_commands.h"
 #include "data/ledger/ledger_service.h"
 #include "data/notebook/note_service.h"
 #include "data/notebook/wish_service.h"
@@ -33,13 +34,18 @@ TEST(JournalPayloadTest, CatalogCommandsJournalTheirEarlierPayloads)
                                          db::DatabaseOptions{[] { return qint64(1700000000000); }, {}});
     CatalogService catalog(database);
     const qint64 book = await(catalog.createBook(QStringLiteral("b"), QStringLiteral(" 旅行 "), 5));
-    await(catalog.updateBook(book, QStringLiteral("u"), QStringLiteral("出差\n"), 6));
-    await(catalog.reorderBooks({book, 1}, QStringLiteral("o")));
-    await(catalog.setCurrentBook(book, QStringLiteral("c")));
-    const qint64 category = await(catalog.createCategory(book, QStringLiteral("#FF0000"), QStringLiteral("k"),
-                                                         QStringLiteral("书"), -1, 0, QStringLiteral("book")));
-    await(catalog.setCategoryHidden(category, QStringLiteral("h"), true));
-    const QString tag = await(catalog.createTag(std::nullopt, QStringLiteral("t"), true, QStringLiteral("组"), std::nullopt));
+    await(catalog.updateBook(QStringLiteral("u"), book, QStringLiteral("出差\n"), 6));
+    await(catalog.reorderBooks(QStringLiteral("o"), {book, 1}));
+    await(catalog.setCurrentBook(QStringLiteral("c"), book));
+    const qint64 category = await(catalog.createCategory(QStringLiteral("k"), book,
+                                                         CategoryDraft{.name = QStringLiteral("书"),
+                                                                       .type = 0,
+                                                                       .parentId = -1,
+                                                                       .icon = QStringLiteral("book"),
+                                                                       .color = QStringLiteral("#FF0000")}));
+    await(catalog.setCategoryHidden(QStringLiteral("h"), category, true));
+    const QString tag
+        = await(catalog.createTag(QStringLiteral("t"), TagDraft{.name = QStringLiteral("组"), .isGroup = true}));
     await(catalog.deleteTag(QStringLiteral("d"), tag));
 
     // The payload texts as the inline commands built them.
@@ -101,37 +107,54 @@ TEST(JournalPayloadTest, BankCardsCurrenciesAndNotebookJournalTheirEarlierPayloa
                            .remark = QString(),
                            .cardColor = QStringLiteral("#112233"),
                            .cardAssetId = cash};
-        const qint64 cardId = BankCardService::saveBankCardIn(c, kNow, std::nullopt, QStringLiteral("card"), card);
-        BankCardService::reorderBankCardsIn(c, kNow, QStringLiteral("card-order"), {cardId, 7});
-        BankCardService::deleteBankCardIn(c, kNow, cardId, QStringLiteral("card-del"));
+        const qint64 cardId = tools::resultAsId(
+            runCommandIn(c, kNow, QStringLiteral("card"), BankCardService::saveBankCardCommand(std::nullopt, card)));
+        runCommandIn(c, kNow, QStringLiteral("card-order"), BankCardService::reorderBankCardsCommand({cardId, 7}));
+        runCommandIn(c, kNow, QStringLiteral("card-del"), BankCardService::deleteBankCardCommand(cardId));
 
-        CurrencyService::saveCurrencyIn(c, kNow, QStringLiteral("cur1"), QStringLiteral("usd"), QStringLiteral("美元"),
-                                        QStringLiteral("$"), QStringLiteral("7.2"));
-        CurrencyService::saveCurrencyIn(c, kNow, QStringLiteral("cur2"), QStringLiteral("EUR"), QStringLiteral("欧元"),
-                                        QString(), QStringLiteral("7.8"), QStringLiteral("0.128"),
-                                        QStringLiteral("手动"));
-        CurrencyService::saveOnlineRateSettingsIn(c, kNow, QStringLiteral("rates"),
-                                                  OnlineRateSettings(true, false, 12, QString(), 0, QString()));
+        runCommandIn(c, kNow, QStringLiteral("cur1"),
+                     CurrencyService::saveCurrencyCommand(QStringLiteral("usd"),
+                                                          CurrencyDraft{.name = QStringLiteral("美元"),
+                                                                        .symbol = QStringLiteral("$"),
+                                                                        .price = QStringLiteral("7.2")}));
+        runCommandIn(c, kNow, QStringLiteral("cur2"),
+                     CurrencyService::saveCurrencyCommand(QStringLiteral("EUR"),
+                                                          CurrencyDraft{.name = QStringLiteral("欧元"),
+                                                                        .price = QStringLiteral("7.8"),
+                                                                        .rateToAnchor = QStringLiteral("0.128"),
+                                                                        .rateSource = QStringLiteral("手动")}));
+        OnlineRateSettings::parse(runCommandIn(c, kNow, QStringLiteral("rates"),
+                                               CurrencyService::saveOnlineRateSettingsCommand(
+                                                   OnlineRateSettings(true, false, 12, QString(), 0, QString()))));
 
-        const qint64 note = NoteService::createNoteIn(c, kNow, QStringLiteral("note"), QStringLiteral("内容"),
-                                                      QStringLiteral("标题"));
-        NoteService::updateNoteIn(c, kNow, QStringLiteral("note-edit"), note, QStringLiteral("改\n"), std::nullopt);
-        NoteService::moveToTrashIn(c, kNow, QStringLiteral("note-trash"), note);
-        NoteService::restoreFromTrashIn(c, kNow, QStringLiteral("note-back"), note);
-        NoteService::deletePermanentlyIn(c, kNow, QStringLiteral("note-del"), note);
-        NoteService::emptyTrashIn(c, kNow, QStringLiteral("note-empty"));
+        const qint64 note = tools::resultAsId(
+            runCommandIn(c, kNow, QStringLiteral("note"),
+                         NoteService::createNoteCommand(QStringLiteral("内容"), QStringLiteral("标题"))));
+        runCommandIn(c, kNow, QStringLiteral("note-edit"),
+                     NoteService::updateNoteCommand(note, QStringLiteral("改\n"), std::nullopt));
+        runCommandIn(c, kNow, QStringLiteral("note-trash"), NoteService::moveToTrashCommand(note));
+        runCommandIn(c, kNow, QStringLiteral("note-back"), NoteService::restoreFromTrashCommand(note));
+        runCommandIn(c, kNow, QStringLiteral("note-del"), NoteService::deletePermanentlyCommand(note));
+        tools::resultAsId(runCommandIn(c, kNow, QStringLiteral("note-empty"), NoteService::emptyTrashCommand()));
 
-        const QString wish = WishService::createWishIn(c, kNow, QStringLiteral("wish"), QStringLiteral("相机"), 20270101,
-                                                       Money::minor(880000), QStringLiteral("camera"), std::nullopt);
-        WishService::updateWishIn(c, kNow, QStringLiteral("wish-edit"), wish,
-                                  QStringLiteral("旅行"), std::nullopt, 0, Money::minor(100), 3);
-        WishService::setWishRealizedIn(c, kNow, QStringLiteral("wish-done"), wish, true);
-        WishService::deleteWishIn(c, kNow, QStringLiteral("wish-del"), wish);
+        const QString wish = runCommandIn(c, kNow, QStringLiteral("wish"),
+                                          WishService::createWishCommand(WishDraft{.content = QStringLiteral("相机"),
+                                                                                   .targetDate = 20270101,
+                                                                                   .value = Money::minor(880000),
+                                                                                   .icon = QStringLiteral("camera")}));
+        runCommandIn(
+            c, kNow, QStringLiteral("wish-edit"),
+            WishService::updateWishCommand(
+                wish,
+                WishDraft{.content = QStringLiteral("旅行"), .targetDate = 0, .value = Money::minor(100), .sort = 3}));
+        runCommandIn(c, kNow, QStringLiteral("wish-done"), WishService::setWishRealizedCommand(wish, true));
+        runCommandIn(c, kNow, QStringLiteral("wish-del"), WishService::deleteWishCommand(wish));
         return wish;
     }));
     await(CurrencyService(database).deleteCurrency(QStringLiteral("cur-del"), QStringLiteral(" usd ")));
-    await(CurrencyService(database).saveCurrency(QStringLiteral("cur3"), QStringLiteral("JPY"), QStringLiteral("日元"),
-                                                 QStringLiteral("¥"), QStringLiteral("0.05")));
+    await(CurrencyService(database).saveCurrency(
+        QStringLiteral("cur3"), QStringLiteral("JPY"),
+        CurrencyDraft{.name = QStringLiteral("日元"), .symbol = QStringLiteral("¥"), .price = QStringLiteral("0.05")}));
 
     expectJournalled(*database, {
         {"card", R"(["bank-card-save-v1",null,1,"招行","62258801","张三","","#112233",1])"},
@@ -181,10 +204,11 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
         draft.categoryId = food;
         draft.assetId = cash;
         draft.remark = QStringLiteral("午餐");
-        const QString saved = LedgerService::saveRecordIn(c, kNow, QStringLiteral("rec"), draft, std::nullopt);
+        const QString saved
+            = runCommandIn(c, kNow, QStringLiteral("rec"), LedgerService::saveRecordCommand(draft, std::nullopt));
         draft.remark = QStringLiteral("晚餐");
-        LedgerService::saveRecordIn(c, kNow, QStringLiteral("rec-edit"), draft, saved);
-        LedgerService::deleteRecordIn(c, kNow, QStringLiteral("rec-del"), saved);
+        runCommandIn(c, kNow, QStringLiteral("rec-edit"), LedgerService::saveRecordCommand(draft, saved));
+        runCommandIn(c, kNow, QStringLiteral("rec-del"), LedgerService::deleteRecordCommand(saved));
 
         TemplateDraft t;
         t.type = 0;
@@ -194,33 +218,50 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
         t.categoryId = food;
         t.assetId = cash;
         t.remark = QStringLiteral("豆浆");
-        const qint64 tpl = TemplateRemarkService::saveTemplateIn(c, kNow, QStringLiteral("tpl"), t, std::nullopt);
-        TemplateRemarkService::reorderTemplatesIn(c, kNow, QStringLiteral("tpl-order"), {tpl});
-        TemplateRemarkService::setTemplateAutoSaveIn(c, kNow, QStringLiteral("tpl-auto"), tpl, false);
-        TemplateRemarkService::applyTemplateInstantIn(c, kNow, QStringLiteral("tpl-apply"), tpl, time);
-        TemplateRemarkService::deleteTemplateIn(c, kNow, QStringLiteral("tpl-del"), tpl);
-        const qint64 remark = TemplateRemarkService::createRemarkIn(c, kNow, QStringLiteral("rmk"), QStringLiteral("午饭"),
-                                                                    food, 2);
-        TemplateRemarkService::updateRemarkIn(c, kNow, QStringLiteral("rmk-edit"), remark, QStringLiteral("晚饭"), food, 3);
-        TemplateRemarkService::recordRemarkUsageIn(c, kNow, QStringLiteral("rmk-use"), QStringLiteral(" 夜宵 "), food);
-        TemplateRemarkService::deleteRemarkIn(c, kNow, QStringLiteral("rmk-del"), remark);
+        const qint64 tpl = tools::resultAsId(
+            runCommandIn(c, kNow, QStringLiteral("tpl"), TemplateRemarkService::saveTemplateCommand(std::nullopt, t)));
+        runCommandIn(c, kNow, QStringLiteral("tpl-order"), TemplateRemarkService::reorderTemplatesCommand({tpl}));
+        runCommandIn(c, kNow, QStringLiteral("tpl-auto"),
+                     TemplateRemarkService::setTemplateAutoSaveCommand(tpl, false));
+        runCommandIn(c, kNow, QStringLiteral("tpl-apply"),
+                     TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("tpl-apply"), tpl, time));
+        runCommandIn(c, kNow, QStringLiteral("tpl-del"), TemplateRemarkService::deleteTemplateCommand(tpl));
+        const qint64 remark = tools::resultAsId(
+            runCommandIn(c, kNow, QStringLiteral("rmk"),
+                         TemplateRemarkService::createRemarkCommand(QStringLiteral("午饭"), food, 2)));
+        runCommandIn(c, kNow, QStringLiteral("rmk-edit"),
+                     TemplateRemarkService::updateRemarkCommand(remark, QStringLiteral("晚饭"), food, 3));
+        tools::resultAsId(
+            runCommandIn(c, kNow, QStringLiteral("rmk-use"),
+                         TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 夜宵 "), food)));
+        runCommandIn(c, kNow, QStringLiteral("rmk-del"), TemplateRemarkService::deleteRemarkCommand(remark));
 
-        BillAttachmentService::setRecordImagesIn(c, kNow, QStringLiteral("img"), {}, QStringLiteral("r1"));
-        BillAttachmentService::cleanupOrphanAttachmentsIn(c, kNow, QStringLiteral("img-clean"), attachments);
+        BillAttachmentService::storedImageNamesOf(runCommandIn(
+            c, kNow, QStringLiteral("img"), BillAttachmentService::setRecordImagesCommand(QStringLiteral("r1"), {})));
+        OrphanCleanupResult::fromJson(
+            mapResultOf(runCommandIn(c, kNow, QStringLiteral("img-clean"),
+                                     BillAttachmentService::cleanupOrphanAttachmentsCommand(attachments))));
 
         BatchEditPatch patch;
         patch.excludeBudget = true;
         patch.removeTagIds = {QStringLiteral(" t2 "), QStringLiteral("t1")};
         patch.date = QDate(2025, 12, 1);
-        BatchRecordService::batchEditIn(c, kNow, QStringLiteral("batch"), {QStringLiteral("r1"), QStringLiteral(" r1 ")},
-                                        patch);
-        BatchRecordService::batchDeleteIn(c, kNow, QStringLiteral("batch-del"), {QStringLiteral("r2")});
+        BatchEditResult::fromJson(mapResultOf(
+            runCommandIn(c, kNow, QStringLiteral("batch"),
+                         BatchRecordService::batchEditCommand({QStringLiteral("r1"), QStringLiteral(" r1 ")}, patch))));
+        BatchDeleteResult::fromJson(mapResultOf(runCommandIn(
+            c, kNow, QStringLiteral("batch-del"), BatchRecordService::batchDeleteCommand({QStringLiteral("r2")}))));
 
-        CategoryTransferService::copyCategoriesBetweenBooksIn(c, kNow, QStringLiteral("cat-copy"), false, kDefaultBookId,
-                                                              QSet<qint64>{other, food}, travel);
+        CategoryMergeResult::fromJson(
+            mapResultOf(runCommandIn(c, kNow, QStringLiteral("cat-copy"),
+                                     CategoryTransferService::copyCategoriesBetweenBooksCommand(
+                                         kDefaultBookId, travel, QSet<qint64>{other, food}, false))));
         const CategoryPack pack = CategoryPack::decodeUtf8Bytes(QByteArray(R"([{"name":"A","type":0}])"));
-        CategoryTransferService::importCategoryPackIn(c, kNow, QStringLiteral("cat-import"), pack, travel);
-        CategoryTransferService::migrateCategoryBillsIn(c, kNow, QStringLiteral("cat-move"), true, false, other, food);
+        CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
+            c, kNow, QStringLiteral("cat-import"), CategoryTransferService::importCategoryPackCommand(travel, pack))));
+        CategoryMigrationResult::fromJson(
+            mapResultOf(runCommandIn(c, kNow, QStringLiteral("cat-move"),
+                                     CategoryTransferService::migrateCategoryBillsCommand(other, food, false, true))));
         return saved;
     }));
     await(CurrencyService(database).syncOnlineRates(QStringLiteral("sync"), std::make_shared<NoFetchRates>()));
