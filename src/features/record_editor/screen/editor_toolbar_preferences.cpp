@@ -121,7 +121,7 @@ QCoro::Task<> EditorToolbarPreferences::runStyleWrites(std::shared_ptr<Writer> w
                 return writer->commandIds.forPayload(
                     nlohmann::ordered_json::array({ "editor-dt-style", sequence, copy.toJson() }));
             };
-            auto save = service.savePickerStyles(styles, fallback, commandIdFor);
+            auto save = service.savePickerStyles(commandIdFor, styles, fallback);
             co_await std::move(save);
         } catch (...) {
             // A failed style write is dropped; the next editor starts with
