@@ -190,35 +190,41 @@ void SidebarPinsEditor::enqueueSave(std::optional<QStringList> pins)
 
 QCoro::Task<> SidebarPinsEditor::drain()
 {
-    QPointer<SidebarPinsEditor> self = this;
     m_saving = true;
     // Saves run one after another in the order of the changes.
-    while (self && !m_queue.empty()) {
-        PendingSave next = m_queue.front();
-        m_queue.pop_front();
-        QString error;
-        try {
-            if (!m_scope)
-                throw Failure(FailureCode::storageUnavailable, kPinsSaveFailedMessage);
-            DatabasePtr database = co_await m_scope->container()->read(databaseProvider);
-            SettingsService settings(database);
-            auto save = settings.saveSidebarPins(next.commandId, next.pins);
-            co_await std::move(save);
-        } catch (const Failure& f) {
-            error = f.message();
-        } catch (...) {
-            error = kPinsSaveFailedMessage;
+    std::function<QCoro::Task<>()> body = [this]() -> QCoro::Task<> {
+        while (!m_queue.empty()) {
+            PendingSave next = m_queue.front();
+            m_queue.pop_front();
+            const QString error = co_await saveOne(std::move(next));
+            if (!error.isEmpty())
+                emit saveFailed(error);
+            emit savesChanged();
         }
-        if (!self)
-            co_return;
-        if (!error.isEmpty())
-            emit saveFailed(error);
-        emit savesChanged();
-    }
-    if (self) {
         m_saving = false;
         emit savesChanged();
+    };
+    co_await m_action.launch(std::move(body));
+}
+
+QCoro::Task<QString> SidebarPinsEditor::saveOne(PendingSave save)
+{
+    try {
+        if (!m_scope)
+            throw Failure(FailureCode::storageUnavailable, kPinsSaveFailedMessage);
+        auto read = m_scope->container()->read(databaseProvider);
+        DatabasePtr database = co_await m_action.step(std::move(read));
+        SettingsService settings(database);
+        auto write = settings.saveSidebarPins(save.commandId, save.pins);
+        co_await m_action.step(std::move(write));
+    } catch (const fw::OwnerGone&) {
+        throw;
+    } catch (const Failure& f) {
+        co_return f.message();
+    } catch (...) {
+        co_return kPinsSaveFailedMessage;
     }
+    co_return QString();
 }
 
 } // namespace zm

@@ -6,6 +6,7 @@
 
 #include "features/framework/app_providers.h"
 #include "data/settings/settings_service.h"
+#include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 
 #include <QObject>
@@ -90,6 +91,8 @@ private:
     };
     void enqueueSave(std::optional<QStringList> pins);
     QCoro::Task<> drain();
+    // Writes one save; answers its failure message ("" when it was stored).
+    QCoro::Task<QString> saveOne(PendingSave save);
     void load();
 
     QPointer<fw::AppScope> m_scope;
@@ -101,6 +104,7 @@ private:
     int m_saveSeq = 0;
     std::deque<PendingSave> m_queue;
     bool m_saving = false;
+    fw::AsyncAction m_action; // last: goes first, so a save ending late touches nothing
 };
 
 } // namespace zm

@@ -116,9 +116,12 @@ private slots:
         draft.remark = QStringLiteral("出差午餐");
         const QString id = run(service.saveRecord(QStringLiteral("s1"), draft));
         const qint64 later = draft.recordTime + 86400000;
-        run(service.addRefund(QStringLiteral("r1"), Money::minor(2000), cardId, id, later, QString()));
-        run(service.addReimbursement(QStringLiteral("b1"), Money::minor(3000), cardId, id, later, QString()));
-        run(service.addReimbursement(QStringLiteral("b2"), Money::minor(6000), cardId, id, later, QString()));
+        run(service.addRefund(QStringLiteral("r1"), id,
+                              ledger::ChildRecordDraft{Money::minor(2000), cardId, later, {}}));
+        run(service.addReimbursement(QStringLiteral("b1"), id,
+                                     ledger::ChildRecordDraft{Money::minor(3000), cardId, later, {}}));
+        run(service.addReimbursement(QStringLiteral("b2"), id,
+                                     ledger::ChildRecordDraft{Money::minor(6000), cardId, later, {}}));
 
         m_parts.scope->router()->push(QStringLiteral("/record/") + id);
         QTRY_VERIFY_WITH_TIMEOUT(item("detail-amount"), 10000);

@@ -115,7 +115,8 @@ public:
                     qint64 parentId = kTopLevelCategory)
     {
         return runCommandIn(m_conn, m_now, nextCommandId(),
-                            CatalogService::createCategoryCommand(bookId, std::nullopt, name, parentId, qint64(type)))
+                            CatalogService::createCategoryCommand(
+                                bookId, CategoryDraft{.name = name, .type = qint64(type), .parentId = parentId}))
             .toLongLong();
     }
 
@@ -133,12 +134,13 @@ public:
     QString tagGroup(const QString& name)
     {
         return runCommandIn(m_conn, m_now, nextCommandId(),
-                            CatalogService::createTagCommand(std::nullopt, true, name, std::nullopt));
+                            CatalogService::createTagCommand(TagDraft{.name = name, .isGroup = true}));
     }
     QString tag(const QString& name, std::optional<QString> groupId = std::nullopt)
     {
-        return runCommandIn(m_conn, m_now, nextCommandId(),
-                            CatalogService::createTagCommand(std::nullopt, false, name, groupId));
+        return runCommandIn(
+            m_conn, m_now, nextCommandId(),
+            CatalogService::createTagCommand(TagDraft{.name = name, .isGroup = false, .parentGroupId = groupId}));
     }
 
     // ---- currencies ----
@@ -146,12 +148,16 @@ public:
     // Adds or replaces a currency with its rate to the anchor (units per CNY).
     void currency(const QString& code, const QString& rateToAnchor, const QString& name = {})
     {
-        CurrencyService::saveCurrencyIn(m_conn, m_now, nextCommandId(), code, name.isEmpty() ? code : name, code,
-                                        QString(), rateToAnchor);
+        runCommandIn(
+            m_conn, m_now, nextCommandId(),
+            CurrencyService::saveCurrencyCommand(
+                code,
+                CurrencyDraft{.name = name.isEmpty() ? code : name, .symbol = code, .rateToAnchor = rateToAnchor}));
     }
     OnlineRateSettings onlineRateSettings(const OnlineRateSettings& settings)
     {
-        return CurrencyService::saveOnlineRateSettingsIn(m_conn, m_now, nextCommandId(), settings);
+        return OnlineRateSettings::parse(
+            runCommandIn(m_conn, m_now, nextCommandId(), CurrencyService::saveOnlineRateSettingsCommand(settings)));
     }
 
     // ---- accounts ----
@@ -198,7 +204,8 @@ public:
         std::function<QString()> newId;
         if (id)
             newId = [id] { return *id; };
-        return LedgerService::saveRecordIn(m_conn, m_now, nextCommandId(), draft, std::nullopt, std::move(newId));
+        return runCommandIn(m_conn, m_now, nextCommandId(),
+                            LedgerService::saveRecordCommand(draft, std::nullopt, std::move(newId)));
     }
 
     QString expense(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})
@@ -239,16 +246,16 @@ public:
     {
         return runCommandIn(
             m_conn, m_now, nextCommandId(),
-            ledger::addRefundCommand(Money::minor(minor), accountId, originId, time, remark));
+            ledger::addRefundCommand(originId, ledger::ChildRecordDraft{Money::minor(minor), accountId, time, remark}));
     }
 
     // A reimbursement receipt of `originId` into `accountId`; returns its id.
     QString reimbursement(const QString& originId, qint64 accountId, qint64 minor, qint64 time,
                           const QString& remark = {})
     {
-        return runCommandIn(
-            m_conn, m_now, nextCommandId(),
-            ledger::addReimbursementCommand(Money::minor(minor), accountId, originId, time, remark));
+        return runCommandIn(m_conn, m_now, nextCommandId(),
+                            ledger::addReimbursementCommand(
+                                originId, ledger::ChildRecordDraft{Money::minor(minor), accountId, time, remark}));
     }
 
 private:

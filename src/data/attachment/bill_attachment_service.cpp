@@ -426,43 +426,34 @@ QCoro::Task<int> BillAttachmentService::deleteUnreferencedAttachmentFiles(QStrin
     co_return deleted;
 }
 
-OrphanCleanupResult BillAttachmentService::cleanupOrphanAttachmentsIn(Connection& db, qint64 nowMs,
-                                                                      const QString& commandId, const QString& directory)
+Command BillAttachmentService::cleanupOrphanAttachmentsCommand(const QString& directory)
 {
-    const CommandKey key = CommandKey::of(commandId, Json::array({kCleanupOrphanAttachmentsCommand}));
-    return OrphanCleanupResult::fromJson(
-        executeMapCommand(db, key, nowMs, [&](Connection& c) { return runCleanup(c, directory); }));
+    return mapCommand(Json::array({kCleanupOrphanAttachmentsCommand}),
+                      [directory](Connection& c, qint64) { return runCleanup(c, directory); });
 }
 
 QCoro::Task<OrphanCleanupResult> BillAttachmentService::cleanupOrphanAttachments(QString commandId)
 {
-    const QString directory = m_directory();
-    Json payload = Json::array({kCleanupOrphanAttachmentsCommand});
-    auto action = [directory](Connection& c, qint64) { return runCleanup(c, directory); };
-    auto decode = [](const Json& json) { return OrphanCleanupResult::fromJson(json); };
-    OrphanCleanupResult result =
-        co_await runMapCommand<OrphanCleanupResult>(m_db, std::move(commandId), std::move(payload), action, decode);
-    co_return result;
+    const QString result
+        = co_await awaitCommand(m_db, std::move(commandId), cleanupOrphanAttachmentsCommand(m_directory()));
+    co_return OrphanCleanupResult::fromJson(mapResultOf(result));
 }
 
-QStringList BillAttachmentService::setRecordImagesIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                                     const QStringList& fileNames, const QString& recordId)
+Command BillAttachmentService::setRecordImagesCommand(const QString& recordId, const QStringList& fileNames)
 {
     const QStringList names = normalizedImageNames(fileNames);
-    const CommandKey key = CommandKey::of(commandId, setRecordImagesPayload(recordId, names));
-    return decodeNameList(
-        executeCommand(db, key, nowMs, [&](Connection& c) { return runSetRecordImages(c, recordId, names); }).result);
+    return Command{setRecordImagesPayload(recordId, names),
+                   [recordId, names](Connection& c, qint64) { return runSetRecordImages(c, recordId, names); }};
 }
 
-QCoro::Task<QStringList> BillAttachmentService::setRecordImages(QString commandId, QStringList fileNames,
-                                                                QString recordId)
+QStringList BillAttachmentService::storedImageNamesOf(const QString& result) { return decodeNameList(result); }
+
+QCoro::Task<QStringList> BillAttachmentService::setRecordImages(QString commandId, QString recordId,
+                                                                QStringList fileNames)
 {
-    const QStringList names = normalizedImageNames(fileNames);
-    Json payload = setRecordImagesPayload(recordId, names);
-    auto action = [recordId, names](Connection& c, qint64) { return runSetRecordImages(c, recordId, names); };
-    QStringList stored = co_await runCommand<QStringList>(m_db, std::move(commandId), std::move(payload), action,
-                                                          decodeNameList);
-    co_return stored;
+    const QString result
+        = co_await awaitCommand(m_db, std::move(commandId), setRecordImagesCommand(recordId, fileNames));
+    co_return decodeNameList(result);
 }
 
 std::unique_ptr<db::Subscription>

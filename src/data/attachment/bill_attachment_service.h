@@ -9,7 +9,7 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/record_table.h"
-#include "data/command/write_command.h"
+#include "data/command/command.h"
 #include "domain/entry/entry_preferences.h"
 
 #include <QCoro/QCoroTask>
@@ -87,7 +87,7 @@ public:
     // Writes the record's image list; returns the stored names. Fails with
     // the names' validation (before anything is journalled), "单笔账单最多添加
     // 9 张图片", conflict "账单不存在或已删除" and the command's failures.
-    QCoro::Task<QStringList> setRecordImages(QString commandId, QStringList fileNames, QString recordId);
+    QCoro::Task<QStringList> setRecordImages(QString commandId, QString recordId, QStringList fileNames);
 
     // Records with images (of the book when given), newest first; emits again
     // whenever the record table changes.
@@ -122,10 +122,16 @@ public:
     // Runs inside the caller's transaction.
     static int deleteUnreferencedAttachmentFilesIn(db::Connection& db, const QString& directory,
                                                    const QStringList& fileNames);
-    static OrphanCleanupResult cleanupOrphanAttachmentsIn(db::Connection& db, qint64 nowMs, const QString& commandId,
-                                                          const QString& directory);
-    static QStringList setRecordImagesIn(db::Connection& db, qint64 nowMs, const QString& commandId,
-                                         const QStringList& fileNames, const QString& recordId);
+
+    // ---- the commands as values (run awaited above, or with runCommandIn
+    // inside a caller's transaction) ----
+
+    // Validates the names when built (the builder throws). The result is the
+    // stored names as a JSON list (storedImageNamesOf).
+    static Command setRecordImagesCommand(const QString& recordId, const QStringList& fileNames);
+    static QStringList storedImageNamesOf(const QString& result);
+    // A map command (mapResultOf, then OrphanCleanupResult::fromJson).
+    static Command cleanupOrphanAttachmentsCommand(const QString& directory);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

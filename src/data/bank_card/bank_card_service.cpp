@@ -84,24 +84,22 @@ Json BankCardDraft::payload() const
                         cardColor ? Json(jsontext::toStd(cardColor->trimmed())) : Json(), cardAssetId});
 }
 
-qint64 BankCardService::saveBankCardIn(Connection& db, qint64 nowMs, std::optional<qint64> id, const QString& commandId,
-                                       const BankCardDraft& draft)
+Command BankCardService::saveBankCardCommand(std::optional<qint64> id, const BankCardDraft& draft)
 {
-    const CommandKey key = CommandKey::of(commandId, cardSavePayload(id, draft));
-    return tools::resultAsId(
-        executeCommand(db, key, nowMs, [&](Connection& c) { return runSaveCard(c, nowMs, id, draft); }).result);
+    return Command{cardSavePayload(id, draft),
+                   [id, draft](Connection& c, qint64 nowMs) { return runSaveCard(c, nowMs, id, draft); }};
 }
 
-void BankCardService::deleteBankCardIn(Connection& db, qint64 nowMs, qint64 id, const QString& commandId)
+Command BankCardService::deleteBankCardCommand(qint64 id)
 {
-    const CommandKey key = CommandKey::of(commandId, Json::array({kDeleteBankCardCommand, id}));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runDeleteCard(c, id); });
+    return Command{Json::array({kDeleteBankCardCommand, id}),
+                   [id](Connection& c, qint64) { return runDeleteCard(c, id); }};
 }
 
-void BankCardService::reorderBankCardsIn(Connection& db, qint64 nowMs, const QString& commandId, const QList<qint64>& ids)
+Command BankCardService::reorderBankCardsCommand(const QList<qint64>& ids)
 {
-    const CommandKey key = CommandKey::of(commandId, Json::array({kReorderBankCardsCommand, tools::idArray(ids)}));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runReorderCards(c, ids); });
+    return Command{Json::array({kReorderBankCardsCommand, tools::idArray(ids)}),
+                   [ids](Connection& c, qint64) { return runReorderCards(c, ids); }};
 }
 
 std::vector<db::BankCard> BankCardService::listBankCards(Connection& db, std::optional<qint64> cardType)
@@ -112,26 +110,20 @@ std::vector<db::BankCard> BankCardService::listBankCards(Connection& db, std::op
     return db.selectRows(db::BankCardsTable(), order.trimmed());
 }
 
-QCoro::Task<qint64> BankCardService::saveBankCard(std::optional<qint64> id, QString commandId, BankCardDraft draft)
+QCoro::Task<qint64> BankCardService::saveBankCard(QString commandId, std::optional<qint64> id, BankCardDraft draft)
 {
-    Json payload = cardSavePayload(id, draft);
-    auto action = [id, draft](Connection& c, qint64 nowMs) { return runSaveCard(c, nowMs, id, draft); };
-    qint64 cardId = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
-    co_return cardId;
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), saveBankCardCommand(id, draft));
+    co_return tools::resultAsId(result);
 }
 
-QCoro::Task<> BankCardService::deleteBankCard(qint64 id, QString commandId)
+QCoro::Task<> BankCardService::deleteBankCard(QString commandId, qint64 id)
 {
-    Json payload = Json::array({kDeleteBankCardCommand, id});
-    auto action = [id](Connection& c, qint64) { return runDeleteCard(c, id); };
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), deleteBankCardCommand(id));
 }
 
 QCoro::Task<> BankCardService::reorderBankCards(QString commandId, QList<qint64> ids)
 {
-    Json payload = Json::array({kReorderBankCardsCommand, tools::idArray(ids)});
-    auto action = [ids](Connection& c, qint64) { return runReorderCards(c, ids); };
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), reorderBankCardsCommand(ids));
 }
 
 QCoro::Task<std::optional<db::BankCard>> BankCardService::getBankCard(qint64 id)

@@ -6,7 +6,7 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/bank_card_table.h"
-#include "data/command/write_command.h"
+#include "data/command/command.h"
 
 #include <QCoro/QCoroTask>
 
@@ -43,9 +43,9 @@ public:
     // returns its id. Fails with conflict "银行卡记录不存在或已删除", validation
     // "无效的银行卡类型 <type>", the field refusals, "关联的资产账户不存在",
     // "不能关联借贷账户", and the command's failures.
-    QCoro::Task<qint64> saveBankCard(std::optional<qint64> id, QString commandId, BankCardDraft draft);
+    QCoro::Task<qint64> saveBankCard(QString commandId, std::optional<qint64> id, BankCardDraft draft);
     // Fails with conflict "银行卡记录不存在或已删除".
-    QCoro::Task<> deleteBankCard(qint64 id, QString commandId);
+    QCoro::Task<> deleteBankCard(QString commandId, qint64 id);
     // Gives each listed card its position as sort; unknown ids change nothing.
     QCoro::Task<> reorderBankCards(QString commandId, QList<qint64> ids);
 
@@ -57,11 +57,13 @@ public:
                                                      std::function<void(std::vector<db::BankCard>)> onResult,
                                                      std::function<void(std::exception_ptr)> onError = nullptr);
 
-    // ---- the same commands on a connection ----
-    static qint64 saveBankCardIn(db::Connection& db, qint64 nowMs, std::optional<qint64> id, const QString& commandId,
-                                 const BankCardDraft& draft);
-    static void deleteBankCardIn(db::Connection& db, qint64 nowMs, qint64 id, const QString& commandId);
-    static void reorderBankCardsIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QList<qint64>& ids);
+    // ---- the commands as values (run awaited above, or with runCommandIn
+    // inside a caller's transaction); results: the card's id as decimal
+    // text (tools::resultAsId), the deleted id, the number of listed ids ----
+    static Command saveBankCardCommand(std::optional<qint64> id, const BankCardDraft& draft);
+    static Command deleteBankCardCommand(qint64 id);
+    static Command reorderBankCardsCommand(const QList<qint64>& ids);
+
     static std::vector<db::BankCard> listBankCards(db::Connection& db, std::optional<qint64> cardType);
 
 private:

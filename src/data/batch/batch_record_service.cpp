@@ -625,50 +625,32 @@ Json BatchRecordService::batchDeletePayload(const QStringList& dedupedIds)
     return Json::array({kBatchDeleteRecordsCommand, idList(dedupedIds)});
 }
 
-BatchEditResult BatchRecordService::batchEditIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                                const QStringList& recordIds, const BatchEditPatch& patch)
+Command BatchRecordService::batchEditCommand(const QStringList& recordIds, const BatchEditPatch& patch)
 {
     const QStringList ids = dedupeRecordIds(recordIds);
     const BatchEditPatch clean = patch.normalized();
-    const CommandKey key = CommandKey::of(commandId, batchEditPayload(ids, clean));
-    const Json result = executeMapCommand(db, key, nowMs, [&](Connection& c) {
+    return mapCommand(batchEditPayload(ids, clean), [ids, clean](Connection& c, qint64 nowMs) {
         return runBatchEdit(c, nowMs, ids, clean).toJson();
     });
-    return BatchEditResult::fromJson(result);
 }
 
-BatchDeleteResult BatchRecordService::batchDeleteIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                                    const QStringList& recordIds)
+Command BatchRecordService::batchDeleteCommand(const QStringList& recordIds)
 {
     const QStringList ids = dedupeRecordIds(recordIds);
-    const CommandKey key = CommandKey::of(commandId, batchDeletePayload(ids));
-    const Json result = executeMapCommand(db, key, nowMs, [&](Connection& c) {
-        return runBatchDelete(c, nowMs, ids).toJson();
-    });
-    return BatchDeleteResult::fromJson(result);
+    return mapCommand(batchDeletePayload(ids),
+                      [ids](Connection& c, qint64 nowMs) { return runBatchDelete(c, nowMs, ids).toJson(); });
 }
 
 QCoro::Task<BatchEditResult> BatchRecordService::batchEdit(QString commandId, QStringList recordIds, BatchEditPatch patch)
 {
-    const QStringList ids = dedupeRecordIds(recordIds);
-    const BatchEditPatch clean = patch.normalized();
-    Json payload = batchEditPayload(ids, clean);
-    auto action = [ids, clean](Connection& c, qint64 nowMs) { return runBatchEdit(c, nowMs, ids, clean).toJson(); };
-    auto decode = [](const Json& json) { return BatchEditResult::fromJson(json); };
-    BatchEditResult result =
-        co_await runMapCommand<BatchEditResult>(m_db, std::move(commandId), std::move(payload), action, decode);
-    co_return result;
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), batchEditCommand(recordIds, patch));
+    co_return BatchEditResult::fromJson(mapResultOf(result));
 }
 
 QCoro::Task<BatchDeleteResult> BatchRecordService::batchDelete(QString commandId, QStringList recordIds)
 {
-    const QStringList ids = dedupeRecordIds(recordIds);
-    Json payload = batchDeletePayload(ids);
-    auto action = [ids](Connection& c, qint64 nowMs) { return runBatchDelete(c, nowMs, ids).toJson(); };
-    auto decode = [](const Json& json) { return BatchDeleteResult::fromJson(json); };
-    BatchDeleteResult result =
-        co_await runMapCommand<BatchDeleteResult>(m_db, std::move(commandId), std::move(payload), action, decode);
-    co_return result;
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), batchDeleteCommand(recordIds));
+    co_return BatchDeleteResult::fromJson(mapResultOf(result));
 }
 
 } // namespace zm

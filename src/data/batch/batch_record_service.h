@@ -9,7 +9,7 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "data/command/write_command.h"
+#include "data/command/command.h"
 
 #include <QCoro/QCoroTask>
 
@@ -87,16 +87,16 @@ public:
     // records is selected.
     QCoro::Task<BatchDeleteResult> batchDelete(QString commandId, QStringList recordIds);
 
-    // ---- the same commands on a connection (own SAVEPOINT when nested) ----
+    // ---- the commands as values (run awaited above, or with runCommandIn
+    // inside a caller's transaction, a SAVEPOINT there). Both are map
+    // commands: mapResultOf, then the result's fromJson ----
+    static Command batchEditCommand(const QStringList& recordIds, const BatchEditPatch& patch);
+    static Command batchDeleteCommand(const QStringList& recordIds);
 
     // Trimmed ids, blank ones dropped, first occurrence kept, in input order.
     static QStringList dedupeRecordIds(const QStringList& recordIds);
     static Json batchEditPayload(const QStringList& dedupedIds, const BatchEditPatch& normalizedPatch);
     static Json batchDeletePayload(const QStringList& dedupedIds);
-    static BatchEditResult batchEditIn(db::Connection& db, qint64 nowMs, const QString& commandId,
-                                       const QStringList& recordIds, const BatchEditPatch& patch);
-    static BatchDeleteResult batchDeleteIn(db::Connection& db, qint64 nowMs, const QString& commandId,
-                                           const QStringList& recordIds);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

@@ -326,33 +326,36 @@ QCoro::Task<qint64> CatalogService::createBook(QString commandId, QString name, 
     co_return resultAsId(result);
 }
 
-QCoro::Task<qint64> CatalogService::updateBook(qint64 bookId, QString commandId, QString name, int startDay)
+QCoro::Task<qint64> CatalogService::updateBook(QString commandId, qint64 bookId, QString name, int startDay)
 {
     const QString result = co_await awaitCommand(m_db, std::move(commandId), updateBookCommand(bookId, name, startDay));
     co_return resultAsId(result);
 }
 
-QCoro::Task<> CatalogService::reorderBooks(QList<qint64> bookIds, QString commandId)
+QCoro::Task<> CatalogService::reorderBooks(QString commandId, QList<qint64> bookIds)
 {
     co_await awaitCommand(m_db, std::move(commandId), reorderBooksCommand(bookIds));
 }
 
-QCoro::Task<> CatalogService::setCurrentBook(qint64 bookId, QString commandId)
+QCoro::Task<> CatalogService::setCurrentBook(QString commandId, qint64 bookId)
 {
     co_await awaitCommand(m_db, std::move(commandId), setCurrentBookCommand(bookId));
 }
 
-QCoro::Task<> CatalogService::deleteBook(qint64 bookId, QString commandId)
+QCoro::Task<> CatalogService::deleteBook(QString commandId, qint64 bookId)
 {
     co_await awaitCommand(m_db, std::move(commandId), deleteBookCommand(bookId));
 }
 
 // ---- categories -------------------------------------------------------------
 
-Command CatalogService::createCategoryCommand(qint64 bookId, const std::optional<QString>& color, const QString& name,
-                                              qint64 parentId, qint64 type, const std::optional<QString>& icon)
+Command CatalogService::createCategoryCommand(qint64 bookId, const CategoryDraft& draft)
 {
-    const QString trimmed = name.trimmed();
+    const QString trimmed = draft.name.trimmed();
+    const qint64 type = draft.type;
+    const qint64 parentId = draft.parentId;
+    const std::optional<QString>& icon = draft.icon;
+    const std::optional<QString>& color = draft.color;
     Command command;
     command.payload = Json::array({"catalog-create-category-v1", bookId, jsonText(trimmed), type, parentId,
                                    jsonOptional(icon), jsonOptional(color)});
@@ -388,8 +391,8 @@ Command CatalogService::createCategoryCommand(qint64 bookId, const std::optional
     return command;
 }
 
-Command CatalogService::updateCategoryCommand(qint64 categoryId, const std::optional<QString>& color,
-                                              const QString& icon, const QString& name)
+Command CatalogService::updateCategoryCommand(qint64 categoryId, const QString& name, const QString& icon,
+                                              const std::optional<QString>& color)
 {
     const QString trimmed = name.trimmed();
     Command command;
@@ -444,44 +447,43 @@ Command CatalogService::deleteCategoryCommand(qint64 categoryId, std::optional<q
     return command;
 }
 
-QCoro::Task<qint64> CatalogService::createCategory(qint64 bookId, std::optional<QString> color, QString commandId,
-                                                   QString name, qint64 parentId, qint64 type,
-                                                   std::optional<QString> icon)
+QCoro::Task<qint64> CatalogService::createCategory(QString commandId, qint64 bookId, CategoryDraft draft)
 {
-    const QString result = co_await awaitCommand(m_db, std::move(commandId),
-                                                 createCategoryCommand(bookId, color, name, parentId, type, icon));
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), createCategoryCommand(bookId, draft));
     co_return resultAsId(result);
 }
 
-QCoro::Task<qint64> CatalogService::updateCategory(qint64 categoryId, std::optional<QString> color, QString commandId,
-                                                   QString icon, QString name)
+QCoro::Task<qint64> CatalogService::updateCategory(QString commandId, qint64 categoryId, QString name, QString icon,
+                                                   std::optional<QString> color)
 {
     const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), updateCategoryCommand(categoryId, color, icon, name));
+        = co_await awaitCommand(m_db, std::move(commandId), updateCategoryCommand(categoryId, name, icon, color));
     co_return resultAsId(result);
 }
 
-QCoro::Task<> CatalogService::setCategoryHidden(qint64 categoryId, QString commandId, bool hidden)
+QCoro::Task<> CatalogService::setCategoryHidden(QString commandId, qint64 categoryId, bool hidden)
 {
     co_await awaitCommand(m_db, std::move(commandId), setCategoryHiddenCommand(categoryId, hidden));
 }
 
-QCoro::Task<> CatalogService::reorderCategories(QList<qint64> categoryIds, QString commandId)
+QCoro::Task<> CatalogService::reorderCategories(QString commandId, QList<qint64> categoryIds)
 {
     co_await awaitCommand(m_db, std::move(commandId), reorderCategoriesCommand(categoryIds));
 }
 
-QCoro::Task<> CatalogService::deleteCategory(qint64 categoryId, QString commandId, std::optional<qint64> targetId)
+QCoro::Task<> CatalogService::deleteCategory(QString commandId, qint64 categoryId, std::optional<qint64> targetId)
 {
     co_await awaitCommand(m_db, std::move(commandId), deleteCategoryCommand(categoryId, targetId));
 }
 
 // ---- tags -------------------------------------------------------------------
 
-Command CatalogService::createTagCommand(const std::optional<QString>& color, bool isGroup, const QString& name,
-                                         const std::optional<QString>& parentGroupId)
+Command CatalogService::createTagCommand(const TagDraft& draft)
 {
-    const QString trimmed = name.trimmed();
+    const QString trimmed = draft.name.trimmed();
+    const bool isGroup = draft.isGroup;
+    const std::optional<QString>& parentGroupId = draft.parentGroupId;
+    const std::optional<QString>& color = draft.color;
     Command command;
     command.payload = Json::array({"catalog-create-tag-v1", jsonText(trimmed), jsonOptional(parentGroupId), isGroup,
                                    jsonOptional(color), nullptr});
@@ -507,7 +509,7 @@ Command CatalogService::createTagCommand(const std::optional<QString>& color, bo
     return command;
 }
 
-Command CatalogService::updateTagCommand(const std::optional<QString>& color, const QString& name, const QString& tagId)
+Command CatalogService::updateTagCommand(const QString& tagId, const QString& name, const std::optional<QString>& color)
 {
     const QString trimmed = name.trimmed();
     Command command;
@@ -524,7 +526,7 @@ Command CatalogService::updateTagCommand(const std::optional<QString>& color, co
     return command;
 }
 
-Command CatalogService::setTagHiddenCommand(bool hidden, const QString& tagId)
+Command CatalogService::setTagHiddenCommand(const QString& tagId, bool hidden)
 {
     Command command;
     command.payload = Json::array({"catalog-set-tag-hidden-v1", jsonText(tagId), hidden});
@@ -559,23 +561,22 @@ Command CatalogService::deleteTagCommand(const QString& tagId)
     return command;
 }
 
-QCoro::Task<QString> CatalogService::createTag(std::optional<QString> color, QString commandId, bool isGroup,
-                                               QString name, std::optional<QString> parentGroupId)
+QCoro::Task<QString> CatalogService::createTag(QString commandId, TagDraft draft)
 {
-    QString id = co_await awaitCommand(m_db, std::move(commandId), createTagCommand(color, isGroup, name, parentGroupId));
+    QString id = co_await awaitCommand(m_db, std::move(commandId), createTagCommand(draft));
     co_return id;
 }
 
-QCoro::Task<QString> CatalogService::updateTag(std::optional<QString> color, QString commandId, QString name,
-                                               QString tagId)
+QCoro::Task<QString> CatalogService::updateTag(QString commandId, QString tagId, QString name,
+                                               std::optional<QString> color)
 {
-    QString id = co_await awaitCommand(m_db, std::move(commandId), updateTagCommand(color, name, tagId));
+    QString id = co_await awaitCommand(m_db, std::move(commandId), updateTagCommand(tagId, name, color));
     co_return id;
 }
 
-QCoro::Task<> CatalogService::setTagHidden(QString commandId, bool hidden, QString tagId)
+QCoro::Task<> CatalogService::setTagHidden(QString commandId, QString tagId, bool hidden)
 {
-    co_await awaitCommand(m_db, std::move(commandId), setTagHiddenCommand(hidden, tagId));
+    co_await awaitCommand(m_db, std::move(commandId), setTagHiddenCommand(tagId, hidden));
 }
 
 QCoro::Task<> CatalogService::reorderTags(QString commandId, QList<QString> tagIds)

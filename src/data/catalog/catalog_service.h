@@ -18,6 +18,23 @@ namespace zm {
 enum class CategoryType : qint64 { expense = 0, income = 1 };
 inline constexpr qint64 kTopLevelCategory = -1;
 
+// A category as the editor submits it.
+struct CategoryDraft {
+    QString name{};
+    qint64 type = qint64(CategoryType::expense);
+    qint64 parentId = kTopLevelCategory; // -1: a top-level category
+    std::optional<QString> icon{};
+    std::optional<QString> color{};
+};
+
+// A tag or a tag group as the editor submits it.
+struct TagDraft {
+    QString name{};
+    bool isGroup = false;
+    std::optional<QString> parentGroupId{}; // the group a tag joins
+    std::optional<QString> color{};
+};
+
 class CatalogService {
 public:
     explicit CatalogService(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
@@ -29,51 +46,49 @@ public:
     QCoro::Task<qint64> createBook(QString commandId, QString name, int startDay);
     // Renames the book and sets its month start day; returns its id. Fails as
     // createBook, and with validation "账本不存在".
-    QCoro::Task<qint64> updateBook(qint64 bookId, QString commandId, QString name, int startDay);
+    QCoro::Task<qint64> updateBook(QString commandId, qint64 bookId, QString name, int startDay);
     // Gives each listed book its position as sort; unknown ids change nothing.
-    QCoro::Task<> reorderBooks(QList<qint64> bookIds, QString commandId);
+    QCoro::Task<> reorderBooks(QString commandId, QList<qint64> bookIds);
     // Makes the book current. Fails with validation "账本不存在".
-    QCoro::Task<> setCurrentBook(qint64 bookId, QString commandId);
+    QCoro::Task<> setCurrentBook(QString commandId, qint64 bookId);
     // Deletes a book that holds no data, with its categories, budgets,
     // templates, stories, remark suggestions and account bindings, and moves
     // the current book when it was this one. Fails with validation and the
     // message of the first refusal that applies (last book, records,
     // instalment plans, periodic rules, savings plans, loan accounts,
     // exclusively bound accounts).
-    QCoro::Task<> deleteBook(qint64 bookId, QString commandId);
+    QCoro::Task<> deleteBook(QString commandId, qint64 bookId);
 
     // ---- categories ----
 
-    // Appends a category after its siblings; returns its id. `parentId` -1
-    // makes a top-level category. Fails with validation on an empty name, a
-    // bad type or a parent that is missing, of another book or type, or not
-    // top level.
-    QCoro::Task<qint64> createCategory(qint64 bookId, std::optional<QString> color, QString commandId, QString name,
-                                       qint64 parentId, qint64 type, std::optional<QString> icon = std::nullopt);
+    // Appends a category after its siblings; returns its id. A draft
+    // `parentId` -1 makes a top-level category. Fails with validation on an
+    // empty name, a bad type or a parent that is missing, of another book or
+    // type, or not top level.
+    QCoro::Task<qint64> createCategory(QString commandId, qint64 bookId, CategoryDraft draft);
     // Sets name, icon and colour (none clears it); returns the id. Fails with
     // validation "分类名称不能为空" or "分类不存在".
-    QCoro::Task<qint64> updateCategory(qint64 categoryId, std::optional<QString> color, QString commandId, QString icon,
-                                       QString name);
+    QCoro::Task<qint64> updateCategory(QString commandId, qint64 categoryId, QString name, QString icon,
+                                       std::optional<QString> color);
     // Fails with validation "分类不存在".
-    QCoro::Task<> setCategoryHidden(qint64 categoryId, QString commandId, bool hidden);
-    QCoro::Task<> reorderCategories(QList<qint64> categoryIds, QString commandId);
+    QCoro::Task<> setCategoryHidden(QString commandId, qint64 categoryId, bool hidden);
+    QCoro::Task<> reorderCategories(QString commandId, QList<qint64> categoryIds);
     // Deletes the category (with its sub-categories when top level). When
     // anything refers to them, or a target is given, every reference moves to
     // the target first. Fails with validation when the category is missing,
     // when references exist without a target, or when the target is invalid.
-    QCoro::Task<> deleteCategory(qint64 categoryId, QString commandId, std::optional<qint64> targetId);
+    QCoro::Task<> deleteCategory(QString commandId, qint64 categoryId, std::optional<qint64> targetId);
 
     // ---- tags ----
 
     // Creates a tag (or a group); returns its new UUID. Fails with validation
     // "标签名称不能为空", "父标签不存在" or "父标签不是标签组".
-    QCoro::Task<QString> createTag(std::optional<QString> color, QString commandId, bool isGroup, QString name,
-                                   std::optional<QString> parentGroupId);
+    QCoro::Task<QString> createTag(QString commandId, TagDraft draft);
     // Sets name and colour (none clears it); returns the id. Fails with
     // validation "标签名称不能为空" or "标签不存在".
-    QCoro::Task<QString> updateTag(std::optional<QString> color, QString commandId, QString name, QString tagId);
+    QCoro::Task<QString> updateTag(QString commandId, QString tagId, QString name, std::optional<QString> color);
     // Fails with validation "标签不存在".
-    QCoro::Task<> setTagHidden(QString commandId, bool hidden, QString tagId);
+    QCoro::Task<> setTagHidden(QString commandId, QString tagId, bool hidden);
     QCoro::Task<> reorderTags(QString commandId, QList<QString> tagIds);
     // Deletes the tag (a group with its members), its record links and its
     // ids in the tag lists of instalment plans, periodic rules and templates.
@@ -90,17 +105,15 @@ public:
     static Command reorderBooksCommand(const QList<qint64>& bookIds);
     static Command setCurrentBookCommand(qint64 bookId);
     static Command deleteBookCommand(qint64 bookId);
-    static Command createCategoryCommand(qint64 bookId, const std::optional<QString>& color, const QString& name,
-                                         qint64 parentId, qint64 type, const std::optional<QString>& icon = std::nullopt);
-    static Command updateCategoryCommand(qint64 categoryId, const std::optional<QString>& color, const QString& icon,
-                                         const QString& name);
+    static Command createCategoryCommand(qint64 bookId, const CategoryDraft& draft);
+    static Command updateCategoryCommand(qint64 categoryId, const QString& name, const QString& icon,
+                                         const std::optional<QString>& color);
     static Command setCategoryHiddenCommand(qint64 categoryId, bool hidden);
     static Command reorderCategoriesCommand(const QList<qint64>& categoryIds);
     static Command deleteCategoryCommand(qint64 categoryId, std::optional<qint64> targetId);
-    static Command createTagCommand(const std::optional<QString>& color, bool isGroup, const QString& name,
-                                    const std::optional<QString>& parentGroupId);
-    static Command updateTagCommand(const std::optional<QString>& color, const QString& name, const QString& tagId);
-    static Command setTagHiddenCommand(bool hidden, const QString& tagId);
+    static Command createTagCommand(const TagDraft& draft);
+    static Command updateTagCommand(const QString& tagId, const QString& name, const std::optional<QString>& color);
+    static Command setTagHiddenCommand(const QString& tagId, bool hidden);
     static Command reorderTagsCommand(const QList<QString>& tagIds);
     static Command deleteTagCommand(const QString& tagId);
 

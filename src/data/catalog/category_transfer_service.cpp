@@ -257,36 +257,29 @@ Json CategoryTransferService::copyPayload(bool includeHidden, qint64 sourceBookI
     return Json::array({kCopyCategoriesCommand, sourceBookId, targetBookId, ids, includeHidden});
 }
 
-CategoryMergeResult CategoryTransferService::copyCategoriesBetweenBooksIn(Connection& db, qint64 nowMs,
-                                                                          const QString& commandId, bool includeHidden,
-                                                                          qint64 sourceBookId,
-                                                                          const std::optional<QSet<qint64>>& selection,
-                                                                          qint64 targetBookId)
+Command CategoryTransferService::copyCategoriesBetweenBooksCommand(qint64 sourceBookId, qint64 targetBookId,
+                                                                   const std::optional<QSet<qint64>>& selection,
+                                                                   bool includeHidden)
 {
-    const CommandKey key = CommandKey::of(commandId, copyPayload(includeHidden, sourceBookId, selection, targetBookId));
-    return CategoryMergeResult::fromJson(executeMapCommand(db, key, nowMs, [&](Connection& c) {
-        return runCopy(c, includeHidden, sourceBookId, selection, targetBookId);
-    }));
+    return mapCommand(copyPayload(includeHidden, sourceBookId, selection, targetBookId),
+                      [includeHidden, sourceBookId, selection, targetBookId](Connection& c, qint64) {
+                          return runCopy(c, includeHidden, sourceBookId, selection, targetBookId);
+                      });
 }
 
-CategoryMergeResult CategoryTransferService::importCategoryPackIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                                                  const CategoryPack& pack, qint64 targetBookId)
+Command CategoryTransferService::importCategoryPackCommand(qint64 targetBookId, const CategoryPack& pack)
 {
-    const CommandKey key = CommandKey::of(commandId, importPayload(pack, targetBookId));
-    return CategoryMergeResult::fromJson(
-        executeMapCommand(db, key, nowMs, [&](Connection& c) { return runImport(c, pack, targetBookId); }));
+    return mapCommand(importPayload(pack, targetBookId),
+                      [pack, targetBookId](Connection& c, qint64) { return runImport(c, pack, targetBookId); });
 }
 
-CategoryMigrationResult CategoryTransferService::migrateCategoryBillsIn(Connection& db, qint64 nowMs,
-                                                                        const QString& commandId, bool deleteSource,
-                                                                        bool includeChildren, qint64 sourceCategoryId,
-                                                                        qint64 targetCategoryId)
+Command CategoryTransferService::migrateCategoryBillsCommand(qint64 sourceCategoryId, qint64 targetCategoryId,
+                                                             bool includeChildren, bool deleteSource)
 {
-    const CommandKey key =
-        CommandKey::of(commandId, migratePayload(sourceCategoryId, targetCategoryId, includeChildren, deleteSource));
-    return CategoryMigrationResult::fromJson(executeMapCommand(db, key, nowMs, [&](Connection& c) {
-        return runMigration(c, deleteSource, includeChildren, sourceCategoryId, targetCategoryId);
-    }));
+    return mapCommand(migratePayload(sourceCategoryId, targetCategoryId, includeChildren, deleteSource),
+                      [=](Connection& c, qint64) {
+                          return runMigration(c, deleteSource, includeChildren, sourceCategoryId, targetCategoryId);
+                      });
 }
 
 CategoryPack CategoryTransferService::buildExportPackIn(Connection& db, qint64 nowMs, qint64 bookId, bool includeHidden)
@@ -306,43 +299,28 @@ QString CategoryTransferService::exportFileName(const CategoryPack& pack)
 }
 
 QCoro::Task<CategoryMergeResult> CategoryTransferService::copyCategoriesBetweenBooks(
-    QString commandId, bool includeHidden, qint64 sourceBookId, std::optional<QSet<qint64>> sourceCategoryIds,
-    qint64 targetBookId)
+    QString commandId, qint64 sourceBookId, qint64 targetBookId, std::optional<QSet<qint64>> sourceCategoryIds,
+    bool includeHidden)
 {
-    Json payload = copyPayload(includeHidden, sourceBookId, sourceCategoryIds, targetBookId);
-    auto action = [=](Connection& c, qint64) {
-        return runCopy(c, includeHidden, sourceBookId, sourceCategoryIds, targetBookId);
-    };
-    auto decode = [](const Json& json) { return CategoryMergeResult::fromJson(json); };
-    CategoryMergeResult result =
-        co_await runMapCommand<CategoryMergeResult>(m_db, std::move(commandId), std::move(payload), action, decode);
-    co_return result;
+    Command command = copyCategoriesBetweenBooksCommand(sourceBookId, targetBookId, sourceCategoryIds, includeHidden);
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), std::move(command));
+    co_return CategoryMergeResult::fromJson(mapResultOf(result));
 }
 
-QCoro::Task<CategoryMergeResult> CategoryTransferService::importCategoryPack(QString commandId, CategoryPack pack,
-                                                                             qint64 targetBookId)
+QCoro::Task<CategoryMergeResult> CategoryTransferService::importCategoryPack(QString commandId, qint64 targetBookId,
+                                                                             CategoryPack pack)
 {
-    Json payload = importPayload(pack, targetBookId);
-    auto action = [pack, targetBookId](Connection& c, qint64) { return runImport(c, pack, targetBookId); };
-    auto decode = [](const Json& json) { return CategoryMergeResult::fromJson(json); };
-    CategoryMergeResult result =
-        co_await runMapCommand<CategoryMergeResult>(m_db, std::move(commandId), std::move(payload), action, decode);
-    co_return result;
+    const QString result
+        = co_await awaitCommand(m_db, std::move(commandId), importCategoryPackCommand(targetBookId, pack));
+    co_return CategoryMergeResult::fromJson(mapResultOf(result));
 }
 
-QCoro::Task<CategoryMigrationResult> CategoryTransferService::migrateCategoryBills(QString commandId, bool deleteSource,
-                                                                                   bool includeChildren,
-                                                                                   qint64 sourceCategoryId,
-                                                                                   qint64 targetCategoryId)
+QCoro::Task<CategoryMigrationResult> CategoryTransferService::migrateCategoryBills(
+    QString commandId, qint64 sourceCategoryId, qint64 targetCategoryId, bool includeChildren, bool deleteSource)
 {
-    Json payload = migratePayload(sourceCategoryId, targetCategoryId, includeChildren, deleteSource);
-    auto action = [=](Connection& c, qint64) {
-        return runMigration(c, deleteSource, includeChildren, sourceCategoryId, targetCategoryId);
-    };
-    auto decode = [](const Json& json) { return CategoryMigrationResult::fromJson(json); };
-    CategoryMigrationResult result =
-        co_await runMapCommand<CategoryMigrationResult>(m_db, std::move(commandId), std::move(payload), action, decode);
-    co_return result;
+    Command command = migrateCategoryBillsCommand(sourceCategoryId, targetCategoryId, includeChildren, deleteSource);
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), std::move(command));
+    co_return CategoryMigrationResult::fromJson(mapResultOf(result));
 }
 
 QCoro::Task<CategoryPack> CategoryTransferService::buildExportPack(qint64 bookId, bool includeHidden)

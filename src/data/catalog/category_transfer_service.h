@@ -7,7 +7,7 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/record_category_table.h"
-#include "data/command/write_command.h"
+#include "data/command/command.h"
 #include "domain/catalog/category_transfer_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -60,20 +60,20 @@ public:
     // brings, or all) into the target book, matching by type and name.
     // Fails with validation "源账本与目标账本不能相同", "源账本不存在",
     // "目标账本不存在", the selection's refusals and the command's failures.
-    QCoro::Task<CategoryMergeResult> copyCategoriesBetweenBooks(QString commandId, bool includeHidden,
-                                                                qint64 sourceBookId,
+    QCoro::Task<CategoryMergeResult> copyCategoriesBetweenBooks(QString commandId, qint64 sourceBookId,
+                                                                qint64 targetBookId,
                                                                 std::optional<QSet<qint64>> sourceCategoryIds,
-                                                                qint64 targetBookId);
+                                                                bool includeHidden);
     // Merges the pack's categories into the book. Fails with validation
     // "目标账本不存在" / "分类导入文件不包含有效分类" and the command's failures.
-    QCoro::Task<CategoryMergeResult> importCategoryPack(QString commandId, CategoryPack pack, qint64 targetBookId);
+    QCoro::Task<CategoryMergeResult> importCategoryPack(QString commandId, qint64 targetBookId, CategoryPack pack);
     // Moves records, budgets, periodic rules, templates, instalment plans,
     // remarks and auto-bill rules of the source (and its subs when included)
     // to the target, optionally deleting the source categories. Fails with
     // the validation refusals of the migration and the command's failures.
-    QCoro::Task<CategoryMigrationResult> migrateCategoryBills(QString commandId, bool deleteSource,
-                                                              bool includeChildren, qint64 sourceCategoryId,
-                                                              qint64 targetCategoryId);
+    QCoro::Task<CategoryMigrationResult> migrateCategoryBills(QString commandId, qint64 sourceCategoryId,
+                                                              qint64 targetCategoryId, bool includeChildren,
+                                                              bool deleteSource);
     // The book's pack at the database clock's time. Fails with validation
     // "账本不存在" and the node checks of a damaged stored category.
     QCoro::Task<CategoryPack> buildExportPack(qint64 bookId, bool includeHidden);
@@ -89,15 +89,14 @@ public:
     static ExistingCategorySnapshot toSnapshot(const db::RecordCategory& row);
     static Json copyPayload(bool includeHidden, qint64 sourceBookId, const std::optional<QSet<qint64>>& selection,
                             qint64 targetBookId);
-    static CategoryMergeResult copyCategoriesBetweenBooksIn(db::Connection& db, qint64 nowMs, const QString& commandId,
-                                                            bool includeHidden, qint64 sourceBookId,
-                                                            const std::optional<QSet<qint64>>& selection,
-                                                            qint64 targetBookId);
-    static CategoryMergeResult importCategoryPackIn(db::Connection& db, qint64 nowMs, const QString& commandId,
-                                                    const CategoryPack& pack, qint64 targetBookId);
-    static CategoryMigrationResult migrateCategoryBillsIn(db::Connection& db, qint64 nowMs, const QString& commandId,
-                                                          bool deleteSource, bool includeChildren,
-                                                          qint64 sourceCategoryId, qint64 targetCategoryId);
+    // The commands as values (run awaited above, or with runCommandIn inside
+    // a caller's transaction). All three are map commands: mapResultOf, then
+    // the result's fromJson.
+    static Command copyCategoriesBetweenBooksCommand(qint64 sourceBookId, qint64 targetBookId,
+                                                     const std::optional<QSet<qint64>>& selection, bool includeHidden);
+    static Command importCategoryPackCommand(qint64 targetBookId, const CategoryPack& pack);
+    static Command migrateCategoryBillsCommand(qint64 sourceCategoryId, qint64 targetCategoryId, bool includeChildren,
+                                               bool deleteSource);
     static CategoryPack buildExportPackIn(db::Connection& db, qint64 nowMs, qint64 bookId, bool includeHidden);
 
 private:

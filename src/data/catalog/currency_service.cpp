@@ -17,15 +17,17 @@ using db::Connection;
 constexpr int kMaxCurrencyNameLength = 30;
 constexpr int kFallbackPriceDigits = 8;
 
-using catalog::ignoreResult;
 using catalog::invalid;
 using catalog::jsonOptional;
 using catalog::jsonText;
 
-QString saveCurrencyAction(Connection& c, qint64 nowMs, const QString& code, const QString& name,
-                           const QString& symbol, const QString& price, const std::optional<QString>& rateToAnchor,
-                           const std::optional<QString>& rateSource)
+QString saveCurrencyAction(Connection& c, qint64 nowMs, const QString& code, const CurrencyDraft& draft)
 {
+    const QString& name = draft.name;
+    const QString& symbol = draft.symbol;
+    const QString& price = draft.price;
+    const std::optional<QString>& rateToAnchor = draft.rateToAnchor;
+    const std::optional<QString>& rateSource = draft.rateSource;
     static const QRegularExpression codePattern(QStringLiteral("^[A-Z]{3,8}$"));
     const std::optional<QString> normalized = normalizeCurrency(code);
     if (!normalized || !codePattern.match(*normalized).hasMatch())
@@ -97,45 +99,36 @@ void writeOnlineRateSettings(Connection& db, const OnlineRateSettings& settings)
 
 namespace {
 
-Json saveCurrencyPayload(const QString& code, const QString& name, const QString& symbol, const QString& price,
-                         const std::optional<QString>& rateToAnchor, const std::optional<QString>& rateSource)
+Json saveCurrencyPayload(const QString& code, const CurrencyDraft& d)
 {
-    return rateToAnchor || rateSource
-        ? Json::array({"save-currency-v2", jsonText(code), jsonText(name), jsonText(symbol), jsonText(price),
-                       jsonOptional(rateToAnchor), jsonOptional(rateSource)})
-        : Json::array({"save-currency-v1", jsonText(code), jsonText(name), jsonText(symbol), jsonText(price)});
+    return d.rateToAnchor || d.rateSource
+        ? Json::array({"save-currency-v2", jsonText(code), jsonText(d.name), jsonText(d.symbol), jsonText(d.price),
+                       jsonOptional(d.rateToAnchor), jsonOptional(d.rateSource)})
+        : Json::array({"save-currency-v1", jsonText(code), jsonText(d.name), jsonText(d.symbol), jsonText(d.price)});
 }
 
 } // namespace
 
-QCoro::Task<> CurrencyService::saveCurrency(QString commandId, QString code, QString name, QString symbol,
-                                            QString price, std::optional<QString> rateToAnchor,
-                                            std::optional<QString> rateSource)
+Command CurrencyService::saveCurrencyCommand(const QString& code, const CurrencyDraft& draft)
 {
-    Json payload = saveCurrencyPayload(code, name, symbol, price, rateToAnchor, rateSource);
-    auto action = [code, name, symbol, price, rateToAnchor, rateSource](Connection& c, qint64 nowMs) {
-        return saveCurrencyAction(c, nowMs, code, name, symbol, price, rateToAnchor, rateSource);
-    };
-    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+    return Command{saveCurrencyPayload(code, draft),
+                   [code, draft](Connection& c, qint64 nowMs) { return saveCurrencyAction(c, nowMs, code, draft); }};
 }
 
-void CurrencyService::saveCurrencyIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& code,
-                                     const QString& name, const QString& symbol, const QString& price,
-                                     const std::optional<QString>& rateToAnchor,
-                                     const std::optional<QString>& rateSource)
+Command CurrencyService::deleteCurrencyCommand(const QString& code)
 {
-    const CommandKey key
-        = CommandKey::of(commandId, saveCurrencyPayload(code, name, symbol, price, rateToAnchor, rateSource));
-    executeCommand(db, key, nowMs, [&](Connection& c) {
-        return saveCurrencyAction(c, nowMs, code, name, symbol, price, rateToAnchor, rateSource);
-    });
+    return Command{Json::array({"delete-currency-v1", jsonText(code)}),
+                   [code](Connection& c, qint64) { return deleteCurrencyAction(c, code); }};
+}
+
+QCoro::Task<> CurrencyService::saveCurrency(QString commandId, QString code, CurrencyDraft draft)
+{
+    co_await awaitCommand(m_db, std::move(commandId), saveCurrencyCommand(code, draft));
 }
 
 QCoro::Task<> CurrencyService::deleteCurrency(QString commandId, QString code)
 {
-    Json payload = Json::array({"delete-currency-v1", jsonText(code)});
-    auto action = [code](Connection& c, qint64) { return deleteCurrencyAction(c, code); };
-    co_await runCommand<void>(m_db, commandId, std::move(payload), action, ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), deleteCurrencyCommand(code));
 }
 
 std::optional<FetchedRateSuggestion> CurrencyService::lookupFetchedRate(const FetchedExchangeRates& rates,
@@ -178,30 +171,19 @@ std::unique_ptr<db::Subscription> CurrencyService::watchOnlineRateSettings(
                        std::move(onError), {QStringLiteral("zm_preference")});
 }
 
-QCoro::Task<OnlineRateSettings> CurrencyService::saveOnlineRateSettings(QString commandId, OnlineRateSettings settings)
+Command CurrencyService::saveOnlineRateSettingsCommand(const OnlineRateSettings& settings)
 {
     const OnlineRateSettings valid = settings.validated();
-    Json payload = Json::array({"online-rate-settings-save-v1", valid.toJson()});
-    auto action = [valid](Connection& c, qint64) {
-        writeOnlineRateSettings(c, valid);
-        return valid.encode();
-    };
-    auto decode = [](const QString& result) { return OnlineRateSettings::parse(result); };
-    OnlineRateSettings stored
-        = co_await runCommand<OnlineRateSettings>(m_db, commandId, std::move(payload), action, decode);
-    co_return stored;
+    return Command{Json::array({"online-rate-settings-save-v1", valid.toJson()}), [valid](Connection& c, qint64) {
+                       writeOnlineRateSettings(c, valid);
+                       return valid.encode();
+                   }};
 }
 
-OnlineRateSettings CurrencyService::saveOnlineRateSettingsIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                                             const OnlineRateSettings& settings)
+QCoro::Task<OnlineRateSettings> CurrencyService::saveOnlineRateSettings(QString commandId, OnlineRateSettings settings)
 {
-    const OnlineRateSettings valid = settings.validated();
-    const CommandKey key = CommandKey::of(commandId, Json::array({"online-rate-settings-save-v1", valid.toJson()}));
-    const CommandOutcome outcome = executeCommand(db, key, nowMs, [&](Connection& c) {
-        writeOnlineRateSettings(c, valid);
-        return valid.encode();
-    });
-    return OnlineRateSettings::parse(outcome.result);
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), saveOnlineRateSettingsCommand(settings));
+    co_return OnlineRateSettings::parse(result);
 }
 
 // ---- online rates -------------------------------------------------------------
@@ -268,19 +250,29 @@ OnlineRateSyncResult applyFetchedRates(Connection& c, qint64 nowMs, const Fetche
 
 } // namespace
 
+Command CurrencyService::syncOnlineRatesCommand(std::optional<FetchedExchangeRates> fetched)
+{
+    return Command{Json::array({kSyncOnlineRatesCommand, jsontext::toStd(kAnchorCurrency)}),
+                   [fetched = std::move(fetched)](Connection& c, qint64 nowMs) {
+                       if (fetched)
+                           return applyFetchedRates(c, nowMs, *fetched).encode();
+                       OnlineRateSyncResult empty;
+                       empty.syncedAtMs = nowMs;
+                       return empty.encode();
+                   }};
+}
+
 QCoro::Task<OnlineRateSyncResult> CurrencyService::syncOnlineRates(QString commandId,
                                                                    std::shared_ptr<ExchangeRateProvider> provider)
 {
-    Json payload = Json::array({kSyncOnlineRatesCommand, jsontext::toStd(kAnchorCurrency)});
-    const CommandKey key = CommandKey::of(commandId, payload);
-    auto decode = [](const QString& text) { return OnlineRateSyncResult::parse(text); };
+    const CommandKey key = CommandKey::of(commandId, syncOnlineRatesCommand(std::nullopt).payload);
 
     // Lambdas handed to a co_await are named locals (GCC 12 destroys
     // temporaries of a co_await expression twice).
     auto lookup = [key](Connection& c) { return journalledResult(c, key); };
     const std::optional<QString> known = co_await awaitWriteUnit<std::optional<QString>>(m_db, lookup);
     if (known)
-        co_return decode(*known);
+        co_return OnlineRateSyncResult::parse(*known);
     provider->capability().ensureAvailable();
 
     auto hasForeign = [](Connection& c) {
@@ -290,22 +282,13 @@ QCoro::Task<OnlineRateSyncResult> CurrencyService::syncOnlineRates(QString comma
         return false;
     };
     const bool anyForeign = co_await awaitWriteUnit<bool>(m_db, hasForeign);
-    if (!anyForeign) {
-        auto nothingToFetch = [](Connection&, qint64 nowMs) {
-            OnlineRateSyncResult empty;
-            empty.syncedAtMs = nowMs;
-            return empty.encode();
-        };
-        OnlineRateSyncResult result
-            = co_await runCommand<OnlineRateSyncResult>(m_db, commandId, std::move(payload), nothingToFetch, decode);
-        co_return result;
-    }
-
-    // The fetch runs outside any transaction; runCommand checks the journal again.
-    const FetchedExchangeRates fetched = co_await provider->fetchRatesRelativeToBase(kAnchorCurrency);
-    auto apply = [fetched](Connection& c, qint64 nowMs) { return applyFetchedRates(c, nowMs, fetched).encode(); };
-    OnlineRateSyncResult result = co_await runCommand<OnlineRateSyncResult>(m_db, commandId, std::move(payload), apply, decode);
-    co_return result;
+    std::optional<FetchedExchangeRates> fetched;
+    // The fetch runs outside any transaction; the command checks the journal again.
+    if (anyForeign)
+        fetched = co_await provider->fetchRatesRelativeToBase(kAnchorCurrency);
+    const QString result
+        = co_await awaitCommand(m_db, std::move(commandId), syncOnlineRatesCommand(std::move(fetched)));
+    co_return OnlineRateSyncResult::parse(result);
 }
 
 QCoro::Task<std::optional<OnlineRateSyncResult>> CurrencyService::runAutoSyncIfNeeded(

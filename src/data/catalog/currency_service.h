@@ -5,7 +5,7 @@
 
 #include "data/catalog/exchange_rate_provider.h"
 #include "data/db/database.h"
-#include "data/command/write_command.h"
+#include "data/command/command.h"
 #include "domain/catalog/online_rate_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -36,19 +36,26 @@ OnlineRateSettings readOnlineRateSettingsLenient(db::Connection& db);
 // validation messages of OnlineRateSettings::validated.
 void writeOnlineRateSettings(db::Connection& db, const OnlineRateSettings& settings);
 
+// A currency as the editor submits it (texts as typed).
+struct CurrencyDraft {
+    QString name{};
+    QString symbol{}; // blank: the code
+    QString price{}; // CNY per unit
+    std::optional<QString> rateToAnchor{}; // units per CNY; wins over the price when given
+    std::optional<QString> rateSource{}; // a non-blank source is noted in the online-rate settings
+};
+
 class CurrencyService {
 public:
     explicit CurrencyService(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 
-    // Adds the currency or replaces its name, symbol, rate and refresh time.
-    // The rate is `rateToAnchor` when given, else 1 ÷ `price`. A non-blank
-    // `rateSource` is noted in the online-rate settings with the command's
+    // Adds the currency `code` or replaces its name, symbol, rate and refresh
+    // time. The rate is the draft's `rateToAnchor` when given, else 1 ÷
+    // `price`. A non-blank `rateSource` is noted in the online-rate settings with the command's
     // time. Fails with validation on a bad code ("币种代码须为 3–8 位英文字母"),
     // the anchor ("人民币是本位币，汇率固定为 1"), a bad name ("币种名称须为
     // 1–30 字"), a bad price or rate, or a source over 200 characters.
-    QCoro::Task<> saveCurrency(QString commandId, QString code, QString name, QString symbol, QString price,
-                               std::optional<QString> rateToAnchor = std::nullopt,
-                               std::optional<QString> rateSource = std::nullopt);
+    QCoro::Task<> saveCurrency(QString commandId, QString code, CurrencyDraft draft);
 
     // Deletes the currency. Fails with validation "本位币不能删除" for a blank
     // code or "CNY", and "已有账户或账单使用该币种，不能删除" while an account or a
@@ -96,14 +103,17 @@ public:
     // source of the fetch in the settings. Fails like syncOnlineRates.
     QCoro::Task<FetchedExchangeRates> fetchLiveExchangeRates(std::shared_ptr<ExchangeRateProvider> provider);
 
-    // ---- the same commands on a connection (for services that compose them
-    // inside their own transaction and the test ledger builder) ----
-    static void saveCurrencyIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& code,
-                               const QString& name, const QString& symbol, const QString& price,
-                               const std::optional<QString>& rateToAnchor = std::nullopt,
-                               const std::optional<QString>& rateSource = std::nullopt);
-    static OnlineRateSettings saveOnlineRateSettingsIn(db::Connection& db, qint64 nowMs, const QString& commandId,
-                                                       const OnlineRateSettings& settings);
+    // ---- the commands as values (run awaited above, or with runCommandIn
+    // inside a caller's transaction). Results: the normalised code, the
+    // settings' stored text (OnlineRateSettings::parse), the sync outcome's
+    // text (OnlineRateSyncResult::parse) ----
+    static Command saveCurrencyCommand(const QString& code, const CurrencyDraft& draft);
+    static Command deleteCurrencyCommand(const QString& code);
+    // Validates the settings first (the builder throws the validation).
+    static Command saveOnlineRateSettingsCommand(const OnlineRateSettings& settings);
+    // Stores the fetched rates that changed; none: nothing was fetched (no
+    // foreign currency), only the time is noted in the outcome.
+    static Command syncOnlineRatesCommand(std::optional<FetchedExchangeRates> fetched);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

@@ -29,6 +29,28 @@ struct Command {
     }
 };
 
+// A command whose result is a JSON object: the journal stores the object's
+// compact text, which mapResultOf reads back.
+inline Command mapCommand(Json payload, std::function<Json(db::Connection&, qint64 nowMs)> action)
+{
+    Command command;
+    command.payload = std::move(payload);
+    command.action = [action = std::move(action)](db::Connection& c, qint64 nowMs) {
+        return commandPayloadText(action(c, nowMs));
+    };
+    return command;
+}
+
+// The object a map command's result text holds (a first run and a replay
+// alike). Fails with corruptData "提交结果格式损坏" for any other text.
+inline Json mapResultOf(const QString& result)
+{
+    auto parsed = jsontext::tryParse(result);
+    if (!parsed || !parsed->is_object())
+        throw Failure(FailureCode::corruptData, kCommandResultCorruptMessage);
+    return std::move(*parsed);
+}
+
 // Runs `command` under `commandId` on `db`: BEGIN IMMEDIATE at the top, a
 // SAVEPOINT inside an open transaction. Returns the journalled result text,
 // of this run or of the earlier run with the same id and payload. Fails with

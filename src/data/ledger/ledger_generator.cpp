@@ -399,9 +399,8 @@ private:
                     d.money = Money::minor(between(1000, 80000));
                     d.remark = QStringLiteral("刷卡消费");
                     spent += storageMinor(d.money.units());
-                    LedgerService::saveRecordIn(m_db, d.recordTime,
-                                                QStringLiteral("generator-card-%1-%2-%3").arg(c + 1).arg(m).arg(k), d,
-                                                std::nullopt, newId);
+                    runCommandIn(m_db, d.recordTime, QStringLiteral("generator-card-%1-%2-%3").arg(c + 1).arg(m).arg(k),
+                                 LedgerService::saveRecordCommand(d, std::nullopt, newId));
                 }
                 if (owed > 0) {
                     RecordDraft d;
@@ -412,9 +411,8 @@ private:
                     d.toAssetId = cardId;
                     d.money = Money::minor(owed);
                     d.remark = QStringLiteral("信用卡还款");
-                    LedgerService::saveRecordIn(m_db, d.recordTime,
-                                                QStringLiteral("generator-card-%1-%2-repay").arg(c + 1).arg(m), d,
-                                                std::nullopt, newId);
+                    runCommandIn(m_db, d.recordTime, QStringLiteral("generator-card-%1-%2-repay").arg(c + 1).arg(m),
+                                 LedgerService::saveRecordCommand(d, std::nullopt, newId));
                 }
                 owed = spent;
             }

@@ -7,7 +7,7 @@
 #include "data/ledger/account_commands.h"
 #include "data/ledger/record_children.h"
 #include "data/ledger/record_save.h"
-#include "data/command/write_command.h"
+#include "data/command/command.h"
 
 #include <QCoro/QCoroTask>
 
@@ -36,20 +36,16 @@ public:
 
     // Adds a refund child to the expense, income or reimbursable expense
     // `originId`; returns the child's id (see addRefundCommand).
-    QCoro::Task<QString> addRefund(QString commandId, Money amount, qint64 assetId, QString originId, qint64 recordTime,
-                                   QString remark);
+    QCoro::Task<QString> addRefund(QString commandId, QString originId, ledger::ChildRecordDraft draft);
     // Registers a reimbursement receipt; returns its id.
-    QCoro::Task<QString> addReimbursement(QString commandId, Money amount, qint64 assetId, QString originId,
-                                          qint64 recordTime, QString remark);
+    QCoro::Task<QString> addReimbursement(QString commandId, QString originId, ledger::ChildRecordDraft draft);
     // Registers one receipt per item in one command, all or nothing; returns
     // the receipt ids in item order.
-    QCoro::Task<QStringList> addReimbursementsBatch(QString commandId, qint64 assetId,
-                                                    std::vector<ledger::ReimbursementItem> items, qint64 recordTime,
-                                                    QString remark);
+    QCoro::Task<QStringList> addReimbursementsBatch(QString commandId, ledger::ReimbursementBatchDraft draft);
     // Settles an advance income or expense, partially or fully; returns the
     // settlement record's id.
-    QCoro::Task<QString> settleAdvance(QString commandId, Money amount, qint64 assetId, bool finish, QString originId,
-                                       qint64 recordTime, QString remark);
+    QCoro::Task<QString> settleAdvance(QString commandId, QString originId, ledger::ChildRecordDraft draft,
+                                       bool finish);
 
     // ---- accounts (see account_commands.h) ----
     QCoro::Task<qint64> createAsset(QString commandId, ledger::NewAsset asset);
@@ -61,21 +57,17 @@ public:
                                                       qint64 recordTime, Money target);
     QCoro::Task<> deleteAsset(QString commandId, qint64 assetId);
 
-    // ---- the same commands on a connection (for services that compose them
-    // inside their own transaction; each runs under its own SAVEPOINT) ----
-    static Json saveRecordPayload(const RecordDraft& draft, const std::optional<QString>& recordId);
-    static Json deleteRecordPayload(const QString& recordId);
-    // `newRecordId` names a new record (a random UUID when none; the ledger
-    // generator and the test ledger builder give their own).
-    static QString saveRecordIn(db::Connection& db, qint64 nowMs, const QString& commandId, const RecordDraft& draft,
-                                const std::optional<QString>& recordId,
-                                std::function<QString()> newRecordId = {});
-    static void deleteRecordIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& recordId);
+    // ---- the record commands as values (run awaited above, or with
+    // runCommandIn inside a caller's transaction); the results are the
+    // record's id. `newRecordId` names a new record (a random UUID when
+    // none; the ledger generator and the test ledger builder give their own).
+    // The refund, reimbursement, settlement and account commands are in
+    // record_children.h and account_commands.h ----
+    static Command saveRecordCommand(const RecordDraft& draft, const std::optional<QString>& recordId,
+                                     std::function<QString()> newRecordId = {});
+    static Command deleteRecordCommand(const QString& recordId);
 
 private:
-    template <typename T>
-    QCoro::Task<T> run(QString commandId, Command command, std::function<T(const QString&)> decode);
-
     std::shared_ptr<db::AppDatabase> m_db;
 };
 

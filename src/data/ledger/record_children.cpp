@@ -355,9 +355,12 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
     return computeAnchoredLinkedBaseMinor(childAmount, fallback, originAmount, originBase, linkedAmount, linkedBase);
 }
 
-Command addRefundCommand(const Money& amount, qint64 assetId, const QString& originId, qint64 recordTime,
-                               const QString& remark)
+Command addRefundCommand(const QString& originId, const ChildRecordDraft& draft)
 {
+    const Money& amount = draft.amount;
+    const qint64 assetId = draft.assetId;
+    const qint64 recordTime = draft.recordTime;
+    const QString& remark = draft.remark;
     Json payload = Json::array({kAddRefundCommand, jsontext::toStd(originId), moneyPayload(amount), assetId, recordTime,
                                 jsontext::toStd(remark)});
     auto action = [amount, assetId, originId, recordTime, remark](Connection& db, qint64 nowMs) {
@@ -416,9 +419,12 @@ Command addRefundCommand(const Money& amount, qint64 assetId, const QString& ori
     return Command{std::move(payload), action};
 }
 
-Command addReimbursementCommand(const Money& amount, qint64 assetId, const QString& originId,
-                                      qint64 recordTime, const QString& remark)
+Command addReimbursementCommand(const QString& originId, const ChildRecordDraft& draft)
 {
+    const Money& amount = draft.amount;
+    const qint64 assetId = draft.assetId;
+    const qint64 recordTime = draft.recordTime;
+    const QString& remark = draft.remark;
     Json payload = Json::array({kAddReimbursementCommand, jsontext::toStd(originId), moneyPayload(amount), assetId,
                                 recordTime, jsontext::toStd(remark)});
     auto action = [amount, assetId, originId, recordTime, remark](Connection& db, qint64 nowMs) {
@@ -427,9 +433,12 @@ Command addReimbursementCommand(const Money& amount, qint64 assetId, const QStri
     return Command{std::move(payload), action};
 }
 
-Command addReimbursementsBatchCommand(qint64 assetId, const std::vector<ReimbursementItem>& items,
-                                            qint64 recordTime, const QString& remark)
+Command addReimbursementsBatchCommand(const ReimbursementBatchDraft& draft)
 {
+    const qint64 assetId = draft.assetId;
+    const std::vector<ReimbursementItem>& items = draft.items;
+    const qint64 recordTime = draft.recordTime;
+    const QString& remark = draft.remark;
     Json list = Json::array();
     for (const ReimbursementItem& item : items)
         list.push_back(Json::array({jsontext::toStd(item.originId), moneyPayload(item.amount)}));
@@ -470,9 +479,12 @@ QStringList decodeReceiptIds(const QString& result)
     return ids;
 }
 
-Command settleAdvanceCommand(const Money& amount, qint64 assetId, bool finish, const QString& originId,
-                                   qint64 recordTime, const QString& remark)
+Command settleAdvanceCommand(const QString& originId, const ChildRecordDraft& draft, bool finish)
 {
+    const Money& amount = draft.amount;
+    const qint64 assetId = draft.assetId;
+    const qint64 recordTime = draft.recordTime;
+    const QString& remark = draft.remark;
     Json payload = Json::array({kSettleAdvanceCommand, jsontext::toStd(originId), moneyPayload(amount), assetId,
                                 recordTime, finish, jsontext::toStd(remark.trimmed())});
     auto action = [amount, assetId, finish, originId, recordTime, remark](Connection& db, qint64 nowMs) {

@@ -53,17 +53,24 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
                                            const LedgerRecord& origin, const QString& accountCurrency,
                                            const std::optional<CurrencySnapshot>& snapshot, const RateTable& rates);
 
-// Adds a refund of `amount` (only its units count) to the record `originId`
-// into `assetId` (-1: none). The journal stores, and the command returns,
-// the refund's record id. Refusals are validation Failures; a missing origin
-// is conflict "账单不存在或已删除".
-Command addRefundCommand(const Money& amount, qint64 assetId, const QString& originId, qint64 recordTime,
-                               const QString& remark);
+// A child record (refund, reimbursement receipt, advance settlement) as the
+// dialog submits it.
+struct ChildRecordDraft {
+    Money amount = Money::zero(); // only its units count
+    qint64 assetId = -1; // -1: no account
+    qint64 recordTime = 0;
+    QString remark{};
+};
 
-// Registers a reimbursement receipt of `amount` for the reimbursable expense
-// `originId`. Returns the receipt's record id.
-Command addReimbursementCommand(const Money& amount, qint64 assetId, const QString& originId,
-                                      qint64 recordTime, const QString& remark);
+// Adds a refund of the draft's amount to the record `originId` into its
+// account. The journal stores, and the command returns, the refund's record
+// id. Refusals are validation Failures; a missing origin is conflict
+// "账单不存在或已删除".
+Command addRefundCommand(const QString& originId, const ChildRecordDraft& draft);
+
+// Registers a reimbursement receipt of the draft's amount for the
+// reimbursable expense `originId`. Returns the receipt's record id.
+Command addReimbursementCommand(const QString& originId, const ChildRecordDraft& draft);
 
 // One receipt of a batch.
 struct ReimbursementItem {
@@ -71,19 +78,25 @@ struct ReimbursementItem {
     QString originId;
 };
 
+// Receipts for several reimbursable expenses into one account at one time.
+struct ReimbursementBatchDraft {
+    qint64 assetId = -1;
+    std::vector<ReimbursementItem> items{};
+    qint64 recordTime = 0;
+    QString remark{};
+};
+
 // Registers one receipt per item, all or nothing; the result is the JSON
 // array text of the receipt ids in item order (decodeReceiptIds reads it).
-Command addReimbursementsBatchCommand(qint64 assetId, const std::vector<ReimbursementItem>& items,
-                                            qint64 recordTime, const QString& remark);
+Command addReimbursementsBatchCommand(const ReimbursementBatchDraft& draft);
 
 // The receipt ids of a batch result; corruptData "提交结果格式损坏" for a
 // text that is not a JSON array of texts.
 QStringList decodeReceiptIds(const QString& result);
 
-// Settles the advance `originId` with `amount`: partially when `finish` is
-// false and the amount is below the advance's, else fully. Returns the
-// settlement record's id.
-Command settleAdvanceCommand(const Money& amount, qint64 assetId, bool finish, const QString& originId,
-                                   qint64 recordTime, const QString& remark);
+// Settles the advance `originId` with the draft's amount: partially when
+// `finish` is false and the amount is below the advance's, else fully.
+// Returns the settlement record's id.
+Command settleAdvanceCommand(const QString& originId, const ChildRecordDraft& draft, bool finish);
 
 } // namespace zm::ledger

@@ -85,7 +85,7 @@ QString runEmptyTrash(Connection& db)
     return QString::number(db.deleteWhere(db::NotesTable(), QStringLiteral("trash_time > 0")));
 }
 
-// The single-id commands: their payload and action.
+// The payload of a single-id command.
 Json idPayload(const char* name, qint64 id) { return Json::array({name, id}); }
 
 } // namespace
@@ -102,88 +102,70 @@ QList<db::Note> NoteService::listNotes(Connection& db, bool trashed)
     return sortActiveNotes<db::Note>(list, updateOf, [](const db::Note& n) { return n.createTime; }, idOf);
 }
 
-qint64 NoteService::createNoteIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& content,
-                                 const std::optional<QString>& title)
+Command NoteService::createNoteCommand(const QString& content, const std::optional<QString>& title)
 {
-    const CommandKey key = CommandKey::of(commandId, noteCreatePayload(content, title));
-    return tools::resultAsId(
-        executeCommand(db, key, nowMs, [&](Connection& c) { return runCreateNote(c, nowMs, content, title); }).result);
+    return Command{noteCreatePayload(content, title),
+                   [content, title](Connection& c, qint64 nowMs) { return runCreateNote(c, nowMs, content, title); }};
 }
 
-void NoteService::updateNoteIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id,
-                               const QString& content, const std::optional<QString>& title)
+Command NoteService::updateNoteCommand(qint64 id, const QString& content, const std::optional<QString>& title)
 {
-    const CommandKey key = CommandKey::of(commandId, noteUpdatePayload(id, content, title));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runUpdateNote(c, nowMs, id, content, title); });
+    return Command{noteUpdatePayload(id, content, title), [id, content, title](Connection& c, qint64 nowMs) {
+                       return runUpdateNote(c, nowMs, id, content, title);
+                   }};
 }
 
-void NoteService::moveToTrashIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id)
+Command NoteService::moveToTrashCommand(qint64 id)
 {
-    const CommandKey key = CommandKey::of(commandId, idPayload(kMoveNoteToTrashCommand, id));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runTrash(c, nowMs, id); });
+    return Command{idPayload(kMoveNoteToTrashCommand, id),
+                   [id](Connection& c, qint64 nowMs) { return runTrash(c, nowMs, id); }};
 }
 
-void NoteService::restoreFromTrashIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id)
+Command NoteService::restoreFromTrashCommand(qint64 id)
 {
-    const CommandKey key = CommandKey::of(commandId, idPayload(kRestoreNoteCommand, id));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runRestore(c, id); });
+    return Command{idPayload(kRestoreNoteCommand, id), [id](Connection& c, qint64) { return runRestore(c, id); }};
 }
 
-void NoteService::deletePermanentlyIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id)
+Command NoteService::deletePermanentlyCommand(qint64 id)
 {
-    const CommandKey key = CommandKey::of(commandId, idPayload(kDeleteNoteCommand, id));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runDeleteNote(c, id); });
+    return Command{idPayload(kDeleteNoteCommand, id), [id](Connection& c, qint64) { return runDeleteNote(c, id); }};
 }
 
-qint64 NoteService::emptyTrashIn(Connection& db, qint64 nowMs, const QString& commandId)
+Command NoteService::emptyTrashCommand()
 {
-    const CommandKey key = CommandKey::of(commandId, Json::array({kEmptyNoteTrashCommand}));
-    return tools::resultAsId(executeCommand(db, key, nowMs, [&](Connection& c) { return runEmptyTrash(c); }).result);
+    return Command{Json::array({kEmptyNoteTrashCommand}), [](Connection& c, qint64) { return runEmptyTrash(c); }};
 }
 
 QCoro::Task<qint64> NoteService::createNote(QString commandId, QString content, std::optional<QString> title)
 {
-    Json payload = noteCreatePayload(content, title);
-    auto action = [content, title](Connection& c, qint64 nowMs) { return runCreateNote(c, nowMs, content, title); };
-    qint64 id = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
-    co_return id;
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), createNoteCommand(content, title));
+    co_return tools::resultAsId(result);
 }
 
 QCoro::Task<> NoteService::updateNote(QString commandId, qint64 id, QString content, std::optional<QString> title)
 {
-    Json payload = noteUpdatePayload(id, content, title);
-    auto action = [id, content, title](Connection& c, qint64 nowMs) { return runUpdateNote(c, nowMs, id, content, title); };
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), updateNoteCommand(id, content, title));
 }
 
 QCoro::Task<> NoteService::moveToTrash(QString commandId, qint64 id)
 {
-    auto action = [id](Connection& c, qint64 nowMs) { return runTrash(c, nowMs, id); };
-    Json payload = idPayload(kMoveNoteToTrashCommand, id);
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action,
-                              tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), moveToTrashCommand(id));
 }
 
 QCoro::Task<> NoteService::restoreFromTrash(QString commandId, qint64 id)
 {
-    auto action = [id](Connection& c, qint64) { return runRestore(c, id); };
-    Json payload = idPayload(kRestoreNoteCommand, id);
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), restoreFromTrashCommand(id));
 }
 
 QCoro::Task<> NoteService::deletePermanently(QString commandId, qint64 id)
 {
-    auto action = [id](Connection& c, qint64) { return runDeleteNote(c, id); };
-    Json payload = idPayload(kDeleteNoteCommand, id);
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), deletePermanentlyCommand(id));
 }
 
 QCoro::Task<qint64> NoteService::emptyTrash(QString commandId)
 {
-    Json payload = Json::array({kEmptyNoteTrashCommand});
-    auto action = [](Connection& c, qint64) { return runEmptyTrash(c); };
-    qint64 n = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
-    co_return n;
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), emptyTrashCommand());
+    co_return tools::resultAsId(result);
 }
 
 QCoro::Task<std::optional<db::Note>> NoteService::getNote(qint64 id)

@@ -6,7 +6,7 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/note_table.h"
-#include "data/command/write_command.h"
+#include "data/command/command.h"
 
 #include <QCoro/QCoroTask>
 
@@ -48,15 +48,16 @@ public:
     std::unique_ptr<db::Subscription> watchTrashedNotes(std::function<void(QList<db::Note>)> onResult,
                                                         std::function<void(std::exception_ptr)> onError = nullptr);
 
-    // ---- the same work on a connection ----
-    static qint64 createNoteIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& content,
-                               const std::optional<QString>& title);
-    static void updateNoteIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 id,
-                             const QString& content, const std::optional<QString>& title);
-    static void moveToTrashIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 id);
-    static void restoreFromTrashIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 id);
-    static void deletePermanentlyIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 id);
-    static qint64 emptyTrashIn(db::Connection& db, qint64 nowMs, const QString& commandId);
+    // ---- the commands as values (run awaited above, or with runCommandIn
+    // inside a caller's transaction); results: the note's id, or the number
+    // deleted by emptyTrashCommand, as decimal text (tools::resultAsId) ----
+    static Command createNoteCommand(const QString& content, const std::optional<QString>& title);
+    static Command updateNoteCommand(qint64 id, const QString& content, const std::optional<QString>& title);
+    static Command moveToTrashCommand(qint64 id);
+    static Command restoreFromTrashCommand(qint64 id);
+    static Command deletePermanentlyCommand(qint64 id);
+    static Command emptyTrashCommand();
+
     // Active notes (trashed false) or trashed ones (true), in list order.
     static QList<db::Note> listNotes(db::Connection& db, bool trashed);
 

@@ -30,18 +30,16 @@ std::optional<db::Wish> findWish(Connection& db, const QString& id)
 
 Json optionalInteger(std::optional<qint64> v) { return v ? Json(*v) : Json(); }
 
-Json wishCreatePayload(const QString& content, qint64 targetDate, const Money& value, const std::optional<QString>& icon,
-                   std::optional<qint64> sort)
+Json wishCreatePayload(const WishDraft& d)
 {
-    return Json::array({kCreateWishCommand, tools::jsonText(content), value.toJson(), targetDate,
-                        tools::jsonOptional(icon), optionalInteger(sort)});
+    return Json::array({kCreateWishCommand, tools::jsonText(d.content), d.value.toJson(), d.targetDate,
+                        tools::jsonOptional(d.icon), optionalInteger(d.sort)});
 }
 
-Json wishUpdatePayload(const QString& id, const QString& content, const std::optional<QString>& icon, qint64 targetDate,
-                   const Money& value, std::optional<qint64> sort)
+Json wishUpdatePayload(const QString& id, const WishDraft& d)
 {
-    return Json::array({kUpdateWishCommand, tools::jsonText(id), tools::jsonText(content), value.toJson(), targetDate,
-                        tools::jsonOptional(icon), optionalInteger(sort)});
+    return Json::array({kUpdateWishCommand, tools::jsonText(id), tools::jsonText(d.content), d.value.toJson(),
+                        d.targetDate, tools::jsonOptional(d.icon), optionalInteger(d.sort)});
 }
 
 Json realizedPayload(const QString& id, bool realized)
@@ -49,10 +47,9 @@ Json realizedPayload(const QString& id, bool realized)
     return Json::array({kSetWishRealizedCommand, tools::jsonText(id), realized, nullptr});
 }
 
-QString runCreateWish(Connection& db, qint64 nowMs, const QString& content, qint64 targetDate, const Money& value,
-                  const std::optional<QString>& icon, std::optional<qint64> sort)
+QString runCreateWish(Connection& db, qint64 nowMs, const WishDraft& d)
 {
-    const ValidatedWishInput input = validateWishInput(content, icon, sort, targetDate, value);
+    const ValidatedWishInput input = validateWishInput(d.content, d.icon, d.sort, d.targetDate, d.value);
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     qint64 sortValue = 0;
     if (input.sort) {
@@ -75,11 +72,10 @@ QString runCreateWish(Connection& db, qint64 nowMs, const QString& content, qint
     return id;
 }
 
-QString runUpdateWish(Connection& db, qint64 nowMs, const QString& id, const QString& content,
-                  const std::optional<QString>& icon, qint64 targetDate, const Money& value, std::optional<qint64> sort)
+QString runUpdateWish(Connection& db, qint64 nowMs, const QString& id, const WishDraft& d)
 {
     checkedId(id);
-    const ValidatedWishInput input = validateWishInput(content, icon, sort, targetDate, value);
+    const ValidatedWishInput input = validateWishInput(d.content, d.icon, d.sort, d.targetDate, d.value);
     const auto stored = findWish(db, id);
     if (!stored)
         throw Failure(FailureCode::conflict, kWishMissing);
@@ -139,70 +135,49 @@ QList<db::Wish> WishService::listWishes(Connection& db, std::optional<bool> real
     return ordered(QList<db::Wish>(rows.begin(), rows.end()), realized);
 }
 
-QString WishService::createWishIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& content,
-                                  qint64 targetDate, const Money& value, const std::optional<QString>& icon,
-                                  std::optional<qint64> sort)
+Command WishService::createWishCommand(const WishDraft& draft)
 {
-    const CommandKey key = CommandKey::of(commandId, wishCreatePayload(content, targetDate, value, icon, sort));
-    return executeCommand(db, key, nowMs, [&](Connection& c) {
-               return runCreateWish(c, nowMs, content, targetDate, value, icon, sort);
-           }).result;
+    return Command{wishCreatePayload(draft),
+                   [draft](Connection& c, qint64 nowMs) { return runCreateWish(c, nowMs, draft); }};
 }
 
-void WishService::updateWishIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& id,
-                               const QString& content, const std::optional<QString>& icon, qint64 targetDate,
-                               const Money& value, std::optional<qint64> sort)
+Command WishService::updateWishCommand(const QString& id, const WishDraft& draft)
 {
-    const CommandKey key = CommandKey::of(commandId, wishUpdatePayload(id, content, icon, targetDate, value, sort));
-    executeCommand(db, key, nowMs,
-                   [&](Connection& c) { return runUpdateWish(c, nowMs, id, content, icon, targetDate, value, sort); });
+    return Command{wishUpdatePayload(id, draft),
+                   [id, draft](Connection& c, qint64 nowMs) { return runUpdateWish(c, nowMs, id, draft); }};
 }
 
-void WishService::deleteWishIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& id)
+Command WishService::deleteWishCommand(const QString& id)
 {
-    const CommandKey key = CommandKey::of(commandId, Json::array({kDeleteWishCommand, tools::jsonText(id)}));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runDeleteWish(c, id); });
+    return Command{Json::array({kDeleteWishCommand, tools::jsonText(id)}),
+                   [id](Connection& c, qint64) { return runDeleteWish(c, id); }};
 }
 
-void WishService::setWishRealizedIn(Connection& db, qint64 nowMs, const QString& commandId, const QString& id,
-                                    bool realized)
+Command WishService::setWishRealizedCommand(const QString& id, bool realized)
 {
-    const CommandKey key = CommandKey::of(commandId, realizedPayload(id, realized));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runRealized(c, nowMs, id, realized); });
+    return Command{realizedPayload(id, realized),
+                   [id, realized](Connection& c, qint64 nowMs) { return runRealized(c, nowMs, id, realized); }};
 }
 
-QCoro::Task<QString> WishService::createWish(QString commandId, QString content, qint64 targetDate, Money value,
-                                             std::optional<QString> icon, std::optional<qint64> sort)
+QCoro::Task<QString> WishService::createWish(QString commandId, WishDraft draft)
 {
-    Json payload = wishCreatePayload(content, targetDate, value, icon, sort);
-    auto action = [=](Connection& c, qint64 nowMs) { return runCreateWish(c, nowMs, content, targetDate, value, icon, sort); };
-    auto decode = [](const QString& id) { return id; };
-    QString id = co_await runCommand<QString>(m_db, std::move(commandId), std::move(payload), action, decode);
+    const QString id = co_await awaitCommand(m_db, std::move(commandId), createWishCommand(draft));
     co_return id;
 }
 
-QCoro::Task<> WishService::updateWish(QString commandId, QString id, QString content, std::optional<QString> icon,
-                                      qint64 targetDate, Money value, std::optional<qint64> sort)
+QCoro::Task<> WishService::updateWish(QString commandId, QString id, WishDraft draft)
 {
-    Json payload = wishUpdatePayload(id, content, icon, targetDate, value, sort);
-    auto action = [=](Connection& c, qint64 nowMs) {
-        return runUpdateWish(c, nowMs, id, content, icon, targetDate, value, sort);
-    };
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), updateWishCommand(id, draft));
 }
 
 QCoro::Task<> WishService::deleteWish(QString commandId, QString id)
 {
-    Json payload = Json::array({kDeleteWishCommand, tools::jsonText(id)});
-    auto action = [id](Connection& c, qint64) { return runDeleteWish(c, id); };
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), deleteWishCommand(id));
 }
 
 QCoro::Task<> WishService::setWishRealized(QString commandId, QString id, bool realized)
 {
-    Json payload = realizedPayload(id, realized);
-    auto action = [id, realized](Connection& c, qint64 nowMs) { return runRealized(c, nowMs, id, realized); };
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), setWishRealizedCommand(id, realized));
 }
 
 QCoro::Task<std::optional<db::Wish>> WishService::getWish(QString id)

@@ -6,7 +6,7 @@
 #include "core/money.h"
 #include "data/db/database.h"
 #include "data/db/tables/wish_table.h"
-#include "data/command/write_command.h"
+#include "data/command/command.h"
 
 #include <QCoro/QCoroTask>
 
@@ -20,6 +20,16 @@ inline const char* const kUpdateWishCommand = "update-wish-v1";
 inline const char* const kDeleteWishCommand = "delete-wish-v1";
 inline const char* const kSetWishRealizedCommand = "set-wish-realized-v1";
 
+// A wish as the editor submits it (fields as typed; the commands check and
+// trim them).
+struct WishDraft {
+    QString content{};
+    qint64 targetDate = 0;
+    Money value = Money::zero();
+    std::optional<QString> icon{};
+    std::optional<qint64> sort{}; // none: the top of the open list on create, kept on update
+};
+
 class WishService {
 public:
     explicit WishService(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
@@ -27,12 +37,10 @@ public:
     // Creates an open wish at the top of the open list (unless `sort` is
     // given); returns its id (a random UUID). Fails with the input checks'
     // validation failures and the command's.
-    QCoro::Task<QString> createWish(QString commandId, QString content, qint64 targetDate, Money value,
-                                    std::optional<QString> icon = std::nullopt, std::optional<qint64> sort = std::nullopt);
+    QCoro::Task<QString> createWish(QString commandId, WishDraft draft);
     // Rewrites content, amount, date, icon and sort (none keeps it). Fails
     // with validation "心愿标识无效", conflict "心愿不存在或已删除" and the checks.
-    QCoro::Task<> updateWish(QString commandId, QString id, QString content, std::optional<QString> icon,
-                             qint64 targetDate, Money value, std::optional<qint64> sort);
+    QCoro::Task<> updateWish(QString commandId, QString id, WishDraft draft);
     // A missing wish is no error; a blank id fails with "心愿标识无效".
     QCoro::Task<> deleteWish(QString commandId, QString id);
     QCoro::Task<> setWishRealized(QString commandId, QString id, bool realized);
@@ -49,16 +57,13 @@ public:
     std::unique_ptr<db::Subscription> watchAllWishes(std::function<void(QList<db::Wish>)> onResult,
                                                      std::function<void(std::exception_ptr)> onError = nullptr);
 
-    // ---- the same work on a connection ----
-    static QString createWishIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& content,
-                                qint64 targetDate, const Money& value, const std::optional<QString>& icon,
-                                std::optional<qint64> sort);
-    static void updateWishIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& id,
-                             const QString& content, const std::optional<QString>& icon, qint64 targetDate,
-                             const Money& value, std::optional<qint64> sort);
-    static void deleteWishIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& id);
-    static void setWishRealizedIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& id,
-                                  bool realized);
+    // ---- the commands as values (run awaited above, or with runCommandIn
+    // inside a caller's transaction); each result is the wish's id ----
+    static Command createWishCommand(const WishDraft& draft);
+    static Command updateWishCommand(const QString& id, const WishDraft& draft);
+    static Command deleteWishCommand(const QString& id);
+    static Command setWishRealizedCommand(const QString& id, bool realized);
+
     // Open wishes in their order (realized false), realized ones in theirs
     // (true), or all (none).
     static QList<db::Wish> listWishes(db::Connection& db, std::optional<bool> realized);

@@ -140,8 +140,8 @@ QCoro::Task<DiyToolbarConfig> SettingsService::saveEntryPreferences(QString comm
 }
 
 QCoro::Task<DiyToolbarConfig>
-SettingsService::savePickerStyles(RecordPickerStyles styles, DiyToolbarConfig fallback,
-                                  std::function<QString(const DiyToolbarConfig&)> commandIdFor)
+SettingsService::savePickerStyles(std::function<QString(const DiyToolbarConfig&)> commandIdFor,
+                                  RecordPickerStyles styles, DiyToolbarConfig fallback)
 {
     const std::shared_ptr<db::AppDatabase> database = m_db;
     DiyToolbarConfig stored = fallback;

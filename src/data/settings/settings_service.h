@@ -66,8 +66,8 @@ public:
     // with the styles replaced; `commandIdFor` names the command from it.
     // Returns the stored document. Fails with the command's Failures and
     // storage errors of the write.
-    QCoro::Task<DiyToolbarConfig> savePickerStyles(RecordPickerStyles styles, DiyToolbarConfig fallback,
-                                                   std::function<QString(const DiyToolbarConfig&)> commandIdFor);
+    QCoro::Task<DiyToolbarConfig> savePickerStyles(std::function<QString(const DiyToolbarConfig&)> commandIdFor,
+                                                   RecordPickerStyles styles, DiyToolbarConfig fallback);
 
     // ---- application settings ("app_settings") ----
 

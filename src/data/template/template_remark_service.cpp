@@ -324,7 +324,8 @@ QString runApply(Connection& db, qint64 nowMs, const QString& commandId, qint64 
     draft.tagIds = tags;
     if (snapshot)
         draft.extra.setCurrency(snapshot);
-    return LedgerService::saveRecordIn(db, nowMs, ledgerCommandIdFor(commandId), draft, std::nullopt);
+    return runCommandIn(db, nowMs, ledgerCommandIdFor(commandId),
+                        LedgerService::saveRecordCommand(draft, std::nullopt));
 }
 
 Json applyPayload(qint64 templateId, std::optional<qint64> recordTimeMs)
@@ -440,40 +441,66 @@ Json TemplateDraft::payload() const
                         currency.isEmpty() ? Json() : tools::jsonText(currency)});
 }
 
-qint64 TemplateRemarkService::saveTemplateIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                             const TemplateDraft& draft, std::optional<qint64> id)
+Command TemplateRemarkService::saveTemplateCommand(std::optional<qint64> id, const TemplateDraft& draft)
 {
-    const CommandKey key = CommandKey::of(commandId, templateSavePayload(draft, id));
-    return tools::resultAsId(executeCommand(db, key, nowMs, [&](Connection& c) { return runSaveTemplate(c, nowMs, draft, id); }).result);
+    return Command{templateSavePayload(draft, id),
+                   [draft, id](Connection& c, qint64 nowMs) { return runSaveTemplate(c, nowMs, draft, id); }};
 }
 
-void TemplateRemarkService::deleteTemplateIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id)
+Command TemplateRemarkService::deleteTemplateCommand(qint64 id)
 {
-    const CommandKey key = CommandKey::of(commandId, Json::array({kDeleteTemplateCommand, id}));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runDeleteTemplate(c, id); });
+    return Command{Json::array({kDeleteTemplateCommand, id}),
+                   [id](Connection& c, qint64) { return runDeleteTemplate(c, id); }};
 }
 
-void TemplateRemarkService::reorderTemplatesIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                               const QList<qint64>& ids)
+Command TemplateRemarkService::reorderTemplatesCommand(const QList<qint64>& ids)
 {
-    const CommandKey key = CommandKey::of(commandId, Json::array({kReorderTemplatesCommand, tools::idArray(ids)}));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runReorderTemplates(c, ids); });
+    return Command{Json::array({kReorderTemplatesCommand, tools::idArray(ids)}),
+                   [ids](Connection& c, qint64) { return runReorderTemplates(c, ids); }};
 }
 
-void TemplateRemarkService::setTemplateAutoSaveIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id,
-                                                  bool enabled)
+Command TemplateRemarkService::setTemplateAutoSaveCommand(qint64 id, bool enabled)
 {
-    const CommandKey key = CommandKey::of(commandId, Json::array({kSetTemplateAutoSaveCommand, id, enabled}));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runAutoSave(c, id, enabled); });
+    return Command{Json::array({kSetTemplateAutoSaveCommand, id, enabled}),
+                   [id, enabled](Connection& c, qint64) { return runAutoSave(c, id, enabled); }};
 }
 
-QString TemplateRemarkService::applyTemplateInstantIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                                      qint64 templateId, std::optional<qint64> recordTimeMs)
+Command TemplateRemarkService::applyTemplateInstantCommand(const QString& commandId, qint64 templateId,
+                                                           std::optional<qint64> recordTimeMs)
 {
-    const CommandKey key = CommandKey::of(commandId, applyPayload(templateId, recordTimeMs));
-    return executeCommand(db, key, nowMs, [&](Connection& c) {
-               return runApply(c, nowMs, commandId, templateId, recordTimeMs);
-           }).result;
+    return Command{applyPayload(templateId, recordTimeMs),
+                   [commandId, templateId, recordTimeMs](Connection& c, qint64 nowMs) {
+                       return runApply(c, nowMs, commandId, templateId, recordTimeMs);
+                   }};
+}
+
+Command TemplateRemarkService::createRemarkCommand(const QString& content, qint64 categoryId, qint64 usedTimes)
+{
+    return Command{remarkCreatePayload(content, categoryId, usedTimes),
+                   [content, categoryId, usedTimes](Connection& c, qint64) {
+                       return runCreateRemark(c, content, categoryId, usedTimes);
+                   }};
+}
+
+Command TemplateRemarkService::updateRemarkCommand(qint64 id, const QString& content, qint64 categoryId,
+                                                   qint64 usedTimes)
+{
+    return Command{remarkUpdatePayload(id, content, categoryId, usedTimes),
+                   [id, content, categoryId, usedTimes](Connection& c, qint64) {
+                       return runUpdateRemark(c, id, content, categoryId, usedTimes);
+                   }};
+}
+
+Command TemplateRemarkService::deleteRemarkCommand(qint64 id)
+{
+    return Command{Json::array({kDeleteRemarkCommand, id}),
+                   [id](Connection& c, qint64) { return runDeleteRemark(c, id); }};
+}
+
+Command TemplateRemarkService::recordRemarkUsageCommand(const QString& content, qint64 categoryId)
+{
+    return Command{remarkUsagePayload(content, categoryId),
+                   [content, categoryId](Connection& c, qint64) { return runRemarkUsage(c, content, categoryId); }};
 }
 
 TemplatePrefill TemplateRemarkService::buildTemplatePrefillIn(Connection& db, qint64 templateId)
@@ -506,75 +533,33 @@ TemplatePrefill TemplateRemarkService::buildTemplatePrefillIn(Connection& db, qi
     return resolveTemplatePrefill(accounts, exists, categories, snapshot, liveTags);
 }
 
-qint64 TemplateRemarkService::createRemarkIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                             const QString& content, qint64 categoryId, qint64 usedTimes)
+QCoro::Task<qint64> TemplateRemarkService::saveTemplate(QString commandId, std::optional<qint64> id,
+                                                        TemplateDraft draft)
 {
-    const CommandKey key = CommandKey::of(commandId, remarkCreatePayload(content, categoryId, usedTimes));
-    return tools::resultAsId(executeCommand(db, key, nowMs, [&](Connection& c) {
-                                 return runCreateRemark(c, content, categoryId, usedTimes);
-                             }).result);
-}
-
-void TemplateRemarkService::updateRemarkIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id,
-                                           const QString& content, qint64 categoryId, qint64 usedTimes)
-{
-    const CommandKey key = CommandKey::of(commandId, remarkUpdatePayload(id, content, categoryId, usedTimes));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runUpdateRemark(c, id, content, categoryId, usedTimes); });
-}
-
-void TemplateRemarkService::deleteRemarkIn(Connection& db, qint64 nowMs, const QString& commandId, qint64 id)
-{
-    const CommandKey key = CommandKey::of(commandId, Json::array({kDeleteRemarkCommand, id}));
-    executeCommand(db, key, nowMs, [&](Connection& c) { return runDeleteRemark(c, id); });
-}
-
-qint64 TemplateRemarkService::recordRemarkUsageIn(Connection& db, qint64 nowMs, const QString& commandId,
-                                                  const QString& content, qint64 categoryId)
-{
-    const CommandKey key = CommandKey::of(commandId, remarkUsagePayload(content, categoryId));
-    return tools::resultAsId(
-        executeCommand(db, key, nowMs, [&](Connection& c) { return runRemarkUsage(c, content, categoryId); }).result);
-}
-
-QCoro::Task<qint64> TemplateRemarkService::saveTemplate(QString commandId, TemplateDraft draft, std::optional<qint64> id)
-{
-    Json payload = templateSavePayload(draft, id);
-    auto action = [draft, id](Connection& c, qint64 nowMs) { return runSaveTemplate(c, nowMs, draft, id); };
-    qint64 result = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
-    co_return result;
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), saveTemplateCommand(id, draft));
+    co_return tools::resultAsId(result);
 }
 
 QCoro::Task<> TemplateRemarkService::deleteTemplate(QString commandId, qint64 id)
 {
-    auto action = [id](Connection& c, qint64) { return runDeleteTemplate(c, id); };
-    Json payload = Json::array({kDeleteTemplateCommand, id});
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action,
-                              tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), deleteTemplateCommand(id));
 }
 
 QCoro::Task<> TemplateRemarkService::reorderTemplates(QString commandId, QList<qint64> ids)
 {
-    Json payload = Json::array({kReorderTemplatesCommand, tools::idArray(ids)});
-    auto action = [ids](Connection& c, qint64) { return runReorderTemplates(c, ids); };
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), reorderTemplatesCommand(ids));
 }
 
 QCoro::Task<> TemplateRemarkService::setTemplateAutoSave(QString commandId, qint64 id, bool enabled)
 {
-    Json payload = Json::array({kSetTemplateAutoSaveCommand, id, enabled});
-    auto action = [id, enabled](Connection& c, qint64) { return runAutoSave(c, id, enabled); };
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), setTemplateAutoSaveCommand(id, enabled));
 }
 
 QCoro::Task<QString> TemplateRemarkService::applyTemplateInstant(QString commandId, qint64 templateId,
                                                                  std::optional<qint64> recordTimeMs)
 {
-    Json payload = applyPayload(templateId, recordTimeMs);
-    auto action = [commandId, templateId, recordTimeMs](Connection& c, qint64 nowMs) {
-        return runApply(c, nowMs, commandId, templateId, recordTimeMs);
-    };
-    auto decode = [](const QString& id) { return id; };
-    QString recordId = co_await runCommand<QString>(m_db, commandId, std::move(payload), action, decode);
+    Command command = applyTemplateInstantCommand(commandId, templateId, recordTimeMs);
+    const QString recordId = co_await awaitCommand(m_db, std::move(commandId), std::move(command));
     co_return recordId;
 }
 
@@ -623,34 +608,27 @@ QCoro::Task<TemplatePrefill> TemplateRemarkService::buildTemplatePrefill(qint64 
 QCoro::Task<qint64> TemplateRemarkService::createRemark(QString commandId, QString content, qint64 categoryId,
                                                         qint64 usedTimes)
 {
-    Json payload = remarkCreatePayload(content, categoryId, usedTimes);
-    auto action = [=](Connection& c, qint64) { return runCreateRemark(c, content, categoryId, usedTimes); };
-    qint64 id = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
-    co_return id;
+    const QString result
+        = co_await awaitCommand(m_db, std::move(commandId), createRemarkCommand(content, categoryId, usedTimes));
+    co_return tools::resultAsId(result);
 }
 
 QCoro::Task<> TemplateRemarkService::updateRemark(QString commandId, qint64 id, QString content, qint64 categoryId,
                                                   qint64 usedTimes)
 {
-    Json payload = remarkUpdatePayload(id, content, categoryId, usedTimes);
-    auto action = [=](Connection& c, qint64) { return runUpdateRemark(c, id, content, categoryId, usedTimes); };
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action, tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), updateRemarkCommand(id, content, categoryId, usedTimes));
 }
 
 QCoro::Task<> TemplateRemarkService::deleteRemark(QString commandId, qint64 id)
 {
-    auto action = [id](Connection& c, qint64) { return runDeleteRemark(c, id); };
-    Json payload = Json::array({kDeleteRemarkCommand, id});
-    co_await runCommand<void>(m_db, std::move(commandId), std::move(payload), action,
-                              tools::ignoreResult);
+    co_await awaitCommand(m_db, std::move(commandId), deleteRemarkCommand(id));
 }
 
 QCoro::Task<qint64> TemplateRemarkService::recordRemarkUsage(QString commandId, QString content, qint64 categoryId)
 {
-    Json payload = remarkUsagePayload(content, categoryId);
-    auto action = [content, categoryId](Connection& c, qint64) { return runRemarkUsage(c, content, categoryId); };
-    qint64 id = co_await runCommand<qint64>(m_db, std::move(commandId), std::move(payload), action, tools::resultAsId);
-    co_return id;
+    const QString result
+        = co_await awaitCommand(m_db, std::move(commandId), recordRemarkUsageCommand(content, categoryId));
+    co_return tools::resultAsId(result);
 }
 
 std::unique_ptr<db::Subscription> TemplateRemarkService::watchAllRemarks(std::optional<qint64> categoryId,

@@ -10,7 +10,7 @@
 #include "data/db/database.h"
 #include "data/db/tables/record_template_table.h"
 #include "data/db/tables/remark_table.h"
-#include "data/command/write_command.h"
+#include "data/command/command.h"
 #include "domain/entry/template_rules.h"
 
 #include <QCoro/QCoroTask>
@@ -60,7 +60,7 @@ public:
     // Creates (no id; placed last) or edits a template; returns its id.
     // Fails with conflict "账单模板不存在或已删除", the draft's validation
     // refusals and the command's failures.
-    QCoro::Task<qint64> saveTemplate(QString commandId, TemplateDraft draft, std::optional<qint64> id);
+    QCoro::Task<qint64> saveTemplate(QString commandId, std::optional<qint64> id, TemplateDraft draft);
     QCoro::Task<> deleteTemplate(QString commandId, qint64 id);
     // Each listed template gets its position + 1 as sort.
     QCoro::Task<> reorderTemplates(QString commandId, QList<qint64> ids);
@@ -90,23 +90,25 @@ public:
                                                               std::function<void(std::vector<db::Remark>)> onResult,
                                                               std::function<void(std::exception_ptr)> onError = nullptr);
 
-    // ---- the same work on a connection ----
-    static qint64 saveTemplateIn(db::Connection& db, qint64 nowMs, const QString& commandId, const TemplateDraft& draft,
-                                 std::optional<qint64> id);
-    static void deleteTemplateIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 id);
-    static void reorderTemplatesIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QList<qint64>& ids);
-    static void setTemplateAutoSaveIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 id,
-                                      bool enabled);
-    static QString applyTemplateInstantIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 templateId,
-                                          std::optional<qint64> recordTimeMs);
+    // ---- the commands as values (run awaited above, or with runCommandIn
+    // inside a caller's transaction). Results: the template's or remark's
+    // id as decimal text (tools::resultAsId), "-1" for a blank remark use,
+    // the posted record's id for the instant posting ----
+    static Command saveTemplateCommand(std::optional<qint64> id, const TemplateDraft& draft);
+    static Command deleteTemplateCommand(qint64 id);
+    static Command reorderTemplatesCommand(const QList<qint64>& ids);
+    static Command setTemplateAutoSaveCommand(qint64 id, bool enabled);
+    // The record is saved under a ledger command id derived from
+    // `commandId`, so the posting replays with the template command.
+    static Command applyTemplateInstantCommand(const QString& commandId, qint64 templateId,
+                                               std::optional<qint64> recordTimeMs);
+    static Command createRemarkCommand(const QString& content, qint64 categoryId, qint64 usedTimes);
+    static Command updateRemarkCommand(qint64 id, const QString& content, qint64 categoryId, qint64 usedTimes);
+    static Command deleteRemarkCommand(qint64 id);
+    static Command recordRemarkUsageCommand(const QString& content, qint64 categoryId);
+
+    // buildTemplatePrefill's read on the caller's connection.
     static TemplatePrefill buildTemplatePrefillIn(db::Connection& db, qint64 templateId);
-    static qint64 createRemarkIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& content,
-                                 qint64 categoryId, qint64 usedTimes);
-    static void updateRemarkIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 id,
-                               const QString& content, qint64 categoryId, qint64 usedTimes);
-    static void deleteRemarkIn(db::Connection& db, qint64 nowMs, const QString& commandId, qint64 id);
-    static qint64 recordRemarkUsageIn(db::Connection& db, qint64 nowMs, const QString& commandId, const QString& content,
-                                      qint64 categoryId);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

@@ -45,7 +45,7 @@ QCoro::Task<> PickerStyleWriter::drain(std::shared_ptr<Queue> state)
             auto commandIdFor = [state, seq = job.seq](const DiyToolbarConfig& next) {
                 return state->commandIds.forPayload(Json::array({ "detail-dialog-dt-style", seq, next.toJson() }));
             };
-            auto save = settings.savePickerStyles(styles, fallback, commandIdFor);
+            auto save = settings.savePickerStyles(commandIdFor, styles, fallback);
             co_await std::move(save);
         } catch (...) {
             // A failed style save is silent; the dialog keeps its own styles.

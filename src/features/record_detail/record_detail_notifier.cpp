@@ -283,11 +283,12 @@ QCoro::Task<QString> RecordDetailNotifier::writeChild(ChildKind kind, const QVar
               remark.toStdString(), seq });
     const QString commandId = m_commandIds.forPayload(payload);
     LedgerService service(m_db);
+    const ledger::ChildRecordDraft draft{amount, assetId, time, remark};
     if (kind == ChildKind::refund)
-        return service.addRefund(commandId, amount, assetId, originId, time, remark);
+        return service.addRefund(commandId, originId, draft);
     if (kind == ChildKind::reimbursement)
-        return service.addReimbursement(commandId, amount, assetId, originId, time, remark);
-    return service.settleAdvance(commandId, amount, assetId, finish, originId, time, remark);
+        return service.addReimbursement(commandId, originId, draft);
+    return service.settleAdvance(commandId, originId, draft, finish);
 }
 
 } // namespace zm

@@ -42,21 +42,16 @@ void EntryPreferenceNotifier::onDatabase()
     m_settingsSub.reset();
     if (!m_db)
         return;
-    QPointer<EntryPreferenceNotifier> self = this;
     SettingsService service(m_db);
-    m_configSub = service.watchEntryPreferences([self](DiyToolbarConfig config) {
-        if (!self)
-            return;
-        self->m_config = std::move(config);
-        emit self->changed();
-    });
+    m_configSub = service.watchEntryPreferences(m_action.guard([this](DiyToolbarConfig config) {
+        m_config = std::move(config);
+        emit changed();
+    }));
     // An unreadable settings document shows as the defaults.
-    m_settingsSub = service.watchSettings([self](AppSettings settings) {
-        if (!self)
-            return;
-        self->m_settings = std::move(settings);
-        emit self->changed();
-    });
+    m_settingsSub = service.watchSettings(m_action.guard([this](AppSettings settings) {
+        m_settings = std::move(settings);
+        emit changed();
+    }));
 }
 
 DiyToolbarConfig EntryPreferenceNotifier::shownConfig() const
@@ -107,30 +102,30 @@ void EntryPreferenceNotifier::setReorderMode(bool on)
     emit changed();
 }
 
-void EntryPreferenceNotifier::setBusy(bool busy)
+QCoro::Task<> EntryPreferenceNotifier::runWrite(std::function<QCoro::Task<>()> body)
 {
-    m_busy = busy;
-    emit changed();
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit this->failed(failureMessageOf(e)); };
+    co_await m_action.run(std::move(body), std::move(failed));
 }
 
 void EntryPreferenceNotifier::setActionEnabled(const QString& actionKey, bool enabled)
 {
     const auto action = diyToolbarActionFromKey(actionKey);
-    if (m_busy || !m_config || !action)
+    if (m_action.busy() || !m_config || !action)
         return;
     persist(shownConfig().setEnabled(*action, enabled));
 }
 
 void EntryPreferenceNotifier::movePill(int from, int to)
 {
-    if (m_busy || !m_config || from == to)
+    if (m_action.busy() || !m_config || from == to)
         return;
     persist(shownConfig().moveSortableItem(from, to));
 }
 
 void EntryPreferenceNotifier::setLaunchToQuickRecord(bool on)
 {
-    if (m_busy || !m_settings)
+    if (m_action.busy() || !m_settings)
         return;
     AppSettingsChanges c;
     c.launchToQuickRecord = on;
@@ -139,7 +134,7 @@ void EntryPreferenceNotifier::setLaunchToQuickRecord(bool on)
 
 void EntryPreferenceNotifier::setShowBalanceChange(bool on)
 {
-    if (m_busy || !m_settings)
+    if (m_action.busy() || !m_settings)
         return;
     AppSettingsChanges c;
     c.showBalanceChangeRecordOnHome = on;
@@ -148,7 +143,7 @@ void EntryPreferenceNotifier::setShowBalanceChange(bool on)
 
 void EntryPreferenceNotifier::setDefaultRecordType(int type)
 {
-    if (m_busy || !m_settings || type == defaultRecordType())
+    if (m_action.busy() || !m_settings || type == defaultRecordType())
         return;
     AppSettingsChanges c;
     c.defaultRecordType = type;
@@ -157,7 +152,7 @@ void EntryPreferenceNotifier::setDefaultRecordType(int type)
 
 void EntryPreferenceNotifier::setBudgetHintChoice(const QString& choice)
 {
-    if (m_busy || !m_settings)
+    if (m_action.busy() || !m_settings)
         return;
     AppSettingsChanges c;
     if (choice == QStringLiteral("off")) {
@@ -176,118 +171,103 @@ void EntryPreferenceNotifier::setBudgetHintChoice(const QString& choice)
 
 void EntryPreferenceNotifier::resetAll()
 {
-    if (m_busy || !m_config)
+    if (m_action.busy() || !m_config)
         return;
     resetAllAsync();
 }
 
 QCoro::Task<> EntryPreferenceNotifier::persist(DiyToolbarConfig config)
 {
-    if (m_busy || !m_db)
+    if (m_action.busy() || !m_db)
         co_return;
-    QPointer<EntryPreferenceNotifier> self = this;
     const DiyToolbarConfig base = shownConfig();
     m_pending = config;
-    setBusy(true);
-    try {
-        const qint64 seq = m_counter++;
-        Json payload = Json::array({ "ui-diy-toolbar", seq, config.toJson() });
-        const QString commandId = m_commandIds.forPayload(payload);
-        SettingsService service(m_db);
-        auto save = service.changeEntryPreferences(commandId, base, config);
-        const DiyToolbarConfig stored = co_await std::move(save);
-        if (!self)
-            co_return;
-        // The stored document; the watch brings the same.
-        m_config = stored;
-    } catch (...) {
-        const std::exception_ptr e = std::current_exception();
-        if (!self)
-            co_return;
+    std::function<QCoro::Task<>()> body = [this, base, config]() -> QCoro::Task<> {
+        try {
+            const qint64 seq = m_counter++;
+            Json payload = Json::array({ "ui-diy-toolbar", seq, config.toJson() });
+            const QString commandId = m_commandIds.forPayload(payload);
+            SettingsService service(m_db);
+            auto save = service.changeEntryPreferences(commandId, base, config);
+            // The stored document; the watch brings the same.
+            m_config = co_await m_action.step(std::move(save));
+        } catch (const fw::OwnerGone&) {
+            throw;
+        } catch (...) {
+            m_pending.reset();
+            throw;
+        }
         m_pending.reset();
-        emit failed(failureMessageOf(e));
-    }
-    m_pending.reset();
-    setBusy(false);
+    };
+    co_await runWrite(std::move(body));
 }
 
 QCoro::Task<> EntryPreferenceNotifier::saveSettings(AppSettings next)
 {
-    if (m_busy || !m_db)
+    if (m_action.busy() || !m_db)
         co_return;
-    QPointer<EntryPreferenceNotifier> self = this;
     const AppSettings base = settings();
-    setBusy(true);
-    try {
+    std::function<QCoro::Task<>()> body = [this, base, next]() -> QCoro::Task<> {
         const qint64 seq = m_counter++;
         Json payload = Json::array({ "ui-diy-app-settings", seq, next.toJson() });
         const QString commandId = m_commandIds.forPayload(payload);
         SettingsService service(m_db);
         auto save = service.changeSettings(commandId, base, next);
-        const AppSettings stored = co_await std::move(save);
-        if (!self)
-            co_return;
-        m_settings = stored;
-    } catch (...) {
-        const std::exception_ptr e = std::current_exception();
-        if (!self)
-            co_return;
-        emit failed(failureMessageOf(e));
-    }
-    setBusy(false);
+        m_settings = co_await m_action.step(std::move(save));
+    };
+    co_await runWrite(std::move(body));
 }
 
 QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
 {
-    if (m_busy || !m_db || !m_config)
+    if (m_action.busy() || !m_db || !m_config)
         co_return;
-    QPointer<EntryPreferenceNotifier> self = this;
     const DiyToolbarConfig current = *m_config;
     const DiyToolbarConfig next = DiyToolbarConfig::defaults()
                                       .copyWithStyles(current.datePickerStyle(), current.timePickerStyle())
                                       .copyWithDefaultAccount(current.autoSelectDefaultAccount(), current.defaultAccountId());
     m_reorderMode = false;
     m_pending = next;
-    setBusy(true);
-    SettingsService service(m_db);
-    try {
-        const std::optional<QString> text = co_await service.getSettingsText();
-        if (!self)
-            co_return;
-        const AppSettings stored = AppSettings::parse(text);
-        AppSettingsChanges c;
-        c.defaultRecordType = 0;
-        c.launchToQuickRecord = false;
-        c.showBalanceChangeRecordOnHome = false;
-        c.showRecordBudgetHint = true;
-        c.recordBudgetHintMode = RecordBudgetHintMode::automatic;
-        const AppSettings reset = stored.copyWith(c);
-        if (!(reset == stored)) {
+    std::function<QCoro::Task<>()> body = [this, current, next]() -> QCoro::Task<> {
+        try {
+            co_await resetSettingsFields();
             const qint64 seq = m_counter++;
-            Json payload = Json::array({ "ui-diy-prefs-reset", seq });
+            Json payload = Json::array({ "ui-diy-toolbar", seq, next.toJson() });
             const QString commandId = m_commandIds.forPayload(payload);
-            auto save = service.changeSettings(commandId, stored, reset);
-            const AppSettings saved = co_await std::move(save);
-            if (!self)
-                co_return;
-            m_settings = saved;
+            SettingsService service(m_db);
+            auto save = service.changeEntryPreferences(commandId, current, next);
+            m_config = co_await m_action.step(std::move(save));
+        } catch (const fw::OwnerGone&) {
+            throw;
+        } catch (...) {
+            m_pending.reset();
+            throw;
         }
-        const qint64 seq = m_counter++;
-        Json payload = Json::array({ "ui-diy-toolbar", seq, next.toJson() });
-        const QString commandId = m_commandIds.forPayload(payload);
-        auto save = service.changeEntryPreferences(commandId, current, next);
-        const DiyToolbarConfig saved = co_await std::move(save);
-        if (!self)
-            co_return;
-        m_config = saved;
-    } catch (...) {
-        const std::exception_ptr e = std::current_exception();
-        if (!self)
-            co_return;
-        emit failed(failureMessageOf(e));
-    }
-    m_pending.reset();
-    setBusy(false);
+        m_pending.reset();
+    };
+    co_await runWrite(std::move(body));
+}
+
+QCoro::Task<> EntryPreferenceNotifier::resetSettingsFields()
+{
+    SettingsService service(m_db);
+    auto read = service.getSettingsText();
+    const std::optional<QString> text = co_await m_action.step(std::move(read));
+    const AppSettings stored = AppSettings::parse(text);
+    AppSettingsChanges c;
+    c.defaultRecordType = 0;
+    c.launchToQuickRecord = false;
+    c.showBalanceChangeRecordOnHome = false;
+    c.showRecordBudgetHint = true;
+    c.recordBudgetHintMode = RecordBudgetHintMode::automatic;
+    const AppSettings reset = stored.copyWith(c);
+    if (reset == stored)
+        co_return;
+    const qint64 seq = m_counter++;
+    Json payload = Json::array({ "ui-diy-prefs-reset", seq });
+    const QString commandId = m_commandIds.forPayload(payload);
+    auto save = service.changeSettings(commandId, stored, reset);
+    m_settings = co_await m_action.step(std::move(save));
 }
 
 } // namespace zm

@@ -9,12 +9,12 @@
 
 #include "domain/settings/app_settings.h"
 #include "domain/entry/entry_preferences.h"
+#include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 #include "features/framework/screen_inputs.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>
-#include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -45,7 +45,7 @@ public:
 
     bool loaded() const { return m_config.has_value(); }
     bool settingsLoaded() const { return m_settings.has_value(); }
-    bool busy() const { return m_busy; }
+    bool busy() const { return m_action.busy(); }
     bool reorderMode() const { return m_reorderMode; }
     void setReorderMode(bool on);
     QVariantList pills() const;
@@ -82,7 +82,12 @@ signals:
 private:
     void inputsChanged() override;
     void onDatabase();
-    void setBusy(bool busy);
+    // Runs `body` as the page's one write: busy while it runs, a failure
+    // announced with `failed`.
+    QCoro::Task<> runWrite(std::function<QCoro::Task<>()> body);
+    // The reset's part in the app settings: the five entry fields back to
+    // their defaults (no write when they are already).
+    QCoro::Task<> resetSettingsFields();
 
     DatabasePtr m_db; // the database the reads above run on
     std::unique_ptr<db::Subscription> m_configSub;
@@ -92,8 +97,8 @@ private:
     std::optional<AppSettings> m_settings;
     ui::CommandIds m_commandIds;
     qint64 m_counter = 0;
-    bool m_busy = false;
     bool m_reorderMode = false;
+    fw::AsyncAction m_action{[this] { emit changed(); }}; // last: goes first
 };
 
 } // namespace zm

@@ -142,11 +142,15 @@ TEST_F(BillAttachmentTest, ScanFindsTheOneOrphanAndCleanupDeletesExactlyItOnce)
     EXPECT_EQ(scan.referencedCount, 4);
     EXPECT_EQ(scan.missingReferencedNames, (QStringList{QStringLiteral("a/b.jpg"), QStringLiteral("missing.jpg")}));
 
-    const OrphanCleanupResult result = BillAttachmentService::cleanupOrphanAttachmentsIn(conn, kNow, QStringLiteral("c1"), attachments);
+    const OrphanCleanupResult result = OrphanCleanupResult::fromJson(mapResultOf(runCommandIn(
+        conn, kNow, QStringLiteral("c1"), BillAttachmentService::cleanupOrphanAttachmentsCommand(attachments))));
     EXPECT_EQ(result.deletedFileNames, QStringList{QStringLiteral("orphan.jpg")});
     EXPECT_EQ(result.freedBytes, 5);
     writeFile(QStringLiteral("later.jpg"), "1");
-    EXPECT_EQ(BillAttachmentService::cleanupOrphanAttachmentsIn(conn, kNow, QStringLiteral("c1"), attachments), result);
+    EXPECT_EQ(
+        OrphanCleanupResult::fromJson(mapResultOf(runCommandIn(
+            conn, kNow, QStringLiteral("c1"), BillAttachmentService::cleanupOrphanAttachmentsCommand(attachments)))),
+        result);
     EXPECT_TRUE(exists(QStringLiteral("later.jpg")));
     EXPECT_TRUE(exists(QStringLiteral("pinned.jpg")));
     EXPECT_TRUE(exists(QStringLiteral("y.TMP")));
@@ -173,21 +177,32 @@ TEST_F(BillAttachmentTest, RecordImagesAreNormalisedAndJournalled)
     const QString r = save(expense(100, x));
     const QStringList names{QStringLiteral(" a.jpg"), QStringLiteral("a.jpg"), QStringLiteral("b.png")};
     const QStringList stored{QStringLiteral("a.jpg"), QStringLiteral("b.png")};
-    EXPECT_EQ(BillAttachmentService::setRecordImagesIn(conn, kNow, QStringLiteral("i1"), names, r), stored);
+    EXPECT_EQ(BillAttachmentService::storedImageNamesOf(runCommandIn(
+                  conn, kNow, QStringLiteral("i1"), BillAttachmentService::setRecordImagesCommand(r, names))),
+              stored);
     EXPECT_EQ(record(r)->images, QStringLiteral("a.jpg,b.png"));
-    EXPECT_EQ(BillAttachmentService::setRecordImagesIn(conn, kNow, QStringLiteral("i1"), names, r), stored);
-    EXPECT_FAILURE(BillAttachmentService::setRecordImagesIn(conn, kNow, QStringLiteral("i1"), {}, r), conflict,
-                   "同一提交标识的内容发生变化");
-    EXPECT_TRUE(BillAttachmentService::setRecordImagesIn(conn, kNow, QStringLiteral("i2"), {}, r).isEmpty());
+    EXPECT_EQ(BillAttachmentService::storedImageNamesOf(runCommandIn(
+                  conn, kNow, QStringLiteral("i1"), BillAttachmentService::setRecordImagesCommand(r, names))),
+              stored);
+    EXPECT_FAILURE(BillAttachmentService::storedImageNamesOf(runCommandIn(
+                       conn, kNow, QStringLiteral("i1"), BillAttachmentService::setRecordImagesCommand(r, {}))),
+                   conflict, "同一提交标识的内容发生变化");
+    EXPECT_TRUE(
+        BillAttachmentService::storedImageNamesOf(
+            runCommandIn(conn, kNow, QStringLiteral("i2"), BillAttachmentService::setRecordImagesCommand(r, {})))
+            .isEmpty());
     EXPECT_FALSE(record(r)->images.has_value());
-    EXPECT_FAILURE(BillAttachmentService::setRecordImagesIn(conn, kNow, QStringLiteral("i3"), stored, QStringLiteral("gone")),
+    EXPECT_FAILURE(BillAttachmentService::storedImageNamesOf(
+                       runCommandIn(conn, kNow, QStringLiteral("i3"),
+                                    BillAttachmentService::setRecordImagesCommand(QStringLiteral("gone"), stored))),
                    conflict, "账单不存在或已删除");
     const int journal = count(QStringLiteral("zm_write_command"));
     QStringList ten;
     for (int i = 0; i < 10; ++i)
         ten << QStringLiteral("p%1.jpg").arg(i);
-    EXPECT_FAILURE(BillAttachmentService::setRecordImagesIn(conn, kNow, QStringLiteral("i4"), ten, r), validation,
-                   "单笔账单最多添加 9 张图片");
+    EXPECT_FAILURE(BillAttachmentService::storedImageNamesOf(runCommandIn(
+                       conn, kNow, QStringLiteral("i4"), BillAttachmentService::setRecordImagesCommand(r, ten))),
+                   validation, "单笔账单最多添加 9 张图片");
     EXPECT_EQ(count(QStringLiteral("zm_write_command")), journal);
 }
 

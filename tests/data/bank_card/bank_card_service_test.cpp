@@ -3,6 +3,7 @@
 #include "data/db/database.h"
 #include "data/ledger/ledger_fixture.h"
 #include "data/bank_card/bank_card_service.h"
+#include "data/command/tool_commands.h"
 
 namespace zm::test {
 namespace {
@@ -23,7 +24,8 @@ protected:
     {
         if (commandId.isEmpty())
             commandId = QStringLiteral("card-%1").arg(++commandSeq);
-        return BankCardService::saveBankCardIn(conn, kNow + commandSeq, id, commandId, d);
+        return tools::resultAsId(
+            runCommandIn(conn, kNow + commandSeq, commandId, BankCardService::saveBankCardCommand(id, d)));
     }
     QList<qint64> listedIds()
     {
@@ -47,7 +49,7 @@ TEST_F(BankCardServiceTest, NewCardsGoToTheTopAndReorderingSetsPositions)
     const qint64 b = saveCard(draft(QStringLiteral("工行")));
     const qint64 c = saveCard(draft(QStringLiteral("建行")));
     EXPECT_EQ(listedIds(), (QList<qint64>{c, b, a}));
-    BankCardService::reorderBankCardsIn(conn, kNow, QStringLiteral("r"), {a, b, c, 999});
+    runCommandIn(conn, kNow, QStringLiteral("r"), BankCardService::reorderBankCardsCommand({a, b, c, 999}));
     EXPECT_EQ(listedIds(), (QList<qint64>{a, b, c}));
     const qint64 d = saveCard(draft(QStringLiteral("新")));
     EXPECT_EQ(listedIds().first(), d);
@@ -80,10 +82,10 @@ TEST_F(BankCardServiceTest, RefusalsWriteNothing)
     linked.cardColor = QStringLiteral(" abcdef|icon:bank_x ");
     const qint64 id = saveCard(linked);
     EXPECT_EQ(BankCardService::listBankCards(conn, 1).front().cardColor, QStringLiteral("#ABCDEF|icon:bank_x"));
-    BankCardService::deleteBankCardIn(conn, kNow, id, QStringLiteral("del"));
-    BankCardService::deleteBankCardIn(conn, kNow, id, QStringLiteral("del"));
-    EXPECT_FAILURE(BankCardService::deleteBankCardIn(conn, kNow, id, QStringLiteral("del2")), conflict,
-                   "银行卡记录不存在或已删除");
+    runCommandIn(conn, kNow, QStringLiteral("del"), BankCardService::deleteBankCardCommand(id));
+    runCommandIn(conn, kNow, QStringLiteral("del"), BankCardService::deleteBankCardCommand(id));
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("del2"), BankCardService::deleteBankCardCommand(id)),
+                   conflict, "银行卡记录不存在或已删除");
 }
 
 TEST_F(BankCardServiceTest, TypedSeparatorsDoNotChangeThePayloadAndReplaysCreateOneCard)
@@ -121,11 +123,11 @@ TEST(BankCardServiceAwaited, SaveReadAndWatch)
     BankCardDraft d;
     d.cardName = QStringLiteral("卡");
     d.cardNo = QStringLiteral("12345678");
-    const qint64 id = await(service.saveBankCard(std::nullopt, QStringLiteral("s"), d));
-    EXPECT_EQ(await(service.saveBankCard(std::nullopt, QStringLiteral("s"), d)), id);
+    const qint64 id = await(service.saveBankCard(QStringLiteral("s"), std::nullopt, d));
+    EXPECT_EQ(await(service.saveBankCard(QStringLiteral("s"), std::nullopt, d)), id);
     EXPECT_EQ(await(service.getBankCard(id))->cardName, QStringLiteral("卡"));
     EXPECT_TRUE(waitUntil([&] { return seen.size() == 1; }));
-    await(service.deleteBankCard(id, QStringLiteral("d")));
+    await(service.deleteBankCard(QStringLiteral("d"), id));
     EXPECT_FALSE(await(service.getBankCard(id)).has_value());
     EXPECT_TRUE(waitUntil([&] { return seen.empty() && emissions >= 2; }));
     subscription.reset();

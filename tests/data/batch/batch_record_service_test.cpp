@@ -18,12 +18,14 @@ protected:
     BatchEditResult edit(const QStringList& ids, const BatchEditPatch& patch, const QString& commandId = QString())
     {
         const QString id = commandId.isEmpty() ? QStringLiteral("edit-%1").arg(++commandSeq) : commandId;
-        return BatchRecordService::batchEditIn(conn, kNow, id, ids, patch);
+        return BatchEditResult::fromJson(
+            mapResultOf(runCommandIn(conn, kNow, id, BatchRecordService::batchEditCommand(ids, patch))));
     }
     BatchDeleteResult erase(const QStringList& ids, const QString& commandId = QString())
     {
         const QString id = commandId.isEmpty() ? QStringLiteral("del-%1").arg(++commandSeq) : commandId;
-        return BatchRecordService::batchDeleteIn(conn, kNow, id, ids);
+        return BatchDeleteResult::fromJson(
+            mapResultOf(runCommandIn(conn, kNow, id, BatchRecordService::batchDeleteCommand(ids))));
     }
     qint64 category(const QString& name, qint64 type, qint64 book, qint64 parent = -1, qint64 sort = 0)
     {

@@ -45,14 +45,14 @@ TEST_F(BookTest, CreateAndUpdateRefuseBadInputInOrderAndWriteNothing)
     for (const Case& c : cases) {
         expectFailure([&] { await(service.createBook(nextId(), c.name, c.startDay)); }, FailureCode::validation,
                       QString::fromUtf8(c.message));
-        expectFailure([&] { await(service.updateBook(1, nextId(), c.name, c.startDay)); }, FailureCode::validation,
+        expectFailure([&] { await(service.updateBook(nextId(), 1, c.name, c.startDay)); }, FailureCode::validation,
                       QString::fromUtf8(c.message));
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM account_book")), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command")), 0);
-    EXPECT_FAILURE(await(service.updateBook(9, nextId(), QStringLiteral("x"), 1)), validation, "账本不存在");
+    EXPECT_FAILURE(await(service.updateBook(nextId(), 9, QStringLiteral("x"), 1)), validation, "账本不存在");
 
-    EXPECT_EQ(await(service.updateBook(1, nextId(), QStringLiteral(" 家庭 "), 10)), 1);
+    EXPECT_EQ(await(service.updateBook(nextId(), 1, QStringLiteral(" 家庭 "), 10)), 1);
     EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || start_day || ':' || sort FROM account_book")),
               QStringList{"家庭:10:1"});
 }
@@ -60,22 +60,22 @@ TEST_F(BookTest, CreateAndUpdateRefuseBadInputInOrderAndWriteNothing)
 TEST_F(BookTest, ReorderAndCurrentBook)
 {
     addBookRow(5, 7);
-    await(service.reorderBooks({5, 1, 42}, nextId()));
+    await(service.reorderBooks(nextId(), {5, 1, 42}));
     EXPECT_EQ(column(QStringLiteral("SELECT id || ':' || sort FROM account_book ORDER BY id")),
               (QStringList{"1:1", "5:0"}));
-    await(service.reorderBooks({1, 5, 1}, nextId()));
+    await(service.reorderBooks(nextId(), {1, 5, 1}));
     EXPECT_EQ(column(QStringLiteral("SELECT id || ':' || sort FROM account_book ORDER BY id")),
               (QStringList{"1:2", "5:1"}));
 
-    EXPECT_FAILURE(await(service.setCurrentBook(9, nextId())), validation, "账本不存在");
-    await(service.setCurrentBook(5, nextId()));
+    EXPECT_FAILURE(await(service.setCurrentBook(nextId(), 9)), validation, "账本不存在");
+    await(service.setCurrentBook(nextId(), 5));
     EXPECT_EQ(column(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'")),
               QStringList{"5"});
 }
 
 TEST_F(BookTest, DeleteBookRefusesInOrderWhileTheBookHoldsData)
 {
-    EXPECT_FAILURE(await(service.deleteBook(1, nextId())), validation, "至少保留一个账本");
+    EXPECT_FAILURE(await(service.deleteBook(nextId(), 1)), validation, "至少保留一个账本");
     addBookRow(2, 2);
     addBookRow(3, 3);
     // Each step adds data that an earlier refusal covers, so the message moves up.
@@ -108,12 +108,12 @@ TEST_F(BookTest, DeleteBookRefusesInOrderWhileTheBookHoldsData)
     for (const Step& step : steps) {
         for (const QString& sql : step.sql.split(QLatin1Char(';')))
             exec(sql);
-        expectFailure([&] { await(service.deleteBook(2, nextId())); }, FailureCode::validation,
+        expectFailure([&] { await(service.deleteBook(nextId(), 2)); }, FailureCode::validation,
                       QString::fromUtf8(step.message));
     }
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM account_book")), 3);
     // Book 3 holds none of it.
-    await(service.deleteBook(3, nextId()));
+    await(service.deleteBook(nextId(), 3));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM account_book")), 2);
 }
 
@@ -122,9 +122,9 @@ TEST_F(BookTest, UnboundLoanAccountsBelongToTheFirstBookOnly)
     addBookRow(2, 2);
     exec(QStringLiteral("INSERT INTO asset (name, balance_minor, type, create_date, init_money_minor) VALUES ('借', 0, "
                         "4, 0, 0)"));
-    EXPECT_FAILURE(await(service.deleteBook(1, nextId())), validation,
+    EXPECT_FAILURE(await(service.deleteBook(nextId(), 1)), validation,
                    "账本下有关联借贷项目，请先迁移或删除对应借贷后再删除账本");
-    await(service.deleteBook(2, nextId()));
+    await(service.deleteBook(nextId(), 2));
     EXPECT_EQ(column(QStringLiteral("SELECT id FROM account_book")), QStringList{"1"});
 }
 
@@ -159,9 +159,9 @@ TEST_F(BookTest, DeleteBookRemovesItsCatalogRowsAndMovesTheCurrentBook)
           QStringLiteral(R"({"bookId": 3})")});
     exec(QStringLiteral("INSERT INTO auto_map (key, draft) VALUES ('KEY_DRAFT', ?1)"),
          {QStringLiteral(R"({"bookId":"3","cate":%1,"money":"1.00"})").arg(cat)});
-    await(service.setCurrentBook(3, nextId()));
+    await(service.setCurrentBook(nextId(), 3));
 
-    await(service.deleteBook(3, nextId()));
+    await(service.deleteBook(nextId(), 3));
 
     EXPECT_EQ(column(QStringLiteral("SELECT id FROM account_book ORDER BY id")), (QStringList{"1", "2", "4"}));
     EXPECT_EQ(column(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'")),
@@ -181,7 +181,7 @@ TEST_F(BookTest, DeleteBookRemovesItsCatalogRowsAndMovesTheCurrentBook)
 TEST_F(BookTest, DeletingABookThatIsNotCurrentLeavesThePreference)
 {
     addBookRow(2, 0);
-    await(service.deleteBook(2, nextId()));
+    await(service.deleteBook(nextId(), 2));
     EXPECT_EQ(column(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'")),
               QStringList{"1"});
 }

@@ -24,7 +24,7 @@ TEST_F(CatalogQueriesTest, TagListsOrderBySortThenNameAndActiveListsLeaveHiddenO
     std::vector<QStringList> seen;
     auto sub = queries.watchActiveTags([&](CatalogQueries::Tags tags) { seen.push_back(names(tags)); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
-    await(service.setTagHidden(nextId(), false, QStringLiteral("3")));
+    await(service.setTagHidden(nextId(), QStringLiteral("3"), false));
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen.back(), (QStringList{"h", "a", "b"}));
 }
@@ -39,7 +39,7 @@ TEST_F(CatalogQueriesTest, TagsOfARecordFollowRenamesAndLinks)
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(seen.back(), (QStringList{"y", "x"}));
 
-    await(service.updateTag(std::nullopt, nextId(), QStringLiteral("x2"), QStringLiteral("t1")));
+    await(service.updateTag(nextId(), QStringLiteral("t1"), QStringLiteral("x2"), std::nullopt));
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(seen.back(), (QStringList{"y", "x2"}));
 

@@ -7,7 +7,8 @@ class CategoryTest : public CatalogFixture {
 public:
     qint64 create(const QString& name, qint64 type = 0, qint64 parent = -1, qint64 book = 1)
     {
-        return await(service.createCategory(book, std::nullopt, nextId(), name, parent, type));
+        return await(
+            service.createCategory(nextId(), book, CategoryDraft{.name = name, .type = type, .parentId = parent}));
     }
     void addBudget(qint64 id, qint64 categoryId, qint64 amount, const QString& section = QStringLiteral("2026-01"),
                    qint64 type = 1, std::optional<QString> extra = std::nullopt)
@@ -43,31 +44,38 @@ TEST_F(CategoryTest, CreateAppendsAfterSiblingsAndChecksTheParentInOrder)
     EXPECT_FAILURE(create(QStringLiteral("x"), 0, incomeParent), validation, "父分类类型不匹配");
     EXPECT_FAILURE(create(QStringLiteral("x"), 0, a), validation, "仅支持两级分类，无法在子分类下创建分类");
 
-    const qint64 withIcon = await(service.createCategory(1, QStringLiteral("#ff0000"), nextId(), QStringLiteral("书"),
-                                                         -1, 0, QStringLiteral("book")));
+    const qint64 withIcon = await(service.createCategory(nextId(), 1,
+                                                         CategoryDraft{.name = QStringLiteral("书"),
+                                                                       .type = 0,
+                                                                       .parentId = -1,
+                                                                       .icon = QStringLiteral("book"),
+                                                                       .color = QStringLiteral("#ff0000")}));
     EXPECT_EQ(column(QStringLiteral("SELECT icon || ':' || color_fill FROM record_category WHERE id = ?1"), {withIcon}),
               QStringList{"book:#ff0000"});
 }
 
 TEST_F(CategoryTest, UpdateHideAndReorder)
 {
-    const qint64 id = await(service.createCategory(1, QStringLiteral("#00ff00"), nextId(), QStringLiteral("书"), -1, 0));
-    EXPECT_EQ(await(service.updateCategory(id, std::nullopt, nextId(), QStringLiteral("book"), QStringLiteral(" 书籍 "))),
-              id);
+    const qint64 id = await(service.createCategory(
+        nextId(), 1,
+        CategoryDraft{.name = QStringLiteral("书"), .type = 0, .parentId = -1, .color = QStringLiteral("#00ff00")}));
+    EXPECT_EQ(
+        await(service.updateCategory(nextId(), id, QStringLiteral(" 书籍 "), QStringLiteral("book"), std::nullopt)),
+        id);
     EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || icon || ':' || COALESCE(color_fill, 'NULL') FROM "
                                     "record_category WHERE id = ?1"),
                      {id}),
               QStringList{"书籍:book:NULL"});
-    EXPECT_FAILURE(await(service.updateCategory(999, std::nullopt, nextId(), QString(), QStringLiteral("x"))),
+    EXPECT_FAILURE(await(service.updateCategory(nextId(), 999, QStringLiteral("x"), QString(), std::nullopt)),
                    validation, "分类不存在");
-    EXPECT_FAILURE(await(service.updateCategory(id, std::nullopt, nextId(), QString(), QStringLiteral(" "))),
+    EXPECT_FAILURE(await(service.updateCategory(nextId(), id, QStringLiteral(" "), QString(), std::nullopt)),
                    validation, "分类名称不能为空");
 
-    await(service.setCategoryHidden(id, nextId(), true));
+    await(service.setCategoryHidden(nextId(), id, true));
     EXPECT_EQ(scalar(QStringLiteral("SELECT is_hide FROM record_category WHERE id = ?1"), {id}), 1);
-    EXPECT_FAILURE(await(service.setCategoryHidden(999, nextId(), true)), validation, "分类不存在");
+    EXPECT_FAILURE(await(service.setCategoryHidden(nextId(), 999, true)), validation, "分类不存在");
 
-    await(service.reorderCategories({id, 1}, nextId()));
+    await(service.reorderCategories(nextId(), {id, 1}));
     EXPECT_EQ(column(QStringLiteral("SELECT sort FROM record_category WHERE id IN (1, ?1) ORDER BY id"), {id}),
               (QStringList{"1", "0"}));
 }
@@ -82,19 +90,19 @@ TEST_F(CategoryTest, DeleteRefusesWithoutAValidTargetAndChangesNothing)
     const qint64 otherBook = create(QStringLiteral("别"), 0, -1, 2);
     addRecord(QStringLiteral("r1"), child);
 
-    EXPECT_FAILURE(await(service.deleteCategory(999, nextId(), std::nullopt)), validation, "分类不存在");
-    EXPECT_FAILURE(await(service.deleteCategory(top, nextId(), std::nullopt)), validation,
+    EXPECT_FAILURE(await(service.deleteCategory(nextId(), 999, std::nullopt)), validation, "分类不存在");
+    EXPECT_FAILURE(await(service.deleteCategory(nextId(), top, std::nullopt)), validation,
                    "该分类下存在关联账单、预算、备注、规则、分期、周期或模板，请选择迁移目标分类");
-    EXPECT_FAILURE(await(service.deleteCategory(top, nextId(), child)), validation, "不能迁移到即将被删除的分类");
-    EXPECT_FAILURE(await(service.deleteCategory(top, nextId(), 999)), validation, "目标分类不存在");
-    EXPECT_FAILURE(await(service.deleteCategory(top, nextId(), otherBook)), validation, "目标分类属于不同账本");
-    EXPECT_FAILURE(await(service.deleteCategory(top, nextId(), income)), validation, "目标分类类型不匹配");
+    EXPECT_FAILURE(await(service.deleteCategory(nextId(), top, child)), validation, "不能迁移到即将被删除的分类");
+    EXPECT_FAILURE(await(service.deleteCategory(nextId(), top, 999)), validation, "目标分类不存在");
+    EXPECT_FAILURE(await(service.deleteCategory(nextId(), top, otherBook)), validation, "目标分类属于不同账本");
+    EXPECT_FAILURE(await(service.deleteCategory(nextId(), top, income)), validation, "目标分类类型不匹配");
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM record_category WHERE id IN (?1, ?2, ?3)"),
                      {top, child, unused}),
               3);
 
     // An unused sub-category goes without a target, alone.
-    await(service.deleteCategory(unused, nextId(), std::nullopt));
+    await(service.deleteCategory(nextId(), unused, std::nullopt));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM record_category WHERE id IN (?1, ?2, ?3)"),
                      {top, child, unused}),
               2);
@@ -114,7 +122,7 @@ TEST_F(CategoryTest, DeleteWithTargetMovesEveryPlainReferenceAndDeletesTheChildr
                         "period_start_date, period_end_date, create_time, cat_id) VALUES (0, 0, 1, 0, '', 0, 0, 0, ?1)"),
          {top});
 
-    await(service.deleteCategory(top, nextId(), target));
+    await(service.deleteCategory(nextId(), top, target));
     EXPECT_EQ(column(QStringLiteral("SELECT record_cat_id FROM record ORDER BY record_id")),
               (QStringList{QString::number(target), QString::number(target)}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT record_cat_id FROM record_template")), target);
@@ -134,7 +142,7 @@ TEST_F(CategoryTest, RemarksMergeByTextIntoTheTarget)
     exec(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES ('早饭', ?1, 4)"), {top});
     exec(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES ('早饭', ?1, 5)"), {child});
 
-    await(service.deleteCategory(top, nextId(), target));
+    await(service.deleteCategory(nextId(), top, target));
     EXPECT_EQ(column(QStringLiteral("SELECT content || ':' || used_times || ':' || (record_cat_id = ?1) FROM remark "
                                     "ORDER BY content"),
                      {target}),
@@ -152,7 +160,7 @@ TEST_F(CategoryTest, BudgetOfASubCategoryMergesIntoItsParentAndRaisesTheTotal)
     addBudget(3, b, 800);
     addBudget(4, -1, 1000, QStringLiteral("2026-01"), 0, QStringLiteral(R"({"acopy":true,"forward":false,"base":"1000"})"));
 
-    await(service.deleteCategory(a, nextId(), p));
+    await(service.deleteCategory(nextId(), a, p));
     EXPECT_EQ(budgets(), (QStringList{QStringLiteral("1:%1:1100").arg(p), QStringLiteral("3:%1:800").arg(b),
                                       QStringLiteral("4:-1:1100")}));
     EXPECT_EQ(column(QStringLiteral("SELECT extra_info FROM budget WHERE id IN (1, 4) ORDER BY id")),
@@ -169,7 +177,7 @@ TEST_F(CategoryTest, BudgetsOfATopLevelCategoryMoveToAnUnrelatedTopLevelOrAddToA
         const qint64 y = create(QStringLiteral("Y"));
         addBudget(1, x, 500);
         addBudget(2, xc, 700);
-        await(service.deleteCategory(x, nextId(), y));
+        await(service.deleteCategory(nextId(), x, y));
         EXPECT_EQ(budgets(), QStringList{QStringLiteral("1:%1:700").arg(y)});
         exec(QStringLiteral("DELETE FROM budget"));
     }
@@ -184,7 +192,7 @@ TEST_F(CategoryTest, BudgetsOfATopLevelCategoryMoveToAnUnrelatedTopLevelOrAddToA
         addBudget(3, z, 100);
         // A second section whose budgets are all 0 is simply deleted.
         addBudget(4, x, 0, QStringLiteral("2026-02"));
-        await(service.deleteCategory(x, nextId(), z));
+        await(service.deleteCategory(nextId(), x, z));
         EXPECT_EQ(budgets(), QStringList{QStringLiteral("3:%1:800").arg(z)});
     }
 }
@@ -196,7 +204,7 @@ TEST_F(CategoryTest, MergedBudgetBeyondTheStorageRangeFailsAndRollsBack)
     addBudget(1, x, std::numeric_limits<qint64>::max());
     addBudget(2, y, 1);
     addRecord(QStringLiteral("r1"), x);
-    EXPECT_FAILURE(await(service.deleteCategory(x, nextId(), y)), validation, "金额超出可存储范围");
+    EXPECT_FAILURE(await(service.deleteCategory(nextId(), x, y)), validation, "金额超出可存储范围");
     EXPECT_EQ(scalar(QStringLiteral("SELECT record_cat_id FROM record")), x);
     EXPECT_EQ(budgets().size(), 2);
 }
@@ -223,9 +231,9 @@ TEST_F(CategoryTest, AutoBillRulesAndDraftsFollowTheTarget)
               r.draft.isNull() ? db::SqlValue() : db::SqlValue(r.draft)});
 
     // Drafts alone make the category referenced.
-    EXPECT_FAILURE(await(service.deleteCategory(x, nextId(), std::nullopt)), validation,
+    EXPECT_FAILURE(await(service.deleteCategory(nextId(), x, std::nullopt)), validation,
                    "该分类下存在关联账单、预算、备注、规则、分期、周期或模板，请选择迁移目标分类");
-    await(service.deleteCategory(x, nextId(), target));
+    await(service.deleteCategory(nextId(), x, target));
 
     const QString t = QString::number(target);
     EXPECT_EQ(column(QStringLiteral("SELECT COALESCE(draft, map_info) FROM auto_map ORDER BY id")),

@@ -49,8 +49,9 @@ protected:
                                     const QString& commandId = QString())
     {
         const QString id = commandId.isEmpty() ? QStringLiteral("m%1").arg(++commandSeq) : commandId;
-        return CategoryTransferService::migrateCategoryBillsIn(conn, kNow, id, deleteSource, includeChildren, source,
-                                                               target);
+        return CategoryMigrationResult::fromJson(mapResultOf(runCommandIn(
+            conn, kNow, id,
+            CategoryTransferService::migrateCategoryBillsCommand(source, target, includeChildren, deleteSource))));
     }
     qint64 budgetSeq = 0;
 };
@@ -65,27 +66,32 @@ TEST_F(CategoryTransferTest, CopyingSkipsWhatTheTargetHasAndAddsOnlyMissingSubsA
     const qint64 secret = category(QStringLiteral("私房"), a, -1, 1, true);
     category(QStringLiteral("私下"), a, secret, 0);
 
-    const CategoryMergeResult first =
-        CategoryTransferService::copyCategoriesBetweenBooksIn(conn, kNow, QStringLiteral("c1"), false, a, std::nullopt, b);
+    const CategoryMergeResult first = CategoryMergeResult::fromJson(mapResultOf(
+        runCommandIn(conn, kNow, QStringLiteral("c1"),
+                     CategoryTransferService::copyCategoriesBetweenBooksCommand(a, b, std::nullopt, false))));
     EXPECT_EQ(first, (CategoryMergeResult{1, 2, 0}));
     EXPECT_EQ(categoriesOf(b).size(), 3u);
     // A replay inserts nothing; another selection under the same id conflicts.
-    EXPECT_EQ(CategoryTransferService::copyCategoriesBetweenBooksIn(conn, kNow, QStringLiteral("c1"), false, a,
-                                                                     std::nullopt, b),
+    EXPECT_EQ(CategoryMergeResult::fromJson(mapResultOf(
+                  runCommandIn(conn, kNow, QStringLiteral("c1"),
+                               CategoryTransferService::copyCategoriesBetweenBooksCommand(a, b, std::nullopt, false)))),
               first);
     EXPECT_EQ(categoriesOf(b).size(), 3u);
-    EXPECT_FAILURE(CategoryTransferService::copyCategoriesBetweenBooksIn(conn, kNow, QStringLiteral("c1"), false, a,
-                                                                          QSet<qint64>{food}, b),
+    EXPECT_FAILURE(CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
+                       conn, kNow, QStringLiteral("c1"),
+                       CategoryTransferService::copyCategoriesBetweenBooksCommand(a, b, QSet<qint64>{food}, false)))),
                    conflict, "同一提交标识的内容发生变化");
 
     // Everything again: one skip per top and per sub.
-    EXPECT_EQ(CategoryTransferService::copyCategoriesBetweenBooksIn(conn, kNow, QStringLiteral("c2"), false, a,
-                                                                     std::nullopt, b),
+    EXPECT_EQ(CategoryMergeResult::fromJson(mapResultOf(
+                  runCommandIn(conn, kNow, QStringLiteral("c2"),
+                               CategoryTransferService::copyCategoriesBetweenBooksCommand(a, b, std::nullopt, false)))),
               (CategoryMergeResult{0, 0, 3}));
 
     // With hidden ones: the hidden top arrives hidden.
-    EXPECT_EQ(CategoryTransferService::copyCategoriesBetweenBooksIn(conn, kNow, QStringLiteral("c3"), true, a,
-                                                                     std::nullopt, b),
+    EXPECT_EQ(CategoryMergeResult::fromJson(mapResultOf(
+                  runCommandIn(conn, kNow, QStringLiteral("c3"),
+                               CategoryTransferService::copyCategoriesBetweenBooksCommand(a, b, std::nullopt, true)))),
               (CategoryMergeResult{1, 1, 3}));
     const auto inB = categoriesOf(b);
     const auto hiddenTop = std::find_if(inB.begin(), inB.end(), [](const auto& c) { return c.name == QStringLiteral("私房"); });
@@ -97,8 +103,9 @@ TEST_F(CategoryTransferTest, CopyingSkipsWhatTheTargetHasAndAddsOnlyMissingSubsA
     const qint64 c = addBook();
     const qint64 theirs = category(QStringLiteral(" 餐饮 "), c, -1, 7, true);
     category(QStringLiteral("夜宵"), c, theirs, 4);
-    EXPECT_EQ(CategoryTransferService::copyCategoriesBetweenBooksIn(conn, kNow, QStringLiteral("c4"), false, a,
-                                                                     QSet<qint64>{food}, c),
+    EXPECT_EQ(CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
+                  conn, kNow, QStringLiteral("c4"),
+                  CategoryTransferService::copyCategoriesBetweenBooksCommand(a, c, QSet<qint64>{food}, false)))),
               (CategoryMergeResult{0, 2, 1}));
     const auto inC = categoriesOf(c);
     ASSERT_EQ(inC.size(), 4u);
@@ -109,14 +116,17 @@ TEST_F(CategoryTransferTest, CopyingSkipsWhatTheTargetHasAndAddsOnlyMissingSubsA
     EXPECT_EQ(inC[3].sort, 6);
     EXPECT_EQ(inC[3].parentCatId, theirs);
 
-    EXPECT_FAILURE(CategoryTransferService::copyCategoriesBetweenBooksIn(conn, kNow, QStringLiteral("c5"), false, a,
-                                                                          std::nullopt, a),
+    EXPECT_FAILURE(CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
+                       conn, kNow, QStringLiteral("c5"),
+                       CategoryTransferService::copyCategoriesBetweenBooksCommand(a, a, std::nullopt, false)))),
                    validation, "源账本与目标账本不能相同");
-    EXPECT_FAILURE(CategoryTransferService::copyCategoriesBetweenBooksIn(conn, kNow, QStringLiteral("c6"), false, 99,
-                                                                          std::nullopt, a),
+    EXPECT_FAILURE(CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
+                       conn, kNow, QStringLiteral("c6"),
+                       CategoryTransferService::copyCategoriesBetweenBooksCommand(99, a, std::nullopt, false)))),
                    validation, "源账本不存在");
-    EXPECT_FAILURE(CategoryTransferService::copyCategoriesBetweenBooksIn(conn, kNow, QStringLiteral("c7"), false, a,
-                                                                          std::nullopt, 99),
+    EXPECT_FAILURE(CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
+                       conn, kNow, QStringLiteral("c7"),
+                       CategoryTransferService::copyCategoriesBetweenBooksCommand(a, 99, std::nullopt, false)))),
                    validation, "目标账本不存在");
 }
 
@@ -126,7 +136,8 @@ TEST_F(CategoryTransferTest, ImportedPacksMergeAndAnEmptyExportCannotBeImported)
     const CategoryPack flat = CategoryPack::decodeUtf8Bytes(
         QByteArray(R"([{"name":"A","type":0},{"name":"B","type":0,"parent_cat_id":1}])"));
     EXPECT_EQ(flat.bookName(), QStringLiteral("导入分类"));
-    EXPECT_EQ(CategoryTransferService::importCategoryPackIn(conn, kNow, QStringLiteral("i1"), flat, book),
+    EXPECT_EQ(CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
+                  conn, kNow, QStringLiteral("i1"), CategoryTransferService::importCategoryPackCommand(book, flat)))),
               (CategoryMergeResult{1, 1, 0}));
     const auto rows = categoriesOf(book);
     ASSERT_EQ(rows.size(), 2u);
@@ -136,8 +147,8 @@ TEST_F(CategoryTransferTest, ImportedPacksMergeAndAnEmptyExportCannotBeImported)
 
     const CategoryPack twice = CategoryPack::decodeUtf8Bytes(
         QByteArray(R"({"categories":[{"name":"T","type":1,"extraInfo":"not json"},{"name":"T","type":1}]})"));
-    const CategoryMergeResult result =
-        CategoryTransferService::importCategoryPackIn(conn, kNow, QStringLiteral("i2"), twice, book);
+    const CategoryMergeResult result = CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
+        conn, kNow, QStringLiteral("i2"), CategoryTransferService::importCategoryPackCommand(book, twice))));
     EXPECT_EQ(result.addedTopCount, 1);
     EXPECT_GE(result.skippedDuplicateCount, 1);
     EXPECT_FALSE(categoriesOf(book).back().extraInfo.has_value());
@@ -147,8 +158,10 @@ TEST_F(CategoryTransferTest, ImportedPacksMergeAndAnEmptyExportCannotBeImported)
     EXPECT_TRUE(exported.categories().isEmpty());
     EXPECT_EQ(exported.exportedAtMs(), kNow);
     EXPECT_FAILURE(CategoryPack::decodeUtf8Bytes(exported.encodeUtf8Bytes()), validation, "分类导入文件不包含有效分类");
-    EXPECT_FAILURE(CategoryTransferService::importCategoryPackIn(conn, kNow, QStringLiteral("i3"), exported, book),
-                   validation, "分类导入文件不包含有效分类");
+    EXPECT_FAILURE(
+        CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
+            conn, kNow, QStringLiteral("i3"), CategoryTransferService::importCategoryPackCommand(book, exported)))),
+        validation, "分类导入文件不包含有效分类");
     EXPECT_FAILURE(CategoryTransferService::buildExportPackIn(conn, kNow, 99, false), validation, "账本不存在");
 
     // A book's export reads back as the same tree.
@@ -246,11 +259,11 @@ TEST(CategoryTransferAwaited, CommandsAndTheExportRunThroughTheDatabase)
     const CategoryPack pack = await(service.buildExportPack(1, false));
     EXPECT_EQ(pack.bookName(), QStringLiteral("日常账本"));
     EXPECT_FALSE(pack.categories().isEmpty());
-    const CategoryMergeResult again = await(service.importCategoryPack(QStringLiteral("i"), pack, 1));
+    const CategoryMergeResult again = await(service.importCategoryPack(QStringLiteral("i"), 1, pack));
     EXPECT_EQ(again.addedTopCount, 0);
-    EXPECT_EQ(await(service.importCategoryPack(QStringLiteral("i"), pack, 1)), again);
-    EXPECT_FAILURE(await(service.copyCategoriesBetweenBooks(QStringLiteral("c"), false, 1, std::nullopt, 1)), validation,
-                   "源账本与目标账本不能相同");
+    EXPECT_EQ(await(service.importCategoryPack(QStringLiteral("i"), 1, pack)), again);
+    EXPECT_FAILURE(await(service.copyCategoriesBetweenBooks(QStringLiteral("c"), 1, 1, std::nullopt, false)),
+                   validation, "源账本与目标账本不能相同");
     const PickedCategoryPack picked = CategoryTransferService::readPickedCategoryPack(
         QStringLiteral("p.json"), QByteArray(R"([{"name":"A","type":0}])"));
     EXPECT_EQ(picked.fileName, QStringLiteral("p.json"));

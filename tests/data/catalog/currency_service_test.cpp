@@ -25,15 +25,18 @@ public:
 
 TEST_F(CurrencyServiceTest, SaveNormalisesTheCodeAndStoresTheInverseOfThePrice)
 {
-    await(currencies.saveCurrency(nextId(), QStringLiteral(" usd "), QStringLiteral("美元"), QString(),
-                                  QStringLiteral("7.1")));
+    await(currencies.saveCurrency(nextId(), QStringLiteral(" usd "),
+                                  CurrencyDraft{.name = QStringLiteral("美元"), .price = QStringLiteral("7.1")}));
     EXPECT_EQ(row(QStringLiteral("USD")),
               QStringList{QStringLiteral("USD|USD|0.140845070423|CNY|美元|%1").arg(kCatalogNow)});
 
     // Saving again replaces the editable columns and keeps type, icon and enable.
     exec(QStringLiteral("UPDATE currency SET type = 3, icon = 'i', enable = 0 WHERE code = 'USD'"));
-    await(currencies.saveCurrency(nextId(), QStringLiteral("USD"), QStringLiteral(" 美金 "), QStringLiteral(" $ "),
-                                  QStringLiteral("1"), QStringLiteral("1.5e-3")));
+    await(currencies.saveCurrency(nextId(), QStringLiteral("USD"),
+                                  CurrencyDraft{.name = QStringLiteral(" 美金 "),
+                                                .symbol = QStringLiteral(" $ "),
+                                                .price = QStringLiteral("1"),
+                                                .rateToAnchor = QStringLiteral("1.5e-3")}));
     EXPECT_EQ(column(QStringLiteral("SELECT symbol || '|' || rate_to_anchor || '|' || name || '|' || type || '|' || "
                                     "icon || '|' || enable FROM currency WHERE code = 'USD'")),
               QStringList{"$|0.0015|美金|3|i|0"});
@@ -62,29 +65,37 @@ TEST_F(CurrencyServiceTest, SaveRefusesBadInputAndWritesNothing)
         {QStringLiteral("USD"), QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("0"), "汇率须为正数"},
     };
     for (const Case& c : cases)
-        expectFailure([&] { await(currencies.saveCurrency(nextId(), c.code, c.name, QString(), c.price, c.rate)); },
-                      FailureCode::validation, QString::fromUtf8(c.message));
+        expectFailure(
+            [&] {
+                await(currencies.saveCurrency(nextId(), c.code,
+                                              CurrencyDraft{.name = c.name, .price = c.price, .rateToAnchor = c.rate}));
+            },
+            FailureCode::validation, QString::fromUtf8(c.message));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM currency")), 1);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command")), 0);
 
-    await(currencies.saveCurrency(nextId(), QStringLiteral("abcdefgh"), QString(" %1 ").arg(thirty), QString(),
-                                  QStringLiteral("2")));
+    await(currencies.saveCurrency(nextId(), QStringLiteral("abcdefgh"),
+                                  CurrencyDraft{.name = QString(" %1 ").arg(thirty), .price = QStringLiteral("2")}));
     EXPECT_EQ(row(QStringLiteral("ABCDEFGH")).size(), 1);
 }
 
 TEST_F(CurrencyServiceTest, RateSourceIsNotedInTheSettingsWithinTheSameCommand)
 {
     exec(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES (?1, '{broken')"), {db::prefs::onlineRateSettings.name()});
-    await(currencies.saveCurrency(nextId(), QStringLiteral("JPY"), QStringLiteral("日元"), QString(),
-                                  QStringLiteral("0.05"), std::nullopt, QStringLiteral("  手动  ")));
+    await(currencies.saveCurrency(nextId(), QStringLiteral("JPY"),
+                                  CurrencyDraft{.name = QStringLiteral("日元"),
+                                                .price = QStringLiteral("0.05"),
+                                                .rateSource = QStringLiteral("  手动  ")}));
     EXPECT_EQ(OnlineRateSettings::parse(settingsText()),
               OnlineRateSettings().copyWith(std::nullopt, std::nullopt, std::nullopt, kCatalogNow,
                                             QStringLiteral("手动")));
     EXPECT_EQ(row(QStringLiteral("JPY")).front().section(QLatin1Char('|'), 2, 2), QStringLiteral("20"));
 
     const QString before = settingsText();
-    EXPECT_FAILURE(await(currencies.saveCurrency(nextId(), QStringLiteral("EUR"), QStringLiteral("欧元"), QString(),
-                                                 QStringLiteral("8"), std::nullopt, QString(201, QLatin1Char('s')))),
+    EXPECT_FAILURE(await(currencies.saveCurrency(nextId(), QStringLiteral("EUR"),
+                                                 CurrencyDraft{.name = QStringLiteral("欧元"),
+                                                               .price = QStringLiteral("8"),
+                                                               .rateSource = QString(201, QLatin1Char('s'))})),
                    validation, "汇率来源标识过长");
     EXPECT_TRUE(row(QStringLiteral("EUR")).isEmpty());
     EXPECT_EQ(settingsText(), before);
@@ -92,21 +103,22 @@ TEST_F(CurrencyServiceTest, RateSourceIsNotedInTheSettingsWithinTheSameCommand)
 
 TEST_F(CurrencyServiceTest, ReplayWritesOnceAndAChangedPayloadConflicts)
 {
-    await(currencies.saveCurrency(QStringLiteral("s1"), QStringLiteral("USD"), QStringLiteral("美元"), QString(),
-                                  QStringLiteral("7.1")));
+    await(currencies.saveCurrency(QStringLiteral("s1"), QStringLiteral("USD"),
+                                  CurrencyDraft{.name = QStringLiteral("美元"), .price = QStringLiteral("7.1")}));
     exec(QStringLiteral("UPDATE currency SET rate_to_anchor = '9' WHERE code = 'USD'"));
-    await(currencies.saveCurrency(QStringLiteral("s1"), QStringLiteral("USD"), QStringLiteral("美元"), QString(),
-                                  QStringLiteral("7.1")));
+    await(currencies.saveCurrency(QStringLiteral("s1"), QStringLiteral("USD"),
+                                  CurrencyDraft{.name = QStringLiteral("美元"), .price = QStringLiteral("7.1")}));
     EXPECT_EQ(column(QStringLiteral("SELECT rate_to_anchor FROM currency WHERE code = 'USD'")), QStringList{"9"});
-    EXPECT_FAILURE(await(currencies.saveCurrency(QStringLiteral("s1"), QStringLiteral("USD"), QStringLiteral("美元"),
-                                                 QString(), QStringLiteral("7.2"))),
-                   conflict, "同一提交标识的内容发生变化");
+    EXPECT_FAILURE(
+        await(currencies.saveCurrency(QStringLiteral("s1"), QStringLiteral("USD"),
+                                      CurrencyDraft{.name = QStringLiteral("美元"), .price = QStringLiteral("7.2")})),
+        conflict, "同一提交标识的内容发生变化");
 }
 
 TEST_F(CurrencyServiceTest, DeleteRefusesTheAnchorAndCurrenciesInUse)
 {
-    await(currencies.saveCurrency(nextId(), QStringLiteral("USD"), QStringLiteral("美元"), QString(),
-                                  QStringLiteral("7")));
+    await(currencies.saveCurrency(nextId(), QStringLiteral("USD"),
+                                  CurrencyDraft{.name = QStringLiteral("美元"), .price = QStringLiteral("7")}));
     EXPECT_FAILURE(await(currencies.deleteCurrency(nextId(), QStringLiteral(" cny"))), validation, "本位币不能删除");
     EXPECT_FAILURE(await(currencies.deleteCurrency(nextId(), QStringLiteral(" "))), validation, "本位币不能删除");
 

@@ -9,7 +9,7 @@ class TagTest : public CatalogFixture {
 public:
     QString tag(const QString& name, std::optional<QString> group = std::nullopt, bool isGroup = false)
     {
-        return await(service.createTag(std::nullopt, nextId(), isGroup, name, group));
+        return await(service.createTag(nextId(), TagDraft{.name = name, .isGroup = isGroup, .parentGroupId = group}));
     }
 };
 
@@ -35,17 +35,17 @@ TEST_F(TagTest, CreateAppendsOverAllTagsAndChecksTheGroup)
 
 TEST_F(TagTest, UpdateHideAndReorder)
 {
-    const QString id = await(service.createTag(QStringLiteral("#123456"), nextId(), false, QStringLiteral("a"),
-                                               std::nullopt));
+    const QString id = await(service.createTag(
+        nextId(), TagDraft{.name = QStringLiteral("a"), .isGroup = false, .color = QStringLiteral("#123456")}));
     const QString other = tag(QStringLiteral("b"));
-    EXPECT_EQ(await(service.updateTag(std::nullopt, nextId(), QStringLiteral(" 新名 "), id)), id);
+    EXPECT_EQ(await(service.updateTag(nextId(), id, QStringLiteral(" 新名 "), std::nullopt)), id);
     EXPECT_EQ(column(QStringLiteral("SELECT name || ':' || COALESCE(color, 'NULL') FROM tag WHERE tag_id = ?1"), {id}),
               QStringList{"新名:NULL"});
-    EXPECT_FAILURE(await(service.updateTag(std::nullopt, nextId(), QStringLiteral("x"), QStringLiteral("nope"))),
+    EXPECT_FAILURE(await(service.updateTag(nextId(), QStringLiteral("nope"), QStringLiteral("x"), std::nullopt)),
                    validation, "标签不存在");
-    await(service.setTagHidden(nextId(), true, id));
+    await(service.setTagHidden(nextId(), id, true));
     EXPECT_EQ(scalar(QStringLiteral("SELECT hidden FROM tag WHERE tag_id = ?1"), {id}), 1);
-    EXPECT_FAILURE(await(service.setTagHidden(nextId(), true, QStringLiteral("nope"))), validation, "标签不存在");
+    EXPECT_FAILURE(await(service.setTagHidden(nextId(), QStringLiteral("nope"), true)), validation, "标签不存在");
     await(service.reorderTags(nextId(), {other, id, QStringLiteral("nope")}));
     EXPECT_EQ(column(QStringLiteral("SELECT name FROM tag ORDER BY sort")), (QStringList{"b", "新名"}));
 }

@@ -49,6 +49,26 @@ TEST_F(CommandValueTest, InsideAnOpenTransactionAFailedCommandRollsBackAlone)
                    "同一提交标识的内容发生变化");
 }
 
+TEST_F(CommandValueTest, AMapCommandStoresTheObjectTextAndReadsItBackOnAReplay)
+{
+    int runs = 0;
+    auto counted = [&runs] {
+        return mapCommand(Json::array({"test-map-v1"}), [&runs](db::Connection&, qint64) {
+            ++runs;
+            return Json::object({{"updated", 2}, {"ids", Json::array({"a", "b"})}});
+        });
+    };
+    const QString first = runCommandIn(conn, kNow, QStringLiteral("m"), counted());
+    EXPECT_EQ(first, QStringLiteral(R"({"updated":2,"ids":["a","b"]})"));
+    EXPECT_EQ(mapResultOf(runCommandIn(conn, kNow, QStringLiteral("m"), counted())), mapResultOf(first));
+    EXPECT_EQ(runs, 1);
+
+    for (const char* stored : {"[1]", "{broken", ""}) {
+        SCOPED_TRACE(stored);
+        EXPECT_FAILURE(mapResultOf(QString::fromUtf8(stored)), corruptData, "提交结果格式损坏");
+    }
+}
+
 TEST(CommandAwaitTest, AwaitedOnTheWriterWithTheSameJournalRow)
 {
     TempDir dir;

@@ -41,7 +41,7 @@ TEST(CommandPayloadTest, CompactTextFollowsTheEscapingRules)
 
 TEST(CommandPayloadTest, HashIsSha256OfTheCompactText)
 {
-    EXPECT_EQ(commandPayloadHash(LedgerService::deleteRecordPayload(QStringLiteral("r1"))),
+    EXPECT_EQ(commandPayloadHash(LedgerService::deleteRecordCommand(QStringLiteral("r1")).payload),
               QStringLiteral("f64b3012e51d04b25c82ea9f1175682553497fb35b8b487f7aefd36b01db0f4f"));
 }
 
@@ -64,7 +64,7 @@ TEST_F(CommandTest, DeleteJournalsTheHashOfItsPayloadAndTheRecordId)
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
     const QString id = save(expense(500, cash));
     conn.execute(QStringLiteral("UPDATE record SET record_id = 'r1' WHERE record_id = ?1"), {id});
-    LedgerService::deleteRecordIn(conn, kNow + 5, QStringLiteral("c1"), QStringLiteral("r1"));
+    runCommandIn(conn, kNow + 5, QStringLiteral("c1"), LedgerService::deleteRecordCommand(QStringLiteral("r1")));
     const auto row = db::findWriteCommand(conn, QStringLiteral("c1"));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->payloadHash, QStringLiteral("f64b3012e51d04b25c82ea9f1175682553497fb35b8b487f7aefd36b01db0f4f"));
@@ -73,24 +73,28 @@ TEST_F(CommandTest, DeleteJournalsTheHashOfItsPayloadAndTheRecordId)
     EXPECT_EQ(balance(cash), 10000);
 
     // A replay returns without touching the ledger, although r1 is gone.
-    EXPECT_NO_THROW(LedgerService::deleteRecordIn(conn, kNow + 9, QStringLiteral("c1"), QStringLiteral("r1")));
+    EXPECT_NO_THROW(
+        runCommandIn(conn, kNow + 9, QStringLiteral("c1"), LedgerService::deleteRecordCommand(QStringLiteral("r1"))));
     EXPECT_EQ(db::findWriteCommand(conn, QStringLiteral("c1"))->committedAt, kNow + 5);
 }
 
 TEST_F(CommandTest, ReplayReturnsTheStoredIdAndChangedPayloadConflicts)
 {
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
-    const QString first = LedgerService::saveRecordIn(conn, kNow, QStringLiteral("k"), expense(500, cash), std::nullopt);
-    const QString again = LedgerService::saveRecordIn(conn, kNow, QStringLiteral("k"), expense(500, cash), std::nullopt);
+    const QString first = runCommandIn(conn, kNow, QStringLiteral("k"),
+                                       LedgerService::saveRecordCommand(expense(500, cash), std::nullopt));
+    const QString again = runCommandIn(conn, kNow, QStringLiteral("k"),
+                                       LedgerService::saveRecordCommand(expense(500, cash), std::nullopt));
     EXPECT_EQ(first, again);
     EXPECT_EQ(count(QStringLiteral("record")), 1);
     EXPECT_EQ(count(QStringLiteral("zm_write_command")), 1);
     EXPECT_EQ(balance(cash), 9500);
 
-    EXPECT_FAILURE(LedgerService::saveRecordIn(conn, kNow, QStringLiteral("k"), expense(501, cash), std::nullopt),
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"),
+                                LedgerService::saveRecordCommand(expense(501, cash), std::nullopt)),
                    conflict, "同一提交标识的内容发生变化");
     // The hash covers the command name: the same id under another command.
-    EXPECT_FAILURE(LedgerService::deleteRecordIn(conn, kNow, QStringLiteral("k"), first), conflict,
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::deleteRecordCommand(first)), conflict,
                    "同一提交标识的内容发生变化");
     EXPECT_EQ(balance(cash), 9500);
     EXPECT_EQ(record(first)->moneyMinor, 500);
@@ -99,10 +103,12 @@ TEST_F(CommandTest, ReplayReturnsTheStoredIdAndChangedPayloadConflicts)
 TEST_F(CommandTest, FailedActionLeavesNoJournalRowSoTheIdCanBeReused)
 {
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
-    EXPECT_FAILURE(LedgerService::saveRecordIn(conn, kNow, QStringLiteral("k"), expense(-1, cash), std::nullopt),
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"),
+                                LedgerService::saveRecordCommand(expense(-1, cash), std::nullopt)),
                    validation, "金额不能为负数");
     EXPECT_EQ(count(QStringLiteral("zm_write_command")), 0);
-    const QString id = LedgerService::saveRecordIn(conn, kNow, QStringLiteral("k"), expense(1, cash), std::nullopt);
+    const QString id = runCommandIn(conn, kNow, QStringLiteral("k"),
+                                    LedgerService::saveRecordCommand(expense(1, cash), std::nullopt));
     EXPECT_EQ(record(id)->moneyMinor, 1);
 }
 
@@ -111,9 +117,10 @@ TEST_F(CommandTest, NestedCommandRollsBackAloneInsideTheOuterTransaction)
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
     QString kept;
     conn.transaction([&] {
-        kept = LedgerService::saveRecordIn(conn, kNow, QStringLiteral("a"), expense(100, cash), std::nullopt);
-        EXPECT_THROW(LedgerService::saveRecordIn(conn, kNow, QStringLiteral("b"), transfer(100, cash, cash),
-                                                 std::nullopt),
+        kept = runCommandIn(conn, kNow, QStringLiteral("a"),
+                            LedgerService::saveRecordCommand(expense(100, cash), std::nullopt));
+        EXPECT_THROW(runCommandIn(conn, kNow, QStringLiteral("b"),
+                                  LedgerService::saveRecordCommand(transfer(100, cash, cash), std::nullopt)),
                      Failure);
     });
     EXPECT_TRUE(record(kept));

@@ -121,12 +121,13 @@ RecordDraft LedgerFixture::transfer(qint64 minor, qint64 from, qint64 to, std::o
 
 QString LedgerFixture::save(const RecordDraft& draft, std::optional<QString> recordId)
 {
-    return LedgerService::saveRecordIn(conn, kNow, QStringLiteral("cmd-%1").arg(++commandSeq), draft, recordId);
+    return runCommandIn(conn, kNow, QStringLiteral("cmd-%1").arg(++commandSeq),
+                        LedgerService::saveRecordCommand(draft, recordId));
 }
 
 void LedgerFixture::remove(const QString& recordId)
 {
-    LedgerService::deleteRecordIn(conn, kNow, QStringLiteral("cmd-%1").arg(++commandSeq), recordId);
+    runCommandIn(conn, kNow, QStringLiteral("cmd-%1").arg(++commandSeq), LedgerService::deleteRecordCommand(recordId));
 }
 
 qint64 LedgerFixture::balance(qint64 assetId)

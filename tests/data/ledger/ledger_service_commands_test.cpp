@@ -38,10 +38,11 @@ TEST_F(LedgerServiceCommandsTest, resultsReachTheCallerDecodedAlikeOnReplay)
     draft.fromAssetId = id;
     const QString origin = await(service.saveRecord(QStringLiteral("s1"), draft));
     const std::vector<ledger::ReimbursementItem> items{{Money::minor(100), origin}, {Money::minor(200), origin}};
-    const QStringList receipts
-        = await(service.addReimbursementsBatch(QStringLiteral("b1"), id, items, kNow + 1, QStringLiteral("回款")));
+    const QStringList receipts = await(service.addReimbursementsBatch(
+        QStringLiteral("b1"), ledger::ReimbursementBatchDraft{id, items, kNow + 1, QStringLiteral("回款")}));
     ASSERT_EQ(receipts.size(), 2);
-    EXPECT_EQ(await(service.addReimbursementsBatch(QStringLiteral("b1"), id, items, kNow + 1, QStringLiteral("回款"))),
+    EXPECT_EQ(await(service.addReimbursementsBatch(
+                  QStringLiteral("b1"), ledger::ReimbursementBatchDraft{id, items, kNow + 1, QStringLiteral("回款")})),
               receipts);
 
     EXPECT_FAILURE(await(service.deleteAsset(QStringLiteral("d1"), id)), validation,

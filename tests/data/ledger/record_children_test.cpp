@@ -18,16 +18,19 @@ public:
     }
     QString refund(const QString& origin, qint64 minor, qint64 asset, qint64 time = kNow + 1000)
     {
-        return run(ledger::addRefundCommand(Money::minor(minor), asset, origin, time, QStringLiteral("退")));
+        return run(ledger::addRefundCommand(
+            origin, ledger::ChildRecordDraft{Money::minor(minor), asset, time, QStringLiteral("退")}));
     }
     QString reimburse(const QString& origin, qint64 minor, qint64 asset, qint64 time = kNow + 1000)
     {
-        return run(ledger::addReimbursementCommand(Money::minor(minor), asset, origin, time, QStringLiteral("报")));
+        return run(ledger::addReimbursementCommand(
+            origin, ledger::ChildRecordDraft{Money::minor(minor), asset, time, QStringLiteral("报")}));
     }
     QString settle(const QString& advance, qint64 minor, qint64 asset, bool finish = false,
                    const QString& remark = QString())
     {
-        return run(ledger::settleAdvanceCommand(Money::minor(minor), asset, finish, advance, kNow + 5000, remark));
+        return run(ledger::settleAdvanceCommand(
+            advance, ledger::ChildRecordDraft{Money::minor(minor), asset, kNow + 5000, remark}, finish));
     }
 
     Json extraOf(const QString& id) { return RecordExtra::parse(record(id)->extraInfo).raw(); }
@@ -154,7 +157,8 @@ TEST_F(RecordChildrenTest, refundRefusals)
         SCOPED_TRACE(c.message.toStdString());
         expectFailure([&] { refund(c.origin, c.amount, c.asset); }, c.code, c.message);
     }
-    EXPECT_FAILURE(run(ledger::addRefundCommand(Money(BigInt("9223372036854775808")), card, origin, kNow, {})),
+    EXPECT_FAILURE(run(ledger::addRefundCommand(
+                       origin, ledger::ChildRecordDraft{Money(BigInt("9223372036854775808")), card, kNow, {}})),
                    validation, "金额超出可存储范围");
     EXPECT_EQ(count(QStringLiteral("record")), records);
     EXPECT_EQ(refundLinks(origin).size(), 1u);
@@ -169,16 +173,21 @@ TEST_F(RecordChildrenTest, childRemarksWithHalfAPairAreRefusedBeforeAnyWrite)
     const int records = count(QStringLiteral("record"));
     const qint64 before = balance(card);
     const QString cut = QString(199, QLatin1Char('x')) + QChar(0xD83C); // 🍜 cut after its first half
-    EXPECT_FAILURE(run(ledger::addRefundCommand(Money::minor(100), card, origin, kNow + 1, cut)), validation,
-                   "备注包含无效字符");
-    EXPECT_FAILURE(run(ledger::addReimbursementCommand(Money::minor(100), card, QStringLiteral("r"), kNow + 1, cut)),
+    EXPECT_FAILURE(
+        run(ledger::addRefundCommand(origin, ledger::ChildRecordDraft{Money::minor(100), card, kNow + 1, cut})),
+        validation, "备注包含无效字符");
+    EXPECT_FAILURE(run(ledger::addReimbursementCommand(
+                       QStringLiteral("r"), ledger::ChildRecordDraft{Money::minor(100), card, kNow + 1, cut})),
                    validation, "备注包含无效字符");
     EXPECT_FAILURE(settle(QStringLiteral("adv"), 100, card, false, cut), validation, "备注包含无效字符");
     EXPECT_EQ(count(QStringLiteral("record")), records);
     EXPECT_EQ(balance(card), before);
     // Whole characters of the other planes pass.
     const QString whole = QString(198, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x8D\x9C");
-    EXPECT_EQ(record(run(ledger::addRefundCommand(Money::minor(100), card, origin, kNow + 1, whole)))->remark, whole);
+    EXPECT_EQ(record(run(ledger::addRefundCommand(origin,
+                                                  ledger::ChildRecordDraft{Money::minor(100), card, kNow + 1, whole})))
+                  ->remark,
+              whole);
 }
 
 TEST_F(RecordChildrenTest, usdRefundsShareTheOriginBaseAndReanchorAfterDeletion)
@@ -244,12 +253,14 @@ TEST_F(RecordChildrenTest, refundReplayReturnsTheFirstChild)
 {
     const qint64 card = addAccount(QStringLiteral("卡"), 0);
     const QString origin = save(expense(8000, card));
-    const Command command = ledger::addRefundCommand(Money::minor(1000), card, origin, kNow, QStringLiteral("x"));
+    const Command command = ledger::addRefundCommand(
+        origin, ledger::ChildRecordDraft{Money::minor(1000), card, kNow, QStringLiteral("x")});
     const QString first = run(command, QStringLiteral("same"));
     EXPECT_EQ(run(command, QStringLiteral("same")), first);
     EXPECT_EQ(refundLinks(origin).size(), 1u);
     EXPECT_EQ(balance(card), -8000 + 1000);
-    EXPECT_FAILURE(run(ledger::addRefundCommand(Money::minor(999), card, origin, kNow, QStringLiteral("x")),
+    EXPECT_FAILURE(run(ledger::addRefundCommand(
+                           origin, ledger::ChildRecordDraft{Money::minor(999), card, kNow, QStringLiteral("x")}),
                        QStringLiteral("same")),
                    conflict, "同一提交标识的内容发生变化");
 }
@@ -314,7 +325,9 @@ TEST_F(RecordChildrenTest, batchIsAllOrNothingAndReplays)
     insertRecord(QStringLiteral("u"), recordTypeCode(RecordType::reimbursableExpense), 3000, kNoAccount, {}, {}, {}, kNow, usd);
     insertRecord(QStringLiteral("e"), recordTypeCode(RecordType::expense), 3000, card);
     auto batch = [&](std::vector<ledger::ReimbursementItem> items, const QString& id) {
-        return run(ledger::addReimbursementsBatchCommand(card, items, kNow + 10, QStringLiteral("批量")), id);
+        return run(ledger::addReimbursementsBatchCommand(
+                       ledger::ReimbursementBatchDraft{card, items, kNow + 10, QStringLiteral("批量")}),
+                   id);
     };
     const int records = count(QStringLiteral("record"));
 

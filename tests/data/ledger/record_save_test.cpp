@@ -349,7 +349,7 @@ RefundedExpense refundedExpense(LedgerFixture& f, qint64 account, qint64 amount,
     if (!parentSnapshot.isEmpty())
         d.extra = RecordExtra::parse(parentSnapshot);
     db::Connection& conn = f.conn;
-    out.parent = LedgerService::saveRecordIn(conn, kNow, QStringLiteral("parent"), d, std::nullopt);
+    out.parent = runCommandIn(conn, kNow, QStringLiteral("parent"), LedgerService::saveRecordCommand(d, std::nullopt));
     Json list = Json::array();
     for (size_t i = 0; i < refunds.size(); ++i) {
         const QString id = QStringLiteral("refund-%1").arg(i);

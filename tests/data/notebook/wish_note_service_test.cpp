@@ -3,6 +3,7 @@
 #include "data/db/database.h"
 #include "data/ledger/ledger_fixture.h"
 #include "data/notebook/note_service.h"
+#include "data/command/tool_commands.h"
 #include "data/notebook/wish_service.h"
 
 namespace zm::test {
@@ -15,7 +16,9 @@ protected:
     {
         if (commandId.isEmpty())
             commandId = QStringLiteral("w%1").arg(++commandSeq);
-        return WishService::createWishIn(conn, now, commandId, content, 0, Money::minor(100), std::nullopt, sort);
+        return runCommandIn(conn, now, commandId,
+                            WishService::createWishCommand(WishDraft{
+                                .content = content, .targetDate = 0, .value = Money::minor(100), .sort = sort}));
     }
     db::Wish wish(const QString& id)
     {
@@ -40,7 +43,7 @@ TEST_F(WishServiceTest, NewWishesHeadTheOpenListAndReplaysMakeOne)
                    "同一提交标识的内容发生变化");
     const QString second = create(QStringLiteral("房"));
     EXPECT_EQ(wish(second).sort, -1);
-    WishService::setWishRealizedIn(conn, kNow, QStringLiteral("r1"), second, true);
+    runCommandIn(conn, kNow, QStringLiteral("r1"), WishService::setWishRealizedCommand(second, true));
     const QString third = create(QStringLiteral("表"));
     EXPECT_EQ(wish(third).sort, -2);
     // An explicit sort is kept; equal sorts list the newer wish first.
@@ -54,36 +57,46 @@ TEST_F(WishServiceTest, NewWishesHeadTheOpenListAndReplaysMakeOne)
 TEST_F(WishServiceTest, RealizedDatesFollowTheState)
 {
     const QString id = create(QStringLiteral("车"));
-    WishService::setWishRealizedIn(conn, 0, QStringLiteral("r1"), id, true);
+    runCommandIn(conn, 0, QStringLiteral("r1"), WishService::setWishRealizedCommand(id, true));
     EXPECT_TRUE(wish(id).isRealized);
     EXPECT_EQ(wish(id).realizedDate, 1);
-    WishService::setWishRealizedIn(conn, kNow, QStringLiteral("r2"), id, true);
+    runCommandIn(conn, kNow, QStringLiteral("r2"), WishService::setWishRealizedCommand(id, true));
     EXPECT_EQ(wish(id).realizedDate, kNow);
     // A realized wish whose date was lost gets the current time on edit.
     conn.execute(QStringLiteral("UPDATE wish SET realized_date = 0 WHERE id = ?1"), {id});
-    WishService::updateWishIn(conn, kNow + 5, QStringLiteral("u1"), id, QStringLiteral(" 新车 "), QStringLiteral(" "), -1,
-                              Money::minor(500), std::nullopt);
+    runCommandIn(conn, kNow + 5, QStringLiteral("u1"),
+                 WishService::updateWishCommand(id,
+                                                WishDraft{.content = QStringLiteral(" 新车 "),
+                                                          .targetDate = -1,
+                                                          .value = Money::minor(500),
+                                                          .icon = QStringLiteral(" ")}));
     EXPECT_EQ(wish(id).realizedDate, kNow + 5);
     EXPECT_EQ(wish(id).content, QStringLiteral("新车"));
     EXPECT_FALSE(wish(id).icon.has_value());
-    WishService::setWishRealizedIn(conn, kNow, QStringLiteral("r3"), id, false);
+    runCommandIn(conn, kNow, QStringLiteral("r3"), WishService::setWishRealizedCommand(id, false));
     EXPECT_FALSE(wish(id).isRealized);
     EXPECT_EQ(wish(id).realizedDate, 0);
     conn.execute(QStringLiteral("UPDATE wish SET realized_date = 77 WHERE id = ?1"), {id});
-    WishService::updateWishIn(conn, kNow, QStringLiteral("u2"), id, QStringLiteral("车"), std::nullopt, 0,
-                              Money::minor(500), 9);
+    runCommandIn(
+        conn, kNow, QStringLiteral("u2"),
+        WishService::updateWishCommand(
+            id, WishDraft{.content = QStringLiteral("车"), .targetDate = 0, .value = Money::minor(500), .sort = 9}));
     EXPECT_EQ(wish(id).realizedDate, 0);
     EXPECT_EQ(wish(id).sort, 9);
 
-    EXPECT_FAILURE(WishService::updateWishIn(conn, kNow, QStringLiteral("u3"), QStringLiteral(" ") + id,
-                                             QStringLiteral("车"), std::nullopt, 0, Money::minor(1), std::nullopt),
+    EXPECT_FAILURE(
+        runCommandIn(conn, kNow, QStringLiteral("u3"),
+                     WishService::updateWishCommand(
+                         QStringLiteral(" ") + id,
+                         WishDraft{.content = QStringLiteral("车"), .targetDate = 0, .value = Money::minor(1)})),
+        conflict, "心愿不存在或已删除");
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("r4"),
+                                WishService::setWishRealizedCommand(QStringLiteral("gone"), true)),
                    conflict, "心愿不存在或已删除");
-    EXPECT_FAILURE(WishService::setWishRealizedIn(conn, kNow, QStringLiteral("r4"), QStringLiteral("gone"), true), conflict,
-                   "心愿不存在或已删除");
-    EXPECT_FAILURE(WishService::deleteWishIn(conn, kNow, QStringLiteral("d1"), QStringLiteral("  ")), validation,
-                   "心愿标识无效");
-    WishService::deleteWishIn(conn, kNow, QStringLiteral("d2"), QStringLiteral("gone"));
-    WishService::deleteWishIn(conn, kNow, QStringLiteral("d3"), id);
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("d1"), WishService::deleteWishCommand(QStringLiteral("  "))),
+                   validation, "心愿标识无效");
+    runCommandIn(conn, kNow, QStringLiteral("d2"), WishService::deleteWishCommand(QStringLiteral("gone")));
+    runCommandIn(conn, kNow, QStringLiteral("d3"), WishService::deleteWishCommand(id));
     EXPECT_EQ(count(QStringLiteral("wish")), 0);
 }
 
@@ -91,50 +104,61 @@ using NoteServiceTest = LedgerFixture;
 
 TEST_F(NoteServiceTest, TrashKeepsItsFirstTimeAndTrashedNotesCannotBeEdited)
 {
-    const qint64 id = NoteService::createNoteIn(conn, kNow, QStringLiteral("c1"), QStringLiteral(" 内容 "), QStringLiteral(" "));
-    EXPECT_EQ(NoteService::createNoteIn(conn, kNow, QStringLiteral("c1"), QStringLiteral(" 内容 "), QStringLiteral(" ")), id);
+    const qint64 id = tools::resultAsId(
+        runCommandIn(conn, kNow, QStringLiteral("c1"),
+                     NoteService::createNoteCommand(QStringLiteral(" 内容 "), QStringLiteral(" "))));
+    EXPECT_EQ(
+        tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("c1"),
+                                       NoteService::createNoteCommand(QStringLiteral(" 内容 "), QStringLiteral(" ")))),
+        id);
     EXPECT_EQ(count(QStringLiteral("note")), 1);
-    NoteService::moveToTrashIn(conn, kNow + 1, QStringLiteral("t1"), id);
-    NoteService::moveToTrashIn(conn, kNow + 2, QStringLiteral("t2"), id);
+    runCommandIn(conn, kNow + 1, QStringLiteral("t1"), NoteService::moveToTrashCommand(id));
+    runCommandIn(conn, kNow + 2, QStringLiteral("t2"), NoteService::moveToTrashCommand(id));
     EXPECT_EQ(NoteService::listNotes(conn, true).front().trashTime, kNow + 1);
-    EXPECT_FAILURE(NoteService::updateNoteIn(conn, kNow, QStringLiteral("u1"), id, QStringLiteral("改"), std::nullopt),
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("u1"),
+                                NoteService::updateNoteCommand(id, QStringLiteral("改"), std::nullopt)),
                    validation, "回收站中的便签请先恢复再编辑");
-    NoteService::restoreFromTrashIn(conn, kNow, QStringLiteral("x1"), id);
-    NoteService::restoreFromTrashIn(conn, kNow, QStringLiteral("x2"), id);
-    NoteService::updateNoteIn(conn, kNow + 3, QStringLiteral("u1"), id, QStringLiteral("改"), std::nullopt);
+    runCommandIn(conn, kNow, QStringLiteral("x1"), NoteService::restoreFromTrashCommand(id));
+    runCommandIn(conn, kNow, QStringLiteral("x2"), NoteService::restoreFromTrashCommand(id));
+    runCommandIn(conn, kNow + 3, QStringLiteral("u1"),
+                 NoteService::updateNoteCommand(id, QStringLiteral("改"), std::nullopt));
     const db::Note note = NoteService::listNotes(conn, false).front();
     EXPECT_EQ(note.content, QStringLiteral("改"));
     EXPECT_EQ(note.updateTime, kNow + 3);
     EXPECT_EQ(note.createTime, kNow);
     EXPECT_FALSE(note.title.has_value());
     // A clock at 0 still marks the note as trashed.
-    NoteService::moveToTrashIn(conn, 0, QStringLiteral("t3"), id);
+    runCommandIn(conn, 0, QStringLiteral("t3"), NoteService::moveToTrashCommand(id));
     EXPECT_EQ(NoteService::listNotes(conn, true).front().trashTime, 1);
 
-    EXPECT_FAILURE(NoteService::updateNoteIn(conn, kNow, QStringLiteral("u9"), 99, QStringLiteral("a"), std::nullopt),
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("u9"),
+                                NoteService::updateNoteCommand(99, QStringLiteral("a"), std::nullopt)),
                    conflict, "便签不存在或已删除");
-    EXPECT_FAILURE(NoteService::moveToTrashIn(conn, kNow, QStringLiteral("t9"), 99), conflict, "便签不存在或已删除");
-    EXPECT_FAILURE(NoteService::restoreFromTrashIn(conn, kNow, QStringLiteral("x9"), 99), conflict, "便签不存在或已彻底删除");
-    NoteService::deletePermanentlyIn(conn, kNow, QStringLiteral("p9"), 99);
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("t9"), NoteService::moveToTrashCommand(99)), conflict,
+                   "便签不存在或已删除");
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("x9"), NoteService::restoreFromTrashCommand(99)), conflict,
+                   "便签不存在或已彻底删除");
+    runCommandIn(conn, kNow, QStringLiteral("p9"), NoteService::deletePermanentlyCommand(99));
 }
 
 TEST_F(NoteServiceTest, EmptyingTheTrashLeavesActiveNotesAndReplaysItsCount)
 {
-    EXPECT_EQ(NoteService::emptyTrashIn(conn, kNow, QStringLiteral("e0")), 0);
+    EXPECT_EQ(tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("e0"), NoteService::emptyTrashCommand())), 0);
     QList<qint64> ids;
     for (int i = 0; i < 5; ++i)
-        ids << NoteService::createNoteIn(conn, kNow + i, QStringLiteral("n%1").arg(i), QStringLiteral("便签%1").arg(i),
-                                         std::nullopt);
+        ids << tools::resultAsId(
+            runCommandIn(conn, kNow + i, QStringLiteral("n%1").arg(i),
+                         NoteService::createNoteCommand(QStringLiteral("便签%1").arg(i), std::nullopt)));
     for (int i = 0; i < 3; ++i)
-        NoteService::moveToTrashIn(conn, kNow + 10 + i, QStringLiteral("t%1").arg(i), ids[i]);
+        runCommandIn(conn, kNow + 10 + i, QStringLiteral("t%1").arg(i), NoteService::moveToTrashCommand(ids[i]));
     QList<qint64> active;
     for (const db::Note& n : NoteService::listNotes(conn, false))
         active << n.id;
     EXPECT_EQ(active, (QList<qint64>{ids[4], ids[3]}));
     EXPECT_EQ(NoteService::listNotes(conn, true).front().id, ids[2]);
-    EXPECT_EQ(NoteService::emptyTrashIn(conn, kNow, QStringLiteral("e1")), 3);
-    NoteService::moveToTrashIn(conn, kNow + 20, QStringLiteral("t9"), ids[3]);
-    EXPECT_EQ(NoteService::emptyTrashIn(conn, kNow, QStringLiteral("e1")), 3);
+    EXPECT_EQ(tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("e1"), NoteService::emptyTrashCommand())), 3);
+    runCommandIn(conn, kNow + 20, QStringLiteral("t9"), NoteService::moveToTrashCommand(ids[3]));
+    EXPECT_EQ(tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("e1"), NoteService::emptyTrashCommand())), 3);
     EXPECT_EQ(count(QStringLiteral("note")), 2);
 }
 
@@ -146,8 +170,12 @@ TEST(WishNoteAwaited, CommandsAndWatchesRunThroughTheDatabase)
     NoteService notes(database);
     QList<db::Wish> open;
     auto subscription = wishes.watchUnrealizedWishes([&](QList<db::Wish> list) { open = std::move(list); });
-    const QString id = await(wishes.createWish(QStringLiteral("c"), QStringLiteral("车"), 0, Money::minor(100)));
-    EXPECT_EQ(await(wishes.createWish(QStringLiteral("c"), QStringLiteral("车"), 0, Money::minor(100))), id);
+    const QString id = await(wishes.createWish(
+        QStringLiteral("c"), WishDraft{.content = QStringLiteral("车"), .targetDate = 0, .value = Money::minor(100)}));
+    EXPECT_EQ(await(wishes.createWish(
+                  QStringLiteral("c"),
+                  WishDraft{.content = QStringLiteral("车"), .targetDate = 0, .value = Money::minor(100)})),
+              id);
     EXPECT_TRUE(waitUntil([&] { return open.size() == 1; }));
     await(wishes.markRealized(QStringLiteral("m"), id));
     EXPECT_TRUE(waitUntil([&] { return open.isEmpty(); }));

@@ -90,7 +90,7 @@ TEST_F(SettingsServiceTest, PickerStylesAndTheAccountCommandKeepEachOthersChange
         return QStringLiteral("style-1");
     };
     const RecordPickerStyles styles{RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial};
-    const DiyToolbarConfig written = await(service.savePickerStyles(styles, seen, idFor));
+    const DiyToolbarConfig written = await(service.savePickerStyles(idFor, styles, seen));
     EXPECT_EQ(written, seen.copyWithStyles(styles.date, styles.time).copyWithDefaultAccount(true, 7));
     EXPECT_EQ(DiyToolbarConfig::decode(stored(db::prefs::entryPreferences)), written);
     // The command is named from the stored document read just before.

@@ -2,6 +2,7 @@
 // instant posting with currencies, the prefill) and frequent remarks.
 #include "data/db/database.h"
 #include "data/ledger/ledger_fixture.h"
+#include "data/command/tool_commands.h"
 #include "data/template/template_remark_service.h"
 
 namespace zm::test {
@@ -25,7 +26,8 @@ protected:
     {
         if (commandId.isEmpty())
             commandId = QStringLiteral("t%1").arg(++commandSeq);
-        return TemplateRemarkService::saveTemplateIn(conn, kNow, commandId, d, id);
+        return tools::resultAsId(
+            runCommandIn(conn, kNow, commandId, TemplateRemarkService::saveTemplateCommand(id, d)));
     }
     db::RecordTemplate stored(qint64 id)
     {
@@ -48,7 +50,7 @@ TEST_F(TemplateServiceTest, IdsSortsSideColumnAndTags)
     EXPECT_EQ(stored(first).remark, QStringLiteral("包子"));
     EXPECT_EQ(TemplateExtra::parse(stored(first).exi).name(), QStringLiteral("早餐"));
     const qint64 second = saveTemplate(expenseDraft(100, cash));
-    TemplateRemarkService::reorderTemplatesIn(conn, kNow, QStringLiteral("r"), {second, first, 99});
+    runCommandIn(conn, kNow, QStringLiteral("r"), TemplateRemarkService::reorderTemplatesCommand({second, first, 99}));
     EXPECT_EQ(stored(second).sort, 1);
     EXPECT_EQ(stored(first).sort, 2);
     conn.execute(QStringLiteral("UPDATE record_template SET id = 7, sort = 5 WHERE id = ?1"), {first});
@@ -100,9 +102,10 @@ TEST_F(TemplateServiceTest, TransfersAndAutoSave)
     EXPECT_EQ(extra.json().value("fee_from", 0), 1);
     EXPECT_FALSE(extra.json().contains("sc"));
     EXPECT_FALSE(stored(id).recordCatId.has_value());
-    EXPECT_FAILURE(TemplateRemarkService::setTemplateAutoSaveIn(conn, kNow, QStringLiteral("on"), id, true), validation,
-                   "模板金额须大于 0 才能直接入账");
-    TemplateRemarkService::setTemplateAutoSaveIn(conn, kNow, QStringLiteral("off"), id, false);
+    EXPECT_FAILURE(
+        runCommandIn(conn, kNow, QStringLiteral("on"), TemplateRemarkService::setTemplateAutoSaveCommand(id, true)),
+        validation, "模板金额须大于 0 才能直接入账");
+    runCommandIn(conn, kNow, QStringLiteral("off"), TemplateRemarkService::setTemplateAutoSaveCommand(id, false));
     t.toAssetId = a;
     EXPECT_FAILURE(saveTemplate(t), validation, "转出和转入账户不能相同");
     t.toAssetId = hidden;
@@ -119,12 +122,16 @@ TEST_F(TemplateServiceTest, InstantPostingIsOneRecordPerCommandIdAndConvertsCurr
     TemplateDraft d = expenseDraft(1000, cash);
     d.sourceCurrency = QStringLiteral("USD");
     const qint64 id = saveTemplate(d);
-    const QString recordId =
-        TemplateRemarkService::applyTemplateInstantIn(conn, kNow, QStringLiteral("go"), id, kNow + 5);
-    EXPECT_EQ(TemplateRemarkService::applyTemplateInstantIn(conn, kNow, QStringLiteral("go"), id, kNow + 5), recordId);
+    const QString recordId
+        = runCommandIn(conn, kNow, QStringLiteral("go"),
+                       TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go"), id, kNow + 5));
+    EXPECT_EQ(runCommandIn(conn, kNow, QStringLiteral("go"),
+                           TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go"), id, kNow + 5)),
+              recordId);
     EXPECT_EQ(recordsOfType(recordTypeCode(RecordType::expense)).size(), 1u);
-    EXPECT_FAILURE(TemplateRemarkService::applyTemplateInstantIn(conn, kNow, QStringLiteral("go"), id, kNow + 6), conflict,
-                   "同一提交标识的内容发生变化");
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("go"),
+                                TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go"), id, kNow + 6)),
+                   conflict, "同一提交标识的内容发生变化");
     const db::LedgerRecord r = *record(recordId);
     EXPECT_EQ(r.moneyMinor, 8000); // 10.00 USD in CNY
     EXPECT_EQ(r.recordTime, kNow + 5);
@@ -134,15 +141,18 @@ TEST_F(TemplateServiceTest, InstantPostingIsOneRecordPerCommandIdAndConvertsCurr
     EXPECT_EQ(balance(cash), 100000 - 8000);
 
     const qint64 plain = saveTemplate(expenseDraft(300, cash));
-    const QString second = TemplateRemarkService::applyTemplateInstantIn(conn, kNow, QStringLiteral("go2"), plain, std::nullopt);
+    const QString second
+        = runCommandIn(conn, kNow, QStringLiteral("go2"),
+                       TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go2"), plain, std::nullopt));
     EXPECT_FALSE(RecordExtra::parse(record(second)->extraInfo).currency().has_value());
     EXPECT_EQ(record(second)->recordTime, kNow);
 
     // A reimbursable expense posts its account as the paying account.
     TemplateDraft reimb = expenseDraft(100, cash);
     reimb.type = recordTypeCode(RecordType::reimbursableExpense);
-    const QString third = TemplateRemarkService::applyTemplateInstantIn(conn, kNow, QStringLiteral("go3"),
-                                                                        saveTemplate(reimb), std::nullopt);
+    const QString third = runCommandIn(
+        conn, kNow, QStringLiteral("go3"),
+        TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go3"), saveTemplate(reimb), std::nullopt));
     EXPECT_EQ(record(third)->fromAssetId, cash);
     EXPECT_EQ(record(third)->assetId, -1);
 }
@@ -156,36 +166,59 @@ TEST_F(TemplateServiceTest, PrefillReadsTheTemplate)
     EXPECT_EQ(prefill.assetId, cash);
     EXPECT_EQ(prefill.name, QStringLiteral("早餐"));
     EXPECT_FAILURE(TemplateRemarkService::buildTemplatePrefillIn(conn, 99), conflict, "账单模板不存在或已删除");
-    TemplateRemarkService::deleteTemplateIn(conn, kNow, QStringLiteral("d"), id);
-    EXPECT_FAILURE(TemplateRemarkService::deleteTemplateIn(conn, kNow, QStringLiteral("d2"), id), conflict,
-                   "账单模板不存在或已删除");
+    runCommandIn(conn, kNow, QStringLiteral("d"), TemplateRemarkService::deleteTemplateCommand(id));
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("d2"), TemplateRemarkService::deleteTemplateCommand(id)),
+                   conflict, "账单模板不存在或已删除");
 }
 
 TEST_F(TemplateServiceTest, RemarksAreCountedPerCategory)
 {
-    EXPECT_EQ(TemplateRemarkService::recordRemarkUsageIn(conn, kNow, QStringLiteral("u0"), QStringLiteral("  "), expenseCat), -1);
+    EXPECT_EQ(tools::resultAsId(
+                  runCommandIn(conn, kNow, QStringLiteral("u0"),
+                               TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("  "), expenseCat))),
+              -1);
     EXPECT_EQ(count(QStringLiteral("remark")), 0);
-    const qint64 id = TemplateRemarkService::recordRemarkUsageIn(conn, kNow, QStringLiteral("u1"), QStringLiteral("午饭"), expenseCat);
-    EXPECT_EQ(TemplateRemarkService::recordRemarkUsageIn(conn, kNow, QStringLiteral("u2"), QStringLiteral(" 午饭 "), expenseCat), id);
-    EXPECT_EQ(TemplateRemarkService::recordRemarkUsageIn(conn, kNow, QStringLiteral("u2"), QStringLiteral(" 午饭 "), expenseCat), id);
-    EXPECT_NE(TemplateRemarkService::recordRemarkUsageIn(conn, kNow, QStringLiteral("u3"), QStringLiteral("午饭"), -1), id);
+    const qint64 id = tools::resultAsId(
+        runCommandIn(conn, kNow, QStringLiteral("u1"),
+                     TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("午饭"), expenseCat)));
+    EXPECT_EQ(tools::resultAsId(
+                  runCommandIn(conn, kNow, QStringLiteral("u2"),
+                               TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 午饭 "), expenseCat))),
+              id);
+    EXPECT_EQ(tools::resultAsId(
+                  runCommandIn(conn, kNow, QStringLiteral("u2"),
+                               TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 午饭 "), expenseCat))),
+              id);
+    EXPECT_NE(
+        tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("u3"),
+                                       TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("午饭"), -1))),
+        id);
     EXPECT_EQ(conn.select(QStringLiteral("SELECT used_times FROM remark WHERE id = ?1"), {id}).front().intValue(u"used_times"), 2);
 
-    EXPECT_FAILURE(TemplateRemarkService::createRemarkIn(conn, kNow, QStringLiteral("c1"), QStringLiteral(" 午饭"), expenseCat, 0),
+    EXPECT_FAILURE(tools::resultAsId(runCommandIn(
+                       conn, kNow, QStringLiteral("c1"),
+                       TemplateRemarkService::createRemarkCommand(QStringLiteral(" 午饭"), expenseCat, 0))),
                    validation, "该分类下已存在相同常用备注");
-    EXPECT_FAILURE(TemplateRemarkService::createRemarkIn(conn, kNow, QStringLiteral("c2"), QStringLiteral("晚饭"), expenseCat, -1),
+    EXPECT_FAILURE(tools::resultAsId(runCommandIn(
+                       conn, kNow, QStringLiteral("c2"),
+                       TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), expenseCat, -1))),
                    validation, "使用次数不能为负数");
-    EXPECT_FAILURE(TemplateRemarkService::createRemarkIn(conn, kNow, QStringLiteral("c3"), QStringLiteral("晚饭"), 999, 0),
-                   validation, "所选分类不存在");
-    const qint64 dinner =
-        TemplateRemarkService::createRemarkIn(conn, kNow, QStringLiteral("c4"), QStringLiteral("晚饭"), expenseCat, 3);
-    TemplateRemarkService::updateRemarkIn(conn, kNow, QStringLiteral("e1"), dinner, QStringLiteral("晚饭"), expenseCat, 4);
-    EXPECT_FAILURE(TemplateRemarkService::updateRemarkIn(conn, kNow, QStringLiteral("e2"), dinner, QStringLiteral("午饭"),
-                                                         expenseCat, 4),
-                   validation, "该分类下已存在相同常用备注");
-    TemplateRemarkService::deleteRemarkIn(conn, kNow, QStringLiteral("x"), dinner);
-    EXPECT_FAILURE(TemplateRemarkService::deleteRemarkIn(conn, kNow, QStringLiteral("x2"), dinner), conflict,
-                   "常用备注不存在或已删除");
+    EXPECT_FAILURE(
+        tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("c3"),
+                                       TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), 999, 0))),
+        validation, "所选分类不存在");
+    const qint64 dinner = tools::resultAsId(
+        runCommandIn(conn, kNow, QStringLiteral("c4"),
+                     TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), expenseCat, 3)));
+    runCommandIn(conn, kNow, QStringLiteral("e1"),
+                 TemplateRemarkService::updateRemarkCommand(dinner, QStringLiteral("晚饭"), expenseCat, 4));
+    EXPECT_FAILURE(
+        runCommandIn(conn, kNow, QStringLiteral("e2"),
+                     TemplateRemarkService::updateRemarkCommand(dinner, QStringLiteral("午饭"), expenseCat, 4)),
+        validation, "该分类下已存在相同常用备注");
+    runCommandIn(conn, kNow, QStringLiteral("x"), TemplateRemarkService::deleteRemarkCommand(dinner));
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("x2"), TemplateRemarkService::deleteRemarkCommand(dinner)),
+                   conflict, "常用备注不存在或已删除");
 }
 
 TEST(TemplateServiceAwaited, SaveApplyAndWatchRemarks)
@@ -198,8 +231,8 @@ TEST(TemplateServiceAwaited, SaveApplyAndWatchRemarks)
     d.money = Money::minor(500);
     d.bookId = 1;
     d.categoryId = 1;
-    const qint64 id = await(service.saveTemplate(QStringLiteral("s"), d, std::nullopt));
-    EXPECT_EQ(await(service.saveTemplate(QStringLiteral("s"), d, std::nullopt)), id);
+    const qint64 id = await(service.saveTemplate(QStringLiteral("s"), std::nullopt, d));
+    EXPECT_EQ(await(service.saveTemplate(QStringLiteral("s"), std::nullopt, d)), id);
     const QString recordId = await(service.applyTemplateInstant(QStringLiteral("a"), id));
     EXPECT_EQ(await(service.applyTemplateInstant(QStringLiteral("a"), id)), recordId);
     EXPECT_EQ(await(service.buildTemplatePrefill(id)).amountText(), QStringLiteral("5.00"));

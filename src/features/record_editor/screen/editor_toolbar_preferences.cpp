@@ -3,8 +3,6 @@
 #include "data/settings/settings_service.h"
 #include "features/framework/screen_inputs.h"
 
-#include <QPointer>
-
 #include <deque>
 
 namespace zm::editor {
@@ -25,16 +23,13 @@ struct EditorToolbarPreferences::Writer {
     int sequence = 0;
     int pending = 0;
     bool running = false;
-    QPointer<EditorToolbarPreferences> owner;
+    // Tells the editor that a write ended; does nothing once it is gone.
+    std::function<void()> announce;
 };
 
 EditorToolbarPreferences::EditorToolbarPreferences(QObject* parent) : QObject(parent) {}
 
-EditorToolbarPreferences::~EditorToolbarPreferences()
-{
-    if (m_writer)
-        m_writer->owner = nullptr;
-}
+EditorToolbarPreferences::~EditorToolbarPreferences() = default;
 
 void EditorToolbarPreferences::componentComplete()
 {
@@ -51,12 +46,9 @@ void EditorToolbarPreferences::start(std::shared_ptr<db::AppDatabase> database)
     m_db = std::move(database);
     m_writer = std::make_shared<Writer>();
     m_writer->db = m_db;
-    m_writer->owner = this;
-    QPointer<EditorToolbarPreferences> self = this;
-    m_watch = SettingsService(m_db).watchEntryPreferences([self](DiyToolbarConfig config) {
-        if (self)
-            self->deliver(std::move(config));
-    });
+    m_writer->announce = m_action.guard([this] { emit changed(); });
+    m_watch = SettingsService(m_db).watchEntryPreferences(
+        m_action.guard([this](DiyToolbarConfig config) { deliver(std::move(config)); }));
 }
 
 void EditorToolbarPreferences::deliver(DiyToolbarConfig config)
@@ -129,15 +121,14 @@ QCoro::Task<> EditorToolbarPreferences::runStyleWrites(std::shared_ptr<Writer> w
                 return writer->commandIds.forPayload(
                     nlohmann::ordered_json::array({ "editor-dt-style", sequence, copy.toJson() }));
             };
-            auto save = service.savePickerStyles(styles, fallback, commandIdFor);
+            auto save = service.savePickerStyles(commandIdFor, styles, fallback);
             co_await std::move(save);
         } catch (...) {
             // A failed style write is dropped; the next editor starts with
             // the styles last stored.
         }
         --writer->pending;
-        if (writer->owner)
-            emit writer->owner->changed();
+        writer->announce();
     }
     writer->running = false;
 }

@@ -14,6 +14,7 @@
 
 #include "data/db/database.h"
 #include "domain/entry/entry_preferences.h"
+#include "features/framework/async_action.h"
 #include "features/framework/command_ids.h"
 
 #include <QCoro/QCoroTask>
@@ -76,6 +77,7 @@ private:
     std::optional<RecordTimePickerStyle> m_timeOverride;
     std::shared_ptr<Writer> m_writer;
     bool m_started = false;
+    fw::AsyncAction m_action; // last: goes first, so no callback reaches a half-destroyed editor
 };
 
 } // namespace zm::editor
