@@ -177,7 +177,9 @@ void CategoryStatsNotifier::rebuild()
         {QStringLiteral("totalLabel"), income ? QStringLiteral("总收入") : QStringLiteral("总支出")},
         {QStringLiteral("totalText"), formatCurrencyMinor(r.totalMinor)},
         {QStringLiteral("changeText"), change},
-        {QStringLiteral("changeTone"), change.startsWith(QLatin1Char('+')) ? 1 : change.startsWith(QLatin1Char('-')) ? -1 : 0},
+        {QStringLiteral("changeTone"), !r.changeBasisPoints ? 0
+                                       : change.startsWith(QLatin1Char('+')) ? 1
+                                       : change.startsWith(QLatin1Char('-')) ? -1 : 0},
         {QStringLiteral("dailyAverageText"), formatCurrencyMinor(r.dailyAverageMinor)},
         {QStringLiteral("countText"), QStringLiteral("%1 笔").arg(r.count)},
         {QStringLiteral("elapsedText"), QStringLiteral("%1 天").arg(r.elapsedDays)},
