@@ -10,6 +10,7 @@
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
 #include "data/db/connection.h"
+#include "data/ledger/ledger_generator.h"
 #include "features/stats/category_stats_notifier.h"
 #include "features/stats/stats_state.h"
 
@@ -96,7 +97,6 @@ private slots:
         QCOMPARE(vm->rows()[0].toMap().value(QStringLiteral("ratioText")).toString(), QStringLiteral("100.00%"));
         QCOMPARE(vm->slices().size(), 1);
         QCOMPARE(vm->slices()[0].toMap().value(QStringLiteral("basisPoints")).toInt(), 10000);
-        saveShot(QStringLiteral("category-stats-1280"));
 
         // Smoothing: the toggle's tooltip and the trend's pill.
         click("category-stats-iqr-toggle");
@@ -118,7 +118,6 @@ private slots:
         QVERIFY(yOf(m_large) < yOf(m_small)); // newest first
         click("drilldown-sort-amount");
         QTRY_VERIFY(yOf(m_large) < yOf(m_small)); // largest first: the same order here
-        saveShot(QStringLiteral("category-drilldown-1280"));
         m_parts.scope->router()->pop();
 
         // The uncategorised drill-down without uncategorised bills.
@@ -201,7 +200,6 @@ private slots:
                                             .value(QStringLiteral("options")).toList();
         QCOMPARE(tagOptions.size(), 1);
         QCOMPARE(tagOptions[0].toMap().value(QStringLiteral("value")).toString(), m_tag);
-        saveShot(QStringLiteral("category-stats-filter-1280"));
 
         // The switch leaves budget-excluded bills out; one tag restricts.
         click("filter-include-exclude-budget-switch");
@@ -229,11 +227,44 @@ private slots:
         QTRY_VERIFY(shownOnScreen(item("category-rankings-empty")));
         click("stat-dimension-expense");
         QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
-        saveShot(QStringLiteral("category-stats-600"));
         m_parts.scope->router()->push(QStringLiteral("/stats/category/%1").arg(m_food));
         QTRY_VERIFY(shownOnScreen(item("drilldown-summary-card")));
-        saveShot(QStringLiteral("category-drilldown-600"));
         QVERIFY2(log.take().isEmpty(), "QML warnings");
+    }
+
+    // A generated year up to today: the month's statistics, its donut and a
+    // drill-down, at both sizes (the screenshots of the screen).
+    void generatedLedgerMonthAtBothSizes()
+    {
+        screens::clearApplicationData();
+        ledger::LedgerGeneratorOptions options;
+        options.records = 3000;
+        options.years = 1;
+        options.endMs = ledger::generatorEndOf(QDate::currentDate(), QDateTime::currentMSecsSinceEpoch());
+        ledger::generateLedgerFile(screens::applicationDatabasePath(), options);
+        for (const QSize size : {QSize(1280, 800), QSize(600, 900)}) {
+            QVERIFY(start(size.width(), size.height()));
+            m_parts.scope->router()->push(QStringLiteral("/stats/category"));
+            QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("category-stats-rankings-card")), 20000);
+            auto* vm = findNotifier<CategoryStatsNotifier>("category-stats-page");
+            QVERIFY(vm);
+            QTRY_VERIFY_WITH_TIMEOUT(vm->hasResult() && !vm->rows().isEmpty(), 20000);
+            const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+            QTest::qWait(300);
+            saveShot(QStringLiteral("category-stats") + suffix);
+            const int first = vm->rows()[0].toMap().value(QStringLiteral("categoryId")).toInt();
+            click(QStringLiteral("category-row-main-%1").arg(first).toUtf8().constData());
+            QTRY_VERIFY(shownOnScreen(item("drilldown-summary-card")));
+            QTest::qWait(300);
+            saveShot(QStringLiteral("category-drilldown") + suffix);
+            m_parts.scope->router()->pop();
+            QTRY_VERIFY(shownOnScreen(item("category-stats-filter-button")));
+            click("category-stats-filter-button");
+            QTRY_VERIFY(shownOnScreen(item("category-stats-filter-sheet")));
+            QTest::qWait(300);
+            saveShot(QStringLiteral("category-stats-filter") + suffix);
+            close();
+        }
     }
 
 private:
