@@ -85,8 +85,8 @@ private slots:
         QCOMPARE(textOf(item("category-stats-period-label")),
                  QStringLiteral("%1年%2月").arg(today.year()).arg(today.month()));
         QCOMPARE(textOf(item("header-growth-text")), QStringLiteral("--"));
-        QVERIFY(shownOnScreen(item("category-stats-donut-card")));
-        QVERIFY(shownOnScreen(item("category-donut")));
+        QTRY_VERIFY(shownOnScreen(item("category-stats-donut-card")));
+        QTRY_VERIFY(shownOnScreen(item("category-donut")));
         const QString rowName = QStringLiteral("category-row-%1").arg(m_food);
         QTRY_VERIFY(shownOnScreen(item(rowName.toUtf8().constData())));
         QCOMPARE(textOf(item(QStringLiteral("category-row-count-%1").arg(m_food).toUtf8().constData())),

@@ -133,9 +133,7 @@ TEST_F(CategoryStatsNotifierTest, DonutSlicesSkipRowsWithoutPositiveAmountsAndCl
     EXPECT_EQ(vm->summary().value("changeTone").toInt(), 1);
 
     vm->setDimension(1); // no income: no rows, no slices
-    ASSERT_TRUE(waitUntil([&] { return vm->dimension() == 1 && vm->hasResult() && container.isIdle(); }));
-    EXPECT_TRUE(vm->slices().isEmpty());
-    EXPECT_TRUE(vm->rows().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return vm->hasResult() && vm->rows().isEmpty() && vm->slices().isEmpty(); }, 15000));
 }
 
 TEST(TrendGeometryTest, PicksTheNearestBucket)

@@ -36,6 +36,27 @@ protected:
         return out;
     }
 
+    // Waits until the category result holds `total` (a state change reaches
+    // the result a loop turn later); true when it did.
+    bool resultTotalBecomes(qint64 total)
+    {
+        return waitUntil([&] {
+            const fw::ProviderSnapshot s = container.snapshot(categoryStatsResultProvider);
+            return s.status == fw::ProviderStatus::data
+                && fw::detail::fromVariant<CategoryStatsResult>(s.value).totalMinor == total;
+        }, 15000);
+    }
+
+    // Waits until `p` holds a value for which `ok` is true.
+    template <typename T, typename F>
+    bool settles(const fw::Provider<T>& p, F ok)
+    {
+        return waitUntil([&] {
+            const fw::ProviderSnapshot s = container.snapshot(p);
+            return s.status == fw::ProviderStatus::data && ok(fw::detail::fromVariant<T>(s.value));
+        }, 15000);
+    }
+
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
         dir.file(QStringLiteral("stats.sqlite")), db::DatabaseOptions{[] { return kStatsNow; }, {}});
@@ -165,35 +186,34 @@ TEST_F(StatsProvidersTest, CategoryResultFollowsPeriodDimensionAndFilter)
 
     // a month without a previous period: no change
     container.setState(categoryStatsOffsetProvider, qint64(-1));
-    EXPECT_EQ(valueOf(categoryStatsResultProvider).totalMinor, 2000);
+    ASSERT_TRUE(resultTotalBecomes(2000));
     EXPECT_EQ(valueOf(categoryStatsResultProvider).changeBasisPoints, std::nullopt);
     container.setState(categoryStatsOffsetProvider, qint64(0));
+    ASSERT_TRUE(resultTotalBecomes(4700));
 
     container.setState(categoryStatsDimensionProvider, StatDimension::income);
-    EXPECT_EQ(valueOf(categoryStatsResultProvider).totalMinor, 8000);
+    EXPECT_TRUE(resultTotalBecomes(8000));
     container.setState(categoryStatsDimensionProvider, StatDimension::expense);
+    ASSERT_TRUE(resultTotalBecomes(4700));
 
     // one tag restricts the records; budget-excluded ones drop out with the switch off
     container.setState(categoryStatsFilterConfigProvider,
                        FilterConfigState().copyWith({.selectedTagIds = QSet<QString>{s.tag}}));
-    EXPECT_EQ(valueOf(categoryStatsResultProvider).totalMinor, 1200);
+    EXPECT_TRUE(resultTotalBecomes(1200));
     container.setState(categoryStatsFilterConfigProvider, FilterConfigState().copyWith({.includeExcludeBudget = false}));
-    EXPECT_EQ(valueOf(categoryStatsResultProvider).totalMinor, 4200);
+    EXPECT_TRUE(resultTotalBecomes(4200));
     // another book; an emptied selection falls back to the current book
     container.setState(categoryStatsFilterConfigProvider,
                        FilterConfigState().copyWith({.selectedBookIds = std::vector<qint64>{s.book2}}));
-    EXPECT_EQ(valueOf(categoryStatsResultProvider).totalMinor, 999);
+    EXPECT_TRUE(resultTotalBecomes(999));
     container.setState(categoryStatsFilterConfigProvider,
                        FilterConfigState().copyWith({.selectedBookIds = std::vector<qint64>{}}));
+    EXPECT_TRUE(resultTotalBecomes(4700));
     EXPECT_EQ(valueOf(categoryStatsAnalyzeFilterProvider).bookIds, std::vector<qint64>{1});
-    EXPECT_EQ(valueOf(categoryStatsResultProvider).totalMinor, 4700);
 
     // a write re-runs the statistics
     buildLedger(database, [&](LedgerBuilder& l) { return l.expense(s.cash, 100, localMs(2025, 3, 3, 8)); });
-    EXPECT_TRUE(waitUntil([&] {
-        const fw::ProviderSnapshot snap = container.snapshot(categoryStatsResultProvider);
-        return snap.hasValue && fw::detail::fromVariant<CategoryStatsResult>(snap.value).totalMinor == 4800;
-    }));
+    EXPECT_TRUE(resultTotalBecomes(4800));
 }
 
 TEST_F(StatsProvidersTest, HubDimensionSwitchReusesTheRecordRead)
@@ -206,10 +226,12 @@ TEST_F(StatsProvidersTest, HubDimensionSwitchReusesTheRecordRead)
     EXPECT_EQ(summary.incomeSumMinor, 8000);
 
     container.setState(statsHubDimensionProvider, StatDimension::income);
-    EXPECT_EQ(valueOf(statsHubCategoryOverviewProvider).totalMinor, 8000);
+    EXPECT_TRUE(settles(statsHubCategoryOverviewProvider, [](const CategoryStatsResult& r) { return r.totalMinor == 8000; }));
     EXPECT_EQ(valueOf(statsHubCategoryRecordsProvider), before); // the same read, not a new one
 
     container.setState(statsHubDimensionProvider, StatDimension::expense);
+    ASSERT_TRUE(settles(statsHubCategoryOverviewProvider, [](const CategoryStatsResult& r) { return r.totalMinor == 4700; }));
+    ASSERT_TRUE(settles(statsHubAccountRankingProvider, [](const AccountStatsRankingResult& r) { return r.rows.size() == 2; }));
     const RankedPeriodBills top = valueOf(statsHubTopBillsProvider);
     ASSERT_EQ(top.bills.size(), 3u);
     EXPECT_EQ(top.bills[0].bill.entry->recordId, s.dinner);
@@ -223,7 +245,7 @@ TEST_F(StatsProvidersTest, HubDimensionSwitchReusesTheRecordRead)
 
     // one month back
     container.setState(statsHubOffsetProvider, qint64(-1));
-    EXPECT_EQ(valueOf(statsHubCategoryOverviewProvider).totalMinor, 2000);
+    EXPECT_TRUE(settles(statsHubCategoryOverviewProvider, [](const CategoryStatsResult& r) { return r.totalMinor == 2000; }));
 }
 
 TEST_F(StatsProvidersTest, BaseCurrencyIsTheFirstAnchorOrCny)
@@ -250,6 +272,7 @@ TEST_F(StatsProvidersTest, TagViewsCoverAllTimeAndTheirPeriods)
 
     container.setState(tagStatsPeriodModeProvider, TagStatsPeriodMode::month);
     container.setState(tagStatsOffsetProvider, qint64(-1));
+    ASSERT_TRUE(settles(tagRankingsViewProvider, [](const TagRankingsViewData& v) { return v.period.has_value(); }));
     const TagRankingsViewData february = valueOf(tagRankingsViewProvider);
     ASSERT_TRUE(february.period);
     EXPECT_EQ(february.period->startDate(), QDate(2025, 2, 1));
