@@ -75,9 +75,32 @@ void CategoryStatsNotifier::followInputs()
     inputs().follow(activeTagsProvider);
 }
 
+// Emits `changed` only when something shown changed: the inputs move far
+// more often than the page (every followed list, every reload), and each
+// emission rebuilds the page's repeated rows.
 void CategoryStatsNotifier::inputsChanged()
 {
     rebuild();
+    const QVariantMap shown{{QStringLiteral("dimension"), dimension()},
+                            {QStringLiteral("rangeKind"), rangeKind()},
+                            {QStringLiteral("offset"), offset()},
+                            {QStringLiteral("flatten"), flatten()},
+                            {QStringLiteral("smoothing"), smoothing()},
+                            {QStringLiteral("period"), m_period},
+                            {QStringLiteral("loading"), resultLoading()},
+                            {QStringLiteral("error"), resultError()},
+                            {QStringLiteral("hasResult"), hasResult()},
+                            {QStringLiteral("summary"), m_summary},
+                            {QStringLiteral("trend"), m_trend},
+                            {QStringLiteral("rows"), m_rows},
+                            {QStringLiteral("uncategorized"), m_uncategorized},
+                            {QStringLiteral("flatTotal"), m_flatTotalText},
+                            {QStringLiteral("slices"), m_slices},
+                            {QStringLiteral("filter"), filter()},
+                            {QStringLiteral("filterOptions"), filterOptions()}};
+    if (m_shown && *m_shown == shown)
+        return;
+    m_shown = shown;
     emit changed();
 }
 

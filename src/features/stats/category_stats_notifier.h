@@ -129,6 +129,7 @@ private:
     QVariantMap m_uncategorized;
     QString m_flatTotalText;
     QVariantList m_slices;
+    std::optional<QVariantMap> m_shown; // what `changed` last announced
 };
 
 } // namespace zm

@@ -75,28 +75,9 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            Repeater {
-                model: [{ label: "日均金额", value: card.s.dailyAverageText, key: "header-daily-average" },
-                        { label: "交易笔数", value: card.s.countText, key: "header-total-count" },
-                        { label: "已过天数", value: card.s.elapsedText, key: "header-elapsed-days" }]
-                ColumnLayout {
-                    required property var modelData
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    spacing: 2
-                    Label { text: modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant }
-                    Label {
-                        objectName: modelData.key
-                        Layout.fillWidth: true
-                        text: modelData.value || ""
-                        font.pixelSize: 15
-                        font.weight: Font.DemiBold
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 10
-                        color: Theme.onSurface
-                    }
-                }
-            }
+            StatsFigure { label: "日均金额"; value: card.s.dailyAverageText || ""; valueName: "header-daily-average" }
+            StatsFigure { label: "交易笔数"; value: card.s.countText || ""; valueName: "header-total-count" }
+            StatsFigure { label: "已过天数"; value: card.s.elapsedText || ""; valueName: "header-elapsed-days" }
         }
     }
 }
