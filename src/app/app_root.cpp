@@ -3,6 +3,7 @@
 #include "features/framework/shell_messages.h"
 #include "ui/kit/app_providers.h"
 #include "features/framework/app_scope.h"
+#include "features/stats/stats_state.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -198,6 +199,7 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
     m_refreshedGeneration = std::max(m_refreshedGeneration, g);
     MonthOffset::reset(*c, periodOffsetProvider);
     MonthOffset::reset(*c, calendarMonthOffsetProvider);
+    StatsState::resetAfterDatabaseReplace(*c);
     // The values over the replaced data (family members follow their tables'
     // watches, which the replacement re-runs).
     for (const QString& id :

@@ -2,6 +2,7 @@
 
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
+#include "features/stats/stats_state.h"
 
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
@@ -119,19 +120,31 @@ bool GlobalShortcuts::handleKey(const QKeyEvent& event)
     return false;
 }
 
-// The period holders that exist so far: the home screen's billing period and
-// the calendar month. The statistics, budget and annual report holders join
-// here with their screens.
+// The period holders of the screens: the home screen's billing period, the
+// calendar month, the statistics hub, the category statistics (not while it
+// shows a custom range) and the tag statistics (not in mode all). The
+// budget and annual report holders join here with their screens.
 bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
 {
+    fw::ProviderContainer& c = *m_scope->container();
     const fw::Provider<qint64>* holder = nullptr;
     if (path == QLatin1String("/"))
         holder = &periodOffsetProvider;
     else if (path == QLatin1String("/calendar"))
         holder = &calendarMonthOffsetProvider;
+    else if (path == QLatin1String("/stats"))
+        holder = &statsHubOffsetProvider;
+    else if (path == QLatin1String("/stats/category")) {
+        if (fw::detail::fromVariant<StatRangeKind>(c.snapshot(categoryStatsPeriodModeProvider).value)
+            != StatRangeKind::custom)
+            holder = &categoryStatsOffsetProvider;
+    } else if (path == QLatin1String("/stats/tags") || path.startsWith(QLatin1String("/stats/tag/"))) {
+        if (fw::detail::fromVariant<TagStatsPeriodMode>(c.snapshot(tagStatsPeriodModeProvider).value)
+            != TagStatsPeriodMode::all)
+            holder = &tagStatsOffsetProvider;
+    }
     if (!holder)
         return false;
-    fw::ProviderContainer& c = *m_scope->container();
     if (step < 0)
         MonthOffset::previous(c, *holder);
     else if (step > 0)

@@ -71,8 +71,9 @@ QList<RouteDef> buildTable()
         built(branch("/workspace", 4, "WorkspaceModule", "常用功能"), "WorkspacePage.qml"),
 
         route("/budget", plain, "BudgetPage", "预算管理"),
-        route("/stats/category", plain, "CategoryStatsPage", "分类统计"),
-        route("/stats/category/:id", plain, "CategoryRouteDrilldownPage", "分类明细", id),
+        built(route("/stats/category", plain, "CategoryStatsPage", "分类统计"), "CategoryStatsPage.qml"),
+        built(route("/stats/category/:id", plain, "CategoryRouteDrilldownPage", "分类明细", id),
+              "CategoryRouteDrilldownPage.qml"),
         route("/stats/tags", plain, "TagRankingsPage", "标签排行"),
         route("/stats/tag/:id", plain, "TagDetailStatsPage", "标签统计"),
         route("/stats/trend", plain, "AssetTrendPage", "资产趋势"),

@@ -3,6 +3,7 @@
 #include "features/framework/app_providers.h"
 #include "app/route_table.h"
 #include "features/framework/app_scope.h"
+#include "features/stats/stats_state.h"
 #include "support/test_support.h"
 
 #include <QKeyEvent>
@@ -104,4 +105,36 @@ TEST_F(GlobalShortcutsTest, NothingActsWhileAModalRouteIsOpen)
     EXPECT_FALSE(press(Qt::Key_N, Qt::ControlModifier));
     EXPECT_FALSE(press(Qt::Key_1, Qt::ControlModifier));
     EXPECT_EQ(location(), QStringLiteral("/assets/new"));
+}
+
+TEST_F(GlobalShortcutsTest, PeriodKeysStepTheStatisticsOffsetsWhereAPeriodIsShown)
+{
+    fw::ProviderContainer& c = *scope.container();
+    auto offset = [&c](const fw::Provider<qint64>& p) { return c.snapshot(p).value.toLongLong(); };
+
+    scope.router()->go(QStringLiteral("/stats"));
+    EXPECT_TRUE(press(Qt::Key_BracketLeft));
+    EXPECT_EQ(offset(statsHubOffsetProvider), -1);
+
+    scope.router()->push(QStringLiteral("/stats/category"));
+    EXPECT_TRUE(press(Qt::Key_BracketRight));
+    EXPECT_TRUE(press(Qt::Key_BracketRight));
+    EXPECT_EQ(offset(categoryStatsOffsetProvider), 2);
+    EXPECT_EQ(offset(statsHubOffsetProvider), -1);
+    c.setState(categoryStatsPeriodModeProvider, StatRangeKind::custom);
+    EXPECT_FALSE(press(Qt::Key_T)); // a custom range has no offset
+    EXPECT_EQ(offset(categoryStatsOffsetProvider), 2);
+    c.setState(categoryStatsPeriodModeProvider, StatRangeKind::year);
+    EXPECT_TRUE(press(Qt::Key_T));
+    EXPECT_EQ(offset(categoryStatsOffsetProvider), 0);
+
+    for (const char* path : {"/stats/tags", "/stats/tag/abc"}) {
+        scope.router()->go(QString::fromLatin1(path));
+        c.setState(tagStatsPeriodModeProvider, TagStatsPeriodMode::all);
+        EXPECT_FALSE(press(Qt::Key_BracketLeft)) << path; // all time has no offset
+        c.setState(tagStatsPeriodModeProvider, TagStatsPeriodMode::month);
+        EXPECT_TRUE(press(Qt::Key_BracketLeft)) << path;
+        EXPECT_EQ(offset(tagStatsOffsetProvider), -1) << path;
+        EXPECT_TRUE(press(Qt::Key_T)) << path;
+    }
 }

@@ -1,7 +1,9 @@
 #include "domain/stats/category_stats.h"
+
 #include "core/json_text.h"
 
 #include "domain/ledger/income_expense.h"
+#include "domain/stats/share_split.h"
 
 #include <QTime>
 
@@ -39,18 +41,13 @@ BigInt linkedTotalIn(const std::optional<BillLinks>& links, const QString& key)
     return total;
 }
 
-int categoryShareBp(const BigInt& amount, const BigInt& base, const BigInt& total)
+// A row's share of its base: amount × 10000 ÷ base, half up, clamped to
+// 0…10000; 0 when the amount or the base is 0 or less. The list's total
+// plays no part: when the bills of a dimension cancel out, the positive rows
+// still share the positive base and the others read 0.
+int categoryShareBp(const BigInt& amount, const BigInt& base, const BigInt& /*total*/)
 {
-    if (total == 0)
-        return 10000;
-    if (amount <= 0 || base <= 0)
-        return 0;
-    const BigInt bp = divideRounded(amount * 10000, base, RoundingMode::halfUp);
-    if (bp < 0)
-        return 0;
-    if (bp > 10000)
-        return 10000;
-    return bp.convert_to<int>();
+    return shareBasisPoints(amount, base);
 }
 
 void sortByAmount(std::vector<CategoryRowItem>& rows)

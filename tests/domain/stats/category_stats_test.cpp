@@ -148,14 +148,19 @@ TEST(CategoryStats, RowsDirectRowsAndShares)
     EXPECT_EQ(u2.flatRows[0].ratioBasisPoints, 10000);
     EXPECT_EQ(u2.flatTotalMinor, 7000);
 
-    // a zero total: every share reads 100.00%
+    // bills cancelling out (+10.00 and -10.00): the positive row holds the
+    // whole positive base, the negative and the empty uncategorised row 0
     const auto zero = aggregate({ statsEntry(0, 1000, 2), statsEntry(0, -1000, 3), statsEntry(0, 0, -1) });
     EXPECT_EQ(zero.totalMinor, 0);
-    for (const auto& row : zero.rows)
-        EXPECT_EQ(row.ratioBasisPoints, 10000);
-    for (const auto& row : zero.flatRows)
-        EXPECT_EQ(row.ratioBasisPoints, 10000);
-    EXPECT_EQ(zero.uncategorized->ratioBasisPoints, 10000);
+    ASSERT_EQ(zero.rows.size(), 2u);
+    EXPECT_EQ(zero.rows[0].categoryId, 2);
+    EXPECT_EQ(zero.rows[0].ratioBasisPoints, 10000);
+    EXPECT_EQ(zero.rows[1].ratioBasisPoints, 0);
+    ASSERT_EQ(zero.flatRows.size(), 2u);
+    EXPECT_EQ(zero.flatRows[0].ratioBasisPoints, 10000);
+    EXPECT_EQ(zero.flatRows[1].ratioBasisPoints, 0);
+    EXPECT_EQ(zero.uncategorized->ratioBasisPoints, 0);
+    EXPECT_EQ(zero.uncategorized->ratioText(), "0.00%");
 
     // an orphaned sub-category stands as a top-level group; flat rows
     const auto mixed = aggregate({ statsEntry(0, 500, 50), statsEntry(0, 2000, 12), statsEntry(0, 1000, 11), statsEntry(0, 300, 2) });

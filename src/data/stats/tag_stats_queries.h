@@ -1,0 +1,59 @@
+// TagStatsQueries: the live reads behind the tag statistics and the tag
+// cards of the statistics hub: the records of one book in a time window (or
+// all time) and the tag links of those records. Both run now and again after
+// every committed write to a table they read, delivering on the UI loop; a
+// storage error reaches `onError` and the stream stays open.
+#pragma once
+
+#include "data/db/database.h"
+#include "data/db/live_query.h"
+#include "data/db/tables/record_table.h"
+#include "domain/stats/tag_stats.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zm {
+
+// One book's records between two instants (both included), or of all time
+// when both are absent.
+struct StatsWindow {
+    qint64 bookId = 1;
+    std::optional<qint64> startMs;
+    std::optional<qint64> endMs;
+
+    bool allTime() const { return !startMs || !endMs; }
+    // "book:start:end", "-" for an absent bound: equal windows, equal keys.
+    QString key() const;
+    bool operator==(const StatsWindow&) const = default;
+};
+
+class TagStatsQueries {
+public:
+    using Records = std::vector<db::LedgerRecord>;
+    template <typename T>
+    using OnResult = queries::OnResult<T>;
+    using OnError = queries::OnError;
+    using Subscription = queries::Subscription;
+
+    explicit TagStatsQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
+
+    // The window's records other than reimbursement receipts, newest first
+    // (record_time, create_date, record_id, all descending). Follows
+    // `record`.
+    Subscription watchWindowRecords(StatsWindow window, OnResult<Records> onResult, OnError onError = nullptr);
+    static Records readWindowRecords(db::Connection& c, const StatsWindow& window);
+
+    // Record id → its tag ids, one per link row, for the links of the
+    // window's records other than reimbursement receipts. Follows `record`
+    // and `tag_record`.
+    Subscription watchWindowRecordTagIds(StatsWindow window, OnResult<RecordTagIds> onResult,
+                                         OnError onError = nullptr);
+    static RecordTagIds readWindowRecordTagIds(db::Connection& c, const StatsWindow& window);
+
+private:
+    std::shared_ptr<db::AppDatabase> m_db;
+};
+
+} // namespace zm

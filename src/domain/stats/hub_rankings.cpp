@@ -1,0 +1,173 @@
+#include "domain/stats/hub_rankings.h"
+
+#include "domain/stats/share_split.h"
+
+#include <algorithm>
+
+namespace zm {
+
+namespace {
+
+// The entry a bill was counted from.
+const LedgerEntry& hubBillEntry(const CategoryBill& bill) { return *bill.entry; }
+
+QString targetCurrencyOf(const QString& code)
+{
+    return normalizeCurrency(code).value_or(QStringLiteral("CNY"));
+}
+
+} // namespace
+
+std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills, const BigInt& total)
+{
+    std::vector<const CategoryBill*> kept;
+    BigInt keptSum = 0;
+    for (const CategoryBill& bill : bills)
+        if (bill.amountMinor > 0) {
+            kept.push_back(&bill);
+            keptSum += bill.amountMinor;
+        }
+    std::vector<RankedPeriodBill> out;
+    if (kept.empty())
+        return out;
+    std::stable_sort(kept.begin(), kept.end(), [](const CategoryBill* a, const CategoryBill* b) {
+        if (a->amountMinor != b->amountMinor)
+            return a->amountMinor > b->amountMinor;
+        const LedgerEntry& ea = hubBillEntry(*a);
+        const LedgerEntry& eb = hubBillEntry(*b);
+        if (ea.recordTime != eb.recordTime)
+            return ea.recordTime > eb.recordTime;
+        return QString::compare(ea.recordId, eb.recordId, Qt::CaseSensitive) > 0;
+    });
+    const BigInt denominator = std::max(total, keptSum);
+    const size_t n = std::min(kept.size(), size_t(kTopPeriodBillLimit));
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        out.push_back({ int(i) + 1, *kept[i], shareBasisPoints(kept[i]->amountMinor, denominator) });
+    return out;
+}
+
+qint64 resolveStatEntryAccountId(const LedgerEntry& e)
+{
+    const auto either = [](qint64 first, qint64 second) { return first != kNoAccount ? first : second; };
+    switch (e.type) {
+    case RecordType::reimbursableExpense:
+    case RecordType::lending:
+    case RecordType::repayment:
+        return either(e.fromAssetId, e.assetId);
+    case RecordType::borrowing:
+    case RecordType::collection:
+        return either(e.toAssetId, e.assetId);
+    case RecordType::loanInterest:
+        if (e.subType == RecordSubType::outgoing)
+            return either(e.fromAssetId, e.assetId);
+        if (e.subType == RecordSubType::incoming)
+            return either(e.toAssetId, e.assetId);
+        return e.assetId;
+    case RecordType::fee:
+        return either(e.assetId, e.fromAssetId);
+    default:
+        return e.assetId;
+    }
+}
+
+bool hasExactTargetSnapshot(const SharedCurrencySnapshot& snapshot, const QString& targetCurrency)
+{
+    const QString target = targetCurrencyOf(targetCurrency);
+    if (!snapshot || snapshot->sc.trimmed().isEmpty())
+        return false;
+    if (normalizeCurrency(snapshot->sc) == target)
+        return true;
+    if (normalizeCurrency(snapshot->ac) == target && snapshot->am)
+        return true;
+    return normalizeCurrency(snapshot->bc) == target && snapshot->bm.has_value();
+}
+
+namespace {
+
+struct AccountSum {
+    BigInt sum;
+    int count = 0;
+};
+
+// The amount of one counted record in the target: converted from the
+// account's currency when the record has no amount in the target.
+BigInt accountAmountInTarget(const BigInt& amount, const LedgerEntry& entry, const AccountStatMeta* meta,
+    const RateTable* rates, const QString& target)
+{
+    if (amount == 0 || !rates || !meta || hasExactTargetSnapshot(entry.curr, target))
+        return amount;
+    const QString currency = meta->currency.value_or(QString()).trimmed().toUpper();
+    if (currency.isEmpty() || currency == target)
+        return amount;
+    return rates->convert(amount, currency, target);
+}
+
+AccountStatRowItem accountRow(qint64 key, const AccountSum& sum, const std::map<qint64, AccountStatMeta>& accounts,
+    const BigInt& total)
+{
+    AccountStatRowItem row;
+    const auto it = key >= 0 ? accounts.find(key) : accounts.end();
+    if (it != accounts.end()) {
+        const AccountStatMeta& m = it->second;
+        row.accountId = m.id;
+        row.name = m.name;
+        row.icon = m.icon;
+        row.color = m.color;
+        row.type = m.type;
+        row.subType = m.subType;
+    } else {
+        row.accountId = -1;
+        row.name = QStringLiteral("未关联账户");
+        row.isUnlinked = true;
+    }
+    row.moneyMinor = sum.sum;
+    row.count = sum.count;
+    row.ratioBasisPoints = shareBasisPoints(sum.sum, total);
+    return row;
+}
+
+} // namespace
+
+AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, AccountStatMeta>& accounts,
+    StatDimension dimension, std::span<const LedgerEntry> entries, const RateTable* rates,
+    const QString& baseCurrency)
+{
+    const QString target = targetCurrencyOf(baseCurrency);
+    std::vector<qint64> order;
+    std::map<qint64, AccountSum> sums;
+    for (const LedgerEntry& entry : entries) {
+        if (entry.type == RecordType::balanceAdjustment)
+            continue;
+        const std::optional<CategoryBill> bill = processCategoryEntry(entry, true, target);
+        if (!bill || bill->dimension != dimension)
+            continue;
+        const qint64 accountId = resolveStatEntryAccountId(entry);
+        const auto it = accountId >= 0 ? accounts.find(accountId) : accounts.end();
+        const AccountStatMeta* meta = it != accounts.end() ? &it->second : nullptr;
+        const qint64 key = meta ? meta->id : -1;
+        if (!sums.count(key))
+            order.push_back(key);
+        AccountSum& s = sums[key];
+        s.sum += accountAmountInTarget(bill->amountMinor, entry, meta, rates, target);
+        ++s.count;
+    }
+    BigInt total = 0;
+    for (qint64 key : order)
+        if (sums[key].sum > 0)
+            total += sums[key].sum;
+    AccountStatsRankingResult result;
+    for (qint64 key : order)
+        if (sums[key].sum > 0)
+            result.rows.push_back(accountRow(key, sums[key], accounts, total));
+    std::stable_sort(result.rows.begin(), result.rows.end(), [](const auto& a, const auto& b) {
+        if (a.moneyMinor != b.moneyMinor)
+            return a.moneyMinor > b.moneyMinor;
+        if (a.count != b.count)
+            return a.count > b.count;
+        return a.accountId < b.accountId;
+    });
+    return result;
+}
+
+} // namespace zm

@@ -1,0 +1,434 @@
+#include "domain/stats/tag_stats.h"
+
+#include "domain/ledger/income_expense.h"
+#include "domain/stats/share_split.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cctype>
+
+namespace zm {
+
+std::optional<QString> TagStatMeta::normalizedParentId() const
+{
+    if (!parentTagId)
+        return std::nullopt;
+    const QString trimmed = parentTagId->trimmed();
+    if (trimmed.isEmpty() || trimmed == QLatin1String("-1"))
+        return std::nullopt;
+    return trimmed;
+}
+
+namespace {
+
+// The tags by id (a later duplicate wins) and the children of every id, in
+// list order.
+struct TagIndex {
+    QHash<QString, const TagStatMeta*> byId;
+    QHash<QString, std::vector<const TagStatMeta*>> children;
+
+    explicit TagIndex(const std::vector<TagStatMeta>& tags)
+    {
+        for (const TagStatMeta& t : tags)
+            byId.insert(t.tagId, &t);
+        for (const TagStatMeta& t : tags)
+            if (const std::optional<QString> parent = t.normalizedParentId())
+                children[*parent].push_back(&t);
+    }
+
+    const TagStatMeta* find(const QString& id) const { return byId.value(id, nullptr); }
+    bool hasChildren(const QString& id) const { return children.contains(id); }
+
+    // A tag without a parent that is flagged a group or has children.
+    bool countsAsGroup(const TagStatMeta& t) const
+    {
+        return !t.normalizedParentId() && (t.isGroup || hasChildren(t.tagId));
+    }
+};
+
+// The distinct non-empty ids of a record's links, first seen first.
+QStringList distinctTagIds(const QStringList& ids)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& id : ids) {
+        if (id.isEmpty() || seen.contains(id))
+            continue;
+        seen.insert(id);
+        out.append(id);
+    }
+    return out;
+}
+
+struct TagRowSum {
+    BigInt moneyMinor;
+    int count = 0;
+    QSet<QString> records;
+};
+
+// The bills of the bucket: one per record id (the first entry of an id
+// decides, even when it yields none), never reimbursement receipts.
+std::vector<std::pair<const LedgerEntry*, BigInt>> bucketBills(StatBucket bucket,
+    std::span<const LedgerEntry> entries, bool includeExcludeBudget, const QString& baseCurrency)
+{
+    std::vector<std::pair<const LedgerEntry*, BigInt>> out;
+    QSet<QString> seen;
+    const StatDimension dimension = toStatDimension(bucket);
+    for (const LedgerEntry& entry : entries) {
+        if (entry.type == RecordType::reimbursementReceipt || seen.contains(entry.recordId))
+            continue;
+        seen.insert(entry.recordId);
+        const std::optional<CategoryBill> bill = processCategoryEntry(entry, includeExcludeBudget, baseCurrency);
+        if (bill && bill->dimension == dimension)
+            out.emplace_back(&entry, bill->amountMinor);
+    }
+    return out;
+}
+
+bool rankingBefore(const TagRankingItem& a, const TagRankingItem& b)
+{
+    if (a.moneyMinor != b.moneyMinor)
+        return a.moneyMinor > b.moneyMinor;
+    if (a.count != b.count)
+        return a.count > b.count;
+    if (a.sort != b.sort)
+        return a.sort < b.sort;
+    return a.tagId < b.tagId;
+}
+
+} // namespace
+
+TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const LedgerEntry> entries,
+    const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
+    TagRankingOptions options)
+{
+    const TagIndex index(tags);
+    TagRankingsResult result;
+    result.bucket = bucket;
+    BigInt positiveTotal = 0;
+    QStringList keyOrder;
+    QHash<QString, TagRowSum> sums;
+    for (const auto& [entry, amount] : bucketBills(bucket, entries, options.includeExcludeBudget, baseCurrency)) {
+        const auto links = recordTagIds.constFind(entry->recordId);
+        if (links == recordTagIds.constEnd())
+            continue;
+        QStringList known;
+        for (const QString& id : distinctTagIds(*links))
+            if (index.find(id))
+                known.append(id);
+        if (known.isEmpty())
+            continue;
+        result.totalMinor += amount;
+        if (amount > 0)
+            positiveTotal += amount;
+        ++result.taggedRecordCount;
+        for (const QString& id : known) {
+            QString key = id;
+            if (options.rollupGroups) {
+                const std::optional<QString> parent = index.find(id)->normalizedParentId();
+                if (parent && index.find(*parent))
+                    key = *parent;
+            }
+            if (!sums.contains(key))
+                keyOrder.append(key);
+            TagRowSum& sum = sums[key];
+            if (sum.records.contains(entry->recordId))
+                continue;
+            sum.records.insert(entry->recordId);
+            sum.moneyMinor += amount;
+            ++sum.count;
+        }
+    }
+    for (const QString& key : keyOrder) {
+        const TagStatMeta& tag = *index.find(key);
+        const TagRowSum& sum = sums[key];
+        TagRankingItem item;
+        item.tagId = key;
+        item.name = tag.name;
+        if (const std::optional<QString> parent = tag.normalizedParentId())
+            if (const TagStatMeta* p = index.find(*parent))
+                item.parentName = p->name;
+        item.isGroup = index.countsAsGroup(tag);
+        item.color = tag.color;
+        item.moneyMinor = sum.moneyMinor;
+        item.count = sum.count;
+        item.ratioBasisPoints = shareBasisPoints(sum.moneyMinor, positiveTotal);
+        item.sort = tag.sort;
+        result.items.push_back(std::move(item));
+    }
+    std::stable_sort(result.items.begin(), result.items.end(), rankingBefore);
+    return result;
+}
+
+namespace {
+
+// The top-level category a bill is counted under: -1 without a known
+// category, else the category itself when it is top-level or its parent is
+// unknown, else the parent (one level up only).
+qint64 breakdownKeyOf(qint64 categoryId, const std::map<qint64, CategoryMeta>& categories)
+{
+    const auto it = categories.find(categoryId);
+    if (categoryId == -1 || it == categories.end())
+        return -1;
+    if (it->second.parentId == -1)
+        return categoryId;
+    return categories.count(it->second.parentId) ? it->second.parentId : categoryId;
+}
+
+std::vector<TagCategoryBreakdownItem> buildCategoryBreakdown(
+    const std::vector<std::pair<const LedgerEntry*, BigInt>>& bills, const BigInt& total,
+    const std::map<qint64, CategoryMeta>& categories)
+{
+    std::vector<TagCategoryBreakdownItem> items;
+    if (bills.empty())
+        return items;
+    std::map<qint64, size_t> slot;
+    for (const auto& [entry, amount] : bills) {
+        const qint64 key = breakdownKeyOf(entry->recordCatId, categories);
+        auto [it, fresh] = slot.emplace(key, items.size());
+        if (fresh) {
+            TagCategoryBreakdownItem item;
+            item.categoryId = key;
+            if (key == -1) {
+                item.name = QStringLiteral("未分类");
+                item.sort = 999999;
+            } else {
+                const CategoryMeta& meta = categories.at(key);
+                item.name = meta.name;
+                item.icon = meta.icon;
+                item.sort = meta.sort;
+            }
+            items.push_back(std::move(item));
+        }
+        items[it->second].moneyMinor += amount;
+        ++items[it->second].count;
+    }
+    BigInt positive = 0;
+    for (const TagCategoryBreakdownItem& item : items)
+        if (item.moneyMinor > 0)
+            positive += item.moneyMinor;
+    const BigInt denominator = positive > 0 ? positive : total;
+    for (TagCategoryBreakdownItem& item : items)
+        item.ratioBasisPoints = shareBasisPoints(item.moneyMinor, denominator);
+    std::stable_sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+        if (a.moneyMinor != b.moneyMinor)
+            return a.moneyMinor > b.moneyMinor;
+        if (a.count != b.count)
+            return a.count > b.count;
+        if (a.sort != b.sort)
+            return a.sort < b.sort;
+        return a.categoryId < b.categoryId;
+    });
+    return items;
+}
+
+struct MatchedRecord {
+    const LedgerEntry* entry = nullptr;
+    QSet<QString> tagIds;
+};
+
+// The records carrying one of `targets`, each once, newest first (record
+// time, creation time, id, all descending).
+std::vector<MatchedRecord> matchTagRecords(std::span<const LedgerEntry> entries, const RecordTagIds& recordTagIds,
+    const QSet<QString>& targets)
+{
+    std::vector<MatchedRecord> matched;
+    QSet<QString> seen;
+    for (const LedgerEntry& entry : entries) {
+        if (entry.type == RecordType::reimbursementReceipt)
+            continue;
+        const auto links = recordTagIds.constFind(entry.recordId);
+        if (links == recordTagIds.constEnd())
+            continue;
+        const QStringList ids = distinctTagIds(*links);
+        const bool hit = std::any_of(ids.begin(), ids.end(), [&](const QString& id) { return targets.contains(id); });
+        if (!hit || seen.contains(entry.recordId))
+            continue;
+        seen.insert(entry.recordId);
+        matched.push_back({ &entry, QSet<QString>(ids.begin(), ids.end()) });
+    }
+    std::stable_sort(matched.begin(), matched.end(), [](const MatchedRecord& a, const MatchedRecord& b) {
+        if (a.entry->recordTime != b.entry->recordTime)
+            return a.entry->recordTime > b.entry->recordTime;
+        const qint64 ca = a.entry->createDate.value_or(0);
+        const qint64 cb = b.entry->createDate.value_or(0);
+        if (ca != cb)
+            return ca > cb;
+        return a.entry->recordId > b.entry->recordId;
+    });
+    return matched;
+}
+
+// One child-breakdown row over the matched records that carry `id`.
+TagChildBreakdownItem childRow(const TagStatMeta& tag, const QString& id, const std::vector<MatchedRecord>& matched,
+    const QHash<QString, CategoryBill>& billOf)
+{
+    TagChildBreakdownItem row;
+    row.tagId = tag.tagId;
+    row.name = tag.name;
+    row.color = tag.color;
+    row.sort = tag.sort;
+    for (const MatchedRecord& m : matched) {
+        if (!m.tagIds.contains(id))
+            continue;
+        ++row.count;
+        const auto bill = billOf.constFind(m.entry->recordId);
+        if (bill == billOf.constEnd())
+            continue;
+        (bill->dimension == StatDimension::expense ? row.expenseMinor : row.incomeMinor) += bill->amountMinor;
+    }
+    return row;
+}
+
+} // namespace
+
+SingleTagStatsResult computeSingleTagStats(const std::map<qint64, CategoryMeta>& categoriesById,
+    std::span<const LedgerEntry> entries, const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
+    const QString& baseCurrency, const QString& tagId)
+{
+    const TagIndex index(tags);
+    SingleTagStatsResult result;
+    if (const TagStatMeta* found = index.find(tagId))
+        result.tag = *found;
+    else
+        result.tag = TagStatMeta { tagId, QStringLiteral("未知标签"), std::nullopt, false, std::nullopt, 0 };
+    if (const std::optional<QString> parent = result.tag.normalizedParentId())
+        if (const TagStatMeta* p = index.find(*parent))
+            result.parent = *p;
+    result.isGroupView = index.countsAsGroup(result.tag);
+    for (const TagStatMeta* child : index.children.value(tagId))
+        result.children.push_back(*child);
+    std::stable_sort(result.children.begin(), result.children.end(), [](const auto& a, const auto& b) {
+        return a.sort != b.sort ? a.sort < b.sort : a.name < b.name;
+    });
+
+    QSet<QString> targets { tagId };
+    if (result.isGroupView)
+        for (const TagStatMeta& child : result.children)
+            targets.insert(child.tagId);
+    const std::vector<MatchedRecord> matched = matchTagRecords(entries, recordTagIds, targets);
+    result.recordCount = int(matched.size());
+    std::vector<LedgerEntry> matchedEntries;
+    matchedEntries.reserve(matched.size());
+    for (const MatchedRecord& m : matched) {
+        result.recordIds.append(m.entry->recordId);
+        matchedEntries.push_back(*m.entry);
+    }
+    const IncomeExpense totals = aggregateIncomeExpense(matchedEntries, StatScope::defaultScope(), baseCurrency);
+    result.expenseMinor = totals.expenseSumMinor;
+    result.incomeMinor = totals.incomeSumMinor;
+    result.netMinor = result.incomeMinor - result.expenseMinor;
+
+    QHash<QString, CategoryBill> billOf;
+    std::vector<std::pair<const LedgerEntry*, BigInt>> expenseBills, incomeBills;
+    for (const MatchedRecord& m : matched) {
+        const std::optional<CategoryBill> bill = processCategoryEntry(*m.entry, true, baseCurrency);
+        if (!bill)
+            continue;
+        billOf.insert(m.entry->recordId, *bill);
+        (bill->dimension == StatDimension::expense ? expenseBills : incomeBills).emplace_back(m.entry, bill->amountMinor);
+    }
+    result.expenseBreakdown = buildCategoryBreakdown(expenseBills, result.expenseMinor, categoriesById);
+    result.incomeBreakdown = buildCategoryBreakdown(incomeBills, result.incomeMinor, categoriesById);
+
+    if (result.isGroupView && !result.children.empty()) {
+        for (const TagStatMeta& child : result.children) {
+            TagChildBreakdownItem row = childRow(child, child.tagId, matched, billOf);
+            result.childBreakdown.push_back(std::move(row));
+        }
+        TagChildBreakdownItem own = childRow(result.tag, tagId, matched, billOf);
+        if (own.count > 0) {
+            own.name = result.tag.name + QStringLiteral("直属");
+            own.isDirect = true;
+            own.sort = -1;
+            result.childBreakdown.push_back(std::move(own));
+        }
+        std::stable_sort(result.childBreakdown.begin(), result.childBreakdown.end(), [](const auto& a, const auto& b) {
+            const BigInt sa = a.expenseMinor + a.incomeMinor;
+            const BigInt sb = b.expenseMinor + b.incomeMinor;
+            if (sa != sb)
+                return sa > sb;
+            if (a.count != b.count)
+                return a.count > b.count;
+            return a.sort < b.sort;
+        });
+    }
+    return result;
+}
+
+std::map<QString, int> computeTagRecordCounts(const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags)
+{
+    QHash<QString, QSet<QString>> recordsOf;
+    for (auto it = recordTagIds.constBegin(); it != recordTagIds.constEnd(); ++it)
+        for (const QString& id : it.value())
+            if (!id.isEmpty())
+                recordsOf[id].insert(it.key());
+    const TagIndex index(tags);
+    std::map<QString, int> counts;
+    for (const TagStatMeta& tag : tags) {
+        QSet<QString> records = recordsOf.value(tag.tagId);
+        if (index.countsAsGroup(tag))
+            for (const TagStatMeta* child : index.children.value(tag.tagId))
+                records.unite(recordsOf.value(child->tagId));
+        counts[tag.tagId] = int(records.size());
+    }
+    return counts;
+}
+
+namespace {
+
+std::optional<quint64> hexValue(const QString& digits)
+{
+    if (digits.isEmpty() || digits.size() > 16)
+        return std::nullopt;
+    for (const QChar c : digits)
+        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 'g'))
+            return std::nullopt;
+    bool ok = false;
+    const quint64 value = digits.toULongLong(&ok, 16);
+    if (!ok)
+        return std::nullopt;
+    return value;
+}
+
+constexpr quint32 kOpaque = 0xFF000000u;
+
+} // namespace
+
+std::optional<quint32> parseTagColorArgb(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QString t = text->trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    if (t.startsWith(QLatin1Char('#'))) {
+        const QString rest = t.mid(1);
+        if (rest.size() != 6 && rest.size() != 8)
+            return std::nullopt;
+        const std::optional<quint64> v = hexValue(rest);
+        if (!v)
+            return std::nullopt;
+        return rest.size() == 6 ? quint32(*v) | kOpaque : quint32(*v);
+    }
+    if (t.startsWith(QLatin1String("0x")) || t.startsWith(QLatin1String("0X"))) {
+        const QString rest = t.mid(2);
+        const std::optional<quint64> v = hexValue(rest);
+        if (!v)
+            return std::nullopt;
+        return rest.size() <= 6 ? quint32(*v) | kOpaque : quint32(*v & 0xFFFFFFFFu);
+    }
+    bool ok = false;
+    const qlonglong decimal = t.toLongLong(&ok, 10);
+    if (ok) {
+        const quint32 low = quint32(quint64(decimal) & 0xFFFFFFFFu);
+        return (low >> 24) == 0 ? low | kOpaque : low;
+    }
+    if (t.size() == 6)
+        if (const std::optional<quint64> v = hexValue(t))
+            return quint32(*v) | kOpaque;
+    return std::nullopt;
+}
+
+} // namespace zm

@@ -1,0 +1,286 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+import Zorvelmoor.Ui
+
+// The drill-down of one category (or of the uncategorised bills): its
+// total, share and bill count, its sub-categories, and its bills by time or
+// amount; a bill opens its record. `info` is what
+// CategoryStatsNotifier.drilldown gives.
+Item {
+    id: body
+    property var info: ({})
+    property var route
+    property bool sortByAmount: false
+    readonly property bool expense: !info.isIncome
+    readonly property var look: info.look || ({})
+    readonly property var bills: {
+        const list = (info.bills || []).slice()
+        if (sortByAmount) list.sort((a, b) => b.amount - a.amount)
+        else list.sort((a, b) => b.timeMs - a.timeMs)
+        return list
+    }
+    readonly property bool wide: Adaptive.isExpandedWorkspace
+
+    function openRecord(recordId) {
+        if (!body.route || body.route.fromRouter !== false) {
+            Router.push("/record/" + recordId)
+            return
+        }
+        Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/RecordDetailPage.qml",
+                                               { id: recordId }, 560, 740, true)
+    }
+
+    Component {
+        id: summary
+        Rectangle {
+            objectName: "drilldown-summary-card"
+            radius: 16
+            color: Theme.tonalCardColor
+            implicitHeight: 78
+            RowLayout {
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 12
+                CategoryIconAvatar {
+                    visible: !body.info.uncategorized
+                    size: 42
+                    iconKey: body.look.iconKey || ""
+                    parentIconKey: body.look.parentIconKey || ""
+                    colorHex: body.look.colorHex || ""
+                    name: body.info.title || ""
+                    categoryType: body.info.isIncome ? 1 : 0
+                    darkTheme: Theme.dark
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label { text: "该分类总额"; font.pixelSize: 12; elide: Text.ElideRight; color: Theme.onSurfaceVariant }
+                    Label {
+                        objectName: "drilldown-total"
+                        Layout.fillWidth: true
+                        text: body.info.totalText || ""
+                        font.pixelSize: 22
+                        font.weight: Font.Bold
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 12
+                        color: body.expense ? Theme.error : Theme.primary
+                    }
+                }
+                ColumnLayout {
+                    spacing: 2
+                    Label { objectName: "drilldown-share"; Layout.alignment: Qt.AlignRight; text: "占比 " + (body.info.shareText || "--"); color: Theme.onSurface }
+                    Label { objectName: "drilldown-count"; Layout.alignment: Qt.AlignRight; text: (body.info.count || 0) + " 笔账单"; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: children
+        Rectangle {
+            objectName: "drilldown-children-card"
+            radius: 16
+            color: Theme.tonalCardColor
+            implicitHeight: childColumn.implicitHeight + 32
+            ColumnLayout {
+                id: childColumn
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+                spacing: 8
+                Label { text: "子分类构成"; font.weight: Font.Bold; color: Theme.onSurface }
+                Repeater {
+                    model: body.info.children || []
+                    RowLayout {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        spacing: 8
+                        CategoryIconAvatar {
+                            size: 22
+                            iconKey: modelData.iconKey || ""
+                            parentIconKey: body.look.iconKey || ""
+                            colorHex: modelData.colorHex || body.look.colorHex || ""
+                            name: modelData.name
+                            darkTheme: Theme.dark
+                        }
+                        Label { Layout.fillWidth: true; text: modelData.name; elide: Text.ElideRight; color: Theme.onSurface }
+                        Label {
+                            Layout.maximumWidth: 140
+                            text: modelData.amountText + " (" + modelData.ratioText + ")"
+                            font.pixelSize: 12
+                            font.weight: Font.Bold
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 9
+                            color: Theme.onSurface
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: billsHeader
+        RowLayout {
+            spacing: 8
+            Label {
+                Layout.fillWidth: true
+                text: "包含账单明细 (" + (body.info.count || 0) + " 笔)"
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+                color: Theme.onSurface
+            }
+            ZorvelSegmentedButton {
+                objectName: "drilldown-sort-switch"
+                keyPrefix: "drilldown-sort-"
+                segments: [{ value: "time", label: "按时间" }, { value: "amount", label: "按金额" }]
+                value: body.sortByAmount ? "amount" : "time"
+                onActivated: (v) => body.sortByAmount = (v === "amount")
+            }
+        }
+    }
+
+    Component {
+        id: billCard
+        AbstractButton {
+            id: billButton
+            property var bill: ({})
+            objectName: "drilldown-bill-" + billButton.bill.recordId
+            hoverEnabled: true
+            implicitHeight: 64
+            onClicked: body.openRecord(billButton.bill.recordId)
+            background: Rectangle { radius: 16; color: Theme.tonalCardColor; border.width: billButton.hovered ? 1 : 0; border.color: Theme.outlineVariant }
+            contentItem: RowLayout {
+                spacing: 12
+                Item { implicitWidth: 4 }
+                RecordTypeIconAvatar {
+                    size: 38
+                    recordType: billButton.bill.recordType || 0
+                    recordSubType: billButton.bill.subType || 0
+                    categoryName: billButton.bill.categoryLabel || ""
+                    categoryIconKey: billButton.bill.iconKey || ""
+                    parentIconKey: billButton.bill.parentIconKey || ""
+                    colorHex: billButton.bill.colorHex || ""
+                    refund: !!billButton.bill.refund
+                    darkTheme: Theme.dark
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label { Layout.fillWidth: true; text: billButton.bill.title || ""; elide: Text.ElideRight; color: Theme.onSurface }
+                    Label {
+                        Layout.fillWidth: true
+                        text: billButton.bill.categoryLabel ? billButton.bill.subtitle + "  ·  " + billButton.bill.categoryLabel : (billButton.bill.subtitle || "")
+                        font.pixelSize: 12
+                        elide: Text.ElideRight
+                        color: Theme.onSurfaceVariant
+                    }
+                }
+                Label {
+                    Layout.maximumWidth: 120
+                    text: billButton.bill.amountText || ""
+                    font.weight: Font.Bold
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 10
+                    color: body.expense ? Theme.error : Theme.primary
+                }
+                Item { implicitWidth: 4 }
+            }
+        }
+    }
+
+    Component {
+        id: noBills
+        Label {
+            objectName: "drilldown-no-bills"
+            horizontalAlignment: Text.AlignHCenter
+            topPadding: 32
+            bottomPadding: 32
+            text: "无明细账单"
+            color: Theme.onSurfaceVariant
+        }
+    }
+
+    readonly property bool showChildren: !info.uncategorized && (info.children || []).length > 0
+
+    // Narrow: one list; wide: summary and sub-categories beside the bills.
+    Flickable {
+        id: narrow
+        visible: !body.wide
+        anchors.fill: parent
+        clip: true
+        contentHeight: narrowColumn.implicitHeight + 32
+        ScrollBar.vertical: ScrollBar {}
+        ColumnLayout {
+            id: narrowColumn
+            width: Math.min(narrow.width - 32, Adaptive.isDesktop ? 760 : 100000)
+            x: (narrow.width - width) / 2
+            y: 8
+            spacing: 12
+            Loader { Layout.fillWidth: true; sourceComponent: summary }
+            Loader { Layout.fillWidth: true; active: body.showChildren; visible: active; sourceComponent: children }
+            Loader { Layout.fillWidth: true; sourceComponent: billsHeader }
+            Repeater {
+                model: body.wide ? [] : body.bills
+                Loader {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    sourceComponent: billCard
+                    onLoaded: item.bill = Qt.binding(() => modelData)
+                }
+            }
+            Loader { Layout.fillWidth: true; active: body.bills.length === 0; visible: active; sourceComponent: noBills }
+        }
+    }
+
+    RowLayout {
+        objectName: "category-drilldown-desktop-split"
+        visible: body.wide
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 32, 1360)
+        height: parent.height
+        spacing: 12
+        Flickable {
+            id: leftPane
+            Layout.fillHeight: true
+            Layout.fillWidth: true
+            Layout.preferredWidth: 42
+            clip: true
+            contentHeight: leftColumn.implicitHeight + 16
+            ColumnLayout {
+                id: leftColumn
+                width: leftPane.width
+                y: 8
+                spacing: 12
+                Loader { Layout.fillWidth: true; sourceComponent: summary }
+                Loader { Layout.fillWidth: true; active: body.showChildren; visible: active; sourceComponent: children }
+            }
+        }
+        Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }
+        ColumnLayout {
+            Layout.fillHeight: true
+            Layout.fillWidth: true
+            Layout.preferredWidth: 58
+            Layout.topMargin: 8
+            spacing: 8
+            Loader { Layout.fillWidth: true; sourceComponent: billsHeader }
+            ListView {
+                objectName: "drilldown-bill-list"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                visible: body.bills.length > 0
+                clip: true
+                spacing: 8
+                model: body.wide ? body.bills : []
+                ScrollBar.vertical: ScrollBar {}
+                delegate: Loader {
+                    required property var modelData
+                    width: ListView.view.width
+                    sourceComponent: billCard
+                    onLoaded: item.bill = Qt.binding(() => modelData)
+                }
+            }
+            Loader { Layout.fillWidth: true; Layout.fillHeight: true; active: body.bills.length === 0; visible: active; sourceComponent: noBills }
+        }
+    }
+}

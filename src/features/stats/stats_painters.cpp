@@ -1,0 +1,220 @@
+#include "features/stats/stats_painters.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zm {
+
+namespace {
+
+const QColor kAmberLight(0xFF, 0x8F, 0x00); // amber 800
+const QColor kAmberDark(0xFF, 0xCA, 0x28);  // amber 400
+
+QColor withAlpha(QColor c, double alpha)
+{
+    c.setAlphaF(float(alpha));
+    return c;
+}
+
+} // namespace
+
+double TrendGeometry::xOf(int index, int count, double width)
+{
+    const double plot = width - left - right;
+    if (count < 2)
+        return left + plot / 2;
+    return left + plot / (count - 1) * index;
+}
+
+int TrendGeometry::bucketAt(double x, double width, int count)
+{
+    if (count <= 0)
+        return -1;
+    const double w = width > 0 ? width : 300;
+    const double plot = w - left - right;
+    if (plot <= 0)
+        return -1;
+    if (count == 1)
+        return 0;
+    const double local = std::clamp(x - left, 0.0, plot);
+    const int index = int(std::lround(local / (plot / (count - 1))));
+    return std::clamp(index, 0, count - 1);
+}
+
+TrendChartPainter::TrendChartPainter(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    connect(this, &TrendChartPainter::lookChanged, this, [this] { update(); });
+}
+
+void TrendChartPainter::paint(QPainter* p)
+{
+    ++m_paints;
+    const double w = width();
+    const double baseline = height() - TrendGeometry::bottom;
+    if (w - TrendGeometry::left - TrendGeometry::right <= 0 || baseline - TrendGeometry::top <= 0
+        || m_buckets.isEmpty())
+        return;
+    double scale = 0;
+    for (const QVariant& b : m_buckets)
+        scale = std::max(scale, b.toMap().value(QStringLiteral("display")).toDouble());
+    if (scale == 0)
+        scale = 100;
+    std::vector<QPointF> points;
+    const int n = int(m_buckets.size());
+    for (int j = 0; j < n; ++j) {
+        const double ratio = std::clamp(m_buckets[j].toMap().value(QStringLiteral("display")).toDouble() / scale, 0.0, 1.0);
+        points.emplace_back(TrendGeometry::xOf(j, n, w), baseline - ratio * (baseline - TrendGeometry::top));
+    }
+    p->setRenderHint(QPainter::Antialiasing);
+    if (m_series)
+        paintSeries(p, points, baseline);
+    else
+        paintSelection(p, points, baseline);
+}
+
+void TrendChartPainter::paintSeries(QPainter* p, const std::vector<QPointF>& points, double baseline)
+{
+    p->setPen(QPen(withAlpha(m_divider, 0.4), 1));
+    p->drawLine(QPointF(TrendGeometry::left, baseline), QPointF(width() - TrendGeometry::right, baseline));
+
+    QPainterPath area(QPointF(points.front().x(), baseline));
+    QPainterPath line(points.front());
+    for (size_t i = 0; i < points.size(); ++i) {
+        area.lineTo(points[i]);
+        if (i > 0)
+            line.lineTo(points[i]);
+    }
+    area.lineTo(points.back().x(), baseline);
+    area.closeSubpath();
+    QLinearGradient fill(0, 0, 0, height());
+    fill.setColorAt(0, withAlpha(m_line, 0.3));
+    fill.setColorAt(1, withAlpha(m_line, 0));
+    p->fillPath(area, fill);
+    QPen pen(m_line, 2.5);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p->strokePath(line, pen);
+
+    const QColor amber = m_dark ? kAmberDark : kAmberLight;
+    const bool dots = points.size() < 16;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (m_buckets[int(i)].toMap().value(QStringLiteral("capped")).toBool()) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(amber);
+            p->drawEllipse(points[i], 5, 5);
+            p->setBrush(Qt::NoBrush);
+            p->setPen(QPen(amber, 2));
+            p->drawEllipse(points[i], 7, 7);
+        } else if (dots) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(m_line);
+            p->drawEllipse(points[i], 3.5, 3.5);
+        }
+    }
+}
+
+void TrendChartPainter::paintSelection(QPainter* p, const std::vector<QPointF>& points, double baseline)
+{
+    if (m_selected < 0 || m_selected >= int(points.size()))
+        return;
+    const QPointF pt = points[size_t(m_selected)];
+    p->setPen(QPen(withAlpha(m_onSurface, 0.3), 1.5));
+    p->drawLine(QPointF(pt.x(), TrendGeometry::top), QPointF(pt.x(), baseline));
+    p->setPen(Qt::NoPen);
+    p->setBrush(m_surface);
+    p->drawEllipse(pt, 6, 6);
+    p->setBrush(Qt::NoBrush);
+    p->setPen(QPen(m_line, 2.5));
+    p->drawEllipse(pt, 6, 6);
+
+    const QVariantMap bucket = m_buckets[m_selected].toMap();
+    const QColor amber = m_dark ? kAmberDark : kAmberLight;
+    QString html = QStringLiteral("<div align=center style='color:white'>%1<br><b>%2</b>")
+                       .arg(bucket.value(QStringLiteral("label")).toString().toHtmlEscaped(),
+                            bucket.value(QStringLiteral("amountText")).toString().toHtmlEscaped());
+    if (bucket.value(QStringLiteral("capped")).toBool())
+        html += QStringLiteral("<span style='color:%1;font-size:10px'> (已截顶)</span>").arg(amber.name());
+    html += QStringLiteral("</div>");
+    QTextDocument doc;
+    QFont f = m_font;
+    f.setPixelSize(12);
+    doc.setDefaultFont(f);
+    doc.setDocumentMargin(0);
+    doc.setHtml(html);
+    doc.setTextWidth(doc.idealWidth());
+    const QSizeF text = doc.size();
+    const double boxW = text.width() + 16;
+    const double boxH = text.height() + 8;
+    double left = std::max(4.0, pt.x() - boxW / 2);
+    left = std::min(left, width() - 4 - boxW);
+    double top = pt.y() - boxH - 10;
+    if (top < 4)
+        top = pt.y() + 10;
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor(0, 0, 0, 204));
+    p->drawRoundedRect(QRectF(left, top, boxW, boxH), 8, 8);
+    p->save();
+    p->translate(left + 8, top + 4);
+    doc.drawContents(p);
+    p->restore();
+}
+
+CategoryDonutPainter::CategoryDonutPainter(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    connect(this, &CategoryDonutPainter::lookChanged, this, [this] { update(); });
+}
+
+void CategoryDonutPainter::paint(QPainter* p)
+{
+    p->setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(width() / 2, height() / 2);
+    const double radius = std::min(width(), height()) / 2 - 12;
+    const QRectF ring(centre.x() - radius, centre.y() - radius, radius * 2, radius * 2);
+    QPen pen(m_track, 22);
+    pen.setCapStyle(Qt::FlatCap);
+    p->setPen(pen);
+    p->drawEllipse(ring);
+    m_drawn.clear();
+    // Qt angles: sixteenths of a degree, counter-clockwise from three o'clock.
+    double start = 90.0;
+    for (const QVariant& v : m_slices) {
+        const QVariantMap slice = v.toMap();
+        const int bp = std::clamp(slice.value(QStringLiteral("basisPoints")).toInt(), 0, 10000);
+        if (bp == 0)
+            continue;
+        m_drawn.append(bp);
+        const double sweep = 360.0 * bp / 10000.0;
+        pen.setColor(slice.value(QStringLiteral("color")).value<QColor>());
+        p->setPen(pen);
+        if (bp == 10000)
+            p->drawEllipse(ring);
+        else
+            p->drawArc(ring, int(std::lround(start * 16)), -int(std::lround(sweep * 16)));
+        start -= sweep;
+    }
+    QFont labelFont = m_font;
+    labelFont.setPixelSize(11);
+    QFont valueFont = m_font;
+    valueFont.setPixelSize(13);
+    valueFont.setBold(true);
+    const double textWidth = std::max(40.0, width() - 56);
+    const QFontMetricsF lm(labelFont), vm(valueFont);
+    const double blockH = lm.height() + vm.height();
+    const QRectF labelRect(centre.x() - textWidth / 2, centre.y() - blockH / 2, textWidth, lm.height());
+    const QRectF valueRect(centre.x() - textWidth / 2, labelRect.bottom(), textWidth, vm.height());
+    p->setFont(labelFont);
+    p->setPen(withAlpha(m_text, 0.7));
+    p->drawText(labelRect, Qt::AlignCenter, m_label);
+    p->setFont(valueFont);
+    p->setPen(m_text);
+    p->drawText(valueRect, Qt::AlignCenter, lm.elidedText(m_value, Qt::ElideRight, textWidth));
+}
+
+} // namespace zm

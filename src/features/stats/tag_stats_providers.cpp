@@ -1,0 +1,236 @@
+#include "features/stats/tag_stats_providers.h"
+
+#include "data/ledger/ledger_queries.h"
+
+#include <QSet>
+
+namespace zm {
+
+QString TagDetailKey::key() const
+{
+    return QString::number(int(mode)) + QLatin1Char(':') + QString::number(offset) + QLatin1Char(':') + tagId;
+}
+
+TagDetailKey TagDetailKey::fromKey(const QString& text)
+{
+    const int first = text.indexOf(QLatin1Char(':'));
+    const int second = text.indexOf(QLatin1Char(':'), first + 1);
+    TagDetailKey k;
+    k.mode = TagStatsPeriodMode(text.left(first).toInt());
+    k.offset = text.mid(first + 1, second - first - 1).toLongLong();
+    k.tagId = text.mid(second + 1);
+    return k;
+}
+
+StatsWindow statsWindowOf(qint64 bookId, const std::optional<BillingPeriod>& period)
+{
+    if (!period)
+        return StatsWindow{bookId, std::nullopt, std::nullopt};
+    return StatsWindow{bookId, period->startMs(), period->endMs()};
+}
+
+namespace {
+
+StatsWindow windowOfKey(const QString& key)
+{
+    const QStringList parts = key.split(QLatin1Char(':'));
+    StatsWindow w;
+    w.bookId = parts.value(0).toLongLong();
+    bool ok = false;
+    if (const qint64 start = parts.value(1).toLongLong(&ok); ok)
+        w.startMs = start;
+    if (const qint64 end = parts.value(2).toLongLong(&ok); ok)
+        w.endMs = end;
+    return w;
+}
+
+void holdTagSubscription(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
+{
+    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
+    ref.onDispose([held] { held->reset(); });
+}
+
+QCoro::Task<> watchWindowRecords(fw::Ref ref, QString key)
+{
+    std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
+    holdTagSubscription(ref, q->watchWindowRecords(
+                                 windowOfKey(key), [ref](LedgerRecords rows) { ref.emitValue(std::move(rows)); },
+                                 [ref](std::exception_ptr e) { ref.emitError(e); }));
+}
+
+QCoro::Task<> watchWindowTagIds(fw::Ref ref, QString key)
+{
+    std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
+    holdTagSubscription(ref, q->watchWindowRecordTagIds(
+                                 windowOfKey(key), [ref](RecordTagIds links) { ref.emitValue(std::move(links)); },
+                                 [ref](std::exception_ptr e) { ref.emitError(e); }));
+}
+
+const fw::StreamFamily<QString, LedgerRecords> windowRecordsFamily{QStringLiteral("tagWindowRecords"),
+                                                                   &watchWindowRecords};
+const fw::StreamFamily<QString, RecordTagIds> windowTagIdsFamily{QStringLiteral("tagWindowRecordTagIds"),
+                                                                 &watchWindowTagIds};
+
+qint64 tagStatsNowMs(QDate today) { return QDateTime(today, QTime(12, 0)).toMSecsSinceEpoch(); }
+
+std::vector<TagStatMeta> tagMetasOf(const std::vector<db::Tag>& tags)
+{
+    std::vector<TagStatMeta> metas;
+    metas.reserve(tags.size());
+    for (const db::Tag& t : tags)
+        metas.push_back(tagStatMetaOf(t));
+    return metas;
+}
+
+std::vector<LedgerEntry> entriesOf(const LedgerRecords& records)
+{
+    std::vector<LedgerEntry> entries;
+    entries.reserve(records.size());
+    for (const db::LedgerRecord& r : records)
+        entries.push_back(statEntryOf(r));
+    return entries;
+}
+
+// The start day of the current book (1 without one) and the period of the
+// tag screens' mode and offset.
+QCoro::Task<std::optional<BillingPeriod>> tagPeriod(fw::Ref ref, TagStatsPeriodMode mode, qint64 offset)
+{
+    const std::optional<db::AccountBook> book = co_await ref.watch(currentBookProvider);
+    const QDate today = co_await ref.watch(localDateProvider);
+    std::optional<BillingPeriod> period =
+        resolveTagStatsPeriod(mode, offset, book ? int(book->startDay) : 1, tagStatsNowMs(today));
+    co_return period;
+}
+
+QCoro::Task<std::vector<db::RecordCategory>> computeTagCategories(fw::Ref ref)
+{
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    std::vector<db::RecordCategory> rows = co_await ref.watch(categoriesProvider(bookId));
+    co_return rows;
+}
+
+QCoro::Task<TagRankingsViewData> computeRankingsView(fw::Ref ref)
+{
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const std::vector<db::Tag> tags = co_await ref.watch(tagsProvider);
+    const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
+    const TagStatsPeriodMode mode = co_await ref.watch(tagStatsPeriodModeProvider);
+    const qint64 offset = co_await ref.watch(tagStatsOffsetProvider);
+    const StatBucket bucket = co_await ref.watch(tagRankingsBucketProvider);
+    const bool rollup = co_await ref.watch(tagRankingsRollupProvider);
+    TagRankingsViewData out;
+    out.period = co_await tagPeriod(ref, mode, offset);
+    const StatsWindow window = statsWindowOf(bookId, out.period);
+    const LedgerRecords records = co_await ref.watch(windowRecordsProvider(window));
+    const RecordTagIds links = co_await ref.watch(windowRecordTagIdsProvider(window));
+    out.result = computeTagRankings(bucket, entriesOf(records), links, tagMetasOf(tags), currency,
+                                    TagRankingOptions{true, rollup});
+    out.hasTags = !tags.empty();
+    out.hasGroupTags = std::any_of(tags.begin(), tags.end(), [](const db::Tag& t) { return t.parent == 1; });
+    co_return out;
+}
+
+// Each record's tags once, in link order; ids without a tag row dropped.
+QHash<QString, std::vector<db::Tag>> tagsOfRecords(const LedgerRecords& records, const RecordTagIds& links,
+                                                   const std::vector<db::Tag>& tags)
+{
+    QHash<QString, const db::Tag*> byId;
+    for (const db::Tag& t : tags)
+        byId.insert(t.tagId, &t);
+    QHash<QString, std::vector<db::Tag>> out;
+    for (const db::LedgerRecord& r : records) {
+        std::vector<db::Tag>& list = out[r.recordId];
+        QSet<QString> seen;
+        for (const QString& id : links.value(r.recordId)) {
+            const db::Tag* t = byId.value(id, nullptr);
+            if (!t || seen.contains(id))
+                continue;
+            seen.insert(id);
+            list.push_back(*t);
+        }
+    }
+    return out;
+}
+
+QCoro::Task<TagDetailViewData> computeDetailView(fw::Ref ref, QString keyText)
+{
+    const TagDetailKey key = TagDetailKey::fromKey(keyText);
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const std::vector<db::Tag> tags = co_await ref.watch(tagsProvider);
+    TagDetailViewData out;
+    out.categories = co_await ref.watch(tagStatsCategoriesProvider);
+    out.assets = co_await ref.watch(assetsProvider);
+    const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
+    out.period = co_await tagPeriod(ref, key.mode, key.offset);
+    const StatsWindow window = statsWindowOf(bookId, out.period);
+    const LedgerRecords records = co_await ref.watch(windowRecordsProvider(window));
+    const RecordTagIds links = co_await ref.watch(windowRecordTagIdsProvider(window));
+    out.result = computeSingleTagStats(categoryMetasOf(out.categories), entriesOf(records), links, tagMetasOf(tags),
+                                       currency, key.tagId);
+    QHash<QString, const db::LedgerRecord*> byId;
+    for (const db::LedgerRecord& r : records)
+        byId.insert(r.recordId, &r);
+    for (const QString& id : out.result.recordIds)
+        if (const db::LedgerRecord* r = byId.value(id, nullptr))
+            out.records.push_back(*r);
+    out.tagsByRecord = tagsOfRecords(out.records, links, tags);
+    co_return out;
+}
+
+const fw::FutureFamily<QString, TagDetailViewData> detailViewFamily{QStringLiteral("tagDetailView"),
+                                                                    &computeDetailView};
+
+QCoro::Task<TagRankingsResult> computeHubMonthTagRankings(fw::Ref ref)
+{
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const std::vector<db::Tag> tags = co_await ref.watch(tagsProvider);
+    const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
+    const std::optional<BillingPeriod> period = co_await tagPeriod(ref, TagStatsPeriodMode::month, 0);
+    const StatsWindow window = statsWindowOf(bookId, period);
+    const LedgerRecords records = co_await ref.watch(windowRecordsProvider(window));
+    const RecordTagIds links = co_await ref.watch(windowRecordTagIdsProvider(window));
+    TagRankingsResult out = computeTagRankings(StatBucket::expense, entriesOf(records), links, tagMetasOf(tags), currency);
+    co_return out;
+}
+
+QCoro::Task<std::map<QString, int>> computeTagRecordCountsOfBook(fw::Ref ref)
+{
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const std::vector<db::Tag> tags = co_await ref.watch(tagsProvider);
+    const RecordTagIds links = co_await ref.watch(windowRecordTagIdsProvider(statsWindowOf(bookId, std::nullopt)));
+    std::map<QString, int> out = computeTagRecordCounts(links, tagMetasOf(tags));
+    co_return out;
+}
+
+} // namespace
+
+fw::Provider<LedgerRecords> windowRecordsProvider(const StatsWindow& window)
+{
+    return windowRecordsFamily(window.key());
+}
+
+fw::Provider<RecordTagIds> windowRecordTagIdsProvider(const StatsWindow& window)
+{
+    return windowTagIdsFamily(window.key());
+}
+
+fw::Provider<TagDetailViewData> tagDetailViewProvider(const TagDetailKey& key)
+{
+    return detailViewFamily(key.key());
+}
+
+const fw::Provider<qint64>& tagStatsCurrentBookIdProvider = currentBookIdProvider;
+const fw::Provider<std::optional<db::AccountBook>>& tagStatsCurrentBookProvider = currentBookProvider;
+const fw::Provider<std::vector<db::Tag>>& tagStatsAllTagsProvider = tagsProvider;
+const fw::Provider<std::vector<db::Asset>>& tagStatsAssetsProvider = assetsProvider;
+const fw::Provider<QString>& tagStatsBaseCurrencyProvider = statsBaseCurrencyProvider;
+const fw::Provider<std::vector<db::RecordCategory>> tagStatsCategoriesProvider =
+    fw::futureProvider<std::vector<db::RecordCategory>>(QStringLiteral("tagStatsCategories"), &computeTagCategories);
+const fw::Provider<TagRankingsViewData> tagRankingsViewProvider =
+    fw::futureProvider<TagRankingsViewData>(QStringLiteral("tagRankingsView"), &computeRankingsView);
+const fw::Provider<TagRankingsResult> statsHubTagRankingsProvider =
+    fw::futureProvider<TagRankingsResult>(QStringLiteral("statsHubTagRankings"), &computeHubMonthTagRankings);
+const fw::Provider<std::map<QString, int>> tagRecordCountsProvider =
+    fw::futureProvider<std::map<QString, int>>(QStringLiteral("tagRecordCounts"), &computeTagRecordCountsOfBook);
+
+} // namespace zm

@@ -1,0 +1,72 @@
+// The providers of the tag screens: their inputs (the app-wide book, tags,
+// categories, accounts and base currency), the records of a period window
+// with their tag links, the view data of the ranking and detail screens, the
+// hub's month ranking and the record count of every tag. App-wide: created
+// on first use, never released for want of watchers.
+#pragma once
+
+#include "data/stats/tag_stats_queries.h"
+#include "features/stats/category_stats_providers.h"
+
+#include <QHash>
+
+#include <optional>
+#include <vector>
+
+namespace zm {
+
+// The detail screen's key: period mode, offset and the tag viewed.
+struct TagDetailKey {
+    TagStatsPeriodMode mode = TagStatsPeriodMode::all;
+    qint64 offset = 0;
+    QString tagId;
+    // "mode:offset:tagId": equal keys, equal texts.
+    QString key() const;
+    static TagDetailKey fromKey(const QString& text);
+};
+
+struct TagRankingsViewData {
+    std::optional<BillingPeriod> period; // none in mode all
+    TagRankingsResult result;
+    bool hasTags = false;      // hidden tags included
+    bool hasGroupTags = false; // a tag row with the group flag
+};
+
+struct TagDetailViewData {
+    std::optional<BillingPeriod> period;
+    SingleTagStatsResult result;
+    LedgerRecords records;                              // of result.recordIds, in that order
+    QHash<QString, std::vector<db::Tag>> tagsByRecord;  // each linked tag once, in link order
+    std::vector<db::RecordCategory> categories;
+    std::vector<db::Asset> assets;
+};
+
+// The inputs: the app-wide providers under the names the tag screens use.
+extern const fw::Provider<qint64>& tagStatsCurrentBookIdProvider;
+extern const fw::Provider<std::optional<db::AccountBook>>& tagStatsCurrentBookProvider;
+extern const fw::Provider<std::vector<db::Tag>>& tagStatsAllTagsProvider;
+extern const fw::Provider<std::vector<db::Asset>>& tagStatsAssetsProvider;
+extern const fw::Provider<QString>& tagStatsBaseCurrencyProvider;
+// The current book's categories, by sort then id.
+extern const fw::Provider<std::vector<db::RecordCategory>> tagStatsCategoriesProvider;
+
+// The records of a window (members keyed by StatsWindow::key), never
+// reimbursement receipts, newest first; and their tag links.
+fw::Provider<LedgerRecords> windowRecordsProvider(const StatsWindow& window);
+fw::Provider<RecordTagIds> windowRecordTagIdsProvider(const StatsWindow& window);
+
+// The ranking screen's data for the mode, offset, bucket and roll-up
+// switch; fails with corruptData for a record whose side columns cannot be
+// read.
+extern const fw::Provider<TagRankingsViewData> tagRankingsViewProvider;
+// The detail screen's data for one key.
+fw::Provider<TagDetailViewData> tagDetailViewProvider(const TagDetailKey& key);
+// The expense ranking of the current book's present billing month.
+extern const fw::Provider<TagRankingsResult> statsHubTagRankingsProvider;
+// Tag id → record count over all time of the current book.
+extern const fw::Provider<std::map<QString, int>> tagRecordCountsProvider;
+
+// The window of a period: its first and last millisecond; all time without.
+StatsWindow statsWindowOf(qint64 bookId, const std::optional<BillingPeriod>& period);
+
+} // namespace zm

@@ -1,0 +1,285 @@
+// The category statistics on screen over a seeded database: the page opens
+// on the current billing month (a custom range or an old offset left from
+// before is dropped), shows the total, the donut from 1080 wide and the
+// ranking, opens a category's drill-down through its route and sorts its
+// bills; the period bar switches kinds, steps past the current month and
+// keeps month mode when the range picker is cancelled; the filter sheet
+// opens with its fields, resets, and offers no hidden tag or tag group.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
+// under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
+#include "screens/screen_app.h"
+#include "data/db/connection.h"
+#include "data/ledger/ledger_generator.h"
+#include "features/stats/category_stats_notifier.h"
+#include "features/stats/stats_state.h"
+
+#include <QDateTime>
+#include <QtQuickTest/quicktest.h>
+
+using namespace zm;
+using zm::screens::findItem;
+using zm::screens::shownOnScreen;
+
+namespace {
+
+// Noon of a day of the current calendar month (clamped to today, so the
+// records never lie in the future).
+qint64 thisMonthAt(int day)
+{
+    const QDate today = QDate::currentDate();
+    const QDate date(today.year(), today.month(), std::min(day, today.day()));
+    return QDateTime(date, QTime(12, 0)).toMSecsSinceEpoch();
+}
+
+QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
+
+} // namespace
+
+class CategoryStatsScreenTest : public screens::ScreenTest {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { screens::clearApplicationData(); }
+
+    // Two expenses of 12.00 and 30.00 in one category this month, a tag, a
+    // hidden tag and a tag group.
+    void init()
+    {
+        screens::clearApplicationData();
+        screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
+            const qint64 wallet = b.account(QStringLiteral("钱包"), 100000);
+            m_food = b.category(1, QStringLiteral("聚餐"));
+            m_tag = b.tag(QStringLiteral("周末"));
+            const QString hidden = b.tag(QStringLiteral("旧标签"));
+            b.connection().execute(QStringLiteral("UPDATE tag SET hidden = 1 WHERE tag_id = ?1"), {hidden});
+            b.tagGroup(QStringLiteral("生活"));
+            m_small = b.expense(wallet, 1200, thisMonthAt(1), {.categoryId = m_food, .remark = QStringLiteral("午饭")});
+            m_large = b.expense(wallet, 3000, thisMonthAt(2), {.categoryId = m_food, .tagIds = {m_tag}});
+        });
+    }
+
+    void cleanup()
+    {
+        close();
+        screens::clearApplicationData();
+    }
+
+    void cleanupTestCase() { screens::clearApplicationData(); }
+
+    void pageShowsTheMonthDonutAndRankingAndOpensDrilldowns()
+    {
+        QVERIFY(start(1280, 800));
+        fw::ProviderContainer& c = *m_parts.scope->container();
+        // Left from an earlier visit: dropped when the page opens.
+        c.setState(categoryStatsOffsetProvider, qint64(-3));
+        c.setState(categoryStatsRangeKindProvider, StatRangeKind::custom);
+        screens::QmlProblemLog log;
+        m_parts.scope->router()->push(QStringLiteral("/stats/category"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("header-total-amount")), 15000);
+        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        QCOMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), 0);
+        QCOMPARE(fw::detail::fromVariant<StatRangeKind>(c.snapshot(categoryStatsRangeKindProvider).value),
+                 StatRangeKind::month);
+        const QDate today = QDate::currentDate();
+        QCOMPARE(textOf(item("category-stats-period-label")),
+                 QStringLiteral("%1年%2月").arg(today.year()).arg(today.month()));
+        QCOMPARE(textOf(item("header-growth-text")), QStringLiteral("--"));
+        QTRY_VERIFY(shownOnScreen(item("category-stats-donut-card")));
+        QTRY_VERIFY(shownOnScreen(item("category-donut")));
+        const QString rowName = QStringLiteral("category-row-%1").arg(m_food);
+        QTRY_VERIFY(shownOnScreen(item(rowName.toUtf8().constData())));
+        QCOMPARE(textOf(item(QStringLiteral("category-row-count-%1").arg(m_food).toUtf8().constData())),
+                 QStringLiteral("2 笔"));
+        auto* vm = findNotifier<CategoryStatsNotifier>("category-stats-page");
+        QVERIFY(vm);
+        QCOMPARE(vm->rows().size(), 1);
+        QCOMPARE(vm->rows()[0].toMap().value(QStringLiteral("ratioText")).toString(), QStringLiteral("100.00%"));
+        QCOMPARE(vm->slices().size(), 1);
+        QCOMPARE(vm->slices()[0].toMap().value(QStringLiteral("basisPoints")).toInt(), 10000);
+
+        // Smoothing: the toggle's tooltip and the trend's pill.
+        click("category-stats-iqr-toggle");
+        QTRY_VERIFY(shownOnScreen(item("trend-smoothing-pill")));
+        QCOMPARE(item("category-stats-iqr-toggle")->property("tip").toString(), QStringLiteral("关闭异常峰值平滑"));
+        click("category-stats-iqr-toggle");
+        QTRY_VERIFY(!shownOnScreen(item("trend-smoothing-pill")));
+
+        // A row opens its drill-down through the route; the bills sort.
+        click(QStringLiteral("category-row-main-%1").arg(m_food).toUtf8().constData());
+        QTRY_COMPARE(m_parts.scope->router()->location(), QStringLiteral("/stats/category/%1").arg(m_food));
+        QTRY_VERIFY(shownOnScreen(item("drilldown-summary-card")));
+        QCOMPARE(textOf(item("drilldown-share")), QStringLiteral("占比 100.00%"));
+        QVERIFY(shownOnScreen(item(QStringLiteral("drilldown-bill-%1").arg(m_large).toUtf8().constData())));
+        const auto yOf = [&](const QString& id) {
+            QQuickItem* bill = item(QStringLiteral("drilldown-bill-%1").arg(id).toUtf8().constData());
+            return bill ? bill->mapToScene(QPointF(0, 0)).y() : -1.0;
+        };
+        QVERIFY(yOf(m_large) < yOf(m_small)); // newest first
+        click("drilldown-sort-amount");
+        QTRY_VERIFY(yOf(m_large) < yOf(m_small)); // largest first: the same order here
+        m_parts.scope->router()->pop();
+
+        // The uncategorised drill-down without uncategorised bills.
+        m_parts.scope->router()->push(QStringLiteral("/stats/category/-1"));
+        QTRY_VERIFY(shownOnScreen(item("drilldown-no-bills")));
+        QCOMPARE(textOf(item("drilldown-share")), QStringLiteral("占比 --"));
+        QTRY_COMPARE(findItem(m_window, QStringLiteral("category-drilldown-app-bar"), true)->property("title").toString(),
+                     QStringLiteral("未分类"));
+        m_parts.scope->router()->pop();
+        // An id without a row.
+        m_parts.scope->router()->push(QStringLiteral("/stats/category/987654"));
+        QTRY_VERIFY(shownOnScreen(item("drilldown-no-bills")));
+        QCOMPARE(findItem(m_window, QStringLiteral("category-drilldown-app-bar"), true)->property("title").toString(),
+                 QStringLiteral("分类明细"));
+        QCOMPARE(textOf(item("drilldown-count")), QStringLiteral("0 笔账单"));
+        QVERIFY(!item("drilldown-children-card"));
+        QVERIFY2(log.take().isEmpty(), "QML warnings");
+    }
+
+    void periodBarSwitchesKindsStepsAndKeepsMonthsWhenThePickerIsCancelled()
+    {
+        QVERIFY(start(1280, 800));
+        fw::ProviderContainer& c = *m_parts.scope->container();
+        m_parts.scope->router()->push(QStringLiteral("/stats/category"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("period-next-button")), 15000);
+        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+
+        click("period-prev-button");
+        click("period-prev-button");
+        QTRY_VERIFY(shownOnScreen(item("category-stats-period-reset")));
+        click("period-kind-year");
+        QTRY_COMPARE(textOf(item("category-stats-period-label")), QStringLiteral("%1年").arg(QDate::currentDate().year()));
+        QCOMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), 0);
+        QVERIFY(!shownOnScreen(item("category-stats-period-reset")));
+
+        click("period-kind-month");
+        click("period-next-button");
+        click("period-next-button");
+        QTRY_COMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), 2);
+        QTRY_VERIFY(shownOnScreen(item("category-stats-period-reset")));
+        QCOMPARE(item("category-stats-period-reset")->property("text").toString(), QStringLiteral("回本月"));
+        click("category-stats-period-reset");
+        QTRY_COMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), 0);
+
+        // Custom: cancelling the picker keeps months.
+        click("period-kind-custom");
+        QTRY_VERIFY(shownOnScreen(item("zorvel-date-range-dialog")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!shownOnScreen(item("zorvel-date-range-dialog")));
+        QCOMPARE(fw::detail::fromVariant<StatRangeKind>(c.snapshot(categoryStatsRangeKindProvider).value),
+                 StatRangeKind::month);
+
+        // A confirmed range: both dates, its length, no arrows, no pill.
+        auto* vm = findNotifier<CategoryStatsNotifier>("category-stats-page");
+        QVERIFY(vm);
+        const int year = QDate::currentDate().year();
+        vm->chooseCustomRange(QDate(year, 3, 1), QDate(year, 3, 10));
+        QTRY_COMPARE(textOf(item("category-stats-period-label")),
+                     QStringLiteral("%1-03-01 ~ %1-03-10 (10天)").arg(year));
+        QVERIFY(!item("period-prev-button")->isEnabled());
+        QVERIFY(!item("period-next-button")->isEnabled());
+        QVERIFY(!shownOnScreen(item("category-stats-period-reset")));
+    }
+
+    void filterSheetOffersPlainTagsAndResets()
+    {
+        QVERIFY(start(1280, 800));
+        fw::ProviderContainer& c = *m_parts.scope->container();
+        m_parts.scope->router()->push(QStringLiteral("/stats/category"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("category-stats-filter-button")), 15000);
+        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        click("category-stats-filter-button");
+        QTRY_VERIFY(shownOnScreen(item("category-stats-filter-sheet")));
+        QVERIFY(shownOnScreen(item("category-stats-filter-books")));
+        QVERIFY(shownOnScreen(item("category-stats-filter-assets")));
+        QVERIFY(shownOnScreen(item("category-stats-filter-tags")));
+        auto* vm = findNotifier<CategoryStatsNotifier>("category-stats-page");
+        QVERIFY(vm);
+        const QVariantList tagOptions = vm->filterOptions().value(QStringLiteral("tags")).toMap()
+                                            .value(QStringLiteral("options")).toList();
+        QCOMPARE(tagOptions.size(), 1);
+        QCOMPARE(tagOptions[0].toMap().value(QStringLiteral("value")).toString(), m_tag);
+
+        // The switch leaves budget-excluded bills out; one tag restricts.
+        click("filter-include-exclude-budget-switch");
+        QTRY_VERIFY(!c.snapshot(categoryStatsFilterConfigProvider).value.value<FilterConfigState>().includeExcludeBudget);
+        vm->setFilterTags({m_tag});
+        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥30.00"));
+        click("category-stats-filter-reset");
+        QTRY_COMPARE(c.snapshot(categoryStatsFilterConfigProvider).value.value<FilterConfigState>(), FilterConfigState());
+        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        click("category-stats-filter-done");
+        QTRY_VERIFY(!shownOnScreen(item("category-stats-filter-sheet")));
+    }
+
+    void narrowWindowShowsOneListWithoutTheDonut()
+    {
+        QVERIFY(start(600, 900));
+        screens::QmlProblemLog log;
+        m_parts.scope->router()->push(QStringLiteral("/stats/category"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("header-total-amount")), 15000);
+        QTRY_VERIFY(shownOnScreen(item("category-stats-rankings-card")));
+        QVERIFY(shownOnScreen(item("stat-dimension-switch")));
+        QVERIFY(!item("category-stats-donut-card"));
+        click("stat-dimension-income");
+        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥0.00"));
+        QTRY_VERIFY(shownOnScreen(item("category-rankings-empty")));
+        click("stat-dimension-expense");
+        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        m_parts.scope->router()->push(QStringLiteral("/stats/category/%1").arg(m_food));
+        QTRY_VERIFY(shownOnScreen(item("drilldown-summary-card")));
+        QVERIFY2(log.take().isEmpty(), "QML warnings");
+    }
+
+    // A generated year up to today: the month's statistics, its donut and a
+    // drill-down, at both sizes (the screenshots of the screen).
+    void generatedLedgerMonthAtBothSizes()
+    {
+        screens::clearApplicationData();
+        ledger::LedgerGeneratorOptions options;
+        options.records = 3000;
+        options.years = 1;
+        options.endMs = ledger::generatorEndOf(QDate::currentDate(), QDateTime::currentMSecsSinceEpoch());
+        ledger::generateLedgerFile(screens::applicationDatabasePath(), options);
+        for (const QSize size : {QSize(1280, 800), QSize(600, 900)}) {
+            QVERIFY(start(size.width(), size.height()));
+            m_parts.scope->router()->push(QStringLiteral("/stats/category"));
+            QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("category-stats-rankings-card")), 20000);
+            auto* vm = findNotifier<CategoryStatsNotifier>("category-stats-page");
+            QVERIFY(vm);
+            QTRY_VERIFY_WITH_TIMEOUT(vm->hasResult() && !vm->rows().isEmpty(), 20000);
+            const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+            QTest::qWait(300);
+            saveShot(QStringLiteral("category-stats") + suffix);
+            const int first = vm->rows()[0].toMap().value(QStringLiteral("categoryId")).toInt();
+            click(QStringLiteral("category-row-main-%1").arg(first).toUtf8().constData());
+            QTRY_VERIFY(shownOnScreen(item("drilldown-summary-card")));
+            QTest::qWait(300);
+            saveShot(QStringLiteral("category-drilldown") + suffix);
+            m_parts.scope->router()->pop();
+            QTRY_VERIFY(shownOnScreen(item("category-stats-filter-button")));
+            click("category-stats-filter-button");
+            QTRY_VERIFY(shownOnScreen(item("category-stats-filter-sheet")));
+            QTest::qWait(300);
+            saveShot(QStringLiteral("category-stats-filter") + suffix);
+            close();
+        }
+    }
+
+private:
+    template <typename T>
+    T* findNotifier(const char* pageName)
+    {
+        QQuickItem* page = item(pageName);
+        return page ? page->findChild<T*>() : nullptr;
+    }
+
+    qint64 m_food = 0;
+    QString m_tag;
+    QString m_small;
+    QString m_large;
+};
+
+ZM_SCREEN_TEST_MAIN(CategoryStatsScreenTest)
+#include "category_stats_screen_test.moc"
