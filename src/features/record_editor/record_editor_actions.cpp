@@ -88,15 +88,15 @@ void RecordEditorModel::loadForEdit(const db::LedgerRecord& r, const QStringList
     m_showImages = !m_images.isEmpty();
     m_location = locationOf(r.extraInfo);
     const std::optional<CurrencySnapshot> snapshot = RecordExtra::parse(r.extraInfo).currency();
-    if (snapshot && snapshot->isValid() && snapshot->am) {
-        const QString s = normalizedOrAnchor(snapshot->sc);
-        const QString a = normalizedOrAnchor(snapshot->ac);
+    if (snapshot && snapshot->isValid() && snapshot->accountMinor) {
+        const QString s = normalizedOrAnchor(snapshot->sourceCurrency);
+        const QString a = normalizedOrAnchor(snapshot->accountCurrency);
         if (s != a) {
             if (recordTypeOf(type) != RecordType::transfer) {
                 m_sourceCurrency = s;
-                setAmountTextAtEnd(ui::formatMinor(snapshot->sm));
+                setAmountTextAtEnd(ui::formatMinor(snapshot->sourceMinor));
             }
-            m_targetAmountText = ui::formatMinor(*snapshot->am);
+            m_targetAmountText = ui::formatMinor(*snapshot->accountMinor);
             m_targetAmountManual = true;
             m_targetAmountLoaded = true;
         }
@@ -219,20 +219,20 @@ void RecordEditorModel::copyConversion(const db::LedgerRecord& r)
     m_targetAmountManual = false;
     m_targetAmountLoaded = false;
     const std::optional<CurrencySnapshot> snapshot = RecordExtra::parse(r.extraInfo).currency();
-    if (!snapshot || !snapshot->isValid() || !snapshot->am)
+    if (!snapshot || !snapshot->isValid() || !snapshot->accountMinor)
         return;
     const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
-    const QString s = normalizedOrAnchor(snapshot->sc);
-    const QString a = normalizedOrAnchor(snapshot->ac);
+    const QString s = normalizedOrAnchor(snapshot->sourceCurrency);
+    const QString a = normalizedOrAnchor(snapshot->accountCurrency);
     if (s == a)
         return;
     if (!transfer) {
         m_sourceCurrency = s;
-        setAmountTextAtEnd(ui::formatMinor(snapshot->sm));
+        setAmountTextAtEnd(ui::formatMinor(snapshot->sourceMinor));
     }
     const auto [fs, ft] = currencies();
     if (fs != ft && ft == a && (!transfer || fs == s)) {
-        m_targetAmountText = ui::formatMinor(*snapshot->am);
+        m_targetAmountText = ui::formatMinor(*snapshot->accountMinor);
         m_targetAmountManual = true;
         m_targetAmountLoaded = true;
     }
