@@ -197,6 +197,10 @@ QStringList childIds(const RecordRelations& relations)
     return ids;
 }
 
+// The partial index record_fee_transfer (schema_indices.h) spells the fee
+// type as 12 in the stored schema.
+static_assert(recordTypeCode(RecordType::fee) == 12);
+
 std::optional<LedgerRecord> feeChild(Connection& db, const QString& recordId)
 {
     // The type is written into the text (a constant of ours) so that the
