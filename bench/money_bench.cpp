@@ -24,7 +24,7 @@ struct PlainFacts {
     int type;
     int subType;
     qint64 money;
-    qint64 account; // the snapshot's "am", or money
+    qint64 account; // the snapshot's account amount, or money
     qint64 asset;
     qint64 from;
     qint64 to;
@@ -54,11 +54,11 @@ const Records& records()
             qint64 account = money;
             if (rng() % 4 == 0) {
                 CurrencySnapshot s;
-                s.sc = QStringLiteral("USD");
-                s.sm = money;
-                s.ac = QStringLiteral("CNY");
+                s.sourceCurrency = QStringLiteral("USD");
+                s.sourceMinor = money;
+                s.accountCurrency = QStringLiteral("CNY");
                 account = money * 7;
-                s.am = account;
+                s.accountMinor = account;
                 f.curr = s;
             }
             out.plain.push_back({int(f.type), int(f.subType), money, account, f.assetId, f.fromAssetId, f.toAssetId});

@@ -12,7 +12,7 @@
 #include "data/db/tables/tag_table.h"
 #include "domain/entry/keypad.h"
 #include "domain/ledger/rate_table.h"
-#include "features/record_editor/record_editor_model.h"
+#include "features/record_editor/record_editor_notifier.h"
 
 #include <QTemporaryDir>
 
@@ -83,7 +83,7 @@ void BM_EditorOpen_Ours(benchmark::State& state)
 {
     Catalog& c = catalog();
     for (auto _ : state) {
-        auto model = std::make_unique<editor::RecordEditorModel>();
+        auto model = std::make_unique<editor::RecordEditorNotifier>();
         model->start(c.database, editor::RecordEditorParams{});
         bench::blockVoid(model->loaded());
         benchmark::DoNotOptimize(model->categoryId());
@@ -107,7 +107,7 @@ BENCHMARK(BM_EditorOpen_Baseline)->Name("editor_open/baseline")->Unit(benchmark:
 void BM_KeypadConversion_Ours(benchmark::State& state)
 {
     Catalog& c = catalog();
-    auto model = std::make_unique<editor::RecordEditorModel>();
+    auto model = std::make_unique<editor::RecordEditorNotifier>();
     model->start(c.database, editor::RecordEditorParams{});
     bench::blockVoid(model->loaded());
     model->selectAccount(c.account);

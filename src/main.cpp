@@ -16,7 +16,7 @@ namespace zm {
 void prepareEngine(QQmlEngine& engine)
 {
     QQuickStyle::setStyle(QStringLiteral("Material"));
-    features::useFeaturesModule(engine);
+    fw::useFeaturesModule(engine);
     // The engine ignores a path it already has.
     engine.addImportPath(QStringLiteral("qrc:/"));
 }

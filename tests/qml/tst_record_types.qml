@@ -19,4 +19,10 @@ TestCase {
         for (let i = 0; i < expected.length; ++i)
             compare(RecordTypes[expected[i][0]], expected[i][1], expected[i][0])
     }
+
+    function test_accountKindsHaveTheirStoredCodes() {
+        compare(AccountTypes.ordinary, 0)
+        compare(AccountTypes.loan, 4)
+        compare(AccountTypes.credit, 6)
+    }
 }

@@ -54,13 +54,13 @@ BigInt recordBaseMinor(const db::LedgerRecord& record, const db::Asset& host, co
     const QString base = rates.anchor();
     const std::optional<CurrencySnapshot> snapshot = currencyOfExtraInfo(record.extraInfo, BadSideData::refuse);
     if (snapshot && snapshot->isValid()) {
-        if (normalizeCurrency(snapshot->bc) == base && snapshot->bm)
-            return *snapshot->bm;
-        if (normalizeCurrency(snapshot->ac) == base && snapshot->am)
-            return *snapshot->am;
-        if (normalizeCurrency(snapshot->sc) == base)
-            return snapshot->sm;
-        return headerConvertMinorToBase(record.moneyMinor, snapshot->ac ? snapshot->ac : host.currency, rates);
+        if (normalizeCurrency(snapshot->baseCurrency) == base && snapshot->baseMinor)
+            return *snapshot->baseMinor;
+        if (normalizeCurrency(snapshot->accountCurrency) == base && snapshot->accountMinor)
+            return *snapshot->accountMinor;
+        if (normalizeCurrency(snapshot->sourceCurrency) == base)
+            return snapshot->sourceMinor;
+        return headerConvertMinorToBase(record.moneyMinor, snapshot->accountCurrency ? snapshot->accountCurrency : host.currency, rates);
     }
     return headerConvertMinorToBase(record.moneyMinor, host.currency, rates);
 }

@@ -211,9 +211,10 @@ private:
         QList<LedgerEntry> entries;
         for (const auto& row : m_db.selectRows(
                  db::RecordsTable(),
-                 QStringLiteral("WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (5, 6, 7, 8) "
+                 QStringLiteral("WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (?2, ?3, ?4, ?5) "
                                 "ORDER BY record_time ASC, create_date ASC, record_id ASC"),
-                 {loan}))
+                 {loan, recordTypeCode(RecordType::borrowing), recordTypeCode(RecordType::lending),
+                  recordTypeCode(RecordType::repayment), recordTypeCode(RecordType::collection)}))
             entries.append(ledgerEntryOf(row));
         const DebtRecomputeResult result
             = recomputeDebtPrincipal(entries, LoanInfo::parse(account.loanInfo), int(account.status), account.currency,

@@ -12,25 +12,25 @@ namespace zm::ledger {
 namespace {
 
 
-// The account amount of a record in `currency`: the snapshot's "am" when the
-// snapshot is valid, its "ac" is that currency and it has one; else the
-// record's own amount. Absolute value.
+// The account amount of a record in `currency`: the snapshot's account amount
+// when the snapshot is valid, its account currency is `currency` and it has
+// one; else the record's own amount. Absolute value.
 BigInt accountAmountIn(const std::optional<CurrencySnapshot>& snapshot, const QString& currency,
                        const BigInt& moneyMinor)
 {
-    if (snapshot && snapshot->isValid() && normalizeCurrency(snapshot->ac) == currency && snapshot->am)
-        return absOf(*snapshot->am);
+    if (snapshot && snapshot->isValid() && normalizeCurrency(snapshot->accountCurrency) == currency && snapshot->accountMinor)
+        return absOf(*snapshot->accountMinor);
     return absOf(moneyMinor);
 }
 
-// The base (CNY) amount of a record: the snapshot's "bm" when the snapshot is
+// The base (CNY) amount of a record: the snapshot's base amount when it is
 // valid with base currency CNY; else the account amount when the account is
 // in CNY; else none. Absolute value.
 std::optional<BigInt> baseAmountOf(const std::optional<CurrencySnapshot>& snapshot, const QString& currency,
                                    const BigInt& accountAmount)
 {
-    if (snapshot && snapshot->isValid() && normalizeCurrency(snapshot->bc) == kAnchorCurrency && snapshot->bm)
-        return absOf(*snapshot->bm);
+    if (snapshot && snapshot->isValid() && normalizeCurrency(snapshot->baseCurrency) == kAnchorCurrency && snapshot->baseMinor)
+        return absOf(*snapshot->baseMinor);
     if (currency == kAnchorCurrency)
         return accountAmount;
     return std::nullopt;
@@ -38,7 +38,7 @@ std::optional<BigInt> baseAmountOf(const std::optional<CurrencySnapshot>& snapsh
 
 bool hasBaseAmount(const std::optional<CurrencySnapshot>& snapshot)
 {
-    return snapshot && snapshot->isValid() && snapshot->bm.has_value();
+    return snapshot && snapshot->isValid() && snapshot->baseMinor.has_value();
 }
 
 const QString kSelectRecordById = QStringLiteral("WHERE record_id = ?1");
@@ -197,6 +197,10 @@ QStringList childIds(const RecordRelations& relations)
     return ids;
 }
 
+// The partial index record_fee_transfer (schema_indices.h) spells the fee
+// type as 12 in the stored schema.
+static_assert(recordTypeCode(RecordType::fee) == 12);
+
 std::optional<LedgerRecord> feeChild(Connection& db, const QString& recordId)
 {
     // The type is written into the text (a constant of ours) so that the
@@ -281,13 +285,13 @@ QString resolveRecordAccountCurrencyInDb(Connection& db, const LedgerRecord& rec
 {
     const auto snapshot = RecordExtra::parse(record.extraInfo).currency();
     if (snapshot) {
-        if (auto ac = normalizeCurrency(snapshot->ac))
+        if (auto ac = normalizeCurrency(snapshot->accountCurrency))
             return *ac;
     }
     const qint64 account = recordTypeOf(record.type) == RecordType::reimbursableExpense
         ? effectiveReimburseAssetId(record.fromAssetId, record.assetId)
         : record.assetId;
-    const auto sourceCurrency = [&] { return snapshot ? normalizeCurrency(snapshot->sc) : std::nullopt; };
+    const auto sourceCurrency = [&] { return snapshot ? normalizeCurrency(snapshot->sourceCurrency) : std::nullopt; };
     if (account == kNoAccount)
         return sourceCurrency().value_or(kAnchorCurrency);
     const auto rows = db.select(QStringLiteral("SELECT currency FROM asset WHERE id = ?1"), {account});
@@ -395,8 +399,8 @@ void applyReanchoredChildSnapshotsDb(Connection& db, const std::vector<Reanchore
         auto snapshot = extra.currency();
         if (!snapshot || !snapshot->isValid())
             continue;
-        snapshot->bc = kAnchorCurrency;
-        snapshot->bm = child.isRefund ? BigInt(-child.baseAmount) : child.baseAmount;
+        snapshot->baseCurrency = kAnchorCurrency;
+        snapshot->baseMinor = child.isRefund ? BigInt(-child.baseAmount) : child.baseAmount;
         extra.setCurrency(snapshot);
         db.update(db::RecordsTable(), db::RecordsCompanion{.extraInfo = extra.encode()},
                   QStringLiteral("record_id = ?"), {record->recordId});

@@ -106,9 +106,9 @@ void unlinkFromOrigin(Connection& db, const LedgerRecord& childRecord);
 // when it has a base amount, and writes its rel_info and their snapshots.
 void unlinkAndReanchorSurvivingOrigin(Connection& db, const QSet<QString>& removedChildIds, const QString& parentId);
 
-// The currency of a record's account: the snapshot's "ac" when it normalises,
-// else the account's currency (type 3: from_asset_id unless -1), else the
-// snapshot's "sc", else "CNY".
+// The currency of a record's account: the snapshot's account currency when it
+// normalises, else the account's currency (reimbursable expense: from_asset_id
+// unless -1), else the snapshot's source currency, else "CNY".
 QString resolveRecordAccountCurrencyInDb(Connection& db, const LedgerRecord& record);
 
 // A child's new share of its parent's base amount.

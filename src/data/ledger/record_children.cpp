@@ -176,10 +176,10 @@ PartialShares partialShares(const CurrencySnapshot& advance, const BigInt& advan
                             const BigInt& baseOfSettled)
 {
     const BigInt remainingAmount = advanceMoney - settled;
-    const BigInt advanceAmount = advance.am.value_or(advanceMoney);
+    const BigInt advanceAmount = advance.accountMinor.value_or(advanceMoney);
     const BigInt remainingSource
-        = advanceAmount > 0 ? halfUpShare(advance.sm, remainingAmount, advanceAmount) : remainingAmount;
-    const BigInt advanceBase = advance.bm.value_or(0);
+        = advanceAmount > 0 ? halfUpShare(advance.sourceMinor, remainingAmount, advanceAmount) : remainingAmount;
+    const BigInt advanceBase = advance.baseMinor.value_or(0);
     const BigInt proportionalBase
         = advanceAmount > 0 ? halfUpShare(advanceBase, remainingAmount, advanceAmount) : BigInt(0);
     // A remaining part keeps at least one minor unit of base while it has any.
@@ -189,8 +189,8 @@ PartialShares partialShares(const CurrencySnapshot& advance, const BigInt& advan
     BigInt remainingBase = advanceBase - baseOfSettled;
     if (remainingBase < floor)
         remainingBase = floor <= advanceBase ? floor : advanceBase;
-    return PartialShares{advance.sm - remainingSource, advanceBase - remainingBase,
-                         CurrencySnapshot{advance.sc, remainingSource, advance.ac, remainingAmount, advance.bc,
+    return PartialShares{advance.sourceMinor - remainingSource, advanceBase - remainingBase,
+                         CurrencySnapshot{advance.sourceCurrency, remainingSource, advance.accountCurrency, remainingAmount, advance.baseCurrency,
                                           remainingBase, std::nullopt, std::nullopt}};
 }
 
@@ -231,8 +231,8 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
     if (partial) {
         childExtra.raw()["adbi_partial_deducted"] = minorText(settled);
         if (advanceSnapshot && advanceSnapshot->isValid()) {
-            const BigInt baseOfSettled = childSnapshot && childSnapshot->bm
-                ? *childSnapshot->bm
+            const BigInt baseOfSettled = childSnapshot && childSnapshot->baseMinor
+                ? *childSnapshot->baseMinor
                 : rates->convert(settled, accountCurrency, kAnchorCurrency);
             const PartialShares shares = partialShares(*advanceSnapshot, advance.moneyMinor, settled, baseOfSettled);
             childExtra.raw()["adbi_partial_source"] = minorText(shares.sourceTaken);
@@ -316,14 +316,14 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
                                            const std::optional<CurrencySnapshot>& snapshot, const RateTable& rates)
 {
     const bool valid = snapshot && snapshot->isValid();
-    const BigInt originAmount = valid && normalizeCurrency(snapshot->ac) == accountCurrency && snapshot->am
-        ? absOf(*snapshot->am)
+    const BigInt originAmount = valid && normalizeCurrency(snapshot->accountCurrency) == accountCurrency && snapshot->accountMinor
+        ? absOf(*snapshot->accountMinor)
         : absOf(origin.moneyMinor);
     BigInt originBase;
     if (accountCurrency == kAnchorCurrency)
         originBase = originAmount;
-    else if (valid && normalizeCurrency(snapshot->bc) == kAnchorCurrency && snapshot->bm)
-        originBase = absOf(*snapshot->bm);
+    else if (valid && normalizeCurrency(snapshot->baseCurrency) == kAnchorCurrency && snapshot->baseMinor)
+        originBase = absOf(*snapshot->baseMinor);
     else
         originBase = rates.convertStrict(originAmount, accountCurrency, kAnchorCurrency, false);
 
@@ -388,7 +388,7 @@ Command addRefundCommand(const QString& originId, const ChildRecordDraft& draft)
 
         const auto originSnapshot = validSnapshotOf(origin);
         const QString sourceCurrency
-            = originSnapshot ? normalizeCurrency(originSnapshot->sc).value_or(accountCurrency) : accountCurrency;
+            = originSnapshot ? normalizeCurrency(originSnapshot->sourceCurrency).value_or(accountCurrency) : accountCurrency;
         RecordRelations originRelations = RecordRelations::parse(origin.relInfo);
         RecordExtra extra;
         std::optional<BigInt> base;
@@ -396,10 +396,10 @@ Command addRefundCommand(const QString& originId, const ChildRecordDraft& draft)
             const RateTable rates = loadRates(db);
             BigInt share = minor;
             if (sourceCurrency != accountCurrency) {
-                const BigInt originAmount = originSnapshot->am ? absOf(*originSnapshot->am) : absOf(origin.moneyMinor);
+                const BigInt originAmount = originSnapshot->accountMinor ? absOf(*originSnapshot->accountMinor) : absOf(origin.moneyMinor);
                 const BigInt discount
                     = origin.discountMinor && *origin.discountMinor > 0 ? *origin.discountMinor : BigInt(0);
-                BigInt originSource = absOf(originSnapshot->sm);
+                BigInt originSource = absOf(originSnapshot->sourceMinor);
                 if (originSource > discount)
                     originSource -= discount;
                 if (originAmount > 0)

@@ -76,12 +76,12 @@ void writeMoneyAndExtra(Connection& db, const QString& recordId, const BigInt& m
 CurrencySnapshot amountsSnapshot(const CurrencySnapshot& from, const BigInt& sm, const BigInt& am, const BigInt& bm)
 {
     CurrencySnapshot s;
-    s.sc = from.sc;
-    s.sm = sm;
-    s.ac = from.ac;
-    s.am = am;
-    s.bc = from.bc;
-    s.bm = bm;
+    s.sourceCurrency = from.sourceCurrency;
+    s.sourceMinor = sm;
+    s.accountCurrency = from.accountCurrency;
+    s.accountMinor = am;
+    s.baseCurrency = from.baseCurrency;
+    s.baseMinor = bm;
     return s;
 }
 
@@ -169,8 +169,8 @@ void restoreAdvanceAfterSettlementsDeleted(Connection& db, const QString& advanc
     const auto snapshot = extra.currency();
     const bool validSnapshot = snapshot && snapshot->isValid();
     auto givenBack = [&] {
-        return amountsSnapshot(*snapshot, snapshot->sm + source, snapshot->am.value_or(advance->moneyMinor) + deducted,
-                               snapshot->bm.value_or(0) + base);
+        return amountsSnapshot(*snapshot, snapshot->sourceMinor + source, snapshot->accountMinor.value_or(advance->moneyMinor) + deducted,
+                               snapshot->baseMinor.value_or(0) + base);
     };
 
     if (!hasAdvanceInfo) {
@@ -212,8 +212,8 @@ void restoreAdvanceAfterSettlementsDeleted(Connection& db, const QString& advanc
             RecordExtra fullExtra = RecordExtra::parse(full->extraInfo);
             fullExtra.raw()["adbi_partial_deducted"] = jsontext::toStd(bigIntText(advance->moneyMinor));
             if (validSnapshot) {
-                fullExtra.raw()["adbi_partial_source"] = jsontext::toStd(bigIntText(snapshot->sm));
-                fullExtra.raw()["adbi_partial_base"] = jsontext::toStd(bigIntText(snapshot->bm.value_or(0)));
+                fullExtra.raw()["adbi_partial_source"] = jsontext::toStd(bigIntText(snapshot->sourceMinor));
+                fullExtra.raw()["adbi_partial_base"] = jsontext::toStd(bigIntText(snapshot->baseMinor.value_or(0)));
             }
             if (auto info = fullExtra.advance()) {
                 info->advanceMoney = advance->moneyMinor;

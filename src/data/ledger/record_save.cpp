@@ -175,7 +175,7 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
     if (aboveLimit(money))
         throwValidation(kAmountLimitMessage);
     const auto proposal = validSnapshot(draft.extra);
-    if (proposal && (aboveLimit(absOf(proposal->sm)) || (proposal->am && aboveLimit(absOf(*proposal->am)))))
+    if (proposal && (aboveLimit(absOf(proposal->sourceMinor)) || (proposal->accountMinor && aboveLimit(absOf(*proposal->accountMinor)))))
         throwValidation(kAmountLimitMessage);
     if (draft.remark.size() > kRemarkLimit)
         throwValidation(QStringLiteral("备注过长"));
@@ -220,9 +220,9 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
             if (*discount < 0 || aboveLimit(*discount))
                 throwValidation(QStringLiteral("优惠金额无效"));
             if (proposal) {
-                if (aboveLimit(proposal->sm))
+                if (aboveLimit(proposal->sourceMinor))
                     throwValidation(kAmountLimitMessage);
-                if (*discount > proposal->sm)
+                if (*discount > proposal->sourceMinor)
                     throwValidation(QStringLiteral("优惠金额不能大于原金额"));
             } else if (aboveLimit(money + *discount)) {
                 throwValidation(kAmountLimitMessage);
@@ -296,8 +296,8 @@ void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const A
     const QString oldCurrency = resolveRecordAccountCurrencyInDb(db, stored);
     const auto draftSnapshot = draft.extra.currency();
     QString newCurrency;
-    if (draftSnapshot && normalizeCurrency(draftSnapshot->ac))
-        newCurrency = *normalizeCurrency(draftSnapshot->ac);
+    if (draftSnapshot && normalizeCurrency(draftSnapshot->accountCurrency))
+        newCurrency = *normalizeCurrency(draftSnapshot->accountCurrency);
     else
         newCurrency = currencyOfAsset(db, draft.type == RecordType::reimbursableExpense ? accounts.fromAssetId
                                                                                         : accounts.assetId);
@@ -313,9 +313,9 @@ void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const A
         }
     }
     const auto storedSnapshot = validSnapshot(RecordExtra::parse(stored.extraInfo));
-    const BigInt oldAmount = storedSnapshot && storedSnapshot->am ? absOf(*storedSnapshot->am) : absOf(stored.moneyMinor);
+    const BigInt oldAmount = storedSnapshot && storedSnapshot->accountMinor ? absOf(*storedSnapshot->accountMinor) : absOf(stored.moneyMinor);
     const auto draftValid = validSnapshot(draft.extra);
-    const BigInt newAmount = draftValid && draftValid->am ? *draftValid->am : money;
+    const BigInt newAmount = draftValid && draftValid->accountMinor ? *draftValid->accountMinor : money;
     if (newAmount < std::min(oldAmount, linked))
         throwValidation(hasReimbursements ? QStringLiteral("账单金额不能小于已退款及已报销总额")
                                  : QStringLiteral("账单金额不能小于已退款总额"));
@@ -483,7 +483,7 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
             std::optional<CurrencySnapshot> reused;
             if (existingFee && existingFee->moneyMinor == feeMoney) {
                 const auto s = validSnapshot(RecordExtra::parse(existingFee->extraInfo));
-                if (s && norm(s->ac) == feeCurrency)
+                if (s && norm(s->accountCurrency) == feeCurrency)
                     reused = s;
             }
             if (reused) {

@@ -157,11 +157,11 @@ BigInt baseAbsoluteMinor(const AmountRow& r, const AmountContext& ctx)
 {
     const std::optional<CurrencySnapshot> snapshot = currencyOfExtraInfo(r.extraInfo, BadSideData::ignore);
     if (snapshot && snapshot->isValid()) {
-        if (snapshot->bm)
-            return absolute(*snapshot->bm);
+        if (snapshot->baseMinor)
+            return absolute(*snapshot->baseMinor);
         const QString currency
-            = normalizeCurrency(snapshot->ac).value_or(normalizeCurrency(snapshot->sc).value_or(kAnchorCurrency));
-        const BigInt amount = snapshot->am ? *snapshot->am : r.moneyMinor;
+            = normalizeCurrency(snapshot->accountCurrency).value_or(normalizeCurrency(snapshot->sourceCurrency).value_or(kAnchorCurrency));
+        const BigInt amount = snapshot->accountMinor ? *snapshot->accountMinor : r.moneyMinor;
         return absolute(ctx.rates.convert(absolute(amount), currency, kAnchorCurrency));
     }
     const QString currency = ctx.currencyOfAccount(measuringAccountOf(r));

@@ -71,8 +71,8 @@ void validateBatchAssetCurrencyCompatibility(const std::optional<QString>& oldAs
 {
     QString source = oldAssetId == -1 ? kAnchorCurrency : normalizeCurrency(oldAssetCurrency).value_or(kAnchorCurrency);
     const QString target = newAssetId == -1 ? kAnchorCurrency : normalizeCurrency(newAssetCurrency).value_or(kAnchorCurrency);
-    if (snapshot && !snapshot->sc.trimmed().isEmpty()) {
-        if (auto booked = normalizeCurrency(snapshot->ac))
+    if (snapshot && !snapshot->sourceCurrency.trimmed().isEmpty()) {
+        if (auto booked = normalizeCurrency(snapshot->accountCurrency))
             source = *booked;
     }
     if (source == target)

@@ -194,24 +194,24 @@ BigInt debtEntryAmountInCurrency(const LedgerEntry& entry, const std::optional<Q
                                  const RateTable& rates)
 {
     const QString target = loanCurrency(currency);
-    if (!entry.curr || entry.curr->sc.trimmed().isEmpty())
+    if (!entry.curr || entry.curr->sourceCurrency.trimmed().isEmpty())
         return entry.moneyMinor;
     const CurrencySnapshot& s = *entry.curr;
-    if (normalizeCurrency(s.sc) == target)
-        return s.sm;
-    if (normalizeCurrency(s.ac) == target && s.am) {
-        BigInt amount = *s.am;
-        if (entry.type == RecordType::repayment && s.dam && s.dam->sign() > 0)
-            amount += *s.dam;
+    if (normalizeCurrency(s.sourceCurrency) == target)
+        return s.sourceMinor;
+    if (normalizeCurrency(s.accountCurrency) == target && s.accountMinor) {
+        BigInt amount = *s.accountMinor;
+        if (entry.type == RecordType::repayment && s.discountAccountMinor && s.discountAccountMinor->sign() > 0)
+            amount += *s.discountAccountMinor;
         return amount;
     }
-    if (normalizeCurrency(s.bc) == target && s.bm) {
-        BigInt amount = *s.bm;
-        if (entry.type == RecordType::repayment && s.dbm && s.dbm->sign() > 0)
-            amount += *s.dbm;
+    if (normalizeCurrency(s.baseCurrency) == target && s.baseMinor) {
+        BigInt amount = *s.baseMinor;
+        if (entry.type == RecordType::repayment && s.discountBaseMinor && s.discountBaseMinor->sign() > 0)
+            amount += *s.discountBaseMinor;
         return amount;
     }
-    return rates.convert(s.sm, s.sc, target);
+    return rates.convert(s.sourceMinor, s.sourceCurrency, target);
 }
 
 DebtRecomputeResult recomputeDebtPrincipal(const QList<LedgerEntry>& records, const LoanInfo& stored, int status,
@@ -231,9 +231,9 @@ DebtRecomputeResult recomputeDebtPrincipal(const QList<LedgerEntry>& records, co
     for (const auto& entry : records) {
         if (entry.type != principalType && entry.type != repaymentType)
             continue;
-        const bool snapshot = entry.curr && !entry.curr->sc.trimmed().isEmpty();
-        const QString code = snapshot ? entry.curr->sc.trimmed().toUpper() : loan;
-        const BigInt source = snapshot ? entry.curr->sm : entry.moneyMinor;
+        const bool snapshot = entry.curr && !entry.curr->sourceCurrency.trimmed().isEmpty();
+        const QString code = snapshot ? entry.curr->sourceCurrency.trimmed().toUpper() : loan;
+        const BigInt source = snapshot ? entry.curr->sourceMinor : entry.moneyMinor;
         const BigInt value = debtEntryAmountInCurrency(entry, loan, rates);
         if (!codes.contains(code)) {
             codes << code;

@@ -173,8 +173,8 @@ BigInt creditRecordAmount(const LedgerEntry& record, qint64 cardId)
     if (!record.curr)
         return record.moneyMinor;
     if (record.type == RecordType::transfer && record.fromAssetId == cardId)
-        return record.curr->sm;
-    return record.curr->am.value_or(record.moneyMinor);
+        return record.curr->sourceMinor;
+    return record.curr->accountMinor.value_or(record.moneyMinor);
 }
 
 BigInt sumLinkedRefunds(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById,

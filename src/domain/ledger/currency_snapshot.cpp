@@ -47,18 +47,18 @@ bool keepsStoredSnapshot(const Settlement& s, const std::optional<CurrencySnapsh
         if (in.money != in.stored->moneyMinor)
             return false;
         if (proposed)
-            return normalized(proposal->sc) == normalized(o.sc) && proposal->sm == o.sm
-                && normalized(proposal->ac) == normalized(o.ac) && proposal->am == o.am;
-        return absent && from == to && from == normalized(o.sc) && to == normalized(o.ac)
+            return normalized(proposal->sourceCurrency) == normalized(o.sourceCurrency) && proposal->sourceMinor == o.sourceMinor
+                && normalized(proposal->accountCurrency) == normalized(o.accountCurrency) && proposal->accountMinor == o.accountMinor;
+        return absent && from == to && from == normalized(o.sourceCurrency) && to == normalized(o.accountCurrency)
             && (from != kAnchorCurrency || s.discount() > 0);
     }
-    const BigInt oldAmount = o.am.value_or(in.stored->moneyMinor);
+    const BigInt oldAmount = o.accountMinor.value_or(in.stored->moneyMinor);
     if (proposed) {
-        const BigInt newAmount = proposal->am.value_or(in.money);
-        return normalized(proposal->sc) == normalized(o.sc) && proposal->sm == o.sm
-            && normalized(proposal->ac) == normalized(o.ac) && newAmount == oldAmount;
+        const BigInt newAmount = proposal->accountMinor.value_or(in.money);
+        return normalized(proposal->sourceCurrency) == normalized(o.sourceCurrency) && proposal->sourceMinor == o.sourceMinor
+            && normalized(proposal->accountCurrency) == normalized(o.accountCurrency) && newAmount == oldAmount;
     }
-    return absent && in.accountCurrency == normalized(o.ac) && in.accountCurrency == normalized(o.sc)
+    return absent && in.accountCurrency == normalized(o.accountCurrency) && in.accountCurrency == normalized(o.sourceCurrency)
         && in.money == oldAmount;
 }
 
@@ -81,22 +81,22 @@ void settleTransfer(const Settlement& s, RecordExtra& extra)
     const SnapshotKind kind = kindOf(c);
     if (in.stored && in.stored->type == RecordType::transfer && kind != SnapshotKind::absent && sameAsStored(s, c))
         return;
-    if (kind == SnapshotKind::present && c->am && c->bm && normalized(c->sc) == from && normalized(c->ac) == to
-        && c->sm == in.money && (d0 <= 0 || (c->dam && c->dbm))) {
-        if (*c->am > 0 && *c->bm >= 0)
+    if (kind == SnapshotKind::present && c->accountMinor && c->baseMinor && normalized(c->sourceCurrency) == from && normalized(c->accountCurrency) == to
+        && c->sourceMinor == in.money && (d0 <= 0 || (c->discountAccountMinor && c->discountBaseMinor))) {
+        if (*c->accountMinor > 0 && *c->baseMinor >= 0)
             return;
         throwValidation(kConvertedTooSmall);
     }
     if (from == kAnchorCurrency && to == kAnchorCurrency) {
         CurrencySnapshot anchor;
-        anchor.sc = from;
-        anchor.sm = in.money;
-        anchor.ac = to;
-        anchor.am = in.money + d0;
-        anchor.bc = kAnchorCurrency;
-        anchor.bm = in.money;
-        anchor.dam = d0;
-        anchor.dbm = d0;
+        anchor.sourceCurrency = from;
+        anchor.sourceMinor = in.money;
+        anchor.accountCurrency = to;
+        anchor.accountMinor = in.money + d0;
+        anchor.baseCurrency = kAnchorCurrency;
+        anchor.baseMinor = in.money;
+        anchor.discountAccountMinor = d0;
+        anchor.discountBaseMinor = d0;
         extra.setCurrency(anchor);
         return;
     }
@@ -105,12 +105,12 @@ void settleTransfer(const Settlement& s, RecordExtra& extra)
     if (from == to) {
         rates.requireValidRate(from);
         target = in.money + d0;
-    } else if (kind == SnapshotKind::present && c->am && normalized(c->ac) == to) {
+    } else if (kind == SnapshotKind::present && c->accountMinor && normalized(c->accountCurrency) == to) {
         rates.requireValidRate(from);
         rates.requireValidRate(to);
-        if (*c->am <= 0)
+        if (*c->accountMinor <= 0)
             throwValidation(kConvertedTooSmall);
-        target = *c->am;
+        target = *c->accountMinor;
     } else {
         target = rates.convertStrict(in.money + d0, from, to);
     }
@@ -131,8 +131,8 @@ void settleBill(const Settlement& s, RecordExtra& extra)
                                            in.money + d0, in.discount, true));
         return;
     }
-    const QString sourceCurrency = normalized(c->sc);
-    const auto accountCode = normalizeCurrency(c->ac);
+    const QString sourceCurrency = normalized(c->sourceCurrency);
+    const auto accountCode = normalizeCurrency(c->accountCurrency);
     const QString g = accountCode.value_or(in.accountCurrency);
     const bool unchanged = sameAsStored(s, c);
     if (!unchanged && in.hasAccount && accountCode && *accountCode != in.accountCurrency)
@@ -140,20 +140,20 @@ void settleBill(const Settlement& s, RecordExtra& extra)
                         + in.accountCurrency + QStringLiteral("）不一致"));
     if (unchanged || (sourceCurrency == kAnchorCurrency && g == kAnchorCurrency))
         return;
-    const BigInt source = c->sm;
+    const BigInt source = c->sourceMinor;
     const BigInt netSource = source > d0 ? BigInt(source - d0) : BigInt(0);
-    const BigInt accountAmount = c->am.value_or(in.money);
+    const BigInt accountAmount = c->accountMinor.value_or(in.money);
     if (sourceCurrency != g && netSource > 0 && accountAmount <= 0)
         throwValidation(kConvertedTooSmall);
-    const bool baseMissing = !c->bm || (d0 > 0 && (!c->dam || !c->dbm));
+    const bool baseMissing = !c->baseMinor || (d0 > 0 && (!c->discountAccountMinor || !c->discountBaseMinor));
     if (baseMissing && g == kAnchorCurrency && d0 <= 0) {
         CurrencySnapshot anchored;
-        anchored.sc = sourceCurrency;
-        anchored.sm = source;
-        anchored.ac = kAnchorCurrency;
-        anchored.am = accountAmount;
-        anchored.bc = kAnchorCurrency;
-        anchored.bm = accountAmount;
+        anchored.sourceCurrency = sourceCurrency;
+        anchored.sourceMinor = source;
+        anchored.accountCurrency = kAnchorCurrency;
+        anchored.accountMinor = accountAmount;
+        anchored.baseCurrency = kAnchorCurrency;
+        anchored.baseMinor = accountAmount;
         extra.setCurrency(anchored);
         return;
     }
@@ -161,18 +161,18 @@ void settleBill(const Settlement& s, RecordExtra& extra)
         extra.setCurrency(billSnapshot(g, accountAmount, s.rates.get(), sourceCurrency, source, in.discount, true));
         return;
     }
-    if (*c->bm < 0)
+    if (*c->baseMinor < 0)
         throwValidation(kConvertedTooSmall);
-    if (!c->am) {
+    if (!c->accountMinor) {
         CurrencySnapshot completed;
-        completed.sc = sourceCurrency;
-        completed.sm = source;
-        completed.ac = g;
-        completed.am = in.money;
-        completed.bc = c->bc.value_or(kAnchorCurrency);
-        completed.bm = c->bm;
-        completed.dam = c->dam;
-        completed.dbm = c->dbm;
+        completed.sourceCurrency = sourceCurrency;
+        completed.sourceMinor = source;
+        completed.accountCurrency = g;
+        completed.accountMinor = in.money;
+        completed.baseCurrency = c->baseCurrency.value_or(kAnchorCurrency);
+        completed.baseMinor = c->baseMinor;
+        completed.discountAccountMinor = c->discountAccountMinor;
+        completed.discountBaseMinor = c->discountBaseMinor;
         extra.setCurrency(completed);
     }
 }

@@ -30,14 +30,14 @@ bool matches(const QString& code, const QString& targetKey)
 BigInt amountInKey(const LedgerEntry& entry, const QString& key)
 {
     const auto& s = entry.curr;
-    if (!s || s->sc.trimmed().isEmpty())
+    if (!s || s->sourceCurrency.trimmed().isEmpty())
         return entry.moneyMinor;
-    if (matches(s->sc, key))
-        return s->sm - entry.discountMinor.value_or(BigInt(0));
-    if (matches(s->ac, key) && s->am)
-        return *s->am;
-    if (matches(s->bc, key) && s->bm)
-        return *s->bm;
+    if (matches(s->sourceCurrency, key))
+        return s->sourceMinor - entry.discountMinor.value_or(BigInt(0));
+    if (matches(s->accountCurrency, key) && s->accountMinor)
+        return *s->accountMinor;
+    if (matches(s->baseCurrency, key) && s->baseMinor)
+        return *s->baseMinor;
     return entry.moneyMinor;
 }
 
@@ -77,12 +77,12 @@ BigInt discountIn(const LedgerEntry& entry, const QString& currency)
         return BigInt(0);
     const QString key = matchKey(currency);
     const auto& s = entry.curr;
-    if (!s || s->sc.trimmed().isEmpty() || matches(s->sc, key))
+    if (!s || s->sourceCurrency.trimmed().isEmpty() || matches(s->sourceCurrency, key))
         return *entry.discountMinor;
-    if (matches(s->ac, key))
-        return (s->dam && s->dam->sign() > 0) ? *s->dam : BigInt(0);
-    if (matches(s->bc, key))
-        return (s->dbm && s->dbm->sign() > 0) ? *s->dbm : BigInt(0);
+    if (matches(s->accountCurrency, key))
+        return (s->discountAccountMinor && s->discountAccountMinor->sign() > 0) ? *s->discountAccountMinor : BigInt(0);
+    if (matches(s->baseCurrency, key))
+        return (s->discountBaseMinor && s->discountBaseMinor->sign() > 0) ? *s->discountBaseMinor : BigInt(0);
     return BigInt(0);
 }
 

@@ -6,8 +6,8 @@ namespace zm {
 
 const BigInt& LedgerEntry::assetAmount() const
 {
-    if (curr && curr->isValid() && curr->am)
-        return *curr->am;
+    if (curr && curr->isValid() && curr->accountMinor)
+        return *curr->accountMinor;
     return moneyMinor;
 }
 

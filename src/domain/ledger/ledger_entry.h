@@ -143,8 +143,8 @@ struct LedgerEntry {
     SharedCurrencySnapshot curr;
     RecordRelations relations;
 
-    // The snapshot's "am" when the snapshot is valid and carries it, else
-    // moneyMinor: the amount that moves the record's account.
+    // The snapshot's account amount when the snapshot is valid and carries
+    // it, else moneyMinor: the amount that moves the record's account.
     const BigInt& assetAmount() const;
     // The instalment key is present and not blank after trimming.
     bool hasInstallmentKey() const;

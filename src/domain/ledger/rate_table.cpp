@@ -348,14 +348,14 @@ CurrencySnapshot makeSnapshot(const QString& s, const BigInt& sourceMinor, const
                               const std::optional<BigInt>& da, const std::optional<BigInt>& db)
 {
     CurrencySnapshot snap;
-    snap.sc = s;
-    snap.sm = sourceMinor;
-    snap.ac = a;
-    snap.am = accountMinor;
-    snap.bc = kAnchorCurrency;
-    snap.bm = base;
-    snap.dam = da;
-    snap.dbm = db;
+    snap.sourceCurrency = s;
+    snap.sourceMinor = sourceMinor;
+    snap.accountCurrency = a;
+    snap.accountMinor = accountMinor;
+    snap.baseCurrency = kAnchorCurrency;
+    snap.baseMinor = base;
+    snap.discountAccountMinor = da;
+    snap.discountBaseMinor = db;
     return snap;
 }
 

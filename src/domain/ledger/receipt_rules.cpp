@@ -111,7 +111,7 @@ struct AmountContext {
     QString r;
     BigInt d;
     std::optional<CurrencySnapshot> snapshot;
-    QString sc;
+    QString sourceCode; // the snapshot's source currency, normalised
     bool foreign = false;
 };
 
@@ -121,9 +121,9 @@ void transferLines(const AmountContext& c, std::vector<ReceiptLineItem>& lines)
     QString t = c.r;
     if (in.toCurrency && !in.toCurrency->trimmed().isEmpty())
         t = code(*in.toCurrency);
-    else if (c.snapshot && c.snapshot->ac && !c.snapshot->ac->trimmed().isEmpty())
-        t = code(*c.snapshot->ac);
-    const BigInt arrived = (c.snapshot && c.snapshot->am) ? *c.snapshot->am : BigInt(absOf(in.money) + c.d);
+    else if (c.snapshot && c.snapshot->accountCurrency && !c.snapshot->accountCurrency->trimmed().isEmpty())
+        t = code(*c.snapshot->accountCurrency);
+    const BigInt arrived = (c.snapshot && c.snapshot->accountMinor) ? *c.snapshot->accountMinor : BigInt(absOf(in.money) + c.d);
     if (c.d > 0)
         lines.push_back({ QStringLiteral("应付 / 优惠"), minorDecimalText(absOf(in.money) + c.d) + QStringLiteral(" / -") + minorDecimalText(c.d) });
     if (t == c.r) {
@@ -148,7 +148,7 @@ void loanLines(const AmountContext& c, std::vector<ReceiptLineItem>& lines)
         lines.push_back({ QStringLiteral("应付 / 优惠"), minorDecimalText(absOf(in.money) + c.d) + QStringLiteral(" / -") + minorDecimalText(c.d) });
     if (c.foreign) {
         const bool repaying = in.type == RecordType::repayment || in.type == RecordType::collection;
-        lines.push_back({ repaying ? QStringLiteral("冲抵本金") : QStringLiteral("借贷本金"), withCode(c.sc, absOf(c.snapshot->sm)) });
+        lines.push_back({ repaying ? QStringLiteral("冲抵本金") : QStringLiteral("借贷本金"), withCode(c.sourceCode, absOf(c.snapshot->sourceMinor)) });
     }
 }
 
@@ -156,17 +156,17 @@ void otherLines(const AmountContext& c, std::vector<ReceiptLineItem>& lines)
 {
     const ReceiptInputs& in = c.in;
     if (c.d > 0) {
-        const bool noAccountDiscount = !c.snapshot || !c.snapshot->dam || *c.snapshot->dam <= 0;
+        const bool noAccountDiscount = !c.snapshot || !c.snapshot->discountAccountMinor || *c.snapshot->discountAccountMinor <= 0;
         if (c.foreign && noAccountDiscount) {
             lines.push_back({ QStringLiteral("原价 / 优惠"),
-                withCode(c.sc, absOf(c.snapshot->sm)) + QStringLiteral(" / -") + withCode(c.sc, c.d) });
+                withCode(c.sourceCode, absOf(c.snapshot->sourceMinor)) + QStringLiteral(" / -") + withCode(c.sourceCode, c.d) });
         } else {
-            const BigInt shown = c.foreign ? *c.snapshot->dam : c.d;
+            const BigInt shown = c.foreign ? *c.snapshot->discountAccountMinor : c.d;
             lines.push_back({ QStringLiteral("原价 / 优惠"), minorDecimalText(absOf(in.money) + shown) + QStringLiteral(" / -") + minorDecimalText(shown) });
         }
     }
     if (c.foreign)
-        lines.push_back({ QStringLiteral("外币原额"), withCode(c.sc, absOf(c.snapshot->sm)) });
+        lines.push_back({ QStringLiteral("外币原额"), withCode(c.sourceCode, absOf(c.snapshot->sourceMinor)) });
     if (in.type != RecordType::expense && in.type != RecordType::income && in.type != RecordType::reimbursableExpense)
         return;
     const BigInt refunded = sumLinksInAccountCode(readLinks(in.relations, true), c.r);
@@ -226,8 +226,8 @@ ReceiptViewModel buildReceiptViewModel(const ReceiptInputs& in)
     if (in.discount && *in.discount > 0)
         c.d = *in.discount;
     if (c.snapshot) {
-        c.sc = code(c.snapshot->sc);
-        c.foreign = c.sc != c.r;
+        c.sourceCode = code(c.snapshot->sourceCurrency);
+        c.foreign = c.sourceCode != c.r;
     }
 
     vm.title = receiptTitle(in);

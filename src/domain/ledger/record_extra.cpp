@@ -15,24 +15,24 @@ std::optional<CurrencySnapshot> CurrencySnapshot::fromJson(const Json& value)
     if (!sc.is_string() || !sm)
         return std::nullopt;
     CurrencySnapshot s;
-    s.sc = stringOf(sc);
-    s.sm = *sm;
-    readAccountAndBase(value, kRecordExtraCorrupt, s.ac, s.am, s.bc, s.bm);
-    s.dam = minorFromText(member(value, "dam"), kRecordExtraCorrupt);
-    s.dbm = minorFromText(member(value, "dbm"), kRecordExtraCorrupt);
+    s.sourceCurrency = stringOf(sc);
+    s.sourceMinor = *sm;
+    readAccountAndBase(value, kRecordExtraCorrupt, s.accountCurrency, s.accountMinor, s.baseCurrency, s.baseMinor);
+    s.discountAccountMinor = minorFromText(member(value, "dam"), kRecordExtraCorrupt);
+    s.discountBaseMinor = minorFromText(member(value, "dbm"), kRecordExtraCorrupt);
     return s;
 }
 
 Json CurrencySnapshot::toJson() const
 {
     Json j = Json::object();
-    j["sc"] = toStd(sc);
-    j["sm"] = bigIntStdText(sm);
-    writeAccountAndBase(j, ac, am, bc, bm);
-    if (dam)
-        j["dam"] = bigIntStdText(*dam);
-    if (dbm)
-        j["dbm"] = bigIntStdText(*dbm);
+    j["sc"] = toStd(sourceCurrency);
+    j["sm"] = bigIntStdText(sourceMinor);
+    writeAccountAndBase(j, accountCurrency, accountMinor, baseCurrency, baseMinor);
+    if (discountAccountMinor)
+        j["dam"] = bigIntStdText(*discountAccountMinor);
+    if (discountBaseMinor)
+        j["dbm"] = bigIntStdText(*discountBaseMinor);
     return j;
 }
 

@@ -21,17 +21,17 @@ inline constexpr const char* kSettlementOriginKey = "adbi_origin_id";
 // A record's amounts in its source, account and base currency. Every amount
 // is in minor units of its own currency.
 struct CurrencySnapshot {
-    QString sc;                    // source currency, as entered
-    BigInt sm;                     // source amount
-    std::optional<QString> ac;     // account currency
-    std::optional<BigInt> am;      // account amount (transfer: amount received)
-    std::optional<QString> bc;     // base currency, "CNY" when written here
-    std::optional<BigInt> bm;      // base amount
-    std::optional<BigInt> dam;     // discount in the account currency
-    std::optional<BigInt> dbm;     // discount in the base currency
+    QString sourceCurrency;                     // "sc": the currency entered
+    BigInt sourceMinor;                         // "sm": the amount entered
+    std::optional<QString> accountCurrency;     // "ac"
+    std::optional<BigInt> accountMinor;         // "am" (transfer: amount received)
+    std::optional<QString> baseCurrency;        // "bc": "CNY" when written here
+    std::optional<BigInt> baseMinor;            // "bm"
+    std::optional<BigInt> discountAccountMinor; // "dam": discount in the account currency
+    std::optional<BigInt> discountBaseMinor;    // "dbm": discount in the base currency
 
-    // "sc" is not blank after trimming.
-    bool isValid() const { return !sc.trimmed().isEmpty(); }
+    // The source currency is not blank after trimming.
+    bool isValid() const { return !sourceCurrency.trimmed().isEmpty(); }
 
     // None for null, for an object whose "sc" is not a text or whose "sm" is
     // absent. Fails with corruptData "账单附加信息格式损坏" for a non-object,

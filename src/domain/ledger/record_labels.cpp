@@ -62,8 +62,8 @@ struct LabelContext {
             return assetName(accounts, from);
         return assetName(accounts, from) + QStringLiteral(" → ") + assetName(accounts, to);
     }
-    QString snapshotSource() const { return normalizeCurrency(snapshot->sc).value_or(kAnchorCurrency); }
-    std::optional<QString> snapshotAccount() const { return normalizeCurrency(snapshot->ac); }
+    QString snapshotSource() const { return normalizeCurrency(snapshot->sourceCurrency).value_or(kAnchorCurrency); }
+    std::optional<QString> snapshotAccount() const { return normalizeCurrency(snapshot->accountCurrency); }
 };
 
 QString joinParts(std::initializer_list<QString> parts, const QStringList& extra = {})
@@ -84,7 +84,7 @@ QString resolveBookedCurrency(const LabelContext& c)
     const LedgerEntry& e = c.e;
     if (e.type == RecordType::transfer) {
         if (c.receivingView()) {
-            if (c.snapshot && c.snapshot->ac)
+            if (c.snapshot && c.snapshot->accountCurrency)
                 return c.snapshotAccount().value_or(kAnchorCurrency);
             return c.currencyOf(e.toAssetId).value_or(c.currencyOf(e.fromAssetId).value_or(kAnchorCurrency));
         }
@@ -128,8 +128,8 @@ void labelTransfer(const LabelContext& c, const QString& booked, RecordLabel& ou
     std::optional<QString> snapshotIn = c.snapshot ? c.snapshotAccount() : std::nullopt;
     const QString inCur = snapshotIn ? *snapshotIn : c.currencyOf(e.toAssetId).value_or(outCur);
     BigInt arrived;
-    if (c.snapshot && c.snapshot->am)
-        arrived = *c.snapshot->am;
+    if (c.snapshot && c.snapshot->accountMinor)
+        arrived = *c.snapshot->accountMinor;
     else
         arrived = outCur == inCur ? BigInt(e.moneyMinor + c.discount) : e.moneyMinor;
     const QString inPrefix = (inCur == kAnchorCurrency && outCur == kAnchorCurrency) ? QString() : inCur + QLatin1Char(' ');
@@ -152,7 +152,7 @@ QStringList repaymentParts(const LabelContext& c, const QString& booked)
         return extra;
     const LedgerEntry& e = c.e;
     const QString arrival = c.snapshot ? c.snapshotSource() : c.currencyOf(e.toAssetId).value_or(booked);
-    const BigInt arrived = c.snapshot ? absOf(c.snapshot->sm) : BigInt(absOf(e.moneyMinor) + c.discount);
+    const BigInt arrived = c.snapshot ? absOf(c.snapshot->sourceMinor) : BigInt(absOf(e.moneyMinor) + c.discount);
     extra << QStringLiteral("优惠 ") + prefixOf(booked) + minorDecimalText(c.discount);
     if (!c.receivingView()) {
         const QString arrivalPrefix = (arrival == kAnchorCurrency && booked == kAnchorCurrency) ? QString() : arrival + QLatin1Char(' ');
@@ -260,7 +260,7 @@ RecordLabel baseLabel(const LabelContext& c, AdvanceState advance, const QString
 // empty when there is none.
 QString foreignCurrencyNote(const LabelContext& c)
 {
-    if (!c.snapshot || !c.snapshot->ac)
+    if (!c.snapshot || !c.snapshot->accountCurrency)
         return QString();
     const QString source = c.snapshotSource();
     const QString account = c.snapshotAccount().value_or(kAnchorCurrency);
@@ -270,16 +270,16 @@ QString foreignCurrencyNote(const LabelContext& c)
     if (e.type == RecordType::transfer) {
         if (c.receivingView())
             return QStringLiteral("转出 ") + source + QLatin1Char(' ') + minorDecimalText(absOf(e.moneyMinor));
-        if (c.discount > 0 || !c.snapshot->am)
+        if (c.discount > 0 || !c.snapshot->accountMinor)
             return QString();
-        return QStringLiteral("转入 ") + account + QLatin1Char(' ') + minorDecimalText(*c.snapshot->am);
+        return QStringLiteral("转入 ") + account + QLatin1Char(' ') + minorDecimalText(*c.snapshot->accountMinor);
     }
     if (e.type == RecordType::repayment) {
         if (c.discount > 0 && !c.receivingView())
             return QString();
-        return source + QLatin1Char(' ') + minorDecimalText(absOf(c.snapshot->sm));
+        return source + QLatin1Char(' ') + minorDecimalText(absOf(c.snapshot->sourceMinor));
     }
-    BigInt net = absOf(c.snapshot->sm) - c.discount;
+    BigInt net = absOf(c.snapshot->sourceMinor) - c.discount;
     if (net < 0)
         net = 0;
     return source + QLatin1Char(' ') + minorDecimalText(net);

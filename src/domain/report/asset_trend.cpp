@@ -197,7 +197,7 @@ BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, 
     const BigInt& discount
         = record.discountMinor && *record.discountMinor > 0 ? *record.discountMinor : zeroAmount();
 
-    if (!record.curr || isBlankText(record.curr->sc)) {
+    if (!record.curr || isBlankText(record.curr->sourceCurrency)) {
         BigInt amount = record.moneyMinor;
         if (isTransfer && !isFromSide)
             amount += discount;
@@ -207,54 +207,54 @@ BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, 
     }
     const CurrencySnapshot& s = *record.curr;
     if (isDebtPrincipalSide)
-        return isDisplay(s.sc) ? s.sm : toDisplay(s.sm, s.sc);
+        return isDisplay(s.sourceCurrency) ? s.sourceMinor : toDisplay(s.sourceMinor, s.sourceCurrency);
     if (isTransfer && isFromSide) {
-        if (isDisplay(s.sc))
-            return s.sm;
-        if (isDisplay(s.bc) && s.bm)
-            return *s.bm;
-        if (isDisplay(s.ac) && s.am)
-            return *s.am;
-        if (s.bm && s.bc)
-            return toDisplay(*s.bm, s.bc);
-        return toDisplay(s.sm, s.sc);
+        if (isDisplay(s.sourceCurrency))
+            return s.sourceMinor;
+        if (isDisplay(s.baseCurrency) && s.baseMinor)
+            return *s.baseMinor;
+        if (isDisplay(s.accountCurrency) && s.accountMinor)
+            return *s.accountMinor;
+        if (s.baseMinor && s.baseCurrency)
+            return toDisplay(*s.baseMinor, s.baseCurrency);
+        return toDisplay(s.sourceMinor, s.sourceCurrency);
     }
     if (isTransfer) {
         // The discount in the base currency: the snapshot's, else the
         // record's converted from the source currency.
         const auto baseDiscount = [&] {
-            return s.dbm ? *s.dbm : (discount > 0 ? toDisplay(discount, s.sc) : BigInt(0));
+            return s.discountBaseMinor ? *s.discountBaseMinor : (discount > 0 ? toDisplay(discount, s.sourceCurrency) : BigInt(0));
         };
-        if (isDisplay(s.ac) && s.am)
-            return *s.am;
-        if (isDisplay(s.bc) && s.bm && sameCurrency(s.sc, s.ac))
-            return *s.bm + baseDiscount();
-        if (s.am && s.ac)
-            return toDisplay(*s.am, s.ac);
-        if (isDisplay(s.sc))
-            return s.sm + discount;
-        if (isDisplay(s.bc) && s.bm)
-            return *s.bm + baseDiscount();
-        if (s.bm && s.bc)
-            return toDisplay(s.dbm ? BigInt(*s.bm + *s.dbm) : *s.bm, s.bc);
-        return toDisplay(s.sm + discount, s.sc);
+        if (isDisplay(s.accountCurrency) && s.accountMinor)
+            return *s.accountMinor;
+        if (isDisplay(s.baseCurrency) && s.baseMinor && sameCurrency(s.sourceCurrency, s.accountCurrency))
+            return *s.baseMinor + baseDiscount();
+        if (s.accountMinor && s.accountCurrency)
+            return toDisplay(*s.accountMinor, s.accountCurrency);
+        if (isDisplay(s.sourceCurrency))
+            return s.sourceMinor + discount;
+        if (isDisplay(s.baseCurrency) && s.baseMinor)
+            return *s.baseMinor + baseDiscount();
+        if (s.baseMinor && s.baseCurrency)
+            return toDisplay(s.discountBaseMinor ? BigInt(*s.baseMinor + *s.discountBaseMinor) : *s.baseMinor, s.baseCurrency);
+        return toDisplay(s.sourceMinor + discount, s.sourceCurrency);
     }
-    if (isDisplay(s.ac) && s.am)
-        return *s.am;
-    if (isDisplay(s.bc) && s.bm)
-        return *s.bm;
+    if (isDisplay(s.accountCurrency) && s.accountMinor)
+        return *s.accountMinor;
+    if (isDisplay(s.baseCurrency) && s.baseMinor)
+        return *s.baseMinor;
     if (isDebtMovement(record.type)) {
-        if (s.am && s.ac)
-            return toDisplay(*s.am, s.ac);
-        if (s.bm && s.bc)
-            return toDisplay(*s.bm, s.bc);
-        return toDisplay(s.sm, s.sc);
+        if (s.accountMinor && s.accountCurrency)
+            return toDisplay(*s.accountMinor, s.accountCurrency);
+        if (s.baseMinor && s.baseCurrency)
+            return toDisplay(*s.baseMinor, s.baseCurrency);
+        return toDisplay(s.sourceMinor, s.sourceCurrency);
     }
-    if (isDisplay(s.sc))
-        return s.sm - discount;
-    if (!s.bm || !s.bc)
-        return toDisplay(s.sm - discount, s.sc);
-    return toDisplay(*s.bm, s.bc);
+    if (isDisplay(s.sourceCurrency))
+        return s.sourceMinor - discount;
+    if (!s.baseMinor || !s.baseCurrency)
+        return toDisplay(s.sourceMinor - discount, s.sourceCurrency);
+    return toDisplay(*s.baseMinor, s.baseCurrency);
 }
 
 } // namespace

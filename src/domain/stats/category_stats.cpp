@@ -88,7 +88,7 @@ QString UncategorizedRowItem::ratioText() const
     return formatBasisPoints(ratioBasisPoints);
 }
 
-std::optional<CategoryBill> processCategoryEntry(const LedgerEntry& entry, bool includeExcludeBudget,
+std::optional<CategoryCount> processCategoryEntry(const LedgerEntry& entry, bool includeExcludeBudget,
     const QString& targetCurrency)
 {
     if (entry.excludeExIn)
@@ -159,12 +159,7 @@ std::optional<CategoryBill> processCategoryEntry(const LedgerEntry& entry, bool 
     }
     if (!dimension)
         return std::nullopt;
-    CategoryBill bill;
-    bill.entry = &entry;
-    bill.dimension = *dimension;
-    bill.amountMinor = std::move(billAmount);
-    bill.discountMinor = std::move(billDiscount);
-    return bill;
+    return CategoryCount { *dimension, std::move(billAmount), std::move(billDiscount) };
 }
 
 namespace {
@@ -173,12 +168,13 @@ namespace {
 void collectDimensionBills(CategoryStatsResult& result, std::span<const LedgerEntry> entries,
     bool includeExcludeBudget, const QString& targetCurrency)
 {
-    for (const LedgerEntry& entry : entries) {
-        auto bill = processCategoryEntry(entry, includeExcludeBudget, targetCurrency);
-        if (!bill || bill->dimension != result.dimension)
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        auto counted = processCategoryEntry(entries[i], includeExcludeBudget, targetCurrency);
+        if (!counted || counted->dimension != result.dimension)
             continue;
-        result.totalMinor += bill->amountMinor;
-        result.bills.push_back(std::move(*bill));
+        result.totalMinor += counted->amountMinor;
+        result.bills.push_back(
+            CategoryBill { i, counted->dimension, std::move(counted->amountMinor), std::move(counted->discountMinor) });
     }
     result.count = static_cast<int>(result.bills.size());
 }
@@ -203,12 +199,11 @@ struct TopLevelGroups {
     BigInt topBase; // the positive group sums and uncategorised sum: the share base
 };
 
-TopLevelGroups groupByTopLevelCategory(const std::map<qint64, CategoryMeta>& metas,
-    const std::vector<CategoryBill>& bills)
+TopLevelGroups groupByTopLevelCategory(const std::map<qint64, CategoryMeta>& metas, const CategoryStatsResult& result)
 {
     TopLevelGroups groups;
-    for (const CategoryBill& bill : bills) {
-        const qint64 cat = bill.entry->recordCatId;
+    for (const CategoryBill& bill : result.bills) {
+        const qint64 cat = result.entryOf(bill).recordCatId;
         const auto meta = metas.find(cat);
         if (cat == kNoCategory || meta == metas.end()) {
             groups.uncategorized.push_back(&bill);
@@ -253,8 +248,9 @@ std::optional<UncategorizedRowItem> uncategorizedRow(const TopLevelGroups& group
 // The top-level row of group `key`: its sub-category rows by amount, led by
 // the row of the bills booked on the parent itself when both exist.
 CategoryRowItem topLevelRow(const std::map<qint64, CategoryMeta>& metas, qint64 key, const TopLevelGroups& groups,
-    const BigInt& total)
+    const CategoryStatsResult& result)
 {
+    const BigInt& total = result.totalMinor;
     const std::vector<const CategoryBill*>& bills = groups.bills.at(key);
     const BigInt& groupSum = groups.sums.at(key);
     const CategoryMeta& groupMeta = metas.at(key);
@@ -266,7 +262,7 @@ CategoryRowItem topLevelRow(const std::map<qint64, CategoryMeta>& metas, qint64 
     std::unordered_map<qint64, std::vector<const CategoryBill*>> subs;
     for (const CategoryBill* b : bills) {
         groupDiscount += b->discountMinor;
-        const qint64 cat = b->entry->recordCatId;
+        const qint64 cat = result.entryOf(*b).recordCatId;
         if (cat == key) {
             direct.push_back(b);
             directSum += b->amountMinor;
@@ -395,15 +391,16 @@ CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>&
     collectDimensionBills(result, *result.entries, includeExcludeBudget, options.targetCurrency);
     computeDailyAverage(result, period, options.nowMs.value_or(QDateTime::currentMSecsSinceEpoch()));
 
-    const TopLevelGroups groups = groupByTopLevelCategory(metas, result.bills);
+    const TopLevelGroups groups = groupByTopLevelCategory(metas, result);
     result.uncategorized = uncategorizedRow(groups, result.totalMinor);
     result.rows.reserve(groups.order.size());
     for (qint64 key : groups.order)
-        result.rows.push_back(topLevelRow(metas, key, groups, result.totalMinor));
+        result.rows.push_back(topLevelRow(metas, key, groups, result));
     sortByAmount(result.rows);
     flattenRows(result);
 
-    result.trendBuckets = generateTrendBuckets(result.bills, period, rangeKind, options.outlierSmoothing);
+    result.trendBuckets
+        = generateTrendBuckets(result.bills, *result.entries, period, rangeKind, options.outlierSmoothing);
     if (options.lastPeriodEntries) {
         result.changeBasisPoints = changeAgainstPrevious(
             result.totalMinor, *options.lastPeriodEntries, dimension, includeExcludeBudget, options.targetCurrency);
@@ -411,8 +408,9 @@ CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>&
     return result;
 }
 
-std::vector<TrendBucket> generateTrendBuckets(const std::vector<CategoryBill>& bills, const BillingPeriod& period,
-    StatRangeKind rangeKind, OutlierSmoothing smoothing)
+std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills,
+    std::span<const LedgerEntry> entries, const BillingPeriod& period, StatRangeKind rangeKind,
+    OutlierSmoothing smoothing)
 {
     std::vector<TrendBucket> buckets;
     const QDate startDate = period.startDate();
@@ -448,7 +446,7 @@ std::vector<TrendBucket> generateTrendBuckets(const std::vector<CategoryBill>& b
         ends.push_back(b.end.toMSecsSinceEpoch());
     }
     for (const CategoryBill& bill : bills) {
-        const qint64 t = bill.entry->recordTime;
+        const qint64 t = entries[bill.entryIndex].recordTime;
         auto it = std::upper_bound(starts.begin(), starts.end(), t);
         if (it == starts.begin())
             continue;

@@ -39,11 +39,17 @@ struct CategoryMeta {
     bool isParent() const { return parentId == -1; }
 };
 
-// An entry that counts, with its direction and amounts in the target
-// currency. `entry` points at the counted entry, which the bill does not own:
-// in a CategoryStatsResult it lies in the result's `entries`.
+// How an entry counts: its direction and amounts in the target currency.
+struct CategoryCount {
+    StatDimension dimension = StatDimension::expense;
+    BigInt amountMinor;   // signed
+    BigInt discountMinor; // >= 0
+};
+
+// An entry that counts in a statistics run. `entryIndex` is the entry's
+// position in the entries the run read (CategoryStatsResult::entries).
 struct CategoryBill {
-    const LedgerEntry* entry = nullptr;
+    std::size_t entryIndex = 0;
     StatDimension dimension = StatDimension::expense;
     BigInt amountMinor;   // signed
     BigInt discountMinor; // >= 0
@@ -89,12 +95,12 @@ struct TrendBucket {
     bool isCapped = false;
 };
 
-// The entries a statistics run reads, shared by the result so that its bills
-// stay valid for as long as the result lives, whatever copies it.
+// The entries a statistics run reads, shared by the result (no entry is
+// copied); its bills name them by position.
 using SharedLedgerEntries = std::shared_ptr<const std::vector<LedgerEntry>>;
 
 struct CategoryStatsResult {
-    SharedLedgerEntries entries; // the entries the bills point into
+    SharedLedgerEntries entries; // never null; the bills' entryIndex indexes it
     StatDimension dimension = StatDimension::expense;
     BigInt totalMinor;
     int count = 0;
@@ -107,6 +113,9 @@ struct CategoryStatsResult {
     std::vector<TrendBucket> trendBuckets;
     std::optional<int> changeBasisPoints;
     std::vector<CategoryBill> bills;
+
+    // The entry `bill` counts; `bill` is one of this result's bills.
+    const LedgerEntry& entryOf(const CategoryBill& bill) const { return (*entries)[bill.entryIndex]; }
 };
 
 // The meta of a category row (the category table's row type).
@@ -117,10 +126,9 @@ CategoryMeta categoryMetaOf(const Category& category)
         category.parentCatId, static_cast<int>(category.sort) };
 }
 
-// The bill an entry yields, or none when it does not count; the bill points
-// at `entry`. Fails only with the link parser's corruptData
-// "账单关联信息格式损坏".
-std::optional<CategoryBill> processCategoryEntry(const LedgerEntry& entry, bool includeExcludeBudget,
+// How an entry counts, or none when it does not count. Fails only with the
+// link parser's corruptData "账单关联信息格式损坏".
+std::optional<CategoryCount> processCategoryEntry(const LedgerEntry& entry, bool includeExcludeBudget,
     const QString& targetCurrency = QStringLiteral("CNY"));
 
 struct CategoryStatsOptions {
@@ -133,16 +141,18 @@ struct CategoryStatsOptions {
 };
 
 // The statistics of `entries` in one dimension over `period`. The result
-// keeps `entries` (no entry is copied) and its bills point into them. Fails
+// keeps `entries` (no entry is copied); its bills index them. Fails
 // only with the link parser's corruptData "账单关联信息格式损坏".
 CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
     SharedLedgerEntries entries, bool includeExcludeBudget, const BillingPeriod& period,
     StatRangeKind rangeKind, const CategoryStatsOptions& options = {});
 
 // Daily buckets for a month or a custom range of up to 31 days, calendar
-// months for a year or a longer custom range; then smoothing.
-std::vector<TrendBucket> generateTrendBuckets(const std::vector<CategoryBill>& bills, const BillingPeriod& period,
-    StatRangeKind rangeKind, OutlierSmoothing smoothing);
+// months for a year or a longer custom range; then smoothing. `bills` index
+// `entries`.
+std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills,
+    std::span<const LedgerEntry> entries, const BillingPeriod& period, StatRangeKind rangeKind,
+    OutlierSmoothing smoothing);
 // Tukey fences over the positive bucket amounts; capped buckets are drawn at
 // the median. Fewer than 4 positive buckets, or `none`: unchanged.
 std::vector<TrendBucket> applyTukeySmoothing(std::vector<TrendBucket> buckets, OutlierSmoothing smoothing);

@@ -2,7 +2,7 @@
 
 #include "core/failure.h"
 
-namespace zm::features {
+namespace zm::fw {
 
 FailureText::FailureText(QObject* parent)
     : QObject(parent)
@@ -14,4 +14,4 @@ QString FailureText::general() const
     return kGenericErrorMessage;
 }
 
-} // namespace zm::features
+} // namespace zm::fw

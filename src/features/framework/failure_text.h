@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace zm::features {
+namespace zm::fw {
 
 // QML singleton `FailureText`: `general` is the message for an error that is
 // not a Failure ("操作未完成，请重试。").
@@ -21,4 +21,4 @@ public:
     QString general() const;
 };
 
-} // namespace zm::features
+} // namespace zm::fw

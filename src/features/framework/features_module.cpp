@@ -5,7 +5,7 @@
 #include <QQmlEngine>
 #include <QString>
 
-namespace zm::features {
+namespace zm::fw {
 
 void useFeaturesModule(QQmlEngine& engine)
 {
@@ -15,4 +15,4 @@ void useFeaturesModule(QQmlEngine& engine)
     engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
-} // namespace zm::features
+} // namespace zm::fw

@@ -3,7 +3,7 @@
 
 class QQmlEngine;
 
-namespace zm::features {
+namespace zm::fw {
 
 // Makes `import Zorvelmoor.Features` resolve in `engine`: the module's qmldir
 // and files are resources of this library under qrc:/Zorvelmoor/Features/,
@@ -12,4 +12,4 @@ namespace zm::features {
 // Also sets up Zorvelmoor.Ui, which the module's screens import.
 void useFeaturesModule(QQmlEngine& engine);
 
-} // namespace zm::features
+} // namespace zm::fw

@@ -65,15 +65,15 @@ QString buildDuplicateRecordRoute(const db::LedgerRecord& record)
     if (transfer) {
         if (BigInt(record.moneyMinor) + discount > 0)
             amount = BigInt(record.moneyMinor) + discount;
-        if (snapshot && !snapshot->sc.trimmed().isEmpty() && snapshot->am)
-            toAmount = *snapshot->am;
-    } else if (snapshot && !snapshot->sc.trimmed().isEmpty()) {
-        const auto sc = normalizeCurrency(snapshot->sc);
-        const auto ac = normalizeCurrency(snapshot->ac);
-        if (snapshot->sm > 0)
-            amount = snapshot->sm;
-        if (sc && ac && *sc != *ac)
-            sourceCurrency = sc;
+        if (snapshot && !snapshot->sourceCurrency.trimmed().isEmpty() && snapshot->accountMinor)
+            toAmount = *snapshot->accountMinor;
+    } else if (snapshot && !snapshot->sourceCurrency.trimmed().isEmpty()) {
+        const auto source = normalizeCurrency(snapshot->sourceCurrency);
+        const auto account = normalizeCurrency(snapshot->accountCurrency);
+        if (snapshot->sourceMinor > 0)
+            amount = snapshot->sourceMinor;
+        if (source && account && *source != *account)
+            sourceCurrency = source;
     } else if (record.moneyMinor > 0 || discount > 0) {
         amount = BigInt(record.moneyMinor) + discount;
     }

@@ -119,51 +119,51 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
     const QString discountKey = QStringLiteral("detail-discount-tile");
     const BigInt money = r.moneyMinor;
     if (recordTypeOf(r.type) == RecordType::transfer) {
-        const QString out = snap ? normalizeCurrency(snap->sc).value_or(kCny) : currencyOf(assets, r.fromAssetId).value_or(kCny);
-        std::optional<QString> snapIn = snap ? normalizeCurrency(snap->ac) : std::nullopt;
+        const QString out = snap ? normalizeCurrency(snap->sourceCurrency).value_or(kCny) : currencyOf(assets, r.fromAssetId).value_or(kCny);
+        std::optional<QString> snapIn = snap ? normalizeCurrency(snap->accountCurrency) : std::nullopt;
         const QString in = snapIn ? *snapIn : currencyOf(assets, r.toAssetId).value_or(out);
         const QString inPrefix = (out == kCny && in == kCny) ? QString() : in + QLatin1Char(' ');
-        BigInt inAmount = (snap && snap->am) ? *snap->am : (out == in ? BigInt(money + discount) : money);
+        BigInt inAmount = (snap && snap->accountMinor) ? *snap->accountMinor : (out == in ? BigInt(money + discount) : money);
         if (discount > 0) {
             rows << textRow(QStringLiteral("转出实扣"), prefixOf(out) + fmt(money));
             rows << textRow(QStringLiteral("转入到账"), inPrefix + fmt(inAmount));
             rows << textRow(QStringLiteral("优惠"), prefixOf(out) + fmt(discount), discountKey);
-        } else if (out != in && snap && snap->am) {
-            rows << textRow(QStringLiteral("转入金额"), in + QLatin1Char(' ') + fmt(*snap->am));
+        } else if (out != in && snap && snap->accountMinor) {
+            rows << textRow(QStringLiteral("转入金额"), in + QLatin1Char(' ') + fmt(*snap->accountMinor));
         }
-        if (!(out == kCny && in == kCny) && snap && snap->bm)
-            rows << textRow(QStringLiteral("折算本位币"), QStringLiteral("CNY ") + fmt(absOf(*snap->bm)));
+        if (!(out == kCny && in == kCny) && snap && snap->baseMinor)
+            rows << textRow(QStringLiteral("折算本位币"), QStringLiteral("CNY ") + fmt(absOf(*snap->baseMinor)));
         return;
     }
     if (recordTypeOf(r.type) == RecordType::repayment) {
-        const QString principal = snap ? normalizeCurrency(snap->sc).value_or(kCny) : currencyOf(assets, r.toAssetId).value_or(kCny);
-        std::optional<QString> snapFunding = snap ? normalizeCurrency(snap->ac) : std::nullopt;
+        const QString principal = snap ? normalizeCurrency(snap->sourceCurrency).value_or(kCny) : currencyOf(assets, r.toAssetId).value_or(kCny);
+        std::optional<QString> snapFunding = snap ? normalizeCurrency(snap->accountCurrency) : std::nullopt;
         const QString funding = snapFunding ? *snapFunding : currencyOf(assets, r.fromAssetId).value_or(kCny);
         const QString principalPrefix = (principal == kCny && funding == kCny) ? QString() : principal + QLatin1Char(' ');
-        const BigInt principalAmount = snap ? absOf(snap->sm) : BigInt(absOf(money) + discount);
+        const BigInt principalAmount = snap ? absOf(snap->sourceMinor) : BigInt(absOf(money) + discount);
         if (discount > 0) {
             rows << textRow(QStringLiteral("冲抵本金"), principalPrefix + fmt(principalAmount));
             rows << textRow(QStringLiteral("实扣金额"), prefixOf(funding) + fmt(absOf(money)));
             rows << textRow(QStringLiteral("优惠"), prefixOf(funding) + fmt(discount), discountKey);
         } else if (principal != funding && snap) {
-            rows << textRow(QStringLiteral("原币金额"), principal + QLatin1Char(' ') + fmt(absOf(snap->sm)));
+            rows << textRow(QStringLiteral("原币金额"), principal + QLatin1Char(' ') + fmt(absOf(snap->sourceMinor)));
         }
-        if (funding != kCny && snap && snap->bm)
-            rows << textRow(QStringLiteral("折算本位币"), QStringLiteral("CNY ") + fmt(absOf(*snap->bm)));
+        if (funding != kCny && snap && snap->baseMinor)
+            rows << textRow(QStringLiteral("折算本位币"), QStringLiteral("CNY ") + fmt(absOf(*snap->baseMinor)));
         return;
     }
     if (snap) {
-        const QString source = normalizeCurrency(snap->sc).value_or(kCny);
-        const QString account = normalizeCurrency(snap->ac).value_or(origin);
-        const BigInt sm = absOf(snap->sm);
+        const QString source = normalizeCurrency(snap->sourceCurrency).value_or(kCny);
+        const QString account = normalizeCurrency(snap->accountCurrency).value_or(origin);
+        const BigInt sm = absOf(snap->sourceMinor);
         const BigInt net = sm > discount ? BigInt(sm - discount) : BigInt(0);
         if (source != account)
             rows << textRow(QStringLiteral("原币金额"), source + QLatin1Char(' ') + fmt(net));
-        if (account != kCny && snap->bm)
-            rows << textRow(QStringLiteral("折算本位币"), QStringLiteral("CNY ") + fmt(absOf(*snap->bm)));
+        if (account != kCny && snap->baseMinor)
+            rows << textRow(QStringLiteral("折算本位币"), QStringLiteral("CNY ") + fmt(absOf(*snap->baseMinor)));
     }
     if (discount > 0) {
-        const QString c = snap ? normalizeCurrency(snap->sc).value_or(kCny) : origin;
+        const QString c = snap ? normalizeCurrency(snap->sourceCurrency).value_or(kCny) : origin;
         rows << textRow(QStringLiteral("优惠"), prefixOf(c) + fmt(discount), discountKey);
     }
 }
@@ -206,7 +206,7 @@ QString resolveOriginCurrency(const db::LedgerRecord& record, const std::optiona
     const std::vector<db::Asset>& assets)
 {
     if (snapshot)
-        if (auto ac = normalizeCurrency(snapshot->ac))
+        if (auto ac = normalizeCurrency(snapshot->accountCurrency))
             return *ac;
     const qint64 own = recordTypeOf(record.type) == RecordType::reimbursableExpense
         ? effectiveReimburseAssetId(record.fromAssetId, record.assetId) : record.assetId;
@@ -331,8 +331,8 @@ DetailFacts detailFactsOf(const RecordDetailInputs& in, const SideData& side)
     f.refunded = linkedTotal(side.refunds, f.origin);
     f.reimbursed = linkedTotal(side.reimbursements, f.origin);
     f.base = r.moneyMinor;
-    if (side.snapshot && side.snapshot->am && normalizeCurrency(side.snapshot->ac) == f.origin)
-        f.base = *side.snapshot->am;
+    if (side.snapshot && side.snapshot->accountMinor && normalizeCurrency(side.snapshot->accountCurrency) == f.origin)
+        f.base = *side.snapshot->accountMinor;
     f.discount = (r.discountMinor && *r.discountMinor > 0) ? BigInt(*r.discountMinor) : BigInt(0);
     f.category = findCategory(in.categories, r.recordCatId);
     f.parent = f.category && f.category->parentCatId != kNoCategory

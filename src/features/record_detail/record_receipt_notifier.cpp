@@ -68,8 +68,8 @@ std::optional<QString> accountCurrency(const std::vector<db::Asset>& assets, qin
 QString resolveReceiptCurrency(const db::LedgerRecord& r, const std::vector<db::Asset>& assets, const RecordExtra& extra)
 {
     const auto snap = snapshotOf(extra);
-    const std::optional<QString> source = snap ? normalizeCurrency(snap->sc) : std::nullopt;
-    const std::optional<QString> account = snap ? normalizeCurrency(snap->ac) : std::nullopt;
+    const std::optional<QString> source = snap ? normalizeCurrency(snap->sourceCurrency) : std::nullopt;
+    const std::optional<QString> account = snap ? normalizeCurrency(snap->accountCurrency) : std::nullopt;
     auto acc = [&](qint64 id) { return accountCurrency(assets, id); };
     const qint64 fromOrOwn = r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId;
     std::vector<std::optional<QString>> candidates;
@@ -163,7 +163,7 @@ ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vector<db::A
     in.currency = resolveReceiptCurrency(r, assets, in.extra);
     if (recordTypeOf(r.type) == RecordType::transfer) {
         const auto snap = snapshotOf(in.extra);
-        std::optional<QString> to = snap ? normalizeCurrency(snap->ac) : std::nullopt;
+        std::optional<QString> to = snap ? normalizeCurrency(snap->accountCurrency) : std::nullopt;
         if (!to)
             to = accountCurrency(assets, r.toAssetId);
         in.toCurrency = to ? *to : normalizeCurrency(in.currency).value_or(QStringLiteral("CNY"));

@@ -1,7 +1,7 @@
 // The record editor's pure rules: cursor-aware keypad editing of the amount
 // expression, the plain amount parser of the discount, fee and converted
 // fields, the category defaults, the account rules of a new record and the
-// desktop key map. No state, no database: the model (record_editor_model.h)
+// desktop key map. No state, no database: the model (record_editor_notifier.h)
 // applies them to its form.
 #pragma once
 

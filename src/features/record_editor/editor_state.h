@@ -1,5 +1,5 @@
 // What the record editor shows, in groups of plain values. The view model
-// (record_editor_model.h) exposes each group as one property with its own
+// (record_editor_notifier.h) exposes each group as one property with its own
 // change signal, emitted only when a value of the group changed, so a key
 // press redraws the amount line and not the category grid.
 #pragma once

@@ -1,6 +1,6 @@
 // The record editor's loads of stored records, its save, its keyboard model,
 // the type switch and the live reconciliation with the catalog.
-#include "features/record_editor/record_editor_model.h"
+#include "features/record_editor/record_editor_notifier.h"
 #include "features/record_editor/record_editor_support.h"
 
 #include "core/failure.h"
@@ -49,7 +49,7 @@ std::optional<BillLocationInfo> locationOf(const std::optional<QString>& extraIn
 
 // ---- edit and copy loads --------------------------------------------------------
 
-void RecordEditorModel::loadFromRecord(const db::LedgerRecord& r, const QStringList& tagIds, bool copy)
+void RecordEditorNotifier::loadFromRecord(const db::LedgerRecord& r, const QStringList& tagIds, bool copy)
 {
     if (copy)
         loadCopy(r, tagIds);
@@ -57,7 +57,7 @@ void RecordEditorModel::loadFromRecord(const db::LedgerRecord& r, const QStringL
         loadForEdit(r, tagIds);
 }
 
-void RecordEditorModel::loadForEdit(const db::LedgerRecord& r, const QStringList& tagIds)
+void RecordEditorNotifier::loadForEdit(const db::LedgerRecord& r, const QStringList& tagIds)
 {
     checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::edit);
     const int type = int(r.type);
@@ -88,15 +88,15 @@ void RecordEditorModel::loadForEdit(const db::LedgerRecord& r, const QStringList
     m_showImages = !m_images.isEmpty();
     m_location = locationOf(r.extraInfo);
     const std::optional<CurrencySnapshot> snapshot = RecordExtra::parse(r.extraInfo).currency();
-    if (snapshot && snapshot->isValid() && snapshot->am) {
-        const QString s = normalizedOrAnchor(snapshot->sc);
-        const QString a = normalizedOrAnchor(snapshot->ac);
+    if (snapshot && snapshot->isValid() && snapshot->accountMinor) {
+        const QString s = normalizedOrAnchor(snapshot->sourceCurrency);
+        const QString a = normalizedOrAnchor(snapshot->accountCurrency);
         if (s != a) {
             if (recordTypeOf(type) != RecordType::transfer) {
                 m_sourceCurrency = s;
-                setAmountTextAtEnd(ui::formatMinor(snapshot->sm));
+                setAmountTextAtEnd(ui::formatMinor(snapshot->sourceMinor));
             }
-            m_targetAmountText = ui::formatMinor(*snapshot->am);
+            m_targetAmountText = ui::formatMinor(*snapshot->accountMinor);
             m_targetAmountManual = true;
             m_targetAmountLoaded = true;
         }
@@ -113,7 +113,7 @@ void RecordEditorModel::loadForEdit(const db::LedgerRecord& r, const QStringList
     m_existing = r;
 }
 
-void RecordEditorModel::takeStoredAmounts(const db::LedgerRecord& r)
+void RecordEditorNotifier::takeStoredAmounts(const db::LedgerRecord& r)
 {
     const BigInt money = r.moneyMinor;
     const BigInt discount = r.discountMinor.value_or(0);
@@ -122,7 +122,7 @@ void RecordEditorModel::takeStoredAmounts(const db::LedgerRecord& r)
     m_discountText = discounted ? ui::formatMinor(discount) : QString();
 }
 
-void RecordEditorModel::loadCopy(const db::LedgerRecord& r, const QStringList& tagIds)
+void RecordEditorNotifier::loadCopy(const db::LedgerRecord& r, const QStringList& tagIds)
 {
     checkAllowed(locksOf(RecordFacts::of(r, m_catalog.recordOwners)), RecordAction::copy);
     const qint64 book = bookExists(m_catalog.books, r.accountBookId) ? r.accountBookId : m_catalog.currentBookId;
@@ -156,7 +156,7 @@ void RecordEditorModel::loadCopy(const db::LedgerRecord& r, const QStringList& t
     m_showImages = false;
 }
 
-void RecordEditorModel::copyCategory(const db::LedgerRecord& r)
+void RecordEditorNotifier::copyCategory(const db::LedgerRecord& r)
 {
     if (recordTypeOf(m_type) == RecordType::transfer) {
         clearCategorySelection();
@@ -181,7 +181,7 @@ void RecordEditorModel::copyCategory(const db::LedgerRecord& r)
     m_categoryChosen = false;
 }
 
-void RecordEditorModel::copyAccounts(const db::LedgerRecord& r, qint64 book)
+void RecordEditorNotifier::copyAccounts(const db::LedgerRecord& r, qint64 book)
 {
     const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, entryConfig());
     if (recordTypeOf(m_type) == RecordType::transfer) {
@@ -212,27 +212,27 @@ void RecordEditorModel::copyAccounts(const db::LedgerRecord& r, qint64 book)
     m_accounts.toAssetId = -1;
 }
 
-void RecordEditorModel::copyConversion(const db::LedgerRecord& r)
+void RecordEditorNotifier::copyConversion(const db::LedgerRecord& r)
 {
     m_sourceCurrency.reset();
     m_targetAmountText.clear();
     m_targetAmountManual = false;
     m_targetAmountLoaded = false;
     const std::optional<CurrencySnapshot> snapshot = RecordExtra::parse(r.extraInfo).currency();
-    if (!snapshot || !snapshot->isValid() || !snapshot->am)
+    if (!snapshot || !snapshot->isValid() || !snapshot->accountMinor)
         return;
     const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
-    const QString s = normalizedOrAnchor(snapshot->sc);
-    const QString a = normalizedOrAnchor(snapshot->ac);
+    const QString s = normalizedOrAnchor(snapshot->sourceCurrency);
+    const QString a = normalizedOrAnchor(snapshot->accountCurrency);
     if (s == a)
         return;
     if (!transfer) {
         m_sourceCurrency = s;
-        setAmountTextAtEnd(ui::formatMinor(snapshot->sm));
+        setAmountTextAtEnd(ui::formatMinor(snapshot->sourceMinor));
     }
     const auto [fs, ft] = currencies();
     if (fs != ft && ft == a && (!transfer || fs == s)) {
-        m_targetAmountText = ui::formatMinor(*snapshot->am);
+        m_targetAmountText = ui::formatMinor(*snapshot->accountMinor);
         m_targetAmountManual = true;
         m_targetAmountLoaded = true;
     }
@@ -240,7 +240,7 @@ void RecordEditorModel::copyConversion(const db::LedgerRecord& r)
 
 // ---- type switch ----------------------------------------------------------------
 
-void RecordEditorModel::switchType(int type)
+void RecordEditorNotifier::switchType(int type)
 {
     if (m_action.busy() || !isEditorRecordType(type) || type == m_type)
         return;
@@ -283,7 +283,7 @@ void RecordEditorModel::switchType(int type)
 
 // ---- keyboard -------------------------------------------------------------------
 
-int RecordEditorModel::nextFocusField(int current, bool backwards) const
+int RecordEditorNotifier::nextFocusField(int current, bool backwards) const
 {
     std::vector<EditorField> ring{EditorField::amount};
     if (recordTypeOf(m_type) == RecordType::transfer)
@@ -297,7 +297,7 @@ int RecordEditorModel::nextFocusField(int current, bool backwards) const
     return int(ring[size_t((i + (backwards ? n - 1 : 1)) % n)]);
 }
 
-bool RecordEditorModel::handleSharedShortcut(int key, int modifiers, int field, bool composing)
+bool RecordEditorNotifier::handleSharedShortcut(int key, int modifiers, int field, bool composing)
 {
     const int mods = modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     if (key == Qt::Key_Escape && mods == 0 && (m_desktop || m_centeredModal)) {
@@ -334,7 +334,7 @@ bool RecordEditorModel::handleSharedShortcut(int key, int modifiers, int field, 
     return false;
 }
 
-bool RecordEditorModel::handleKeyEvent(int key, int modifiers, const QString& text, int phase, int field,
+bool RecordEditorNotifier::handleKeyEvent(int key, int modifiers, const QString& text, int phase, int field,
                                        bool composing, bool topmost)
 {
     if (!topmost)
@@ -366,7 +366,7 @@ bool RecordEditorModel::handleKeyEvent(int key, int modifiers, const QString& te
     return true;
 }
 
-void RecordEditorModel::triggerEnter()
+void RecordEditorNotifier::triggerEnter()
 {
     if (!canSubmitNow())
         return;
@@ -376,13 +376,13 @@ void RecordEditorModel::triggerEnter()
         save();
 }
 
-void RecordEditorModel::triggerSaveAndAgain()
+void RecordEditorNotifier::triggerSaveAndAgain()
 {
     if (canSubmitNow())
         saveAndAgain();
 }
 
-void RecordEditorModel::requestClose()
+void RecordEditorNotifier::requestClose()
 {
     if (m_action.busy())
         return;
@@ -390,7 +390,7 @@ void RecordEditorModel::requestClose()
     emit closeRequested(QVariant());
 }
 
-void RecordEditorModel::answerConfirmation(bool accepted)
+void RecordEditorNotifier::answerConfirmation(bool accepted)
 {
     if (!m_zeroQuestionFor)
         return;
@@ -402,22 +402,22 @@ void RecordEditorModel::answerConfirmation(bool accepted)
 
 // ---- save -----------------------------------------------------------------------
 
-void RecordEditorModel::save()
+void RecordEditorNotifier::save()
 {
     runSave(false);
 }
 
-void RecordEditorModel::saveAndAgain()
+void RecordEditorNotifier::saveAndAgain()
 {
     runSave(true);
 }
 
-QCoro::Task<> RecordEditorModel::saveTask(bool again)
+QCoro::Task<> RecordEditorNotifier::saveTask(bool again)
 {
     return runSave(again);
 }
 
-std::optional<qint64> RecordEditorModel::saveBook() const
+std::optional<qint64> RecordEditorNotifier::saveBook() const
 {
     if (m_existing)
         return m_existing->accountBookId;
@@ -426,7 +426,7 @@ std::optional<qint64> RecordEditorModel::saveBook() const
     return std::nullopt; // the current book, read with the save
 }
 
-RecordForm RecordEditorModel::formNow() const
+RecordForm RecordEditorNotifier::formNow() const
 {
     RecordForm f;
     f.recordId = m_params.recordId;
@@ -452,7 +452,7 @@ RecordForm RecordEditorModel::formNow() const
     return f;
 }
 
-void RecordEditorModel::applyFormFixes(const DraftOutcome& outcome, const EditorCatalog& fresh)
+void RecordEditorNotifier::applyFormFixes(const DraftOutcome& outcome, const EditorCatalog& fresh)
 {
     if (outcome.recordGone) {
         m_existing.reset();
@@ -480,7 +480,7 @@ void RecordEditorModel::applyFormFixes(const DraftOutcome& outcome, const Editor
     }
 }
 
-QCoro::Task<EditorCatalog> RecordEditorModel::readSaveCatalog()
+QCoro::Task<EditorCatalog> RecordEditorNotifier::readSaveCatalog()
 {
     // The stored record's book, else the form's; its categories even when
     // the book is gone (the save then refuses it).
@@ -494,7 +494,7 @@ QCoro::Task<EditorCatalog> RecordEditorModel::readSaveCatalog()
 // Answers the outcome of the form against `fresh`; with an amount of 0 the
 // user is asked first. None when the save ends at the question (open, or
 // answered no).
-QCoro::Task<std::optional<DraftOutcome>> RecordEditorModel::draftAsking(EditorCatalog fresh, bool again,
+QCoro::Task<std::optional<DraftOutcome>> RecordEditorNotifier::draftAsking(EditorCatalog fresh, bool again,
                                                                         bool zeroConfirmed)
 {
     RecordForm form = formNow();
@@ -531,7 +531,7 @@ QCoro::Task<std::optional<DraftOutcome>> RecordEditorModel::draftAsking(EditorCa
 
 // Writes the draft under a command id of the form's content and answers the
 // saved record's id.
-QCoro::Task<QString> RecordEditorModel::writeDraft(const RecordDraft& draft)
+QCoro::Task<QString> RecordEditorNotifier::writeDraft(const RecordDraft& draft)
 {
     const std::optional<QString> recordId = m_params.recordId;
     Json payload = Json::array();
@@ -545,7 +545,7 @@ QCoro::Task<QString> RecordEditorModel::writeDraft(const RecordDraft& draft)
     return service.saveRecord(commandId, draft, recordId);
 }
 
-QCoro::Task<> RecordEditorModel::saveSteps(bool again, bool zeroConfirmed)
+QCoro::Task<> RecordEditorNotifier::saveSteps(bool again, bool zeroConfirmed)
 {
     if (!m_db)
         throw Failure(FailureCode::validation, kGenericErrorMessage);
@@ -571,7 +571,7 @@ QCoro::Task<> RecordEditorModel::saveSteps(bool again, bool zeroConfirmed)
     finishSaved(savedId, again, fresh);
 }
 
-void RecordEditorModel::finishSaved(const QString& savedId, bool again, const EditorCatalog& fresh)
+void RecordEditorNotifier::finishSaved(const QString& savedId, bool again, const EditorCatalog& fresh)
 {
     if (!again || m_params.recordId) {
         m_action.markBusy(false);
@@ -595,7 +595,7 @@ void RecordEditorModel::finishSaved(const QString& savedId, bool again, const Ed
     emit focusAmountRequested();
 }
 
-QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
+QCoro::Task<> RecordEditorNotifier::runSave(bool again, bool zeroConfirmed)
 {
     if (m_action.busy())
         co_return;
@@ -606,7 +606,7 @@ QCoro::Task<> RecordEditorModel::runSave(bool again, bool zeroConfirmed)
     co_await m_action.run(std::move(steps), std::move(failed));
 }
 
-void RecordEditorModel::resetForNextRecord(std::optional<qint64> firstCategory, const EditorCatalog& catalog)
+void RecordEditorNotifier::resetForNextRecord(std::optional<qint64> firstCategory, const EditorCatalog& catalog)
 {
     m_action.markBusy(false);
     m_amount = KeypadValue{};
@@ -644,7 +644,7 @@ void RecordEditorModel::resetForNextRecord(std::optional<qint64> firstCategory, 
     notify();
 }
 
-void RecordEditorModel::resetAccountsForNextRecord(const EditorCatalog& catalog)
+void RecordEditorNotifier::resetAccountsForNextRecord(const EditorCatalog& catalog)
 {
     const qint64 book = catalog.categoriesBookId.value_or(catalog.currentBookId);
     const DiyToolbarConfig config = DiyToolbarConfig::decode(catalog.entryConfigText);
@@ -679,7 +679,7 @@ void RecordEditorModel::resetAccountsForNextRecord(const EditorCatalog& catalog)
 
 // ---- account order ------------------------------------------------------------
 
-void RecordEditorModel::reorderAccounts(const QVariantList& orderedIds)
+void RecordEditorNotifier::reorderAccounts(const QVariantList& orderedIds)
 {
     if (!m_db)
         return;
@@ -710,7 +710,7 @@ void RecordEditorModel::reorderAccounts(const QVariantList& orderedIds)
 
 // ---- live reconciliation --------------------------------------------------------
 
-void RecordEditorModel::startWatching()
+void RecordEditorNotifier::startWatching()
 {
     if (!m_db)
         return;
@@ -723,7 +723,7 @@ void RecordEditorModel::startWatching()
         query, m_action.guard([this](FormCatalogRead read) { applyLiveCatalog(editorCatalogOf(std::move(read))); }));
 }
 
-void RecordEditorModel::refreshAccounts()
+void RecordEditorNotifier::refreshAccounts()
 {
     if (m_params.recordId || !m_db)
         return;
@@ -752,7 +752,7 @@ void RecordEditorModel::refreshAccounts()
     });
 }
 
-void RecordEditorModel::applyLiveCatalog(EditorCatalog catalog)
+void RecordEditorNotifier::applyLiveCatalog(EditorCatalog catalog)
 {
     if (m_loading)
         return;
@@ -788,7 +788,7 @@ void RecordEditorModel::applyLiveCatalog(EditorCatalog catalog)
     notify();
 }
 
-void RecordEditorModel::followCurrentBook()
+void RecordEditorNotifier::followCurrentBook()
 {
     const qint64 next = m_catalog.currentBookId;
     const bool changed = m_bookId && *m_bookId != next;
@@ -818,7 +818,7 @@ void RecordEditorModel::followCurrentBook()
     }
 }
 
-void RecordEditorModel::followEditedRecord()
+void RecordEditorNotifier::followEditedRecord()
 {
     if (!m_catalog.record) {
         m_existing.reset();
@@ -851,7 +851,7 @@ void RecordEditorModel::followEditedRecord()
     m_showAllRemarks = false;
 }
 
-void RecordEditorModel::takeMovedRecordCategory(const db::LedgerRecord& r)
+void RecordEditorNotifier::takeMovedRecordCategory(const db::LedgerRecord& r)
 {
     const int kind = *categoryTypeForRecordType(m_type);
     const bool loaded = m_catalog.categoriesBookId == r.accountBookId;
@@ -869,7 +869,7 @@ void RecordEditorModel::takeMovedRecordCategory(const db::LedgerRecord& r)
         m_parentCategoryId = c->parentCatId != -1 ? c->parentCatId : c->id;
 }
 
-void RecordEditorModel::chooseFirstCategory()
+void RecordEditorNotifier::chooseFirstCategory()
 {
     if (const auto first = firstTopCategoryForType(m_type)) {
         m_categoryId = first;
@@ -879,7 +879,7 @@ void RecordEditorModel::chooseFirstCategory()
     }
 }
 
-void RecordEditorModel::keepCategoryValid(const EditorCatalog& prev)
+void RecordEditorNotifier::keepCategoryValid(const EditorCatalog& prev)
 {
     const bool create = !m_params.recordId;
     const bool transfer = recordTypeOf(m_type) == RecordType::transfer;
@@ -918,7 +918,7 @@ void RecordEditorModel::keepCategoryValid(const EditorCatalog& prev)
     }
 }
 
-void RecordEditorModel::dropInvalidTags()
+void RecordEditorNotifier::dropInvalidTags()
 {
     // Tags that were deleted or became groups leave the form.
     if (m_tagIds.isEmpty())
@@ -931,7 +931,7 @@ void RecordEditorModel::dropInvalidTags()
     m_tagIds.intersect(valid);
 }
 
-void RecordEditorModel::takeLateDefaultType(const EditorCatalog& prev)
+void RecordEditorNotifier::takeLateDefaultType(const EditorCatalog& prev)
 {
     // The stored default type arrives late for a blank new record.
     const bool blank = !m_params.recordId && !copying() && !m_params.initialType && !m_params.templateId &&

@@ -1,7 +1,7 @@
 // The record editor's images (staged, pinned and released), the work that
 // follows a successful save (images, remark usage, desktop widgets) and the
 // smart quick prefill.
-#include "features/record_editor/record_editor_model.h"
+#include "features/record_editor/record_editor_notifier.h"
 #include "features/record_editor/record_editor_support.h"
 
 #include "core/failure.h"
@@ -45,7 +45,7 @@ std::optional<qint64> idArg(const QVariantMap& map, const char* key)
 
 // ---- images ---------------------------------------------------------------------
 
-BillAttachmentService& RecordEditorModel::attachments()
+BillAttachmentService& RecordEditorNotifier::attachments()
 {
     if (!m_attachments) {
         const QString directory = m_attachmentDirectory;
@@ -57,13 +57,13 @@ BillAttachmentService& RecordEditorModel::attachments()
     return *m_attachments;
 }
 
-void RecordEditorModel::setAttachmentDirectory(const QString& directory)
+void RecordEditorNotifier::setAttachmentDirectory(const QString& directory)
 {
     m_attachmentDirectory = directory;
     m_attachments.reset();
 }
 
-QStringList RecordEditorModel::storedImages() const
+QStringList RecordEditorNotifier::storedImages() const
 {
     if (!m_existing)
         return {};
@@ -74,7 +74,7 @@ QStringList RecordEditorModel::storedImages() const
     }
 }
 
-QStringList RecordEditorModel::stagedImages() const
+QStringList RecordEditorNotifier::stagedImages() const
 {
     QStringList out;
     for (const QString& name : m_images) {
@@ -84,7 +84,7 @@ QStringList RecordEditorModel::stagedImages() const
     return out;
 }
 
-void RecordEditorModel::deleteInBackground(QStringList names)
+void RecordEditorNotifier::deleteInBackground(QStringList names)
 {
     if (names.isEmpty() || !m_db)
         return;
@@ -92,7 +92,7 @@ void RecordEditorModel::deleteInBackground(QStringList names)
     deleteUnreferenced(attachments(), std::move(names), m_imageWork);
 }
 
-void RecordEditorModel::setImages(const QStringList& names)
+void RecordEditorNotifier::setImages(const QStringList& names)
 {
     const QSet<QString> before(m_images.begin(), m_images.end());
     const QSet<QString> after(names.begin(), names.end());
@@ -117,7 +117,7 @@ void RecordEditorModel::setImages(const QStringList& names)
     deleteInBackground(released);
 }
 
-void RecordEditorModel::addImage(const QString& name)
+void RecordEditorNotifier::addImage(const QString& name)
 {
     if (m_action.busy() || name.trimmed().isEmpty())
         return;
@@ -135,7 +135,7 @@ void RecordEditorModel::addImage(const QString& name)
     setImages(next);
 }
 
-void RecordEditorModel::removeImage(const QString& name)
+void RecordEditorNotifier::removeImage(const QString& name)
 {
     if (m_action.busy() || !m_images.contains(name))
         return;
@@ -144,12 +144,12 @@ void RecordEditorModel::removeImage(const QString& name)
     setImages(next);
 }
 
-void RecordEditorModel::addImageFile(const QString& pathOrUrl)
+void RecordEditorNotifier::addImageFile(const QString& pathOrUrl)
 {
     addImageFileTask(pathOrUrl);
 }
 
-QCoro::Task<> RecordEditorModel::addImageFileTask(QString pathOrUrl)
+QCoro::Task<> RecordEditorNotifier::addImageFileTask(QString pathOrUrl)
 {
     if (m_action.busy() || !m_db)
         co_return;
@@ -179,7 +179,7 @@ QCoro::Task<> RecordEditorModel::addImageFileTask(QString pathOrUrl)
     co_await m_action.launch(std::move(add));
 }
 
-void RecordEditorModel::cleanupSessionStagedImages()
+void RecordEditorNotifier::cleanupSessionStagedImages()
 {
     if (m_sessionStagedImages.isEmpty())
         return;
@@ -194,7 +194,7 @@ void RecordEditorModel::cleanupSessionStagedImages()
 
 // ---- after a successful save ------------------------------------------------------
 
-QCoro::Task<> RecordEditorModel::afterSaved(std::shared_ptr<db::AppDatabase> database, QString savedId,
+QCoro::Task<> RecordEditorNotifier::afterSaved(std::shared_ptr<db::AppDatabase> database, QString savedId,
                                             int generation, DiyToolbarConfig config, QStringList droppedImages)
 {
     // Each step below is best effort: its failure is dropped.
@@ -248,7 +248,7 @@ SmartQuickPrefillResult SmartQuickPrefillResult::fromMap(const QVariantMap& map)
     return r;
 }
 
-void RecordEditorModel::applySmartQuickPrefill(const QVariantMap& result)
+void RecordEditorNotifier::applySmartQuickPrefill(const QVariantMap& result)
 {
     try {
         applySmartQuickPrefill(SmartQuickPrefillResult::fromMap(result));
@@ -258,7 +258,7 @@ void RecordEditorModel::applySmartQuickPrefill(const QVariantMap& result)
     }
 }
 
-std::pair<FormAccounts, bool> RecordEditorModel::smartPrefillAccounts(const SmartQuickPrefillResult& r,
+std::pair<FormAccounts, bool> RecordEditorNotifier::smartPrefillAccounts(const SmartQuickPrefillResult& r,
                                                                      std::optional<qint64> book,
                                                                      const DiyToolbarConfig& config) const
 {
@@ -288,7 +288,7 @@ std::pair<FormAccounts, bool> RecordEditorModel::smartPrefillAccounts(const Smar
     return {accounts, given};
 }
 
-void RecordEditorModel::applySmartQuickPrefill(const SmartQuickPrefillResult& r)
+void RecordEditorNotifier::applySmartQuickPrefill(const SmartQuickPrefillResult& r)
 {
     if (!smartPrefillAvailable() || !isEditorRecordType(r.type))
         return;

@@ -1,9 +1,9 @@
 // The record editor's groups of shown values and their change signals.
-#include "features/record_editor/record_editor_model.h"
+#include "features/record_editor/record_editor_notifier.h"
 
 namespace zm::editor {
 
-EditorProgress RecordEditorModel::progress() const
+EditorProgress RecordEditorNotifier::progress() const
 {
     EditorProgress p;
     p.editing = editing();
@@ -17,7 +17,7 @@ EditorProgress RecordEditorModel::progress() const
     return p;
 }
 
-EditorAmounts RecordEditorModel::amounts() const
+EditorAmounts RecordEditorNotifier::amounts() const
 {
     EditorAmounts a;
     a.amountText = amountText();
@@ -39,7 +39,7 @@ EditorAmounts RecordEditorModel::amounts() const
     return a;
 }
 
-EditorEntry RecordEditorModel::entry() const
+EditorEntry RecordEditorNotifier::entry() const
 {
     EditorEntry e;
     e.type = type();
@@ -65,12 +65,12 @@ EditorEntry RecordEditorModel::entry() const
     return e;
 }
 
-EditorLists RecordEditorModel::lists() const
+EditorLists RecordEditorNotifier::lists() const
 {
     return EditorLists{categoryList(), accountList(), tagList(), currencyList()};
 }
 
-EditorPanels RecordEditorModel::panels() const
+EditorPanels RecordEditorNotifier::panels() const
 {
     return EditorPanels{bottomPanelModeInt(), desktopKeypadPanelOpen(), desktopRemarksPanelOpen(),
                         showAllRemarks(),     desktop(),                centeredModal()};
@@ -82,8 +82,8 @@ namespace {
 // nothing was shown yet; forgets the shown value while nobody listens, so
 // that a late listener is never left with a stale one.
 template<typename Group, typename Compute>
-void announceGroup(RecordEditorModel* model, bool listened, std::optional<Group>& shown, const Compute& now,
-                   void (RecordEditorModel::*signal)())
+void announceGroup(RecordEditorNotifier* model, bool listened, std::optional<Group>& shown, const Compute& now,
+                   void (RecordEditorNotifier::*signal)())
 {
     if (!listened) {
         shown.reset();
@@ -98,26 +98,26 @@ void announceGroup(RecordEditorModel* model, bool listened, std::optional<Group>
 
 } // namespace
 
-void RecordEditorModel::notify()
+void RecordEditorNotifier::notify()
 {
     // Looked up once: the signal lookup walks the meta-object, a key press
     // should not.
-    static const QMetaMethod progressSignal = QMetaMethod::fromSignal(&RecordEditorModel::progressChanged);
-    static const QMetaMethod amountsSignal = QMetaMethod::fromSignal(&RecordEditorModel::amountsChanged);
-    static const QMetaMethod entrySignal = QMetaMethod::fromSignal(&RecordEditorModel::entryChanged);
-    static const QMetaMethod listsSignal = QMetaMethod::fromSignal(&RecordEditorModel::listsChanged);
-    static const QMetaMethod panelsSignal = QMetaMethod::fromSignal(&RecordEditorModel::panelsChanged);
+    static const QMetaMethod progressSignal = QMetaMethod::fromSignal(&RecordEditorNotifier::progressChanged);
+    static const QMetaMethod amountsSignal = QMetaMethod::fromSignal(&RecordEditorNotifier::amountsChanged);
+    static const QMetaMethod entrySignal = QMetaMethod::fromSignal(&RecordEditorNotifier::entryChanged);
+    static const QMetaMethod listsSignal = QMetaMethod::fromSignal(&RecordEditorNotifier::listsChanged);
+    static const QMetaMethod panelsSignal = QMetaMethod::fromSignal(&RecordEditorNotifier::panelsChanged);
     emit changed();
     announceGroup(this, isSignalConnected(progressSignal), m_shownProgress, [this] { return progress(); },
-                  &RecordEditorModel::progressChanged);
+                  &RecordEditorNotifier::progressChanged);
     announceGroup(this, isSignalConnected(amountsSignal), m_shownAmounts, [this] { return amounts(); },
-                  &RecordEditorModel::amountsChanged);
+                  &RecordEditorNotifier::amountsChanged);
     announceGroup(this, isSignalConnected(entrySignal), m_shownEntry, [this] { return entry(); },
-                  &RecordEditorModel::entryChanged);
+                  &RecordEditorNotifier::entryChanged);
     announceGroup(this, isSignalConnected(listsSignal), m_shownLists, [this] { return lists(); },
-                  &RecordEditorModel::listsChanged);
+                  &RecordEditorNotifier::listsChanged);
     announceGroup(this, isSignalConnected(panelsSignal), m_shownPanels, [this] { return panels(); },
-                  &RecordEditorModel::panelsChanged);
+                  &RecordEditorNotifier::panelsChanged);
 }
 
 } // namespace zm::editor

@@ -154,16 +154,16 @@ void settleTransferCurrency(Drafting& s, const QString& src, const QString& dst,
     if (src == kAnchorCurrency && dst == kAnchorCurrency) {
         s.extra.setCurrency(transferSnapshot(n, s.rates, src, dst, g, discountArg, true));
     } else if (src == dst) {
-        const BigInt storedAm = ss && ss->am       ? *ss->am
+        const BigInt storedAm = ss && ss->accountMinor       ? *ss->accountMinor
                                 : s.existing       ? BigInt(s.existing->moneyMinor + storedDiscount)
                                                    : BigInt(-1);
-        const bool keep = ss && !ss->sc.trimmed().isEmpty() && sameCurrency(ss->sc, src) && ss->sm == n &&
-                          sameCurrency(ss->ac, dst) && storedAm == g && storedDiscount == d;
+        const bool keep = ss && !ss->sourceCurrency.trimmed().isEmpty() && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == n &&
+                          sameCurrency(ss->accountCurrency, dst) && storedAm == g && storedDiscount == d;
         if (!keep)
             s.extra.setCurrency(transferSnapshot(n, s.rates, src, dst, g, discountArg, true));
     } else {
-        const bool keep = !typed.isEmpty() && ss && sameCurrency(ss->sc, src) && ss->sm == n &&
-                          sameCurrency(ss->ac, dst) && ss->am && *ss->am == parseAmount(typed).units() &&
+        const bool keep = !typed.isEmpty() && ss && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == n &&
+                          sameCurrency(ss->accountCurrency, dst) && ss->accountMinor && *ss->accountMinor == parseAmount(typed).units() &&
                           storedDiscount == d;
         if (!keep) {
             s.rates.requireValidRate(src);
@@ -189,8 +189,8 @@ BigInt settleBillCurrency(Drafting& s, const QString& src, const QString& dst, c
         return n;
     }
     if (src == dst) {
-        const BigInt storedAm = ss && ss->am ? *ss->am : s.existing ? BigInt(s.existing->moneyMinor) : BigInt(-1);
-        const bool keep = ss && sameCurrency(ss->sc, src) && ss->sm == g && sameCurrency(ss->ac, dst) &&
+        const BigInt storedAm = ss && ss->accountMinor ? *ss->accountMinor : s.existing ? BigInt(s.existing->moneyMinor) : BigInt(-1);
+        const bool keep = ss && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == g && sameCurrency(ss->accountCurrency, dst) &&
                           storedAm == n && storedDiscount == d;
         if (!keep)
             s.extra.setCurrency(billSnapshot(dst, n, s.rates, src, g, discountArg, true));
@@ -198,10 +198,10 @@ BigInt settleBillCurrency(Drafting& s, const QString& src, const QString& dst, c
     }
     const std::optional<BigInt> typed =
         !typedText.isEmpty() ? std::optional<BigInt>(parseAmount(typedText).units()) : std::nullopt;
-    const bool keep = typed && ss && sameCurrency(ss->sc, src) && ss->sm == g && sameCurrency(ss->ac, dst) &&
-                      ss->am && *ss->am == *typed && storedDiscount == d;
+    const bool keep = typed && ss && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == g && sameCurrency(ss->accountCurrency, dst) &&
+                      ss->accountMinor && *ss->accountMinor == *typed && storedDiscount == d;
     if (keep)
-        return *ss->am;
+        return *ss->accountMinor;
     if (!typed) {
         s.rates.requireValidRate(src);
         s.rates.requireValidRate(dst);

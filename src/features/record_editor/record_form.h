@@ -1,6 +1,6 @@
 // The record editor's form as a plain value and the one rule that turns it
 // into a save: draftOf(form, catalog, rates). Pure: no Qt Quick, no database;
-// the view model (record_editor_model.h) reads the catalog, calls draftOf and
+// the view model (record_editor_notifier.h) reads the catalog, calls draftOf and
 // applies what comes back.
 #pragma once
 

@@ -219,8 +219,8 @@ TEST_F(LedgerQueriesTest, StatEntryCopiesTheRecordAndRefusesDamagedSideData)
     EXPECT_TRUE(entry.excludeExIn);
     EXPECT_TRUE(entry.excludeBudget);
     ASSERT_TRUE(entry.curr.has_value());
-    EXPECT_EQ(entry.curr->sc, QStringLiteral("USD"));
-    EXPECT_EQ(entry.curr->bm, BigInt(1000));
+    EXPECT_EQ(entry.curr->sourceCurrency, QStringLiteral("USD"));
+    EXPECT_EQ(entry.curr->baseMinor, BigInt(1000));
 
     row.extraInfo = QStringLiteral(R"({"other":1})");
     EXPECT_FALSE(statEntryOf(row).curr.has_value());

@@ -199,9 +199,9 @@ TEST_F(RecordChildrenTest, usdRefundsShareTheOriginBaseAndReanchorAfterDeletion)
     const QString b = refund(QStringLiteral("o"), 100, usd, kNow + 2);
     const QString c = refund(QStringLiteral("o"), 100, usd, kNow + 3);
 
-    EXPECT_EQ(snapshotOf(a).bm, BigInt(-3333));
-    EXPECT_EQ(snapshotOf(b).bm, BigInt(-3333));
-    EXPECT_EQ(snapshotOf(c).bm, BigInt(-3334));
+    EXPECT_EQ(snapshotOf(a).baseMinor, BigInt(-3333));
+    EXPECT_EQ(snapshotOf(b).baseMinor, BigInt(-3333));
+    EXPECT_EQ(snapshotOf(c).baseMinor, BigInt(-3334));
     EXPECT_EQ(snapshotOf(a), (CurrencySnapshot{QStringLiteral("USD"), BigInt(-100), QStringLiteral("USD"), BigInt(-100),
                                                QStringLiteral("CNY"), BigInt(-3333), std::nullopt, std::nullopt}));
     EXPECT_EQ(linkBases(refundLinks(QStringLiteral("o"))), (std::vector<qint64>{3333, 3333, 3334}));
@@ -211,8 +211,8 @@ TEST_F(RecordChildrenTest, usdRefundsShareTheOriginBaseAndReanchorAfterDeletion)
 
     remove(a);
     EXPECT_EQ(linkBases(refundLinks(QStringLiteral("o"))), (std::vector<qint64>{3333, 3333}));
-    EXPECT_EQ(snapshotOf(b).bm, BigInt(-3333));
-    EXPECT_EQ(snapshotOf(c).bm, BigInt(-3333));
+    EXPECT_EQ(snapshotOf(b).baseMinor, BigInt(-3333));
+    EXPECT_EQ(snapshotOf(c).baseMinor, BigInt(-3333));
 }
 
 TEST_F(RecordChildrenTest, anchoredBaseClosesTheOriginAndShareBeyondItIsUncapped)
@@ -225,13 +225,13 @@ TEST_F(RecordChildrenTest, anchoredBaseClosesTheOriginAndShareBeyondItIsUncapped
     refund(QStringLiteral("o"), 3334, usd, kNow + 3);
     EXPECT_EQ(linkBases(refundLinks(QStringLiteral("o"))), (std::vector<qint64>{23331, 23331, 23338}));
     const QString beyond = refund(QStringLiteral("o"), 1000, usd, kNow + 4);
-    EXPECT_EQ(snapshotOf(beyond).bm, BigInt(-7000));
+    EXPECT_EQ(snapshotOf(beyond).baseMinor, BigInt(-7000));
 
     insertRecord(QStringLiteral("p"), recordTypeCode(RecordType::expense), 10000, usd, std::nullopt, usdExtra(10000, 10000, 70000));
     refund(QStringLiteral("p"), 8000, usd, kNow + 1);
     const QString crossing = refund(QStringLiteral("p"), 5000, usd, kNow + 2);
     EXPECT_EQ(linkBases(refundLinks(QStringLiteral("p"))), (std::vector<qint64>{56000, 35000}));
-    EXPECT_EQ(snapshotOf(crossing).bm, BigInt(-35000));
+    EXPECT_EQ(snapshotOf(crossing).baseMinor, BigInt(-35000));
 }
 
 TEST_F(RecordChildrenTest, refundOfForeignSourceOnCnyAccountScalesTheSourceLessDiscount)
@@ -308,7 +308,7 @@ TEST_F(RecordChildrenTest, hkdReceiptsShareTheOriginBase)
     EXPECT_EQ(linkBases(receiptLinks(QStringLiteral("o"))), (std::vector<qint64>{4500, 4500, 900}));
     EXPECT_EQ(snapshotOf(a), (CurrencySnapshot{QStringLiteral("HKD"), BigInt(5000), QStringLiteral("HKD"), BigInt(5000),
                                                QStringLiteral("CNY"), BigInt(4500), std::nullopt, std::nullopt}));
-    EXPECT_EQ(snapshotOf(c).bm, BigInt(900));
+    EXPECT_EQ(snapshotOf(c).baseMinor, BigInt(900));
 
     const qint64 cny = addAccount(QStringLiteral("人民币"), 0);
     EXPECT_FAILURE(reimburse(QStringLiteral("o"), 100, cny), validation,

@@ -69,7 +69,7 @@ TEST_F(RecordDeleteTest, DeletingARefundReanchorsTheSurvivorsOfAForeignParent)
     EXPECT_EQ(links[0].lbid, QStringLiteral("r0"));
     EXPECT_EQ(links[0].bm, BigInt(3333));
     EXPECT_EQ(links[1].bm, BigInt(3333));
-    EXPECT_EQ(RecordExtra::parse(record(QStringLiteral("r1"))->extraInfo).currency()->bm, BigInt(-3333));
+    EXPECT_EQ(RecordExtra::parse(record(QStringLiteral("r1"))->extraInfo).currency()->baseMinor, BigInt(-3333));
     EXPECT_EQ(recomputedBalances(), storedBalances());
 }
 
@@ -241,8 +241,8 @@ TEST_F(AdvanceDeleteTest, DeletingThePartialBeforeAFullSettlementTurnsTheFullOne
     EXPECT_EQ(full.advance()->advanceDiffMoney, 0);
     EXPECT_EQ(record(QStringLiteral("adv"))->moneyMinor, 300);
     EXPECT_FALSE(extraOf("adv").raw().contains("adbi"));
-    EXPECT_EQ(extraOf("adv").currency()->am, BigInt(300));
-    EXPECT_EQ(extraOf("adv").currency()->sm, BigInt(30));
+    EXPECT_EQ(extraOf("adv").currency()->accountMinor, BigInt(300));
+    EXPECT_EQ(extraOf("adv").currency()->sourceMinor, BigInt(30));
 }
 
 TEST_F(AdvanceDeleteTest, DeletingTheAdvanceLeavesOrdinaryRecords)

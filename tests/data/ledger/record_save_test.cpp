@@ -422,7 +422,7 @@ TEST_F(RecordSaveTest, RaisingAForeignParentReanchorsItsRefunds)
     save(edit, linked.parent);
     EXPECT_TRUE(record(linked.parent)->extraInfo->contains(QStringLiteral(R"("bm":"4286")")));
     for (const QString& refund : linked.refunds)
-        EXPECT_EQ(RecordExtra::parse(record(refund)->extraInfo).currency()->bm, BigInt(-714)) << refund.toStdString();
+        EXPECT_EQ(RecordExtra::parse(record(refund)->extraInfo).currency()->baseMinor, BigInt(-714)) << refund.toStdString();
     const auto links = RecordRelations::parse(record(linked.parent)->relInfo).refunds()->links;
     ASSERT_EQ(links.size(), 3u);
     EXPECT_EQ(links[0].bm, BigInt(714));

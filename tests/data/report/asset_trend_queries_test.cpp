@@ -71,7 +71,7 @@ TEST_F(AssetTrendQueriesTest, TrendRecordsLeaveOutUndatedRecordsAndNeverFailOnSi
     EXPECT_EQ(usd.toAssetId, 4);
     EXPECT_EQ(usd.accountBookId, 2);
     ASSERT_TRUE(usd.curr.has_value());
-    EXPECT_EQ(usd.curr->sc, QStringLiteral("USD"));
+    EXPECT_EQ(usd.curr->sourceCurrency, QStringLiteral("USD"));
     EXPECT_FALSE(rows[1].curr.has_value());
     EXPECT_FALSE(rows[2].curr.has_value());
 

@@ -137,7 +137,7 @@ TEST_F(TemplateServiceTest, InstantPostingIsOneRecordPerCommandIdAndConvertsCurr
     EXPECT_EQ(r.recordTime, kNow + 5);
     const auto snapshot = RecordExtra::parse(r.extraInfo).currency();
     ASSERT_TRUE(snapshot.has_value());
-    EXPECT_EQ(snapshot->sc, QStringLiteral("USD"));
+    EXPECT_EQ(snapshot->sourceCurrency, QStringLiteral("USD"));
     EXPECT_EQ(balance(cash), 100000 - 8000);
 
     const qint64 plain = saveTemplate(expenseDraft(300, cash));

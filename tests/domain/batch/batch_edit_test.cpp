@@ -106,14 +106,14 @@ TEST(BatchEditRulesTest, CurrencyCompatibility)
     EXPECT_EQ(check(QString("CNY"), -1, std::nullopt, QString("  "), 3), QString());
 
     CurrencySnapshot hkd;
-    hkd.sc = QStringLiteral("USD");
-    hkd.sm = 100;
-    hkd.ac = QStringLiteral("hkd");
-    hkd.am = 780;
+    hkd.sourceCurrency = QStringLiteral("USD");
+    hkd.sourceMinor = 100;
+    hkd.accountCurrency = QStringLiteral("hkd");
+    hkd.accountMinor = 780;
     EXPECT_EQ(check(QString("USD"), 1, hkd, QString("USD"), 2),
               QStringLiteral("目标账户币种（USD）与账单原入账币种（HKD）不一致，无法批量修改账户"));
     EXPECT_EQ(check(QString("USD"), 1, hkd, QString("HKD"), 2), QString());
-    hkd.ac = QStringLiteral(" ");
+    hkd.accountCurrency = QStringLiteral(" ");
     EXPECT_EQ(check(QString("CNY"), 1, hkd, QString("CNY"), 2), QString());
 }
 

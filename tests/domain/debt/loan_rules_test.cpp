@@ -26,15 +26,15 @@ LedgerEntry foreign(int type, qint64 money, const char* sc, qint64 sm, std::opti
                     std::optional<qint64> am = std::nullopt, const char* ac = nullptr)
 {
     CurrencySnapshot s;
-    s.sc = QString::fromUtf8(sc);
-    s.sm = sm;
+    s.sourceCurrency = QString::fromUtf8(sc);
+    s.sourceMinor = sm;
     if (bm) {
-        s.bc = QStringLiteral("CNY");
-        s.bm = BigInt(*bm);
+        s.baseCurrency = QStringLiteral("CNY");
+        s.baseMinor = BigInt(*bm);
     }
     if (am) {
-        s.ac = QString::fromUtf8(ac);
-        s.am = BigInt(*am);
+        s.accountCurrency = QString::fromUtf8(ac);
+        s.accountMinor = BigInt(*am);
     }
     return debtEntry(type, money, s);
 }
@@ -142,7 +142,7 @@ TEST(DebtRecomputeTest, ForeignCurrencyPositions)
     // Mixed entries: a CNY principal and a USD repayment with an account amount in CNY and a discount.
     auto repay = foreign(7, 700, "USD", 1000, 7000, 6500, "CNY");
     CurrencySnapshot withDiscount = *repay.curr;
-    withDiscount.dam = BigInt(500);
+    withDiscount.discountAccountMinor = BigInt(500);
     repay.curr = withDiscount;
     r = recomputeDebtPrincipal({plain(5, 20000), repay}, fresh, 0, QString("CNY"), 100, loanRates());
     EXPECT_EQ(debtEntryAmountInCurrency(repay, QString("CNY"), loanRates()), 7000);

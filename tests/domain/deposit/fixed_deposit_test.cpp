@@ -202,8 +202,8 @@ TEST(FixedDepositRatesTest, ConversionsAndTransferPlans)
     EXPECT_EQ(plan.toAmountMinor, 11000);
     EXPECT_EQ(plan.baseAmountMinor, 10000);
     ASSERT_TRUE(plan.snapshot.has_value());
-    EXPECT_EQ(plan.snapshot->sc, QStringLiteral("CNY"));
-    EXPECT_EQ(plan.snapshot->am, BigInt(11000));
+    EXPECT_EQ(plan.snapshot->sourceCurrency, QStringLiteral("CNY"));
+    EXPECT_EQ(plan.snapshot->accountMinor, BigInt(11000));
     const auto cnyPlan = buildModeATransferPlan(std::nullopt, std::nullopt, 500, depositRates(), std::nullopt);
     EXPECT_EQ(cnyPlan.depositCurrency, QStringLiteral("CNY"));
     EXPECT_FALSE(cnyPlan.snapshot.has_value());

@@ -202,7 +202,7 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
     LedgerEntry reimbursable = cycleRecord("x", inside, 3, 800, 10, -1);
     LedgerEntry reimbursed = cycleRecord("y", inside, 3, 800, 10, -1, R"({"lreimbursei":{"ribinfo":[{"lbid":"z","lbm":"300"}]}})");
     const std::vector<LedgerEntry> records {
-        transferOut,                                   // + sm 700
+        transferOut,                                   // + source amount 700
         cycleRecord("in", inside, 2, 5000, 20, 10),            // skipped, not counted
         cycleRecord("adv", inside, 9, 5000, 10, -1),           // skipped
         cycleRecord("adv2", inside, 16, 5000, 10, -1),         // skipped

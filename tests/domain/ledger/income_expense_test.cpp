@@ -130,14 +130,14 @@ TEST(IncomeExpenseTest, AmountsInTheTargetCurrency)
 {
     LedgerEntry e = incomeEntry(0, 137);
     CurrencySnapshot s;
-    s.sc = QStringLiteral("USD");
-    s.sm = 1000;
-    s.ac = QStringLiteral("USD");
-    s.am = 1000;
-    s.bc = QStringLiteral("CNY");
-    s.bm = 7143;
-    s.dam = 100;
-    s.dbm = 714;
+    s.sourceCurrency = QStringLiteral("USD");
+    s.sourceMinor = 1000;
+    s.accountCurrency = QStringLiteral("USD");
+    s.accountMinor = 1000;
+    s.baseCurrency = QStringLiteral("CNY");
+    s.baseMinor = 7143;
+    s.discountAccountMinor = 100;
+    s.discountBaseMinor = 714;
     e.curr = s;
     e.discountMinor = 100;
     EXPECT_EQ(amountIn(e, QStringLiteral("CNY")), 7143);
@@ -151,19 +151,19 @@ TEST(IncomeExpenseTest, AmountsInTheTargetCurrency)
     // Account currency without "am" falls through to the base, then money.
     LedgerEntry f = e;
     CurrencySnapshot noAm = s;
-    noAm.sc = QStringLiteral("JPY");
-    noAm.am.reset();
+    noAm.sourceCurrency = QStringLiteral("JPY");
+    noAm.accountMinor.reset();
     f.curr = noAm;
     EXPECT_EQ(amountIn(f, QStringLiteral("USD")), 137);
     EXPECT_EQ(discountIn(f, QStringLiteral("USD")), 100) << "dam of the matching account currency";
-    noAm.dam = -5;
+    noAm.discountAccountMinor = -5;
     f.curr = noAm;
     EXPECT_EQ(discountIn(f, QStringLiteral("USD")), 0);
 
     // Blank source: the snapshot is ignored.
     LedgerEntry g = e;
     CurrencySnapshot blank = s;
-    blank.sc = QStringLiteral(" ");
+    blank.sourceCurrency = QStringLiteral(" ");
     g.curr = blank;
     EXPECT_EQ(amountIn(g, QStringLiteral("CNY")), 137);
     EXPECT_EQ(discountIn(g, QStringLiteral("CNY")), 100);

@@ -138,13 +138,13 @@ TEST(RateTableTest, BillSnapshots)
               QStringLiteral(R"({"sc":"USD","sm":"10000","ac":"CNY","am":"71429","bc":"CNY","bm":"71429","dam":"3571","dbm":"3571"})"));
     // Foreign source on a foreign account: base converts from the account.
     const auto s3 = billSnapshot(JPY, BigInt(1535714), t, USD, BigInt(10000));
-    EXPECT_EQ(s3->bm, t.convert(BigInt(1535714), JPY, CNY));
-    EXPECT_EQ(s3->dam, std::nullopt);
-    EXPECT_EQ(s3->dbm, std::nullopt);
+    EXPECT_EQ(s3->baseMinor, t.convert(BigInt(1535714), JPY, CNY));
+    EXPECT_EQ(s3->discountAccountMinor, std::nullopt);
+    EXPECT_EQ(s3->discountBaseMinor, std::nullopt);
     // A discount not below the source leaves a net source of 0.
-    EXPECT_EQ(billSnapshot(USD, BigInt(10), t, CNY, BigInt(100), BigInt(150))->bm, 0);
+    EXPECT_EQ(billSnapshot(USD, BigInt(10), t, CNY, BigInt(100), BigInt(150))->baseMinor, 0);
     // Negative discounts count as none.
-    EXPECT_EQ(billSnapshot(USD, BigInt(10), t, CNY, BigInt(100), BigInt(-5))->dam, std::nullopt);
+    EXPECT_EQ(billSnapshot(USD, BigInt(10), t, CNY, BigInt(100), BigInt(-5))->discountAccountMinor, std::nullopt);
 
     EXPECT_FAILURE(billSnapshot(USD, BigInt(1), t, CNY, BigInt("8888888888801"), std::nullopt, true), validation,
                    "金额不能超过 88888888888.00");
@@ -157,7 +157,7 @@ TEST(RateTableTest, BillSnapshots)
     EXPECT_FAILURE(billSnapshot(EUR, BigInt(1), t, CNY, BigInt("9999999999999"), std::nullopt, true), validation,
                    "请先设置 EUR 的有效汇率");
     // Lenient: a missing rate keeps the amount.
-    EXPECT_EQ(billSnapshot(EUR, BigInt(77), t, USD, BigInt(10))->bm, 77);
+    EXPECT_EQ(billSnapshot(EUR, BigInt(77), t, USD, BigInt(10))->baseMinor, 77);
 }
 
 TEST(RateTableTest, TransferSnapshots)
@@ -173,13 +173,13 @@ TEST(RateTableTest, TransferSnapshots)
     EXPECT_EQ(sidejson::dump(toUsd->toJson()),
               QStringLiteral(R"({"sc":"CNY","sm":"1000","ac":"USD","am":"140","bc":"CNY","bm":"1000"})"));
     // From USD to CNY without discount: base is the received amount.
-    EXPECT_EQ(transferSnapshot(BigInt(140), t, USD, CNY, BigInt(990))->bm, 990);
+    EXPECT_EQ(transferSnapshot(BigInt(140), t, USD, CNY, BigInt(990))->baseMinor, 990);
     // With a discount the base converts from the source.
     const auto disc = transferSnapshot(BigInt(140), t, USD, CNY, BigInt(990), BigInt(14));
-    EXPECT_EQ(disc->bm, 1000);
-    EXPECT_EQ(disc->dam, 100);
-    EXPECT_EQ(disc->dbm, 100);
-    EXPECT_EQ(transferSnapshot(BigInt(0), t, USD, QStringLiteral("JPY"), BigInt(5))->bm, 0);
+    EXPECT_EQ(disc->baseMinor, 1000);
+    EXPECT_EQ(disc->discountAccountMinor, 100);
+    EXPECT_EQ(disc->discountBaseMinor, 100);
+    EXPECT_EQ(transferSnapshot(BigInt(0), t, USD, QStringLiteral("JPY"), BigInt(5))->baseMinor, 0);
 
     EXPECT_FAILURE(transferSnapshot(BigInt(1000), t, CNY, USD, BigInt(0), std::nullopt, true), validation,
                    "跨币种折算后入账金额过小（0.00），请调整金额或汇率");

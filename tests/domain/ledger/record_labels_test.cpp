@@ -41,14 +41,14 @@ CurrencySnapshot snap(const char* sc, qint64 sm, std::optional<const char*> ac =
     std::optional<qint64> am = std::nullopt, std::optional<qint64> bm = std::nullopt)
 {
     CurrencySnapshot s;
-    s.sc = QString::fromUtf8(sc);
-    s.sm = sm;
+    s.sourceCurrency = QString::fromUtf8(sc);
+    s.sourceMinor = sm;
     if (ac)
-        s.ac = QString::fromUtf8(*ac);
+        s.accountCurrency = QString::fromUtf8(*ac);
     if (am)
-        s.am = BigInt(*am);
+        s.accountMinor = BigInt(*am);
     if (bm)
-        s.bm = BigInt(*bm);
+        s.baseMinor = BigInt(*bm);
     return s;
 }
 

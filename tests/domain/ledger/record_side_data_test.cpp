@@ -35,17 +35,17 @@ TEST(RecordExtraTest, UnknownKeysSurviveAndReplacedKeysKeepTheirPlace)
     RecordExtra e = RecordExtra::parse(recordColumnText(R"({"curr":{"sc":"USD","sm":"1000"},"zz":1,"loc":{"n":"上海"}})"));
     const auto snap = e.currency();
     ASSERT_TRUE(snap.has_value());
-    EXPECT_EQ(snap->sc, QStringLiteral("USD"));
-    EXPECT_EQ(snap->sm, 1000);
-    EXPECT_EQ(snap->ac, std::nullopt);
-    EXPECT_EQ(snap->am, std::nullopt);
-    EXPECT_EQ(snap->bm, std::nullopt);
+    EXPECT_EQ(snap->sourceCurrency, QStringLiteral("USD"));
+    EXPECT_EQ(snap->sourceMinor, 1000);
+    EXPECT_EQ(snap->accountCurrency, std::nullopt);
+    EXPECT_EQ(snap->accountMinor, std::nullopt);
+    EXPECT_EQ(snap->baseMinor, std::nullopt);
 
     CurrencySnapshot next;
-    next.sc = QStringLiteral("USD");
-    next.sm = 2000;
-    next.bc = QStringLiteral("CNY");
-    next.bm = 14286;
+    next.sourceCurrency = QStringLiteral("USD");
+    next.sourceMinor = 2000;
+    next.baseCurrency = QStringLiteral("CNY");
+    next.baseMinor = 14286;
     e.setCurrency(next);
     e.raw()["new"] = true;
     EXPECT_EQ(e.encode(), recordColumnText(R"({"curr":{"sc":"USD","sm":"2000","bc":"CNY","bm":"14286"},"zz":1,"loc":{"n":"上海"},"new":true})"));
@@ -103,18 +103,18 @@ TEST(RecordExtraTest, SnapshotReading)
         R"({"curr":{"sc":"USD","sm":"-5","ac":"JPY","am":"-700","bc":"CNY","bm":"-36","dam":"3","dbm":"1"}})"))
                           .currency();
     ASSERT_TRUE(full.has_value());
-    EXPECT_EQ(full->am, BigInt(-700));
-    EXPECT_EQ(full->dbm, BigInt(1));
+    EXPECT_EQ(full->accountMinor, BigInt(-700));
+    EXPECT_EQ(full->discountBaseMinor, BigInt(1));
     EXPECT_EQ(sidejson::dump(full->toJson()),
               QStringLiteral(R"({"sc":"USD","sm":"-5","ac":"JPY","am":"-700","bc":"CNY","bm":"-36","dam":"3","dbm":"1"})"));
 
     CurrencySnapshot partial;
-    partial.sc = QStringLiteral("USD");
-    partial.sm = -5;
-    partial.bm = 30;
+    partial.sourceCurrency = QStringLiteral("USD");
+    partial.sourceMinor = -5;
+    partial.baseMinor = 30;
     EXPECT_EQ(sidejson::dump(partial.toJson()), QStringLiteral(R"({"sc":"USD","sm":"-5","bm":"30"})"));
     // Amounts beyond 64 bits stay exact.
-    partial.sm = BigInt("-123456789012345678901234567890");
+    partial.sourceMinor = BigInt("-123456789012345678901234567890");
     RecordExtra e;
     e.setCurrency(partial);
     EXPECT_EQ(RecordExtra::parse(e.encode()).currency(), partial);

@@ -23,10 +23,10 @@ LedgerEntry entryFacts(int type, qint64 money, qint64 asset = -1, qint64 from = 
 CurrencySnapshot snapshotWithAccountAmount(qint64 am)
 {
     CurrencySnapshot s;
-    s.sc = QStringLiteral("CNY");
-    s.sm = 1000;
-    s.ac = QStringLiteral("USD");
-    s.am = am;
+    s.sourceCurrency = QStringLiteral("CNY");
+    s.sourceMinor = 1000;
+    s.accountCurrency = QStringLiteral("USD");
+    s.accountMinor = am;
     return s;
 }
 
@@ -127,11 +127,11 @@ TEST(RecordTypesTest, AccountAmountNeedsAValidSnapshotWithAm)
     CurrencySnapshot snapshot = snapshotWithAccountAmount(137);
     f.curr = snapshot;
     EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -137}}));
-    snapshot.sc = QStringLiteral("  ");
+    snapshot.sourceCurrency = QStringLiteral("  ");
     f.curr = snapshot;
     EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -1000}})) << "blank sc is not a valid snapshot";
-    snapshot.sc = QStringLiteral("USD");
-    snapshot.am.reset();
+    snapshot.sourceCurrency = QStringLiteral("USD");
+    snapshot.accountMinor.reset();
     f.curr = snapshot;
     EXPECT_EQ(pairs(balanceEffects(f)), (Pairs{{5, -1000}})) << "no am";
 
@@ -185,10 +185,10 @@ TEST(RecordTypesTest, NetEffectsOfEditsAndDeletions)
     // Moving the fee to the receiving account in the receiving currency.
     LedgerEntry feeOnTarget = entryFacts(12, 5, 2);
     CurrencySnapshot feeSnap;
-    feeSnap.sc = QStringLiteral("CNY");
-    feeSnap.sm = 5;
-    feeSnap.ac = QStringLiteral("USD");
-    feeSnap.am = 1;
+    feeSnap.sourceCurrency = QStringLiteral("CNY");
+    feeSnap.sourceMinor = 5;
+    feeSnap.accountCurrency = QStringLiteral("USD");
+    feeSnap.accountMinor = 1;
     feeOnTarget.curr = feeSnap;
     EXPECT_EQ(pairs(netEffects({transfer, feeRecord}, {transfer, feeOnTarget})), (Pairs{{1, 5}, {2, -1}}));
 }

@@ -57,7 +57,7 @@ TEST(RuleRowAdapters, StoredRecordMapsToOneLedgerEntry)
     EXPECT_EQ(e.toAssetId, 5);
     EXPECT_EQ(e.remark, "午饭");
     ASSERT_TRUE(e.curr);
-    EXPECT_EQ(e.curr->am, BigInt(7143));
+    EXPECT_EQ(e.curr->accountMinor, BigInt(7143));
     EXPECT_EQ(e.assetAmount(), 7143);
     ASSERT_TRUE(e.relations.refunds());
     EXPECT_EQ(e.createDate, 5);
@@ -76,7 +76,7 @@ TEST(RuleRowAdapters, StoredRecordMapsToOneLedgerEntry)
     EXPECT_EQ(n.fromAssetId, kNoAccount);
     EXPECT_EQ(n.subType, RecordSubType::unset);
     ASSERT_TRUE(n.curr);
-    EXPECT_EQ(n.curr->sm, 250);
+    EXPECT_EQ(n.curr->sourceMinor, 250);
     EXPECT_TRUE(n.relations.raw().empty());
 }
 

@@ -331,16 +331,16 @@ TEST(AssetTrend, SelectTrendAmountAcrossCurrencies)
                               std::optional<qint64> am = std::nullopt, std::optional<QString> bc = std::nullopt,
                               std::optional<qint64> bm = std::nullopt, std::optional<qint64> dbm = std::nullopt) {
         CurrencySnapshot s;
-        s.sc = std::move(sc);
-        s.sm = sm;
-        s.ac = std::move(ac);
-        s.bc = std::move(bc);
+        s.sourceCurrency = std::move(sc);
+        s.sourceMinor = sm;
+        s.accountCurrency = std::move(ac);
+        s.baseCurrency = std::move(bc);
         if (am)
-            s.am = BigInt(*am);
+            s.accountMinor = BigInt(*am);
         if (bm)
-            s.bm = BigInt(*bm);
+            s.baseMinor = BigInt(*bm);
         if (dbm)
-            s.dbm = BigInt(*dbm);
+            s.discountBaseMinor = BigInt(*dbm);
         return s;
     };
     enum class Side { plain, debtPrincipal, transferSource };

@@ -176,6 +176,34 @@ TEST(CategoryStats, RowsDirectRowsAndShares)
     EXPECT_EQ(mixed.bills.size(), 4u);
 }
 
+TEST(CategoryStats, BillsNameTheirEntryInAnyCopyOfTheResult)
+{
+    // the transfer and the income do not count, so bill positions and entry
+    // positions differ
+    std::optional<CategoryStatsResult> original = aggregate({ statsEntry(2, 700, 1), statsEntry(0, 1000, 11),
+        statsEntry(1, 50, 1), statsEntry(0, 3000, 2), statsEntry(0, 200, 1) });
+    const CategoryStatsResult copy = *original;
+    const QString lunchId = (*original->entries)[1].recordId;
+    const QString carId = (*original->entries)[3].recordId;
+    original.reset();
+
+    std::vector<std::size_t> indexes;
+    for (const CategoryBill& bill : copy.bills)
+        indexes.push_back(bill.entryIndex);
+    EXPECT_EQ(indexes, (std::vector<std::size_t> { 1, 3, 4 }));
+    ASSERT_EQ(copy.rows.size(), 2u);
+    ASSERT_EQ(copy.rows[0].bills.size(), 1u);
+    EXPECT_EQ(copy.entryOf(copy.rows[0].bills[0]).recordId, carId);
+    for (const CategoryRowItem& child : copy.rows[1].children) {
+        for (const CategoryBill& bill : child.bills) {
+            const LedgerEntry& entry = copy.entryOf(bill);
+            EXPECT_EQ(entry.recordCatId, child.categoryId);
+            EXPECT_EQ(BigInt(entry.moneyMinor), bill.amountMinor);
+        }
+    }
+    EXPECT_EQ(copy.entryOf(copy.rows[1].children[1].bills[0]).recordId, lunchId);
+}
+
 TEST(CategoryStats, AveragesChangesAndFormatting)
 {
     const auto r = aggregate({ statsEntry(0, 1000, 2) }, { std::nullopt, localMs(2025, 3, 3, 9) });
@@ -204,23 +232,23 @@ TEST(CategoryStats, AveragesChangesAndFormatting)
 
 TEST(CategoryStats, TrendBucketsAndTukeyCapping)
 {
-    const auto buckets = generateTrendBuckets({}, kMarch, StatRangeKind::month, OutlierSmoothing::none);
+    const auto buckets = generateTrendBuckets({}, {}, kMarch, StatRangeKind::month, OutlierSmoothing::none);
     ASSERT_EQ(buckets.size(), 31u);
     EXPECT_EQ(buckets[4].label, "03-05");
     EXPECT_EQ(buckets[0].end.toMSecsSinceEpoch() + 1, buckets[1].start.toMSecsSinceEpoch());
 
-    const auto year = generateTrendBuckets({}, BillingPeriod::year(2025, 10), StatRangeKind::year, OutlierSmoothing::none);
+    const auto year = generateTrendBuckets({}, {}, BillingPeriod::year(2025, 10), StatRangeKind::year, OutlierSmoothing::none);
     ASSERT_EQ(year.size(), 12u);
     EXPECT_EQ(year[2].label, "3月");
     EXPECT_EQ(year[0].start, zm::test::localDt(2025, 1, 1));
     EXPECT_EQ(year[11].end, zm::test::localDt(2025, 12, 31, 23, 59, 59, 999));
 
-    const auto longCustom = generateTrendBuckets({}, BillingPeriod::custom(QDate(2024, 11, 20), QDate(2025, 2, 3)),
+    const auto longCustom = generateTrendBuckets({}, {}, BillingPeriod::custom(QDate(2024, 11, 20), QDate(2025, 2, 3)),
         StatRangeKind::custom, OutlierSmoothing::none);
     ASSERT_EQ(longCustom.size(), 4u);
     EXPECT_EQ(longCustom[0].label, "11月");
     EXPECT_EQ(longCustom[3].label, "2月");
-    EXPECT_EQ(generateTrendBuckets({}, BillingPeriod::custom(QDate(2025, 5, 3), QDate(2025, 5, 20)), StatRangeKind::custom,
+    EXPECT_EQ(generateTrendBuckets({}, {}, BillingPeriod::custom(QDate(2025, 5, 3), QDate(2025, 5, 20)), StatRangeKind::custom,
                   OutlierSmoothing::none)
                   .size(),
         18u);

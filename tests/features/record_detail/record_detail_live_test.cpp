@@ -9,7 +9,7 @@
 #include "features/home/home_notifier.h"
 #include "features/framework/provider_container.h"
 #include "features/record_detail/detail_amount.h"
-#include "features/record_detail/detail_picker_styles.h"
+#include "features/record_detail/detail_picker_styles_notifier.h"
 #include "features/settings/entry_preference_notifier.h"
 #include "features/record_detail/picker_style_writer.h"
 #include "features/record_detail/record_detail_notifier.h"
@@ -233,7 +233,7 @@ TEST_F(RecordDetailLiveTest, QuickStyleSwitchesStoreTheLastPair)
 TEST_F(RecordDetailLiveTest, FormPickerStylesFollowTheDocumentAndOutliveTheForm)
 {
     {
-        DetailPickerStyles form;
+        DetailPickerStylesNotifier form;
         // Before the document has loaded: calendar date, wheel time.
         EXPECT_FALSE(form.dateWheelStyle());
         EXPECT_FALSE(form.timeDialStyle());
@@ -245,7 +245,7 @@ TEST_F(RecordDetailLiveTest, FormPickerStylesFollowTheDocumentAndOutliveTheForm)
         form.persist(false, true);
     }
     // The form has closed with saves still queued: they still land, in order.
-    DetailPickerStyles next;
+    DetailPickerStylesNotifier next;
     next.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] {
         return next.config().timePickerStyle() == RecordTimePickerStyle::dial

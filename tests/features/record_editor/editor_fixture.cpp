@@ -166,9 +166,9 @@ std::vector<db::LedgerRecord> EditorFixture::records()
     return await(database->read(body));
 }
 
-std::unique_ptr<editor::RecordEditorModel> EditorFixture::open(editor::RecordEditorParams params)
+std::unique_ptr<editor::RecordEditorNotifier> EditorFixture::open(editor::RecordEditorParams params)
 {
-    auto m = std::make_unique<editor::RecordEditorModel>();
+    auto m = std::make_unique<editor::RecordEditorNotifier>();
     m->start(database, std::move(params));
     await(m->loaded());
     // The live catalog's first run lands before the test goes on.
@@ -176,17 +176,17 @@ std::unique_ptr<editor::RecordEditorModel> EditorFixture::open(editor::RecordEdi
     return m;
 }
 
-void EditorFixture::type(editor::RecordEditorModel& m, const QStringList& keys)
+void EditorFixture::type(editor::RecordEditorNotifier& m, const QStringList& keys)
 {
     for (const QString& k : keys)
         m.pressKey(k);
 }
 
-QString EditorFixture::save(editor::RecordEditorModel& m, bool again)
+QString EditorFixture::save(editor::RecordEditorNotifier& m, bool again)
 {
     QString id;
     bool done = false;
-    auto c = QObject::connect(&m, &editor::RecordEditorModel::saveFinished, [&](const QString& saved) {
+    auto c = QObject::connect(&m, &editor::RecordEditorNotifier::saveFinished, [&](const QString& saved) {
         id = saved;
         done = true;
     });
@@ -196,7 +196,7 @@ QString EditorFixture::save(editor::RecordEditorModel& m, bool again)
     return id;
 }
 
-void EditorFixture::changeAndSettle(editor::RecordEditorModel& m, const std::function<void()>& write)
+void EditorFixture::changeAndSettle(editor::RecordEditorNotifier& m, const std::function<void()>& write)
 {
     const int before = m.liveRuns();
     write();

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "data/db/database.h"
-#include "features/record_editor/record_editor_model.h"
+#include "features/record_editor/record_editor_notifier.h"
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 
@@ -46,13 +46,13 @@ public:
 
     // ---- the editor ----
     // A model opened with `params`, loaded.
-    std::unique_ptr<editor::RecordEditorModel> open(editor::RecordEditorParams params = {});
+    std::unique_ptr<editor::RecordEditorNotifier> open(editor::RecordEditorParams params = {});
     // Types the keys one by one.
-    static void type(editor::RecordEditorModel& m, const QStringList& keys);
+    static void type(editor::RecordEditorNotifier& m, const QStringList& keys);
     // Saves and waits for the save to end; the record id or "" after a failure.
-    QString save(editor::RecordEditorModel& m, bool again = false);
+    QString save(editor::RecordEditorNotifier& m, bool again = false);
     // Runs `write` and waits until the model's live catalog has run again.
-    void changeAndSettle(editor::RecordEditorModel& m, const std::function<void()>& write);
+    void changeAndSettle(editor::RecordEditorNotifier& m, const std::function<void()>& write);
 
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database;

@@ -39,9 +39,9 @@ TEST_F(EditorConversion, AMissingRateLeavesTheConvertedAmountEmptyAndRefusesTheS
     EXPECT_EQ(rows[0].moneyMinor, 50000);
     const auto curr = RecordExtra::parse(rows[0].extraInfo).currency();
     ASSERT_TRUE(curr);
-    EXPECT_EQ(curr->sc, QStringLiteral("USD"));
-    EXPECT_EQ(curr->sm, BigInt(10000));
-    EXPECT_EQ(curr->am, BigInt(50000));
+    EXPECT_EQ(curr->sourceCurrency, QStringLiteral("USD"));
+    EXPECT_EQ(curr->sourceMinor, BigInt(10000));
+    EXPECT_EQ(curr->accountMinor, BigInt(50000));
 }
 
 TEST_F(EditorConversion, AFixedConvertedAmountIsKeptThroughKeysRatesAndTheSave)

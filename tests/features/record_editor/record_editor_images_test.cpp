@@ -11,7 +11,7 @@
 namespace zm::test {
 namespace {
 
-using editor::RecordEditorModel;
+using editor::RecordEditorNotifier;
 using editor::RecordEditorParams;
 
 class EditorImages : public EditorFixture {
@@ -23,13 +23,13 @@ protected:
         return BillAttachmentService::saveImageBytesIn(attachmentsDir(), bytes, QStringLiteral("photo.png"));
     }
     bool fileExists(const QString& name) const { return QFileInfo::exists(attachmentsDir() + "/" + name); }
-    std::unique_ptr<RecordEditorModel> openWithImages(RecordEditorParams p = {})
+    std::unique_ptr<RecordEditorNotifier> openWithImages(RecordEditorParams p = {})
     {
         auto m = open(std::move(p));
         m->setAttachmentDirectory(attachmentsDir());
         return m;
     }
-    static void settle(RecordEditorModel& m) { EXPECT_TRUE(waitUntil([&] { return m.pendingImageWork() == 0; })); }
+    static void settle(RecordEditorNotifier& m) { EXPECT_TRUE(waitUntil([&] { return m.pendingImageWork() == 0; })); }
     static bool pinned(const QString& name) { return BillAttachmentService::pinnedDraftFileNames().contains(name); }
 };
 
@@ -55,7 +55,7 @@ TEST_F(EditorImages, ImagesAddedInASessionArePinnedUntilSavedAndADroppedOneIsDel
 
     // Refusals leave the list as it is.
     QStringList messages;
-    QObject::connect(m.get(), &RecordEditorModel::imageMessage, [&](const QString& t) { messages << t; });
+    QObject::connect(m.get(), &RecordEditorNotifier::imageMessage, [&](const QString& t) { messages << t; });
     m->addImage(kept);
     EXPECT_EQ(messages, QStringList{QStringLiteral("该图片已在当前账单中")});
 
@@ -79,7 +79,7 @@ TEST_F(EditorImages, AtMostNineImages)
 {
     auto m = openWithImages();
     QStringList messages;
-    QObject::connect(m.get(), &RecordEditorModel::imageMessage, [&](const QString& t) { messages << t; });
+    QObject::connect(m.get(), &RecordEditorNotifier::imageMessage, [&](const QString& t) { messages << t; });
     for (int i = 0; i < 10; ++i)
         m->addImage(storeImage(QByteArray("image ") + QByteArray::number(i)));
     EXPECT_EQ(m->images().size(), 9);
@@ -104,7 +104,7 @@ TEST_F(EditorImages, ClosingWithoutSavingDeletesNewImagesAndKeepsTheRecordsOwn)
     m->removeImage(own); // the record still refers to it: it stays
     EXPECT_EQ(m->stagedImages(), QStringList{added});
     QVariant closedWith = QStringLiteral("not closed");
-    QObject::connect(m.get(), &RecordEditorModel::closeRequested, [&](const QVariant& r) { closedWith = r; });
+    QObject::connect(m.get(), &RecordEditorNotifier::closeRequested, [&](const QVariant& r) { closedWith = r; });
     m->requestClose();
     EXPECT_TRUE(closedWith.isNull());
     settle(*m);
@@ -235,7 +235,7 @@ TEST_F(EditorAfterSave, TheWidgetSnapshotIsPushedAfterEachSavedRecordAndItsFailu
     m->selectCategory(food);
     type(*m, {"6"});
     QVariant closedWith;
-    QObject::connect(m.get(), &RecordEditorModel::closeRequested, [&](const QVariant& r) { closedWith = r; });
+    QObject::connect(m.get(), &RecordEditorNotifier::closeRequested, [&](const QVariant& r) { closedWith = r; });
     const QString id = save(*m);
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(pushes, 2);

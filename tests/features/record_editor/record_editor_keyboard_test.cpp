@@ -6,7 +6,7 @@ namespace zm::test {
 namespace {
 
 using editor::EditorField;
-using editor::RecordEditorModel;
+using editor::RecordEditorNotifier;
 using editor::RecordEditorParams;
 
 constexpr int kDown = 0;
@@ -14,7 +14,7 @@ constexpr int kRepeat = 1;
 
 class EditorKeyboard : public EditorFixture {
 protected:
-    static bool key(RecordEditorModel& m, int k, const QString& text = QString(), int mods = Qt::NoModifier,
+    static bool key(RecordEditorNotifier& m, int k, const QString& text = QString(), int mods = Qt::NoModifier,
                     EditorField field = EditorField::amount, int phase = kDown, bool composing = false)
     {
         return m.handleKeyEvent(k, mods, text, phase, int(field), composing);
@@ -41,7 +41,7 @@ TEST_F(EditorKeyboard, KeysTypeTheAmountAndEnterEvaluatesBeforeItSaves)
     EXPECT_TRUE(key(*m, Qt::Key_3, "3"));
 
     QVariant closed = QStringLiteral("open");
-    QObject::connect(m.get(), &RecordEditorModel::closeRequested, [&](const QVariant& r) { closed = r; });
+    QObject::connect(m.get(), &RecordEditorNotifier::closeRequested, [&](const QVariant& r) { closed = r; });
     EXPECT_TRUE(key(*m, Qt::Key_Return, "\r"));
     EXPECT_EQ(m->amountText(), QStringLiteral("36.00"));
     EXPECT_TRUE(records().empty());
@@ -73,7 +73,7 @@ TEST_F(EditorKeyboard, TextFieldsTypeNormallyAndTabCyclesTheFields)
     p.initialType = 2;
     auto m = open(p);
     std::vector<int> focus;
-    QObject::connect(m.get(), &RecordEditorModel::focusFieldRequested, [&](int f) { focus.push_back(f); });
+    QObject::connect(m.get(), &RecordEditorNotifier::focusFieldRequested, [&](int f) { focus.push_back(f); });
     EXPECT_FALSE(key(*m, Qt::Key_5, "5", Qt::NoModifier, EditorField::remark)); // goes into the remark
     EXPECT_TRUE(m->amountText().isEmpty());
     EXPECT_TRUE(key(*m, Qt::Key_Tab, "\t", Qt::NoModifier, EditorField::remark));
@@ -87,7 +87,7 @@ TEST_F(EditorKeyboard, TextFieldsTypeNormallyAndTabCyclesTheFields)
 
     // While an input method composes, Escape, Tab and Enter belong to it.
     QVariant closed = QStringLiteral("open");
-    QObject::connect(m.get(), &RecordEditorModel::closeRequested, [&](const QVariant& r) { closed = r; });
+    QObject::connect(m.get(), &RecordEditorNotifier::closeRequested, [&](const QVariant& r) { closed = r; });
     for (int k : {int(Qt::Key_Escape), int(Qt::Key_Tab), int(Qt::Key_Return)})
         EXPECT_FALSE(key(*m, k, QString(), Qt::NoModifier, EditorField::remark, kDown, true)) << k;
     EXPECT_EQ(closed.toString(), QStringLiteral("open"));
@@ -101,7 +101,7 @@ TEST_F(EditorKeyboard, EscapeDuringASaveIsConsumedAndNarrowWindowsOnlyCloseInADi
     m->selectCategory(food);
     type(*m, {"1"});
     int closes = 0;
-    QObject::connect(m.get(), &RecordEditorModel::closeRequested, [&](const QVariant& r) {
+    QObject::connect(m.get(), &RecordEditorNotifier::closeRequested, [&](const QVariant& r) {
         if (r.isNull())
             ++closes;
     });
@@ -113,7 +113,7 @@ TEST_F(EditorKeyboard, EscapeDuringASaveIsConsumedAndNarrowWindowsOnlyCloseInADi
 
     auto narrow = open();
     narrow->setDesktop(false);
-    QObject::connect(narrow.get(), &RecordEditorModel::closeRequested, [&](const QVariant&) { ++closes; });
+    QObject::connect(narrow.get(), &RecordEditorNotifier::closeRequested, [&](const QVariant&) { ++closes; });
     EXPECT_FALSE(key(*narrow, Qt::Key_1, "1", Qt::NoModifier, EditorField::none));
     EXPECT_FALSE(key(*narrow, Qt::Key_Escape, QString(), Qt::NoModifier, EditorField::none));
     narrow->setCenteredModal(true);

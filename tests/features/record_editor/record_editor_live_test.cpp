@@ -5,16 +5,16 @@
 namespace zm::test {
 namespace {
 
-using editor::RecordEditorModel;
+using editor::RecordEditorNotifier;
 using editor::RecordEditorParams;
 
 class EditorLive : public EditorFixture {
 protected:
     // Counts the model's state changes while `write` lands.
-    int changesDuring(RecordEditorModel& m, const std::function<void()>& write)
+    int changesDuring(RecordEditorNotifier& m, const std::function<void()>& write)
     {
         int changes = 0;
-        auto c = QObject::connect(&m, &RecordEditorModel::changed, [&] { ++changes; });
+        auto c = QObject::connect(&m, &RecordEditorNotifier::changed, [&] { ++changes; });
         changeAndSettle(m, write);
         QObject::disconnect(c);
         return changes;

@@ -5,7 +5,7 @@
 namespace zm::test {
 namespace {
 
-using editor::RecordEditorModel;
+using editor::RecordEditorNotifier;
 using editor::RecordEditorParams;
 
 class EditorSave : public EditorFixture {};
@@ -20,7 +20,7 @@ TEST_F(EditorSave, TypingAnAmountChoosingACategoryAndSavingMakesOneExpense)
     m->selectCategory(food);
     m->selectAccount(cash);
     QVariant closedWith;
-    QObject::connect(m.get(), &RecordEditorModel::closeRequested, [&](const QVariant& r) { closedWith = r; });
+    QObject::connect(m.get(), &RecordEditorNotifier::closeRequested, [&](const QVariant& r) { closedWith = r; });
     const QString id = save(*m);
     ASSERT_FALSE(id.isEmpty()) << m->errorMessage().toStdString();
     EXPECT_EQ(closedWith.toString(), id);
@@ -116,7 +116,7 @@ TEST_F(EditorSave, TheZeroQuestionWaitsForNothingAndItsYesSavesOnce)
     auto m = open();
     m->selectCategory(food);
     QStringList asked;
-    QObject::connect(m.get(), &RecordEditorModel::confirmationRequested,
+    QObject::connect(m.get(), &RecordEditorNotifier::confirmationRequested,
                      [&](const QString& title, const QString& message) { asked << title + QLatin1Char('|') + message; });
     EXPECT_TRUE(save(*m).isEmpty());
     EXPECT_EQ(asked, QStringList{QStringLiteral("金额为 0|确定保存一笔 0.00 的账单吗？")});
@@ -136,8 +136,8 @@ TEST_F(EditorSave, TheZeroQuestionWaitsForNothingAndItsYesSavesOnce)
     ASSERT_EQ(asked.size(), 2);
     QString savedId;
     QVariant closedWith;
-    QObject::connect(m.get(), &RecordEditorModel::saveFinished, [&](const QString& id) { savedId = id; });
-    QObject::connect(m.get(), &RecordEditorModel::closeRequested, [&](const QVariant& r) { closedWith = r; });
+    QObject::connect(m.get(), &RecordEditorNotifier::saveFinished, [&](const QString& id) { savedId = id; });
+    QObject::connect(m.get(), &RecordEditorNotifier::closeRequested, [&](const QVariant& r) { closedWith = r; });
     m->answerConfirmation(true);
     ASSERT_TRUE(waitUntil([&] { return !savedId.isEmpty(); }));
     EXPECT_EQ(asked.size(), 2);
@@ -152,7 +152,7 @@ TEST_F(EditorSave, AnEditorClosedWhileItsZeroQuestionIsOpenLeavesNoSaveBehind)
     auto m = open();
     m->selectCategory(food);
     bool asked = false;
-    QObject::connect(m.get(), &RecordEditorModel::confirmationRequested, [&] { asked = true; });
+    QObject::connect(m.get(), &RecordEditorNotifier::confirmationRequested, [&] { asked = true; });
     m->save();
     ASSERT_TRUE(waitUntil([&] { return asked; }));
     EXPECT_FALSE(m->saving());
@@ -174,7 +174,7 @@ TEST_F(EditorSave, ACommandIdIsStableAcrossARetryAndADoubleSubmitMakesOneRecord)
 
     // Two submits at once: the second is refused while the first runs.
     int finished = 0;
-    QObject::connect(m.get(), &RecordEditorModel::saveFinished, [&](const QString&) { ++finished; });
+    QObject::connect(m.get(), &RecordEditorNotifier::saveFinished, [&](const QString&) { ++finished; });
     m->save();
     m->save();
     ASSERT_TRUE(waitUntil([&] { return finished >= 1 && !m->saving(); }));
@@ -205,7 +205,7 @@ TEST_F(EditorSave, AnAccountReorderBetweenARefusedSaveAndItsRetryKeepsTheSavesCo
     ASSERT_FALSE(refused.isEmpty());
 
     QString reorderError = QStringLiteral("pending");
-    QObject::connect(m.get(), &RecordEditorModel::accountsReordered, [&](const QString& e) { reorderError = e; });
+    QObject::connect(m.get(), &RecordEditorNotifier::accountsReordered, [&](const QString& e) { reorderError = e; });
     m->reorderAccounts({card, cash});
     ASSERT_TRUE(waitUntil([&] { return reorderError != QLatin1String("pending"); }));
     EXPECT_TRUE(reorderError.isEmpty()) << reorderError.toStdString();

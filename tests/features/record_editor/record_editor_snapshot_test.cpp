@@ -5,7 +5,7 @@
 namespace zm::test {
 namespace {
 
-using editor::RecordEditorModel;
+using editor::RecordEditorNotifier;
 using editor::RecordEditorParams;
 
 class EditorSnapshot : public EditorFixture {};
@@ -34,7 +34,7 @@ TEST_F(EditorSnapshot, ThePreviewIsWhatTheSaveStores)
 
     struct Case {
         const char* name;
-        std::function<void(RecordEditorModel&)> fill;
+        std::function<void(RecordEditorNotifier&)> fill;
         RecordEditorParams params;
         bool hasSnapshot; // the saved record carries one
         const char* refusal = nullptr;
@@ -42,72 +42,72 @@ TEST_F(EditorSnapshot, ThePreviewIsWhatTheSaveStores)
     RecordEditorParams transfer;
     transfer.initialType = 2;
     const std::vector<Case> cases = {
-        {"anchor expense", [&](RecordEditorModel& m) {
+        {"anchor expense", [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(cash);
              type(m, {"1", "2"});
          }, {}, false},
-        {"anchor expense with a discount", [&](RecordEditorModel& m) {
+        {"anchor expense with a discount", [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(cash);
              type(m, {"1", "2"});
              m.applyDiscount(QStringLiteral("2"));
          }, {}, false},
-        {"foreign account", [&](RecordEditorModel& m) {
+        {"foreign account", [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(dollars);
              type(m, {"1", "0"});
          }, {}, true},
-        {"foreign account with a discount", [&](RecordEditorModel& m) {
+        {"foreign account with a discount", [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(dollars);
              type(m, {"1", "0"});
              m.applyDiscount(QStringLiteral("1.5"));
          }, {}, true},
-        {"foreign bill", [&](RecordEditorModel& m) {
+        {"foreign bill", [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(cash);
              m.selectSourceCurrency(QStringLiteral("USD"));
              type(m, {"1", "0"});
          }, {}, true},
-        {"foreign bill with a discount", [&](RecordEditorModel& m) {
+        {"foreign bill with a discount", [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(cash);
              m.selectSourceCurrency(QStringLiteral("USD"));
              type(m, {"1", "0"});
              m.applyDiscount(QStringLiteral("2"));
          }, {}, true},
-        {"foreign bill with a fixed converted amount", [&](RecordEditorModel& m) {
+        {"foreign bill with a fixed converted amount", [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(euros);
              m.selectSourceCurrency(QStringLiteral("USD"));
              type(m, {"1", "0"});
              m.applyConversionResult(true, QStringLiteral("7.77"));
          }, {}, true},
-        {"missing rate", [&](RecordEditorModel& m) {
+        {"missing rate", [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(yen);
              type(m, {"1", "0"});
          }, {}, false, "请先设置 JPY 的有效汇率"},
-        {"missing source rate", [&](RecordEditorModel& m) {
+        {"missing source rate", [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(cash);
              m.selectSourceCurrency(QStringLiteral("JPY"));
              type(m, {"1", "0"});
              m.applyConversionResult(true, QStringLiteral("5"));
          }, {}, false, "请先设置 JPY 的有效汇率"},
-        {"anchor transfer with a discount", [&](RecordEditorModel& m) {
+        {"anchor transfer with a discount", [&](RecordEditorNotifier& m) {
              m.selectFromAccount(cash);
              m.selectToAccount(addAccount(QStringLiteral("钱包")));
              type(m, {"5", "0"});
              m.applyDiscount(QStringLiteral("5"));
          }, transfer, true},
-        {"transfer into a foreign account", [&](RecordEditorModel& m) {
+        {"transfer into a foreign account", [&](RecordEditorNotifier& m) {
              m.selectFromAccount(cash);
              m.selectToAccount(dollars);
              type(m, {"8", "0"});
          }, transfer, true},
-        {"transfer between foreign accounts with a discount", [&](RecordEditorModel& m) {
+        {"transfer between foreign accounts with a discount", [&](RecordEditorNotifier& m) {
              m.selectFromAccount(dollars);
              m.selectToAccount(euros);
              type(m, {"2", "0"});

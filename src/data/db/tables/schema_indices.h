@@ -12,7 +12,9 @@ struct IndexDefinition {
 
 // The schema's indices in creation order; they are created after all tables.
 // X(member, "index_name", "CREATE INDEX ...") for each index. An index added
-// here later is built when an older file of the same version opens.
+// here later is built when an older file of the same version opens. The
+// statements are stored schema text, so record types appear as their codes
+// (record_fee_transfer: 12 is RecordType::fee, checked in ledger_records.cpp).
 #define ZM_SCHEMA_INDICES(X)                                                                          \
     X(indexBudgetRecordCatId, "index_budget_record_cat_id",                                           \
       "CREATE INDEX index_budget_record_cat_id ON budget (record_cat_id)")                            \

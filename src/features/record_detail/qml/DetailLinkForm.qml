@@ -39,7 +39,7 @@ FocusScope {
     objectName: keyPrefix + "-form"
     implicitHeight: pickerShown ? pickerLoader.implicitHeight : 520
 
-    DetailPickerStyles { id: styles }
+    DetailPickerStylesNotifier { id: styles }
 
     function submit() {
         const message = DetailAmount.error(amountField.text, settlement)

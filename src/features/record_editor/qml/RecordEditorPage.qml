@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
-// The record editor screen ("记一笔" / "编辑账单") over RecordEditorModel:
+// The record editor screen ("记一笔" / "编辑账单") over RecordEditorNotifier:
 // the app bar, the type chips, the middle zone (subcategory strip and
 // category grid, sideways swipes between types) and the bottom dock
 // (notices, summary and amount, converted line, remark, pills, the keypad or
@@ -23,7 +23,7 @@ FocusScope {
     // Emitted when the editor closes outside a route (tests, embedding).
     signal closed(var result)
 
-    RecordEditorModel {
+    RecordEditorNotifier {
         id: m
         params: page.route ? page.route.args : ({})
         desktop: page.desktop

@@ -39,7 +39,7 @@ AdaptiveSheetOrDialog {
     function openForAccount(type, colorText, key, name, sub) {
         const visual = IconVisuals.asset(type, name || "", colorText || "", key || "", sub)
         const trimmed = (name || "").trim()
-        start(type, sub, trimmed === "" ? (type === 6 ? "信用账户预览" : "账户预览") : trimmed,
+        start(type, sub, trimmed === "" ? (type === AccountTypes.credit ? "信用账户预览" : "账户预览") : trimmed,
               visual.key, visual.colorHex, (colorText || "").trim() !== "", true, false)
     }
 
@@ -47,7 +47,7 @@ AdaptiveSheetOrDialog {
         const meta = IconVisuals.encodeBankCardMeta(colorText || "", key || "")
         const visual = IconVisuals.bankCard(meta, name || "", kind)
         const trimmed = (name || "").trim()
-        start(kind === 1 ? 6 : 0, undefined, trimmed === "" ? (kind === 1 ? "信用卡预览" : "储蓄卡预览") : trimmed,
+        start(kind === 1 ? AccountTypes.credit : AccountTypes.ordinary, undefined, trimmed === "" ? (kind === 1 ? "信用卡预览" : "储蓄卡预览") : trimmed,
               visual.key, visual.colorHex, (colorText || "").trim() !== "", false, true)
     }
 

@@ -1,4 +1,4 @@
-// RecordEditorModel: the view model of the record editor, the one screen
+// RecordEditorNotifier: the view model of the record editor, the one screen
 // through which a user creates, edits and copies expenses, income, transfers,
 // reimbursable expenses and advances. The QML screen only lays it out: it
 // binds to the groups of editor_state.h (each with its own signal, emitted
@@ -117,7 +117,7 @@ enum class BottomPanelMode { customKeypad = 0, frequentRemarks = 1, osKeyboard =
 // The editable text fields, for focus cycling.
 enum class EditorField { none = 0, amount = 1, fee = 2, remark = 3 };
 
-class RecordEditorModel : public QObject, public QQmlParserStatus {
+class RecordEditorNotifier : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -156,8 +156,8 @@ class RecordEditorModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList currencies READ currencyList NOTIFY listsChanged)
 
 public:
-    explicit RecordEditorModel(QObject* parent = nullptr);
-    ~RecordEditorModel() override;
+    explicit RecordEditorNotifier(QObject* parent = nullptr);
+    ~RecordEditorNotifier() override;
 
     // C++ opening: the database and the parameters; the load starts at once.
     void start(std::shared_ptr<db::AppDatabase> database, RecordEditorParams params);

@@ -14,7 +14,7 @@
 
 namespace zm {
 
-class DetailPickerStyles : public fw::ScreenViewModel {
+class DetailPickerStylesNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
@@ -22,8 +22,8 @@ class DetailPickerStyles : public fw::ScreenViewModel {
     Q_PROPERTY(bool timeDialStyle READ timeDialStyle NOTIFY changed)
 
 public:
-    explicit DetailPickerStyles(QObject* parent = nullptr);
-    ~DetailPickerStyles() override;
+    explicit DetailPickerStylesNotifier(QObject* parent = nullptr);
+    ~DetailPickerStylesNotifier() override;
 
 
     bool dateWheelStyle() const { return config().datePickerStyle() == RecordDatePickerStyle::wheel; }

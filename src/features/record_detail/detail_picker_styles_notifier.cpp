@@ -1,12 +1,12 @@
-#include "features/record_detail/detail_picker_styles.h"
+#include "features/record_detail/detail_picker_styles_notifier.h"
 
 namespace zm {
 
-DetailPickerStyles::DetailPickerStyles(QObject* parent) : fw::ScreenViewModel(parent) {}
+DetailPickerStylesNotifier::DetailPickerStylesNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
 
-DetailPickerStyles::~DetailPickerStyles() = default;
+DetailPickerStylesNotifier::~DetailPickerStylesNotifier() = default;
 
-void DetailPickerStyles::inputsChanged()
+void DetailPickerStylesNotifier::inputsChanged()
 {
     DatabasePtr db = inputs().database();
     if (db == m_db)
@@ -15,7 +15,7 @@ void DetailPickerStyles::inputsChanged()
     onDatabase();
 }
 
-void DetailPickerStyles::onDatabase()
+void DetailPickerStylesNotifier::onDatabase()
 {
     m_configSub.reset();
     const DatabasePtr& database = m_db;
@@ -29,7 +29,7 @@ void DetailPickerStyles::onDatabase()
     }));
 }
 
-void DetailPickerStyles::persist(bool dateWheelStyle, bool timeDialStyle)
+void DetailPickerStylesNotifier::persist(bool dateWheelStyle, bool timeDialStyle)
 {
     if (!m_writer)
         return;

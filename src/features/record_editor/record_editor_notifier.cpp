@@ -1,4 +1,4 @@
-#include "features/record_editor/record_editor_model.h"
+#include "features/record_editor/record_editor_notifier.h"
 #include "domain/settings/app_settings.h"
 #include "features/record_editor/record_editor_support.h"
 
@@ -137,16 +137,16 @@ EditorCatalog editorCatalogOf(FormCatalogRead read)
 
 // ---- the model -----------------------------------------------------------------
 
-RecordEditorModel::RecordEditorModel(QObject* parent) : QObject(parent), m_recordTime(QDateTime::currentDateTime()) {}
+RecordEditorNotifier::RecordEditorNotifier(QObject* parent) : QObject(parent), m_recordTime(QDateTime::currentDateTime()) {}
 
-RecordEditorModel::~RecordEditorModel()
+RecordEditorNotifier::~RecordEditorNotifier()
 {
     // Images staged and never saved: released, and deleted when nothing
     // refers to them (the orphan scan catches what a failure leaves).
     cleanupSessionStagedImages();
 }
 
-void RecordEditorModel::setParamsMap(const QVariantMap& map)
+void RecordEditorNotifier::setParamsMap(const QVariantMap& map)
 {
     if (m_started)
         return;
@@ -155,7 +155,7 @@ void RecordEditorModel::setParamsMap(const QVariantMap& map)
     emit paramsChanged();
 }
 
-void RecordEditorModel::componentComplete()
+void RecordEditorNotifier::componentComplete()
 {
     if (m_started)
         return;
@@ -169,12 +169,12 @@ void RecordEditorModel::componentComplete()
         }));
 }
 
-void RecordEditorModel::setConfirmHandler(std::function<QCoro::Task<bool>(QString, QString)> handler)
+void RecordEditorNotifier::setConfirmHandler(std::function<QCoro::Task<bool>(QString, QString)> handler)
 {
     m_confirm = std::move(handler);
 }
 
-void RecordEditorModel::start(std::shared_ptr<db::AppDatabase> database, RecordEditorParams params)
+void RecordEditorNotifier::start(std::shared_ptr<db::AppDatabase> database, RecordEditorParams params)
 {
     if (m_started)
         return;
@@ -186,12 +186,12 @@ void RecordEditorModel::start(std::shared_ptr<db::AppDatabase> database, RecordE
     m_action.launch([this] { return load(); });
 }
 
-bool RecordEditorModel::copying() const
+bool RecordEditorNotifier::copying() const
 {
     return !m_params.recordId && !isBlank(m_params.copyFromRecordId);
 }
 
-void RecordEditorModel::applyOpeningSteps()
+void RecordEditorNotifier::applyOpeningSteps()
 {
     const RecordEditorParams& p = m_params;
     const bool edit = p.recordId.has_value();
@@ -230,14 +230,14 @@ void RecordEditorModel::applyOpeningSteps()
         m_remark = *p.initialRemark;
 }
 
-QCoro::Task<> RecordEditorModel::loaded()
+QCoro::Task<> RecordEditorNotifier::loaded()
 {
     if (!m_loading)
         co_return;
-    co_await qCoro(this, &RecordEditorModel::loadFinished);
+    co_await qCoro(this, &RecordEditorNotifier::loadFinished);
 }
 
-QCoro::Task<> RecordEditorModel::load()
+QCoro::Task<> RecordEditorNotifier::load()
 {
     std::shared_ptr<db::AppDatabase> database = m_db;
     const std::optional<QString> recordId = m_params.recordId;
@@ -266,7 +266,7 @@ QCoro::Task<> RecordEditorModel::load()
     emit loadFinished();
 }
 
-void RecordEditorModel::afterCatalog(EditorCatalog catalog, bool initial)
+void RecordEditorNotifier::afterCatalog(EditorCatalog catalog, bool initial)
 {
     m_catalog = std::move(catalog);
     m_haveCatalog = true;
@@ -290,7 +290,7 @@ void RecordEditorModel::afterCatalog(EditorCatalog catalog, bool initial)
     openNewRecord();
 }
 
-void RecordEditorModel::openNewRecord()
+void RecordEditorNotifier::openNewRecord()
 {
     const RecordEditorParams& p = m_params;
     m_bookId = m_catalog.currentBookId;
@@ -332,7 +332,7 @@ void RecordEditorModel::openNewRecord()
     takeOpeningTargetAmount();
 }
 
-void RecordEditorModel::takeOpeningTargetAmount()
+void RecordEditorNotifier::takeOpeningTargetAmount()
 {
     // A cross-currency transfer opened with a target amount.
     const RecordEditorParams& p = m_params;
@@ -358,7 +358,7 @@ void RecordEditorModel::takeOpeningTargetAmount()
     }
 }
 
-std::optional<int> RecordEditorModel::storedDefaultType() const
+std::optional<int> RecordEditorNotifier::storedDefaultType() const
 {
     try {
         if (m_catalog.appSettingsText) {
@@ -372,14 +372,14 @@ std::optional<int> RecordEditorModel::storedDefaultType() const
     return std::nullopt;
 }
 
-DiyToolbarConfig RecordEditorModel::entryConfig() const
+DiyToolbarConfig RecordEditorNotifier::entryConfig() const
 {
     if (m_haveCatalog)
         return DiyToolbarConfig::decode(m_catalog.entryConfigText);
     return DiyToolbarConfig::defaults();
 }
 
-const db::RecordCategory* RecordEditorModel::findCategory(qint64 id) const
+const db::RecordCategory* RecordEditorNotifier::findCategory(qint64 id) const
 {
     for (const db::RecordCategory& c : m_catalog.categories) {
         if (c.id == id)
@@ -388,7 +388,7 @@ const db::RecordCategory* RecordEditorModel::findCategory(qint64 id) const
     return nullptr;
 }
 
-std::optional<qint64> RecordEditorModel::firstTopCategoryForType(int type) const
+std::optional<qint64> RecordEditorNotifier::firstTopCategoryForType(int type) const
 {
     const std::optional<int> kind = categoryTypeForRecordType(type);
     if (!kind)
@@ -400,7 +400,7 @@ std::optional<qint64> RecordEditorModel::firstTopCategoryForType(int type) const
     return std::nullopt;
 }
 
-void RecordEditorModel::syncExcludeBudgetForCategory()
+void RecordEditorNotifier::syncExcludeBudgetForCategory()
 {
     if (m_excludeBudgetExplicit || recordTypeOf(m_type) == RecordType::transfer || !m_categoryId)
         return;
@@ -413,12 +413,12 @@ void RecordEditorModel::syncExcludeBudgetForCategory()
     m_excludeBudget = categoryDefaultsExcludeBudget(c->extraInfo, parent ? parent->extraInfo : std::nullopt);
 }
 
-bool RecordEditorModel::selectable(qint64 accountId, std::optional<qint64> bookId) const
+bool RecordEditorNotifier::selectable(qint64 accountId, std::optional<qint64> bookId) const
 {
     return isSelectableBookAsset(accountId, m_catalog.bindings, m_catalog.accounts, bookId);
 }
 
-std::optional<qint64> RecordEditorModel::reconcileBook() const
+std::optional<qint64> RecordEditorNotifier::reconcileBook() const
 {
     if (m_existing)
         return m_existing->accountBookId;
@@ -429,7 +429,7 @@ std::optional<qint64> RecordEditorModel::reconcileBook() const
     return m_bookId;
 }
 
-void RecordEditorModel::reconcileAccounts(std::optional<qint64> previousDefault)
+void RecordEditorNotifier::reconcileAccounts(std::optional<qint64> previousDefault)
 {
     const std::optional<qint64> book = reconcileBook();
     const DiyToolbarConfig config = entryConfig();
@@ -442,14 +442,14 @@ void RecordEditorModel::reconcileAccounts(std::optional<qint64> previousDefault)
     }
 }
 
-void RecordEditorModel::clearCategorySelection()
+void RecordEditorNotifier::clearCategorySelection()
 {
     m_categoryId.reset();
     m_parentCategoryId.reset();
     m_categoryChosen = false;
 }
 
-void RecordEditorModel::applyTemplatePrefill(const TemplatePrefill& t)
+void RecordEditorNotifier::applyTemplatePrefill(const TemplatePrefill& t)
 {
     const DiyToolbarConfig config = entryConfig();
     const std::optional<qint64> book = m_existing ? std::optional<qint64>(m_existing->accountBookId)
@@ -505,12 +505,12 @@ void RecordEditorModel::applyTemplatePrefill(const TemplatePrefill& t)
     autoConvert();
 }
 
-void RecordEditorModel::applyTemplate(qint64 templateId)
+void RecordEditorNotifier::applyTemplate(qint64 templateId)
 {
     applyTemplateTask(templateId);
 }
 
-QCoro::Task<> RecordEditorModel::applyTemplateTask(qint64 templateId)
+QCoro::Task<> RecordEditorNotifier::applyTemplateTask(qint64 templateId)
 {
     if (m_action.busy() || m_loading || !m_db)
         co_return;
@@ -533,17 +533,17 @@ QCoro::Task<> RecordEditorModel::applyTemplateTask(qint64 templateId)
 
 // ---- keypad --------------------------------------------------------------------
 
-void RecordEditorModel::setAmountValue(const KeypadValue& value)
+void RecordEditorNotifier::setAmountValue(const KeypadValue& value)
 {
     m_amount = value;
 }
 
-void RecordEditorModel::setAmountTextAtEnd(const QString& text)
+void RecordEditorNotifier::setAmountTextAtEnd(const QString& text)
 {
     m_amount = KeypadValue::atEnd(text);
 }
 
-void RecordEditorModel::releaseLoadedConversion()
+void RecordEditorNotifier::releaseLoadedConversion()
 {
     if (m_targetAmountLoaded) {
         m_targetAmountLoaded = false;
@@ -551,7 +551,7 @@ void RecordEditorModel::releaseLoadedConversion()
     }
 }
 
-void RecordEditorModel::pressKey(const QString& key)
+void RecordEditorNotifier::pressKey(const QString& key)
 {
     if (key == QLatin1String("=")) {
         evaluateInPlace();
@@ -571,7 +571,7 @@ void RecordEditorModel::pressKey(const QString& key)
     emit focusAmountRequested();
 }
 
-void RecordEditorModel::applyDesktopToken(const QString& token)
+void RecordEditorNotifier::applyDesktopToken(const QString& token)
 {
     if (m_loading || m_action.busy())
         return;
@@ -591,7 +591,7 @@ void RecordEditorModel::applyDesktopToken(const QString& token)
     emit focusAmountRequested();
 }
 
-void RecordEditorModel::evaluateInPlace()
+void RecordEditorNotifier::evaluateInPlace()
 {
     if (m_action.busy())
         return;
@@ -611,14 +611,14 @@ void RecordEditorModel::evaluateInPlace()
     emit focusAmountRequested();
 }
 
-void RecordEditorModel::setAmountSelection(int start, int end)
+void RecordEditorNotifier::setAmountSelection(int start, int end)
 {
     const int len = int(m_amount.text.size());
     m_amount.selectionStart = std::clamp(start, -1, len);
     m_amount.selectionEnd = std::clamp(end, -1, len);
 }
 
-bool RecordEditorModel::editAmountText(const QString& text, int cursor)
+bool RecordEditorNotifier::editAmountText(const QString& text, int cursor)
 {
     const auto filtered = filterAmountFieldEdit(KeypadValue{text, cursor, cursor});
     if (!filtered)
@@ -630,7 +630,7 @@ bool RecordEditorModel::editAmountText(const QString& text, int cursor)
     return true;
 }
 
-QString RecordEditorModel::amountPreview() const
+QString RecordEditorNotifier::amountPreview() const
 {
     if (!hasPendingOperatorNow())
         return QString();
@@ -644,14 +644,14 @@ QString RecordEditorModel::amountPreview() const
     }
 }
 
-bool RecordEditorModel::hasPendingOperatorNow() const
+bool RecordEditorNotifier::hasPendingOperatorNow() const
 {
     return hasPendingOperator(m_amount.text);
 }
 
 // ---- conversion ----------------------------------------------------------------
 
-QString RecordEditorModel::currencyOf(qint64 accountId) const
+QString RecordEditorNotifier::currencyOf(qint64 accountId) const
 {
     if (accountId == -1)
         return kAnchorCurrency;
@@ -662,7 +662,7 @@ QString RecordEditorModel::currencyOf(qint64 accountId) const
     return kAnchorCurrency;
 }
 
-std::pair<QString, QString> RecordEditorModel::currencies() const
+std::pair<QString, QString> RecordEditorNotifier::currencies() const
 {
     if (recordTypeOf(m_type) == RecordType::transfer)
         return {currencyOf(m_accounts.fromAssetId), currencyOf(m_accounts.toAssetId)};
@@ -670,14 +670,14 @@ std::pair<QString, QString> RecordEditorModel::currencies() const
     return {m_sourceCurrency ? normalizedOrAnchor(*m_sourceCurrency) : account, account};
 }
 
-std::optional<RateTable> RecordEditorModel::rateTable() const
+std::optional<RateTable> RecordEditorNotifier::rateTable() const
 {
     if (!m_haveCatalog)
         return std::nullopt;
     return RateTable::usable(rateRowsOf(m_catalog.currencies));
 }
 
-qint64 RecordEditorModel::currentDiscountMinor() const
+qint64 RecordEditorNotifier::currentDiscountMinor() const
 {
     if (recordTypeOf(m_type) != RecordType::expense && recordTypeOf(m_type) != RecordType::income && recordTypeOf(m_type) != RecordType::transfer)
         return 0;
@@ -691,7 +691,7 @@ qint64 RecordEditorModel::currentDiscountMinor() const
     }
 }
 
-BigInt RecordEditorModel::netSourceMinorFromGross(const BigInt& gross) const
+BigInt RecordEditorNotifier::netSourceMinorFromGross(const BigInt& gross) const
 {
     const qint64 d = currentDiscountMinor();
     if (d == 0)
@@ -699,7 +699,7 @@ BigInt RecordEditorModel::netSourceMinorFromGross(const BigInt& gross) const
     return gross > d ? BigInt(gross - d) : BigInt(0);
 }
 
-bool RecordEditorModel::rateMissing() const
+bool RecordEditorNotifier::rateMissing() const
 {
     const auto [s, t] = currencies();
     if (s == t)
@@ -708,7 +708,7 @@ bool RecordEditorModel::rateMissing() const
     return rates && (!rates->hasValidPositiveRate(s) || !rates->hasValidPositiveRate(t));
 }
 
-void RecordEditorModel::autoConvert()
+void RecordEditorNotifier::autoConvert()
 {
     if (m_targetAmountManual)
         return;
@@ -737,7 +737,7 @@ void RecordEditorModel::autoConvert()
     m_targetAmountText = ui::formatMinor(rates->convert(minor, s, t));
 }
 
-QString RecordEditorModel::convertedPreview() const
+QString RecordEditorNotifier::convertedPreview() const
 {
     const QString text = m_targetAmountText.trimmed();
     if (!text.isEmpty()) {
@@ -759,7 +759,7 @@ QString RecordEditorModel::convertedPreview() const
     return ui::formatMinor(rates->convert(minor, s, t));
 }
 
-QString RecordEditorModel::symbolForCurrency(const QString& code) const
+QString RecordEditorNotifier::symbolForCurrency(const QString& code) const
 {
     const QString c = normalizedOrAnchor(code);
     for (const db::Currency& row : m_catalog.currencies) {
@@ -769,7 +769,7 @@ QString RecordEditorModel::symbolForCurrency(const QString& code) const
     return defaultCurrencySymbol(c);
 }
 
-QString RecordEditorModel::discountSummary() const
+QString RecordEditorNotifier::discountSummary() const
 {
     if (recordTypeOf(m_type) != RecordType::transfer || currentDiscountMinor() <= 0)
         return QString();
@@ -795,14 +795,14 @@ QString RecordEditorModel::discountSummary() const
            QLatin1Char(' ') + received;
 }
 
-bool RecordEditorModel::discountSummaryError() const
+bool RecordEditorNotifier::discountSummaryError() const
 {
     return discountSummary() == kDiscountAboveTransfer;
 }
 
 // ---- simple form edits ----------------------------------------------------------
 
-void RecordEditorModel::setDesktop(bool on)
+void RecordEditorNotifier::setDesktop(bool on)
 {
     if (m_desktop != on) {
         m_desktop = on;
@@ -810,7 +810,7 @@ void RecordEditorModel::setDesktop(bool on)
     }
 }
 
-void RecordEditorModel::setCenteredModal(bool on)
+void RecordEditorNotifier::setCenteredModal(bool on)
 {
     if (m_centeredModal != on) {
         m_centeredModal = on;
@@ -818,12 +818,12 @@ void RecordEditorModel::setCenteredModal(bool on)
     }
 }
 
-bool RecordEditorModel::canSubmitNow() const
+bool RecordEditorNotifier::canSubmitNow() const
 {
     return !m_action.busy() && !m_loading && (!m_params.recordId || m_existing.has_value());
 }
 
-void RecordEditorModel::setBottomPanelModeInt(int mode)
+void RecordEditorNotifier::setBottomPanelModeInt(int mode)
 {
     const auto m = BottomPanelMode(std::clamp(mode, 0, 2));
     if (m != m_bottomPanelMode) {
@@ -832,7 +832,7 @@ void RecordEditorModel::setBottomPanelModeInt(int mode)
     }
 }
 
-void RecordEditorModel::setDesktopKeypadPanelOpen(bool open)
+void RecordEditorNotifier::setDesktopKeypadPanelOpen(bool open)
 {
     if (m_action.busy() && open)
         return;
@@ -842,7 +842,7 @@ void RecordEditorModel::setDesktopKeypadPanelOpen(bool open)
     notify();
 }
 
-void RecordEditorModel::setDesktopRemarksPanelOpen(bool open)
+void RecordEditorNotifier::setDesktopRemarksPanelOpen(bool open)
 {
     if (m_action.busy())
         return;
@@ -852,7 +852,7 @@ void RecordEditorModel::setDesktopRemarksPanelOpen(bool open)
     notify();
 }
 
-void RecordEditorModel::setFeeText(const QString& text)
+void RecordEditorNotifier::setFeeText(const QString& text)
 {
     if (m_action.busy() || text == m_feeText)
         return;
@@ -860,7 +860,7 @@ void RecordEditorModel::setFeeText(const QString& text)
     notify();
 }
 
-void RecordEditorModel::setFeeFromTarget(bool on)
+void RecordEditorNotifier::setFeeFromTarget(bool on)
 {
     if (m_action.busy() || on == m_feeFromTarget)
         return;
@@ -868,7 +868,7 @@ void RecordEditorModel::setFeeFromTarget(bool on)
     notify();
 }
 
-void RecordEditorModel::setRemark(const QString& text)
+void RecordEditorNotifier::setRemark(const QString& text)
 {
     if (text == m_remark)
         return;
@@ -876,7 +876,7 @@ void RecordEditorModel::setRemark(const QString& text)
     notify();
 }
 
-void RecordEditorModel::replaceRemark(const QString& text)
+void RecordEditorNotifier::replaceRemark(const QString& text)
 {
     if (text == m_remark && !m_savedAgainBanner)
         return;
@@ -885,7 +885,7 @@ void RecordEditorModel::replaceRemark(const QString& text)
     notify();
 }
 
-void RecordEditorModel::dismissSavedBanner()
+void RecordEditorNotifier::dismissSavedBanner()
 {
     if (!m_savedAgainBanner)
         return;
@@ -893,7 +893,7 @@ void RecordEditorModel::dismissSavedBanner()
     notify();
 }
 
-void RecordEditorModel::setRecordTime(const QDateTime& time)
+void RecordEditorNotifier::setRecordTime(const QDateTime& time)
 {
     if (!time.isValid() || time == m_recordTime)
         return;
@@ -901,25 +901,25 @@ void RecordEditorModel::setRecordTime(const QDateTime& time)
     notify();
 }
 
-void RecordEditorModel::setRecordTimeMs(qint64 ms)
+void RecordEditorNotifier::setRecordTimeMs(qint64 ms)
 {
     setRecordTime(QDateTime::fromMSecsSinceEpoch(ms));
 }
 
-QStringList RecordEditorModel::tagIdList() const
+QStringList RecordEditorNotifier::tagIdList() const
 {
     QStringList out(m_tagIds.begin(), m_tagIds.end());
     out.sort();
     return out;
 }
 
-void RecordEditorModel::setTagIds(const QStringList& ids)
+void RecordEditorNotifier::setTagIds(const QStringList& ids)
 {
     m_tagIds = QSet<QString>(ids.begin(), ids.end());
     notify();
 }
 
-void RecordEditorModel::toggleTag(const QString& tagId)
+void RecordEditorNotifier::toggleTag(const QString& tagId)
 {
     if (m_tagIds.contains(tagId))
         m_tagIds.remove(tagId);
@@ -928,26 +928,26 @@ void RecordEditorModel::toggleTag(const QString& tagId)
     notify();
 }
 
-void RecordEditorModel::setExcludeBudget(bool on)
+void RecordEditorNotifier::setExcludeBudget(bool on)
 {
     m_excludeBudget = on;
     m_excludeBudgetExplicit = true;
     notify();
 }
 
-void RecordEditorModel::setExcludeExIn(bool on)
+void RecordEditorNotifier::setExcludeExIn(bool on)
 {
     m_excludeExIn = on;
     notify();
 }
 
-void RecordEditorModel::setShowImages(bool on)
+void RecordEditorNotifier::setShowImages(bool on)
 {
     m_showImages = on;
     notify();
 }
 
-QVariantMap RecordEditorModel::locationMap() const
+QVariantMap RecordEditorNotifier::locationMap() const
 {
     if (!m_location)
         return {};
@@ -964,7 +964,7 @@ QVariantMap RecordEditorModel::locationMap() const
 // Takes the place form's result: names and, when present, the coordinates the
 // form carried over unchanged. Both names blank and no coordinates clear the
 // place.
-void RecordEditorModel::setLocationMap(const QVariantMap& map)
+void RecordEditorNotifier::setLocationMap(const QVariantMap& map)
 {
     auto coordinate = [&](const QString& key) -> std::optional<double> {
         bool ok = false;
@@ -987,7 +987,7 @@ void RecordEditorModel::setLocationMap(const QVariantMap& map)
     notify();
 }
 
-void RecordEditorModel::setShowAllRemarks(bool on)
+void RecordEditorNotifier::setShowAllRemarks(bool on)
 {
     if (m_action.busy())
         return;
@@ -995,7 +995,7 @@ void RecordEditorModel::setShowAllRemarks(bool on)
     notify();
 }
 
-void RecordEditorModel::selectCategory(qint64 categoryId)
+void RecordEditorNotifier::selectCategory(qint64 categoryId)
 {
     if (m_action.busy() || recordTypeOf(m_type) == RecordType::transfer)
         return;
@@ -1010,7 +1010,7 @@ void RecordEditorModel::selectCategory(qint64 categoryId)
     notify();
 }
 
-void RecordEditorModel::selectAccount(qint64 accountId)
+void RecordEditorNotifier::selectAccount(qint64 accountId)
 {
     if (m_action.busy())
         return;
@@ -1022,7 +1022,7 @@ void RecordEditorModel::selectAccount(qint64 accountId)
     notify();
 }
 
-void RecordEditorModel::selectFromAccount(qint64 accountId)
+void RecordEditorNotifier::selectFromAccount(qint64 accountId)
 {
     if (m_action.busy())
         return;
@@ -1033,7 +1033,7 @@ void RecordEditorModel::selectFromAccount(qint64 accountId)
     notify();
 }
 
-void RecordEditorModel::selectToAccount(qint64 accountId)
+void RecordEditorNotifier::selectToAccount(qint64 accountId)
 {
     if (m_action.busy())
         return;
@@ -1044,7 +1044,7 @@ void RecordEditorModel::selectToAccount(qint64 accountId)
     notify();
 }
 
-void RecordEditorModel::swapTransferAccounts()
+void RecordEditorNotifier::swapTransferAccounts()
 {
     if (m_action.busy())
         return;
@@ -1055,7 +1055,7 @@ void RecordEditorModel::swapTransferAccounts()
     notify();
 }
 
-void RecordEditorModel::selectSourceCurrency(const QString& code)
+void RecordEditorNotifier::selectSourceCurrency(const QString& code)
 {
     if (m_action.busy() || recordTypeOf(m_type) == RecordType::transfer)
         return;
@@ -1069,7 +1069,7 @@ void RecordEditorModel::selectSourceCurrency(const QString& code)
     notify();
 }
 
-void RecordEditorModel::applyConversionResult(bool edited, const QString& text)
+void RecordEditorNotifier::applyConversionResult(bool edited, const QString& text)
 {
     m_targetAmountLoaded = false;
     m_targetAmountText = text;
@@ -1080,7 +1080,7 @@ void RecordEditorModel::applyConversionResult(bool edited, const QString& text)
     notify();
 }
 
-QString RecordEditorModel::checkDiscount(const QString& text) const
+QString RecordEditorNotifier::checkDiscount(const QString& text) const
 {
     if (text.trimmed().isEmpty())
         return QString();
@@ -1105,7 +1105,7 @@ QString RecordEditorModel::checkDiscount(const QString& text) const
     }
 }
 
-void RecordEditorModel::applyDiscount(const QString& text)
+void RecordEditorNotifier::applyDiscount(const QString& text)
 {
     QString value = text.trimmed();
     if (!value.isEmpty()) {
@@ -1125,7 +1125,7 @@ void RecordEditorModel::applyDiscount(const QString& text)
 
 // ---- lists ---------------------------------------------------------------------
 
-QVariantList RecordEditorModel::categoryList() const
+QVariantList RecordEditorNotifier::categoryList() const
 {
     QVariantList out;
     const std::optional<int> kind = categoryTypeForRecordType(m_type);
@@ -1144,7 +1144,7 @@ QVariantList RecordEditorModel::categoryList() const
     return out;
 }
 
-QVariantList RecordEditorModel::accountList() const
+QVariantList RecordEditorNotifier::accountList() const
 {
     QVariantList out;
     const std::optional<qint64> book = m_existing ? std::optional<qint64>(m_existing->accountBookId) : reconcileBook();
@@ -1161,7 +1161,7 @@ QVariantList RecordEditorModel::accountList() const
     return out;
 }
 
-QVariantList RecordEditorModel::tagList() const
+QVariantList RecordEditorNotifier::tagList() const
 {
     QVariantList out;
     for (const db::Tag& t : m_catalog.tags) {
@@ -1176,7 +1176,7 @@ QVariantList RecordEditorModel::tagList() const
     return out;
 }
 
-QVariantList RecordEditorModel::currencyList() const
+QVariantList RecordEditorNotifier::currencyList() const
 {
     QVariantList out;
     for (const db::Currency& c : m_catalog.currencies) {
@@ -1187,12 +1187,12 @@ QVariantList RecordEditorModel::currencyList() const
     return out;
 }
 
-qint64 RecordEditorModel::defaultAccountId() const
+qint64 RecordEditorNotifier::defaultAccountId() const
 {
     return effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, reconcileBook(), entryConfig());
 }
 
-bool RecordEditorModel::frequentRemarksEnabled() const
+bool RecordEditorNotifier::frequentRemarksEnabled() const
 {
     return entryConfig().isEnabled(DiyToolbarAction::frequentRemarks);
 }
