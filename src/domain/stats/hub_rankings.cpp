@@ -8,9 +8,6 @@ namespace zm {
 
 namespace {
 
-// The entry a bill was counted from.
-const LedgerEntry& hubBillEntry(const CategoryBill& bill) { return *bill.entry; }
-
 QString targetCurrencyOf(const QString& code)
 {
     return normalizeCurrency(code).value_or(QStringLiteral("CNY"));
@@ -18,7 +15,8 @@ QString targetCurrencyOf(const QString& code)
 
 } // namespace
 
-std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills, const BigInt& total)
+std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills,
+                                                std::span<const LedgerEntry> entries, const BigInt& total)
 {
     std::vector<const CategoryBill*> kept;
     BigInt keptSum = 0;
@@ -30,11 +28,11 @@ std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>
     std::vector<RankedPeriodBill> out;
     if (kept.empty())
         return out;
-    std::stable_sort(kept.begin(), kept.end(), [](const CategoryBill* a, const CategoryBill* b) {
+    std::stable_sort(kept.begin(), kept.end(), [&entries](const CategoryBill* a, const CategoryBill* b) {
         if (a->amountMinor != b->amountMinor)
             return a->amountMinor > b->amountMinor;
-        const LedgerEntry& ea = hubBillEntry(*a);
-        const LedgerEntry& eb = hubBillEntry(*b);
+        const LedgerEntry& ea = entries[a->entryIndex];
+        const LedgerEntry& eb = entries[b->entryIndex];
         if (ea.recordTime != eb.recordTime)
             return ea.recordTime > eb.recordTime;
         return QString::compare(ea.recordId, eb.recordId, Qt::CaseSensitive) > 0;
@@ -74,13 +72,13 @@ qint64 resolveStatEntryAccountId(const LedgerEntry& e)
 bool hasExactTargetSnapshot(const SharedCurrencySnapshot& snapshot, const QString& targetCurrency)
 {
     const QString target = targetCurrencyOf(targetCurrency);
-    if (!snapshot || snapshot->sc.trimmed().isEmpty())
+    if (!snapshot || snapshot->sourceCurrency.trimmed().isEmpty())
         return false;
-    if (normalizeCurrency(snapshot->sc) == target)
+    if (normalizeCurrency(snapshot->sourceCurrency) == target)
         return true;
-    if (normalizeCurrency(snapshot->ac) == target && snapshot->am)
+    if (normalizeCurrency(snapshot->accountCurrency) == target && snapshot->accountMinor)
         return true;
-    return normalizeCurrency(snapshot->bc) == target && snapshot->bm.has_value();
+    return normalizeCurrency(snapshot->baseCurrency) == target && snapshot->baseMinor.has_value();
 }
 
 namespace {
@@ -139,7 +137,7 @@ AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, Acco
     for (const LedgerEntry& entry : entries) {
         if (entry.type == RecordType::balanceAdjustment)
             continue;
-        const std::optional<CategoryBill> bill = processCategoryEntry(entry, true, target);
+        const std::optional<CategoryCount> bill = processCategoryEntry(entry, true, target);
         if (!bill || bill->dimension != dimension)
             continue;
         const qint64 accountId = resolveStatEntryAccountId(entry);

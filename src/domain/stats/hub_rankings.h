@@ -62,8 +62,10 @@ inline constexpr int kTopPeriodBillLimit = 20;
 
 // The bills above 0, largest first (then newest, then the larger record id
 // text), at most 20, each with its share of the larger of `total` and the
-// kept bills' sum. The bills keep pointing where `bills` pointed.
-std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills, const BigInt& total);
+// kept bills' sum. `entries` are the run's entries the bills index; the
+// ranked bills keep their indexes into them.
+std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills,
+                                                std::span<const LedgerEntry> entries, const BigInt& total);
 
 // The account a record's amount belongs to, by record type; -1 for none.
 qint64 resolveStatEntryAccountId(const LedgerEntry& entry);

@@ -79,7 +79,7 @@ std::vector<std::pair<const LedgerEntry*, BigInt>> bucketBills(StatBucket bucket
         if (entry.type == RecordType::reimbursementReceipt || seen.contains(entry.recordId))
             continue;
         seen.insert(entry.recordId);
-        const std::optional<CategoryBill> bill = processCategoryEntry(entry, includeExcludeBudget, baseCurrency);
+        const std::optional<CategoryCount> bill = processCategoryEntry(entry, includeExcludeBudget, baseCurrency);
         if (bill && bill->dimension == dimension)
             out.emplace_back(&entry, bill->amountMinor);
     }
@@ -262,7 +262,7 @@ std::vector<MatchedRecord> matchTagRecords(std::span<const LedgerEntry> entries,
 
 // One child-breakdown row over the matched records that carry `id`.
 TagChildBreakdownItem childRow(const TagStatMeta& tag, const QString& id, const std::vector<MatchedRecord>& matched,
-    const QHash<QString, CategoryBill>& billOf)
+    const QHash<QString, CategoryCount>& billOf)
 {
     TagChildBreakdownItem row;
     row.tagId = tag.tagId;
@@ -320,10 +320,10 @@ SingleTagStatsResult computeSingleTagStats(const std::map<qint64, CategoryMeta>&
     result.incomeMinor = totals.incomeSumMinor;
     result.netMinor = result.incomeMinor - result.expenseMinor;
 
-    QHash<QString, CategoryBill> billOf;
+    QHash<QString, CategoryCount> billOf;
     std::vector<std::pair<const LedgerEntry*, BigInt>> expenseBills, incomeBills;
     for (const MatchedRecord& m : matched) {
-        const std::optional<CategoryBill> bill = processCategoryEntry(*m.entry, true, baseCurrency);
+        const std::optional<CategoryCount> bill = processCategoryEntry(*m.entry, true, baseCurrency);
         if (!bill)
             continue;
         billOf.insert(m.entry->recordId, *bill);

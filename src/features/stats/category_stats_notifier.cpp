@@ -20,9 +20,6 @@ const QStringList kSlicePalette{QStringLiteral("#3F51B5"), QStringLiteral("#0096
                                 QStringLiteral("#E91E63"), QStringLiteral("#2196F3"), QStringLiteral("#8BC34A"),
                                 QStringLiteral("#9C27B0"), QStringLiteral("#795548")};
 
-// The entry a bill was counted from.
-const LedgerEntry& drillEntryOf(const CategoryBill& bill) { return *bill.entry; }
-
 QString nonBlank(const std::optional<QString>& text)
 {
     return text && !text->trimmed().isEmpty() ? *text : QString();
@@ -504,7 +501,7 @@ const CategoryRowItem* findFlat(const std::vector<CategoryRowItem>& rows, qint64
 QVariantMap CategoryStatsNotifier::billMap(const CategoryBill& bill, const QString& title, bool uncategorizedMode,
                                            const QVariantMap& pageLook) const
 {
-    const LedgerEntry& e = drillEntryOf(bill);
+    const LedgerEntry& e = m_result->entryOf(bill);
     const auto cat = e.recordCatId != -1 ? m_categories.find(e.recordCatId) : m_categories.end();
     const db::RecordCategory* category = cat != m_categories.end() ? &cat->second : nullptr;
     const auto par = category && category->parentCatId != -1 ? m_categories.find(category->parentCatId)

@@ -22,9 +22,9 @@ LedgerEntry hubEntry(QString id, RecordType type, qint64 money, qint64 time = lo
 std::vector<CategoryBill> billsOf(const std::vector<LedgerEntry>& entries)
 {
     std::vector<CategoryBill> bills;
-    for (const LedgerEntry& e : entries)
-        if (auto bill = processCategoryEntry(e, true))
-            bills.push_back(*bill);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        if (auto count = processCategoryEntry(entries[i], true))
+            bills.push_back({ i, count->dimension, count->amountMinor, count->discountMinor });
     return bills;
 }
 
@@ -42,29 +42,32 @@ TEST(TopPeriodBillsTest, KeepsTwentyLargestWithTimeAndIdTieBreaks)
     entries.push_back(hubEntry(QStringLiteral("sameB"), RecordType::expense, 4000, localMs(2025, 3, 3)));
     entries.push_back(hubEntry(QStringLiteral("neg"), RecordType::expense, -300));
     const auto bills = billsOf(entries);
-    const auto ranked = rankTopPeriodBills(bills, 0);
+    const auto ranked = rankTopPeriodBills(bills, entries, 0);
     ASSERT_EQ(ranked.size(), 20u);
     EXPECT_EQ(ranked[0].rank, 1);
     EXPECT_EQ(ranked[19].rank, 20);
-    EXPECT_EQ(ranked[0].bill.entry->recordId, "tieNew");
-    EXPECT_EQ(ranked[1].bill.entry->recordId, "tieOld");
-    EXPECT_EQ(ranked[2].bill.entry->recordId, "sameB");
-    EXPECT_EQ(ranked[3].bill.entry->recordId, "sameA");
+    EXPECT_EQ(entries[ranked[0].bill.entryIndex].recordId, "tieNew");
+    EXPECT_EQ(entries[ranked[1].bill.entryIndex].recordId, "tieOld");
+    EXPECT_EQ(entries[ranked[2].bill.entryIndex].recordId, "sameB");
+    EXPECT_EQ(entries[ranked[3].bill.entryIndex].recordId, "sameA");
 
-    EXPECT_TRUE(rankTopPeriodBills(billsOf({ hubEntry("n", RecordType::expense, -5) }), 0).empty());
+    const std::vector<LedgerEntry> negative{ hubEntry("n", RecordType::expense, -5) };
+    EXPECT_TRUE(rankTopPeriodBills(billsOf(negative), negative, 0).empty());
 }
 
 TEST(TopPeriodBillsTest, SharesAgainstTheLargerOfTotalAndKeptSum)
 {
-    const auto bills = billsOf({ hubEntry("a", RecordType::expense, 3000), hubEntry("b", RecordType::expense, 9000) });
-    const auto ranked = rankTopPeriodBills(bills, 10000);
+    const std::vector<LedgerEntry> entries{ hubEntry("a", RecordType::expense, 3000), hubEntry("b", RecordType::expense, 9000) };
+    const auto bills = billsOf(entries);
+    const auto ranked = rankTopPeriodBills(bills, entries, 10000);
     ASSERT_EQ(ranked.size(), 2u);
     EXPECT_EQ(ranked[1].ratioBasisPoints, 2500);
     EXPECT_EQ(ranked[1].ratioText(), "25.00%");
 
-    const auto tiny = billsOf({ hubEntry("t", RecordType::expense, 1) });
-    EXPECT_EQ(rankTopPeriodBills(tiny, 30000)[0].ratioBasisPoints, 0);
-    EXPECT_EQ(rankTopPeriodBills(tiny, 20000)[0].ratioBasisPoints, 1);
+    const std::vector<LedgerEntry> tinyEntries{ hubEntry("t", RecordType::expense, 1) };
+    const auto tiny = billsOf(tinyEntries);
+    EXPECT_EQ(rankTopPeriodBills(tiny, tinyEntries, 30000)[0].ratioBasisPoints, 0);
+    EXPECT_EQ(rankTopPeriodBills(tiny, tinyEntries, 20000)[0].ratioBasisPoints, 1);
 }
 
 TEST(AccountStatsTest, ResolvesTheAccountByRecordType)
@@ -146,10 +149,10 @@ TEST(AccountStatsTest, ConvertsForeignAccountsWithoutATargetAmount)
     LedgerEntry snapshotted = hubEntry("s", RecordType::expense, 1000);
     snapshotted.assetId = 9;
     CurrencySnapshot snap;
-    snap.sc = QStringLiteral("USD");
-    snap.sm = 1000;
-    snap.bc = QStringLiteral("CNY");
-    snap.bm = BigInt(2000);
+    snap.sourceCurrency = QStringLiteral("USD");
+    snap.sourceMinor = 1000;
+    snap.baseCurrency = QStringLiteral("CNY");
+    snap.baseMinor = BigInt(2000);
     snapshotted.curr = snap;
     EXPECT_TRUE(hasExactTargetSnapshot(snapshotted.curr, QStringLiteral("cny")));
     EXPECT_FALSE(hasExactTargetSnapshot(plain.curr, QStringLiteral("CNY")));
@@ -162,5 +165,6 @@ TEST(AccountStatsTest, ConvertsForeignAccountsWithoutATargetAmount)
     const auto noRates = computeAccountStatsRanking(accounts, StatDimension::expense, std::vector { plain }, nullptr, "CNY");
     EXPECT_EQ(noRates.rows[0].moneyMinor, 1000);
     // the bill ranking does not convert
-    EXPECT_EQ(rankTopPeriodBills(billsOf({ plain }), 0)[0].bill.amountMinor, 1000);
+    const std::vector<LedgerEntry> plainEntries{ plain };
+    EXPECT_EQ(rankTopPeriodBills(billsOf(plainEntries), plainEntries, 0)[0].bill.amountMinor, 1000);
 }

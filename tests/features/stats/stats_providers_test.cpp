@@ -234,7 +234,7 @@ TEST_F(StatsProvidersTest, HubDimensionSwitchReusesTheRecordRead)
     ASSERT_TRUE(settles(statsHubAccountRankingProvider, [](const AccountStatsRankingResult& r) { return r.rows.size() == 2; }));
     const RankedPeriodBills top = valueOf(statsHubTopBillsProvider);
     ASSERT_EQ(top.bills.size(), 3u);
-    EXPECT_EQ(top.bills[0].bill.entry->recordId, s.dinner);
+    EXPECT_EQ((*top.entries)[top.bills[0].bill.entryIndex].recordId, s.dinner);
     const AccountStatsRankingResult accounts = valueOf(statsHubAccountRankingProvider);
     ASSERT_EQ(accounts.rows.size(), 2u);
     EXPECT_EQ(accounts.rows[0].accountId, s.card);
