@@ -140,6 +140,12 @@ public:
             .toLongLong();
     }
 
+    // The book's budget mode.
+    void budgetMode(qint64 bookId, BudgetMode mode)
+    {
+        runCommandIn(m_conn, m_now, nextCommandId(), BudgetService::setBudgetModeCommand(bookId, mode));
+    }
+
     // The book's first top-level category of the type (by sort, then id);
     // -1 when it has none.
     qint64 firstCategory(qint64 bookId = kDefaultBookId, CategoryType type = CategoryType::expense)
