@@ -1,5 +1,6 @@
 #include "app/global_shortcuts.h"
 
+#include "features/budget/budget_providers.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 
@@ -119,9 +120,9 @@ bool GlobalShortcuts::handleKey(const QKeyEvent& event)
     return false;
 }
 
-// The period holders that exist so far: the home screen's billing period and
-// the calendar month. The statistics, budget and annual report holders join
-// here with their screens.
+// The period holders that exist so far: the home screen's billing period,
+// the calendar month and the budget period. The statistics and annual report
+// holders join here with their screens.
 bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
 {
     const fw::Provider<qint64>* holder = nullptr;
@@ -129,6 +130,8 @@ bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
         holder = &periodOffsetProvider;
     else if (path == QLatin1String("/calendar"))
         holder = &calendarMonthOffsetProvider;
+    else if (path == QLatin1String("/budget"))
+        holder = &budgetOffsetProvider;
     if (!holder)
         return false;
     fw::ProviderContainer& c = *m_scope->container();
