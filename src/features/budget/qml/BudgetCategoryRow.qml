@@ -8,7 +8,7 @@ import Zorvelmoor.Ui
 // the used (or saved) figures; the dots open its dialog, a tap its records.
 Item {
     id: row
-    property var data: ({})
+    property var entry: ({})
     property bool savings: false
     signal edit()
     signal open()
@@ -18,7 +18,7 @@ Item {
     readonly property color teal: Theme.dark ? "#FF4DB6AC" : "#FF00796B"
     readonly property color tealBar: Theme.dark ? "#FF4DB6AC" : "#FF00897B"
 
-    objectName: (savings ? "saving_budget_card_" : "category_budget_card_") + data.categoryId
+    objectName: (savings ? "saving_budget_card_" : "category_budget_card_") + entry.categoryId
     implicitHeight: column.implicitHeight + 20
 
     MouseArea {
@@ -37,22 +37,22 @@ Item {
             spacing: 8
             Label {
                 Layout.fillWidth: true
-                text: row.data.title || ""
+                text: row.entry.title || ""
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
             Label {
-                text: row.data.amountText || ""
+                text: row.entry.amountText || ""
                 font.pixelSize: 14
                 font.weight: Font.DemiBold
             }
             ZorvelIconButton {
-                objectName: (row.savings ? "saving_budget_more_" : "category_budget_more_") + row.data.categoryId
+                objectName: (row.savings ? "saving_budget_more_" : "category_budget_more_") + row.entry.categoryId
                 size: 30
                 glyphSize: 18
-                iconName: "more_vert"
+                iconName: "edit_outlined"
                 tip: "修改"
                 onClicked: row.edit()
             }
@@ -63,27 +63,27 @@ Item {
             radius: 3
             color: Theme.surfaceContainerHighest
             Rectangle {
-                width: parent.width * (row.data.fraction || 0)
+                width: parent.width * (row.entry.fraction || 0)
                 height: parent.height
                 radius: 3
-                color: row.savings ? row.tealBar : (row.data.overspent ? Theme.error : Theme.primary)
+                color: row.savings ? row.tealBar : (row.entry.overspent ? Theme.error : Theme.primary)
             }
         }
         RowLayout {
             Layout.fillWidth: true
             Label {
                 Layout.fillWidth: true
-                text: row.data.leftText || ""
+                text: row.entry.leftText || ""
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
                 elide: Text.ElideRight
             }
             Label {
-                text: row.data.rightText || ""
+                text: row.entry.rightText || ""
                 font.pixelSize: 12
                 font.weight: Font.DemiBold
-                color: row.data.tone === "red" ? row.red : row.data.tone === "green" ? row.green
-                     : row.data.tone === "teal" ? row.teal : Theme.onSurfaceVariant
+                color: row.entry.tone === "red" ? row.red : row.entry.tone === "green" ? row.green
+                     : row.entry.tone === "teal" ? row.teal : Theme.onSurfaceVariant
             }
         }
     }

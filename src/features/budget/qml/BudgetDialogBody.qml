@@ -12,7 +12,7 @@ import Zorvelmoor.Ui
 FocusScope {
     id: root
     property var host
-    property var vm
+    property var pageModel
     property var setup: ({})
 
     readonly property int budgetType: setup.budgetType || 0
@@ -30,7 +30,7 @@ FocusScope {
     property bool saving: false
 
     objectName: isTotal ? "total-budget-dialog" : "category-budget-dialog"
-    implicitHeight: 460
+    implicitHeight: isTotal || editing ? 380 : 450
 
     function save() {
         if (amountField.text.trim() === "")
@@ -39,13 +39,13 @@ FocusScope {
             return
         saving = true
         if (isTotal)
-            vm.saveTotal(amountField.text, acopy, forward)
+            pageModel.saveTotal(amountField.text, acopy, forward)
         else
-            vm.saveCategory(budgetType, chosenCategory, amountField.text, acopy, forward)
+            pageModel.saveCategory(budgetType, chosenCategory, amountField.text, acopy, forward)
     }
 
     Connections {
-        target: root.vm
+        target: root.pageModel
         function onSaved() { if (root.saving) { root.saving = false; root.host.close({ saved: true }) } }
         function onFailed() { root.saving = false }
     }
@@ -80,7 +80,7 @@ FocusScope {
             ZorvelFilledButton {
                 objectName: root.isTotal ? "save_total_budget_button" : "save_category_budget_button"
                 text: "保存"
-                enabled: !root.vm.busy
+                enabled: !root.pageModel.busy
                 onClicked: root.save()
             }
         ]

@@ -93,16 +93,20 @@ FocusScope {
                 color: Theme.onSurfaceVariant
             }
             Rectangle {
-                anchors.fill: parent
-                anchors.margins: 16
+                x: 16
+                y: 16
+                width: parent.width - 32
+                height: Math.min(parent.height - 32, list.contentHeight + 8)
                 visible: list.visible
                 radius: 16
                 color: Theme.tonalCardColor
             }
             ListView {
                 id: list
-                anchors.fill: parent
-                anchors.margins: 20
+                x: 20
+                y: 20
+                width: parent.width - 40
+                height: parent.height - 40
                 visible: vm.loaded && vm.rows.length > 0
                 clip: true
                 model: vm.rows

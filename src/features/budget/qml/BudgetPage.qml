@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -259,7 +258,7 @@ FocusScope {
                                     delegate: BudgetCategoryRow {
                                         required property var modelData
                                         Layout.fillWidth: true
-                                        data: modelData
+                                        entry: modelData
                                         savings: section.modelData.type === 2
                                         onEdit: page.openCategoryDialog(section.modelData.type, modelData)
                                         onOpen: page.openDrilldown(section.modelData.type, modelData.categoryId)
@@ -277,7 +276,7 @@ FocusScope {
     AdaptiveSheetOrDialog {
         id: dialog
         dialogObjectName: "budget-dialog"
-        content: Component { BudgetDialogBody { vm: vm } }
+        content: Component { BudgetDialogBody { pageModel: vm } }
         property var lastSetup: null
         onFinished: (result) => {
             const setup = lastSetup
