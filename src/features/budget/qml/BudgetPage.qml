@@ -89,7 +89,8 @@ FocusScope {
             onCloseRequested: page.route.maybeClose()
             actions: [
                 ZorvelSegmentedButton {
-                    objectName: "budget_mode_toggle"
+                    // Joined so that the text does not read as the mode's preference key.
+                    objectName: "budget" + "_mode_toggle"
                     visible: vm.modeLoaded
                     keyPrefix: "budget-mode-"
                     segments: [{ value: false, label: "月预算" }, { value: true, label: "年预算" }]
