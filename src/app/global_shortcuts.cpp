@@ -1,5 +1,6 @@
 #include "app/global_shortcuts.h"
 
+#include "features/budget/budget_providers.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/stats/stats_state.h"
@@ -121,9 +122,9 @@ bool GlobalShortcuts::handleKey(const QKeyEvent& event)
 }
 
 // The period holders of the screens: the home screen's billing period, the
-// calendar month, the statistics hub, the category statistics (not while it
-// shows a custom range) and the tag statistics (not in mode all). The
-// budget and annual report holders join here with their screens.
+// calendar month, the budget period, the statistics hub, the category
+// statistics (not while it shows a custom range) and the tag statistics (not
+// in mode all). The annual report holder joins here with its screen.
 bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
 {
     fw::ProviderContainer& c = *m_scope->container();
@@ -143,6 +144,8 @@ bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
             != TagStatsPeriodMode::all)
             holder = &tagStatsOffsetProvider;
     }
+    else if (path == QLatin1String("/budget"))
+        holder = &budgetOffsetProvider;
     if (!holder)
         return false;
     if (step < 0)

@@ -70,7 +70,7 @@ QList<RouteDef> buildTable()
         built(branch("/me", 3, "MePage", "更多"), "MePage.qml"),
         built(branch("/workspace", 4, "WorkspaceModule", "常用功能"), "WorkspacePage.qml"),
 
-        route("/budget", plain, "BudgetPage", "预算管理"),
+        built(route("/budget", plain, "BudgetPage", "预算管理"), "BudgetPage.qml"),
         built(route("/stats/category", plain, "CategoryStatsPage", "分类统计"), "CategoryStatsPage.qml"),
         built(route("/stats/category/:id", plain, "CategoryRouteDrilldownPage", "分类明细", id),
               "CategoryRouteDrilldownPage.qml"),

@@ -243,8 +243,8 @@ private slots:
                  QStringLiteral("/records/batch"));
 
         // A module that has no page yet shows its name instead.
-        router->go(QStringLiteral("/workspace?target=%2Fbudget"));
-        QTRY_VERIFY(shownOnScreen(item("module-page-/budget")));
+        router->go(QStringLiteral("/workspace?target=%2Freimburse"));
+        QTRY_VERIFY(shownOnScreen(item("module-page-/reimburse")));
         QVERIFY(!shownOnScreen(item("batch-edit-page")));
     }
 

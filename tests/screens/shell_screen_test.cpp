@@ -449,12 +449,12 @@ private slots:
         QVERIFY(!findTextContaining(page, QStringLiteral("/assets")));
 
         // A workspace module shows the same placeholder.
-        router->go(QStringLiteral("/workspace?target=%2Fbudget"));
-        QTRY_VERIFY(shownOnScreen(item("module-page-/budget")));
-        QQuickItem* module = item("module-page-/budget");
-        QCOMPARE(findItem(module, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("预算管理"));
+        router->go(QStringLiteral("/workspace?target=%2Freimburse"));
+        QTRY_VERIFY(shownOnScreen(item("module-page-/reimburse")));
+        QQuickItem* module = item("module-page-/reimburse");
+        QCOMPARE(findItem(module, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("报销管理"));
         QVERIFY(findText(module, QStringLiteral("此页面尚未提供。")));
-        QVERIFY(!findTextContaining(module, QStringLiteral("/budget")));
+        QVERIFY(!findTextContaining(module, QStringLiteral("/reimburse")));
     }
 
     void closingTheWindowQuitsWithinTheBoundWhenAStepNeverAnswers()

@@ -16,11 +16,12 @@
 // service throws it (a `Failure`), so a test that sets up something the
 // application would refuse fails at once.
 //
-// Plan tables (budgets, periodic rules, reminders, savings plans, fixed
+// Plan tables (periodic rules, reminders, savings plans, fixed
 // deposits, loans, instalment plans) have no service writing them yet; their
 // builders join this file with their services.
 #pragma once
 
+#include "data/budget/budget_service.h"
 #include "data/catalog/catalog_service.h"
 #include "data/catalog/currency_service.h"
 #include "data/db/connection.h"
@@ -118,6 +119,32 @@ public:
                             CatalogService::createCategoryCommand(
                                 bookId, CategoryDraft{.name = name, .type = qint64(type), .parentId = parentId}))
             .toLongLong();
+    }
+
+    // ---- budgets ----
+
+    // The total budget of (book, section); returns its id.
+    qint64 totalBudget(qint64 bookId, const QString& section, qint64 amountMinor, bool autoCopy = false,
+                       bool forward = false)
+    {
+        return runCommandIn(m_conn, m_now, nextCommandId(),
+                            BudgetService::upsertTotalBudgetCommand(bookId, section, BigInt(amountMinor), autoCopy, forward))
+            .toLongLong();
+    }
+    // An expense-category (raising the total to the tree) or savings budget.
+    qint64 categoryBudget(qint64 bookId, const QString& section, qint64 categoryId, BudgetType type, qint64 amountMinor,
+                          bool autoCopy = false, bool forward = false)
+    {
+        return runCommandIn(m_conn, m_now, nextCommandId(),
+                            BudgetService::upsertCategoryBudgetCommand(bookId, section, categoryId, type,
+                                                                       BigInt(amountMinor), autoCopy, forward))
+            .toLongLong();
+    }
+
+    // The book's budget mode.
+    void budgetMode(qint64 bookId, BudgetMode mode)
+    {
+        runCommandIn(m_conn, m_now, nextCommandId(), BudgetService::setBudgetModeCommand(bookId, mode));
     }
 
     // The book's first top-level category of the type (by sort, then id);

@@ -301,8 +301,8 @@ void storeMergedBudget(db::Connection& db, const BudgetSectionGroup& group, cons
     db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1) AND id != ?").arg(idList(ids)), {keeper.id});
 }
 
-void coverSectionTotalBudget(db::Connection& db, qint64 bookId, const QString& section,
-                             const std::map<qint64, qint64>& parents)
+std::pair<BigInt, BigInt> sectionExpenseTreeSums(db::Connection& db, qint64 bookId, const QString& section,
+                                                 const std::map<qint64, qint64>& parents)
 {
     std::vector<std::pair<qint64, BigInt>> amounts;
     std::vector<std::pair<qint64, BigInt>> bases;
@@ -319,8 +319,13 @@ void coverSectionTotalBudget(db::Connection& db, qint64 bookId, const QString& s
         addTo(amounts, b.recordCatId, b.amountMinor);
         addTo(bases, b.recordCatId, BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor);
     }
-    const BigInt treeAmount = sumCategoryTreeBudgets(amounts, parents);
-    const BigInt treeBase = sumCategoryTreeBudgets(bases, parents);
+    return {sumCategoryTreeBudgets(amounts, parents), sumCategoryTreeBudgets(bases, parents)};
+}
+
+void coverSectionTotalBudget(db::Connection& db, qint64 bookId, const QString& section,
+                             const std::map<qint64, qint64>& parents)
+{
+    const auto [treeAmount, treeBase] = sectionExpenseTreeSums(db, bookId, section, parents);
     const std::vector<db::Budget> totals = db.selectRows(
         db::BudgetsTable(),
         QStringLiteral("WHERE book_id = ? AND section = ? AND budget_type = 0 AND record_cat_id = -1 ORDER BY id LIMIT 1"),

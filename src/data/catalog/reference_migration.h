@@ -93,6 +93,13 @@ void storeMergedBudget(db::Connection& db, const BudgetSectionGroup& group, cons
                        const std::optional<db::Budget>& target, qint64 targetId, const BigInt& amount,
                        const BigInt& base);
 
+// The sums a section's total budget must cover: `sumCategoryTreeBudgets`
+// over the amounts and over the bases of the book section's expense-category
+// budgets (budgets of one category added up), with `parents` (category id to
+// parent id). Throws the SqliteError of the read.
+std::pair<BigInt, BigInt> sectionExpenseTreeSums(db::Connection& db, qint64 bookId, const QString& section,
+                                                 const std::map<qint64, qint64>& parents);
+
 // Raises the book section's total budget (type 0, category -1) so that it
 // covers the expense-category budget tree described by `parents` (category id
 // to parent id); a section without a total budget is left alone.

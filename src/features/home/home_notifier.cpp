@@ -1,5 +1,7 @@
 #include "features/home/home_notifier.h"
 
+#include "features/budget/budget_providers.h"
+
 #include "core/failure.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/record_types.h"
@@ -240,6 +242,18 @@ bool HomeNotifier::showAssetSummary() const
 {
     const auto settings = inputs().settings();
     return settings ? settings->showHomeAssetSummaryBanner() : true;
+}
+
+bool HomeNotifier::showBudgetCard() const
+{
+    const auto settings = inputs().settings();
+    return (settings ? settings->showHomeBudgetCard() : true) && periodOffset() == 0;
+}
+
+void HomeNotifier::resetBudgetOffset()
+{
+    if (fw::ProviderContainer* c = container())
+        BudgetOffset::reset(*c);
 }
 
 bool HomeNotifier::assetMasked() const

@@ -73,6 +73,8 @@ class HomeNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QString expenseText READ expenseText NOTIFY changed)
     Q_PROPERTY(QString incomeText READ incomeText NOTIFY changed)
     Q_PROPERTY(bool showAssetSummary READ showAssetSummary NOTIFY changed)
+    // The budget card: the setting is on and the current period is shown.
+    Q_PROPERTY(bool showBudgetCard READ showBudgetCard NOTIFY changed)
     Q_PROPERTY(bool assetMasked READ assetMasked NOTIFY changed)
     Q_PROPERTY(QString netAssetText READ netAssetText NOTIFY changed)
     Q_PROPERTY(QString totalAssetText READ totalAssetText NOTIFY changed)
@@ -104,6 +106,9 @@ public:
     QString expenseText() const;
     QString incomeText() const;
     bool showAssetSummary() const;
+    bool showBudgetCard() const;
+    // The budget card's tap: the budget period back to the current one.
+    Q_INVOKABLE void resetBudgetOffset();
     // Masked while the settings or the accounts are unknown, and whenever
     // a masking setting or a hidden account asks for it.
     bool assetMasked() const;

@@ -262,11 +262,34 @@ FocusScope {
                         home: vm
                         onClicked: Router.go("/assets")
                     }
-                    HomeSummaryCard {
+                    // The summary and the budget card; on an expanded window side by
+                    // side (11 to 10) once the period has a total and 680 of width.
+                    Flow {
+                        id: overviewRow
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: list.cardWidth
-                        home: vm
-                        compact: page.expanded
+                        spacing: 12
+                        readonly property bool sideBySide: page.expanded && homeBudget.shown && width >= 680
+                        HomeSummaryCard {
+                            width: overviewRow.sideBySide ? (overviewRow.width - 12) * 11 / 21 : overviewRow.width
+                            home: vm
+                            compact: page.expanded
+                        }
+                        Loader {
+                            id: homeBudget
+                            readonly property bool shown: item !== null && item.shown
+                            width: overviewRow.sideBySide ? (overviewRow.width - 12) * 10 / 21 : overviewRow.width
+                            active: vm.showBudgetCard
+                            visible: shown
+                            sourceComponent: BudgetSummaryCard {
+                                fixedOffset: 0
+                                hideWhenEmpty: true
+                                onTapped: {
+                                    vm.resetBudgetOffset()
+                                    Router.push("/budget")
+                                }
+                            }
+                        }
                     }
                     Item {
                         width: list.width

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import Zorvelmoor.Ui
 
-// A text button in the primary colour, radius 12; `compact` is the 32 px
-// high variant of list headers.
+// A text button in the primary colour (or `textColor`, e.g. the error colour
+// of a delete), radius 12; `compact` is the 32 px high variant of list headers.
 Button {
     id: control
     property bool compact: false
+    property color textColor: Theme.primary
     implicitHeight: compact ? 32 : Math.max(Adaptive.isDesktop ? 40 : 42, implicitContentHeight + topPadding + bottomPadding)
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     leftPadding: compact ? 8 : 14
@@ -20,7 +21,7 @@ Button {
     contentItem: Label {
         text: control.text
         font: control.font
-        color: control.enabled ? Theme.primary : Theme.alpha(Theme.onSurface, 0.38)
+        color: control.enabled ? control.textColor : Theme.alpha(Theme.onSurface, 0.38)
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight

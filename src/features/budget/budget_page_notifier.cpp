@@ -1,0 +1,465 @@
+#include "features/budget/budget_page_notifier.h"
+
+#include "core/failure.h"
+#include "data/budget/budget_service.h"
+#include "data/settings/settings_service.h"
+#include "domain/entry/plain_amount.h"
+#include "features/budget/budget_card_model.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QUuid>
+
+namespace zm {
+
+using ui::formatCurrencyMinor;
+using ui::formatDateTime;
+using ui::formatMinor;
+
+namespace {
+
+QString freshUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// The row of one category budget as the page lists it.
+QVariantMap categoryRow(const CategoryBudgetDetail& d, bool savings)
+{
+    const BudgetUsage& u = d.usage;
+    const BudgetUsageTexts t = budgetUsageTexts(u);
+    const BudgetExtra extra = BudgetExtra::fromJson(d.budget.extraInfo, d.budget.amountMinor);
+    const QString percent = QStringLiteral(" (") + t.percentText + QLatin1Char(')');
+    QVariantMap row;
+    row[QStringLiteral("budgetId")] = d.budget.id;
+    row[QStringLiteral("categoryId")] = d.category.id;
+    row[QStringLiteral("name")] = d.category.name;
+    row[QStringLiteral("title")] = d.parentCategory ? d.parentCategory->name + QStringLiteral(" / ") + d.category.name
+                                                    : d.category.name;
+    row[QStringLiteral("editAmount")] = formatMinor(d.budget.amountMinor);
+    row[QStringLiteral("fraction")] = t.fraction;
+    row[QStringLiteral("overspent")] = t.overspent;
+    row[QStringLiteral("acopy")] = extra.autoCopy;
+    row[QStringLiteral("forward")] = extra.forward;
+    if (savings) {
+        row[QStringLiteral("amountText")] = QStringLiteral("目标: ¥") + formatMinor(d.budget.amountMinor);
+        row[QStringLiteral("leftText")] = QStringLiteral("已存: ") + formatCurrencyMinor(u.displayUsedMinor()) + percent;
+        const bool reached = u.remainingMinor() <= 0;
+        row[QStringLiteral("rightText")] = reached ? QStringLiteral("已达成目标")
+                                                   : QStringLiteral("待存: ") + formatCurrencyMinor(u.remainingMinor());
+        row[QStringLiteral("tone")] = reached ? QStringLiteral("teal") : QStringLiteral("muted");
+    } else {
+        row[QStringLiteral("amountText")] = QStringLiteral("¥") + formatMinor(d.budget.amountMinor);
+        row[QStringLiteral("leftText")] = QStringLiteral("已用: ") + formatCurrencyMinor(u.displayUsedMinor()) + percent;
+        row[QStringLiteral("rightText")] = t.rightText;
+        row[QStringLiteral("tone")] = t.overspent ? QStringLiteral("red") : QStringLiteral("green");
+    }
+    return row;
+}
+
+// The amount of a dialog: trimmed, parsed at two decimals without rounding.
+std::optional<BigInt> dialogAmount(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return parsePlainAmount(trimmed).storageMinor();
+}
+
+} // namespace
+
+BudgetPageNotifier::BudgetPageNotifier(QObject* parent)
+    : fw::ScreenViewModel(parent), m_action([this] { emit changed(); })
+{
+}
+
+BudgetPageNotifier::~BudgetPageNotifier() { m_action.ownerGone(); }
+
+void BudgetPageNotifier::followInputs()
+{
+    inputs().follow(budgetModeProvider);
+    inputs().follow(budgetOffsetProvider);
+    inputs().follow(budgetPeriodProvider);
+    inputs().follow(budgetOverviewProvider);
+}
+
+void BudgetPageNotifier::inputsChanged()
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return;
+    const std::optional<qint64> book = inputs().currentBookId();
+    const qint64 categoryBook = book.value_or(1);
+    if (m_followedBook != categoryBook) {
+        m_followedBook = categoryBook;
+        inputs().follow(categoriesProvider(categoryBook));
+    }
+    m_mode = inputs().valueOf(budgetModeProvider);
+    const fw::ProviderSnapshot period = c->snapshot(budgetPeriodProvider, false);
+    m_period = inputs().valueOf(budgetPeriodProvider);
+    m_periodError = period.status == fw::ProviderStatus::error ? period.errorMessage : QString();
+    const fw::ProviderSnapshot overview = c->snapshot(budgetOverviewProvider, false);
+    m_overview = overview.status == fw::ProviderStatus::loading ? std::nullopt
+                                                                : inputs().valueOf(budgetOverviewProvider);
+    m_overviewError = overview.status == fw::ProviderStatus::error ? overview.errorMessage : QString();
+    m_categories = inputs().valueOf(categoriesProvider(categoryBook)).value_or(std::vector<db::RecordCategory>{});
+    emit changed();
+}
+
+qint64 BudgetPageNotifier::offset() const { return inputs().valueOf(budgetOffsetProvider).value_or(0); }
+
+QString BudgetPageNotifier::periodTitle() const
+{
+    if (!m_period)
+        return QString();
+    if (m_mode == BudgetMode::yearly)
+        return QStringLiteral("%1 年").arg(m_period->year());
+    return QStringLiteral("%1 年 %2 月").arg(m_period->year()).arg(m_period->month());
+}
+
+QString BudgetPageNotifier::periodLabel() const
+{
+    if (!m_overview)
+        return QString();
+    return budgetPeriodLabel(m_overview->mode, m_overview->period);
+}
+
+int BudgetPageNotifier::startDay() const
+{
+    const std::optional<db::AccountBook> book = inputs().currentBook();
+    return book ? int(book->startDay) : 1;
+}
+
+int BudgetPageNotifier::currentYear() const
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    return yearly() ? BillingPeriod::containingYear(now, startDay()).year()
+                    : BillingPeriod::containing(now, startDay()).year();
+}
+
+int BudgetPageNotifier::currentMonth() const
+{
+    return BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), startDay()).month();
+}
+
+QVariant BudgetPageNotifier::total() const
+{
+    if (!m_overview || !m_overview->hasTotal())
+        return QVariant();
+    const db::Budget& b = *m_overview->totalBudget;
+    const BudgetExtra extra = BudgetExtra::fromJson(b.extraInfo, b.amountMinor);
+    QVariantMap map;
+    map[QStringLiteral("id")] = b.id;
+    map[QStringLiteral("amountText")] = formatMinor(b.amountMinor);
+    map[QStringLiteral("acopy")] = extra.autoCopy;
+    map[QStringLiteral("forward")] = extra.forward;
+    return map;
+}
+
+QVariantList BudgetPageNotifier::rowsOf(bool savings) const
+{
+    QVariantList rows;
+    if (!m_overview)
+        return rows;
+    for (const CategoryBudgetDetail& d : savings ? m_overview->savingDetails : m_overview->expenseDetails)
+        rows << categoryRow(d, savings);
+    return rows;
+}
+
+QVariantList BudgetPageNotifier::optionsOf(qint64 type) const
+{
+    QVariantList options;
+    for (const db::RecordCategory& c : m_categories) {
+        if (c.type != type || c.isHide)
+            continue;
+        QVariantMap o;
+        o[QStringLiteral("value")] = c.id;
+        o[QStringLiteral("label")] = c.parentCatId == -1 ? c.name : QStringLiteral("  └ ") + c.name;
+        options << o;
+    }
+    return options;
+}
+
+bool BudgetPageNotifier::showHomeCard() const
+{
+    return inputs().settings().value_or(AppSettings::defaults()).showHomeBudgetCard();
+}
+
+// ---- the period ---------------------------------------------------------------------
+
+void BudgetPageNotifier::applyInitialOffset(const QVariant& initialOffset)
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return;
+    bool ok = false;
+    qint64 wanted = initialOffset.isValid() && !initialOffset.isNull() ? initialOffset.toString().trimmed().toLongLong(&ok)
+                                                                        : 0;
+    if (!ok)
+        wanted = 0;
+    if (offset() != wanted)
+        BudgetOffset::set(*c, wanted);
+}
+
+void BudgetPageNotifier::previous()
+{
+    if (fw::ProviderContainer* c = container())
+        BudgetOffset::previous(*c);
+}
+
+void BudgetPageNotifier::next()
+{
+    if (fw::ProviderContainer* c = container())
+        BudgetOffset::next(*c);
+}
+
+void BudgetPageNotifier::resetOffset()
+{
+    if (fw::ProviderContainer* c = container())
+        BudgetOffset::reset(*c);
+}
+
+void BudgetPageNotifier::pickYear(int year)
+{
+    if (fw::ProviderContainer* c = container())
+        BudgetOffset::set(*c, year - currentYear());
+}
+
+void BudgetPageNotifier::pickMonth(int year, int month)
+{
+    const BillingPeriod now = BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), startDay());
+    if (fw::ProviderContainer* c = container())
+        BudgetOffset::set(*c, qint64(year - now.year()) * 12 + month - now.month());
+}
+
+// ---- writes ------------------------------------------------------------------------------
+
+QCoro::Task<std::pair<qint64, QString>> BudgetPageNotifier::resolveBookAndSection()
+{
+    fw::ProviderContainer* c = container();
+    const qint64 bookId = co_await m_action.step(c->read(currentBookIdProvider));
+    std::shared_ptr<BudgetQueries> queries = co_await m_action.step(c->read(budgetQueriesProvider));
+    const BudgetMode mode = co_await m_action.step(queries->getBudgetMode(bookId));
+    const QDate today = inputs().localDate();
+    const BillingPeriod period = budgetPeriodForOffset(mode, offset(), startDay(), today);
+    std::pair<qint64, QString> out{bookId, budgetSectionFor(mode, period)};
+    co_return out;
+}
+
+void BudgetPageNotifier::setYearly(bool yearlyMode)
+{
+    std::function<QCoro::Task<>()> body = [this, yearlyMode]() -> QCoro::Task<> {
+        fw::ProviderContainer* c = container();
+        const BudgetMode mode = yearlyMode ? BudgetMode::yearly : BudgetMode::monthly;
+        const qint64 bookId = co_await m_action.step(c->read(currentBookIdProvider));
+        std::shared_ptr<BudgetService> service = co_await m_action.step(c->read(budgetServiceProvider));
+        const QString id = m_commandIds.forPayload(
+            nlohmann::ordered_json::array({"set_mode", bookId, budgetModeValue(mode), freshUuid().toStdString()}));
+        co_await m_action.step(service->setBudgetMode(bookId, id, mode));
+        BudgetOffset::reset(*c);
+    };
+    auto quiet = [](std::exception_ptr) {}; // the providers keep showing the stored mode
+    m_action.launch(std::move(body), std::move(quiet));
+}
+
+QCoro::Task<bool> BudgetPageNotifier::saveTotalAsync(QString amountText, bool autoCopy, bool forward)
+{
+    bool done = false;
+    std::function<QCoro::Task<>()> body = [this, amountText, autoCopy, forward, &done]() -> QCoro::Task<> {
+        const std::optional<BigInt> amount = dialogAmount(amountText);
+        if (!amount)
+            co_return;
+        std::shared_ptr<BudgetService> service = co_await m_action.step(container()->read(budgetServiceProvider));
+        const auto [bookId, section] = co_await resolveBookAndSection();
+        if (section.isEmpty())
+            co_return;
+        const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
+            {"total", bookId, section.toStdString(), bigIntStdText(*amount), autoCopy, forward,
+             freshUuid().toStdString()}));
+        co_await m_action.step(service->upsertTotalBudget(bookId, section, *amount, autoCopy, forward, id));
+        done = true;
+        emit saved();
+    };
+    auto onFailure = [this](std::exception_ptr e) { emit failed(QStringLiteral("保存失败: ") + failureMessageOf(e)); };
+    co_await m_action.run(std::move(body), std::move(onFailure));
+    co_return done;
+}
+
+QCoro::Task<bool> BudgetPageNotifier::saveCategoryAsync(int budgetType, qint64 categoryId, QString amountText,
+                                                        bool autoCopy, bool forward)
+{
+    bool done = false;
+    std::function<QCoro::Task<>()> body = [this, budgetType, categoryId, amountText, autoCopy, forward,
+                                           &done]() -> QCoro::Task<> {
+        if (categoryId <= 0)
+            co_return;
+        const std::optional<BigInt> amount = dialogAmount(amountText);
+        if (!amount)
+            co_return;
+        std::shared_ptr<BudgetService> service = co_await m_action.step(container()->read(budgetServiceProvider));
+        const auto [bookId, section] = co_await resolveBookAndSection();
+        if (section.isEmpty())
+            co_return;
+        const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
+            {"cat_bg", bookId, section.toStdString(), categoryId, budgetType, bigIntStdText(*amount), autoCopy,
+             forward, freshUuid().toStdString()}));
+        co_await m_action.step(service->upsertCategoryBudget(bookId, section, categoryId,
+                                                             static_cast<BudgetType>(budgetType), *amount, autoCopy,
+                                                             forward, id));
+        done = true;
+        emit saved();
+    };
+    auto onFailure = [this](std::exception_ptr e) { emit failed(QStringLiteral("保存失败: ") + failureMessageOf(e)); };
+    co_await m_action.run(std::move(body), std::move(onFailure));
+    co_return done;
+}
+
+void BudgetPageNotifier::saveTotal(const QString& amountText, bool autoCopy, bool forward)
+{
+    saveTotalAsync(amountText, autoCopy, forward);
+}
+
+void BudgetPageNotifier::saveCategory(int budgetType, qint64 categoryId, const QString& amountText, bool autoCopy,
+                                      bool forward)
+{
+    saveCategoryAsync(budgetType, categoryId, amountText, autoCopy, forward);
+}
+
+void BudgetPageNotifier::deleteBudget(qint64 budgetId, bool category)
+{
+    std::function<QCoro::Task<>()> body = [this, budgetId, category]() -> QCoro::Task<> {
+        std::shared_ptr<BudgetService> service = co_await m_action.step(container()->read(budgetServiceProvider));
+        const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
+            {category ? "del_cat" : "del", budgetId, freshUuid().toStdString()}));
+        co_await m_action.step(service->deleteBudget(budgetId, id));
+    };
+    auto quiet = [](std::exception_ptr) {};
+    m_action.launch(std::move(body), std::move(quiet));
+}
+
+void BudgetPageNotifier::setShowHomeCard(bool on)
+{
+    if (!inputs().settings())
+        return;
+    std::function<QCoro::Task<>()> body = [this, on]() -> QCoro::Task<> {
+        const AppSettings base = *inputs().settings();
+        std::shared_ptr<SettingsService> service
+            = co_await m_action.step(container()->read(appSettingsServiceProvider));
+        const QString id = m_commandIds.forPayload(
+            nlohmann::ordered_json::array({"budget-home-card", on, freshUuid().toStdString()}));
+        AppSettingsChanges change;
+        change.showHomeBudgetCard = on;
+        co_await m_action.step(service->changeSettings(id, base, base.copyWith(change)));
+    };
+    auto onFailure = [this](std::exception_ptr e) { emit failed(failureMessageOf(e)); };
+    m_action.launch(std::move(body), std::move(onFailure));
+}
+
+QVariantMap BudgetPageNotifier::drilldownArgs(int budgetType, qint64 categoryId) const
+{
+    QVariantMap args;
+    if (!m_overview)
+        return args;
+    std::optional<BudgetUsage> usage;
+    QString title;
+    if (budgetType == 0) {
+        usage = m_overview->totalUsage;
+        title = QStringLiteral("总预算明细");
+    } else {
+        for (const CategoryBudgetDetail& d : budgetType == 2 ? m_overview->savingDetails : m_overview->expenseDetails) {
+            if (d.category.id == categoryId) {
+                usage = d.usage;
+                title = d.category.name + (budgetType == 2 ? QStringLiteral("储蓄明细") : QStringLiteral("支出明细"));
+                break;
+            }
+        }
+    }
+    if (!usage)
+        return args;
+    const bool savings = budgetType == 2;
+    QStringList ids;
+    for (const QString& id : usage->recordIds)
+        ids << id;
+    const QString used = formatCurrencyMinor(usage->displayUsedMinor());
+    const QString amount = formatCurrencyMinor(usage->amountMinor);
+    args[QStringLiteral("title")] = title;
+    args[QStringLiteral("recordIds")] = ids;
+    args[QStringLiteral("periodLabel")] = periodLabel();
+    args[QStringLiteral("isSavings")] = savings;
+    args[QStringLiteral("sumLine")] = savings ? QStringLiteral("已存 ") + used + QStringLiteral(" / 目标 ") + amount
+                                              : QStringLiteral("已用 ") + used + QStringLiteral(" / 预算 ") + amount;
+    args[QStringLiteral("countText")] = QStringLiteral("共 %1 笔").arg(ids.size());
+    return args;
+}
+
+// ---- the drill-down ------------------------------------------------------------------------
+
+BudgetDrilldownNotifier::BudgetDrilldownNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+
+void BudgetDrilldownNotifier::setRecordIds(const QStringList& ids)
+{
+    if (ids == m_recordIds)
+        return;
+    m_recordIds = ids;
+    emit changed();
+}
+
+void BudgetDrilldownNotifier::setIsSavings(bool savings)
+{
+    if (savings == m_isSavings)
+        return;
+    m_isSavings = savings;
+    emit changed();
+}
+
+void BudgetDrilldownNotifier::followInputs() { inputs().follow(budgetPeriodRecordsProvider); }
+
+void BudgetDrilldownNotifier::inputsChanged()
+{
+    const qint64 book = inputs().currentBookId().value_or(1);
+    if (m_followedBook != book) {
+        m_followedBook = book;
+        inputs().follow(categoriesProvider(book));
+    }
+    emit changed();
+}
+
+bool BudgetDrilldownNotifier::loaded() const { return inputs().valueOf(budgetPeriodRecordsProvider).has_value(); }
+
+QString BudgetDrilldownNotifier::errorMessage() const
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return QString();
+    const fw::ProviderSnapshot s = c->snapshot(budgetPeriodRecordsProvider, false);
+    return s.status == fw::ProviderStatus::error && !s.hasValue ? s.errorMessage : QString();
+}
+
+QVariantList BudgetDrilldownNotifier::rows() const
+{
+    QVariantList rows;
+    const std::optional<BudgetQueries::Records> records = inputs().valueOf(budgetPeriodRecordsProvider);
+    if (!records)
+        return rows;
+    std::map<qint64, QString> names;
+    if (m_followedBook) {
+        for (const db::RecordCategory& c :
+             inputs().valueOf(categoriesProvider(*m_followedBook)).value_or(std::vector<db::RecordCategory>{}))
+            names.emplace(c.id, c.name);
+    }
+    const QSet<QString> wanted(m_recordIds.begin(), m_recordIds.end());
+    for (const db::LedgerRecord& r : *records) {
+        if (!wanted.contains(r.recordId))
+            continue;
+        const auto name = names.find(r.recordCatId);
+        QVariantMap row;
+        row[QStringLiteral("recordId")] = r.recordId;
+        row[QStringLiteral("categoryName")] = name == names.end() ? QStringLiteral("无分类") : name->second;
+        row[QStringLiteral("remark")] = r.remark;
+        row[QStringLiteral("amountText")] = r.moneyMinor < 0 ? QStringLiteral("-¥") + formatMinor(-r.moneyMinor)
+                                                              : QStringLiteral("¥") + formatMinor(r.moneyMinor);
+        row[QStringLiteral("timeText")] = formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
+        rows << row;
+    }
+    return rows;
+}
+
+} // namespace zm

@@ -1,0 +1,281 @@
+#include "features/budget/budget_providers.h"
+
+#include "data/budget/budget_service.h"
+#include "data/ledger/ledger_queries.h"
+
+#include <QTime>
+
+#include <map>
+
+namespace zm {
+
+namespace {
+
+void holdBudgetSubscription(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
+{
+    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
+    ref.onDispose([held] { held->reset(); });
+}
+
+template <typename T>
+std::function<void(T)> emitBudgetValue(const fw::Ref& ref)
+{
+    return [ref](T value) { ref.emitValue(std::move(value)); };
+}
+
+std::function<void(std::exception_ptr)> emitBudgetError(const fw::Ref& ref)
+{
+    return [ref](std::exception_ptr e) { ref.emitError(e); };
+}
+
+QCoro::Task<std::shared_ptr<BudgetService>> makeBudgetService(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto service = std::make_shared<BudgetService>(database);
+    co_return service;
+}
+
+QCoro::Task<std::shared_ptr<BudgetQueries>> makeBudgetQueries(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto queries = std::make_shared<BudgetQueries>(database);
+    co_return queries;
+}
+
+QCoro::Task<> watchBudgetMode(fw::Ref ref)
+{
+    std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    holdBudgetSubscription(ref, q->watchBudgetMode(bookId, emitBudgetValue<BudgetMode>(ref), emitBudgetError(ref)));
+}
+
+QCoro::Task<BillingPeriod> computePeriodForOffset(fw::Ref ref, qint64 offset)
+{
+    const std::optional<db::AccountBook> book = co_await ref.watch(currentBookProvider);
+    const BudgetMode mode = co_await ref.watch(budgetModeProvider);
+    const QDate today = co_await ref.watch(localDateProvider);
+    BillingPeriod period = budgetPeriodForOffset(mode, offset, book ? int(book->startDay) : 1, today);
+    co_return period;
+}
+
+QCoro::Task<BillingPeriod> computeCurrentBudgetPeriod(fw::Ref ref)
+{
+    const qint64 offset = co_await ref.watch(budgetOffsetProvider);
+    BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
+    co_return period;
+}
+
+QCoro::Task<QString> computeSectionForOffset(fw::Ref ref, qint64 offset)
+{
+    const BudgetMode mode = co_await ref.watch(budgetModeProvider);
+    const BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
+    QString section = budgetSectionFor(mode, period);
+    co_return section;
+}
+
+QCoro::Task<QString> computeCurrentSection(fw::Ref ref)
+{
+    const qint64 offset = co_await ref.watch(budgetOffsetProvider);
+    QString section = co_await ref.watch(budgetSectionForOffsetProvider(offset));
+    co_return section;
+}
+
+QCoro::Task<> watchBudgetsForOffset(fw::Ref ref, qint64 offset)
+{
+    std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const QString section = co_await ref.watch(budgetSectionForOffsetProvider(offset));
+    holdBudgetSubscription(ref, q->watchBudgets(bookId, section, emitBudgetValue<BudgetQueries::Budgets>(ref),
+                                                emitBudgetError(ref)));
+}
+
+QCoro::Task<> watchCurrentBudgets(fw::Ref ref)
+{
+    const qint64 offset = co_await ref.watch(budgetOffsetProvider);
+    co_await watchBudgetsForOffset(ref, offset);
+}
+
+QCoro::Task<> watchPeriodRecordsForOffset(fw::Ref ref, qint64 offset)
+{
+    std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
+    holdBudgetSubscription(ref, q->watchBudgetPeriodRecords(bookId, period.startMs(), period.endMs(),
+                                                            emitBudgetValue<BudgetQueries::Records>(ref),
+                                                            emitBudgetError(ref)));
+}
+
+QCoro::Task<> watchCurrentPeriodRecords(fw::Ref ref)
+{
+    const qint64 offset = co_await ref.watch(budgetOffsetProvider);
+    co_await watchPeriodRecordsForOffset(ref, offset);
+}
+
+QCoro::Task<BudgetOverview> computeOverviewForOffset(fw::Ref ref, qint64 offset)
+{
+    const BudgetMode mode = co_await ref.watch(budgetModeProvider);
+    const BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
+    co_await ref.watch(budgetSectionForOffsetProvider(offset));
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const BudgetQueries::Budgets budgets = co_await ref.watch(budgetsForOffsetProvider(offset));
+    const BudgetQueries::Records records = co_await ref.watch(budgetPeriodRecordsForOffsetProvider(offset));
+    const std::vector<db::RecordCategory> categories = co_await ref.watch(categoriesProvider(bookId));
+    BudgetOverview overview = computeBudgetOverview(mode, period, budgets, records, categories);
+    co_return overview;
+}
+
+QCoro::Task<BudgetOverview> computeCurrentOverview(fw::Ref ref)
+{
+    const qint64 offset = co_await ref.watch(budgetOffsetProvider);
+    BudgetOverview overview = co_await ref.watch(budgetOverviewForOffsetProvider(offset));
+    co_return overview;
+}
+
+// ---- the record-entry hint ---------------------------------------------------------
+
+// One live read of the whole question (settings, book, categories, the
+// budgets and records of the record's periods), run again after a write to
+// any table it reads: a changed setting, book, category, budget or record
+// recomputes it, and a question answered early (switched off, an income
+// record without a category) still follows the settings.
+QCoro::Task<> watchResolvedHint(fw::Ref ref, RecordBudgetHintQuery query)
+{
+    if (query.categoryId <= 0 && query.incomeSide != 0) {
+        ref.emitValue(std::optional<ResolvedRecordBudgetHint>());
+        co_return;
+    }
+    std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
+    holdBudgetSubscription(ref, q->watchRecordBudgetHint(
+                                    query, emitBudgetValue<std::optional<ResolvedRecordBudgetHint>>(ref),
+                                    emitBudgetError(ref)));
+}
+
+QCoro::Task<std::optional<BudgetUsage>> computeHintUsage(fw::Ref ref, RecordBudgetHintQuery query)
+{
+    const std::optional<ResolvedRecordBudgetHint> hint = co_await ref.watch(resolvedRecordBudgetHintProvider(query));
+    std::optional<BudgetUsage> usage;
+    if (hint)
+        usage = hint->usage;
+    co_return usage;
+}
+
+} // namespace
+
+BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
+                                     const std::vector<db::Budget>& budgets, const std::vector<db::LedgerRecord>& records,
+                                     const std::vector<db::RecordCategory>& categories)
+{
+    std::vector<BudgetCategoryNode> nodes;
+    std::map<qint64, const db::RecordCategory*> byId;
+    nodes.reserve(categories.size());
+    for (const db::RecordCategory& category : categories) {
+        nodes.push_back(budgetCategoryNodeOf(category));
+        byId.emplace(category.id, &category);
+    }
+    std::vector<LedgerEntry> entries;
+    entries.reserve(records.size());
+    for (const db::LedgerRecord& record : records)
+        entries.push_back(statEntryOf(record));
+
+    BudgetOverview overview;
+    overview.mode = mode;
+    overview.period = period;
+    for (const db::Budget& budget : budgets) {
+        if (budget.budgetType == 0 && budget.recordCatId == -1) {
+            if (!overview.totalBudget) {
+                overview.totalBudget = budget;
+                overview.totalUsage = computeTotalBudgetUsage(budget.amountMinor, entries);
+            }
+            continue;
+        }
+        if (budget.budgetType != 1 && budget.budgetType != 2)
+            continue;
+        const auto found = byId.find(budget.recordCatId);
+        if (found == byId.end())
+            continue;
+        const db::RecordCategory& category = *found->second;
+        CategoryBudgetDetail detail{budget, category,
+                                    computeCategoryBudgetUsage(nodes, budget.amountMinor, int(budget.budgetType),
+                                                               budgetCategoryNodeOf(category), entries),
+                                    std::nullopt};
+        if (category.parentCatId != -1) {
+            if (const auto parent = byId.find(category.parentCatId); parent != byId.end())
+                detail.parentCategory = *parent->second;
+        }
+        (budget.budgetType == 1 ? overview.expenseDetails : overview.savingDetails).push_back(std::move(detail));
+    }
+    return overview;
+}
+
+BillingPeriod budgetPeriodForOffset(BudgetMode mode, qint64 offset, int startDay, const QDate& today)
+{
+    const qint64 nowMs = QDateTime(today, QTime(12, 0)).toMSecsSinceEpoch();
+    if (mode == BudgetMode::yearly)
+        return BillingPeriod::year(BillingPeriod::containingYear(nowMs, startDay).year() + int(offset), startDay);
+    const BillingPeriod holding = BillingPeriod::containing(nowMs, startDay);
+    return BillingPeriod::starting(holding.year(), holding.month() + int(offset), startDay);
+}
+
+QString recordBudgetHintKey(const RecordBudgetHintQuery& query)
+{
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(query.bookId)
+        .arg(query.recordTimeMs)
+        .arg(query.categoryId)
+        .arg(query.incomeSide);
+}
+
+fw::Provider<std::optional<ResolvedRecordBudgetHint>>
+RecordBudgetHintFamily::operator()(const RecordBudgetHintQuery& query) const
+{
+    auto def = std::make_shared<fw::ProviderDef>();
+    def->id = QStringLiteral("resolvedRecordBudgetHint#") + recordBudgetHintKey(query);
+    def->kind = fw::ProviderKind::stream;
+    def->lifetime = fw::ProviderLifetime::autoDispose;
+    def->subscribe = [query](fw::Ref ref) { return watchResolvedHint(std::move(ref), query); };
+    return fw::Provider<std::optional<ResolvedRecordBudgetHint>>{def};
+}
+
+fw::Provider<std::optional<BudgetUsage>> RecordBudgetUsageFamily::operator()(const RecordBudgetHintQuery& query) const
+{
+    auto def = std::make_shared<fw::ProviderDef>();
+    def->id = QStringLiteral("recordBudgetHint#") + recordBudgetHintKey(query);
+    def->kind = fw::ProviderKind::future;
+    def->lifetime = fw::ProviderLifetime::autoDispose;
+    def->compute = [query](fw::Ref ref) {
+        return fw::detail::asVariant<std::optional<BudgetUsage>>(computeHintUsage(std::move(ref), query));
+    };
+    return fw::Provider<std::optional<BudgetUsage>>{def};
+}
+
+const fw::Provider<std::shared_ptr<BudgetService>> budgetServiceProvider =
+    fw::futureProvider<std::shared_ptr<BudgetService>>(QStringLiteral("budgetService"), &makeBudgetService);
+const fw::Provider<std::shared_ptr<BudgetQueries>> budgetQueriesProvider =
+    fw::futureProvider<std::shared_ptr<BudgetQueries>>(QStringLiteral("budgetQueries"), &makeBudgetQueries);
+const fw::Provider<BudgetMode> budgetModeProvider =
+    fw::streamProvider<BudgetMode>(QStringLiteral("budgetMode"), &watchBudgetMode);
+const fw::Provider<qint64> budgetOffsetProvider = fw::stateProvider<qint64>(QStringLiteral("budgetOffset"), 0);
+const fw::FutureFamily<qint64, BillingPeriod> budgetPeriodForOffsetProvider{QStringLiteral("budgetPeriodForOffset"),
+                                                                           &computePeriodForOffset};
+const fw::Provider<BillingPeriod> budgetPeriodProvider =
+    fw::futureProvider<BillingPeriod>(QStringLiteral("budgetPeriod"), &computeCurrentBudgetPeriod);
+const fw::FutureFamily<qint64, QString> budgetSectionForOffsetProvider{QStringLiteral("budgetSectionForOffset"),
+                                                                      &computeSectionForOffset};
+const fw::Provider<QString> budgetSectionProvider =
+    fw::futureProvider<QString>(QStringLiteral("budgetSection"), &computeCurrentSection);
+const fw::StreamFamily<qint64, BudgetQueries::Budgets> budgetsForOffsetProvider{QStringLiteral("budgetsForOffset"),
+                                                                               &watchBudgetsForOffset};
+const fw::Provider<BudgetQueries::Budgets> currentBudgetsProvider =
+    fw::streamProvider<BudgetQueries::Budgets>(QStringLiteral("currentBudgets"), &watchCurrentBudgets);
+const fw::StreamFamily<qint64, BudgetQueries::Records> budgetPeriodRecordsForOffsetProvider{
+    QStringLiteral("budgetPeriodRecordsForOffset"), &watchPeriodRecordsForOffset};
+const fw::Provider<BudgetQueries::Records> budgetPeriodRecordsProvider =
+    fw::streamProvider<BudgetQueries::Records>(QStringLiteral("budgetPeriodRecords"), &watchCurrentPeriodRecords);
+const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider{QStringLiteral("budgetOverviewForOffset"),
+                                                                              &computeOverviewForOffset};
+const fw::Provider<BudgetOverview> budgetOverviewProvider =
+    fw::futureProvider<BudgetOverview>(QStringLiteral("budgetOverview"), &computeCurrentOverview);
+const RecordBudgetHintFamily resolvedRecordBudgetHintProvider{};
+const RecordBudgetUsageFamily recordBudgetHintProvider{};
+
+} // namespace zm

@@ -1,0 +1,105 @@
+// The budget screens' shared state: which book, mode and period the budget
+// page shows (one offset for the whole application), the budget rows and
+// records of a period, the overview with every usage, and the record-entry
+// budget hint. Built over the app-wide providers (database, settings, current
+// book, categories, local date), `BudgetQueries` and the budget rules.
+// Storage errors of a query become the error state of the providers built
+// on it; nothing here retries.
+#pragma once
+
+#include "data/budget/budget_queries.h"
+#include "domain/budget/budget_rules.h"
+#include "domain/ledger/billing_period.h"
+#include "features/framework/app_providers.h"
+
+#include <optional>
+#include <vector>
+
+namespace zm {
+
+class BudgetService;
+
+// One category budget of a period with its usage.
+struct CategoryBudgetDetail {
+    db::Budget budget;
+    db::RecordCategory category;
+    BudgetUsage usage;
+    std::optional<db::RecordCategory> parentCategory; // none: top level, or the parent is gone
+};
+
+// What the budget page and card show of one period.
+struct BudgetOverview {
+    BudgetMode mode = BudgetMode::monthly;
+    BillingPeriod period = BillingPeriod::starting(2000, 1, 1); // set by computeBudgetOverview
+    std::optional<db::Budget> totalBudget;
+    std::optional<BudgetUsage> totalUsage; // none without a total budget
+    std::vector<CategoryBudgetDetail> expenseDetails; // type 1, in row order
+    std::vector<CategoryBudgetDetail> savingDetails;  // type 2, in row order
+
+    bool hasTotal() const { return totalBudget.has_value() && totalUsage.has_value(); }
+};
+
+// The overview of one period from its rows, records and the book's
+// categories: the first total row and its usage, then every category
+// budget whose category still exists with its usage and parent. Fails
+// with corruptData when a record's links cannot be read.
+BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
+                                     const std::vector<db::Budget>& budgets, const std::vector<db::LedgerRecord>& records,
+                                     const std::vector<db::RecordCategory>& categories);
+
+// The billing period `offset` periods from the one holding `today` (noon
+// local time), in months or years after `mode`, for a book starting on
+// `startDay`.
+BillingPeriod budgetPeriodForOffset(BudgetMode mode, qint64 offset, int startDay, const QDate& today);
+
+// ---- providers ----------------------------------------------------------------
+
+extern const fw::Provider<std::shared_ptr<BudgetService>> budgetServiceProvider;
+extern const fw::Provider<std::shared_ptr<BudgetQueries>> budgetQueriesProvider;
+// The current book's mode (live).
+extern const fw::Provider<BudgetMode> budgetModeProvider;
+// Periods from the current one in the book's mode; change it with
+// BudgetOffset. 0 at start.
+extern const fw::Provider<qint64> budgetOffsetProvider;
+// The period at an offset: the current book's start day (1 without a book),
+// today's local date (it rolls over at midnight), the book's mode.
+extern const fw::FutureFamily<qint64, BillingPeriod> budgetPeriodForOffsetProvider;
+extern const fw::Provider<BillingPeriod> budgetPeriodProvider;
+// The section key of that period in the book's mode.
+extern const fw::FutureFamily<qint64, QString> budgetSectionForOffsetProvider;
+extern const fw::Provider<QString> budgetSectionProvider;
+// The current book's budgets of that section (live), by type, sort, id.
+extern const fw::StreamFamily<qint64, BudgetQueries::Budgets> budgetsForOffsetProvider;
+extern const fw::Provider<BudgetQueries::Budgets> currentBudgetsProvider;
+// The current book's records of that period (live), newest first, without
+// balance adjustments and reimbursement receipts.
+extern const fw::StreamFamily<qint64, BudgetQueries::Records> budgetPeriodRecordsForOffsetProvider;
+extern const fw::Provider<BudgetQueries::Records> budgetPeriodRecordsProvider;
+// The overview of that period.
+extern const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider;
+extern const fw::Provider<BudgetOverview> budgetOverviewProvider;
+
+// The record editor's hint for one question: the budget the record falls
+// under and how it stands, or none. Live: it is read again after every
+// write to the settings, books, categories, budgets or records.
+struct RecordBudgetHintFamily {
+    fw::Provider<std::optional<ResolvedRecordBudgetHint>> operator()(const RecordBudgetHintQuery& query) const;
+};
+extern const RecordBudgetHintFamily resolvedRecordBudgetHintProvider;
+// Its usage alone.
+struct RecordBudgetUsageFamily {
+    fw::Provider<std::optional<BudgetUsage>> operator()(const RecordBudgetHintQuery& query) const;
+};
+extern const RecordBudgetUsageFamily recordBudgetHintProvider;
+// The text that names a hint question in provider ids.
+QString recordBudgetHintKey(const RecordBudgetHintQuery& query);
+
+// The offset's operations; next and previous answer the new offset.
+struct BudgetOffset {
+    static qint64 next(fw::ProviderContainer& c) { return MonthOffset::next(c, budgetOffsetProvider); }
+    static qint64 previous(fw::ProviderContainer& c) { return MonthOffset::previous(c, budgetOffsetProvider); }
+    static void reset(fw::ProviderContainer& c) { MonthOffset::reset(c, budgetOffsetProvider); }
+    static void set(fw::ProviderContainer& c, qint64 offset) { c.setState(budgetOffsetProvider, offset); }
+};
+
+} // namespace zm

@@ -1,0 +1,152 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+import Zorvelmoor.Ui
+
+// The dialog that sets, changes or deletes a budget: the period's total
+// (`setup.budgetType` 0) or an expense (1) or savings (2) category budget.
+// "保存" hands the amount to the page's model and closes once it is saved
+// (a failure keeps the dialog open, the page shows why); "删除" closes with
+// {deleteRequested: true} and the page asks first.
+FocusScope {
+    id: root
+    property var host
+    property var pageModel
+    property var setup: ({})
+
+    readonly property int budgetType: setup.budgetType || 0
+    readonly property bool isTotal: budgetType === 0
+    readonly property bool editing: setup.existing === true
+    readonly property string prefix: isTotal ? "total_budget" : "category_budget"
+    property var chosenCategory: {
+        if (setup.categoryId !== undefined && setup.categoryId !== null)
+            return setup.categoryId
+        const options = setup.options || []
+        return options.length > 0 ? options[0].value : 0
+    }
+    property bool acopy: setup.acopy === true
+    property bool forward: setup.forward === true
+    property bool saving: false
+
+    objectName: isTotal ? "total-budget-dialog" : "category-budget-dialog"
+    implicitHeight: isTotal || editing ? 380 : 450
+
+    function save() {
+        if (amountField.text.trim() === "")
+            return
+        if (!isTotal && !(chosenCategory > 0))
+            return
+        saving = true
+        if (isTotal)
+            pageModel.saveTotal(amountField.text, acopy, forward)
+        else
+            pageModel.saveCategory(budgetType, chosenCategory, amountField.text, acopy, forward)
+    }
+
+    Connections {
+        target: root.pageModel
+        function onSaved() { if (root.saving) { root.saving = false; root.host.close({ saved: true }) } }
+        function onFailed() { root.saving = false }
+    }
+
+    Component.onCompleted: {
+        amountField.text = setup.amountText || ""
+        amountField.forceActiveFocus()
+    }
+
+    ZorvelModalScaffold {
+        anchors.fill: parent
+        host: root.host
+        title: {
+            if (root.isTotal)
+                return root.editing ? "修改总预算" : "设置总预算"
+            if (root.budgetType === 2)
+                return root.editing ? "修改储蓄预算" : "添加储蓄预算"
+            return root.editing ? "修改支出分类预算" : "添加支出分类预算"
+        }
+        actions: [
+            ZorvelTextButton {
+                objectName: root.isTotal ? "delete_total_budget_button" : "delete_category_budget_button"
+                visible: root.editing
+                text: "删除"
+                textColor: Theme.error
+                onClicked: root.host.close({ deleteRequested: true })
+            },
+            ZorvelTextButton {
+                text: "取消"
+                onClicked: root.host.close(undefined)
+            },
+            ZorvelFilledButton {
+                objectName: root.isTotal ? "save_total_budget_button" : "save_category_budget_button"
+                text: "保存"
+                enabled: !root.pageModel.busy
+                onClicked: root.save()
+            }
+        ]
+
+        ColumnLayout {
+            width: parent.width
+            spacing: 14
+
+            ZorvelSelectField {
+                objectName: "category_budget_picker"
+                visible: !root.isTotal && !root.editing
+                Layout.fillWidth: true
+                label: "选择分类"
+                sheetTitle: "选择分类"
+                value: root.chosenCategory
+                options: root.setup.options || []
+                onChanged: (v) => root.chosenCategory = (v === undefined || v === null) ? 0 : v
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Label {
+                    text: root.budgetType === 2 ? "储蓄目标金额 (元)" : "预算金额 (元)"
+                    color: Theme.onSurfaceVariant
+                    font.pixelSize: 12
+                }
+                ZorvelTextField {
+                    id: amountField
+                    objectName: root.prefix + "_amount_input"
+                    Layout.fillWidth: true
+                    leftPadding: 14 + yuan.implicitWidth + 4
+                    inputMethodHints: Qt.ImhFormattedNumbersOnly
+                    placeholderText: "0.00"
+                    Keys.onReturnPressed: root.save()
+                    Keys.onEnterPressed: root.save()
+                    Label {
+                        id: yuan
+                        x: 14
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "¥ "
+                        color: Theme.onSurfaceVariant
+                        font.pixelSize: 15
+                    }
+                }
+            }
+
+            ZorvelSettingsCard {
+                Layout.fillWidth: true
+                ZorvelSwitchRow {
+                    width: parent ? parent.width : 0
+                    switchObjectName: root.prefix + "_acopy_switch"
+                    title: "自动复制到下期"
+                    subtitle: "新周期无预算时自动沿用"
+                    isOn: root.acopy
+                    onSwitched: (v) => root.acopy = v
+                }
+                ZorvelSwitchRow {
+                    width: parent ? parent.width : 0
+                    switchObjectName: root.prefix + "_forward_switch"
+                    title: "结余结转"
+                    subtitle: "上期结余或超支自动结转至下期"
+                    isOn: root.forward
+                    onSwitched: (v) => root.forward = v
+                }
+            }
+        }
+    }
+}

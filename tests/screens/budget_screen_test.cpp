@@ -1,0 +1,221 @@
+// The budget screens over a seeded database: the home card and the budget
+// page read an overspent total the same way; the total dialog saves a
+// trimmed amount and refuses letters and three decimals with the parser's
+// message; the page opens on the route's offset and its period controls
+// move the shared offset; category and savings budgets are added, the mode
+// switched, a budget deleted and the drill-down opened.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
+// under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
+#include "screens/screen_app.h"
+#include "data/budget/budget_service.h"
+#include "data/db/connection.h"
+#include "features/budget/budget_providers.h"
+#include "features/framework/app_providers.h"
+
+#include <QDateTime>
+#include <QtQuickTest/quicktest.h>
+
+using namespace zm;
+using zm::screens::findItem;
+
+namespace {
+
+BillingPeriod currentMonth() { return BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1); }
+
+qint64 midPeriod() { return currentMonth().startMs() + 2 * 3600 * 1000; }
+
+} // namespace
+
+class BudgetScreenTest : public screens::ScreenTest {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { screens::clearApplicationData(); }
+    void init() { screens::clearApplicationData(); }
+    void cleanup() { close(); }
+    void cleanupTestCase() { screens::clearApplicationData(); }
+
+    void homeCardAndPageShowAnOverspentTotal()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
+            b.totalBudget(1, currentMonth().monthlySection(), 10000);
+            const qint64 cash = b.account(QStringLiteral("现金"));
+            b.expense(cash, 15000, midPeriod(), {.remark = QStringLiteral("聚餐")});
+        });
+        QVERIFY(start(1280, 800));
+        QTRY_VERIFY_WITH_TIMEOUT(item("budget_percent_text") && item("budget_percent_text")->isVisible(), 10000);
+        QTRY_COMPARE(text("budget_percent_text"), QStringLiteral("150.0%"));
+        QCOMPARE(text("budget_remaining_text"), QStringLiteral("超支: ¥50.00"));
+        QCOMPARE(text("budget_used_text"), QStringLiteral("已用: ¥150.00"));
+        saveShot(QStringLiteral("budget-home-1280x800"));
+
+        // The card opens the page on the current period.
+        m_parts.scope->container()->setState(budgetOffsetProvider, qint64(4));
+        click("budget_summary_card");
+        QTRY_VERIFY_WITH_TIMEOUT(item("budget_page"), 10000);
+        QTRY_COMPARE(offset(), 0);
+        QTRY_VERIFY(item("edit_total_budget_button"));
+        saveShot(QStringLiteral("budget-page-1280x800"));
+
+        // The total's drill-down lists the counted record.
+        click("budget_progress_bar");
+        QTRY_VERIFY_WITH_TIMEOUT(item("budget_drilldown_page"), 10000);
+        QTRY_COMPARE(text("budget_drilldown_count"), QStringLiteral("共 1 笔"));
+        QCOMPARE(text("budget_drilldown_sum"), QStringLiteral("已用 ¥150.00 / 预算 ¥100.00"));
+        QTRY_VERIFY(item("drilldown_bill_" + recordIds().value(0)));
+        saveShot(QStringLiteral("budget-drilldown-1280x800"));
+    }
+
+    void totalDialogParsesTheAmountAndShowsRefusals()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder&) {});
+        QVERIFY(start(1280, 800));
+        m_parts.scope->router()->push(QStringLiteral("/budget"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("set_total_budget_button") && item("set_total_budget_button")->isVisible(),
+                                 10000);
+        click("set_total_budget_button");
+        QTRY_VERIFY(item("save_total_budget_button"));
+        // An empty amount: "保存" does nothing.
+        click("save_total_budget_button");
+        QTest::qWait(300);
+        QCOMPARE(amounts(), QStringList());
+
+        typeInto("total_budget_amount_input", QStringLiteral("12.5x"));
+        click("save_total_budget_button");
+        QTRY_COMPARE(snackText(), QStringLiteral("保存失败: 请输入十进制金额"));
+        QVERIFY(item("save_total_budget_button")); // the dialog stays open
+        clearField("total_budget_amount_input");
+        typeInto("total_budget_amount_input", QStringLiteral("12.505"));
+        click("save_total_budget_button");
+        QTRY_COMPARE(snackText(), QStringLiteral("保存失败: 金额超出指定小数位，请显式指定舍入"));
+        clearField("total_budget_amount_input");
+        typeInto("total_budget_amount_input", QStringLiteral(" 12.5 "));
+        click("save_total_budget_button");
+        QTRY_COMPARE(amounts(), QStringList{QStringLiteral("0:-1:1250")});
+        QTRY_VERIFY(!item("save_total_budget_button"));
+        QTRY_COMPARE(text("budget_percent_text"), QStringLiteral("0.0%"));
+    }
+
+    void pageOpensOnTheRouteOffsetAndMovesTheSharedOffset()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder&) {});
+        QVERIFY(start(1280, 800));
+        fw::ProviderContainer& c = *m_parts.scope->container();
+        c.setState(budgetOffsetProvider, qint64(3));
+        m_parts.scope->router()->push(QStringLiteral("/budget?initialOffset=abc"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("budget_page"), 10000);
+        QTRY_COMPARE(offset(), 0);
+        m_parts.scope->router()->pop();
+        QTRY_VERIFY(!item("budget_page"));
+
+        m_parts.scope->router()->push(QStringLiteral("/budget?initialOffset=-1"));
+        QTRY_COMPARE_WITH_TIMEOUT(offset(), -1, 10000);
+        QTRY_VERIFY(item("budget_period_reset") && item("budget_period_reset")->isVisible());
+        click("budget_period_reset");
+        QTRY_COMPARE(offset(), 0);
+        QTRY_VERIFY(!item("budget_period_reset"));
+
+        click("budget_period_prev");
+        click("budget_period_prev");
+        QTRY_COMPARE(offset(), -2);
+        QTRY_VERIFY(item("budget-mode-true"));
+        click("budget-mode-true");
+        QTRY_COMPARE(offset(), 0);
+        QTRY_COMPARE(text("budget_period_title"),
+                     QStringLiteral("%1 年").arg(BillingPeriod::containingYear(QDateTime::currentMSecsSinceEpoch(), 1).year()));
+        // Back to monthly: the months' budgets come back with their mode.
+        click("budget-mode-false");
+        QTRY_VERIFY(text("budget_period_title").endsWith(QStringLiteral(" 月")));
+    }
+
+    void categoryAndSavingsBudgetsAreAddedAndDeleted()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
+            const qint64 cash = b.account(QStringLiteral("现金"));
+            b.expense(cash, 3000, midPeriod(), {.categoryId = b.firstCategory()});
+        });
+        QVERIFY(start(1280, 800));
+        m_parts.scope->router()->push(QStringLiteral("/budget"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("add_expense_budget_button") && item("add_expense_budget_button")->isVisible(),
+                                 10000);
+        click("add_expense_budget_button");
+        QTRY_VERIFY(item("category_budget_amount_input"));
+        typeInto("category_budget_amount_input", QStringLiteral("20"));
+        click("save_category_budget_button");
+        // The first expense category; the section gets a total of the tree.
+        QTRY_COMPARE(amounts(), (QStringList{QStringLiteral("0:-1:2000"), QStringLiteral("1:1:2000")}));
+        QTRY_VERIFY(item("category_budget_card_1"));
+        saveShot(QStringLiteral("budget-page-overspent-category-1280x800"));
+
+        click("add_saving_budget_button");
+        QTRY_VERIFY(item("category_budget_amount_input"));
+        typeInto("category_budget_amount_input", QStringLiteral("500"));
+        click("save_category_budget_button");
+        QTRY_VERIFY(amounts().contains(QStringLiteral("2:13:50000")));
+        QTRY_VERIFY(item("saving_budget_card_13"));
+
+        // The category's drill-down, then its deletion after the question.
+        click("category_budget_card_1");
+        QTRY_VERIFY_WITH_TIMEOUT(item("budget_drilldown_page"), 10000);
+        QTRY_COMPARE(text("budget_drilldown_count"), QStringLiteral("共 1 笔"));
+        m_parts.scope->router()->pop();
+        QTRY_VERIFY(!item("budget_drilldown_page"));
+        click("category_budget_more_1");
+        QTRY_VERIFY(item("delete_category_budget_button"));
+        click("delete_category_budget_button");
+        QTRY_VERIFY(item("zorvel-confirm-ok"));
+        click("zorvel-confirm-ok");
+        QTRY_VERIFY(!amounts().contains(QStringLiteral("1:1:2000")));
+        QVERIFY(amounts().contains(QStringLiteral("0:-1:2000"))); // the total stays
+    }
+
+private:
+    qint64 offset() { return m_parts.scope->container()->snapshot(budgetOffsetProvider).value.toLongLong(); }
+
+    QString text(const char* name)
+    {
+        QQuickItem* label = item(name);
+        return label ? label->property("text").toString() : QString();
+    }
+    QString text(const QString& name) { return text(name.toUtf8().constData()); }
+
+    QString snackText() { return text("snack-bar-text"); }
+    void clearField(const char* name)
+    {
+        QQuickItem* field = item(name);
+        QVERIFY(field);
+        field->setProperty("text", QString());
+    }
+
+    QQuickItem* item(const QString& name) { return findItem(m_window, name, true); }
+    using screens::ScreenTest::item;
+    void click(const QString& name) { screens::ScreenTest::click(name.toUtf8().constData()); }
+    using screens::ScreenTest::click;
+
+    // The budget rows as "type:category:amount", by id.
+    QStringList amounts()
+    {
+        return screens::awaitTask(database()->read([](db::Connection& c) {
+            QStringList out;
+            c.forEachRow(QStringLiteral("SELECT budget_type, record_cat_id, amount_minor FROM budget ORDER BY "
+                                        "budget_type, id"),
+                         {}, [&out](const db::RowCursor& row) {
+                             out << QStringLiteral("%1:%2:%3").arg(row.integer(0)).arg(row.integer(1)).arg(row.integer(2));
+                         });
+            return out;
+        }));
+    }
+    QStringList recordIds()
+    {
+        return screens::awaitTask(database()->read([](db::Connection& c) {
+            QStringList out;
+            c.forEachRow(QStringLiteral("SELECT record_id FROM record"), {},
+                         [&out](const db::RowCursor& row) { out << row.text(0); });
+            return out;
+        }));
+    }
+};
+
+ZM_SCREEN_TEST_MAIN(BudgetScreenTest)
+#include "budget_screen_test.moc"
