@@ -6,6 +6,7 @@ const QList<WorkspacePage>& workspacePages()
 {
     static const QList<WorkspacePage> pages = {
         {QStringLiteral("/records/batch"), QStringLiteral("BatchEditPage.qml")},
+        {QStringLiteral("/debts"), QStringLiteral("DebtPage.qml")},
     };
     return pages;
 }
