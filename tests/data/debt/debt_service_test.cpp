@@ -14,7 +14,7 @@
 namespace zm::test {
 namespace {
 
-constexpr qint64 kStart = 1767196800000; // 2026-01-01 00:00 in Shanghai
+constexpr qint64 kDebtStart = 1767196800000; // 2026-01-01 00:00 in Shanghai
 
 class DebtServiceTest : public ::testing::Test {
 public:
@@ -36,7 +36,7 @@ public:
         d.subType = subType;
         d.name = QStringLiteral("张三");
         d.principal = Money::minor(principalMinor, currency.value_or(QStringLiteral("CNY")));
-        d.startDateMs = kStart;
+        d.startDateMs = kDebtStart;
         d.fundingAccountId = funding;
         d.currency = currency;
         return d;
@@ -50,7 +50,7 @@ public:
         r.principal = Money::minor(principal);
         r.interest = Money::minor(interest);
         r.fundingAccountId = funding;
-        r.recordTimeMs = kStart + 86400000;
+        r.recordTimeMs = kDebtStart + 86400000;
         return r;
     }
 
@@ -104,7 +104,7 @@ TEST_F(DebtServiceTest, CreateBindsTheChosenBooksOnceAndBooksTheRecordInTheFirst
     const qint64 second = create(fallback);
     EXPECT_EQ(booksOf(second), (QList<qint64>{two}));
 
-    DebtEdit edit{second, QStringLiteral("李四"), kStart, -1, true, QString(), {}};
+    DebtEdit edit{second, QStringLiteral("李四"), kDebtStart, -1, true, QString(), {}};
     run(DebtService::updateDebtCommand(edit));
     EXPECT_EQ(booksOf(second), (QList<qint64>{kDefaultBookId}));
     EXPECT_EQ(asset(second).name, QStringLiteral("李四"));
@@ -121,7 +121,7 @@ TEST_F(DebtServiceTest, BorrowedLoanFundedInItsCurrencyMovesTheFundingAccount)
     EXPECT_EQ(records[0].fromAssetId, loan);
     EXPECT_EQ(records[0].toAssetId, cash);
     EXPECT_FALSE(records[0].extraInfo.has_value());
-    EXPECT_EQ(records[0].recordTime, kStart + 1);
+    EXPECT_EQ(records[0].recordTime, kDebtStart + 1);
     const db::Asset account = asset(loan);
     EXPECT_EQ(qint64(account.balanceMinor), 100000);
     EXPECT_EQ(account.status, kAccountActive);
@@ -209,7 +209,7 @@ TEST_F(DebtServiceTest, InterestAloneOnASettledLoanAndRepaymentWithInterest)
     const db::LedgerRecord interest = recordById(interestId);
     EXPECT_EQ(interest.type, recordTypeCode(RecordType::loanInterest));
     EXPECT_EQ(interest.subType, RecordSubType::outgoing);
-    EXPECT_EQ(interest.recordTime, kStart + 86400000 + 2);
+    EXPECT_EQ(interest.recordTime, kDebtStart + 86400000 + 2);
     EXPECT_EQ(asset(loan).status, kAccountSettled);
     EXPECT_EQ(recordsOf(loan).size(), 2u);
 
@@ -218,9 +218,9 @@ TEST_F(DebtServiceTest, InterestAloneOnASettledLoanAndRepaymentWithInterest)
     const auto records = recordsOf(open);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[1].recordId, id);
-    EXPECT_EQ(records[1].recordTime, kStart + 86400000 + 1);
+    EXPECT_EQ(records[1].recordTime, kDebtStart + 86400000 + 1);
     EXPECT_EQ(records[2].type, recordTypeCode(RecordType::loanInterest));
-    EXPECT_EQ(records[2].recordTime, kStart + 86400000 + 2);
+    EXPECT_EQ(records[2].recordTime, kDebtStart + 86400000 + 2);
     EXPECT_EQ(balance(open), 7000);
 }
 
@@ -237,7 +237,7 @@ TEST_F(DebtServiceTest, ManualSettlementKeepsTheSnapshotUntilReopened)
     EXPECT_EQ(info.settledCurrencyCode, QStringLiteral("CNY"));
     EXPECT_NE(settled.loanInfo->indexOf(QStringLiteral("\"sb\":\"25000\"")), -1);
 
-    DebtPrincipalAddition more{loan, Money::minor(1000), kDefaultBookId, -1, kStart, QString()};
+    DebtPrincipalAddition more{loan, Money::minor(1000), kDefaultBookId, -1, kDebtStart, QString()};
     EXPECT_FAILURE(run(DebtService::addPrincipalCommand(more)), validation,
                    "该借贷已结清，请先重新开启后再追加本金");
     EXPECT_FAILURE(run(DebtService::recordRepaymentCommand(repayment(loan, 100, 0))), validation,
@@ -299,7 +299,7 @@ TEST_F(DebtServiceTest, RefusalsWriteNoRowAndNoJournalEntry)
     b.currency(QStringLiteral("EUR"), QStringLiteral("0.13"));
     conn->execute(QStringLiteral("UPDATE currency SET rate_to_anchor = '0' WHERE code = 'EUR'"));
     const qint64 cash = b.account(QStringLiteral("现金"), 0);
-    const QString expense = b.expense(cash, 100, kStart);
+    const QString expense = b.expense(cash, 100, kDebtStart);
     const qint64 loan = create(draft(kLoanSubTypeLent, 10000));
     auto named = [&](const QString& name) {
         DebtDraft d = draft(kLoanSubTypeLent, 10000);
@@ -315,7 +315,7 @@ TEST_F(DebtServiceTest, RefusalsWriteNoRowAndNoJournalEntry)
     auto badType = draft(kLoanSubTypeLent, 10000);
     badType.subType = 5;
     auto endBeforeStart = draft(kLoanSubTypeLent, 10000);
-    endBeforeStart.endDateMs = kStart - 1;
+    endBeforeStart.endDateMs = kDebtStart - 1;
     struct Case {
         const char* name;
         Command command;
@@ -337,10 +337,10 @@ TEST_F(DebtServiceTest, RefusalsWriteNoRowAndNoJournalEntry)
          "借贷流水不存在或已删除"},
         {"not a loan record", DebtService::deleteDebtRecordCommand(expense), v, "该记录不是借贷流水"},
         {"funding is a loan",
-         DebtService::addPrincipalCommand(DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, loan, kStart, {}}),
+         DebtService::addPrincipalCommand(DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, loan, kDebtStart, {}}),
          v, "不能选择借贷账户作为资金账户"},
         {"missing funding",
-         DebtService::addPrincipalCommand(DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, 999, kStart, {}}),
+         DebtService::addPrincipalCommand(DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, 999, kDebtStart, {}}),
          v, "资金账户不存在"},
         {"record amount zero",
          DebtService::updateDebtRecordCommand(DebtRecordEdit{QStringLiteral("nope"), Money::minor(0), std::nullopt, -1, {}}),
@@ -374,13 +374,13 @@ TEST_F(DebtServiceTest, EveryCommandReplaysItsFirstResultAndRefusesAnotherPayloa
     const std::vector<Case> cases = {
         {"create", DebtService::createDebtCommand(draft(kLoanSubTypeBorrowed, 100, cash)),
          DebtService::createDebtCommand(otherDraft)},
-        {"update", DebtService::updateDebtCommand(DebtEdit{loan, QStringLiteral("甲"), kStart, -1, true, {}, {}}),
-         DebtService::updateDebtCommand(DebtEdit{loan, QStringLiteral("乙"), kStart, -1, true, {}, {}})},
+        {"update", DebtService::updateDebtCommand(DebtEdit{loan, QStringLiteral("甲"), kDebtStart, -1, true, {}, {}}),
+         DebtService::updateDebtCommand(DebtEdit{loan, QStringLiteral("乙"), kDebtStart, -1, true, {}, {}})},
         {"repay", DebtService::recordRepaymentCommand(repayment(loan, 100, 0, cash)),
          DebtService::recordRepaymentCommand(repayment(loan, 200, 0, cash))},
         {"add principal",
-         DebtService::addPrincipalCommand(DebtPrincipalAddition{loan, Money::minor(100), 1, cash, kStart, {}}),
-         DebtService::addPrincipalCommand(DebtPrincipalAddition{loan, Money::minor(101), 1, cash, kStart, {}})},
+         DebtService::addPrincipalCommand(DebtPrincipalAddition{loan, Money::minor(100), 1, cash, kDebtStart, {}}),
+         DebtService::addPrincipalCommand(DebtPrincipalAddition{loan, Money::minor(101), 1, cash, kDebtStart, {}})},
         {"update record",
          DebtService::updateDebtRecordCommand(DebtRecordEdit{repaid, Money::minor(900), std::nullopt, cash, {}}),
          DebtService::updateDebtRecordCommand(DebtRecordEdit{repaid, Money::minor(800), std::nullopt, cash, {}})},

@@ -13,7 +13,7 @@
 namespace zm::test {
 namespace {
 
-constexpr qint64 kStart = 1767196800000; // 2026-01-01 00:00 in Shanghai
+constexpr qint64 kProviderStart = 1767196800000; // 2026-01-01 00:00 in Shanghai
 
 class DebtProvidersTest : public ::testing::Test {
 protected:
@@ -55,7 +55,7 @@ protected:
         d.name = QStringLiteral("借贷%1").arg(minor);
         d.principal = Money::minor(minor);
         d.bookIds = std::move(books);
-        d.startDateMs = kStart;
+        d.startDateMs = kProviderStart;
         return d;
     }
     static QList<qint64> idsOf(const std::vector<DebtListItem>& items)
@@ -182,7 +182,7 @@ TEST_F(DebtProvidersTest, DetailFollowsWritesMadeElsewhereAndTurnsIntoNoneWhenDe
         r.principal = Money::minor(4000);
         r.interest = Money::minor(300);
         r.fundingAccountId = s.cash;
-        r.recordTimeMs = kStart + 5;
+        r.recordTimeMs = kProviderStart + 5;
         b.debtCommand(DebtService::recordRepaymentCommand(r));
     });
     const auto repaid = valueWhen<std::optional<DebtDetailView>>(
