@@ -238,6 +238,46 @@ private slots:
         QTRY_COMPARE(textOf("debt_total_payable"), QStringLiteral("0.00"));
     }
 
+    // At 600 x 900 the list is a page under the bottom bar with its floating
+    // button, the detail a page and the editor a centred dialog.
+    void narrowWindowShowsTheListDetailAndDialogs()
+    {
+        const qint64 loan = run(database()->write([this](db::Connection& c) {
+            test::LedgerBuilder b(c);
+            DebtDraft d;
+            d.subType = kLoanSubTypeBorrowed;
+            d.name = QStringLiteral("朋友周转");
+            d.principal = Money::minor(500000);
+            d.startDateMs = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
+            d.fundingAccountId = m_ids.cash;
+            const qint64 id = b.debt(d);
+            DebtRepayment r;
+            r.debtId = id;
+            r.principal = Money::minor(120000);
+            r.interest = Money::minor(3000);
+            r.fundingAccountId = m_ids.cash;
+            r.recordTimeMs = d.startDateMs;
+            b.debtCommand(DebtService::recordRepaymentCommand(r));
+            return id;
+        }));
+        m_window->resize(600, 900);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
+        fw::Router* router = m_parts.scope->router();
+        router->push(QStringLiteral("/debts"));
+        const QByteArray card = QStringLiteral("debt_item_%1").arg(loan).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(item(card.constData()), 10000);
+        QTRY_COMPARE(textOf("debt_total_payable"), QStringLiteral("3800.00"));
+        saveShot(QStringLiteral("debt-list-600x900"));
+        click(card.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("debt_action_repay"), 10000);
+        QTRY_COMPARE(textOf("debt_progress_label"), QStringLiteral("24.0%"));
+        saveShot(QStringLiteral("debt-detail-600x900"));
+        click("debt_action_repay");
+        QTRY_VERIFY_WITH_TIMEOUT(item("repay_principal_input"), 5000);
+        saveShot(QStringLiteral("debt-repay-dialog-600x900"));
+        click("zorvel-modal-close");
+    }
+
     void editorRouteDirectionAndMissingStartDate()
     {
         fw::Router* router = m_parts.scope->router();

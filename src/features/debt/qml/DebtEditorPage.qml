@@ -130,8 +130,8 @@ FocusScope {
                                 Layout.fillWidth: true
                                 value: page.subType
                                 keyPrefix: "debt_direction_"
-                                segments: [{ value: 99, label: "借出（应收）", icon: "call_made" },
-                                           { value: 100, label: "借入（应付）", icon: "call_received" }]
+                                segments: [{ value: 99, label: "借出（应收）", icon: "call_made_rounded" },
+                                           { value: 100, label: "借入（应付）", icon: "call_received_rounded" }]
                                 onActivated: v => page.subType = v
                             }
                             RowLayout {

@@ -155,13 +155,13 @@ FocusScope {
         }
     }
 
-    RoundButton {
+    ZorvelFilledButton {
         objectName: "add_debt_button"
         visible: !Adaptive.isDesktop
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.margins: 20
-        text: "＋ 新建借贷"
+        text: "新建借贷"
         onClicked: page.openEditor()
     }
 }

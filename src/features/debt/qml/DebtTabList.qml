@@ -38,7 +38,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 8
                     ZorvelIcon {
-                        name: card.modelData.borrowed ? "call_received" : "call_made"
+                        name: card.modelData.borrowed ? "call_received_rounded" : "call_made_rounded"
                         color: card.modelData.borrowed ? Theme.secondary : Theme.primary
                         width: 20
                         height: 20
