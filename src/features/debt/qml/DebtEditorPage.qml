@@ -42,7 +42,6 @@ FocusScope {
         onSaved: page.closePage(true)
         onInitialChanged: page.fill(vm.initial)
     }
-    Component.onCompleted: if (!editing) bookIds = [vm.currentBookId]
     Connections {
         target: vm
         function onChanged() {
