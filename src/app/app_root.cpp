@@ -1,5 +1,7 @@
 #include "app/app_root.h"
 
+#include "features/debt/debt_providers.h"
+
 #include "features/framework/shell_messages.h"
 #include "ui/kit/app_providers.h"
 #include "features/framework/app_scope.h"
@@ -200,6 +202,7 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
     MonthOffset::reset(*c, periodOffsetProvider);
     MonthOffset::reset(*c, calendarMonthOffsetProvider);
     StatsState::resetAfterDatabaseReplace(*c);
+    DebtScreenState::reset(*c);
     // The values over the replaced data (family members follow their tables'
     // watches, which the replacement re-runs).
     for (const QString& id :
@@ -207,7 +210,8 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
           assetsProvider.id(), assetBooksProvider.id(), bookAssetsProvider.id(), assetOverviewProvider.id(),
           assetListDisplayPrefsProvider.id(), currenciesProvider.id(), rateTableProvider.id(), tagsProvider.id(),
           activeTagsProvider.id(), currentPeriodProvider.id(), periodRecordsProvider.id(),
-          periodSummaryProvider.id(), calendarRecordsProvider.id()}) {
+          periodSummaryProvider.id(), calendarRecordsProvider.id(), scopedDebtsProvider.id(),
+          debtFundingAccountsProvider.id()}) {
         if (c->exists(id))
             c->invalidate(id);
     }

@@ -28,6 +28,7 @@
 #include "data/db/schema_check.h"
 #include "data/db/seed.h"
 #include "data/command/command.h"
+#include "data/debt/debt_service.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/asset_extra.h"
@@ -284,6 +285,21 @@ public:
                             ledger::addReimbursementCommand(
                                 originId, ledger::ChildRecordDraft{Money::minor(minor), accountId, time, remark}));
     }
+
+    // Sets an account's status (0 open, 1 hidden, 2 settled).
+    void accountStatus(qint64 accountId, qint64 status)
+    {
+        runCommandIn(m_conn, m_now, nextCommandId(), ledger::setAssetStatusCommand(accountId, status));
+    }
+
+    // A loan through the debt service's create command; returns its id.
+    qint64 debt(const DebtDraft& draft)
+    {
+        return runCommandIn(m_conn, m_now, nextCommandId(), DebtService::createDebtCommand(draft)).toLongLong();
+    }
+    // Any other debt command (repayment, added principal, settle, ...);
+    // returns its journalled result.
+    QString debtCommand(const Command& command) { return runCommandIn(m_conn, m_now, nextCommandId(), command); }
 
 private:
     RecordDraft draft(int type, qint64 minor, qint64 time, const RecordOptions& options,

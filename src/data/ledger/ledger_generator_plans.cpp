@@ -1,5 +1,7 @@
 #include "data/ledger/ledger_generator_plans.h"
 
+#include "data/debt/loan_balance.h"
+
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/asset_table.h"
@@ -207,23 +209,7 @@ private:
     // repayment records, as every debt write leaves them.
     void recomputeLoan(qint64 loan)
     {
-        const db::Asset account = requireAsset(m_db, loan);
-        QList<LedgerEntry> entries;
-        for (const auto& row : m_db.selectRows(
-                 db::RecordsTable(),
-                 QStringLiteral("WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (?2, ?3, ?4, ?5) "
-                                "ORDER BY record_time ASC, create_date ASC, record_id ASC"),
-                 {loan, recordTypeCode(RecordType::borrowing), recordTypeCode(RecordType::lending),
-                  recordTypeCode(RecordType::repayment), recordTypeCode(RecordType::collection)}))
-            entries.append(ledgerEntryOf(row));
-        const DebtRecomputeResult result
-            = recomputeDebtPrincipal(entries, LoanInfo::parse(account.loanInfo), int(account.status), account.currency,
-                                     int(account.subType), loadRates(m_db), false, m_context.endMs);
-        m_db.update(db::AssetsTable(),
-                    db::AssetsCompanion{.balanceMinor = result.remainingMinor,
-                                        .status = qint64(result.status),
-                                        .loanInfo = std::optional<QString>(result.loanInfo.encode())},
-                    QStringLiteral("id = ?"), {loan});
+        debt::saveLoanRecompute(m_db, requireAsset(m_db, loan), loadRates(m_db), m_context.endMs);
     }
 
     // ---- fixed deposits -------------------------------------------------

@@ -1,5 +1,7 @@
 #include "data/ledger/record_deletion.h"
 
+#include "data/debt/loan_balance.h"
+
 #include "data/db/tables/installment_table.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_facts.h"
@@ -333,26 +335,8 @@ void recomputeAffectedDebtsAfterDelete(Connection& db, const std::vector<LedgerR
     if (loans.empty())
         return;
     const RateTable rates = loadRates(db);
-    for (const db::Asset& loan : loans) {
-        const auto rows = db.selectRows(db::RecordsTable(),
-                                        QStringLiteral("WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (%1, %2, %3, %4) "
-                                                       "ORDER BY record_time ASC, create_date ASC, record_id ASC")
-                                            .arg(recordTypeCode(RecordType::borrowing))
-                                            .arg(recordTypeCode(RecordType::lending))
-                                            .arg(recordTypeCode(RecordType::repayment))
-                                            .arg(recordTypeCode(RecordType::collection)),
-                                        {loan.id});
-        QList<LedgerEntry> entries;
-        for (const LedgerRecord& r : rows)
-            entries.push_back(ledgerEntryOf(r));
-        const DebtRecomputeResult result = recomputeDebtPrincipal(entries, LoanInfo::parse(loan.loanInfo), int(loan.status),
-                                                                  loan.currency, int(loan.subType), rates, false, nowMs);
-        db.update(db::AssetsTable(),
-                  db::AssetsCompanion{.balanceMinor = result.remainingMinor,
-                                      .status = qint64(result.status),
-                                      .loanInfo = std::optional<QString>(result.loanInfo.encode())},
-                  QStringLiteral("id = ?"), {loan.id});
-    }
+    for (const db::Asset& loan : loans)
+        debt::saveLoanRecompute(db, loan, rates, nowMs);
 }
 
 void syncAffectedInstallmentCreditInfoAfterDelete(Connection& db, const std::vector<LedgerRecord>& deleted)

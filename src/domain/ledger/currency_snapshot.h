@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/rate_table.h"
 #include "domain/ledger/side_json.h"
 

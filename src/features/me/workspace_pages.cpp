@@ -7,6 +7,7 @@ const QList<WorkspacePage>& workspacePages()
     static const QList<WorkspacePage> pages = {
         {QStringLiteral("/records/batch"), QStringLiteral("BatchEditPage.qml")},
         {QStringLiteral("/budget"), QStringLiteral("BudgetPage.qml")},
+        {QStringLiteral("/debts"), QStringLiteral("DebtPage.qml")},
     };
     return pages;
 }

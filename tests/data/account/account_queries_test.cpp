@@ -1,4 +1,5 @@
 #include "data/account/account_queries.h"
+#include "data/debt/debt_queries.h"
 #include "data/ledger/row_queries_fixture.h"
 
 namespace zm::test {

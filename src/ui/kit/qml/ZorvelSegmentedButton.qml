@@ -15,6 +15,7 @@ RowLayout {
     property var segments: []
     property var value
     property bool enabled: true
+    // A segment named by its `key`, else by the prefix and its value.
     property string keyPrefix: "segment-"
     signal activated(var value)
 
@@ -27,7 +28,7 @@ RowLayout {
             required property var modelData
             readonly property bool selected: control.value === modelData.value
             readonly property var style: Theme.segmentStyle(control.enabled, selected)
-            objectName: control.keyPrefix + modelData.value
+            objectName: modelData.key !== undefined ? modelData.key : control.keyPrefix + modelData.value
             Layout.fillWidth: true
             enabled: control.enabled
             hoverEnabled: true

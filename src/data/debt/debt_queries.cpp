@@ -1,0 +1,103 @@
+#include "data/debt/debt_queries.h"
+
+#include "data/db/query_rows.h"
+#include "domain/ledger/account_codes.h"
+#include "domain/ledger/ledger_entry.h"
+
+namespace zm {
+
+namespace {
+
+using db::Connection;
+using namespace queries;
+
+// The record types a loan account's page lists.
+const QString kLoanRecordTypes = QStringLiteral("%1, %2, %3, %4, %5")
+                                     .arg(recordTypeCode(RecordType::borrowing))
+                                     .arg(recordTypeCode(RecordType::lending))
+                                     .arg(recordTypeCode(RecordType::repayment))
+                                     .arg(recordTypeCode(RecordType::collection))
+                                     .arg(recordTypeCode(RecordType::loanInterest));
+
+AccountQueryTypes::Records loanRecordsWhere(Connection& c, const QString& tail, qint64 accountId)
+{
+    return c.selectRows(db::RecordsTable(), tail, {accountId});
+}
+
+AccountQueryTypes::Assets loanAccounts(Connection& c, std::optional<qint64> bookId)
+{
+    const db::AssetsTable assets;
+    const QString order = QStringLiteral(" ORDER BY sort ASC, create_date DESC, id DESC");
+    if (!bookId)
+        return c.selectRows(assets, QStringLiteral("WHERE type = ?1") + order, {kLoanAccountType});
+    if (*bookId == kDefaultBookId)
+        // The default book also holds every loan account bound to no book.
+        return c.selectRows(assets,
+                            QStringLiteral("WHERE type = ?1 AND (id IN (SELECT asset_id FROM asset_book WHERE book_id = "
+                                           "?2) OR id NOT IN (SELECT asset_id FROM asset_book))")
+                                + order,
+                            {kLoanAccountType, *bookId});
+    return c.selectRows(assets,
+                        QStringLiteral("WHERE type = ?1 AND id IN (SELECT asset_id FROM asset_book WHERE book_id = ?2)")
+                            + order,
+                        {kLoanAccountType, *bookId});
+}
+
+} // namespace
+
+std::unique_ptr<db::Subscription> DebtQueries::watchDebts(std::optional<qint64> bookId,
+                                                          std::function<void(Assets)> onResult, OnError onError)
+{
+    return m_db->watch([bookId](Connection& c) { return loanAccounts(c, bookId); }, std::move(onResult),
+                       std::move(onError), {kAssetTable, kAssetBookTable});
+}
+
+std::unique_ptr<db::Subscription> DebtQueries::watchDebt(qint64 accountId,
+                                                         std::function<void(std::optional<db::Asset>)> onResult,
+                                                         OnError onError)
+{
+    auto debt = [accountId](Connection& c) -> std::optional<db::Asset> {
+        return firstRow(
+            c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1 AND type = ?2"), {accountId, kLoanAccountType}));
+    };
+    return m_db->watch(debt, std::move(onResult), std::move(onError), {kAssetTable});
+}
+
+std::unique_ptr<db::Subscription> DebtQueries::watchDebtRecords(qint64 accountId,
+                                                                std::function<void(Records)> onResult,
+                                                                OnError onError)
+{
+    auto records = [accountId](Connection& c) {
+        return loanRecordsWhere(c,
+                            QStringLiteral("WHERE (from_asset_id = ?1 OR to_asset_id = ?1 OR asset_id = ?1) AND type "
+                                           "IN (%1) ORDER BY record_time DESC, create_date DESC, record_id DESC")
+                                .arg(kLoanRecordTypes),
+                            accountId);
+    };
+    return m_db->watch(records, std::move(onResult), std::move(onError), {kRecordTable, kAssetTable});
+}
+
+std::unique_ptr<db::Subscription> DebtQueries::watchDebtBookIds(qint64 accountId,
+                                                                std::function<void(std::vector<qint64>)> onResult,
+                                                                OnError onError)
+{
+    auto books = [accountId](Connection& c) {
+        std::vector<qint64> ids;
+        c.forEachRow(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1 ORDER BY book_id ASC"),
+                     {accountId}, [&ids](const db::RowCursor& row) { ids.push_back(row.integer(0)); });
+        return ids;
+    };
+    return m_db->watch(books, std::move(onResult), std::move(onError), {kAssetBookTable});
+}
+
+std::unique_ptr<db::Subscription> DebtQueries::watchFundingAccounts(std::function<void(Assets)> onResult,
+                                                                    OnError onError)
+{
+    auto funding = [](Connection& c) {
+        return c.selectRows(db::AssetsTable(), QStringLiteral("WHERE type != ?1 AND status = ?2 ORDER BY sort ASC, id ASC"),
+                            {kLoanAccountType, kAccountActive});
+    };
+    return m_db->watch(funding, std::move(onResult), std::move(onError), {kAssetTable});
+}
+
+} // namespace zm

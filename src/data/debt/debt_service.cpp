@@ -1,0 +1,795 @@
+#include "data/debt/debt_service.h"
+
+#include "core/failure.h"
+#include "core/json_text.h"
+#include "data/command/tool_commands.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/asset_book_table.h"
+#include "data/db/tables/currency_table.h"
+#include "data/debt/loan_balance.h"
+#include "data/ledger/account_commands.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/debt/loan_rules.h"
+#include "domain/ledger/record_extra.h"
+
+#include <QUuid>
+
+#include <map>
+
+namespace zm {
+
+namespace {
+
+using db::Connection;
+using ledger::applyNet;
+using ledger::factsOf;
+using ledger::factsOfCompanion;
+using ledger::touchAssets;
+
+const QString kDebtMaxAmountMessage = QStringLiteral("金额不能超过 88888888888.00");
+constexpr qint64 kDebtMaxAmountMinor = 8888888888800;
+const QString kDebtTypeInvalid = QStringLiteral("借贷类型无效");
+
+// ---- checks ------------------------------------------------------------------
+
+// The amount's minor units; not above 0 fails with `message`, above the
+// maximum with "金额不能超过 88888888888.00".
+BigInt debtPositiveMinor(const Money& money, const QString& message)
+{
+    if (money.units() <= 0)
+        throwValidation(message);
+    if (money.units() > kDebtMaxAmountMinor)
+        throwValidation(kDebtMaxAmountMessage);
+    return money.units();
+}
+
+// The amount's minor units; below 0 fails with `message`, above the maximum
+// as debtPositiveMinor.
+BigInt debtNonNegativeMinor(const Money& money, const QString& message)
+{
+    if (money.units() < 0)
+        throwValidation(message);
+    if (money.units() > kDebtMaxAmountMinor)
+        throwValidation(kDebtMaxAmountMessage);
+    return money.units();
+}
+
+// The trimmed remark; more than 2000 UTF-16 units fail with "备注过长".
+QString debtRemark(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() > 2000)
+        throwValidation(QStringLiteral("备注过长"));
+    return trimmed;
+}
+
+// The trimmed name of 1 to 50 UTF-16 units, else "借贷对象名称须为 1–50 字".
+QString debtName(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > 50)
+        throwValidation(QStringLiteral("借贷对象名称须为 1–50 字"));
+    return trimmed;
+}
+
+void requireDebtBook(Connection& c, qint64 bookId)
+{
+    if (c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {bookId}).empty())
+        throwValidation(QStringLiteral("账本不存在"));
+}
+
+// The ids in their order without repeats; an empty list gives the fallback.
+QList<qint64> resolveDebtBookIds(qint64 fallback, const QList<qint64>& ids)
+{
+    QList<qint64> out;
+    for (qint64 id : ids) {
+        if (!out.contains(id))
+            out.push_back(id);
+    }
+    if (out.isEmpty())
+        out.push_back(fallback);
+    return out;
+}
+
+void checkDebtDates(qint64 startMs, qint64 endMs)
+{
+    if (endMs != -1 && endMs < startMs)
+        throwValidation(QStringLiteral("到期日期不能早于借款日期"));
+}
+
+// The loan account; a missing id or another account type fails with
+// "借贷项目不存在".
+db::Asset requireDebt(Connection& c, qint64 debtId)
+{
+    auto asset = ledger::findAsset(c, debtId);
+    if (!asset || asset->type != kLoanAccountType)
+        throwValidation(QStringLiteral("借贷项目不存在"));
+    return std::move(*asset);
+}
+
+QString loanCurrencyOf(const db::Asset& loan) { return normalizeCurrency(loan.currency).value_or(kAnchorCurrency); }
+
+bool isDebtRecordType(qint64 type)
+{
+    const RecordType t = recordTypeOf(type);
+    return isDebtMovement(t) || t == RecordType::loanInterest;
+}
+
+// The record; missing: conflict "借贷流水不存在或已删除"; a type other than
+// 5, 6, 7, 8 or 10: "该记录不是借贷流水".
+db::LedgerRecord requireDebtRecord(Connection& c, const QString& recordId)
+{
+    auto record = ledger::findRecord(c, recordId);
+    if (!record)
+        throw Failure(FailureCode::conflict, QStringLiteral("借贷流水不存在或已删除"));
+    if (!isDebtRecordType(record->type))
+        throwValidation(QStringLiteral("该记录不是借贷流水"));
+    return std::move(*record);
+}
+
+// The first of the record's source and target that is a loan account.
+std::optional<db::Asset> associatedDebtOf(Connection& c, const db::LedgerRecord& record)
+{
+    for (qint64 id : {record.fromAssetId, record.toAssetId}) {
+        if (id == kNoAccount)
+            continue;
+        if (auto asset = ledger::findAsset(c, id); asset && asset->type == kLoanAccountType)
+            return asset;
+    }
+    return std::nullopt;
+}
+
+// The rate table of every currency row, after checking that each of `codes`
+// (blank: CNY; CNY itself skipped) has a row ("缺少币种汇率：" + code) with a
+// rate above 0 ("币种汇率无效：" + code; a rate that is not a plain decimal
+// fails with "请输入十进制金额").
+RateTable loadValidatedDebtRates(Connection& c, const QStringList& codes)
+{
+    const auto rows = c.selectRows(db::CurrenciesTable());
+    std::map<QString, QString> byCode;
+    std::vector<RateRow> rateRows;
+    for (const db::Currency& row : rows) {
+        const QString code = row.code.trimmed().toUpper();
+        if (!code.isEmpty())
+            byCode[code] = row.rateToAnchor;
+        rateRows.push_back(RateRow{row.code, row.rateToAnchor});
+    }
+    for (const QString& requested : codes) {
+        QString code = requested.trimmed().toUpper();
+        if (code.isEmpty())
+            code = kAnchorCurrency;
+        if (code == kAnchorCurrency)
+            continue;
+        const auto it = byCode.find(code);
+        if (it == byCode.end())
+            throwValidation(QStringLiteral("缺少币种汇率：") + code);
+        if (DecimalValue::parse(it->second).sign() <= 0)
+            throwValidation(QStringLiteral("币种汇率无效：") + code);
+    }
+    return RateTable::usable(rateRows);
+}
+
+// The funding account after its checks: missing "资金账户不存在", a loan
+// account "不能选择借贷账户作为资金账户", with `requireActive` settled or
+// hidden, with a book one not visible in it.
+db::Asset requireDebtFundingAccount(Connection& c, qint64 id, std::optional<qint64> bookId, bool requireActive)
+{
+    auto asset = ledger::findAsset(c, id);
+    if (!asset)
+        throwValidation(QStringLiteral("资金账户不存在"));
+    if (asset->type == kLoanAccountType)
+        throwValidation(QStringLiteral("不能选择借贷账户作为资金账户"));
+    if (requireActive && asset->status == kAccountSettled)
+        throwValidation(QStringLiteral("该资金账户已结清，请更换账户"));
+    if (requireActive && asset->status == kAccountHidden)
+        throwValidation(QStringLiteral("该资金账户已隐藏，请更换账户"));
+    if (bookId && !ledger::isAssetVisibleInBook(c, id, *bookId))
+        throwValidation(QStringLiteral("所选资金账户未绑定到当前账本"));
+    return std::move(*asset);
+}
+
+// ---- amounts -----------------------------------------------------------------
+
+// What a loan record stores of its amounts.
+struct DebtAmounts {
+    std::optional<CurrencySnapshot> snapshot;
+    std::optional<BigInt> discountMinor;
+    std::optional<QString> extraInfo;
+    BigInt recordMoneyMinor;
+};
+
+// The snapshot of a loan record: the amount entered in the loan currency,
+// the account's amount and the base (CNY) amount, and the discounts.
+CurrencySnapshot debtSnapshot(const QString& loanCurrency, const BigInt& amount, const QString& accountCurrency,
+                              const BigInt& accountAmount, const BigInt& baseAmount)
+{
+    CurrencySnapshot s;
+    s.sc = loanCurrency;
+    s.sm = amount;
+    s.ac = accountCurrency;
+    s.am = accountAmount;
+    s.bc = kAnchorCurrency;
+    s.bm = baseAmount;
+    return s;
+}
+
+DebtAmounts withSnapshot(CurrencySnapshot snapshot, const BigInt& recordMoney, std::optional<BigInt> discount = {})
+{
+    RecordExtra extra;
+    extra.setCurrency(snapshot);
+    return DebtAmounts{std::move(snapshot), std::move(discount), extra.encode(), recordMoney};
+}
+
+// The inputs of the amount resolution of one loan record.
+struct DebtAmountInput {
+    std::optional<qint64> bookId; // none: the book check is skipped
+    QString loanCurrency;
+    std::optional<Money> fundingAmount;
+    qint64 fundingAccountId = kNoAccount;
+    bool requireActive = true;
+    BigInt amountMinor; // in the loan currency
+    std::optional<Money> discount;
+    bool allowDiscount = false;
+};
+
+// The record amounts of a loan movement of `amountMinor` (loan currency)
+// through the funding account: the funding account's amount (given, equal
+// or converted strictly), the discount taken off it, and the snapshot
+// whenever a currency other than CNY is involved. Fails with the discount
+// refusals, the funding account's checks, the rate checks and the strict
+// conversion's failures.
+DebtAmounts resolveDebtAmounts(Connection& c, const RateTable& loanRates, const DebtAmountInput& in)
+{
+    BigInt discount = 0;
+    if (in.discount)
+        discount = debtNonNegativeMinor(*in.discount, QStringLiteral("优惠金额不能为负数"));
+    if (discount > 0 && !in.allowDiscount)
+        throwValidation(QStringLiteral("仅归还借入债务本金支持填写还款优惠"));
+    if (discount > 0 && in.fundingAccountId == kNoAccount)
+        throwValidation(QStringLiteral("填写还款优惠时须选择扣款资金账户"));
+    const QString loan = normalizeCurrency(in.loanCurrency).value_or(kAnchorCurrency);
+    const BigInt& amount = in.amountMinor;
+
+    if (in.fundingAccountId == kNoAccount) {
+        if (loan == kAnchorCurrency)
+            return DebtAmounts{std::nullopt, std::nullopt, std::nullopt, amount};
+        const BigInt base = loanRates.convertStrict(amount, loan, kAnchorCurrency);
+        return withSnapshot(debtSnapshot(loan, amount, loan, amount, base), amount);
+    }
+
+    const db::Asset funding = requireDebtFundingAccount(c, in.fundingAccountId, in.bookId, in.requireActive);
+    const QString account = normalizeCurrency(funding.currency).value_or(kAnchorCurrency);
+    const RateTable rates = loadValidatedDebtRates(c, {loan, account});
+    BigInt accountAmount;
+    if (in.fundingAmount) {
+        accountAmount = debtPositiveMinor(*in.fundingAmount, QStringLiteral("入账金额须大于 0"));
+    } else {
+        accountAmount = loan == account ? amount : rates.convertStrict(amount, loan, account);
+        if (accountAmount > kDebtMaxAmountMinor)
+            throwValidation(kDebtMaxAmountMessage);
+    }
+    if (discount > accountAmount)
+        throwValidation(QStringLiteral("优惠金额不能大于应付本金金额"));
+    auto inAnchor = [&](const BigInt& value) {
+        return account == kAnchorCurrency ? value : rates.convertStrict(value, account, kAnchorCurrency, false);
+    };
+    if (discount > 0) {
+        const BigInt net = accountAmount - discount;
+        CurrencySnapshot s = debtSnapshot(loan, amount, account, net, inAnchor(net));
+        s.dam = discount;
+        s.dbm = inAnchor(discount);
+        return withSnapshot(std::move(s), net, discount);
+    }
+    if (loan == kAnchorCurrency && account == kAnchorCurrency)
+        return DebtAmounts{std::nullopt, std::nullopt, std::nullopt, accountAmount};
+    BigInt base;
+    if (account == kAnchorCurrency)
+        base = accountAmount;
+    else if (!in.fundingAmount)
+        base = loan == kAnchorCurrency ? amount : rates.convertStrict(amount, loan, kAnchorCurrency);
+    else
+        base = rates.convertStrict(accountAmount, account, kAnchorCurrency, false);
+    return withSnapshot(debtSnapshot(loan, amount, account, accountAmount, base), accountAmount);
+}
+
+// ---- records -----------------------------------------------------------------
+
+enum class DebtRecordKind { principal, repayment, interest };
+
+// Type, sub-type and the two account columns of a loan record by kind and
+// loan direction.
+struct DebtRecordRole {
+    RecordType type = RecordType::borrowing;
+    qint64 subType = RecordSubType::unset;
+    qint64 fromAssetId = kNoAccount;
+    qint64 toAssetId = kNoAccount;
+};
+
+DebtRecordRole debtRoleOf(DebtRecordKind kind, qint64 loanSubType, qint64 loanId, qint64 fundingId)
+{
+    if (loanSubType != kLoanSubTypeBorrowed && loanSubType != kLoanSubTypeLent)
+        throwValidation(kDebtTypeInvalid);
+    const bool borrowed = loanSubType == kLoanSubTypeBorrowed;
+    switch (kind) {
+    case DebtRecordKind::principal:
+        return borrowed ? DebtRecordRole{RecordType::borrowing, RecordSubType::unset, loanId, fundingId}
+                        : DebtRecordRole{RecordType::lending, RecordSubType::unset, fundingId, loanId};
+    case DebtRecordKind::repayment:
+        return borrowed ? DebtRecordRole{RecordType::repayment, RecordSubType::unset, fundingId, loanId}
+                        : DebtRecordRole{RecordType::collection, RecordSubType::unset, loanId, fundingId};
+    case DebtRecordKind::interest:
+        return borrowed ? DebtRecordRole{RecordType::loanInterest, RecordSubType::outgoing, fundingId, loanId}
+                        : DebtRecordRole{RecordType::loanInterest, RecordSubType::incoming, loanId, fundingId};
+    }
+    throwValidation(kDebtTypeInvalid);
+}
+
+// The funding account of a stored loan record: the target for types 5 and 8
+// and for incoming interest, else the source; -1 when that is the loan.
+qint64 fundingIdOfDebtRecord(const db::LedgerRecord& record, qint64 loanId)
+{
+    const RecordType t = recordTypeOf(record.type);
+    const bool toSide = t == RecordType::borrowing || t == RecordType::collection
+        || (t == RecordType::loanInterest && record.subType == RecordSubType::incoming);
+    const qint64 id = toSide ? record.toAssetId : record.fromAssetId;
+    return id == loanId ? kNoAccount : id;
+}
+
+db::RecordsCompanion newDebtRecordRow(const DebtRecordRole& role, const DebtAmounts& amounts, qint64 bookId,
+                                      qint64 recordTime, const QString& remark, bool excludeBudget, qint64 nowMs)
+{
+    return db::RecordsCompanion{
+        .recordId = QUuid::createUuid().toString(QUuid::WithoutBraces),
+        .type = recordTypeCode(role.type),
+        .subType = role.subType,
+        .moneyMinor = amounts.recordMoneyMinor,
+        .remark = remark,
+        .recordTime = recordTime,
+        .recordCatId = kNoCategory,
+        .assetId = kNoAccount,
+        .fromAssetId = role.fromAssetId,
+        .toAssetId = role.toAssetId,
+        .accountBookId = bookId,
+        .excludeBudget = excludeBudget,
+        .excludeExIn = false,
+        .discountMinor = amounts.discountMinor,
+        .extraInfo = amounts.extraInfo,
+        .createDate = std::optional<qint64>(nowMs),
+    };
+}
+
+// Applies the new rows' balance effects together, raises their accounts'
+// usage and inserts them in order.
+void insertDebtRecords(Connection& c, const std::vector<db::RecordsCompanion>& rows)
+{
+    std::vector<LedgerEntry> after;
+    for (const auto& row : rows)
+        after.push_back(factsOfCompanion(row));
+    applyNet(c, netEffects({}, after));
+    touchAssets(c, after);
+    for (const auto& row : rows)
+        c.insert(db::RecordsTable(), row);
+}
+
+void deleteDebtRecordRow(Connection& c, const QString& recordId)
+{
+    c.execute(QStringLiteral("DELETE FROM tag_record WHERE record_id = ?1"), {recordId});
+    c.execute(QStringLiteral("DELETE FROM record WHERE record_id = ?1"), {recordId});
+}
+
+// Recomputes the loan from its records and stores the result.
+void recomputeAndSaveDebt(Connection& c, qint64 debtId, qint64 nowMs, bool allowReopen = false)
+{
+    const db::Asset loan = requireDebt(c, debtId);
+    debt::saveLoanRecompute(c, loan, ledger::loadRates(c), nowMs, allowReopen);
+}
+
+// ---- payload values ------------------------------------------------------------
+
+Json moneyJson(const Money& m) { return m.toJson(); }
+Json optionalMoneyJson(const std::optional<Money>& m) { return m ? m->toJson() : Json(); }
+Json textJson(const QString& text) { return Json(jsontext::toStd(text)); }
+
+// ---- actions -------------------------------------------------------------------
+
+qint64 createDebtAction(Connection& c, qint64 nowMs, const DebtDraft& d)
+{
+    if (d.subType != kLoanSubTypeLent && d.subType != kLoanSubTypeBorrowed)
+        throwValidation(kDebtTypeInvalid);
+    const QString name = debtName(d.name);
+    const BigInt principal = debtPositiveMinor(d.principal, QStringLiteral("本金金额须大于 0"));
+    checkDebtDates(d.startDateMs, d.endDateMs);
+    const QString remark = debtRemark(d.remark);
+    const QList<qint64> books = resolveDebtBookIds(d.bookId, d.bookIds);
+    for (qint64 book : books)
+        requireDebtBook(c, book);
+    const std::optional<QString> code = normalizeCurrency(d.currency);
+    const QString loan = code.value_or(kAnchorCurrency);
+    const RateTable rates = loadValidatedDebtRates(c, {loan});
+    const DebtAmounts amounts = resolveDebtAmounts(
+        c, rates, DebtAmountInput{books.front(), loan, d.fundingAmount, d.fundingAccountId, true, principal, {}, false});
+
+    const auto sortRows = c.select(QStringLiteral("SELECT COALESCE(MIN(sort), 0) AS s FROM asset"));
+    const qint64 sort = sortRows.empty() ? -1 : sortRows.front().intValue(u"s").value_or(0) - 1;
+    LoanInfo info;
+    info.schemaVersion = 2;
+    info.startDate = d.startDateMs;
+    info.endDate = d.endDateMs;
+    info.totalDebtMoneyMinor = principal;
+    info.positionsUpdatedAtMs = nowMs;
+    info.currencyPositions = {LoanCurrencyPosition{loan, principal, principal}};
+    const qint64 id = c.insert(db::AssetsTable(),
+                               db::AssetsCompanion{.name = name,
+                                                   .balanceMinor = principal,
+                                                   .type = kLoanAccountType,
+                                                   .subType = d.subType,
+                                                   .createDate = nowMs,
+                                                   .sort = sort,
+                                                   .remark = remark.isEmpty() ? std::nullopt : std::optional(remark),
+                                                   .initMoneyMinor = principal,
+                                                   .isEffectiveAsset = qint64(d.counted ? 0 : 1),
+                                                   .status = kAccountActive,
+                                                   .loanInfo = std::optional<QString>(info.encode()),
+                                                   .currency = code});
+    for (qint64 book : books)
+        c.upsert(db::AssetBooksTable(), db::AssetBooksCompanion{.assetId = id, .bookId = book});
+    const DebtRecordRole role = debtRoleOf(DebtRecordKind::principal, d.subType, id, d.fundingAccountId);
+    insertDebtRecords(c, {newDebtRecordRow(role, amounts, books.front(), d.startDateMs + 1, remark, false, nowMs)});
+    recomputeAndSaveDebt(c, id, nowMs);
+    return id;
+}
+
+void updateDebtAction(Connection& c, const DebtEdit& e)
+{
+    const db::Asset loan = requireDebt(c, e.debtId);
+    const QString name = debtName(e.name);
+    const QString remark = debtRemark(e.remark);
+    const LoanInfo info = LoanInfo::parse(loan.loanInfo);
+    checkDebtDates(e.startDateMs, e.endDateMs);
+    c.update(db::AssetsTable(),
+             db::AssetsCompanion{
+                 .name = name,
+                 .remark = remark.isEmpty() ? std::nullopt : std::optional(remark),
+                 .isEffectiveAsset = qint64(e.counted ? 0 : 1),
+                 .loanInfo = std::optional<QString>(
+                     info.copyWith(LoanInfoChanges{.startDate = e.startDateMs, .endDate = e.endDateMs}).encode())},
+             QStringLiteral("id = ?"), {e.debtId});
+    const QList<qint64> books
+        = resolveDebtBookIds(e.bookIds.isEmpty() ? kDefaultBookId : e.bookIds.front(), e.bookIds);
+    for (qint64 book : books)
+        requireDebtBook(c, book);
+    c.execute(QStringLiteral("DELETE FROM asset_book WHERE asset_id = ?1"), {e.debtId});
+    for (qint64 book : books)
+        c.upsert(db::AssetBooksTable(), db::AssetBooksCompanion{.assetId = e.debtId, .bookId = book});
+}
+
+QString recordRepaymentAction(Connection& c, qint64 nowMs, const DebtRepayment& r)
+{
+    const db::Asset loan = requireDebt(c, r.debtId);
+    const BigInt principal = debtNonNegativeMinor(r.principal, QStringLiteral("本金金额不能为负数"));
+    const BigInt interest = debtNonNegativeMinor(r.interest, QStringLiteral("利息金额不能为负数"));
+    const bool borrowed = loan.subType == kLoanSubTypeBorrowed;
+    if (r.discount) {
+        const BigInt discount = debtNonNegativeMinor(*r.discount, QStringLiteral("优惠金额不能为负数"));
+        if (discount != 0 && (!borrowed || principal == 0))
+            throwValidation(QStringLiteral("仅归还借入债务本金支持填写还款优惠"));
+        if (discount != 0 && r.fundingAccountId == kNoAccount)
+            throwValidation(QStringLiteral("填写还款优惠时须选择扣款资金账户"));
+    }
+    if (principal == 0 && interest == 0)
+        throwValidation(QStringLiteral("本金与利息不能同时为 0"));
+    if (principal != 0 && loan.status == kAccountSettled)
+        throwValidation(QStringLiteral("该借贷已结清，请先重新开启后再记录本金收还"));
+    requireDebtBook(c, r.bookId);
+    const QString remark = debtRemark(r.remark);
+    const QString currency = loanCurrencyOf(loan);
+    const RateTable rates = loadValidatedDebtRates(c, {currency});
+
+    std::vector<db::RecordsCompanion> rows;
+    if (principal != 0) {
+        const DebtAmounts amounts = resolveDebtAmounts(
+            c, rates,
+            DebtAmountInput{r.bookId, currency, std::nullopt, r.fundingAccountId, true, principal, r.discount, borrowed});
+        const DebtRecordRole role = debtRoleOf(DebtRecordKind::repayment, loan.subType, loan.id, r.fundingAccountId);
+        rows.push_back(newDebtRecordRow(role, amounts, r.bookId, r.recordTimeMs + 1, remark, false, nowMs));
+    }
+    if (interest != 0) {
+        const DebtAmounts amounts = resolveDebtAmounts(
+            c, rates, DebtAmountInput{r.bookId, currency, std::nullopt, r.fundingAccountId, true, interest, {}, false});
+        const DebtRecordRole role = debtRoleOf(DebtRecordKind::interest, loan.subType, loan.id, r.fundingAccountId);
+        rows.push_back(newDebtRecordRow(role, amounts, r.bookId, r.recordTimeMs + 2, remark,
+                                        borrowed && r.excludeInterestFromBudget, nowMs));
+    }
+    insertDebtRecords(c, rows);
+    if (principal != 0)
+        recomputeAndSaveDebt(c, loan.id, nowMs);
+    return rows.front().recordId.get();
+}
+
+QString addPrincipalAction(Connection& c, qint64 nowMs, const DebtPrincipalAddition& a)
+{
+    const db::Asset loan = requireDebt(c, a.debtId);
+    if (loan.status == kAccountSettled)
+        throwValidation(QStringLiteral("该借贷已结清，请先重新开启后再追加本金"));
+    const BigInt amount = debtPositiveMinor(a.amount, QStringLiteral("追加本金须大于 0"));
+    requireDebtBook(c, a.bookId);
+    const QString remark = debtRemark(a.remark);
+    const QString currency = loanCurrencyOf(loan);
+    const RateTable rates = loadValidatedDebtRates(c, {currency});
+    const DebtAmounts amounts = resolveDebtAmounts(
+        c, rates, DebtAmountInput{a.bookId, currency, std::nullopt, a.fundingAccountId, true, amount, {}, false});
+    const DebtRecordRole role = debtRoleOf(DebtRecordKind::principal, loan.subType, loan.id, a.fundingAccountId);
+    const db::RecordsCompanion row = newDebtRecordRow(role, amounts, a.bookId, a.recordTimeMs + 1, remark, false, nowMs);
+    insertDebtRecords(c, {row});
+    recomputeAndSaveDebt(c, loan.id, nowMs);
+    return row.recordId.get();
+}
+
+QString updateDebtRecordAction(Connection& c, qint64 nowMs, const DebtRecordEdit& e)
+{
+    const BigInt amount = debtPositiveMinor(e.amount, QStringLiteral("流水金额须大于 0"));
+    const db::LedgerRecord record = requireDebtRecord(c, e.recordId);
+    const auto found = associatedDebtOf(c, record);
+    if (!found)
+        throwValidation(QStringLiteral("未找到关联的借贷项目"));
+    const db::Asset& loan = *found;
+    requireDebtBook(c, record.accountBookId);
+    const bool unchangedFunding = fundingIdOfDebtRecord(record, loan.id) == e.fundingAccountId;
+    const QString currency = loanCurrencyOf(loan);
+    const RateTable rates = loadValidatedDebtRates(c, {currency});
+    const RecordType type = recordTypeOf(record.type);
+    const bool borrowed = loan.subType == kLoanSubTypeBorrowed;
+    const DebtAmounts amounts = resolveDebtAmounts(
+        c, rates,
+        DebtAmountInput{unchangedFunding ? std::nullopt : std::optional<qint64>(record.accountBookId), currency,
+                        std::nullopt, e.fundingAccountId, !unchangedFunding, amount, e.discount,
+                        borrowed && type == RecordType::repayment});
+
+    DebtRecordRole role;
+    bool excludeBudget = record.excludeBudget;
+    if (type == RecordType::loanInterest) {
+        role = debtRoleOf(DebtRecordKind::interest, loan.subType, loan.id, e.fundingAccountId);
+        excludeBudget = borrowed && record.excludeBudget;
+    } else if (type == RecordType::repayment || type == RecordType::collection) {
+        role = debtRoleOf(DebtRecordKind::repayment, loan.subType, loan.id, e.fundingAccountId);
+    } else {
+        role = debtRoleOf(DebtRecordKind::principal, loan.subType, loan.id, e.fundingAccountId);
+    }
+    const QString remark = debtRemark(e.remark);
+    RecordExtra extra = RecordExtra::parse(record.extraInfo);
+    extra.setCurrency(amounts.snapshot);
+
+    db::LedgerRecord after = record;
+    after.moneyMinor = amounts.recordMoneyMinor;
+    after.discountMinor = amounts.discountMinor;
+    after.remark = remark;
+    after.fromAssetId = role.fromAssetId;
+    after.toAssetId = role.toAssetId;
+    after.excludeBudget = excludeBudget;
+    after.extraInfo = extra.encode();
+    applyNet(c, netEffects({factsOf(record)}, {factsOf(after)}));
+    c.update(db::RecordsTable(),
+             db::RecordsCompanion{.moneyMinor = after.moneyMinor,
+                                  .remark = remark,
+                                  .fromAssetId = after.fromAssetId,
+                                  .toAssetId = after.toAssetId,
+                                  .excludeBudget = excludeBudget,
+                                  .discountMinor = after.discountMinor,
+                                  .extraInfo = after.extraInfo,
+                                  .createDate = std::optional<qint64>(record.createDate.value_or(nowMs))},
+             QStringLiteral("record_id = ?"), {record.recordId});
+    if (type != RecordType::loanInterest)
+        recomputeAndSaveDebt(c, loan.id, nowMs);
+    return record.recordId;
+}
+
+QString deleteDebtRecordAction(Connection& c, qint64 nowMs, const QString& recordId)
+{
+    const db::LedgerRecord record = requireDebtRecord(c, recordId);
+    const auto loan = associatedDebtOf(c, record);
+    applyNet(c, netEffects({factsOf(record)}, {}));
+    deleteDebtRecordRow(c, record.recordId);
+    if (loan && recordTypeOf(record.type) != RecordType::loanInterest)
+        recomputeAndSaveDebt(c, loan->id, nowMs);
+    return record.recordId;
+}
+
+void settleDebtAction(Connection& c, qint64 nowMs, qint64 debtId)
+{
+    const db::Asset loan = requireDebt(c, debtId);
+    const LoanInfo info = LoanInfo::parse(loan.loanInfo);
+    const BigInt snapshot = loan.balanceMinor > 0 ? BigInt(loan.balanceMinor) : info.settledSnapshotMinor.value_or(0);
+    const LoanInfo settled = info.copyWith(LoanInfoChanges{.manualSettled = true,
+                                                           .settledAtMs = nowMs,
+                                                           .settledCurrencyCode = loanCurrencyOf(loan),
+                                                           .settledSnapshotMinor = snapshot});
+    c.update(db::AssetsTable(),
+             db::AssetsCompanion{.balanceMinor = BigInt(0),
+                                 .status = kAccountSettled,
+                                 .loanInfo = std::optional<QString>(settled.encode())},
+             QStringLiteral("id = ?"), {debtId});
+}
+
+void deleteDebtAction(Connection& c, qint64 debtId)
+{
+    requireDebt(c, debtId);
+    const auto records = c.selectRows(
+        db::RecordsTable(), QStringLiteral("WHERE asset_id = ?1 OR from_asset_id = ?1 OR to_asset_id = ?1"), {debtId});
+    std::vector<LedgerEntry> before;
+    for (const auto& r : records)
+        before.push_back(factsOf(r));
+    // The loan's own balance is not touched: applyNet passes loan accounts over.
+    applyNet(c, netEffects(before, {}));
+    for (const auto& r : records)
+        deleteDebtRecordRow(c, r.recordId);
+    c.execute(QStringLiteral("DELETE FROM asset_book WHERE asset_id = ?1"), {debtId});
+    c.execute(QStringLiteral("DELETE FROM asset WHERE id = ?1"), {debtId});
+    ledger::removeDeletedAssetFromDisplayPrefs(c, debtId);
+}
+
+Json idListJson(const QList<qint64>& ids)
+{
+    Json out = Json::array();
+    for (qint64 id : ids)
+        out.push_back(id);
+    return out;
+}
+
+// A command over one loan id whose action returns nothing of its own.
+Command debtIdCommand(const char* name, qint64 debtId, std::function<void(Connection&, qint64)> action)
+{
+    Command command;
+    command.payload = Json::array({name, debtId});
+    command.action = [debtId, action = std::move(action)](Connection& c, qint64 nowMs) {
+        action(c, nowMs);
+        return QString::number(debtId);
+    };
+    return command;
+}
+
+} // namespace
+
+// ---- commands ------------------------------------------------------------------
+
+Command DebtService::createDebtCommand(const DebtDraft& draft)
+{
+    Command command;
+    command.payload = Json::array({"debt-create-v1", draft.subType, textJson(draft.name), moneyJson(draft.principal),
+                                   draft.bookId, idListJson(draft.bookIds), draft.startDateMs, draft.endDateMs,
+                                   draft.fundingAccountId, optionalMoneyJson(draft.fundingAmount), draft.counted,
+                                   draft.currency ? textJson(*draft.currency) : Json(), textJson(draft.remark)});
+    command.action = [draft](Connection& c, qint64 nowMs) { return QString::number(createDebtAction(c, nowMs, draft)); };
+    return command;
+}
+
+Command DebtService::updateDebtCommand(const DebtEdit& edit)
+{
+    Command command;
+    command.payload = Json::array({"debt-update-v1", edit.debtId, textJson(edit.name), edit.startDateMs, edit.endDateMs,
+                                   edit.counted, textJson(edit.remark), nullptr, idListJson(edit.bookIds)});
+    command.action = [edit](Connection& c, qint64) {
+        updateDebtAction(c, edit);
+        return QString::number(edit.debtId);
+    };
+    return command;
+}
+
+Command DebtService::recordRepaymentCommand(const DebtRepayment& r)
+{
+    Command command;
+    command.payload = Json::array({"debt-repay-v1", r.debtId, moneyJson(r.principal), moneyJson(r.interest),
+                                   r.recordTimeMs, r.bookId, r.fundingAccountId, nullptr, nullptr,
+                                   r.excludeInterestFromBudget, textJson(r.remark)});
+    if (r.discount)
+        command.payload.push_back(moneyJson(*r.discount));
+    command.action = [r](Connection& c, qint64 nowMs) { return recordRepaymentAction(c, nowMs, r); };
+    return command;
+}
+
+Command DebtService::addPrincipalCommand(const DebtPrincipalAddition& a)
+{
+    Command command;
+    command.payload = Json::array({"debt-add-principal-v1", a.debtId, moneyJson(a.amount), a.recordTimeMs, a.bookId,
+                                   a.fundingAccountId, nullptr, textJson(a.remark)});
+    command.action = [a](Connection& c, qint64 nowMs) { return addPrincipalAction(c, nowMs, a); };
+    return command;
+}
+
+Command DebtService::updateDebtRecordCommand(const DebtRecordEdit& e)
+{
+    Command command;
+    command.payload = Json::array({"debt-update-record-v1", textJson(e.recordId), moneyJson(e.amount), nullptr,
+                                   e.fundingAccountId, nullptr, nullptr, nullptr, textJson(e.remark)});
+    if (e.discount)
+        command.payload.push_back(moneyJson(*e.discount));
+    command.action = [e](Connection& c, qint64 nowMs) { return updateDebtRecordAction(c, nowMs, e); };
+    return command;
+}
+
+Command DebtService::deleteDebtRecordCommand(const QString& recordId)
+{
+    Command command;
+    command.payload = Json::array({"debt-delete-record-v1", textJson(recordId)});
+    command.action = [recordId](Connection& c, qint64 nowMs) { return deleteDebtRecordAction(c, nowMs, recordId); };
+    return command;
+}
+
+Command DebtService::recalibrateDebtCommand(qint64 debtId)
+{
+    return debtIdCommand("debt-recalibrate-v1", debtId,
+                         [debtId](Connection& c, qint64 nowMs) { recomputeAndSaveDebt(c, debtId, nowMs); });
+}
+
+Command DebtService::settleDebtCommand(qint64 debtId)
+{
+    return debtIdCommand("debt-manual-settle-v1", debtId,
+                         [debtId](Connection& c, qint64 nowMs) { settleDebtAction(c, nowMs, debtId); });
+}
+
+Command DebtService::reopenDebtCommand(qint64 debtId)
+{
+    return debtIdCommand("debt-reopen-v1", debtId,
+                         [debtId](Connection& c, qint64 nowMs) { recomputeAndSaveDebt(c, debtId, nowMs, true); });
+}
+
+Command DebtService::deleteDebtCommand(qint64 debtId)
+{
+    return debtIdCommand("debt-delete-project-v1", debtId, [debtId](Connection& c, qint64) { deleteDebtAction(c, debtId); });
+}
+
+// ---- awaited forms ---------------------------------------------------------------
+
+QCoro::Task<qint64> DebtService::createDebt(QString commandId, DebtDraft draft)
+{
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), createDebtCommand(draft));
+    co_return tools::resultAsId(result);
+}
+
+QCoro::Task<> DebtService::updateDebt(QString commandId, DebtEdit edit)
+{
+    co_await awaitCommand(m_db, std::move(commandId), updateDebtCommand(edit));
+}
+
+QCoro::Task<QString> DebtService::recordRepayment(QString commandId, DebtRepayment repayment)
+{
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), recordRepaymentCommand(repayment));
+    co_return result;
+}
+
+QCoro::Task<QString> DebtService::addPrincipal(QString commandId, DebtPrincipalAddition addition)
+{
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), addPrincipalCommand(addition));
+    co_return result;
+}
+
+QCoro::Task<> DebtService::updateDebtRecord(QString commandId, DebtRecordEdit edit)
+{
+    co_await awaitCommand(m_db, std::move(commandId), updateDebtRecordCommand(edit));
+}
+
+QCoro::Task<> DebtService::deleteDebtRecord(QString commandId, QString recordId)
+{
+    co_await awaitCommand(m_db, std::move(commandId), deleteDebtRecordCommand(recordId));
+}
+
+QCoro::Task<> DebtService::recalibrateDebt(QString commandId, qint64 debtId)
+{
+    co_await awaitCommand(m_db, std::move(commandId), recalibrateDebtCommand(debtId));
+}
+
+QCoro::Task<> DebtService::settleDebt(QString commandId, qint64 debtId)
+{
+    co_await awaitCommand(m_db, std::move(commandId), settleDebtCommand(debtId));
+}
+
+QCoro::Task<> DebtService::reopenDebt(QString commandId, qint64 debtId)
+{
+    co_await awaitCommand(m_db, std::move(commandId), reopenDebtCommand(debtId));
+}
+
+QCoro::Task<> DebtService::deleteDebt(QString commandId, qint64 debtId)
+{
+    co_await awaitCommand(m_db, std::move(commandId), deleteDebtCommand(debtId));
+}
+
+} // namespace zm

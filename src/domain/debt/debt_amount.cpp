@@ -1,0 +1,65 @@
+#include "domain/debt/debt_amount.h"
+
+#include "core/failure.h"
+#include "domain/entry/plain_amount.h"
+
+namespace zm {
+
+Money parseDebtAmount(const QString& text, const QString& currency)
+{
+    return parsePlainAmount(text, currency);
+}
+
+QString filterDebtAmountInput(const QString& text) { return filterPlainAmountInput(text); }
+
+QString debtMoneySign(const QString& currency)
+{
+    const QString code = normalizeCurrency(currency).value_or(kAnchorCurrency);
+    return code == kAnchorCurrency ? QStringLiteral("¥") : code + QLatin1Char(' ');
+}
+
+std::optional<DebtDiscountPreview> buildRepayDiscountPreview(const QString& loanCurrency, const QString& discountText,
+                                                             const QString& fundingCurrency,
+                                                             const QString& principalText, const RateTable* rates)
+{
+    const QString loan = normalizeCurrency(loanCurrency).value_or(kAnchorCurrency);
+    const QString funding = normalizeCurrency(fundingCurrency).value_or(kAnchorCurrency);
+    std::optional<Money> discount;
+    std::optional<Money> principal;
+    try {
+        discount = parseDebtAmount(discountText, funding);
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+    if (discount->isZero())
+        return std::nullopt;
+    try {
+        principal = parseDebtAmount(principalText, loan);
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+    if (principal->isZero())
+        return DebtDiscountPreview{QStringLiteral("本金为 0 时无法使用还款优惠"), true};
+    BigInt converted = principal->units();
+    if (loan != funding) {
+        if (!rates || !rates->hasValidPositiveRate(loan) || !rates->hasValidPositiveRate(funding))
+            return std::nullopt;
+        converted = rates->convert(principal->units(), loan, funding);
+    }
+    const QString sign = debtMoneySign(funding);
+    if (discount->units() > converted)
+        return DebtDiscountPreview{QStringLiteral("优惠不能大于应付本金（") + sign + minorDecimalText(converted)
+                                       + QStringLiteral("）"),
+                                   true};
+    return DebtDiscountPreview{QStringLiteral("资金账户实扣 ") + sign + minorDecimalText(converted - discount->units()),
+                               false};
+}
+
+bool debtFundingAmountApplies(bool fundingAccountChosen, const QString& fundingCurrency, const QString& loanCurrency)
+{
+    return fundingAccountChosen
+        && normalizeCurrency(fundingCurrency).value_or(kAnchorCurrency)
+        != normalizeCurrency(loanCurrency).value_or(kAnchorCurrency);
+}
+
+} // namespace zm

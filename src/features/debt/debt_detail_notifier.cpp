@@ -1,0 +1,467 @@
+#include "features/debt/debt_detail_notifier.h"
+
+#include "core/failure.h"
+#include "domain/debt/debt_amount.h"
+#include "domain/ledger/record_extra.h"
+#include "domain/ledger/record_types.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QUuid>
+
+namespace zm {
+
+namespace {
+
+const char* const kDebtRecordTypeNames[] = {"支出",   "收入",     "转账",     "报销",   "余额变更", "借入",
+                                            "借出",   "还款",     "收款",     "预收",   "利息",     "报销差额",
+                                            "手续费", "账单分期", "分期本金", "报销收款", "预支",   "定存收益"};
+
+QString freshUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+Json debtMoneyJson(const Money& m) { return m.toJson(); }
+
+std::optional<CurrencySnapshot> validDebtSnapshot(const db::LedgerRecord& r)
+{
+    try {
+        auto s = RecordExtra::parse(r.extraInfo).currency();
+        if (s && s->isValid())
+            return s;
+    } catch (const Failure&) {
+    }
+    return std::nullopt;
+}
+
+// The record's funding account: the target for 5, 8 and incoming interest,
+// else the source; -1 when that is the loan itself.
+qint64 debtFundingIdOf(const db::LedgerRecord& r, qint64 loanId)
+{
+    const RecordType t = recordTypeOf(r.type);
+    const bool toSide = t == RecordType::borrowing || t == RecordType::collection
+        || (t == RecordType::loanInterest && r.subType == RecordSubType::incoming);
+    const qint64 id = toSide ? r.toAssetId : r.fromAssetId;
+    return id == loanId ? kNoAccount : id;
+}
+
+QString localDayText(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinceEpoch(ms).date()); }
+
+} // namespace
+
+QString debtRecordTypeLabel(qint64 type, qint64 subType)
+{
+    if (type == recordTypeCode(RecordType::loanInterest))
+        return subType != RecordSubType::outgoing ? QStringLiteral("利息收入") : QStringLiteral("利息支出");
+    if (type < 0 || type > 17)
+        return QStringLiteral("流水");
+    return QString::fromUtf8(kDebtRecordTypeNames[type]);
+}
+
+DebtDetailNotifier::DebtDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+
+DebtDetailNotifier::~DebtDetailNotifier() { m_action.ownerGone(); }
+
+void DebtDetailNotifier::setDebtId(int id)
+{
+    if (m_debtId == id)
+        return;
+    m_debtId = id;
+    emit changed();
+}
+
+void DebtDetailNotifier::setGrouped(bool grouped)
+{
+    if (m_grouped == grouped)
+        return;
+    m_grouped = grouped;
+    rebuild();
+}
+
+void DebtDetailNotifier::followInputs()
+{
+    inputs().follow(debtDetailViewProvider(m_debtId));
+    inputs().follow(debtFundingAccountsProvider);
+    inputs().follow(booksProvider);
+    inputs().follow(rateTableProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
+}
+
+void DebtDetailNotifier::inputsChanged()
+{
+    m_error = inputs().errorMessage();
+    const auto snapshot = container() ? container()->snapshot(debtDetailViewProvider(m_debtId), false)
+                                      : fw::ProviderSnapshot();
+    m_loading = !snapshot.hasValue && m_error.isEmpty();
+    m_view = inputs().valueOf(debtDetailViewProvider(m_debtId)).value_or(std::nullopt);
+    m_funding = inputs().valueOf(debtFundingAccountsProvider).value_or(std::vector<db::Asset>());
+    m_books = inputs().valueOf(booksProvider).value_or(std::vector<db::AccountBook>());
+    rebuild();
+}
+
+QString DebtDetailNotifier::loanCurrency() const
+{
+    return m_view ? normalizeCurrency(m_view->asset.currency).value_or(kAnchorCurrency) : kAnchorCurrency;
+}
+
+bool DebtDetailNotifier::amountHidden(qint64 accountId) const
+{
+    const AppSettings settings = inputs().settings().value_or(AppSettings());
+    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    return settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(accountId);
+}
+
+QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r) const
+{
+    const qint64 loanId = m_view->asset.id;
+    const QString loan = loanCurrency();
+    const qint64 funding = debtFundingIdOf(r, loanId);
+    const bool hidden = amountHidden(loanId) || (funding != kNoAccount && amountHidden(funding));
+    QStringList parts{localDayText(r.recordTime)};
+    if (funding == kNoAccount)
+        parts << QStringLiteral("无关联账户");
+    else
+        parts << m_view->accountNames.value(funding, QStringLiteral("账户#%1").arg(funding));
+    parts << m_view->bookNames.value(r.accountBookId, QStringLiteral("账本"));
+    if (!r.remark.isEmpty())
+        parts << r.remark;
+    const auto snapshot = validDebtSnapshot(r);
+    BigInt amount = r.moneyMinor;
+    if (snapshot && normalizeCurrency(snapshot->sc).value_or(QString()) == loan)
+        amount = snapshot->sm;
+    QString discountLine;
+    if (r.type == recordTypeCode(RecordType::repayment) && r.discountMinor && *r.discountMinor > 0) {
+        if (hidden) {
+            discountLine = QStringLiteral("优惠 *** · 实扣 ***");
+        } else {
+            const BigInt paid = snapshot && snapshot->am ? *snapshot->am : BigInt(r.moneyMinor);
+            QString c = snapshot && normalizeCurrency(snapshot->ac) ? *normalizeCurrency(snapshot->ac)
+                        : funding == kNoAccount                      ? loan
+                                                                     : m_view->accountCurrencies.value(funding, kAnchorCurrency);
+            const QString prefix = c != loan ? c + QLatin1Char(' ') : QString();
+            discountLine = QStringLiteral("优惠 ") + prefix + ui::formatMinor(*r.discountMinor) + QStringLiteral(" · 实扣 ")
+                + prefix + ui::formatMinor(paid);
+        }
+    }
+    return QVariantMap{{QStringLiteral("id"), r.recordId},
+                       {QStringLiteral("label"), debtRecordTypeLabel(r.type, r.subType)},
+                       {QStringLiteral("subtitle"), parts.join(QStringLiteral(" · "))},
+                       {QStringLiteral("discountLine"), discountLine},
+                       {QStringLiteral("amount"), ui::maskedAmountText(amount, hidden)}};
+}
+
+void DebtDetailNotifier::rebuild()
+{
+    m_summary.clear();
+    m_records.clear();
+    m_groups.clear();
+    if (m_view) {
+        const db::Asset& a = m_view->asset;
+        const DebtDetailMetrics& m = m_view->metrics;
+        const bool borrowed = a.subType == kLoanSubTypeBorrowed;
+        const bool hidden = amountHidden(a.id);
+        QVariantList pills{borrowed ? QStringLiteral("借入（应付）") : QStringLiteral("借出（应收）")};
+        QString dates;
+        if (m.loanInfo.startDate > 0) {
+            dates = QStringLiteral("借款日期：") + localDayText(m.loanInfo.startDate);
+            if (m.loanInfo.endDate >= 1)
+                dates += QStringLiteral(" · 到期日期：") + localDayText(m.loanInfo.endDate);
+        }
+        m_summary = QVariantMap{
+            {QStringLiteral("name"), a.name},
+            {QStringLiteral("borrowed"), borrowed},
+            {QStringLiteral("settled"), a.status == kAccountSettled},
+            {QStringLiteral("currency"), a.currency ? QVariant(*a.currency) : QVariant()},
+            {QStringLiteral("counted"), m.counted},
+            {QStringLiteral("remaining"), ui::maskedAmountText(m.remainingMinor, hidden)},
+            {QStringLiteral("progress"), hidden ? QStringLiteral("***") : m.progressText},
+            {QStringLiteral("permille"), hidden ? 0 : m.progressPermille},
+            {QStringLiteral("total"), ui::maskedAmountText(m.totalPrincipalMinor, hidden)},
+            {QStringLiteral("repaid"), ui::maskedAmountText(m.repaidMinor, hidden)},
+            {QStringLiteral("interest"), ui::maskedAmountText(m.totalInterestMinor, hidden)},
+            {QStringLiteral("dates"), dates},
+            {QStringLiteral("remark"), a.remark.value_or(QString())},
+        };
+        QHash<QString, int> groupIndex;
+        for (const db::LedgerRecord& r : m_view->records) {
+            const QVariantMap map = recordMap(r);
+            m_records << map;
+            const QString label = map.value(QStringLiteral("label")).toString();
+            if (!groupIndex.contains(label)) {
+                groupIndex.insert(label, int(m_groups.size()));
+                m_groups << QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("records"), QVariantList()}};
+            }
+            QVariantMap g = m_groups[groupIndex.value(label)].toMap();
+            QVariantList list = g.value(QStringLiteral("records")).toList();
+            list << map;
+            g.insert(QStringLiteral("records"), list);
+            g.insert(QStringLiteral("title"), label + QStringLiteral(" (%1)").arg(list.size()));
+            m_groups[groupIndex.value(label)] = g;
+        }
+    }
+    emit changed();
+}
+
+QVariantList DebtDetailNotifier::fundingOptions(qint64 keepId) const
+{
+    QVariantList out{QVariantMap{{QStringLiteral("value"), -1},
+                                 {QStringLiteral("label"), QStringLiteral("不关联资金账户")},
+                                 {QStringLiteral("tileKey"), QStringLiteral("debt_funding_option_none")}}};
+    const bool listed = std::any_of(m_funding.begin(), m_funding.end(), [&](const db::Asset& a) { return a.id == keepId; });
+    if (keepId != kNoAccount && !listed && m_view)
+        out << QVariantMap{{QStringLiteral("value"), keepId},
+                           {QStringLiteral("label"), m_view->accountNames.value(keepId, QStringLiteral("账户#%1").arg(keepId))}};
+    for (const db::Asset& a : m_funding)
+        out << QVariantMap{{QStringLiteral("value"), a.id},
+                           {QStringLiteral("label"), a.name},
+                           {QStringLiteral("tileKey"), QStringLiteral("debt_funding_option_%1").arg(a.id)}};
+    return out;
+}
+
+QVariantMap DebtDetailNotifier::repaySetup(bool interestOnly) const
+{
+    if (!m_view)
+        return {};
+    const bool borrowed = m_view->asset.subType == kLoanSubTypeBorrowed;
+    const QString loan = loanCurrency();
+    qint64 book = inputs().currentBookId().value_or(kDefaultBookId);
+    const auto& bound = m_view->boundBookIds;
+    if (!bound.empty() && std::find(bound.begin(), bound.end(), book) == bound.end())
+        book = bound.front();
+    QVariantList books;
+    for (const db::AccountBook& b : m_books)
+        books << QVariantMap{{QStringLiteral("value"), b.id}, {QStringLiteral("label"), b.name}};
+    if (!m_books.empty() && std::none_of(m_books.begin(), m_books.end(), [&](const auto& b) { return b.id == book; }))
+        book = m_books.front().id;
+    const QString interestKind = borrowed ? QStringLiteral("利息支出 (") : QStringLiteral("利息收入 (");
+    return QVariantMap{
+        {QStringLiteral("title"), interestOnly ? QStringLiteral("记录纯利息")
+                                  : borrowed   ? QStringLiteral("记录还款")
+                                               : QStringLiteral("记录收款")},
+        {QStringLiteral("borrowed"), borrowed},
+        {QStringLiteral("interestOnly"), interestOnly},
+        {QStringLiteral("loanCurrency"), loan},
+        {QStringLiteral("principalLabel"),
+         (borrowed ? QStringLiteral("归还本金 (") : QStringLiteral("收回本金 (")) + loan + QStringLiteral(")")},
+        {QStringLiteral("interestLabel"),
+         interestKind + loan + (interestOnly ? QString() : QStringLiteral("，可选")) + QStringLiteral(")")},
+        {QStringLiteral("addLabel"),
+         (borrowed ? QStringLiteral("追加借入本金 (") : QStringLiteral("追加借出本金 (")) + loan + QStringLiteral(")")},
+        {QStringLiteral("addTitle"), borrowed ? QStringLiteral("追加借入") : QStringLiteral("追加借出")},
+        {QStringLiteral("initialPrincipal"), ui::formatMinor(m_view->metrics.remainingMinor)},
+        {QStringLiteral("books"), books},
+        {QStringLiteral("initialBookId"), book},
+        {QStringLiteral("funding"), fundingOptions(kNoAccount)},
+    };
+}
+
+QVariantMap DebtDetailNotifier::addPrincipalSetup() const { return repaySetup(false); }
+
+const db::LedgerRecord* DebtDetailNotifier::findRecord(const QString& id) const
+{
+    if (!m_view)
+        return nullptr;
+    for (const db::LedgerRecord& r : m_view->records) {
+        if (r.recordId == id)
+            return &r;
+    }
+    return nullptr;
+}
+
+QVariantMap DebtDetailNotifier::editRecordSetup(const QString& recordId) const
+{
+    const db::LedgerRecord* r = findRecord(recordId);
+    if (!r)
+        return {};
+    const QString loan = loanCurrency();
+    const qint64 funding = debtFundingIdOf(*r, m_view->asset.id);
+    const auto snapshot = validDebtSnapshot(*r);
+    const BigInt amount = snapshot && normalizeCurrency(snapshot->sc).value_or(QString()) == loan ? snapshot->sm
+                                                                                                  : BigInt(r->moneyMinor);
+    QString discount;
+    if (r->discountMinor && *r->discountMinor > 0)
+        discount = ui::formatMinor(*r->discountMinor);
+    else if (snapshot && snapshot->dam && *snapshot->dam > 0)
+        discount = ui::formatMinor(*snapshot->dam);
+    return QVariantMap{
+        {QStringLiteral("title"), QStringLiteral("编辑") + debtRecordTypeLabel(r->type, r->subType)},
+        {QStringLiteral("loanCurrency"), loan},
+        {QStringLiteral("amount"), ui::formatMinor(amount)},
+        {QStringLiteral("discount"), discount},
+        {QStringLiteral("remark"), r->remark},
+        {QStringLiteral("fundingId"), funding},
+        {QStringLiteral("funding"), fundingOptions(funding)},
+        {QStringLiteral("discountAllowed"),
+         m_view->asset.subType == kLoanSubTypeBorrowed && r->type == recordTypeCode(RecordType::repayment)},
+    };
+}
+
+QString DebtDetailNotifier::fundingCurrencyOf(int fundingId) const
+{
+    if (fundingId == kNoAccount)
+        return loanCurrency();
+    for (const db::Asset& a : m_funding) {
+        if (a.id == fundingId)
+            return normalizeCurrency(a.currency).value_or(kAnchorCurrency);
+    }
+    return m_view ? m_view->accountCurrencies.value(fundingId, kAnchorCurrency) : kAnchorCurrency;
+}
+
+QVariantMap DebtDetailNotifier::discountPreview(const QString& discountText, const QString& principalText,
+                                                int fundingId) const
+{
+    const auto rates = inputs().valueOf(rateTableProvider);
+    const auto preview = buildRepayDiscountPreview(loanCurrency(), discountText, fundingCurrencyOf(fundingId),
+                                                   principalText, rates ? &*rates : nullptr);
+    if (!preview)
+        return {};
+    return QVariantMap{{QStringLiteral("text"), preview->text}, {QStringLiteral("isError"), preview->isError}};
+}
+
+QCoro::Task<bool> DebtDetailNotifier::runDialog(std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write)
+{
+    QPointer<DebtDetailNotifier> self = this;
+    fw::ProviderContainer* c = container();
+    QString failure;
+    try {
+        if (!c)
+            throw Failure(FailureCode::cancelled, QStringLiteral("操作未完成，请重试。"));
+        std::shared_ptr<DebtService> service = co_await c->read(debtServiceProvider);
+        if (!self)
+            co_return false;
+        co_await write(service);
+    } catch (...) {
+        failure = failureMessageOf(std::current_exception());
+    }
+    if (!self)
+        co_return false;
+    emit dialogFinished(failure.isEmpty(), failure);
+    co_return failure.isEmpty();
+}
+
+QCoro::Task<bool> DebtDetailNotifier::submitRepayAsync(QVariantMap v)
+{
+    const qint64 loanId = m_debtId;
+    const QString loan = loanCurrency();
+    const bool interestOnly = v.value(QStringLiteral("interestOnly")).toBool();
+    const qint64 fundingId = v.value(QStringLiteral("fundingId"), -1).toLongLong();
+    const QString fundingCurrency = fundingCurrencyOf(int(fundingId));
+    std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write =
+        [this, v, loanId, loan, interestOnly, fundingId, fundingCurrency](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
+        DebtRepayment r;
+        r.debtId = loanId;
+        r.principal = interestOnly ? Money::zero(loan) : parseDebtAmount(v.value(QStringLiteral("principal")).toString(), loan);
+        r.interest = parseDebtAmount(v.value(QStringLiteral("interest")).toString(), loan);
+        if (v.contains(QStringLiteral("discount"))) {
+            const Money d = parseDebtAmount(v.value(QStringLiteral("discount")).toString(), fundingCurrency);
+            if (!d.isZero())
+                r.discount = d;
+        }
+        r.bookId = v.value(QStringLiteral("bookId"), kDefaultBookId).toLongLong();
+        r.fundingAccountId = fundingId;
+        r.excludeInterestFromBudget = v.value(QStringLiteral("excludeBudget")).toBool();
+        r.recordTimeMs = v.value(QStringLiteral("dateMs")).toLongLong();
+        r.remark = v.value(QStringLiteral("remark")).toString();
+        const Json payload = Json::array({"repay-dialog", loanId, debtMoneyJson(r.principal), debtMoneyJson(r.interest),
+                                          r.discount ? debtMoneyJson(*r.discount) : Json(), r.recordTimeMs, r.bookId,
+                                          r.fundingAccountId, r.excludeInterestFromBudget, r.remark.toStdString(),
+                                          freshUuid().toStdString()});
+        const QString id = m_commandIds.forPayload(payload);
+        co_await s->recordRepayment(id, r);
+    };
+    const bool ok = co_await runDialog(std::move(write));
+    co_return ok;
+}
+
+QCoro::Task<bool> DebtDetailNotifier::submitAddPrincipalAsync(QVariantMap v)
+{
+    const qint64 loanId = m_debtId;
+    const QString loan = loanCurrency();
+    std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write = [this, v, loanId,
+                                                                        loan](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
+        DebtPrincipalAddition a;
+        a.debtId = loanId;
+        a.amount = parseDebtAmount(v.value(QStringLiteral("amount")).toString(), loan);
+        a.bookId = v.value(QStringLiteral("bookId"), kDefaultBookId).toLongLong();
+        a.fundingAccountId = v.value(QStringLiteral("fundingId"), -1).toLongLong();
+        a.recordTimeMs = v.value(QStringLiteral("dateMs")).toLongLong();
+        a.remark = v.value(QStringLiteral("remark")).toString();
+        const Json payload = Json::array({"add-principal", loanId, debtMoneyJson(a.amount), a.recordTimeMs, a.bookId,
+                                          a.fundingAccountId, a.remark.toStdString(), freshUuid().toStdString()});
+        const QString id = m_commandIds.forPayload(payload);
+        co_await s->addPrincipal(id, a);
+    };
+    const bool ok = co_await runDialog(std::move(write));
+    co_return ok;
+}
+
+QCoro::Task<bool> DebtDetailNotifier::submitEditRecordAsync(QVariantMap v)
+{
+    const QString loan = loanCurrency();
+    const qint64 fundingId = v.value(QStringLiteral("fundingId"), -1).toLongLong();
+    const QString fundingCurrency = fundingCurrencyOf(int(fundingId));
+    std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write =
+        [this, v, loan, fundingId, fundingCurrency](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
+        DebtRecordEdit e;
+        e.recordId = v.value(QStringLiteral("recordId")).toString();
+        e.amount = parseDebtAmount(v.value(QStringLiteral("amount")).toString(), loan);
+        if (v.contains(QStringLiteral("discount"))) {
+            const Money d = parseDebtAmount(v.value(QStringLiteral("discount")).toString(), fundingCurrency);
+            if (!d.isZero())
+                e.discount = d;
+        }
+        e.fundingAccountId = fundingId;
+        e.remark = v.value(QStringLiteral("remark")).toString();
+        const Json payload = Json::array({"edit-rec", e.recordId.toStdString(), debtMoneyJson(e.amount),
+                                          e.discount ? debtMoneyJson(*e.discount) : Json(), e.fundingAccountId,
+                                          e.remark.toStdString(), freshUuid().toStdString()});
+        const QString id = m_commandIds.forPayload(payload);
+        co_await s->updateDebtRecord(id, e);
+    };
+    const bool ok = co_await runDialog(std::move(write));
+    co_return ok;
+}
+
+void DebtDetailNotifier::submitRepay(const QVariantMap& values) { submitRepayAsync(values); }
+void DebtDetailNotifier::submitAddPrincipal(const QVariantMap& values) { submitAddPrincipalAsync(values); }
+void DebtDetailNotifier::submitEditRecord(const QVariantMap& values) { submitEditRecordAsync(values); }
+
+QCoro::Task<> DebtDetailNotifier::menuActionAsync(QString kind, QString recordId)
+{
+    const qint64 loanId = m_debtId;
+    fw::ProviderContainer* c = container();
+    std::function<QCoro::Task<>()> body = [this, c, kind, recordId, loanId]() -> QCoro::Task<> {
+        if (!c)
+            co_return;
+        std::shared_ptr<DebtService> s = co_await m_action.step(c->read(debtServiceProvider));
+        if (kind == QLatin1String("deleteRecord")) {
+            const QString id = m_commandIds.forPayload(Json::array({"del-rec", recordId.toStdString()}));
+            co_await m_action.step(s->deleteDebtRecord(id, recordId));
+        } else if (kind == QLatin1String("recalibrate")) {
+            const QString id = m_commandIds.forPayload(Json::array({"recal", loanId, freshUuid().toStdString()}));
+            co_await m_action.step(s->recalibrateDebt(id, loanId));
+            emit message(QStringLiteral("余额校准完成"));
+        } else if (kind == QLatin1String("settle")) {
+            const QString id = m_commandIds.forPayload(Json::array({"settle", loanId, freshUuid().toStdString()}));
+            co_await m_action.step(s->settleDebt(id, loanId));
+            emit message(QStringLiteral("已标记为已结清"));
+        } else if (kind == QLatin1String("reopen")) {
+            const QString id = m_commandIds.forPayload(Json::array({"reopen", loanId, freshUuid().toStdString()}));
+            co_await m_action.step(s->reopenDebt(id, loanId));
+            emit message(QStringLiteral("已恢复借贷状态"));
+        } else if (kind == QLatin1String("deleteDebt")) {
+            const QString id = m_commandIds.forPayload(Json::array({"delete-debt", loanId}));
+            co_await m_action.step(s->deleteDebt(id, loanId));
+            emit deleted();
+        }
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit this->failed(failureMessageOf(e)); };
+    co_await m_action.run(std::move(body), std::move(failed));
+}
+
+void DebtDetailNotifier::deleteRecord(const QString& recordId) { menuActionAsync(QStringLiteral("deleteRecord"), recordId); }
+void DebtDetailNotifier::recalibrate() { menuActionAsync(QStringLiteral("recalibrate"), {}); }
+void DebtDetailNotifier::settle() { menuActionAsync(QStringLiteral("settle"), {}); }
+void DebtDetailNotifier::reopen() { menuActionAsync(QStringLiteral("reopen"), {}); }
+void DebtDetailNotifier::deleteDebt() { menuActionAsync(QStringLiteral("deleteDebt"), {}); }
+
+} // namespace zm

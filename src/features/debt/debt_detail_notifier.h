@@ -1,0 +1,121 @@
+// The loan detail screen's state: the loan's summary, money buttons and
+// records from debtDetailViewProvider, the setups of the repayment,
+// added-principal and record dialogs (with the discount preview), and the
+// writes of the screen and its dialogs through DebtService. The menu writes
+// report through `message` / `failed`, the dialogs through `dialogFinished`;
+// navigation stays with the QML page.
+#pragma once
+
+#include "features/debt/debt_providers.h"
+#include "features/framework/async_action.h"
+#include "features/framework/command_ids.h"
+#include "features/framework/screen_inputs.h"
+
+#include <QCoro/QCoroTask>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace zm {
+
+// The label of a record type on the loan screens ("还款", "利息收入", …).
+QString debtRecordTypeLabel(qint64 type, qint64 subType);
+
+class DebtDetailNotifier : public fw::ScreenViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(int debtId READ debtId WRITE setDebtId NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool missing READ missing NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QVariantMap summary READ summary NOTIFY changed)
+    Q_PROPERTY(QVariantList records READ records NOTIFY changed)
+    Q_PROPERTY(QVariantList groups READ groups NOTIFY changed)
+    Q_PROPERTY(bool grouped READ grouped WRITE setGrouped NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+
+public:
+    explicit DebtDetailNotifier(QObject* parent = nullptr);
+    ~DebtDetailNotifier() override;
+
+    int debtId() const { return int(m_debtId); }
+    void setDebtId(int id);
+    bool loading() const { return m_loading; }
+    bool missing() const { return !m_loading && !m_view; }
+    QString error() const { return m_error; }
+    QVariantMap summary() const { return m_summary; }
+    QVariantList records() const { return m_records; }
+    QVariantList groups() const { return m_groups; }
+    bool grouped() const { return m_grouped; }
+    void setGrouped(bool grouped);
+    bool busy() const { return m_action.busy(); }
+
+    // {title, borrowed, interestOnly, loanCurrency, principalLabel,
+    // interestLabel, initialPrincipal, books [{value,label}], initialBookId,
+    // funding [{value,label}]}.
+    Q_INVOKABLE QVariantMap repaySetup(bool interestOnly) const;
+    Q_INVOKABLE QVariantMap addPrincipalSetup() const;
+    // {title, loanCurrency, amount, discount, remark, fundingId, funding,
+    // discountAllowed}.
+    Q_INVOKABLE QVariantMap editRecordSetup(const QString& recordId) const;
+    // The funding currency of an account id (-1: the loan currency).
+    Q_INVOKABLE QString fundingCurrencyOf(int fundingId) const;
+    // {text, isError}, or an empty map for no preview.
+    Q_INVOKABLE QVariantMap discountPreview(const QString& discountText, const QString& principalText,
+                                            int fundingId) const;
+
+    // The dialogs' writes: each ends with dialogFinished(ok, message).
+    // `values`: principal, interest, discount (or absent), fundingId, bookId,
+    // excludeBudget, dateMs, remark (repayment); amount, fundingId, bookId,
+    // dateMs, remark (added principal); recordId, amount, discount,
+    // fundingId, remark (record edit).
+    Q_INVOKABLE void submitRepay(const QVariantMap& values);
+    Q_INVOKABLE void submitAddPrincipal(const QVariantMap& values);
+    Q_INVOKABLE void submitEditRecord(const QVariantMap& values);
+    // The screen's writes: `message(text)` after recalibrate, settle and
+    // reopen, `deleted()` after deleting the loan, `failed(text)` on refusal.
+    Q_INVOKABLE void deleteRecord(const QString& recordId);
+    Q_INVOKABLE void recalibrate();
+    Q_INVOKABLE void settle();
+    Q_INVOKABLE void reopen();
+    Q_INVOKABLE void deleteDebt();
+
+    QCoro::Task<bool> submitRepayAsync(QVariantMap values);
+    QCoro::Task<bool> submitAddPrincipalAsync(QVariantMap values);
+    QCoro::Task<bool> submitEditRecordAsync(QVariantMap values);
+    QCoro::Task<> menuActionAsync(QString kind, QString recordId);
+
+signals:
+    void changed();
+    void dialogFinished(bool ok, const QString& message);
+    void message(const QString& text);
+    void failed(const QString& text);
+    void deleted();
+
+private:
+    void followInputs() override;
+    void inputsChanged() override;
+    void rebuild();
+    QString loanCurrency() const;
+    bool amountHidden(qint64 accountId) const;
+    QVariantList fundingOptions(qint64 keepId) const;
+    QVariantMap recordMap(const db::LedgerRecord& r) const;
+    const db::LedgerRecord* findRecord(const QString& id) const;
+    QCoro::Task<bool> runDialog(std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write);
+
+    qint64 m_debtId = -1;
+    bool m_followed = false;
+    bool m_loading = true;
+    bool m_grouped = false;
+    QString m_error;
+    std::optional<DebtDetailView> m_view;
+    std::vector<db::Asset> m_funding;
+    std::vector<db::AccountBook> m_books;
+    QVariantMap m_summary;
+    QVariantList m_records;
+    QVariantList m_groups;
+    ui::CommandIds m_commandIds;
+    fw::AsyncAction m_action{[this] { emit changed(); }};
+};
+
+} // namespace zm

@@ -1,0 +1,81 @@
+// The loan editor's state: the books, currencies and funding accounts it
+// offers (live), the form of an existing loan read once, and the save of a
+// new loan (createDebt) or of an existing one's descriptive data
+// (updateDebt). A funding amount is booked only while its field is shown:
+// a funding account is chosen and its currency differs from the loan's.
+#pragma once
+
+#include "features/debt/debt_providers.h"
+#include "features/framework/async_action.h"
+#include "features/framework/command_ids.h"
+#include "features/framework/screen_inputs.h"
+
+#include <QCoro/QCoroTask>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace zm {
+
+class DebtEditorNotifier : public fw::ScreenViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(int debtId READ debtId WRITE setDebtId NOTIFY changed)
+    Q_PROPERTY(bool editing READ editing NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool saving READ saving NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QVariantList books READ books NOTIFY changed)
+    Q_PROPERTY(QVariantList currencies READ currencies NOTIFY changed)
+    Q_PROPERTY(QVariantList fundingAccounts READ fundingAccounts NOTIFY changed)
+    Q_PROPERTY(qint64 currentBookId READ currentBookId NOTIFY changed)
+    // The stored loan as form values (editing), once read: subType, name,
+    // remark, currency, counted, bookIds, startMs, endMs.
+    Q_PROPERTY(QVariantMap initial READ initial NOTIFY initialChanged)
+
+public:
+    explicit DebtEditorNotifier(QObject* parent = nullptr);
+    ~DebtEditorNotifier() override;
+
+    int debtId() const { return int(m_debtId); }
+    void setDebtId(int id);
+    bool editing() const { return m_debtId >= 0; }
+    bool loading() const { return m_loading; }
+    bool saving() const { return m_action.busy(); }
+    QString error() const { return m_action.hasError() ? m_action.errorMessage() : m_loadError; }
+    QVariantList books() const { return m_books; }
+    QVariantList currencies() const { return m_currencies; }
+    QVariantList fundingAccounts() const { return m_funding; }
+    qint64 currentBookId() const { return m_currentBook; }
+    QVariantMap initial() const { return m_initial; }
+
+    // The normalised currency of a funding account ("CNY" for -1 or blank).
+    Q_INVOKABLE QString fundingCurrencyOf(int fundingId) const;
+    // Saves the form; `saved()` on success, else `error` is set.
+    // `values`: subType, name, principal, currency ("" = default), fundingId,
+    // fundingAmount, bookIds, startMs (absent: none), endMs (-1: none),
+    // counted, remark.
+    Q_INVOKABLE void save(const QVariantMap& values);
+    QCoro::Task<bool> saveAsync(QVariantMap values);
+
+signals:
+    void changed();
+    void initialChanged();
+    void saved();
+
+private:
+    void followInputs() override;
+    void inputsChanged() override;
+
+    qint64 m_debtId = -1;
+    bool m_loading = true;
+    QString m_loadError;
+    QVariantList m_books, m_currencies, m_funding;
+    std::vector<db::Asset> m_fundingRows;
+    qint64 m_currentBook = kDefaultBookId;
+    QVariantMap m_initial;
+    ui::CommandIds m_commandIds;
+    fw::AsyncAction m_action{[this] { emit changed(); }};
+};
+
+} // namespace zm

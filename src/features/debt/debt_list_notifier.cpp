@@ -1,0 +1,90 @@
+#include "features/debt/debt_list_notifier.h"
+
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+
+namespace zm {
+
+namespace {
+
+bool debtAmountHidden(qint64 id, const AppSettings& settings, const AssetListDisplayPrefs& prefs)
+{
+    return settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(id);
+}
+
+} // namespace
+
+DebtListNotifier::DebtListNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+
+void DebtListNotifier::followInputs()
+{
+    inputs().follow(debtListViewProvider);
+    inputs().follow(debtStatusTabProvider);
+    inputs().follow(debtAllBooksScopeProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
+}
+
+QVariantMap DebtListNotifier::itemMap(const DebtListItem& item, bool hidden)
+{
+    const db::Asset& a = item.asset;
+    const bool borrowed = a.subType == kLoanSubTypeBorrowed;
+    QStringList parts{borrowed ? QStringLiteral("借入") : QStringLiteral("借出"),
+                      QStringLiteral("总额 ") + ui::maskedAmountText(item.totalPrincipalMinor, hidden)};
+    if (a.currency)
+        parts << *a.currency;
+    if (!item.counted)
+        parts << QStringLiteral("不计入资产");
+    if (item.loanInfo.endDate >= 1)
+        parts << QStringLiteral("到期 ") + ui::formatDate(QDateTime::fromMSecsSinceEpoch(item.loanInfo.endDate).date());
+    return QVariantMap{{QStringLiteral("id"), a.id},
+                       {QStringLiteral("name"), a.name},
+                       {QStringLiteral("borrowed"), borrowed},
+                       {QStringLiteral("balance"), ui::maskedAmountText(item.remainingMinor, hidden)},
+                       {QStringLiteral("detail"), parts.join(QStringLiteral(" · "))},
+                       {QStringLiteral("progress"), hidden ? QStringLiteral("***") : item.progressText},
+                       {QStringLiteral("hidden"), hidden}};
+}
+
+void DebtListNotifier::inputsChanged()
+{
+    m_statusTab = inputs().valueOf(debtStatusTabProvider).value_or(0);
+    m_allBooks = inputs().valueOf(debtAllBooksScopeProvider).value_or(false);
+    const auto book = inputs().currentBook();
+    m_scopeLabel = m_allBooks ? QStringLiteral("全部账本") : book ? book->name : QStringLiteral("当前账本");
+    m_error = inputs().errorMessage();
+    const auto view = inputs().valueOf(debtListViewProvider);
+    const AppSettings settings = inputs().settings().value_or(AppSettings());
+    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    m_loading = !view && m_error.isEmpty();
+    if (view) {
+        bool masked = settings.hideAssetMoney() || prefs.hideOverviewHeader();
+        m_active.clear();
+        m_settled.clear();
+        for (const DebtListItem& item : view->activeItems) {
+            const bool hidden = debtAmountHidden(item.asset.id, settings, prefs);
+            masked = masked || prefs.hiddenAmountAssetIds().contains(item.asset.id);
+            m_active << itemMap(item, hidden);
+        }
+        for (const DebtListItem& item : view->settledItems)
+            m_settled << itemMap(item, debtAmountHidden(item.asset.id, settings, prefs));
+        m_receivable = ui::maskedAmountText(view->overview.receivableMinor, masked);
+        m_payable = ui::maskedAmountText(view->overview.payableMinor, masked);
+        m_net = ui::maskedAmountText(view->overview.receivableMinor - view->overview.payableMinor, masked);
+    }
+    emit changed();
+}
+
+void DebtListNotifier::setStatusTab(int status)
+{
+    if (container())
+        DebtScreenState::setStatusTab(*container(), status == 2 ? 2 : 0);
+}
+
+void DebtListNotifier::toggleScope()
+{
+    if (container())
+        DebtScreenState::toggleAllBooksScope(*container());
+}
+
+} // namespace zm

@@ -1,0 +1,169 @@
+#include "features/debt/debt_providers.h"
+
+#include "domain/ledger/record_extra.h"
+
+namespace zm {
+
+namespace {
+
+// Keeps a live query open until the computation's result is discarded.
+void holdDebtSubscription(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
+{
+    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
+    ref.onDispose([held] { held->reset(); });
+}
+
+template <typename T>
+std::function<void(T)> emitDebtValue(const fw::Ref& ref)
+{
+    return [ref](T value) { ref.emitValue(std::move(value)); };
+}
+
+std::function<void(std::exception_ptr)> emitDebtError(const fw::Ref& ref)
+{
+    return [ref](std::exception_ptr e) { ref.emitError(e); };
+}
+
+QCoro::Task<std::shared_ptr<DebtService>> makeDebtService(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto service = std::make_shared<DebtService>(database);
+    co_return service;
+}
+
+QCoro::Task<std::shared_ptr<DebtQueries>> makeDebtQueries(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto queries = std::make_shared<DebtQueries>(database);
+    co_return queries;
+}
+
+QCoro::Task<> watchDebtAsset(fw::Ref ref, qint64 id)
+{
+    std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
+    holdDebtSubscription(ref, q->watchDebt(id, emitDebtValue<std::optional<db::Asset>>(ref), emitDebtError(ref)));
+}
+
+QCoro::Task<> watchDebtRecordRows(fw::Ref ref, qint64 id)
+{
+    std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
+    holdDebtSubscription(ref, q->watchDebtRecords(id, emitDebtValue<std::vector<db::LedgerRecord>>(ref),
+                                                  emitDebtError(ref)));
+}
+
+QCoro::Task<> watchDebtBooks(fw::Ref ref, qint64 id)
+{
+    std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
+    holdDebtSubscription(ref, q->watchDebtBookIds(id, emitDebtValue<std::vector<qint64>>(ref), emitDebtError(ref)));
+}
+
+QCoro::Task<> watchDebtFunding(fw::Ref ref)
+{
+    std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
+    holdDebtSubscription(ref, q->watchFundingAccounts(emitDebtValue<std::vector<db::Asset>>(ref), emitDebtError(ref)));
+}
+
+QCoro::Task<> watchScopedDebts(fw::Ref ref)
+{
+    std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
+    const bool allBooks = co_await ref.watch(debtAllBooksScopeProvider);
+    std::optional<qint64> book;
+    if (!allBooks)
+        book = co_await ref.watch(currentBookIdProvider);
+    ref.throwIfStale();
+    holdDebtSubscription(ref, q->watchDebts(book, emitDebtValue<std::vector<db::Asset>>(ref), emitDebtError(ref)));
+}
+
+QCoro::Task<DebtListView> computeDebtListView(fw::Ref ref)
+{
+    const std::vector<db::Asset> loans = co_await ref.watch(scopedDebtsProvider);
+    const RateTable rates = co_await ref.watch(rateTableProvider);
+    DebtListView view = buildDebtListView(loans, rates);
+    co_return view;
+}
+
+QCoro::Task<std::optional<DebtDetailView>> computeDebtDetailView(fw::Ref ref, qint64 id)
+{
+    const std::optional<db::Asset> loan = co_await ref.watch(debtAssetStreamProvider(id));
+    if (!loan)
+        co_return std::nullopt;
+    DebtDetailView view;
+    view.asset = *loan;
+    view.records = co_await ref.watch(debtRecordsStreamProvider(id));
+    view.boundBookIds = co_await ref.watch(debtBoundBookIdsProvider(id));
+    const std::vector<db::Asset> accounts = co_await ref.watch(assetsProvider);
+    const std::vector<db::AccountBook> books = co_await ref.watch(booksProvider);
+    const RateTable rates = co_await ref.watch(rateTableProvider);
+    QList<LedgerEntry> entries;
+    for (const db::LedgerRecord& r : view.records)
+        entries.push_back(ledgerEntryOf(r));
+    view.metrics = computeDebtDetailMetrics(loan->balanceMinor, loan->currency, int(loan->isEffectiveAsset),
+                                           loan->loanInfo, rates, entries, int(loan->status));
+    for (const db::Asset& a : accounts) {
+        view.accountNames.insert(a.id, a.name);
+        view.accountCurrencies.insert(a.id, normalizeCurrency(a.currency).value_or(kAnchorCurrency));
+    }
+    for (const db::AccountBook& book : books)
+        view.bookNames.insert(book.id, book.name);
+    std::optional<DebtDetailView> out = std::move(view);
+    co_return out;
+}
+
+} // namespace
+
+const fw::Provider<std::shared_ptr<DebtService>> debtServiceProvider =
+    fw::futureProvider<std::shared_ptr<DebtService>>(QStringLiteral("debtService"), &makeDebtService);
+const fw::Provider<std::shared_ptr<DebtQueries>> debtQueriesProvider =
+    fw::futureProvider<std::shared_ptr<DebtQueries>>(QStringLiteral("debtQueries"), &makeDebtQueries);
+const fw::StreamFamily<qint64, std::optional<db::Asset>> debtAssetStreamProvider{
+    QStringLiteral("debtAsset"), &watchDebtAsset, fw::ProviderLifetime::autoDispose};
+const fw::StreamFamily<qint64, std::vector<db::LedgerRecord>> debtRecordsStreamProvider{
+    QStringLiteral("debtRecords"), &watchDebtRecordRows, fw::ProviderLifetime::autoDispose};
+const fw::StreamFamily<qint64, std::vector<qint64>> debtBoundBookIdsProvider{
+    QStringLiteral("debtBoundBookIds"), &watchDebtBooks, fw::ProviderLifetime::autoDispose};
+const fw::Provider<std::vector<db::Asset>> debtFundingAccountsProvider =
+    fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("debtFundingAccounts"), &watchDebtFunding);
+const fw::Provider<std::vector<db::Asset>> scopedDebtsProvider =
+    fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("scopedDebts"), &watchScopedDebts);
+const fw::Provider<qint64> debtStatusTabProvider = fw::stateProvider<qint64>(QStringLiteral("debtStatusTab"), 0);
+const fw::Provider<bool> debtAllBooksScopeProvider = fw::stateProvider<bool>(QStringLiteral("debtAllBooksScope"), false);
+const fw::Provider<DebtListView> debtListViewProvider =
+    fw::futureProvider<DebtListView>(QStringLiteral("debtListView"), &computeDebtListView);
+const fw::FutureFamily<qint64, std::optional<DebtDetailView>> debtDetailViewProvider{
+    QStringLiteral("debtDetailView"), &computeDebtDetailView, fw::ProviderLifetime::autoDispose};
+
+void DebtScreenState::setStatusTab(fw::ProviderContainer& c, qint64 status) { c.setState(debtStatusTabProvider, status); }
+
+void DebtScreenState::toggleAllBooksScope(fw::ProviderContainer& c)
+{
+    const fw::ProviderSnapshot s = c.snapshot(debtAllBooksScopeProvider);
+    c.setState(debtAllBooksScopeProvider, !(s.hasValue && s.value.toBool()));
+}
+
+void DebtScreenState::reset(fw::ProviderContainer& c)
+{
+    c.setState(debtStatusTabProvider, qint64(0));
+    c.setState(debtAllBooksScopeProvider, false);
+}
+
+DebtListView buildDebtListView(const std::vector<db::Asset>& loans, const RateTable& rates)
+{
+    DebtListView view;
+    QList<DebtSummaryInput> inputs;
+    for (const db::Asset& loan : loans)
+        inputs.push_back(DebtSummaryInput{int(loan.subType), int(loan.status), loan.balanceMinor,
+                                          int(loan.isEffectiveAsset), loan.currency});
+    view.overview = computeDebtOverview(inputs, rates);
+    for (const db::Asset& loan : loans) {
+        if (loan.status != kAccountActive && loan.status != kAccountSettled)
+            continue;
+        const DebtDetailMetrics m = computeDebtDetailMetrics(loan.balanceMinor, loan.currency,
+                                                             int(loan.isEffectiveAsset), loan.loanInfo, rates, {},
+                                                             int(loan.status));
+        DebtListItem item{loan, m.loanInfo, m.counted, m.totalPrincipalMinor, m.remainingMinor, m.progressText};
+        (loan.status == kAccountActive ? view.activeItems : view.settledItems).push_back(std::move(item));
+    }
+    return view;
+}
+
+} // namespace zm

@@ -1,0 +1,179 @@
+// The loan screens' view models over a ledger file: the list's masking of
+// its totals and its card texts, the detail of a settled and of a hidden
+// loan, record labels, the repayment dialog's setup and a double save.
+#include "data/debt/debt_service.h"
+#include "data/ledger/account_commands.h"
+#include "data/db/preference_keys.h"
+#include "data/db/preferences.h"
+#include "features/debt/debt_detail_notifier.h"
+#include "features/debt/debt_list_notifier.h"
+#include "features/framework/screen_inputs.h"
+#include "support/ledger_builder.h"
+#include "support/local_time.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+namespace {
+
+constexpr qint64 kNotifierStart = 1767196800000; // 2026-01-01 00:00 in Shanghai
+
+class DebtNotifiersTest : public ::testing::Test {
+protected:
+    DebtNotifiersTest() { fw::ScreenInputs::injectDatabase(&container, database); }
+    ~DebtNotifiersTest() override
+    {
+        waitUntil([&] { return container.isIdle(); });
+        await(database->close());
+    }
+
+    static DebtDraft loan(qint64 subType, qint64 minor, qint64 funding = -1)
+    {
+        DebtDraft d;
+        d.subType = subType;
+        d.name = QStringLiteral("借贷%1").arg(minor);
+        d.principal = Money::minor(minor);
+        d.startDateMs = kNotifierStart;
+        d.fundingAccountId = funding;
+        return d;
+    }
+    void hideAmountsOf(QList<qint64> ids)
+    {
+        buildLedger(database, [ids](LedgerBuilder& b) {
+            AssetListDisplayPrefs prefs(std::nullopt, {}, ids, false, false);
+            db::writePreference(b.connection(), db::prefs::assetListDisplay, prefs.encode());
+        });
+    }
+    static QVariantMap itemOf(const QVariantList& items, qint64 id)
+    {
+        for (const QVariant& v : items) {
+            if (v.toMap().value(QStringLiteral("id")).toLongLong() == id)
+                return v.toMap();
+        }
+        return {};
+    }
+
+    ScopedTimeZone zone{"Asia/Shanghai"};
+    TempDir dir;
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
+        dir.file(QStringLiteral("debts.sqlite")), db::DatabaseOptions{[] { return kBuilderNow; }, {}});
+    fw::ProviderContainer container;
+};
+
+TEST_F(DebtNotifiersTest, ListMasksTheTotalsForAHiddenLoanInProgressOnly)
+{
+    struct Loans {
+        qint64 open, other, settled;
+    };
+    const Loans l = buildLedger(database, [](LedgerBuilder& b) {
+        Loans out;
+        out.open = b.debt(loan(kLoanSubTypeLent, 10000));
+        out.other = b.debt(loan(kLoanSubTypeBorrowed, 2000)); // no end date (-1)
+        DebtDraft ends = loan(kLoanSubTypeLent, 300);
+        ends.endDateMs = kNotifierStart + 86400000;
+        out.settled = b.debt(ends);
+        b.debtCommand(DebtService::settleDebtCommand(out.settled));
+        return out;
+    });
+    DebtListNotifier vm;
+    vm.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.activeItems().size() == 2; }));
+    EXPECT_EQ(vm.receivableText(), QStringLiteral("100.00"));
+    EXPECT_EQ(vm.netText(), QStringLiteral("80.00"));
+    const QVariantMap other = itemOf(vm.activeItems(), l.other);
+    EXPECT_EQ(other.value(QStringLiteral("detail")).toString(), QStringLiteral("借入 · 总额 20.00"));
+    EXPECT_EQ(itemOf(vm.settledItems(), l.settled).value(QStringLiteral("detail")).toString(),
+              QStringLiteral("借出 · 总额 3.00 · 到期 2026-01-02"));
+
+    hideAmountsOf({l.settled});
+    ASSERT_TRUE(waitUntil([&] { return itemOf(vm.settledItems(), l.settled).value(QStringLiteral("hidden")).toBool(); }));
+    EXPECT_EQ(vm.receivableText(), QStringLiteral("100.00"));
+
+    hideAmountsOf({l.open});
+    ASSERT_TRUE(waitUntil([&] { return vm.receivableText() == QStringLiteral("***"); }));
+    EXPECT_EQ(vm.payableText(), QStringLiteral("***"));
+    EXPECT_EQ(vm.netText(), QStringLiteral("***"));
+    EXPECT_EQ(itemOf(vm.activeItems(), l.open).value(QStringLiteral("balance")).toString(), QStringLiteral("***"));
+    EXPECT_EQ(itemOf(vm.activeItems(), l.other).value(QStringLiteral("balance")).toString(), QStringLiteral("20.00"));
+}
+
+TEST_F(DebtNotifiersTest, DetailOfASettledLoanAndOfAHiddenOne)
+{
+    struct Seed {
+        qint64 cash, lent;
+        QString interest;
+    };
+    const Seed s = buildLedger(database, [](LedgerBuilder& b) {
+        Seed out;
+        out.cash = b.account(QStringLiteral("现金"), 100000);
+        out.lent = b.debt(loan(kLoanSubTypeLent, 5, out.cash));
+        DebtRepayment r;
+        r.debtId = out.lent;
+        r.interest = Money::minor(100);
+        r.fundingAccountId = out.cash;
+        r.recordTimeMs = kNotifierStart;
+        out.interest = b.debtCommand(DebtService::recordRepaymentCommand(r));
+        return out;
+    });
+    DebtDetailNotifier vm;
+    vm.setDebtId(int(s.lent));
+    vm.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.records().size() == 2; }));
+    const QVariantMap interest = vm.records().front().toMap();
+    EXPECT_EQ(interest.value(QStringLiteral("label")).toString(), QStringLiteral("利息收入"));
+    EXPECT_TRUE(interest.value(QStringLiteral("subtitle")).toString().contains(QStringLiteral("现金")));
+    // The repayment dialog of a lent loan: the remaining principal at two
+    // decimals, no discount, and the budget flag not sent.
+    const QVariantMap setup = vm.repaySetup(false);
+    EXPECT_EQ(setup.value(QStringLiteral("initialPrincipal")).toString(), QStringLiteral("0.05"));
+    EXPECT_FALSE(setup.value(QStringLiteral("borrowed")).toBool());
+    EXPECT_EQ(setup.value(QStringLiteral("title")).toString(), QStringLiteral("记录收款"));
+
+    // A collection through the dialog's model settles the loan; the same
+    // values again are a new command, which the settled loan refuses.
+    QVariantMap values{{QStringLiteral("principal"), QStringLiteral("0.05")},
+                       {QStringLiteral("fundingId"), s.cash},
+                       {QStringLiteral("bookId"), 1},
+                       {QStringLiteral("dateMs"), kNotifierStart}};
+    EXPECT_TRUE(await(vm.submitRepayAsync(values)));
+    ASSERT_TRUE(waitUntil([&] { return vm.summary().value(QStringLiteral("settled")).toBool(); }));
+    EXPECT_EQ(vm.summary().value(QStringLiteral("progress")).toString(), QStringLiteral("100.0%"));
+    EXPECT_FALSE(await(vm.submitRepayAsync(values)));
+
+    buildLedger(database, [&](LedgerBuilder& b) { b.accountStatus(s.lent, kAccountHidden); });
+    hideAmountsOf({s.lent});
+    ASSERT_TRUE(waitUntil([&] { return vm.summary().value(QStringLiteral("remaining")).toString() == QStringLiteral("***"); }));
+    EXPECT_EQ(vm.summary().value(QStringLiteral("total")).toString(), QStringLiteral("***"));
+    EXPECT_EQ(vm.summary().value(QStringLiteral("progress")).toString(), QStringLiteral("***"));
+    EXPECT_EQ(vm.summary().value(QStringLiteral("permille")).toInt(), 0);
+    for (const QVariant& r : vm.records())
+        EXPECT_EQ(r.toMap().value(QStringLiteral("amount")).toString(), QStringLiteral("***"));
+}
+
+TEST_F(DebtNotifiersTest, RepaySetupOfABorrowedLoanPreviewsTheDiscount)
+{
+    struct Seed {
+        qint64 cash, loan;
+    };
+    const Seed s = buildLedger(database, [](LedgerBuilder& b) {
+        Seed out;
+        out.cash = b.account(QStringLiteral("现金"), 0);
+        out.loan = b.debt(loan(kLoanSubTypeBorrowed, 10000, out.cash));
+        return out;
+    });
+    DebtDetailNotifier vm;
+    vm.setDebtId(int(s.loan));
+    vm.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.records().size() == 1; }));
+    EXPECT_EQ(vm.repaySetup(false).value(QStringLiteral("initialPrincipal")).toString(), QStringLiteral("100.00"));
+    EXPECT_EQ(vm.discountPreview(QStringLiteral("30"), QStringLiteral("100.00"), int(s.cash)).value(QStringLiteral("text")),
+              QStringLiteral("资金账户实扣 ¥70.00"));
+    EXPECT_EQ(vm.discountPreview(QStringLiteral("120"), QStringLiteral("100"), int(s.cash)).value(QStringLiteral("text")),
+              QStringLiteral("优惠不能大于应付本金（¥100.00）"));
+    EXPECT_EQ(vm.discountPreview(QStringLiteral("1"), QStringLiteral("0"), int(s.cash)).value(QStringLiteral("text")),
+              QStringLiteral("本金为 0 时无法使用还款优惠"));
+}
+
+} // namespace
+} // namespace zm::test
