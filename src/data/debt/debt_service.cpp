@@ -204,12 +204,12 @@ CurrencySnapshot debtSnapshot(const QString& loanCurrency, const BigInt& amount,
                               const BigInt& accountAmount, const BigInt& baseAmount)
 {
     CurrencySnapshot s;
-    s.sc = loanCurrency;
-    s.sm = amount;
-    s.ac = accountCurrency;
-    s.am = accountAmount;
-    s.bc = kAnchorCurrency;
-    s.bm = baseAmount;
+    s.sourceCurrency = loanCurrency;
+    s.sourceMinor = amount;
+    s.accountCurrency = accountCurrency;
+    s.accountMinor = accountAmount;
+    s.baseCurrency = kAnchorCurrency;
+    s.baseMinor = baseAmount;
     return s;
 }
 
@@ -276,8 +276,8 @@ DebtAmounts resolveDebtAmounts(Connection& c, const RateTable& loanRates, const 
     if (discount > 0) {
         const BigInt net = accountAmount - discount;
         CurrencySnapshot s = debtSnapshot(loan, amount, account, net, inAnchor(net));
-        s.dam = discount;
-        s.dbm = inAnchor(discount);
+        s.discountAccountMinor = discount;
+        s.discountBaseMinor = inAnchor(discount);
         return withSnapshot(std::move(s), net, discount);
     }
     if (loan == kAnchorCurrency && account == kAnchorCurrency)

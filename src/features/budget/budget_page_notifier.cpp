@@ -19,7 +19,6 @@ using ui::formatMinor;
 
 namespace {
 
-QString freshUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // The row of one category budget as the page lists it.
 QVariantMap categoryRow(const CategoryBudgetDetail& d, bool savings)
@@ -252,7 +251,7 @@ void BudgetPageNotifier::setYearly(bool yearlyMode)
         const qint64 bookId = co_await m_action.step(c->read(currentBookIdProvider));
         std::shared_ptr<BudgetService> service = co_await m_action.step(c->read(budgetServiceProvider));
         const QString id = m_commandIds.forPayload(
-            nlohmann::ordered_json::array({"set_mode", bookId, budgetModeValue(mode), freshUuid().toStdString()}));
+            nlohmann::ordered_json::array({"set_mode", bookId, budgetModeValue(mode), ui::freshUuid().toStdString()}));
         co_await m_action.step(service->setBudgetMode(bookId, id, mode));
         BudgetOffset::reset(*c);
     };
@@ -273,7 +272,7 @@ QCoro::Task<bool> BudgetPageNotifier::saveTotalAsync(QString amountText, bool au
             co_return;
         const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
             {"total", bookId, section.toStdString(), bigIntStdText(*amount), autoCopy, forward,
-             freshUuid().toStdString()}));
+             ui::freshUuid().toStdString()}));
         co_await m_action.step(service->upsertTotalBudget(bookId, section, *amount, autoCopy, forward, id));
         done = true;
         emit saved();
@@ -300,7 +299,7 @@ QCoro::Task<bool> BudgetPageNotifier::saveCategoryAsync(int budgetType, qint64 c
             co_return;
         const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
             {"cat_bg", bookId, section.toStdString(), categoryId, budgetType, bigIntStdText(*amount), autoCopy,
-             forward, freshUuid().toStdString()}));
+             forward, ui::freshUuid().toStdString()}));
         co_await m_action.step(service->upsertCategoryBudget(bookId, section, categoryId,
                                                              static_cast<BudgetType>(budgetType), *amount, autoCopy,
                                                              forward, id));
@@ -328,7 +327,7 @@ void BudgetPageNotifier::deleteBudget(qint64 budgetId, bool category)
     std::function<QCoro::Task<>()> body = [this, budgetId, category]() -> QCoro::Task<> {
         std::shared_ptr<BudgetService> service = co_await m_action.step(container()->read(budgetServiceProvider));
         const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
-            {category ? "del_cat" : "del", budgetId, freshUuid().toStdString()}));
+            {category ? "del_cat" : "del", budgetId, ui::freshUuid().toStdString()}));
         co_await m_action.step(service->deleteBudget(budgetId, id));
     };
     auto quiet = [](std::exception_ptr) {};
@@ -344,7 +343,7 @@ void BudgetPageNotifier::setShowHomeCard(bool on)
         std::shared_ptr<SettingsService> service
             = co_await m_action.step(container()->read(appSettingsServiceProvider));
         const QString id = m_commandIds.forPayload(
-            nlohmann::ordered_json::array({"budget-home-card", on, freshUuid().toStdString()}));
+            nlohmann::ordered_json::array({"budget-home-card", on, ui::freshUuid().toStdString()}));
         AppSettingsChanges change;
         change.showHomeBudgetCard = on;
         co_await m_action.step(service->changeSettings(id, base, base.copyWith(change)));

@@ -18,7 +18,6 @@ const char* const kDebtRecordTypeNames[] = {"支出",   "收入",     "转账", 
                                             "借出",   "还款",     "收款",     "预收",   "利息",     "报销差额",
                                             "手续费", "账单分期", "分期本金", "报销收款", "预支",   "定存收益"};
 
-QString freshUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 Json debtMoneyJson(const Money& m) { return m.toJson(); }
 
@@ -126,15 +125,15 @@ QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r) const
         parts << r.remark;
     const auto snapshot = validDebtSnapshot(r);
     BigInt amount = r.moneyMinor;
-    if (snapshot && normalizeCurrency(snapshot->sc).value_or(QString()) == loan)
-        amount = snapshot->sm;
+    if (snapshot && normalizeCurrency(snapshot->sourceCurrency).value_or(QString()) == loan)
+        amount = snapshot->sourceMinor;
     QString discountLine;
     if (r.type == recordTypeCode(RecordType::repayment) && r.discountMinor && *r.discountMinor > 0) {
         if (hidden) {
             discountLine = QStringLiteral("优惠 *** · 实扣 ***");
         } else {
-            const BigInt paid = snapshot && snapshot->am ? *snapshot->am : BigInt(r.moneyMinor);
-            QString c = snapshot && normalizeCurrency(snapshot->ac) ? *normalizeCurrency(snapshot->ac)
+            const BigInt paid = snapshot && snapshot->accountMinor ? *snapshot->accountMinor : BigInt(r.moneyMinor);
+            QString c = snapshot && normalizeCurrency(snapshot->accountCurrency) ? *normalizeCurrency(snapshot->accountCurrency)
                         : funding == kNoAccount                      ? loan
                                                                      : m_view->accountCurrencies.value(funding, kAnchorCurrency);
             const QString prefix = c != loan ? c + QLatin1Char(' ') : QString();
@@ -275,13 +274,13 @@ QVariantMap DebtDetailNotifier::editRecordSetup(const QString& recordId) const
     const QString loan = loanCurrency();
     const qint64 funding = debtFundingIdOf(*r, m_view->asset.id);
     const auto snapshot = validDebtSnapshot(*r);
-    const BigInt amount = snapshot && normalizeCurrency(snapshot->sc).value_or(QString()) == loan ? snapshot->sm
+    const BigInt amount = snapshot && normalizeCurrency(snapshot->sourceCurrency).value_or(QString()) == loan ? snapshot->sourceMinor
                                                                                                   : BigInt(r->moneyMinor);
     QString discount;
     if (r->discountMinor && *r->discountMinor > 0)
         discount = ui::formatMinor(*r->discountMinor);
-    else if (snapshot && snapshot->dam && *snapshot->dam > 0)
-        discount = ui::formatMinor(*snapshot->dam);
+    else if (snapshot && snapshot->discountAccountMinor && *snapshot->discountAccountMinor > 0)
+        discount = ui::formatMinor(*snapshot->discountAccountMinor);
     return QVariantMap{
         {QStringLiteral("title"), QStringLiteral("编辑") + debtRecordTypeLabel(r->type, r->subType)},
         {QStringLiteral("loanCurrency"), loan},
@@ -364,7 +363,7 @@ QCoro::Task<bool> DebtDetailNotifier::submitRepayAsync(QVariantMap v)
         const Json payload = Json::array({"repay-dialog", loanId, debtMoneyJson(r.principal), debtMoneyJson(r.interest),
                                           r.discount ? debtMoneyJson(*r.discount) : Json(), r.recordTimeMs, r.bookId,
                                           r.fundingAccountId, r.excludeInterestFromBudget, r.remark.toStdString(),
-                                          freshUuid().toStdString()});
+                                          ui::freshUuid().toStdString()});
         const QString id = m_commandIds.forPayload(payload);
         co_await s->recordRepayment(id, r);
     };
@@ -386,7 +385,7 @@ QCoro::Task<bool> DebtDetailNotifier::submitAddPrincipalAsync(QVariantMap v)
         a.recordTimeMs = v.value(QStringLiteral("dateMs")).toLongLong();
         a.remark = v.value(QStringLiteral("remark")).toString();
         const Json payload = Json::array({"add-principal", loanId, debtMoneyJson(a.amount), a.recordTimeMs, a.bookId,
-                                          a.fundingAccountId, a.remark.toStdString(), freshUuid().toStdString()});
+                                          a.fundingAccountId, a.remark.toStdString(), ui::freshUuid().toStdString()});
         const QString id = m_commandIds.forPayload(payload);
         co_await s->addPrincipal(id, a);
     };
@@ -413,7 +412,7 @@ QCoro::Task<bool> DebtDetailNotifier::submitEditRecordAsync(QVariantMap v)
         e.remark = v.value(QStringLiteral("remark")).toString();
         const Json payload = Json::array({"edit-rec", e.recordId.toStdString(), debtMoneyJson(e.amount),
                                           e.discount ? debtMoneyJson(*e.discount) : Json(), e.fundingAccountId,
-                                          e.remark.toStdString(), freshUuid().toStdString()});
+                                          e.remark.toStdString(), ui::freshUuid().toStdString()});
         const QString id = m_commandIds.forPayload(payload);
         co_await s->updateDebtRecord(id, e);
     };
@@ -437,15 +436,15 @@ QCoro::Task<> DebtDetailNotifier::menuActionAsync(QString kind, QString recordId
             const QString id = m_commandIds.forPayload(Json::array({"del-rec", recordId.toStdString()}));
             co_await m_action.step(s->deleteDebtRecord(id, recordId));
         } else if (kind == QLatin1String("recalibrate")) {
-            const QString id = m_commandIds.forPayload(Json::array({"recal", loanId, freshUuid().toStdString()}));
+            const QString id = m_commandIds.forPayload(Json::array({"recal", loanId, ui::freshUuid().toStdString()}));
             co_await m_action.step(s->recalibrateDebt(id, loanId));
             emit message(QStringLiteral("余额校准完成"));
         } else if (kind == QLatin1String("settle")) {
-            const QString id = m_commandIds.forPayload(Json::array({"settle", loanId, freshUuid().toStdString()}));
+            const QString id = m_commandIds.forPayload(Json::array({"settle", loanId, ui::freshUuid().toStdString()}));
             co_await m_action.step(s->settleDebt(id, loanId));
             emit message(QStringLiteral("已标记为已结清"));
         } else if (kind == QLatin1String("reopen")) {
-            const QString id = m_commandIds.forPayload(Json::array({"reopen", loanId, freshUuid().toStdString()}));
+            const QString id = m_commandIds.forPayload(Json::array({"reopen", loanId, ui::freshUuid().toStdString()}));
             co_await m_action.step(s->reopenDebt(id, loanId));
             emit message(QStringLiteral("已恢复借贷状态"));
         } else if (kind == QLatin1String("deleteDebt")) {

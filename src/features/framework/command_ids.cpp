@@ -8,6 +8,8 @@
 
 namespace zm::ui {
 
+QString freshUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
 QString CommandIds::forPayload(const nlohmann::ordered_json& payload)
 {
     return forPayloadText(zm::jsontext::dump(payload));

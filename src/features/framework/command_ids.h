@@ -15,6 +15,10 @@
 
 namespace zm::ui {
 
+// A fresh random UUID (version 4) without braces: the part of a payload that
+// makes each press of a one-shot action (set a mode, recalibrate) a new command.
+QString freshUuid();
+
 class CommandIds {
 public:
     // The id for this payload list; map members keep their insertion order

@@ -137,12 +137,12 @@ TEST_F(DebtServiceTest, ForeignLoanWithoutFundingCarriesItsBaseAmount)
     EXPECT_EQ(qint64(r.moneyMinor), 10000);
     const auto s = snapshotOf(r);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->sc, QStringLiteral("USD"));
-    EXPECT_EQ(s->sm, BigInt(10000));
-    EXPECT_EQ(s->ac, QStringLiteral("USD"));
-    EXPECT_EQ(s->am, BigInt(10000));
-    EXPECT_EQ(s->bc, QStringLiteral("CNY"));
-    EXPECT_EQ(s->bm, BigInt(71429));
+    EXPECT_EQ(s->sourceCurrency, QStringLiteral("USD"));
+    EXPECT_EQ(s->sourceMinor, BigInt(10000));
+    EXPECT_EQ(s->accountCurrency, QStringLiteral("USD"));
+    EXPECT_EQ(s->accountMinor, BigInt(10000));
+    EXPECT_EQ(s->baseCurrency, QStringLiteral("CNY"));
+    EXPECT_EQ(s->baseMinor, BigInt(71429));
     EXPECT_EQ(asset(loan).currency, QStringLiteral("USD"));
 }
 
@@ -160,11 +160,11 @@ TEST_F(DebtServiceTest, RepaymentWithDiscountTakesOnlyTheNetFromTheFundingAccoun
     EXPECT_EQ(rec.discountMinor, BigInt(2000));
     const auto s = snapshotOf(rec);
     ASSERT_TRUE(s);
-    EXPECT_EQ(s->sm, BigInt(10000));
-    EXPECT_EQ(s->am, BigInt(8000));
-    EXPECT_EQ(s->bm, BigInt(8000));
-    EXPECT_EQ(s->dam, BigInt(2000));
-    EXPECT_EQ(s->dbm, BigInt(2000));
+    EXPECT_EQ(s->sourceMinor, BigInt(10000));
+    EXPECT_EQ(s->accountMinor, BigInt(8000));
+    EXPECT_EQ(s->baseMinor, BigInt(8000));
+    EXPECT_EQ(s->discountAccountMinor, BigInt(2000));
+    EXPECT_EQ(s->discountBaseMinor, BigInt(2000));
     EXPECT_EQ(balance(cash), before - 8000);
     EXPECT_EQ(balance(loan), 20000);
 
