@@ -2,6 +2,7 @@
 
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
+#include "features/report/annual_report_providers.h"
 
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
@@ -119,11 +120,22 @@ bool GlobalShortcuts::handleKey(const QKeyEvent& event)
     return false;
 }
 
-// The period holders that exist so far: the home screen's billing period and
-// the calendar month. The statistics, budget and annual report holders join
+// The period holders that exist so far: the home screen's billing period,
+// the calendar month and the annual report's year (which counts years;
+// its reset is the current year). The statistics and budget holders join
 // here with their screens.
 bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
 {
+    if (path == QLatin1String("/stats/annual")) {
+        fw::ProviderContainer& c = *m_scope->container();
+        if (step < 0)
+            AnnualReportYearNotifier::previous(c);
+        else if (step > 0)
+            AnnualReportYearNotifier::next(c);
+        else
+            AnnualReportYearNotifier::reset(c);
+        return true;
+    }
     const fw::Provider<qint64>* holder = nullptr;
     if (path == QLatin1String("/"))
         holder = &periodOffsetProvider;
