@@ -170,7 +170,7 @@ private slots:
         openRoute("/stats/trend");
         const QString current = QStringLiteral("trend-year-%1").arg(thisYear());
         QTRY_VERIFY(item(qPrintable(current)) && item(qPrintable(current))->property("checked").toBool());
-        QVERIFY(!item("trend-year-2023")->property("checked").toBool());
+        QVERIFY(item("trend-year-2023") && !item("trend-year-2023")->property("checked").toBool());
         QCOMPARE(storedMode(), QStringLiteral("0"));
     }
 
@@ -226,7 +226,7 @@ private slots:
         QTRY_VERIFY(item("trend-distribution-masked"));
         QCOMPARE(item("trend-distribution-masked")->property("text").toString(), QStringLiteral("金额已隐藏"));
         QCOMPARE(vm->donutAmount(), QStringLiteral("***"));
-        QVERIFY(item("trend-line-chart")->property("masked").toBool());
+        QTRY_VERIFY(item("trend-line-chart") && item("trend-line-chart")->property("masked").toBool());
         QTRY_VERIFY(item("trend-flow-inflow"));
         QCOMPARE(item("trend-flow-inflow")->property("text").toString(), QStringLiteral("流入：***"));
         QCOMPARE(item("trend-flow-balance")->property("text").toString(), QStringLiteral("余额：***"));
@@ -319,19 +319,19 @@ private slots:
         openRoute("/stats/annual?year=2023");
         AnnualReportNotifier* vm = annualModel();
         QTRY_VERIFY(vm->hasReport());
-        QCOMPARE(item("annual-report-book-filter-chip")->property("label").toString(), QStringLiteral("日常账本"));
+        QTRY_COMPARE(chipLabel(), QStringLiteral("日常账本"));
         QCOMPARE(vm->report()->totalExpenseMinor, BigInt(10000));
         // A month without records and the chart's order.
         QTRY_VERIFY(item("annual-month-row-1"));
         saveShot(QStringLiteral("annual-bills-1280x800"));
         const QPointF firstBefore = item("annual-month-row-1")->mapToScene(QPointF());
         click("annual-report-toggle-sort-button");
-        QTRY_VERIFY(item("annual-month-row-1")->mapToScene(QPointF()).y() > firstBefore.y());
+        QTRY_VERIFY(item("annual-month-row-1") && item("annual-month-row-1")->mapToScene(QPointF()).y() > firstBefore.y());
         QCOMPARE(vm->chartMonths().first().toMap().value("expense").toDouble(), 0.0);
         QCOMPARE(vm->chartMonths().at(3).toMap().value("expense").toDouble(), 8800.0);
 
         click("annual-report-book-filter-chip");
-        QTRY_COMPARE(item("annual-report-book-filter-chip")->property("label").toString(), QStringLiteral("全部账本"));
+        QTRY_COMPARE(chipLabel(), QStringLiteral("全部账本"));
         QTRY_VERIFY(vm->hasReport() && vm->report()->totalExpenseMinor == 109900);
         click("annual-report-book-filter-chip");
         QTRY_VERIFY(vm->hasReport() && vm->report()->totalExpenseMinor == 10000);
@@ -349,7 +349,8 @@ private slots:
         // The largest expense opens its record; the month tiles are not buttons.
         QTRY_VERIFY(item("annual-report-max-expense-record-tile"));
         QTRY_VERIFY(item("annual-report-max-expense-record-tile")->mapToScene(QPointF()).x() < m_window->width());
-        QVERIFY(!qobject_cast<QQuickItem*>(item("annual-peak-expense-month"))->property("pressed").isValid());
+        QTRY_VERIFY(item("annual-peak-expense-month"));
+        QVERIFY(!item("annual-peak-expense-month")->property("pressed").isValid());
         click("annual-report-max-expense-record-tile");
         QTRY_COMPARE(m_parts.scope->router()->location(), QStringLiteral("/record/") + m_recordId);
     }
@@ -368,6 +369,33 @@ private slots:
         click("annual-report-tab-1");
         QTRY_VERIFY(shownOnScreen(item("annual-review-card")));
         saveShot(QStringLiteral("annual-review-600x900"));
+    }
+
+    // Screenshots over a generated ledger: ZM_GENERATED_LEDGER names a file
+    // written by zm_generate_ledger (skipped without it).
+    void generatedLedgerShots()
+    {
+        const QString source = qEnvironmentVariable("ZM_GENERATED_LEDGER");
+        if (source.isEmpty() || m_shots.isEmpty())
+            QSKIP("ZM_GENERATED_LEDGER and ZM_SCREENSHOT_DIR name the ledger and the shots");
+        for (const QSize size : {QSize(1280, 800), QSize(600, 900)}) {
+            const QString target = screens::applicationDatabasePath();
+            QFile::remove(target);
+            QVERIFY(QFile::copy(source, target));
+            QVERIFY(start(size.width(), size.height()));
+            const QString suffix = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+            openRoute("/stats/trend");
+            QTRY_VERIFY_WITH_TIMEOUT(trendModel()->trendReady() && trendModel()->distributionReady(), 30000);
+            saveShot(QStringLiteral("trend") + suffix);
+            closeTop();
+            openRoute(qPrintable(QStringLiteral("/stats/annual?year=%1").arg(thisYear() - 1)));
+            QTRY_VERIFY_WITH_TIMEOUT(annualModel()->hasReport(), 30000);
+            saveShot(QStringLiteral("annual-bills") + suffix);
+            click("annual-report-tab-1");
+            QTRY_VERIFY(shownOnScreen(item("annual-review-card")));
+            saveShot(QStringLiteral("annual-review") + suffix);
+            close();
+        }
     }
 
 private:
@@ -405,6 +433,12 @@ private:
             co_return mode;
         };
         return run(reading(database()));
+    }
+
+    QString chipLabel()
+    {
+        QQuickItem* chip = item("annual-report-book-filter-chip");
+        return chip ? chip->property("label").toString() : QString();
     }
 
     QString yearLabel()

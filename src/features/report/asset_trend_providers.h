@@ -6,7 +6,8 @@
 // None of these is disposed when unwatched. A derived result is loading
 // (no value) until the accounts, the records and the rate table have
 // arrived; an input that failed after having had a value keeps serving
-// that value, one that never had a value leaves the result without one.
+// that value; when one of those three failed without ever having one, the
+// result fails with that failure (the screen shows the error view).
 #pragma once
 
 #include "data/report/asset_trend_queries.h"

@@ -200,6 +200,38 @@ TEST_F(ReportViewModelsTest, ReviewRanksCategoriesAndTheTopAccount)
               QStringLiteral("记账 6 笔，占全部记录的 75.0%"));
 }
 
+TEST_F(ReportViewModelsTest, ReviewOfThreeRecords)
+{
+    buildLedger(database, [](LedgerBuilder& b) {
+        const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+        const qint64 card = b.account(QStringLiteral("银行卡"), 100000);
+        const qint64 a = b.category(kDefaultBookId, QStringLiteral("甲"), CategoryType::expense);
+        const qint64 c = b.category(kDefaultBookId, QStringLiteral("乙"), CategoryType::expense);
+        const qint64 d = b.category(kDefaultBookId, QStringLiteral("丙"), CategoryType::expense);
+        b.expense(cash, 3000, localMs(2024, 2, 3, 12), {.categoryId = a});
+        b.expense(cash, 2000, localMs(2024, 2, 3, 13), {.categoryId = c});
+        b.expense(card, 1000, localMs(2024, 5, 3, 12), {.categoryId = d});
+    });
+    AnnualReportNotifier vm;
+    vm.setRouteYear(2024);
+    vm.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return vm.hasReport(); }));
+    const QVariantMap r = vm.review();
+    const QVariantList categories = r.value("categories").toList();
+    ASSERT_EQ(categories.size(), 3);
+    EXPECT_EQ(categories[2].toMap().value("rank").toInt(), 3);
+    EXPECT_EQ(r.value("topAsset").toMap().value("title").toString(), QStringLiteral("最常用账户：现金"));
+    EXPECT_EQ(r.value("topAsset").toMap().value("subtitle").toString(), QStringLiteral("记账 2 笔，占全部记录的 66.7%"));
+    EXPECT_EQ(r.value("busiestLine").toString(), QStringLiteral("最忙碌的一天：2024-02-03，共记录了 2 笔账单"));
+    EXPECT_EQ(r.value("peakExpenseMonth").toString(), QStringLiteral("2月"));
+    EXPECT_EQ(r.value("peakExpenseAmount").toString(), QStringLiteral("¥50.00"));
+    EXPECT_EQ(r.value("maxExpense").toMap().value("amountText").toString(), QStringLiteral("-¥30.00"));
+    EXPECT_FALSE(r.value("accountsEmpty").toBool());
+    EXPECT_EQ(vm.summary().value("expenseText").toString(), QStringLiteral("¥60.00"));
+    EXPECT_EQ(vm.summary().value("balanceText").toString(), QStringLiteral("-¥60.00"));
+    EXPECT_TRUE(vm.summary().value("balanceNegative").toBool());
+}
+
 TEST_F(ReportViewModelsTest, OverviewCardRingAndMasking)
 {
     struct Case {
@@ -225,6 +257,7 @@ TEST_F(ReportViewModelsTest, OverviewCardRingAndMasking)
         b.creditCard(QStringLiteral("信用卡"), {}, -10000);
     });
     ASSERT_TRUE(waitUntil([&] { return card.netText() == QStringLiteral("¥9900.00"); }));
+    EXPECT_EQ(card.assetText(), QStringLiteral("总资产 ¥10000.00"));
     EXPECT_TRUE(card.showLiability());
     EXPECT_EQ(card.liabilityText(), QStringLiteral("总负债 ¥100.00"));
     EXPECT_DOUBLE_EQ(card.ringRatio(), 0.98);
