@@ -206,7 +206,11 @@ void TrendDonutChart::paint(QPainter* p)
     }
     const QRectF textBox(30, 0, w - 60, h);
     QFont labelFont = chartFont(13);
-    QFont amountFont = chartFont(16, true);
+    // A long amount is drawn smaller rather than cut.
+    int amountSize = 16;
+    while (amountSize > 9 && QFontMetricsF(chartFont(amountSize, true)).horizontalAdvance(m_amountText) > textBox.width())
+        --amountSize;
+    QFont amountFont = chartFont(amountSize, true);
     const QFontMetricsF lm(labelFont), am(amountFont);
     const double total = lm.height() + am.height();
     double top = centre.y() - total / 2;

@@ -285,15 +285,14 @@ Item {
         Layout.fillWidth: true
         implicitHeight: 64
         hoverEnabled: true
+        leftPadding: 12
+        rightPadding: 12
         onClicked: if (record) view.page.openRecord(record.recordId)
         background: Rectangle {
             radius: 12
             color: Theme.alpha(tile.tone, tile.hovered ? 0.16 : 0.10)
         }
         contentItem: RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 12
             spacing: 10
             ZorvelIcon { name: tile.glyph; width: 22; height: 22; color: tile.tone }
             ColumnLayout {

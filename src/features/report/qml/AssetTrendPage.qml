@@ -359,11 +359,13 @@ FocusScope {
                         Layout.fillWidth: true
                         spacing: 2
                         RowLayout {
+                            Layout.fillWidth: true
                             spacing: 4
                             Label { text: modelData.key; font.weight: Font.Bold; color: Theme.onSurface }
                             Label { visible: modelData.carried; text: "(结转)"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                         }
                         RowLayout {
+                            Layout.fillWidth: true
                             spacing: 12
                             Label {
                                 objectName: "trend-flow-inflow"
@@ -378,6 +380,7 @@ FocusScope {
                             }
                         }
                     }
+                    Item { Layout.fillWidth: true }
                     Label {
                         objectName: "trend-flow-balance"
                         text: modelData.balanceText

@@ -99,6 +99,10 @@ Item {
         width: column.width
         height: account ? 60 : 48
         hoverEnabled: true
+        leftPadding: 20
+        rightPadding: 20
+        topPadding: 0
+        bottomPadding: 0
         onClicked: root.pick(scopeKey)
         background: Rectangle {
             anchors.fill: parent
@@ -109,9 +113,6 @@ Item {
                  : row.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent"
         }
         contentItem: RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 20
-            anchors.rightMargin: 20
             spacing: 12
             AssetIconAvatar {
                 visible: !!row.account
