@@ -286,7 +286,8 @@ void AssetTrendNotifier::computeOwnResults()
         return;
     const std::optional<std::map<qint64, int>> startDays = inputs().valueOf(trendBookStartDaysProvider);
     m_ownTrend = computeAssetTrend(*all, inputs().currentBookId(), startDays.value_or(std::map<qint64, int>{}),
-                                   *m_pending, perspectiveValue(), *rates, **records, selectedYear(), false);
+                                   *m_pending, perspectiveValue(), *rates, std::span<const TrendEntry>(**records),
+                                   selectedYear(), false);
 }
 
 void AssetTrendNotifier::refreshRecordYears()
@@ -298,7 +299,7 @@ void AssetTrendNotifier::refreshRecordYears()
     m_recordYears.clear();
     // The chips span every year between the oldest and the newest record.
     std::optional<qint64> oldest, newest;
-    for (const LedgerEntry& r : **records) {
+    for (const TrendEntry& r : **records) {
         if (r.recordTime < 1)
             continue;
         oldest = oldest ? std::min(*oldest, r.recordTime) : r.recordTime;

@@ -80,10 +80,10 @@ QCoro::Task<> watchAccounts(fw::Ref ref)
 QCoro::Task<> watchRecords(fw::Ref ref)
 {
     std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    holdWhileComputed(ref, q->watchTrendRecords(
-                               [ref](AssetTrendQueries::Records records) {
+    holdWhileComputed(ref, q->watchTrendEntries(
+                               [ref](AssetTrendQueries::Entries records) {
                                    ref.emitValue(TrendRecords(
-                                       std::make_shared<const std::vector<LedgerEntry>>(std::move(records))));
+                                       std::make_shared<const std::vector<TrendEntry>>(std::move(records))));
                                },
                                failInto(ref)));
 }
@@ -128,9 +128,10 @@ QCoro::Task<AssetTrendResult> computeTrend(fw::Ref ref)
     const std::optional<int> year = co_await ref.watch(trendSelectedYearProvider);
     const bool original = co_await ref.watch(trendUseOriginalCurrencyProvider);
     ref.throwIfStale();
-    static const std::vector<LedgerEntry> kNoRecords;
-    AssetTrendResult result = computeAssetTrend(accounts, bookId, startDays.value_or(std::map<qint64, int>{}), filter,
-                                                perspective, rates, records ? *records : kNoRecords, year, original);
+    static const std::vector<TrendEntry> kNoRecords;
+    AssetTrendResult result =
+        computeAssetTrend(accounts, bookId, startDays.value_or(std::map<qint64, int>{}), filter, perspective, rates,
+                          std::span<const TrendEntry>(records ? *records : kNoRecords), year, original);
     co_return result;
 }
 

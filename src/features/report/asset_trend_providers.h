@@ -22,8 +22,9 @@
 
 namespace zm {
 
-// The trend records, shared rather than copied between readers.
-using TrendRecords = std::shared_ptr<const std::vector<LedgerEntry>>;
+// The trend records as the trend's compact entries, shared rather than
+// copied between readers.
+using TrendRecords = std::shared_ptr<const std::vector<TrendEntry>>;
 
 // A new AssetTrendQueries over the database (recreated with it).
 extern const fw::Provider<std::shared_ptr<AssetTrendQueries>> assetTrendQueriesProvider;
