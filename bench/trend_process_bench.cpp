@@ -55,6 +55,12 @@ qint64 statusBytes(const char* field)
     return 0;
 }
 
+// The resident pages of mapped files (on disk or in memory-backed storage).
+qint64 mappedFileBytes()
+{
+    return statusBytes("RssFile") + statusBytes("RssShmem");
+}
+
 // Resets the high-water mark of the resident set to its current size.
 void resetPeak()
 {
@@ -119,10 +125,10 @@ int runChild(const QString& mode, const QString& file)
 {
     if (mode == QLatin1String("--bare-memory")) {
         const qint64 before = statusBytes("VmRSS");
-        const qint64 fileBefore = statusBytes("RssFile");
+        const qint64 fileBefore = mappedFileBytes();
         resetPeak();
         const size_t rows = bareTrendRows(file);
-        const qint64 fileGrowth = statusBytes("RssFile") - fileBefore;
+        const qint64 fileGrowth = mappedFileBytes() - fileBefore;
         std::printf("%lld %zu\n", static_cast<long long>(statusBytes("VmHWM") - before - fileGrowth), rows);
         return rows > 0 ? 0 : 1;
     }
@@ -132,12 +138,12 @@ int runChild(const QString& mode, const QString& file)
         co_await d->read([](db::Connection& c) { return AssetTrendQueries::readAccounts(c).size(); });
     }(database));
     const qint64 before = statusBytes("VmRSS");
-    const qint64 fileBefore = statusBytes("RssFile");
+    const qint64 fileBefore = mappedFileBytes();
     resetPeak();
     const AssetTrendResult trend = bench::block(database->read(trendOf));
     // Pages of the memory-mapped file stay resident once read: what they
     // grew by is the file, not memory the read allocated.
-    const qint64 peak = statusBytes("VmHWM") - before - (statusBytes("RssFile") - fileBefore);
+    const qint64 peak = statusBytes("VmHWM") - before - (mappedFileBytes() - fileBefore);
     std::printf("%lld %zu\n", static_cast<long long>(peak), trend.points.size());
     bench::blockVoid(database->close());
     return trend.points.empty() ? 1 : 0;
