@@ -15,6 +15,8 @@
 //    statement of the annual records (baseline);
 //  - trendEndToEnd: the trend inputs read and computeAssetTrend over them
 //    (ours), against the bare statements of the trend inputs (baseline);
+//  - trendEntriesEndToEnd: the same through the trend state's compact
+//    entries (readTrendEntries), against the same baseline;
 //  - categoryStatsYear: the statistics entries of the newest full year and
 //    the book's categories read, then aggregateCategoryStats (ours); through
 //    the whole record rows and statEntryOf, as a screen holding only
@@ -162,6 +164,32 @@ void trendEndToEndOurs(benchmark::State& state)
 }
 BENCHMARK(trendEndToEndOurs)->Name("trendEndToEnd/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// The same through the trend state's read: the compact entries.
+void trendEntriesEndToEndOurs(benchmark::State& state)
+{
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(ledgerFile());
+    timeBestOf(state, [&] {
+        AssetTrendResult trend = block(database->read([](db::Connection& c) {
+            const AssetTrendQueries::Entries entries = AssetTrendQueries::readTrendEntries(c);
+            const TrendInputs in = [&c] {
+                TrendInputs out;
+                out.accounts = AssetTrendQueries::readAccounts(c);
+                out.rates = ledger::loadRates(c);
+                for (const db::AccountBook& b : c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort, id")))
+                    out.startDays[b.id] = static_cast<int>(b.startDay);
+                return out;
+            }();
+            return computeAssetTrend(in.accounts, 1, in.startDays, AssetTrendFilter::allEffective(),
+                                     AssetTrendPerspective::netWorth, in.rates, std::span<const TrendEntry>(entries),
+                                     std::nullopt, false, trendNowMs());
+        }));
+        benchmark::DoNotOptimize(trend);
+        return size_t(1);
+    });
+    zm::bench::blockVoid(database->close());
+}
+BENCHMARK(trendEntriesEndToEndOurs)->Name("trendEntriesEndToEnd/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
+
 // The stored values of a trend record, as the bare SQL reads them.
 struct BareTrendRow {
     qint64 type, subType, money;
@@ -215,6 +243,7 @@ void trendInputsBaseline(benchmark::State& state)
 }
 BENCHMARK(trendInputsBaseline)->Name("trendInputs/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(trendInputsBaseline)->Name("trendEndToEnd/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(trendInputsBaseline)->Name("trendEntriesEndToEnd/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---- annual report ----------------------------------------------------------------
 

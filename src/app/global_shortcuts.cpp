@@ -4,6 +4,7 @@
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/stats/stats_state.h"
+#include "features/report/annual_report_providers.h"
 
 #include <QGuiApplication>
 #include <QInputMethodQueryEvent>
@@ -123,11 +124,21 @@ bool GlobalShortcuts::handleKey(const QKeyEvent& event)
 
 // The period holders of the screens: the home screen's billing period, the
 // calendar month, the budget period, the statistics hub, the category
-// statistics (not while it shows a custom range) and the tag statistics (not
-// in mode all). The annual report holder joins here with its screen.
+// statistics (not while it shows a custom range), the tag statistics (not in
+// mode all) and the annual report's year (which counts years; its reset is
+// the current year).
 bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
 {
     fw::ProviderContainer& c = *m_scope->container();
+    if (path == QLatin1String("/stats/annual")) {
+        if (step < 0)
+            AnnualReportYearNotifier::previous(c);
+        else if (step > 0)
+            AnnualReportYearNotifier::next(c);
+        else
+            AnnualReportYearNotifier::reset(c);
+        return true;
+    }
     const fw::Provider<qint64>* holder = nullptr;
     if (path == QLatin1String("/"))
         holder = &periodOffsetProvider;
@@ -143,9 +154,9 @@ bool GlobalShortcuts::dispatchPeriod(const QString& path, int step)
         if (fw::detail::fromVariant<TagStatsPeriodMode>(c.snapshot(tagStatsPeriodModeProvider).value)
             != TagStatsPeriodMode::all)
             holder = &tagStatsOffsetProvider;
-    }
-    else if (path == QLatin1String("/budget"))
+    } else if (path == QLatin1String("/budget")) {
         holder = &budgetOffsetProvider;
+    }
     if (!holder)
         return false;
     if (step < 0)

@@ -76,8 +76,8 @@ QList<RouteDef> buildTable()
               "CategoryRouteDrilldownPage.qml"),
         route("/stats/tags", plain, "TagRankingsPage", "标签排行"),
         route("/stats/tag/:id", plain, "TagDetailStatsPage", "标签统计"),
-        route("/stats/trend", plain, "AssetTrendPage", "资产趋势"),
-        route("/stats/annual", plain, "AnnualReportPage", "年度报告"),
+        built(route("/stats/trend", plain, "AssetTrendPage", "资产趋势"), "AssetTrendPage.qml"),
+        built(route("/stats/annual", plain, "AnnualReportPage", "年度统计"), "AnnualReportPage.qml"),
 
         withPage(route("/record/new", PageKind::recordEditor, "RecordEditorPage", "记一笔"), kRecordEditorPage),
         withPage(route("/record/:id", PageKind::recordDetail, "RecordDetailPage", "账单详情"),

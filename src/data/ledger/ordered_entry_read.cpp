@@ -25,11 +25,15 @@ size_t countRecords(db::Connection& c, const RecordFilter& bound)
 void EntrySortKeys::reserve(size_t count)
 {
     m_keys.reserve(count);
-    m_ids.reserve(count * 20);
+    m_expected = count;
 }
 
 void EntrySortKeys::add(qint64 time, std::optional<qint64> created, QByteArrayView id)
 {
+    // The ids of one ledger share a length (generated the same way): the
+    // first sizes the buffer for all, so it never regrows and wastes nothing.
+    if (m_keys.empty() && m_expected > 0)
+        m_ids.reserve(m_expected * static_cast<size_t>(id.size()));
     m_keys.push_back(Key{time, created.value_or(kNoCreated), static_cast<quint32>(m_ids.size()),
                          static_cast<quint32>(id.size())});
     m_ids.append(id.data(), static_cast<size_t>(id.size()));

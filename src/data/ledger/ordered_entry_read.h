@@ -32,6 +32,7 @@ enum class EntryOrder {
 // text: bytewise, a prefix before the longer text.
 class EntrySortKeys {
 public:
+    // Room for `count` keys; the id buffer is sized by the first id added.
     void reserve(size_t count);
     // Adds the key of the next entry; `id` is the record_id's UTF-8 bytes.
     void add(qint64 time, std::optional<qint64> created, QByteArrayView id);
@@ -78,6 +79,7 @@ private:
 
     std::vector<Key> m_keys;
     std::string m_ids;
+    size_t m_expected = 0; // the count given to reserve()
 };
 
 // How the rows are scanned before they are ordered.

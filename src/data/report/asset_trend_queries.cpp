@@ -8,6 +8,8 @@
 #include "data/db/tables/record_table.h"
 #include "data/ledger/ledger_records.h"
 
+#include <algorithm>
+
 namespace zm {
 
 namespace {
@@ -39,6 +41,26 @@ using TrendRecordRead = db::ColumnSubset<RecordsTable, LedgerEntry, db::PickAs<R
                                          Pick<RecordsTable::k_toAssetId, &LedgerEntry::toAssetId>,
                                          Pick<RecordsTable::k_accountBookId, &LedgerEntry::accountBookId>,
                                          PickAs<RecordsTable::k_extraInfo, &LedgerEntry::curr, TrendSnapshotOf>>;
+
+// The record's discount when above 0, else 0 (all the trend uses of it).
+struct PositiveDiscountOf {
+    BigInt operator()(std::optional<BigInt>&& discount) const
+    {
+        return discount && *discount > 0 ? std::move(*discount) : BigInt(0);
+    }
+};
+
+// The columns of a trend record, straight into the compact entry.
+using TrendEntryRead = db::ColumnSubset<RecordsTable, TrendEntry, db::PickAs<RecordsTable::k_type, &TrendEntry::type, queries::RecordTypeOfColumn>,
+                                        Pick<RecordsTable::k_subType, &TrendEntry::subType>,
+                                        Pick<RecordsTable::k_moneyMinor, &TrendEntry::moneyMinor>,
+                                        PickAs<RecordsTable::k_discountMinor, &TrendEntry::discountMinor, PositiveDiscountOf>,
+                                        Pick<RecordsTable::k_recordTime, &TrendEntry::recordTime>,
+                                        Pick<RecordsTable::k_assetId, &TrendEntry::assetId>,
+                                        Pick<RecordsTable::k_fromAssetId, &TrendEntry::fromAssetId>,
+                                        Pick<RecordsTable::k_toAssetId, &TrendEntry::toAssetId>,
+                                        Pick<RecordsTable::k_accountBookId, &TrendEntry::accountBookId>,
+                                        PickAs<RecordsTable::k_extraInfo, &TrendEntry::curr, TrendSnapshotOf>>;
 
 QString trendModeOf(Connection& c)
 {
@@ -76,6 +98,26 @@ std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendRecords(std::func
                                                                        OnError onError)
 {
     return m_db->watch(&AssetTrendQueries::readTrendRecords, std::move(onResult), std::move(onError), {kRecordTable});
+}
+
+AssetTrendQueries::Entries AssetTrendQueries::readTrendEntries(Connection& c)
+{
+    const queries::RecordFilter all{QStringLiteral("WHERE record_time > 0"), {}};
+    Entries out;
+    out.reserve(queries::countRecords(c, all));
+    // The latest stored first: mostly newest first already, little to move.
+    c.forEachRow(TrendEntryRead::selectText() + QLatin1Char(' ') + all.where
+                     + QStringLiteral(" ORDER BY rowid DESC"),
+                 all.args, [&out](const db::RowCursor& row) { TrendEntryRead::read(row, out.emplace_back()); });
+    std::sort(out.begin(), out.end(),
+              [](const TrendEntry& a, const TrendEntry& b) { return a.recordTime > b.recordTime; });
+    return out;
+}
+
+std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendEntries(std::function<void(Entries)> onResult,
+                                                                       OnError onError)
+{
+    return m_db->watch(&AssetTrendQueries::readTrendEntries, std::move(onResult), std::move(onError), {kRecordTable});
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchRateTable(std::function<void(RateTable)> onResult,

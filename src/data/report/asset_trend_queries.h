@@ -48,6 +48,12 @@ public:
     // record_id first), mapped with recordFromLedger. Never fails on side data.
     std::unique_ptr<db::Subscription> watchTrendRecords(std::function<void(Records)> onResult,
                                                         OnError onError = nullptr);
+    // Every record with record_time > 0 as the trend's compact entry,
+    // newest first (ties in no set order: the trend does not depend on it).
+    // What the trend state reads. Never fails on side data.
+    using Entries = std::vector<TrendEntry>;
+    std::unique_ptr<db::Subscription> watchTrendEntries(std::function<void(Entries)> onResult,
+                                                        OnError onError = nullptr);
     // The trend's reading of one record: the balance columns and the "curr"
     // snapshot of extra_info; unreadable side data gives no snapshot.
     template <typename Row>
@@ -72,6 +78,9 @@ public:
     // The reads behind the streams, for a caller that holds a connection
     // (the benchmark, other queries): the trend records and the accounts.
     static Records readTrendRecords(db::Connection& c);
+    // The read behind watchTrendEntries: sized by a count first, ordered in
+    // place, so the entries are the only memory it holds.
+    static Entries readTrendEntries(db::Connection& c);
     static Accounts readAccounts(db::Connection& c);
 
 private:

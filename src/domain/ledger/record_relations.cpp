@@ -95,6 +95,8 @@ Json TransferFeeLink::toJson() const
 
 RecordRelations RecordRelations::parse(const std::optional<QString>& text)
 {
+    if (!text || text->isEmpty())
+        return RecordRelations();
     return RecordRelations(parseObject(text, BlankText::refused, kRecordRelationsCorrupt));
 }
 
@@ -105,10 +107,12 @@ std::optional<BillLinks> RecordRelations::readLinks(const BillLinkKeys& keys) co
 
 void RecordRelations::writeLinks(const BillLinkKeys& keys, const std::optional<BillLinks>& links)
 {
-    if (!links || links->isEmpty())
-        m_raw.erase(keys.objectKey);
-    else
+    if (!links || links->isEmpty()) {
+        if (m_raw.is_object())
+            m_raw.erase(keys.objectKey);
+    } else {
         m_raw[keys.objectKey] = links->toJson(keys.listKey, keys.originKey);
+    }
 }
 
 std::optional<BillLinks> RecordRelations::refunds() const
@@ -140,7 +144,7 @@ void RecordRelations::setTransferFee(const std::optional<TransferFeeLink>& link)
 {
     if (link)
         m_raw["ltfeei"] = link->toJson();
-    else
+    else if (m_raw.is_object())
         m_raw.erase("ltfeei");
 }
 

@@ -79,7 +79,19 @@ struct TransferFeeLink {
 class RecordRelations : public sidejson::SideObject {
 public:
     // Holds `raw`; null means empty; a non-object fails with corruptData.
-    explicit RecordRelations(Json raw = Json::object()) : SideObject(std::move(raw), kRecordRelationsCorrupt) {}
+    // Empty relations (most records) hold a null value and allocate nothing;
+    // the first key written makes it an object.
+    explicit RecordRelations(Json raw = Json()) : SideObject(std::move(raw), kRecordRelationsCorrupt, NullStaysEmpty{}) {}
+
+    // The object for writing keys (made an object first when empty).
+    Json& raw()
+    {
+        if (m_raw.is_null())
+            m_raw = Json::object();
+        return m_raw;
+    }
+    // The object; a null value when empty (reads as no keys).
+    const Json& raw() const { return m_raw; }
 
     // Absent or zero-length text gives an empty wrapper; text that is not a
     // JSON object fails with corruptData "账单关联信息格式损坏".

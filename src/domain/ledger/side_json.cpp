@@ -37,6 +37,12 @@ SideObject::SideObject(Json raw, const QString& message) : m_raw(std::move(raw))
         corrupt(message);
 }
 
+SideObject::SideObject(Json raw, const QString& message, NullStaysEmpty) : m_raw(std::move(raw))
+{
+    if (!m_raw.is_null() && !m_raw.is_object())
+        corrupt(message);
+}
+
 void readAccountAndBase(const Json& value, const QString& message, std::optional<QString>& ac,
                         std::optional<BigInt>& am, std::optional<QString>& bc, std::optional<BigInt>& bm)
 {

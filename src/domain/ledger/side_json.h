@@ -88,6 +88,10 @@ protected:
     // Holds `raw`; a null value means an empty object, any other value that
     // is not an object fails with corruptData `message`.
     SideObject(Json raw, const QString& message);
+    // The same, except that a null value stays null: an empty object that
+    // holds no allocation until a key is written (see RecordRelations).
+    struct NullStaysEmpty {};
+    SideObject(Json raw, const QString& message, NullStaysEmpty);
 
     Json m_raw;
 };

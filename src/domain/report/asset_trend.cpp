@@ -134,12 +134,6 @@ bool isBlankText(const QString& text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
-const BigInt& zeroAmount()
-{
-    static const BigInt zero = 0;
-    return zero;
-}
-
 // The amounts of records in one display currency (selectTrendAmount's
 // rules), with the display code normalised once for all records.
 class TrendAmountRule {
@@ -156,7 +150,7 @@ public:
     // The amount of one side of `record` in the display currency; see
     // selectTrendAmount. `accountCurrency` is already normalised (none when
     // blank). Never fails.
-    BigInt amountOf(const std::optional<QString>& accountCurrency, const LedgerEntry& record, bool isDebtPrincipalSide,
+    BigInt amountOf(const std::optional<QString>& accountCurrency, const TrendEntry& record, bool isDebtPrincipalSide,
         bool isFromSide) const;
 
 private:
@@ -190,12 +184,11 @@ bool sameCurrency(const std::optional<QString>& a, const std::optional<QString>&
     return na && nb && *na == *nb;
 }
 
-BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, const LedgerEntry& record,
+BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, const TrendEntry& record,
     bool isDebtPrincipalSide, bool isFromSide) const
 {
     const bool isTransfer = record.type == RecordType::transfer;
-    const BigInt& discount
-        = record.discountMinor && *record.discountMinor > 0 ? *record.discountMinor : zeroAmount();
+    const BigInt& discount = record.discountMinor;
 
     if (!record.curr || isBlankText(record.curr->sourceCurrency)) {
         BigInt amount = record.moneyMinor;
@@ -431,7 +424,24 @@ BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const Ra
     const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide, bool isFromSide)
 {
     return TrendAmountRule(rateTable, displayCurrency)
-        .amountOf(normalizeCurrency(accountCurrency), record, isDebtPrincipalSide, isFromSide);
+        .amountOf(normalizeCurrency(accountCurrency), trendEntryOf(record), isDebtPrincipalSide, isFromSide);
+}
+
+TrendEntry trendEntryOf(const LedgerEntry& entry)
+{
+    TrendEntry out;
+    out.type = entry.type;
+    out.subType = entry.subType;
+    out.moneyMinor = entry.moneyMinor;
+    if (entry.discountMinor && *entry.discountMinor > 0)
+        out.discountMinor = *entry.discountMinor;
+    out.recordTime = entry.recordTime;
+    out.assetId = entry.assetId;
+    out.fromAssetId = entry.fromAssetId;
+    out.toAssetId = entry.toAssetId;
+    out.accountBookId = entry.accountBookId;
+    out.curr = entry.curr;
+    return out;
 }
 
 namespace {
@@ -567,7 +577,7 @@ TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const As
 // Whether a record can move an account of the scope: it has a time, names
 // an account of the scope, and is no announced advance or bill instalment
 // (those move none).
-bool isRelevantRecord(const LedgerEntry& r, const TrendScope& scope)
+bool isRelevantRecord(const TrendEntry& r, const TrendScope& scope)
 {
     if (r.recordTime < 1 || r.type == RecordType::advanceIncome || r.type == RecordType::billInstallment
         || r.type == RecordType::advanceExpense)
@@ -578,11 +588,11 @@ bool isRelevantRecord(const LedgerEntry& r, const TrendScope& scope)
 // The records that move an account of the scope, with the billing start
 // days of their books.
 struct RelevantRecords {
-    std::vector<const LedgerEntry*> records;
+    std::vector<const TrendEntry*> records;
     std::set<int> startDays;
 };
 
-RelevantRecords selectRelevantRecords(std::span<const LedgerEntry> records, const TrendScope& scope,
+RelevantRecords selectRelevantRecords(std::span<const TrendEntry> records, const TrendScope& scope,
     const std::map<qint64, int>& bookStartDays)
 {
     // Every book's start day normalised once, by book slot; a book without
@@ -599,7 +609,7 @@ RelevantRecords selectRelevantRecords(std::span<const LedgerEntry> records, cons
 
     RelevantRecords relevant;
     relevant.records.reserve(records.size());
-    for (const LedgerEntry& r : records) {
+    for (const TrendEntry& r : records) {
         if (!isRelevantRecord(r, scope))
             continue;
         relevant.records.push_back(&r);
@@ -711,31 +721,31 @@ public:
     }
 
     // One record's movements of the scope's accounts, by its type.
-    void bookRecord(const LedgerEntry& r);
+    void bookRecord(const TrendEntry& r);
 
 private:
     // Adds `m` to the month's outflow or inflow and books it on the slot.
     void addMovement(MonthData& month, int slot, const BigInt& m, Movement movement, qint64 recordTime);
     // A one-account record whose amount may be negative: a negative amount
     // counts on the other side of the month (addBySign).
-    void bookSigned(MonthData& month, const LedgerEntry& r, qint64 account, Movement movement);
+    void bookSigned(MonthData& month, const TrendEntry& r, qint64 account, Movement movement);
     // A one-account record that moves its amount in one direction.
-    void bookMovement(MonthData& month, const LedgerEntry& r, qint64 account, Movement movement);
+    void bookMovement(MonthData& month, const TrendEntry& r, qint64 account, Movement movement);
     // Out of the source account, into the target; nothing for a transfer to
     // the same account.
-    void bookTransfer(MonthData& month, const LedgerEntry& r);
+    void bookTransfer(MonthData& month, const TrendEntry& r);
     // A loan record: the fund account moves `fundMovement` in the fund's
     // currency (else the loan's), the loan account the other way in its
     // own currency (else the fund's), on the principal side.
-    void bookLoanPair(MonthData& month, const LedgerEntry& r, qint64 fundAccount, qint64 loanAccount,
+    void bookLoanPair(MonthData& month, const TrendEntry& r, qint64 fundAccount, qint64 loanAccount,
                       Movement fundMovement);
     // The record's amount for the account of a scope slot, in that
     // account's currency rules.
-    BigInt amountOf(int scopeSlot, const LedgerEntry& r, bool fromSide = false) const
+    BigInt amountOf(int scopeSlot, const TrendEntry& r, bool fromSide = false) const
     {
         return m_amounts.amountOf(m_scope.known[static_cast<size_t>(scopeSlot)].currency, r, false, fromSide);
     }
-    BigInt amountOf(const std::optional<QString>& currency, const LedgerEntry& r, bool debtPrincipalSide = false) const
+    BigInt amountOf(const std::optional<QString>& currency, const TrendEntry& r, bool debtPrincipalSide = false) const
     {
         return m_amounts.amountOf(currency, r, debtPrincipalSide, false);
     }
@@ -762,7 +772,7 @@ void addBySign(MonthData& month, const BigInt& m, bool toOutflow)
         other += -m;
 }
 
-void TrendLedger::bookRecord(const LedgerEntry& r)
+void TrendLedger::bookRecord(const TrendEntry& r)
 {
     MonthData& month = monthAt(r.recordTime);
     switch (r.type) {
@@ -816,7 +826,7 @@ void TrendLedger::addMovement(MonthData& month, int slot, const BigInt& m, Movem
     book(month, slot, m, movement, recordTime);
 }
 
-void TrendLedger::bookSigned(MonthData& month, const LedgerEntry& r, qint64 account, Movement movement)
+void TrendLedger::bookSigned(MonthData& month, const TrendEntry& r, qint64 account, Movement movement)
 {
     const int slot = m_scope.scopeSlotOf(account);
     if (slot == kNoSlot)
@@ -826,13 +836,13 @@ void TrendLedger::bookSigned(MonthData& month, const LedgerEntry& r, qint64 acco
     book(month, slot, m, movement, r.recordTime);
 }
 
-void TrendLedger::bookMovement(MonthData& month, const LedgerEntry& r, qint64 account, Movement movement)
+void TrendLedger::bookMovement(MonthData& month, const TrendEntry& r, qint64 account, Movement movement)
 {
     if (const int slot = m_scope.scopeSlotOf(account); slot != kNoSlot)
         addMovement(month, slot, amountOf(slot, r), movement, r.recordTime);
 }
 
-void TrendLedger::bookTransfer(MonthData& month, const LedgerEntry& r)
+void TrendLedger::bookTransfer(MonthData& month, const TrendEntry& r)
 {
     if (r.fromAssetId == r.toAssetId)
         return;
@@ -842,7 +852,7 @@ void TrendLedger::bookTransfer(MonthData& month, const LedgerEntry& r)
         addMovement(month, slot, amountOf(slot, r), Movement::in, r.recordTime);
 }
 
-void TrendLedger::bookLoanPair(MonthData& month, const LedgerEntry& r, qint64 fundAccount, qint64 loanAccount,
+void TrendLedger::bookLoanPair(MonthData& month, const TrendEntry& r, qint64 fundAccount, qint64 loanAccount,
                                Movement fundMovement)
 {
     const std::optional<QString>& fundCurrency
@@ -1035,6 +1045,19 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
     const RateTable& rateTable, std::span<const LedgerEntry> records, std::optional<int> selectedYear,
     bool useOriginalCurrency, std::optional<qint64> nowMs)
 {
+    std::vector<TrendEntry> entries;
+    entries.reserve(records.size());
+    for (const LedgerEntry& r : records)
+        entries.push_back(trendEntryOf(r));
+    return computeAssetTrend(accounts, currentBookId, bookStartDays, filter, perspective, rateTable, entries,
+        selectedYear, useOriginalCurrency, nowMs);
+}
+
+AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
+    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter, AssetTrendPerspective perspective,
+    const RateTable& rateTable, std::span<const TrendEntry> records, std::optional<int> selectedYear,
+    bool useOriginalCurrency, std::optional<qint64> nowMs)
+{
     const TrendScope scope = resolveTrendScope(accounts, filter, rateTable, useOriginalCurrency);
     AssetTrendResult result;
     result.isCreditView = (scope.single && scope.single->isCredit())
@@ -1052,12 +1075,12 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
     TrendLedger ledger(
         scope, startsOnDayOne ? 1 : chooseTrendStartDay(relevant.startDays, currentBookId, bookStartDays), rateTable);
     if (startsOnDayOne) {
-        for (const LedgerEntry& r : records) {
+        for (const TrendEntry& r : records) {
             if (isRelevantRecord(r, scope))
                 ledger.bookRecord(r);
         }
     } else {
-        for (const LedgerEntry* r : relevant.records)
+        for (const TrendEntry* r : relevant.records)
             ledger.bookRecord(*r);
     }
     bookAccountMovements(ledger, scope, rateTable);

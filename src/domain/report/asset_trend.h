@@ -38,6 +38,25 @@ struct TrendAccount {
     bool isCounted() const;
 };
 
+// One record as the trend reads it: the balance columns and the "curr"
+// snapshot, 136 bytes (a LedgerEntry is twice that), so that a whole ledger
+// of them stays small where the trend is computed.
+struct TrendEntry {
+    BigInt moneyMinor;
+    BigInt discountMinor; // the record's discount when above 0, else 0
+    qint64 subType = RecordSubType::unset;
+    qint64 recordTime = 0;
+    qint64 assetId = kNoAccount;
+    qint64 fromAssetId = kNoAccount;
+    qint64 toAssetId = kNoAccount;
+    qint64 accountBookId = -1;
+    SharedCurrencySnapshot curr;
+    RecordType type = RecordType::expense;
+};
+
+// The trend's reading of a ledger entry.
+TrendEntry trendEntryOf(const LedgerEntry& entry);
+
 // The scope of the trend: all counted accounts, one account category, one
 // custom group, or one account. Immutable value.
 class AssetTrendFilter {
@@ -109,6 +128,11 @@ struct AssetTrendResult {
 AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
     const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter, AssetTrendPerspective perspective,
     const RateTable& rateTable, std::span<const LedgerEntry> records, std::optional<int> selectedYear,
+    bool useOriginalCurrency, std::optional<qint64> nowMs = std::nullopt);
+// The same over the trend's own entries (what the trend read gives).
+AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
+    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter, AssetTrendPerspective perspective,
+    const RateTable& rateTable, std::span<const TrendEntry> records, std::optional<int> selectedYear,
     bool useOriginalCurrency, std::optional<qint64> nowMs = std::nullopt);
 
 // The present-day value of the scope.

@@ -142,7 +142,7 @@ void ProviderContainer::start(Element& element)
 {
     element.generation = ++m_lastGeneration;
     if (element.def->kind == ProviderKind::state) {
-        element.value = element.def->initial;
+        element.value = element.def->makeInitial ? element.def->makeInitial() : element.def->initial;
         element.hasValue = true;
         element.status = ProviderStatus::data;
         element.version++;

@@ -65,6 +65,7 @@ struct ProviderDef {
     std::function<QCoro::Task<QVariant>(Ref)> compute;
     std::function<QCoro::Task<>(Ref)> subscribe;
     QVariant initial; // state
+    std::function<QVariant()> makeInitial; // state: made when it starts, instead of `initial`
     ProviderLifetime lifetime = ProviderLifetime::kept;
 };
 
@@ -206,6 +207,19 @@ Provider<T> stateProvider(const QString& id, T initial)
     def->id = id;
     def->kind = ProviderKind::state;
     def->initial = QVariant::fromValue(std::move(initial));
+    return Provider<T>{def};
+}
+
+// A state provider whose initial value is made each time it starts (first
+// read, and again after an invalidation): a value of the moment, such as
+// today's year.
+template <typename T>
+Provider<T> lazyStateProvider(const QString& id, T (*initial)())
+{
+    auto def = std::make_shared<ProviderDef>();
+    def->id = id;
+    def->kind = ProviderKind::state;
+    def->makeInitial = [initial] { return QVariant::fromValue(initial()); };
     return Provider<T>{def};
 }
 

@@ -9,12 +9,14 @@
 #include "data/report/asset_trend_queries.h"
 #include "data/stats/category_stats_queries.h"
 #include "data/ledger/ledger_queries.h"
+#include "data/ledger/ledger_records.h"
 #include "data/search/search_queries.h"
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace zm::test {
@@ -125,6 +127,54 @@ TEST_F(ReadPathPropertyTest, TrendRecordsMatchTheSortedWholeRows)
     const std::vector<LedgerEntry> actual = AssetTrendQueries::readTrendRecords(conn);
     ASSERT_GT(actual.size(), 1000u);
     EXPECT_EQ(entryTexts(actual), entryTexts(expected));
+}
+
+// Every field of the trend's compact entry, as text.
+QString trendEntryText(const TrendEntry& e)
+{
+    return QStringList{QString::number(recordTypeCode(e.type)),
+                       QString::number(e.subType),
+                       bigIntText(e.moneyMinor),
+                       bigIntText(e.discountMinor),
+                       QString::number(e.recordTime),
+                       QString::number(e.assetId),
+                       QString::number(e.fromAssetId),
+                       QString::number(e.toAssetId),
+                       QString::number(e.accountBookId),
+                       e.curr ? QString::fromStdString(e.curr->toJson().dump()) : QStringLiteral("-")}
+        .join(QLatin1Char('|'));
+}
+
+constexpr qint64 kTrendNow = 1767225600000; // 2026-01-01
+
+TEST_F(ReadPathPropertyTest, TrendEntriesMatchTheWholeRowsAndGiveTheSameTrend)
+{
+    const std::vector<LedgerEntry> whole = AssetTrendQueries::readTrendRecords(conn);
+    const std::vector<TrendEntry> compact = AssetTrendQueries::readTrendEntries(conn);
+    ASSERT_GT(compact.size(), 1000u);
+    // Newest first; records of one instant in any order.
+    EXPECT_TRUE(std::is_sorted(compact.begin(), compact.end(),
+                               [](const TrendEntry& a, const TrendEntry& b) { return a.recordTime > b.recordTime; }));
+    QStringList expected, actual;
+    for (const LedgerEntry& e : whole)
+        expected << trendEntryText(trendEntryOf(e));
+    for (const TrendEntry& e : compact)
+        actual << trendEntryText(e);
+    expected.sort();
+    actual.sort();
+    EXPECT_EQ(actual, expected);
+
+    const AssetTrendQueries::Accounts accounts = AssetTrendQueries::readAccounts(conn);
+    const RateTable rates = ledger::loadRates(conn);
+    const std::map<qint64, int> days{{1, 1}, {2, 15}};
+    for (const AssetTrendFilter& filter : {AssetTrendFilter::allEffective(), AssetTrendFilter::singleAsset(1)}) {
+        const AssetTrendResult a = computeAssetTrend(accounts, 1, days, filter, AssetTrendPerspective::netWorth, rates,
+                                                     whole, std::nullopt, false, kTrendNow);
+        const AssetTrendResult b = computeAssetTrend(accounts, 1, days, filter, AssetTrendPerspective::netWorth, rates,
+                                                     std::span<const TrendEntry>(compact), std::nullopt, false, kTrendNow);
+        EXPECT_EQ(a.points, b.points);
+        EXPECT_EQ(a.flowRows, b.flowRows);
+    }
 }
 
 TEST_F(ReadPathPropertyTest, StatEntriesMatchStatEntryOfEachWholeRow)

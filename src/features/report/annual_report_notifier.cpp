@@ -1,0 +1,372 @@
+#include "features/report/annual_report_notifier.h"
+
+#include "core/failure.h"
+#include "ui/kit/display_format.h"
+
+#include <QTimer>
+
+#include <cmath>
+
+namespace zm {
+
+namespace {
+
+BigInt magnitude(const BigInt& v) { return v < 0 ? BigInt(-v) : v; }
+
+QString percentText(double share) { return QString::number(share * 100, 'f', 1) + QLatin1Char('%'); }
+
+// The table's income cell: "-" when 0, "+¥" in green above 0, "-¥" in red below.
+QVariantMap signedCell(const BigInt& v, bool expenseColumn)
+{
+    if (v == 0)
+        return {{QStringLiteral("text"), QStringLiteral("-")}, {QStringLiteral("tone"), QStringLiteral("muted")}};
+    const bool positive = v > 0;
+    const bool income = expenseColumn ? !positive : positive;
+    const QString sign = income ? QStringLiteral("+¥") : QStringLiteral("-¥");
+    return {{QStringLiteral("text"), sign + ui::formatMinor(magnitude(v))},
+            {QStringLiteral("tone"), income ? QStringLiteral("income") : QStringLiteral("expense")}};
+}
+
+QVariantMap balanceCell(const BigInt& v)
+{
+    if (v == 0)
+        return {{QStringLiteral("text"), QStringLiteral("¥0.00")}, {QStringLiteral("tone"), QStringLiteral("plain")}};
+    if (v > 0)
+        return {{QStringLiteral("text"), QStringLiteral("+¥") + ui::formatMinor(v)},
+                {QStringLiteral("tone"), QStringLiteral("teal")}};
+    return {{QStringLiteral("text"), QStringLiteral("-¥") + ui::formatMinor(magnitude(v))},
+            {QStringLiteral("tone"), QStringLiteral("expense")}};
+}
+
+QVariant highlightOf(const std::optional<AnnualRecordHighlight>& h, const QString& sign)
+{
+    if (!h)
+        return QVariant();
+    return QVariantMap{{QStringLiteral("recordId"), h->recordId},
+                       {QStringLiteral("category"), h->categoryName},
+                       {QStringLiteral("amountText"), sign + ui::formatMinor(magnitude(h->amountMinor))}};
+}
+
+QString peakAmountText(const BigInt& v) { return v > 0 ? QStringLiteral("¥") + ui::formatMinor(v) : QStringLiteral("-"); }
+
+QString peakMonthText(const std::optional<int>& month)
+{
+    return month ? QString::number(*month) + QStringLiteral("月") : QStringLiteral("-");
+}
+
+} // namespace
+
+QString formatAnnualSavingsRate(double rate)
+{
+    if (rate > -0.0005 && rate <= 0)
+        return QStringLiteral("0.0%");
+    QString text = QString::number(rate * 100, 'f', 1) + QLatin1Char('%');
+    if (text == QLatin1String("-0.0%"))
+        text = QStringLiteral("0.0%");
+    return text;
+}
+
+QString annualAmountText(const BigInt& minor)
+{
+    return minor < 0 ? QStringLiteral("-¥") + ui::formatMinor(magnitude(minor)) : QStringLiteral("¥") + ui::formatMinor(minor);
+}
+
+QVariantMap annualMonthRow(const MonthlyBucketSummary& m)
+{
+    return {{QStringLiteral("month"), m.month},
+            {QStringLiteral("monthText"), QString::number(m.month) + QStringLiteral("月")},
+            {QStringLiteral("income"), signedCell(m.incomeMinor, false)},
+            {QStringLiteral("expense"), signedCell(m.expenseMinor, true)},
+            {QStringLiteral("balance"), balanceCell(m.balance())}};
+}
+
+std::optional<int> parseReportYear(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const int year = value.toString().trimmed().toInt(&ok);
+    if (!ok || !AnnualReportYearNotifier::isValidYear(year))
+        return std::nullopt;
+    return year;
+}
+
+// ---- the view model -------------------------------------------------------------------
+
+AnnualReportNotifier::AnnualReportNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+
+AnnualReportNotifier::~AnnualReportNotifier()
+{
+    if (m_listening && container())
+        container()->unlisten(m_listen);
+}
+
+void AnnualReportNotifier::followInputs() { inputs().follow(annualReportYearProvider); }
+
+void AnnualReportNotifier::setRouteYear(const QVariant& value)
+{
+    const std::optional<int> year = parseReportYear(value);
+    const bool differs = year != m_routeYear;
+    m_routeYearValue = value;
+    m_routeYear = year;
+    if (differs && m_yearInitialized) {
+        // Opened again on another year: shown at once, written after a turn.
+        m_yearInitialized = false;
+        QTimer::singleShot(0, this, [this] { firstFrameDrawn(); });
+    }
+    inputsChanged();
+}
+
+int AnnualReportNotifier::openingYear() const { return m_routeYear.value_or(QDate::currentDate().year()); }
+
+int AnnualReportNotifier::year() const
+{
+    if (!m_yearInitialized)
+        return openingYear();
+    return inputs().valueOf(annualReportYearProvider).value_or(openingYear());
+}
+
+void AnnualReportNotifier::firstFrameDrawn()
+{
+    fw::ProviderContainer* c = container();
+    if (!c || m_yearInitialized)
+        return;
+    AnnualReportYearNotifier::set(*c, openingYear());
+    m_yearInitialized = true;
+    inputsChanged();
+}
+
+void AnnualReportNotifier::setSelectedYear(int year)
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return;
+    m_yearInitialized = true;
+    AnnualReportYearNotifier::set(*c, year);
+    inputsChanged();
+}
+
+void AnnualReportNotifier::previousYear()
+{
+    if (canGoBack())
+        setSelectedYear(year() - 1);
+}
+
+void AnnualReportNotifier::nextYear()
+{
+    if (canGoForward())
+        setSelectedYear(year() + 1);
+}
+
+void AnnualReportNotifier::resetYear() { setSelectedYear(QDate::currentDate().year()); }
+
+void AnnualReportNotifier::chooseYear(int year) { setSelectedYear(year); }
+
+void AnnualReportNotifier::toggleAllBooks()
+{
+    m_allBooks = !m_allBooks;
+    inputsChanged();
+}
+
+void AnnualReportNotifier::toggleOrder()
+{
+    m_descending = !m_descending;
+    emit changed();
+}
+
+fw::ProviderStatus AnnualReportNotifier::bookStatus() const
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return fw::ProviderStatus::uncreated;
+    const fw::ProviderSnapshot s = c->snapshot(currentBookProvider, false);
+    // A book read that reloads keeps serving its last value.
+    if (s.hasValue)
+        return fw::ProviderStatus::data;
+    return s.status;
+}
+
+std::optional<AnnualReportKey> AnnualReportNotifier::wantedKey() const
+{
+    if (bookStatus() != fw::ProviderStatus::data)
+        return std::nullopt;
+    const std::optional<db::AccountBook> book = inputs().currentBook();
+    const int startDay = book ? int(book->startDay) : 1;
+    if (m_allBooks)
+        return AnnualReportKey{std::nullopt, startDay, year()};
+    // Without a book row the current book's id still names the scope.
+    const std::optional<qint64> bookId = book ? std::optional<qint64>(book->id) : inputs().currentBookId();
+    if (!bookId)
+        return std::nullopt;
+    return AnnualReportKey{bookId, startDay, year()};
+}
+
+void AnnualReportNotifier::inputsChanged()
+{
+    followReport();
+    emit changed();
+}
+
+void AnnualReportNotifier::followReport()
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return;
+    const std::optional<AnnualReportKey> key = wantedKey();
+    if (key == m_key && (m_listening || !key)) {
+        readReport();
+        return;
+    }
+    if (m_listening) {
+        c->unlisten(m_listen);
+        m_listening = false;
+    }
+    m_key = key;
+    if (key) {
+        QPointer<AnnualReportNotifier> self(this);
+        m_listen = c->listen(annualReportDataProvider(*key).def, [self] {
+            if (self) {
+                self->readReport();
+                emit self->changed();
+            }
+        });
+        m_listening = true;
+    }
+    readReport();
+}
+
+void AnnualReportNotifier::readReport()
+{
+    fw::ProviderContainer* c = container();
+    m_report.reset();
+    m_reportError.clear();
+    m_reportLoading = true;
+    if (!c || !m_key)
+        return;
+    const fw::ProviderSnapshot s = c->snapshot(annualReportDataProvider(*m_key), true);
+    if (s.status == fw::ProviderStatus::error) {
+        m_reportLoading = false;
+        m_reportError = s.errorMessage.isEmpty() ? failureMessageOf(nullptr) : s.errorMessage;
+        return;
+    }
+    if (s.hasValue && s.value.metaType() == QMetaType::fromType<AnnualReportResult>()) {
+        m_report = s.value.value<AnnualReportResult>();
+        m_reportLoading = false;
+    }
+}
+
+QString AnnualReportNotifier::bookLabel() const
+{
+    if (m_allBooks)
+        return QStringLiteral("全部账本");
+    const std::optional<db::AccountBook> book = inputs().currentBook();
+    return book ? book->name : QStringLiteral("当前账本");
+}
+
+bool AnnualReportNotifier::loading() const { return errorMessage().isEmpty() && !m_report; }
+
+QString AnnualReportNotifier::errorMessage() const
+{
+    const QString failed = inputs().errorMessage();
+    if (!failed.isEmpty())
+        return failed;
+    if (fw::ProviderContainer* c = container()) {
+        const fw::ProviderSnapshot s = c->snapshot(currentBookProvider, false);
+        if (s.status == fw::ProviderStatus::error && !s.hasValue)
+            return s.errorMessage.isEmpty() ? failureMessageOf(nullptr) : s.errorMessage;
+    }
+    return m_reportError;
+}
+
+QVariantMap AnnualReportNotifier::summary() const
+{
+    if (!m_report)
+        return {};
+    const AnnualReportResult& r = *m_report;
+    return {{QStringLiteral("balanceText"), annualAmountText(r.totalBalance())},
+            {QStringLiteral("balanceNegative"), r.totalBalance() < 0},
+            {QStringLiteral("expenseText"), annualAmountText(r.totalExpenseMinor)},
+            {QStringLiteral("incomeText"), annualAmountText(r.totalIncomeMinor)},
+            {QStringLiteral("averageSurplusText"), annualAmountText(r.averageMonthSurplus())},
+            {QStringLiteral("averageExpenseText"), annualAmountText(r.averageMonthExpense())},
+            {QStringLiteral("averageIncomeText"), annualAmountText(r.averageMonthIncome())}};
+}
+
+QVariantList AnnualReportNotifier::chartMonths() const
+{
+    QVariantList out;
+    if (!m_report)
+        return out;
+    for (const MonthlyBucketSummary& m : m_report->months)
+        out.append(QVariantMap{{QStringLiteral("income"), m.incomeMinor.convert_to<double>()},
+                               {QStringLiteral("expense"), m.expenseMinor.convert_to<double>()}});
+    return out;
+}
+
+QVariantList AnnualReportNotifier::monthRows() const
+{
+    QVariantList out;
+    if (!m_report)
+        return out;
+    for (const MonthlyBucketSummary& m : m_report->months) {
+        const QVariantMap row = annualMonthRow(m);
+        if (m_descending)
+            out.prepend(row);
+        else
+            out.append(row);
+    }
+    return out;
+}
+
+QVariantMap AnnualReportNotifier::review() const
+{
+    if (!m_report)
+        return {};
+    const AnnualReportResult& r = *m_report;
+    const int n = r.incomeCount + r.expenseCount;
+    const QString y = QString::number(r.year ? r.year : year());
+    QVariantMap out;
+    out.insert(QStringLiteral("title"), y + QStringLiteral(" 年度记账回顾"));
+    out.insert(QStringLiteral("intro"), n > 0 ? QStringLiteral("这一年，你坚持记录了 ") + QString::number(r.activeDays)
+                                                   + QStringLiteral(" 天的生活。")
+                                             : QStringLiteral("这一年暂无记账数据。"));
+    out.insert(QStringLiteral("countText"), QString::number(n) + QStringLiteral(" 笔"));
+    out.insert(QStringLiteral("savingsText"), formatAnnualSavingsRate(r.savingsRate()));
+    out.insert(QStringLiteral("activeDaysText"), QString::number(r.activeDays) + QStringLiteral(" 天"));
+    out.insert(QStringLiteral("busiestLine"),
+               r.busiestDay ? QStringLiteral("最忙碌的一天：") + *r.busiestDay + QStringLiteral("，共记录了 ")
+                                  + QString::number(r.busiestDayCount) + QStringLiteral(" 笔账单")
+                            : QString());
+    out.insert(QStringLiteral("maxExpense"), highlightOf(r.maxExpenseRecord, QStringLiteral("-¥")));
+    out.insert(QStringLiteral("maxIncome"), highlightOf(r.maxIncomeRecord, QStringLiteral("+¥")));
+    out.insert(QStringLiteral("peakExpenseMonth"), peakMonthText(r.peakExpenseMonth));
+    out.insert(QStringLiteral("peakExpenseAmount"), peakAmountText(r.peakExpenseMinor));
+    out.insert(QStringLiteral("peakIncomeMonth"), peakMonthText(r.peakIncomeMonth));
+    out.insert(QStringLiteral("peakIncomeAmount"), peakAmountText(r.peakIncomeMinor));
+    QVariantList categories;
+    for (size_t i = 0; i < r.expenseCategories.size() && i < 5; ++i) {
+        const AnnualCategoryItem& c = r.expenseCategories[i];
+        categories.append(QVariantMap{{QStringLiteral("rank"), int(i) + 1},
+                                      {QStringLiteral("name"), c.name},
+                                      {QStringLiteral("shareText"), percentText(c.share)},
+                                      {QStringLiteral("share"), std::clamp(c.share, 0.0, 1.0)},
+                                      {QStringLiteral("amountText"), ui::formatCurrencyMinor(c.amountMinor)}});
+    }
+    out.insert(QStringLiteral("categories"), categories);
+    if (r.topAsset)
+        out.insert(QStringLiteral("topAsset"),
+                   QVariantMap{{QStringLiteral("title"), QStringLiteral("最常用账户：") + r.topAsset->assetName},
+                               {QStringLiteral("subtitle"), QStringLiteral("记账 ") + QString::number(r.topAsset->recordCount)
+                                                                + QStringLiteral(" 笔，占全部记录的 ")
+                                                                + percentText(r.topAsset->share)}});
+    if (r.discountTotalMinor > 0)
+        out.insert(QStringLiteral("discountText"), QStringLiteral("共计省下 ¥") + ui::formatMinor(r.discountTotalMinor));
+    out.insert(QStringLiteral("accountsEmpty"), !r.topAsset && r.discountTotalMinor <= 0);
+    out.insert(QStringLiteral("closing"),
+               n > 0 ? QStringLiteral("点滴汇聚成海，每一笔收支都是生活的真实印记。") + y
+                           + QStringLiteral("年你用心管理财务，新的一年继续保持良好记账习惯！")
+                     : y + QStringLiteral("年尚无有效记账数据，期待新的一年与你一起记录每一份精彩！"));
+    return out;
+}
+
+} // namespace zm

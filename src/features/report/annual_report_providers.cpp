@@ -1,0 +1,107 @@
+#include "features/report/annual_report_providers.h"
+
+#include <algorithm>
+
+namespace zm {
+
+namespace {
+
+void keepOpenWhileComputed(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
+{
+    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
+    ref.onDispose([held] { held->reset(); });
+}
+
+QCoro::Task<std::shared_ptr<AnnualReportQueries>> makeAnnualQueries(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto queries = std::make_shared<AnnualReportQueries>(database);
+    co_return queries;
+}
+
+QCoro::Task<> watchReport(fw::Ref ref, AnnualReportKey key)
+{
+    std::shared_ptr<AnnualReportQueries> q = co_await ref.watch(annualReportQueriesProvider);
+    keepOpenWhileComputed(ref, q->watchAnnualReport(
+                                   key.bookId, key.startDay, key.year,
+                                   [ref](AnnualReportResult r) { ref.emitValue(std::move(r)); },
+                                   [ref](std::exception_ptr e) { ref.emitError(e); }));
+}
+
+QCoro::Task<> watchYears(fw::Ref ref, std::optional<qint64> bookId)
+{
+    std::shared_ptr<AnnualReportQueries> q = co_await ref.watch(annualReportQueriesProvider);
+    keepOpenWhileComputed(ref, q->watchAvailableYears(
+                                   bookId, [ref](std::vector<int> years) { ref.emitValue(std::move(years)); },
+                                   [ref](std::exception_ptr e) { ref.emitError(e); }));
+}
+
+QString bookKeyText(const std::optional<qint64>& bookId)
+{
+    return bookId ? QString::number(*bookId) : QStringLiteral("all");
+}
+
+int annualStartYear() { return AnnualReportYearNotifier::build(); }
+
+} // namespace
+
+fw::Provider<AnnualReportResult> AnnualReportFamily::operator()(const AnnualReportKey& key) const
+{
+    auto def = std::make_shared<fw::ProviderDef>();
+    def->id = name + QLatin1Char('#') + bookKeyText(key.bookId) + QLatin1Char(':') + QString::number(key.startDay)
+        + QLatin1Char(':') + QString::number(key.year);
+    def->kind = fw::ProviderKind::stream;
+    def->subscribe = [key](fw::Ref ref) { return watchReport(std::move(ref), key); };
+    return fw::Provider<AnnualReportResult>{def};
+}
+
+fw::Provider<std::vector<int>> AnnualYearsFamily::operator()(std::optional<qint64> bookId) const
+{
+    auto def = std::make_shared<fw::ProviderDef>();
+    def->id = name + QLatin1Char('#') + bookKeyText(bookId);
+    def->kind = fw::ProviderKind::stream;
+    def->subscribe = [bookId](fw::Ref ref) { return watchYears(std::move(ref), bookId); };
+    return fw::Provider<std::vector<int>>{def};
+}
+
+const fw::Provider<std::shared_ptr<AnnualReportQueries>> annualReportQueriesProvider =
+    fw::futureProvider<std::shared_ptr<AnnualReportQueries>>(QStringLiteral("annualReportQueries"),
+                                                             &makeAnnualQueries);
+const AnnualReportFamily annualReportDataProvider{QStringLiteral("annualReportData")};
+const AnnualYearsFamily annualAvailableYearsProvider{QStringLiteral("annualAvailableYears")};
+const fw::Provider<int> annualReportYearProvider =
+    fw::lazyStateProvider<int>(QStringLiteral("annualReportYear"), &annualStartYear);
+
+int AnnualReportYearNotifier::build(const QDate& today) { return today.year(); }
+
+int AnnualReportYearNotifier::reset(fw::ProviderContainer& c, const QDate& today)
+{
+    const int year = build(today);
+    c.setState(annualReportYearProvider, year);
+    return year;
+}
+
+int AnnualReportYearNotifier::current(fw::ProviderContainer& c)
+{
+    const fw::ProviderSnapshot s = c.snapshot(annualReportYearProvider);
+    return s.hasValue ? s.value.toInt() : build();
+}
+
+void AnnualReportYearNotifier::set(fw::ProviderContainer& c, int year)
+{
+    c.setState(annualReportYearProvider, std::clamp(year, kFirstYear, kLastYear));
+}
+
+int AnnualReportYearNotifier::previous(fw::ProviderContainer& c)
+{
+    set(c, current(c) - 1);
+    return current(c);
+}
+
+int AnnualReportYearNotifier::next(fw::ProviderContainer& c)
+{
+    set(c, current(c) + 1);
+    return current(c);
+}
+
+} // namespace zm

@@ -1,0 +1,764 @@
+#include "features/report/asset_trend_notifier.h"
+
+#include "core/failure.h"
+#include "data/settings/settings_service.h"
+#include "features/report/trend_chart_geometry.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace zm {
+
+namespace {
+
+const QString kAllTimeMode = QStringLiteral("1");
+const QString kYearMode = QStringLiteral("0");
+
+OverviewAccount overviewOf(const TrendAccount& a)
+{
+    OverviewAccount o;
+    o.id = a.id;
+    o.type = a.type;
+    o.subType = a.subType;
+    o.balanceMinor = a.balanceMinor;
+    o.isEffectiveAsset = a.isEffectiveAsset;
+    o.status = a.status;
+    o.currency = a.currency;
+    o.creditInfo = a.creditInfo;
+    return o;
+}
+
+std::vector<OverviewAccount> overviewsOf(const std::vector<TrendAccount>& accounts)
+{
+    std::vector<OverviewAccount> out;
+    out.reserve(accounts.size());
+    for (const TrendAccount& a : accounts)
+        out.push_back(overviewOf(a));
+    return out;
+}
+
+QSet<qint64> idSet(const QList<qint64>& ids) { return QSet<qint64>(ids.begin(), ids.end()); }
+
+QString plainAmount(const BigInt& minor) { return scaledDecimalText(minor, 2); }
+
+int trendScreenYear() { return QDate::currentDate().year(); }
+
+int localYearOf(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms).date().year(); }
+
+} // namespace
+
+// ---- rules of the screen ---------------------------------------------------------
+
+QString assetTrendTitle(const AssetTrendFilter& scope, const TrendAccount* account)
+{
+    switch (scope.kind()) {
+    case AssetTrendFilter::Kind::singleAsset:
+        return account ? account->name + QStringLiteral(" 趋势") : QStringLiteral("单账户趋势");
+    case AssetTrendFilter::Kind::customGroup:
+        return scope.groupName().value_or(QString()) + QStringLiteral(" 趋势");
+    case AssetTrendFilter::Kind::category:
+        switch (scope.categoryValue()) {
+        case 0: return QStringLiteral("普通资金趋势");
+        case 6: return QStringLiteral("信用账户趋势");
+        case 99: return QStringLiteral("借出债权趋势");
+        case 100: return QStringLiteral("借入债务趋势");
+        default: return QStringLiteral("分类资产趋势");
+        }
+    case AssetTrendFilter::Kind::allEffective: break;
+    }
+    return QStringLiteral("资产趋势");
+}
+
+bool offersOriginalCurrency(const std::optional<QString>& currency)
+{
+    if (!currency)
+        return false;
+    const std::optional<QString> code = normalizeCurrency(*currency);
+    return !code || *code != QLatin1String("CNY");
+}
+
+std::optional<qint64> parseTrendAssetId(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double) {
+        const double d = value.toDouble();
+        if (d == double(qint64(d)))
+            return qint64(d);
+        return std::nullopt;
+    }
+    bool ok = false;
+    const qint64 id = value.toString().trimmed().toLongLong(&ok);
+    return ok ? std::optional<qint64>(id) : std::nullopt;
+}
+
+QString trendScopeKey(const AssetTrendFilter& scope)
+{
+    switch (scope.kind()) {
+    case AssetTrendFilter::Kind::category: return QStringLiteral("category:") + QString::number(scope.categoryValue());
+    case AssetTrendFilter::Kind::customGroup: return QStringLiteral("group:") + scope.groupName().value_or(QString());
+    case AssetTrendFilter::Kind::singleAsset: return QStringLiteral("asset:") + QString::number(scope.assetId());
+    case AssetTrendFilter::Kind::allEffective: break;
+    }
+    return QStringLiteral("all");
+}
+
+std::optional<AssetTrendFilter> trendScopeOfKey(const QString& key)
+{
+    if (key == QLatin1String("all"))
+        return AssetTrendFilter::allEffective();
+    const qsizetype colon = key.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return std::nullopt;
+    const QString kind = key.left(colon);
+    const QString rest = key.mid(colon + 1);
+    bool ok = false;
+    if (kind == QLatin1String("group"))
+        return AssetTrendFilter::customGroup(rest);
+    if (kind == QLatin1String("category")) {
+        const int category = rest.toInt(&ok);
+        return ok ? std::optional(AssetTrendFilter::category(category)) : std::nullopt;
+    }
+    if (kind == QLatin1String("asset")) {
+        const qint64 id = rest.toLongLong(&ok);
+        return ok ? std::optional(AssetTrendFilter::singleAsset(id)) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+double overviewRingRatio(const BigInt& netMinor, const BigInt& assetMinor, bool masked)
+{
+    if (masked || assetMinor <= 0)
+        return 0;
+    const double ratio = std::clamp(netMinor.convert_to<double>() / assetMinor.convert_to<double>(), 0.0, 1.0);
+    return ratio > 0.98 && ratio < 1.0 ? 0.98 : ratio;
+}
+
+// ---- AssetTrendNotifier --------------------------------------------------------------
+
+AssetTrendNotifier::AssetTrendNotifier(QObject* parent)
+    : fw::ScreenViewModel(parent), m_pending(AssetTrendFilter::allEffective())
+{
+}
+
+AssetTrendNotifier::~AssetTrendNotifier() { m_action.ownerGone(); }
+
+void AssetTrendNotifier::followInputs()
+{
+    inputs().follow(trendFilterProvider);
+    inputs().follow(trendPerspectiveProvider);
+    inputs().follow(trendSelectedYearProvider);
+    inputs().follow(trendUseOriginalCurrencyProvider);
+    inputs().follow(trendAccountsProvider);
+    inputs().follow(trendRecordsProvider);
+    inputs().follow(trendRateTableProvider);
+    inputs().follow(trendBookStartDaysProvider);
+    inputs().follow(assetTrendResultProvider);
+    inputs().follow(assetDistributionProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
+    inputs().follow(assetsProvider);
+}
+
+void AssetTrendNotifier::setAssetId(const QVariant& value)
+{
+    const std::optional<qint64> id = parseTrendAssetId(value);
+    m_assetIdValue = value;
+    if (id == m_assetId && m_openedOnce)
+        return;
+    const bool changedAccount = m_openedOnce && id != m_assetId;
+    m_assetId = id;
+    m_pending = id ? AssetTrendFilter::singleAsset(*id) : AssetTrendFilter::allEffective();
+    emit assetIdChanged();
+    if (changedAccount) {
+        // The same screen opened for another account: the opening repeats
+        // without reading the year mode.
+        m_selected.reset();
+        m_firstOpening = false;
+        computeOwnResults();
+        QTimer::singleShot(0, this, [this] { firstFrameDrawn(); });
+        emit changed();
+    }
+}
+
+void AssetTrendNotifier::firstFrameDrawn()
+{
+    fw::ProviderContainer* c = container();
+    if (!c || !m_pending)
+        return;
+    m_openedOnce = true;
+    const AssetTrendFilter scope = *m_pending;
+    // The own results stay until the app-wide ones follow the new scope.
+    m_pending.reset();
+    c->setState(trendFilterProvider, scope);
+    c->setState(trendUseOriginalCurrencyProvider, false);
+    if (m_firstOpening) {
+        m_firstOpening = false;
+        QCoro::Task<> read = restoreYearMode();
+        Q_UNUSED(read);
+    }
+    inputsChanged();
+}
+
+QCoro::Task<> AssetTrendNotifier::restoreYearMode()
+{
+    std::function<QCoro::Task<>()> body = [this]() -> QCoro::Task<> {
+        try {
+            fw::ProviderContainer* c = container();
+            if (!c)
+                co_return;
+            QCoro::Task<std::shared_ptr<AssetTrendQueries>> reading = c->read(assetTrendQueriesProvider);
+            std::shared_ptr<AssetTrendQueries> q = co_await m_action.step(std::move(reading));
+            QCoro::Task<QString> modeRead = q->getAssetTrendMode();
+            const QString mode = co_await m_action.step(std::move(modeRead));
+            if (fw::ProviderContainer* now = container())
+                now->setState(trendSelectedYearProvider,
+                              mode == kAllTimeMode ? std::optional<int>() : std::optional<int>(trendScreenYear()));
+        } catch (const fw::OwnerGone&) {
+            throw;
+        } catch (...) {
+            // A failed read changes nothing and shows nothing.
+        }
+    };
+    co_await m_action.launch(std::move(body));
+}
+
+void AssetTrendNotifier::writeMode(const QString& mode)
+{
+    std::function<QCoro::Task<>()> body = [this, mode]() -> QCoro::Task<> {
+        try {
+            fw::ProviderContainer* c = container();
+            if (!c)
+                co_return;
+            QCoro::Task<std::shared_ptr<SettingsService>> reading = c->read(appSettingsServiceProvider);
+            std::shared_ptr<SettingsService> service = co_await m_action.step(std::move(reading));
+            QCoro::Task<> write = service->setAssetTrendMode(mode);
+            co_await m_action.step(std::move(write));
+        } catch (const fw::OwnerGone&) {
+            throw;
+        } catch (...) {
+            // Not reported: the next choice writes it again.
+        }
+    };
+    QCoro::Task<bool> run = m_action.launch(std::move(body));
+    Q_UNUSED(run);
+}
+
+void AssetTrendNotifier::inputsChanged()
+{
+    refreshRecordYears();
+    m_trendCache = inputs().valueOf(assetTrendResultProvider);
+    m_distributionCache = inputs().valueOf(assetDistributionProvider);
+    if (m_pending) {
+        computeOwnResults();
+    } else if (fw::ProviderContainer* c = container()) {
+        // The app-wide results follow the written scope once recomputed.
+        const bool trendSettled = c->snapshot(assetTrendResultProvider, false).status == fw::ProviderStatus::data;
+        const bool distributionSettled =
+            c->snapshot(assetDistributionProvider, false).status == fw::ProviderStatus::data;
+        if (trendSettled)
+            m_ownTrend.reset();
+        if (distributionSettled)
+            m_ownDistribution.reset();
+    }
+    emit changed();
+}
+
+void AssetTrendNotifier::computeOwnResults()
+{
+    m_ownTrend.reset();
+    m_ownDistribution.reset();
+    if (!m_pending || *m_pending == providerScope())
+        return;
+    const std::optional<std::vector<TrendAccount>> all = inputs().valueOf(trendAccountsProvider);
+    const std::optional<RateTable> rates = inputs().valueOf(trendRateTableProvider);
+    const std::optional<TrendRecords> records = inputs().valueOf(trendRecordsProvider);
+    if (!all || !rates)
+        return;
+    std::vector<TrendAccount> matching;
+    for (const TrendAccount& a : *all)
+        if (m_pending->matches(a))
+            matching.push_back(a);
+    m_ownDistribution = computeAssetDistribution(matching, *rates);
+    if (!records || !*records)
+        return;
+    const std::optional<std::map<qint64, int>> startDays = inputs().valueOf(trendBookStartDaysProvider);
+    m_ownTrend = computeAssetTrend(*all, inputs().currentBookId(), startDays.value_or(std::map<qint64, int>{}),
+                                   *m_pending, perspectiveValue(), *rates, std::span<const TrendEntry>(**records),
+                                   selectedYear(), false);
+}
+
+void AssetTrendNotifier::refreshRecordYears()
+{
+    const std::optional<TrendRecords> records = inputs().valueOf(trendRecordsProvider);
+    if (!records || !*records || *records == m_yearsOf)
+        return;
+    m_yearsOf = *records;
+    m_recordYears.clear();
+    // The chips span every year between the oldest and the newest record.
+    std::optional<qint64> oldest, newest;
+    for (const TrendEntry& r : **records) {
+        if (r.recordTime < 1)
+            continue;
+        oldest = oldest ? std::min(*oldest, r.recordTime) : r.recordTime;
+        newest = newest ? std::max(*newest, r.recordTime) : r.recordTime;
+    }
+    if (oldest) {
+        m_recordYears.insert(localYearOf(*oldest));
+        m_recordYears.insert(localYearOf(*newest));
+    }
+}
+
+AssetTrendFilter AssetTrendNotifier::providerScope() const
+{
+    return inputs().valueOf(trendFilterProvider).value_or(AssetTrendFilter::allEffective());
+}
+
+AssetTrendFilter AssetTrendNotifier::effectiveScope() const { return m_pending ? *m_pending : providerScope(); }
+
+AssetTrendPerspective AssetTrendNotifier::perspectiveValue() const
+{
+    return inputs().valueOf(trendPerspectiveProvider).value_or(AssetTrendPerspective::netWorth);
+}
+
+std::optional<int> AssetTrendNotifier::selectedYear() const
+{
+    const std::optional<std::optional<int>> held = inputs().valueOf(trendSelectedYearProvider);
+    return held ? *held : std::optional<int>(trendScreenYear());
+}
+
+std::vector<TrendAccount> AssetTrendNotifier::accounts() const
+{
+    return inputs().valueOf(trendAccountsProvider).value_or(std::vector<TrendAccount>{});
+}
+
+std::vector<TrendAccount> AssetTrendNotifier::matchingAccounts() const
+{
+    const AssetTrendFilter scope = effectiveScope();
+    std::vector<TrendAccount> out;
+    for (const TrendAccount& a : accounts())
+        if (scope.matches(a))
+            out.push_back(a);
+    return out;
+}
+
+const TrendAccount* AssetTrendNotifier::singleAccountRow(const std::vector<TrendAccount>& all) const
+{
+    const AssetTrendFilter scope = effectiveScope();
+    if (scope.kind() != AssetTrendFilter::Kind::singleAsset)
+        return nullptr;
+    for (const TrendAccount& a : all)
+        if (a.id == scope.assetId())
+            return &a;
+    return nullptr;
+}
+
+bool AssetTrendNotifier::hideMoney() const
+{
+    const std::optional<AppSettings> s = inputs().settings();
+    return s && s->hideAssetMoney();
+}
+
+AssetListDisplayPrefs AssetTrendNotifier::displayPrefs() const
+{
+    return inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+}
+
+const AssetTrendResult* AssetTrendNotifier::trend() const
+{
+    if (m_ownTrend)
+        return &*m_ownTrend;
+    if (m_pending && *m_pending != providerScope())
+        return nullptr; // the own computation waits for its data
+    return m_trendCache ? &*m_trendCache : nullptr;
+}
+
+const AssetDistributionResult* AssetTrendNotifier::distribution() const
+{
+    if (m_ownDistribution)
+        return &*m_ownDistribution;
+    if (m_pending && *m_pending != providerScope())
+        return nullptr;
+    return m_distributionCache ? &*m_distributionCache : nullptr;
+}
+
+QString AssetTrendNotifier::title() const
+{
+    const std::vector<TrendAccount> all = accounts();
+    return assetTrendTitle(effectiveScope(), singleAccountRow(all));
+}
+
+bool AssetTrendNotifier::showCurrencySwitch() const
+{
+    const std::vector<TrendAccount> all = accounts();
+    const TrendAccount* account = singleAccountRow(all);
+    return account && offersOriginalCurrency(account->currency);
+}
+
+QString AssetTrendNotifier::originalCurrencyLabel() const
+{
+    const std::vector<TrendAccount> all = accounts();
+    const TrendAccount* account = singleAccountRow(all);
+    return QStringLiteral("原币 (") + currencySymbolOf(account ? account->currency : QString()) + QStringLiteral(")");
+}
+
+bool AssetTrendNotifier::useOriginalCurrency() const
+{
+    return !m_pending && inputs().valueOf(trendUseOriginalCurrencyProvider).value_or(false);
+}
+
+QVariantList AssetTrendNotifier::yearChips() const
+{
+    const std::optional<int> selected = selectedYear();
+    int low = trendScreenYear();
+    int high = low;
+    for (int y : m_recordYears) {
+        low = std::min(low, y);
+        high = std::max(high, y);
+    }
+    if (selected) {
+        low = std::min(low, *selected);
+        high = std::max(high, *selected);
+    }
+    QVariantList chips;
+    chips.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("trend-year-all")},
+                             {QStringLiteral("label"), QStringLiteral("所有时间")},
+                             {QStringLiteral("year"), 0},
+                             {QStringLiteral("selected"), !selected}});
+    for (int y = high; y >= low; --y)
+        chips.append(QVariantMap{{QStringLiteral("key"), QStringLiteral("trend-year-") + QString::number(y)},
+                                 {QStringLiteral("label"), QString::number(y) + QStringLiteral("年")},
+                                 {QStringLiteral("year"), y},
+                                 {QStringLiteral("selected"), selected == y}});
+    return chips;
+}
+
+void AssetTrendNotifier::setShowLiabilities(bool show)
+{
+    if (show == m_showLiabilities)
+        return;
+    m_showLiabilities = show;
+    emit changed();
+}
+
+bool AssetTrendNotifier::distributionMasked() const
+{
+    const AssetListDisplayPrefs prefs = displayPrefs();
+    const bool allScope = effectiveScope().kind() == AssetTrendFilter::Kind::allEffective;
+    return shouldMaskAssetOverviewSummary(overviewsOf(matchingAccounts()), idSet(prefs.hiddenAmountAssetIds()),
+                                          hideMoney(), allScope && prefs.hideOverviewHeader());
+}
+
+bool AssetTrendNotifier::chartMasked() const
+{
+    if (hideMoney())
+        return true;
+    const AssetListDisplayPrefs prefs = displayPrefs();
+    if (effectiveScope().kind() == AssetTrendFilter::Kind::allEffective && prefs.hideOverviewHeader())
+        return true;
+    const QSet<qint64> hidden = idSet(prefs.hiddenAmountAssetIds());
+    for (const TrendAccount& a : matchingAccounts())
+        if (hidden.contains(a.id) || a.status == kAccountStatusHidden)
+            return true;
+    return false;
+}
+
+QString AssetTrendNotifier::donutAmount() const
+{
+    const AssetDistributionResult* d = distribution();
+    if (!d)
+        return QString();
+    if (distributionMasked())
+        return QStringLiteral("***");
+    return ui::formatCurrencyMinor(m_showLiabilities ? d->totalLiabilityMinor : d->totalAssetMinor);
+}
+
+QVariantList AssetTrendNotifier::donutShares() const
+{
+    const AssetDistributionResult* d = distribution();
+    QVariantList out;
+    if (!d || distributionMasked())
+        return out;
+    const auto& items = m_showLiabilities ? d->liabilityItems : d->assetItems;
+    const BigInt& total = m_showLiabilities ? d->totalLiabilityMinor : d->totalAssetMinor;
+    if (total <= 0)
+        return out;
+    for (const AssetDistributionItem& item : items)
+        out.append(item.share);
+    return out;
+}
+
+QVariantList AssetTrendNotifier::legend() const
+{
+    const AssetDistributionResult* d = distribution();
+    QVariantList out;
+    if (!d || distributionMasked())
+        return out;
+    const auto& items = m_showLiabilities ? d->liabilityItems : d->assetItems;
+    int i = 0;
+    for (const AssetDistributionItem& item : items) {
+        out.append(QVariantMap{{QStringLiteral("name"), item.name},
+                               {QStringLiteral("shareText"), QString::number(item.share * 100, 'f', 1) + QLatin1Char('%')},
+                               {QStringLiteral("amountText"), ui::formatCurrencyMinor(item.amountMinor)},
+                               {QStringLiteral("color"), trendchart::paletteColor(i)}});
+        ++i;
+    }
+    return out;
+}
+
+QString AssetTrendNotifier::distributionEmptyText() const
+{
+    return QStringLiteral("暂无相关") + (m_showLiabilities ? QStringLiteral("负债") : QStringLiteral("资产"))
+        + QStringLiteral("记录");
+}
+
+QString AssetTrendNotifier::chartTitle() const
+{
+    const AssetTrendResult* t = trend();
+    if (t && t->isCreditView)
+        return QStringLiteral("欠款趋势");
+    switch (perspectiveValue()) {
+    case AssetTrendPerspective::totalAsset: return QStringLiteral("总资产趋势");
+    case AssetTrendPerspective::totalLiability: return QStringLiteral("总负债趋势");
+    case AssetTrendPerspective::netWorth: break;
+    }
+    return QStringLiteral("净资产趋势");
+}
+
+QVariantList AssetTrendNotifier::chartPoints() const
+{
+    const AssetTrendResult* t = trend();
+    QVariantList out;
+    if (!t)
+        return out;
+    const bool masked = chartMasked();
+    const QString maskedBalance = t->isCreditView ? QStringLiteral("欠款：***") : QStringLiteral("余额：***");
+    for (const TrendPoint& p : t->points)
+        out.append(QVariantMap{
+            {QStringLiteral("key"), p.key},
+            {QStringLiteral("month"), p.month},
+            {QStringLiteral("balance"), bigIntText(p.balanceMinor)},
+            {QStringLiteral("balanceText"),
+             masked ? maskedBalance : formatTrendBalance(p.balanceMinor, t->isCreditView, t->currencySymbol)}});
+    return out;
+}
+
+QString AssetTrendNotifier::selectedKey() const
+{
+    const AssetTrendResult* t = trend();
+    if (!t || !m_selected || *m_selected < 0 || *m_selected >= int(t->points.size()))
+        return QString();
+    return t->points[size_t(*m_selected)].key;
+}
+
+QVariantList AssetTrendNotifier::flowRows() const
+{
+    const AssetTrendResult* t = trend();
+    QVariantList out;
+    if (!t)
+        return out;
+    const bool masked = chartMasked();
+    for (const TrendPoint& p : t->flowRows) {
+        QVariantMap row{{QStringLiteral("key"), p.key}, {QStringLiteral("carried"), p.isCarriedForward},
+                        {QStringLiteral("masked"), masked}};
+        if (masked) {
+            row.insert(QStringLiteral("inflowText"), QStringLiteral("流入：***"));
+            row.insert(QStringLiteral("outflowText"), QStringLiteral("流出：***"));
+            row.insert(QStringLiteral("balanceText"),
+                       t->isCreditView ? QStringLiteral("欠款：***") : QStringLiteral("余额：***"));
+        } else {
+            row.insert(QStringLiteral("inflowText"), QStringLiteral("流入：") + t->currencySymbol + plainAmount(p.inflowMinor));
+            row.insert(QStringLiteral("outflowText"),
+                       QStringLiteral("流出：") + t->currencySymbol + plainAmount(p.outflowMinor));
+            row.insert(QStringLiteral("balanceText"),
+                       formatTrendBalance(p.balanceMinor, t->isCreditView, t->currencySymbol));
+        }
+        out.append(row);
+    }
+    return out;
+}
+
+QStringList AssetTrendNotifier::pickerGroups() const
+{
+    QStringList groups;
+    for (const TrendAccount& a : accounts())
+        if (a.groupName && !a.groupName->isEmpty() && !groups.contains(*a.groupName))
+            groups.append(*a.groupName);
+    return groups;
+}
+
+QVariantList AssetTrendNotifier::pickerAccounts() const
+{
+    const std::vector<db::Asset> rows = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{});
+    const QSet<qint64> hidden = idSet(displayPrefs().hiddenAmountAssetIds());
+    const bool hideAll = hideMoney();
+    QVariantList out;
+    for (const TrendAccount& a : accounts()) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const db::Asset& r) { return r.id == a.id; });
+        const QString symbol = currencySymbolOf(a.currency);
+        QString balance;
+        if (hideAll || hidden.contains(a.id) || a.status == kAccountStatusHidden)
+            balance = QStringLiteral("***");
+        else if (a.type == kAccountTypeCredit)
+            balance = formatTrendBalance(a.balanceMinor, true, symbol);
+        else
+            balance = ui::formatCurrencyMinor(a.balanceMinor, symbol);
+        out.append(QVariantMap{
+            {QStringLiteral("scopeKey"), QStringLiteral("asset:") + QString::number(a.id)},
+            {QStringLiteral("id"), a.id},
+            {QStringLiteral("name"), a.name},
+            {QStringLiteral("hidden"), a.status == kAccountStatusHidden},
+            {QStringLiteral("subtitle"), a.status == kAccountStatusHidden ? QStringLiteral("已隐藏") : a.currency},
+            {QStringLiteral("balanceText"), balance},
+            {QStringLiteral("iconKey"), row != rows.end() ? row->icon : QString()},
+            {QStringLiteral("colorHex"), row != rows.end() ? row->color.value_or(QString()) : QString()},
+            {QStringLiteral("type"), a.type},
+            {QStringLiteral("subType"), a.subType}});
+    }
+    return out;
+}
+
+QString AssetTrendNotifier::errorMessage() const
+{
+    const QString failed = inputs().errorMessage();
+    if (!failed.isEmpty())
+        return failed;
+    if (fw::ProviderContainer* c = container()) {
+        const fw::ProviderSnapshot s = c->snapshot(assetTrendResultProvider, false);
+        if (s.status == fw::ProviderStatus::error && !s.hasValue)
+            return s.errorMessage;
+    }
+    return QString();
+}
+
+void AssetTrendNotifier::chooseYear(int year)
+{
+    fw::ProviderContainer* c = container();
+    const std::optional<int> value = year == 0 ? std::nullopt : std::optional<int>(year);
+    if (!c || value == selectedYear())
+        return;
+    c->setState(trendSelectedYearProvider, value);
+    writeMode(value ? kYearMode : kAllTimeMode);
+    clearSelection();
+}
+
+void AssetTrendNotifier::choosePerspective(int perspective)
+{
+    fw::ProviderContainer* c = container();
+    if (!c || perspective < 0 || perspective > 2)
+        return;
+    c->setState(trendPerspectiveProvider, AssetTrendPerspective(perspective));
+    clearSelection();
+}
+
+void AssetTrendNotifier::chooseOriginalCurrency(bool original)
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return;
+    c->setState(trendUseOriginalCurrencyProvider, original);
+    clearSelection();
+}
+
+void AssetTrendNotifier::chooseScope(const QString& key)
+{
+    fw::ProviderContainer* c = container();
+    const std::optional<AssetTrendFilter> scope = trendScopeOfKey(key);
+    if (!c || !scope)
+        return;
+    if (m_pending) {
+        m_pending.reset();
+        m_ownTrend.reset();
+        m_ownDistribution.reset();
+    }
+    if (*scope != providerScope())
+        c->setState(trendFilterProvider, *scope);
+}
+
+void AssetTrendNotifier::touchChart(double x, double chartWidth)
+{
+    const AssetTrendResult* t = trend();
+    if (!t)
+        return;
+    const std::optional<int> index = trendchart::touchedIndex(x, int(t->points.size()), chartWidth);
+    if (!index || index == m_selected)
+        return;
+    m_selected = index;
+    emit changed();
+}
+
+void AssetTrendNotifier::clearSelection()
+{
+    if (!m_selected)
+        return;
+    m_selected.reset();
+    emit changed();
+}
+
+// ---- AssetTrendOverviewNotifier ---------------------------------------------------
+
+void AssetTrendOverviewNotifier::followInputs()
+{
+    inputs().follow(allEffectiveAssetDistributionProvider);
+    inputs().follow(trendAccountsProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
+}
+
+std::optional<AssetDistributionResult> AssetTrendOverviewNotifier::shown() const
+{
+    return inputs().valueOf(allEffectiveAssetDistributionProvider);
+}
+
+bool AssetTrendOverviewNotifier::masked() const
+{
+    const std::optional<AppSettings> s = inputs().settings();
+    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const std::vector<TrendAccount> accounts =
+        inputs().valueOf(trendAccountsProvider).value_or(std::vector<TrendAccount>{});
+    return shouldMaskAssetOverviewSummary(overviewsOf(accounts), idSet(prefs.hiddenAmountAssetIds()),
+                                          s && s->hideAssetMoney(), prefs.hideOverviewHeader());
+}
+
+QString AssetTrendOverviewNotifier::netText() const
+{
+    if (masked())
+        return QStringLiteral("***");
+    const std::optional<AssetDistributionResult> d = shown();
+    return ui::formatCurrencyMinor(d ? d->netAssetMinor() : BigInt(0));
+}
+
+QString AssetTrendOverviewNotifier::assetText() const
+{
+    if (masked())
+        return QStringLiteral("总资产 ***");
+    const std::optional<AssetDistributionResult> d = shown();
+    return QStringLiteral("总资产 ") + ui::formatCurrencyMinor(d ? d->totalAssetMinor : BigInt(0));
+}
+
+bool AssetTrendOverviewNotifier::showLiability() const
+{
+    if (masked())
+        return true;
+    const std::optional<AssetDistributionResult> d = shown();
+    return d && d->totalLiabilityMinor > 0;
+}
+
+QString AssetTrendOverviewNotifier::liabilityText() const
+{
+    if (masked())
+        return QStringLiteral("总负债 ***");
+    const std::optional<AssetDistributionResult> d = shown();
+    return QStringLiteral("总负债 ") + ui::formatCurrencyMinor(d ? d->totalLiabilityMinor : BigInt(0));
+}
+
+double AssetTrendOverviewNotifier::ringRatio() const
+{
+    const std::optional<AssetDistributionResult> d = shown();
+    if (!d)
+        return 0;
+    return overviewRingRatio(d->netAssetMinor(), d->totalAssetMinor, masked());
+}
+
+} // namespace zm

@@ -1,0 +1,213 @@
+#include "features/report/asset_trend_providers.h"
+
+#include <QDate>
+
+namespace zm {
+
+namespace {
+
+void holdWhileComputed(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
+{
+    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
+    ref.onDispose([held] { held->reset(); });
+}
+
+template <typename T>
+std::function<void(T)> emitInto(const fw::Ref& ref)
+{
+    return [ref](T value) { ref.emitValue(std::move(value)); };
+}
+
+std::function<void(std::exception_ptr)> failInto(const fw::Ref& ref)
+{
+    return [ref](std::exception_ptr e) { ref.emitError(e); };
+}
+
+// The value of an input: waits for its first value; after a failure, the
+// last value it had. Fails with the input's failure when it never had one.
+template <typename T>
+QCoro::Task<T> latestOf(fw::Ref ref, fw::Provider<T> input)
+{
+    std::exception_ptr failure;
+    try {
+        T value = co_await ref.watch(input);
+        co_return value;
+    } catch (const fw::StaleComputation&) {
+        throw;
+    } catch (const fw::ContainerDisposed&) {
+        throw;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    fw::ProviderContainer* container = ref.container();
+    const fw::ProviderSnapshot s = container ? container->snapshot(input, false) : fw::ProviderSnapshot();
+    if (!s.hasValue)
+        std::rethrow_exception(failure);
+    T last = fw::detail::fromVariant<T>(s.value);
+    co_return last;
+}
+
+// The same for an input the result can do without: none when it never had
+// a value.
+template <typename T>
+QCoro::Task<std::optional<T>> optionalLatestOf(fw::Ref ref, fw::Provider<T> input)
+{
+    try {
+        T value = co_await latestOf(ref, input);
+        co_return std::optional<T>(std::move(value));
+    } catch (const fw::StaleComputation&) {
+        throw;
+    } catch (const fw::ContainerDisposed&) {
+        throw;
+    } catch (...) {
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::shared_ptr<AssetTrendQueries>> makeQueries(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto queries = std::make_shared<AssetTrendQueries>(database);
+    co_return queries;
+}
+
+QCoro::Task<> watchAccounts(fw::Ref ref)
+{
+    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
+    holdWhileComputed(ref, q->watchAccounts(emitInto<std::vector<TrendAccount>>(ref), failInto(ref)));
+}
+
+QCoro::Task<> watchRecords(fw::Ref ref)
+{
+    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
+    holdWhileComputed(ref, q->watchTrendEntries(
+                               [ref](AssetTrendQueries::Entries records) {
+                                   ref.emitValue(TrendRecords(
+                                       std::make_shared<const std::vector<TrendEntry>>(std::move(records))));
+                               },
+                               failInto(ref)));
+}
+
+QCoro::Task<> watchRates(fw::Ref ref)
+{
+    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
+    holdWhileComputed(ref, q->watchRateTable(emitInto<RateTable>(ref), failInto(ref)));
+}
+
+QCoro::Task<> watchStartDays(fw::Ref ref)
+{
+    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
+    holdWhileComputed(ref, q->watchBookStartDays(emitInto<std::map<qint64, int>>(ref), failInto(ref)));
+}
+
+QCoro::Task<> watchTrendBooks(fw::Ref ref)
+{
+    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
+    holdWhileComputed(ref, q->watchBooks(emitInto<std::vector<db::AccountBook>>(ref), failInto(ref)));
+}
+
+QCoro::Task<> watchMode(fw::Ref ref)
+{
+    std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
+    holdWhileComputed(ref, q->watchAssetTrendMode(emitInto<QString>(ref), failInto(ref)));
+}
+
+std::optional<int> currentLocalYear() { return QDate::currentDate().year(); }
+
+// The trend under the current choices; loading until the accounts, the
+// records and the rate table have values.
+QCoro::Task<AssetTrendResult> computeTrend(fw::Ref ref)
+{
+    const std::vector<TrendAccount> accounts = co_await latestOf(ref, trendAccountsProvider);
+    const TrendRecords records = co_await latestOf(ref, trendRecordsProvider);
+    const RateTable rates = co_await latestOf(ref, trendRateTableProvider);
+    const std::optional<std::map<qint64, int>> startDays = co_await optionalLatestOf(ref, trendBookStartDaysProvider);
+    const std::optional<qint64> bookId = co_await optionalLatestOf(ref, currentBookIdProvider);
+    const AssetTrendFilter filter = co_await ref.watch(trendFilterProvider);
+    const AssetTrendPerspective perspective = co_await ref.watch(trendPerspectiveProvider);
+    const std::optional<int> year = co_await ref.watch(trendSelectedYearProvider);
+    const bool original = co_await ref.watch(trendUseOriginalCurrencyProvider);
+    ref.throwIfStale();
+    static const std::vector<TrendEntry> kNoRecords;
+    AssetTrendResult result =
+        computeAssetTrend(accounts, bookId, startDays.value_or(std::map<qint64, int>{}), filter, perspective, rates,
+                          std::span<const TrendEntry>(records ? *records : kNoRecords), year, original);
+    co_return result;
+}
+
+QCoro::Task<AssetDistributionResult> computeFilteredDistribution(fw::Ref ref)
+{
+    const std::vector<TrendAccount> accounts = co_await latestOf(ref, trendAccountsProvider);
+    const RateTable rates = co_await latestOf(ref, trendRateTableProvider);
+    const AssetTrendFilter filter = co_await ref.watch(trendFilterProvider);
+    ref.throwIfStale();
+    std::vector<TrendAccount> matching;
+    for (const TrendAccount& a : accounts)
+        if (filter.matches(a))
+            matching.push_back(a);
+    AssetDistributionResult result = computeAssetDistribution(matching, rates);
+    co_return result;
+}
+
+QCoro::Task<AssetDistributionResult> computeAllDistribution(fw::Ref ref)
+{
+    const std::vector<TrendAccount> accounts = co_await latestOf(ref, trendAccountsProvider);
+    const RateTable rates = co_await latestOf(ref, trendRateTableProvider);
+    ref.throwIfStale();
+    AssetDistributionResult result = computeAssetDistribution(accounts, rates);
+    co_return result;
+}
+
+} // namespace
+
+const fw::Provider<std::shared_ptr<AssetTrendQueries>> assetTrendQueriesProvider =
+    fw::futureProvider<std::shared_ptr<AssetTrendQueries>>(QStringLiteral("assetTrendQueries"), &makeQueries);
+
+const fw::Provider<std::vector<TrendAccount>> trendAccountsProvider =
+    fw::streamProvider<std::vector<TrendAccount>>(QStringLiteral("trendAccounts"), &watchAccounts);
+const fw::Provider<TrendRecords> trendRecordsProvider =
+    fw::streamProvider<TrendRecords>(QStringLiteral("trendRecords"), &watchRecords);
+const fw::Provider<RateTable> trendRateTableProvider =
+    fw::streamProvider<RateTable>(QStringLiteral("trendRateTable"), &watchRates);
+const fw::Provider<std::map<qint64, int>> trendBookStartDaysProvider =
+    fw::streamProvider<std::map<qint64, int>>(QStringLiteral("trendBookStartDays"), &watchStartDays);
+const fw::Provider<std::vector<db::AccountBook>> trendBooksProvider =
+    fw::streamProvider<std::vector<db::AccountBook>>(QStringLiteral("trendBooks"), &watchTrendBooks);
+const fw::Provider<QString> trendModePreferenceProvider =
+    fw::streamProvider<QString>(QStringLiteral("trendModePreference"), &watchMode);
+
+const fw::Provider<AssetTrendFilter> trendFilterProvider =
+    fw::stateProvider<AssetTrendFilter>(QStringLiteral("trendFilter"), AssetTrendFilter::allEffective());
+const fw::Provider<AssetTrendPerspective> trendPerspectiveProvider =
+    fw::stateProvider<AssetTrendPerspective>(QStringLiteral("trendPerspective"), AssetTrendPerspective::netWorth);
+const fw::Provider<std::optional<int>> trendSelectedYearProvider =
+    fw::lazyStateProvider<std::optional<int>>(QStringLiteral("trendSelectedYear"), &currentLocalYear);
+const fw::Provider<bool> trendUseOriginalCurrencyProvider =
+    fw::stateProvider<bool>(QStringLiteral("trendUseOriginalCurrency"), false);
+
+const fw::Provider<AssetTrendResult> assetTrendResultProvider =
+    fw::futureProvider<AssetTrendResult>(QStringLiteral("assetTrendResult"), &computeTrend);
+const fw::Provider<AssetDistributionResult> assetDistributionProvider =
+    fw::futureProvider<AssetDistributionResult>(QStringLiteral("assetDistribution"), &computeFilteredDistribution);
+const fw::Provider<AssetDistributionResult> allEffectiveAssetDistributionProvider =
+    fw::futureProvider<AssetDistributionResult>(QStringLiteral("allEffectiveAssetDistribution"),
+                                                &computeAllDistribution);
+
+void AssetTrendState::resetChoices(fw::ProviderContainer& container)
+{
+    container.setState(trendFilterProvider, AssetTrendFilter::allEffective());
+    container.setState(trendPerspectiveProvider, AssetTrendPerspective::netWorth);
+    container.setState(trendSelectedYearProvider, currentLocalYear());
+    container.setState(trendUseOriginalCurrencyProvider, false);
+}
+
+void AssetTrendState::invalidateInputs(fw::ProviderContainer& container)
+{
+    for (const QString& id : {trendAccountsProvider.id(), trendBooksProvider.id(), trendBookStartDaysProvider.id(),
+                              trendRateTableProvider.id(), trendRecordsProvider.id(),
+                              trendModePreferenceProvider.id(), assetDistributionProvider.id(),
+                              assetTrendResultProvider.id()})
+        container.invalidate(id);
+}
+
+} // namespace zm

@@ -1,0 +1,64 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+import Zorvelmoor.Ui
+
+// The statistics hub's net-worth card: net assets, total assets and
+// liabilities of every counted account with a ring of net ÷ assets,
+// masked as the account list's header. The whole card is one tap target;
+// `tapAction` runs on a tap (by default it opens the asset trend).
+AbstractButton {
+    id: card
+    objectName: "trend-overview-card"
+    property var tapAction: function() { Router.push("/stats/trend") }
+    hoverEnabled: true
+    implicitHeight: 96
+    padding: 16
+    onClicked: if (tapAction) tapAction()
+
+    AssetTrendOverviewNotifier { id: vm }
+
+    background: Rectangle {
+        radius: 16
+        color: card.hovered ? Theme.mix(Theme.tonalCardColor, Theme.onSurface, 0.04) : Theme.tonalCardColor
+    }
+    contentItem: RowLayout {
+        spacing: 14
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Label { text: "总净资产"; font.pixelSize: 13; color: Theme.onSurfaceVariant }
+            Label {
+                objectName: "trend-overview-net"
+                text: vm.netText
+                font.pixelSize: 24
+                font.weight: Font.Bold
+                color: Theme.onSurface
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 12
+                Layout.fillWidth: true
+            }
+            RowLayout {
+                spacing: 16
+                Label { objectName: "trend-overview-assets"; text: vm.assetText; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                Label {
+                    objectName: "trend-overview-liabilities"
+                    visible: vm.showLiability
+                    text: vm.liabilityText
+                    font.pixelSize: 12
+                    color: vm.masked ? Theme.onSurfaceVariant : Theme.error
+                }
+            }
+        }
+        TrendMiniRing {
+            objectName: "trend-overview-ring"
+            Layout.preferredWidth: 48
+            Layout.preferredHeight: 48
+            progress: vm.ringRatio
+            ringColor: Theme.primary
+            trackColor: Theme.surfaceContainerHighest
+        }
+        ZorvelIcon { name: "chevron_right"; width: 22; height: 22; color: Theme.onSurfaceVariant }
+    }
+}

@@ -1,0 +1,407 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+import Zorvelmoor.Ui
+
+// The asset trend ("/stats/trend", "/stats/trend?assetId="): year chips, the
+// perspective or currency switch, the distribution, the month-end chart
+// and the monthly flows of the chosen account scope. Wide windows split the
+// cards into two panes; narrow ones stack them in one column.
+FocusScope {
+    id: page
+    objectName: "asset-trend-page"
+    property var route
+    readonly property bool wide: Adaptive.isExpandedWorkspace
+    readonly property color inflowColor: Theme.dark ? "#81C784" : "#388E3C"
+    readonly property color outflowColor: Theme.dark ? "#E57373" : "#D32F2F"
+
+    AssetTrendNotifier {
+        id: vm
+        assetId: page.route && page.route.args ? page.route.args.assetId : undefined
+    }
+
+    // The opened scope is written into the app-wide state once the first
+    // frame is on screen.
+    property bool opened: false
+    function markOpened() {
+        if (opened)
+            return
+        opened = true
+        vm.firstFrameDrawn()
+    }
+    Connections {
+        target: page.Window.window
+        enabled: !page.opened
+        function onFrameSwapped() { page.markOpened() }
+    }
+    Timer { interval: 120; running: !page.opened; onTriggered: page.markOpened() }
+
+    Keys.onEscapePressed: (event) => {
+        event.accepted = !!(page.route && page.route.modal) && Router.popKey(page.route.routeKey)
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.surface }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TrendPageBar {
+            route: page.route
+            title: vm.title
+            ListGlyphButton {
+                objectName: "trend-filter-button"
+                glyph: "tune_rounded"
+                tip: "筛选账户范围"
+                onClicked: picker.open({})
+            }
+        }
+
+        ZorvelErrorView {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: vm.errorMessage !== ""
+            error: vm.errorMessage
+        }
+
+        // Narrow: one scrolling column.
+        Flickable {
+            id: narrowScroll
+            objectName: "asset-trend-column"
+            visible: !page.wide && vm.errorMessage === ""
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            contentHeight: narrowColumn.implicitHeight + 24
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            ColumnLayout {
+                id: narrowColumn
+                width: Math.min(narrowScroll.width - 24, Adaptive.isDesktop ? 760 : 100000)
+                x: (narrowScroll.width - width) / 2
+                spacing: 12
+                Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: yearChips }
+                Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: modeSwitch; visible: !!item && item.shown }
+                Loader { Layout.fillWidth: true; active: !page.wide && !vm.singleAccount; sourceComponent: distributionCard }
+                Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: chartCard }
+                Loader { Layout.fillWidth: true; active: !page.wide && vm.trendReady; sourceComponent: flowCard }
+            }
+        }
+
+        // Wide: a header line, then two panes.
+        ColumnLayout {
+            visible: page.wide && vm.errorMessage === ""
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.maximumWidth: 1440
+            Layout.alignment: Qt.AlignHCenter
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            spacing: 12
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 16
+                Loader { Layout.fillWidth: true; active: page.wide; sourceComponent: yearChips }
+                Loader {
+                    active: page.wide
+                    sourceComponent: modeSwitch
+                    visible: !!item && item.shown
+                    Layout.preferredWidth: vm.singleAccount ? Math.min(340, implicitWidth) : 280
+                }
+            }
+            RowLayout {
+                objectName: "asset-trend-desktop-split"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+                Flickable {
+                    id: leftPane
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 48
+                    Layout.fillWidth: true
+                    contentHeight: leftColumn.implicitHeight + 16
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    ColumnLayout {
+                        id: leftColumn
+                        width: leftPane.width - 16
+                        spacing: 12
+                        Loader { Layout.fillWidth: true; active: page.wide && !vm.singleAccount; sourceComponent: distributionCard }
+                        Loader { Layout.fillWidth: true; active: page.wide; sourceComponent: chartCard }
+                    }
+                }
+                Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }
+                Flickable {
+                    id: rightPane
+                    Layout.fillHeight: true
+                    Layout.preferredWidth: 52
+                    Layout.fillWidth: true
+                    contentHeight: rightColumn.implicitHeight + 16
+                    clip: true
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    ColumnLayout {
+                        id: rightColumn
+                        x: 16
+                        width: rightPane.width - 16
+                        spacing: 12
+                        Loader { Layout.fillWidth: true; active: page.wide && vm.trendReady; sourceComponent: flowCard }
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- year chips --------------------------------------------------------------
+    Component {
+        id: yearChips
+        Flickable {
+            implicitHeight: 44
+            contentWidth: chipRow.implicitWidth
+            clip: true
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            Row {
+                id: chipRow
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                Repeater {
+                    model: vm.yearChips
+                    ZorvelChip {
+                        required property var modelData
+                        objectName: modelData.key
+                        text: modelData.label
+                        checked: modelData.selected
+                        onClicked: {
+                            checked = Qt.binding(() => modelData.selected)
+                            vm.chooseYear(modelData.year)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- perspective or currency switch -------------------------------------------------
+    Component {
+        id: modeSwitch
+        Item {
+            readonly property bool shown: !vm.singleAccount || vm.showCurrencySwitch
+            implicitHeight: shown ? Math.max(perspective.implicitHeight, currency.implicitHeight) : 0
+            implicitWidth: vm.singleAccount ? currency.implicitWidth : perspective.implicitWidth
+            ZorvelSegmentedButton {
+                id: perspective
+                anchors.fill: parent
+                visible: !vm.singleAccount
+                keyPrefix: "trend-perspective-"
+                segments: [{ value: "netWorth", label: "净资产" }, { value: "totalAsset", label: "总资产" },
+                           { value: "totalLiability", label: "总负债" }]
+                value: ["netWorth", "totalAsset", "totalLiability"][vm.perspective]
+                onActivated: (v) => vm.choosePerspective(["netWorth", "totalAsset", "totalLiability"].indexOf(v))
+            }
+            ZorvelSegmentedButton {
+                id: currency
+                objectName: "trend-currency-switch"
+                anchors.fill: parent
+                visible: vm.singleAccount && vm.showCurrencySwitch
+                keyPrefix: "trend-currency-"
+                segments: [{ value: "base", label: "折算本币 (¥)" }, { value: "original", label: vm.originalCurrencyLabel }]
+                value: vm.useOriginalCurrency ? "original" : "base"
+                onActivated: (v) => vm.chooseOriginalCurrency(v === "original")
+            }
+        }
+    }
+
+    // ---- distribution ----------------------------------------------------------------
+    Component {
+        id: distributionCard
+        TrendCard {
+            objectName: "trend-card-distribution"
+            RowLayout {
+                Layout.fillWidth: true
+                Label { text: "资产状况"; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.onSurface; Layout.fillWidth: true }
+                ZorvelSegmentedButton {
+                    keyPrefix: "trend-distribution-"
+                    segments: [{ value: "assets", label: "资产" }, { value: "liabilities", label: "负债" }]
+                    value: vm.showLiabilities ? "liabilities" : "assets"
+                    onActivated: (v) => vm.showLiabilities = v === "liabilities"
+                }
+            }
+            ZorvelLoading { visible: !vm.distributionReady; Layout.fillWidth: true; Layout.preferredHeight: 180 }
+            TrendDonutChart {
+                objectName: "trend-donut"
+                visible: vm.distributionReady
+                Layout.preferredWidth: 180
+                Layout.preferredHeight: 180
+                Layout.alignment: Qt.AlignHCenter
+                shares: vm.donutShares
+                centerLabel: vm.donutLabel
+                amountText: vm.donutAmount
+                textColor: Theme.onSurface
+                trackColor: Theme.surfaceContainerHighest
+            }
+            Label {
+                objectName: "trend-distribution-masked"
+                visible: vm.distributionReady && vm.distributionMasked
+                Layout.alignment: Qt.AlignHCenter
+                text: "金额已隐藏"
+                color: Theme.onSurfaceVariant
+            }
+            Label {
+                objectName: "trend-distribution-empty"
+                visible: vm.distributionReady && !vm.distributionMasked && vm.legend.length === 0
+                Layout.alignment: Qt.AlignHCenter
+                text: vm.distributionEmptyText
+                color: Theme.onSurfaceVariant
+            }
+            Repeater {
+                model: vm.legend
+                RowLayout {
+                    required property var modelData
+                    required property int index
+                    objectName: "trend-legend-" + index
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Rectangle { width: 12; height: 12; radius: 6; color: modelData.color }
+                    Label { text: modelData.name; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface }
+                    Label { text: modelData.shareText; color: Theme.onSurfaceVariant }
+                    Label {
+                        text: modelData.amountText
+                        font.weight: Font.Bold
+                        color: Theme.onSurface
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 9
+                        horizontalAlignment: Text.AlignRight
+                        Layout.preferredWidth: Math.min(128, implicitWidth)
+                        Layout.maximumWidth: 128
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- chart -------------------------------------------------------------------------
+    Component {
+        id: chartCard
+        TrendCard {
+            objectName: "trend-card-chart"
+            RowLayout {
+                Layout.fillWidth: true
+                Label { text: vm.chartTitle; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.onSurface; Layout.fillWidth: true }
+                Label {
+                    objectName: "trend-selected-key"
+                    visible: text !== ""
+                    text: vm.selectedKey
+                    color: Theme.primary
+                    font.weight: Font.Bold
+                }
+            }
+            ZorvelLoading { visible: !vm.trendReady; Layout.fillWidth: true; Layout.preferredHeight: 220 }
+            TrendLineChart {
+                id: chart
+                objectName: "trend-line-chart"
+                visible: vm.trendReady
+                Layout.fillWidth: true
+                Layout.preferredHeight: 220
+                points: vm.chartPoints
+                selectedIndex: vm.selectedIndex
+                masked: vm.chartMasked
+                lineColor: Theme.primary
+                gridColor: Theme.outlineVariant
+                labelColor: Theme.onSurfaceVariant
+                dotColor: Theme.surface
+                MouseArea {
+                    anchors.fill: parent
+                    hoverEnabled: Adaptive.isDesktop
+                    preventStealing: true
+                    onPressed: (mouse) => vm.touchChart(mouse.x, chart.width)
+                    onPositionChanged: (mouse) => vm.touchChart(mouse.x, chart.width)
+                    onExited: if (Adaptive.isDesktop) vm.clearSelection()
+                }
+            }
+            Label {
+                objectName: "trend-chart-methodology-hint"
+                text: "按已入账流水逆推期末余额，不含未入账分期"
+                font.pixelSize: 12
+                color: Theme.onSurfaceVariant
+                wrapMode: Text.Wrap
+                Layout.fillWidth: true
+            }
+        }
+    }
+
+    // ---- monthly flows ---------------------------------------------------------------------
+    Component {
+        id: flowCard
+        TrendCard {
+            objectName: "trend-card-flow"
+            Label { text: "资产流水"; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.onSurface }
+            Label {
+                objectName: "trend-flow-empty"
+                visible: vm.flowRows.length === 0
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 12
+                Layout.bottomMargin: 12
+                text: "暂无月度流水明细"
+                color: Theme.onSurfaceVariant
+            }
+            Repeater {
+                model: vm.flowRows
+                RowLayout {
+                    required property var modelData
+                    required property int index
+                    objectName: "trend-flow-row-" + index
+                    Layout.fillWidth: true
+                    spacing: 12
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 4
+                            Label { text: modelData.key; font.weight: Font.Bold; color: Theme.onSurface }
+                            Label { visible: modelData.carried; text: "(结转)"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                        }
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 12
+                            Label {
+                                objectName: "trend-flow-inflow"
+                                text: modelData.inflowText
+                                font.pixelSize: 12
+                                color: modelData.masked ? Theme.onSurfaceVariant : page.inflowColor
+                            }
+                            Label {
+                                text: modelData.outflowText
+                                font.pixelSize: 12
+                                color: modelData.masked ? Theme.onSurfaceVariant : page.outflowColor
+                            }
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                    Label {
+                        objectName: "trend-flow-balance"
+                        text: modelData.balanceText
+                        font.weight: Font.Bold
+                        color: Theme.onSurface
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 9
+                        horizontalAlignment: Text.AlignRight
+                        Layout.preferredWidth: Math.min(136, implicitWidth)
+                        Layout.maximumWidth: 136
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- scope picker ---------------------------------------------------------------------
+    AdaptiveSheetOrDialog {
+        id: picker
+        maxDialogWidth: 460
+        maxDialogHeight: 620
+        content: AssetTrendScopePicker { trend: vm }
+    }
+}

@@ -1,0 +1,309 @@
+// The report screens' view models over a ledger file: the annual report
+// waits for the current book and shows its failure instead of any figures,
+// the month table's cells and the review's texts; the trend card's ring,
+// masking and amounts; the trend screen's route account and chips.
+#include "data/command/command.h"
+#include "data/db/connection.h"
+#include "data/db/preferences.h"
+#include "data/settings/settings_service.h"
+#include "features/framework/screen_inputs.h"
+#include "features/report/annual_report_notifier.h"
+#include "features/report/asset_trend_notifier.h"
+#include "support/ledger_builder.h"
+#include "support/local_time.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+namespace {
+
+const qint64 kModelsNow = localMs(2024, 6, 15, 12);
+
+class ReportViewModelsTest : public ::testing::Test {
+protected:
+    ReportViewModelsTest() { fw::ScreenInputs::injectDatabase(&container, database); }
+    ~ReportViewModelsTest() override
+    {
+        waitUntil([&] { return container.isIdle(); });
+        await(database->close());
+    }
+
+    void settle()
+    {
+        waitUntil([&] { return container.isIdle(); });
+        QCoreApplication::processEvents();
+    }
+
+    void hideMoney()
+    {
+        buildLedger(database, [](LedgerBuilder& b) {
+            AppSettingsChanges changes;
+            changes.hideAssetMoney = true;
+            const AppSettings next = AppSettings::defaults().copyWith(changes);
+            runCommandIn(b.connection(), b.now(), QStringLiteral("hide-money"),
+                         SettingsService::settingsCommand(AppSettings::defaults(), next));
+        });
+    }
+
+    TempDir dir;
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("models.sqlite")),
+                                                                     db::DatabaseOptions{[] { return kModelsNow; }, {}});
+    fw::ProviderContainer container;
+};
+
+TEST_F(ReportViewModelsTest, AnnualReportWaitsForTheCurrentBook)
+{
+    buildLedger(database, [](LedgerBuilder& b) {
+        const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+        const qint64 other = b.book(QStringLiteral("旅行"), 1);
+        b.expense(cash, 1000, localMs(2024, 3, 5, 12));
+        b.expense(cash, 2000, localMs(2024, 3, 20, 12), {.bookId = other});
+    });
+    AnnualReportNotifier vm;
+    vm.setRouteYear(QStringLiteral("2024"));
+    vm.setContainer(&container);
+    // The book is not known yet: nothing is read, all books least of all.
+    EXPECT_FALSE(vm.key().has_value());
+    EXPECT_TRUE(vm.loading());
+    EXPECT_FALSE(vm.hasReport());
+    ASSERT_TRUE(waitUntil([&] { return vm.hasReport(); }));
+    EXPECT_EQ(vm.key()->bookId, std::optional<qint64>(1));
+    EXPECT_EQ(vm.report()->totalExpenseMinor, 1000);
+    EXPECT_EQ(vm.bookLabel(), QStringLiteral("日常账本"));
+
+    vm.toggleAllBooks();
+    EXPECT_EQ(vm.bookLabel(), QStringLiteral("全部账本"));
+    ASSERT_TRUE(waitUntil([&] { return vm.hasReport() && vm.report()->totalExpenseMinor == 3000; }));
+}
+
+TEST_F(ReportViewModelsTest, AnnualReportShowsAFailedBookReadNotOtherBooks)
+{
+    buildLedger(database, [](LedgerBuilder& b) {
+        const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+        b.expense(cash, 1000, localMs(2024, 3, 5, 12));
+    });
+    await(database->write([](db::Connection& c) {
+        c.execute(QStringLiteral("DROP TABLE account_book"));
+        return 0;
+    }));
+    AnnualReportNotifier vm;
+    vm.setRouteYear(2024);
+    vm.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return !vm.errorMessage().isEmpty(); }));
+    settle();
+    EXPECT_FALSE(vm.hasReport());
+    EXPECT_FALSE(vm.key().has_value());
+    EXPECT_FALSE(vm.loading());
+    vm.toggleAllBooks();
+    settle();
+    EXPECT_FALSE(vm.hasReport());
+}
+
+TEST_F(ReportViewModelsTest, RouteYearOutsideTheCalendarCountsAsAbsent)
+{
+    struct Case {
+        QVariant value;
+        std::optional<int> year;
+    };
+    const Case cases[] = {{QStringLiteral("2023"), 2023}, {QStringLiteral("1"), 1},   {QStringLiteral("9999"), 9999},
+                          {QStringLiteral("0"), std::nullopt}, {QStringLiteral("10000"), std::nullopt},
+                          {QStringLiteral("abc"), std::nullopt}, {QVariant(), std::nullopt}, {QStringLiteral("-5"), std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(parseReportYear(c.value), c.year) << c.value.toString().toStdString();
+}
+
+TEST_F(ReportViewModelsTest, MonthTableCells)
+{
+    struct Case {
+        const char* name;
+        qint64 income, expense;
+        QStringList texts; // income, expense, balance
+        QStringList tones;
+    };
+    const Case cases[] = {
+        {"a month without records", 0, 0, {"-", "-", "¥0.00"}, {"muted", "muted", "plain"}},
+        {"income above expense", 50000, 12000, {"+¥500.00", "-¥120.00", "+¥380.00"}, {"income", "expense", "teal"}},
+        {"a negative income", -1500, 0, {"-¥15.00", "-", "-¥15.00"}, {"expense", "muted", "expense"}},
+        {"a negative expense", 0, -700, {"-", "+¥7.00", "+¥7.00"}, {"muted", "income", "teal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonthlyBucketSummary m;
+        m.month = 4;
+        m.incomeMinor = c.income;
+        m.expenseMinor = c.expense;
+        const QVariantMap row = annualMonthRow(m);
+        EXPECT_EQ(row.value("monthText").toString(), QStringLiteral("4月"));
+        QStringList texts, tones;
+        for (const char* cell : {"income", "expense", "balance"}) {
+            texts << row.value(cell).toMap().value("text").toString();
+            tones << row.value(cell).toMap().value("tone").toString();
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(tones, c.tones);
+    }
+}
+
+TEST_F(ReportViewModelsTest, SavingsRateText)
+{
+    const std::pair<double, const char*> cases[] = {
+        {0.1234, "12.3%"}, {-1.5, "-150.0%"}, {-0.0004, "0.0%"}, {-0.0006, "-0.1%"}, {0, "0.0%"}, {1, "100.0%"}};
+    for (const auto& [rate, text] : cases)
+        EXPECT_EQ(formatAnnualSavingsRate(rate), QString::fromUtf8(text)) << rate;
+}
+
+TEST_F(ReportViewModelsTest, ReviewOfAnEmptyYear)
+{
+    AnnualReportNotifier vm;
+    vm.setRouteYear(2022);
+    vm.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return vm.hasReport(); }));
+    const QVariantMap r = vm.review();
+    EXPECT_EQ(r.value("intro").toString(), QStringLiteral("这一年暂无记账数据。"));
+    EXPECT_EQ(r.value("countText").toString(), QStringLiteral("0 笔"));
+    EXPECT_EQ(r.value("savingsText").toString(), QStringLiteral("0.0%"));
+    EXPECT_EQ(r.value("activeDaysText").toString(), QStringLiteral("0 天"));
+    EXPECT_EQ(r.value("busiestLine").toString(), QString());
+    EXPECT_EQ(r.value("peakExpenseMonth").toString(), QStringLiteral("-"));
+    EXPECT_EQ(r.value("peakExpenseAmount").toString(), QStringLiteral("-"));
+    EXPECT_EQ(r.value("peakIncomeMonth").toString(), QStringLiteral("-"));
+    EXPECT_TRUE(r.value("categories").toList().isEmpty());
+    EXPECT_TRUE(r.value("accountsEmpty").toBool());
+    EXPECT_FALSE(r.value("maxExpense").isValid());
+    EXPECT_EQ(r.value("closing").toString(), QStringLiteral("2022年尚无有效记账数据，期待新的一年与你一起记录每一份精彩！"));
+    for (const QVariant& row : vm.monthRows())
+        EXPECT_EQ(row.toMap().value("balance").toMap().value("text").toString(), QStringLiteral("¥0.00"));
+}
+
+TEST_F(ReportViewModelsTest, ReviewRanksCategoriesAndTheTopAccount)
+{
+    buildLedger(database, [](LedgerBuilder& b) {
+        const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+        const qint64 card = b.account(QStringLiteral("银行卡"), 100000);
+        const qint64 root = b.firstCategory();
+        std::vector<qint64> categories{root};
+        for (int k = 0; k < 7; ++k)
+            categories.push_back(b.category(kDefaultBookId, QStringLiteral("分类%1").arg(k), CategoryType::expense));
+        for (size_t k = 0; k < categories.size(); ++k)
+            b.expense(k < 2 ? cash : card, 1000 + qint64(k), localMs(2024, 2, 3, 12), {.categoryId = categories[k]});
+    });
+    AnnualReportNotifier vm;
+    vm.setRouteYear(2024);
+    vm.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return vm.hasReport(); }));
+    const QVariantList categories = vm.review().value("categories").toList();
+    ASSERT_EQ(categories.size(), 5);
+    EXPECT_EQ(categories[0].toMap().value("rank").toInt(), 1);
+    EXPECT_EQ(vm.review().value("countText").toString(), QStringLiteral("8 笔"));
+    EXPECT_EQ(vm.review().value("topAsset").toMap().value("subtitle").toString(),
+              QStringLiteral("记账 6 笔，占全部记录的 75.0%"));
+}
+
+TEST_F(ReportViewModelsTest, ReviewOfThreeRecords)
+{
+    buildLedger(database, [](LedgerBuilder& b) {
+        const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+        const qint64 card = b.account(QStringLiteral("银行卡"), 100000);
+        const qint64 a = b.category(kDefaultBookId, QStringLiteral("甲"), CategoryType::expense);
+        const qint64 c = b.category(kDefaultBookId, QStringLiteral("乙"), CategoryType::expense);
+        const qint64 d = b.category(kDefaultBookId, QStringLiteral("丙"), CategoryType::expense);
+        b.expense(cash, 3000, localMs(2024, 2, 3, 12), {.categoryId = a});
+        b.expense(cash, 2000, localMs(2024, 2, 3, 13), {.categoryId = c});
+        b.expense(card, 1000, localMs(2024, 5, 3, 12), {.categoryId = d});
+    });
+    AnnualReportNotifier vm;
+    vm.setRouteYear(2024);
+    vm.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return vm.hasReport(); }));
+    const QVariantMap r = vm.review();
+    const QVariantList categories = r.value("categories").toList();
+    ASSERT_EQ(categories.size(), 3);
+    EXPECT_EQ(categories[2].toMap().value("rank").toInt(), 3);
+    EXPECT_EQ(r.value("topAsset").toMap().value("title").toString(), QStringLiteral("最常用账户：现金"));
+    EXPECT_EQ(r.value("topAsset").toMap().value("subtitle").toString(), QStringLiteral("记账 2 笔，占全部记录的 66.7%"));
+    EXPECT_EQ(r.value("busiestLine").toString(), QStringLiteral("最忙碌的一天：2024-02-03，共记录了 2 笔账单"));
+    EXPECT_EQ(r.value("peakExpenseMonth").toString(), QStringLiteral("2月"));
+    EXPECT_EQ(r.value("peakExpenseAmount").toString(), QStringLiteral("¥50.00"));
+    EXPECT_EQ(r.value("maxExpense").toMap().value("amountText").toString(), QStringLiteral("-¥30.00"));
+    EXPECT_FALSE(r.value("accountsEmpty").toBool());
+    EXPECT_EQ(vm.summary().value("expenseText").toString(), QStringLiteral("¥60.00"));
+    EXPECT_EQ(vm.summary().value("balanceText").toString(), QStringLiteral("-¥60.00"));
+    EXPECT_TRUE(vm.summary().value("balanceNegative").toBool());
+}
+
+TEST_F(ReportViewModelsTest, OverviewCardRingAndMasking)
+{
+    struct Case {
+        qint64 net, assets;
+        bool masked;
+        double ratio;
+    };
+    const Case cases[] = {{990000, 1000000, false, 0.98}, {1000000, 1000000, false, 1.0}, {-100, 500, false, 0.0},
+                          {500, 1000, true, 0.0},          {0, 0, false, 0.0},            {250, 1000, false, 0.25}};
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(overviewRingRatio(c.net, c.assets, c.masked), c.ratio) << c.net << "/" << c.assets;
+
+    AssetTrendOverviewNotifier card;
+    card.setContainer(&container);
+    // While loading: zero amounts, no liability line, an empty ring.
+    EXPECT_EQ(card.netText(), QStringLiteral("¥0.00"));
+    EXPECT_EQ(card.assetText(), QStringLiteral("总资产 ¥0.00"));
+    EXPECT_FALSE(card.showLiability());
+    EXPECT_EQ(card.ringRatio(), 0.0);
+
+    buildLedger(database, [](LedgerBuilder& b) {
+        b.account(QStringLiteral("现金"), 1000000);
+        b.creditCard(QStringLiteral("信用卡"), {}, -10000);
+    });
+    ASSERT_TRUE(waitUntil([&] { return card.netText() == QStringLiteral("¥9900.00"); }));
+    EXPECT_EQ(card.assetText(), QStringLiteral("总资产 ¥10000.00"));
+    EXPECT_TRUE(card.showLiability());
+    EXPECT_EQ(card.liabilityText(), QStringLiteral("总负债 ¥100.00"));
+    EXPECT_DOUBLE_EQ(card.ringRatio(), 0.98);
+
+    hideMoney();
+    ASSERT_TRUE(waitUntil([&] { return card.masked(); }));
+    EXPECT_EQ(card.netText(), QStringLiteral("***"));
+    EXPECT_EQ(card.assetText(), QStringLiteral("总资产 ***"));
+    EXPECT_EQ(card.liabilityText(), QStringLiteral("总负债 ***"));
+    EXPECT_EQ(card.ringRatio(), 0.0);
+}
+
+TEST_F(ReportViewModelsTest, OverviewCardIgnoresHiddenIdsOfHiddenAccounts)
+{
+    qint64 hiddenAccount = 0;
+    buildLedger(database, [&hiddenAccount](LedgerBuilder& b) {
+        b.account(QStringLiteral("现金"), 1000000);
+        hiddenAccount = b.account(QStringLiteral("旧卡"), 5000);
+    });
+    await(database->write([hiddenAccount](db::Connection& c) {
+        c.execute(QStringLiteral("UPDATE asset SET status = 1 WHERE id = %1").arg(hiddenAccount));
+        db::writePreference(c, db::prefs::assetListDisplay,
+                            QStringLiteral(R"({"hiddenAmountAssetIds":[%1]})").arg(hiddenAccount));
+        return 0;
+    }));
+    AssetTrendOverviewNotifier card;
+    card.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return card.netText() == QStringLiteral("¥10000.00"); }));
+    EXPECT_FALSE(card.masked());
+    EXPECT_FALSE(card.showLiability());
+    EXPECT_DOUBLE_EQ(card.ringRatio(), 1.0);
+}
+
+TEST_F(ReportViewModelsTest, TrendScreenRouteAccountAndScopeKeys)
+{
+    EXPECT_EQ(parseTrendAssetId(QStringLiteral("abc")), std::nullopt);
+    EXPECT_EQ(parseTrendAssetId(QStringLiteral("7")), std::optional<qint64>(7));
+    EXPECT_EQ(parseTrendAssetId(QVariant()), std::nullopt);
+    for (const AssetTrendFilter& f : {AssetTrendFilter::allEffective(), AssetTrendFilter::category(99),
+                                      AssetTrendFilter::customGroup(QStringLiteral("日常 账户")),
+                                      AssetTrendFilter::singleAsset(42)})
+        EXPECT_EQ(trendScopeOfKey(trendScopeKey(f)), std::optional<AssetTrendFilter>(f));
+    EXPECT_TRUE(offersOriginalCurrency(QStringLiteral("USD")));
+    EXPECT_TRUE(offersOriginalCurrency(QStringLiteral("")));
+    EXPECT_FALSE(offersOriginalCurrency(QStringLiteral(" cny ")));
+}
+
+} // namespace
+} // namespace zm::test
