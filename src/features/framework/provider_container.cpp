@@ -133,8 +133,12 @@ ProviderContainer::Element& ProviderContainer::ensureElement(const std::shared_p
     }
     if (!it->def)
         it->def = def;
-    if (it->status == ProviderStatus::uncreated)
+    if (it->status == ProviderStatus::uncreated) {
         start(*it);
+        // A computation that ran up to its first suspension may have added
+        // elements and so moved this one: look it up again.
+        it = m_elements.find(def->id);
+    }
     return *it;
 }
 

@@ -88,7 +88,7 @@ QCoro::Task<> watchRecords(fw::Ref ref)
                                failInto(ref)));
 }
 
-QCoro::Task<> watchRates(fw::Ref ref)
+QCoro::Task<> watchTrendRates(fw::Ref ref)
 {
     std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
     holdWhileComputed(ref, q->watchRateTable(emitInto<RateTable>(ref), failInto(ref)));
@@ -168,7 +168,7 @@ const fw::Provider<std::vector<TrendAccount>> trendAccountsProvider =
 const fw::Provider<TrendRecords> trendRecordsProvider =
     fw::streamProvider<TrendRecords>(QStringLiteral("trendRecords"), &watchRecords);
 const fw::Provider<RateTable> trendRateTableProvider =
-    fw::streamProvider<RateTable>(QStringLiteral("trendRateTable"), &watchRates);
+    fw::streamProvider<RateTable>(QStringLiteral("trendRateTable"), &watchTrendRates);
 const fw::Provider<std::map<qint64, int>> trendBookStartDaysProvider =
     fw::streamProvider<std::map<qint64, int>>(QStringLiteral("trendBookStartDays"), &watchStartDays);
 const fw::Provider<std::vector<db::AccountBook>> trendBooksProvider =

@@ -2,6 +2,7 @@
 
 #include "features/report/trend_chart_geometry.h"
 #include "ui/kit/theme.h"
+#include "ui/kit/tonal_palette.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -14,12 +15,6 @@
 namespace zm {
 
 namespace {
-
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
-}
 
 // QPainter angles: sixteenths of a degree, counter-clockwise.
 int qtAngle(double radians) { return int(std::lround(-radians * 180.0 / std::numbers::pi * 16.0)); }
@@ -55,9 +50,9 @@ void drawGrid(QPainter* p, const QRectF& plot, const trendchart::ValueRange& ran
     p->setFont(chartFont(10));
     for (int i = 0; i < 3; ++i) {
         const double y = trendchart::valueY(plot, range, values[i]);
-        p->setPen(QPen(withAlpha(grid, 0.5), 1));
+        p->setPen(QPen(ui::withOpacity(grid, 0.5), 1));
         p->drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        p->setPen(withAlpha(label, 0.6));
+        p->setPen(ui::withOpacity(label, 0.6));
         const QRectF box(0, y - 8, plot.left() - 6, 16);
         p->drawText(box, Qt::AlignRight | Qt::AlignVCenter, labels[size_t(i)]);
     }
@@ -140,8 +135,8 @@ void TrendLineChart::paint(QPainter* p)
     area.lineTo(at.back().x(), plot.bottom());
     area.closeSubpath();
     QLinearGradient fill(0, plot.top(), 0, plot.bottom());
-    fill.setColorAt(0, withAlpha(m_line, 0.25));
-    fill.setColorAt(1, withAlpha(m_line, 0.0));
+    fill.setColorAt(0, ui::withOpacity(m_line, 0.25));
+    fill.setColorAt(1, ui::withOpacity(m_line, 0.0));
     p->fillPath(area, fill);
     p->setPen(QPen(m_line, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p->setBrush(Qt::NoBrush);
@@ -163,10 +158,10 @@ void TrendLineChart::paint(QPainter* p)
     if (m_selected < 0 || m_selected >= n)
         return;
     const QPointF sel = at[size_t(m_selected)];
-    p->setPen(QPen(withAlpha(m_line, 0.6), 1.5));
+    p->setPen(QPen(ui::withOpacity(m_line, 0.6), 1.5));
     p->drawLine(QPointF(sel.x(), plot.top()), QPointF(sel.x(), plot.bottom()));
     p->setPen(Qt::NoPen);
-    p->setBrush(withAlpha(m_line, 0.3));
+    p->setBrush(ui::withOpacity(m_line, 0.3));
     p->drawEllipse(sel, 7, 7);
     p->setBrush(m_line);
     p->drawEllipse(sel, 5, 5);
@@ -215,7 +210,7 @@ void TrendDonutChart::paint(QPainter* p)
     const double total = lm.height() + am.height();
     double top = centre.y() - total / 2;
     p->setFont(labelFont);
-    p->setPen(withAlpha(m_text, 0.7));
+    p->setPen(ui::withOpacity(m_text, 0.7));
     p->drawText(QRectF(textBox.left(), top, textBox.width(), lm.height()), Qt::AlignHCenter, m_centerLabel);
     p->setFont(amountFont);
     p->setPen(m_text);

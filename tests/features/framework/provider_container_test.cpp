@@ -125,6 +125,26 @@ QCoro::Task<int> computeOuter(Ref ref)
 }
 const Provider<int> outerProvider = futureProvider<int>(QStringLiteral("t.outer"), &computeOuter);
 
+// A computation that creates many elements before its first suspension, so
+// the container's table grows while the element that runs it is being made.
+std::vector<Provider<int>> manyStates()
+{
+    std::vector<Provider<int>> out;
+    for (int i = 0; i < 200; ++i)
+        out.push_back(stateProvider<int>(QStringLiteral("t.many.%1").arg(i), 1));
+    return out;
+}
+const std::vector<Provider<int>> g_manyStates = manyStates();
+
+QCoro::Task<int> computeWide(Ref ref)
+{
+    int sum = 0;
+    for (const Provider<int>& p : g_manyStates)
+        sum += co_await ref.watch(p);
+    co_return sum;
+}
+const Provider<int> wideProvider = futureProvider<int>(QStringLiteral("t.wide"), &computeWide);
+
 class ProviderContainerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -288,3 +308,16 @@ TEST_F(ProviderContainerTest, AWaitPendingAtTeardownEndsWithContainerDisposed)
     EXPECT_EQ(g_streamUnsubscriptions, 1);
     container = std::make_unique<ProviderContainer>();
 }
+
+TEST_F(ProviderContainerTest, ListeningToAComputationThatCreatesManyElementsKeepsItsOwnElement)
+{
+    int calls = 0;
+    container->listen(wideProvider.def, [&] { ++calls; });
+    settle();
+    EXPECT_EQ(test::await(container->read(wideProvider)), 200);
+    container->setState(g_manyStates[150], 2);
+    settle();
+    EXPECT_EQ(test::await(container->read(wideProvider)), 201);
+    EXPECT_GE(calls, 1);
+}
+
