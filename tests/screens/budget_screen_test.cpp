@@ -146,6 +146,8 @@ private slots:
         // The first expense category; the section gets a total of the tree.
         QTRY_COMPARE(amounts(), (QStringList{QStringLiteral("0:-1:2000"), QStringLiteral("1:1:2000")}));
         QTRY_VERIFY(item("category_budget_card_1"));
+        // The dialog's closing overlay would take the next click.
+        QTRY_VERIFY_WITH_TIMEOUT(!item("category_budget_amount_input"), 10000);
         saveShot(QStringLiteral("budget-page-overspent-category-1280x800"));
 
         click("add_saving_budget_button");
@@ -154,6 +156,7 @@ private slots:
         click("save_category_budget_button");
         QTRY_VERIFY(amounts().contains(QStringLiteral("2:13:50000")));
         QTRY_VERIFY(item("saving_budget_card_13"));
+        QTRY_VERIFY_WITH_TIMEOUT(!item("category_budget_amount_input"), 10000);
 
         // The category's drill-down, then its deletion after the question.
         click("category_budget_card_1");
