@@ -2,6 +2,7 @@
 
 #include "data/budget/budget_service.h"
 #include "data/ledger/ledger_queries.h"
+#include "features/framework/provider_streams.h"
 
 #include <QTime>
 
@@ -10,23 +11,6 @@
 namespace zm {
 
 namespace {
-
-void holdBudgetSubscription(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
-{
-    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
-    ref.onDispose([held] { held->reset(); });
-}
-
-template <typename T>
-std::function<void(T)> emitBudgetValue(const fw::Ref& ref)
-{
-    return [ref](T value) { ref.emitValue(std::move(value)); };
-}
-
-std::function<void(std::exception_ptr)> emitBudgetError(const fw::Ref& ref)
-{
-    return [ref](std::exception_ptr e) { ref.emitError(e); };
-}
 
 QCoro::Task<std::shared_ptr<BudgetService>> makeBudgetService(fw::Ref ref)
 {
@@ -46,7 +30,7 @@ QCoro::Task<> watchBudgetMode(fw::Ref ref)
 {
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    holdBudgetSubscription(ref, q->watchBudgetMode(bookId, emitBudgetValue<BudgetMode>(ref), emitBudgetError(ref)));
+    fw::holdUntilDisposed(ref, q->watchBudgetMode(bookId, fw::emitTo<BudgetMode>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<BillingPeriod> computePeriodForOffset(fw::Ref ref, qint64 offset)
@@ -85,8 +69,8 @@ QCoro::Task<> watchBudgetsForOffset(fw::Ref ref, qint64 offset)
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const QString section = co_await ref.watch(budgetSectionForOffsetProvider(offset));
-    holdBudgetSubscription(ref, q->watchBudgets(bookId, section, emitBudgetValue<BudgetQueries::Budgets>(ref),
-                                                emitBudgetError(ref)));
+    fw::holdUntilDisposed(ref, q->watchBudgets(bookId, section, fw::emitTo<BudgetQueries::Budgets>(ref),
+                                                fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCurrentBudgets(fw::Ref ref)
@@ -100,9 +84,9 @@ QCoro::Task<> watchPeriodRecordsForOffset(fw::Ref ref, qint64 offset)
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
-    holdBudgetSubscription(ref, q->watchBudgetPeriodRecords(bookId, period.startMs(), period.endMs(),
-                                                            emitBudgetValue<BudgetQueries::Records>(ref),
-                                                            emitBudgetError(ref)));
+    fw::holdUntilDisposed(ref, q->watchBudgetPeriodRecords(bookId, period.startMs(), period.endMs(),
+                                                            fw::emitTo<BudgetQueries::Records>(ref),
+                                                            fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCurrentPeriodRecords(fw::Ref ref)
@@ -145,9 +129,9 @@ QCoro::Task<> watchResolvedHint(fw::Ref ref, RecordBudgetHintQuery query)
         co_return;
     }
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
-    holdBudgetSubscription(ref, q->watchRecordBudgetHint(
-                                    query, emitBudgetValue<std::optional<ResolvedRecordBudgetHint>>(ref),
-                                    emitBudgetError(ref)));
+    fw::holdUntilDisposed(ref, q->watchRecordBudgetHint(
+                                    query, fw::emitTo<std::optional<ResolvedRecordBudgetHint>>(ref),
+                                    fw::failTo(ref)));
 }
 
 QCoro::Task<std::optional<BudgetUsage>> computeHintUsage(fw::Ref ref, RecordBudgetHintQuery query)

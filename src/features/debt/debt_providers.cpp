@@ -1,28 +1,11 @@
 #include "features/debt/debt_providers.h"
 
 #include "domain/ledger/record_extra.h"
+#include "features/framework/provider_streams.h"
 
 namespace zm {
 
 namespace {
-
-// Keeps a live query open until the computation's result is discarded.
-void holdDebtSubscription(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
-{
-    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
-    ref.onDispose([held] { held->reset(); });
-}
-
-template <typename T>
-std::function<void(T)> emitDebtValue(const fw::Ref& ref)
-{
-    return [ref](T value) { ref.emitValue(std::move(value)); };
-}
-
-std::function<void(std::exception_ptr)> emitDebtError(const fw::Ref& ref)
-{
-    return [ref](std::exception_ptr e) { ref.emitError(e); };
-}
 
 QCoro::Task<std::shared_ptr<DebtService>> makeDebtService(fw::Ref ref)
 {
@@ -41,26 +24,26 @@ QCoro::Task<std::shared_ptr<DebtQueries>> makeDebtQueries(fw::Ref ref)
 QCoro::Task<> watchDebtAsset(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
-    holdDebtSubscription(ref, q->watchDebt(id, emitDebtValue<std::optional<db::Asset>>(ref), emitDebtError(ref)));
+    fw::holdUntilDisposed(ref, q->watchDebt(id, fw::emitTo<std::optional<db::Asset>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchDebtRecordRows(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
-    holdDebtSubscription(ref, q->watchDebtRecords(id, emitDebtValue<std::vector<db::LedgerRecord>>(ref),
-                                                  emitDebtError(ref)));
+    fw::holdUntilDisposed(ref, q->watchDebtRecords(id, fw::emitTo<std::vector<db::LedgerRecord>>(ref),
+                                                  fw::failTo(ref)));
 }
 
 QCoro::Task<> watchDebtBooks(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
-    holdDebtSubscription(ref, q->watchDebtBookIds(id, emitDebtValue<std::vector<qint64>>(ref), emitDebtError(ref)));
+    fw::holdUntilDisposed(ref, q->watchDebtBookIds(id, fw::emitTo<std::vector<qint64>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchDebtFunding(fw::Ref ref)
 {
     std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
-    holdDebtSubscription(ref, q->watchFundingAccounts(emitDebtValue<std::vector<db::Asset>>(ref), emitDebtError(ref)));
+    fw::holdUntilDisposed(ref, q->watchFundingAccounts(fw::emitTo<std::vector<db::Asset>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchScopedDebts(fw::Ref ref)
@@ -71,7 +54,7 @@ QCoro::Task<> watchScopedDebts(fw::Ref ref)
     if (!allBooks)
         book = co_await ref.watch(currentBookIdProvider);
     ref.throwIfStale();
-    holdDebtSubscription(ref, q->watchDebts(book, emitDebtValue<std::vector<db::Asset>>(ref), emitDebtError(ref)));
+    fw::holdUntilDisposed(ref, q->watchDebts(book, fw::emitTo<std::vector<db::Asset>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<DebtListView> computeDebtListView(fw::Ref ref)

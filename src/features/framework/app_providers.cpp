@@ -6,6 +6,7 @@
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_service.h"
 #include "data/settings/settings_service.h"
+#include "features/framework/provider_streams.h"
 #include "features/framework/screen_inputs.h"
 
 #include <QHash>
@@ -16,24 +17,6 @@
 namespace zm {
 
 namespace {
-
-// Keeps a live query open until the computation's result is discarded.
-void holdUntilDisposed(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
-{
-    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
-    ref.onDispose([held] { held->reset(); });
-}
-
-// The callbacks that forward a live query's events to a stream provider.
-template <typename T>
-std::function<void(T)> emitTo(const fw::Ref& ref)
-{
-    return [ref](T value) { ref.emitValue(std::move(value)); };
-}
-inline std::function<void(std::exception_ptr)> failTo(const fw::Ref& ref)
-{
-    return [ref](std::exception_ptr e) { ref.emitError(e); };
-}
 
 // ---- database and objects over it ----------------------------------------------
 
@@ -74,35 +57,35 @@ QCoro::Task<std::shared_ptr<S>> makeOverDatabase(fw::Ref ref)
 QCoro::Task<> watchAppSettings(fw::Ref ref)
 {
     std::shared_ptr<SettingsService> service = co_await ref.watch(appSettingsServiceProvider);
-    holdUntilDisposed(ref, service->watchSettings(emitTo<AppSettings>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, service->watchSettings(fw::emitTo<AppSettings>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchAssetListDisplayPrefs(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    holdUntilDisposed(ref, database->watch(
+    fw::holdUntilDisposed(ref, database->watch(
                                [](db::Connection& c) { return db::readPreference(c, db::prefs::assetListDisplay); },
                                [ref](std::optional<QString> text) { ref.emitValue(AssetListDisplayPrefs::parse(text)); },
-                               failTo(ref)));
+                               fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCurrentBookId(fw::Ref ref)
 {
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    holdUntilDisposed(ref, q->watchCurrentBookId(emitTo<qint64>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchCurrentBookId(fw::emitTo<qint64>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchBooks(fw::Ref ref)
 {
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    holdUntilDisposed(ref, q->watchBooks(emitTo<LedgerQueries::Books>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchBooks(fw::emitTo<LedgerQueries::Books>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCurrentBook(fw::Ref ref)
 {
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    holdUntilDisposed(ref, q->watchBook(bookId, emitTo<std::optional<db::AccountBook>>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchBook(bookId, fw::emitTo<std::optional<db::AccountBook>>(ref), fw::failTo(ref)));
 }
 
 // ---- the period -------------------------------------------------------------------
@@ -147,8 +130,8 @@ QCoro::Task<> watchPeriodRecords(fw::Ref ref)
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const BillingPeriod period = co_await ref.watch(currentPeriodProvider);
-    holdUntilDisposed(ref, q->watchRecords(bookId, period.startMs(), period.endMs(), keepAdjustments,
-                                           emitTo<LedgerRecords>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchRecords(bookId, period.startMs(), period.endMs(), keepAdjustments,
+                                           fw::emitTo<LedgerRecords>(ref), fw::failTo(ref)));
 }
 
 IncomeExpense incomeExpenseOf(const LedgerRecords& records)
@@ -172,43 +155,43 @@ QCoro::Task<IncomeExpense> computePeriodSummary(fw::Ref ref)
 QCoro::Task<> watchRecord(fw::Ref ref, QString recordId)
 {
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    holdUntilDisposed(ref, q->watchRecord(recordId, emitTo<std::optional<db::LedgerRecord>>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchRecord(recordId, fw::emitTo<std::optional<db::LedgerRecord>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchRecordTags(fw::Ref ref, QString recordId)
 {
     std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    holdUntilDisposed(ref, q->watchTagsForRecord(recordId, emitTo<CatalogQueries::Tags>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchTagsForRecord(recordId, fw::emitTo<CatalogQueries::Tags>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchTags(fw::Ref ref)
 {
     std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    holdUntilDisposed(ref, q->watchTags(emitTo<CatalogQueries::Tags>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchTags(fw::emitTo<CatalogQueries::Tags>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchActiveTags(fw::Ref ref)
 {
     std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    holdUntilDisposed(ref, q->watchActiveTags(emitTo<CatalogQueries::Tags>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchActiveTags(fw::emitTo<CatalogQueries::Tags>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchLedgerCategories(fw::Ref ref, qint64 bookId)
 {
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    holdUntilDisposed(ref, q->watchCategories(bookId, emitTo<LedgerQueries::Categories>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchCategories(bookId, fw::emitTo<LedgerQueries::Categories>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCatalogCategories(fw::Ref ref, qint64 bookId)
 {
     std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    holdUntilDisposed(ref, q->watchCategories(bookId, emitTo<CatalogQueries::Categories>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchCategories(bookId, fw::emitTo<CatalogQueries::Categories>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchActiveCategories(fw::Ref ref, qint64 bookId)
 {
     std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    holdUntilDisposed(ref, q->watchActiveCategories(bookId, emitTo<CatalogQueries::Categories>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchActiveCategories(bookId, fw::emitTo<CatalogQueries::Categories>(ref), fw::failTo(ref)));
 }
 
 // ---- currencies and accounts ---------------------------------------------------------------
@@ -216,7 +199,7 @@ QCoro::Task<> watchActiveCategories(fw::Ref ref, qint64 bookId)
 QCoro::Task<> watchCurrencies(fw::Ref ref)
 {
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    holdUntilDisposed(ref, q->watchCurrencies(emitTo<LedgerQueries::Currencies>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchCurrencies(fw::emitTo<LedgerQueries::Currencies>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<RateTable> computeRateTable(fw::Ref ref)
@@ -229,19 +212,19 @@ QCoro::Task<RateTable> computeRateTable(fw::Ref ref)
 QCoro::Task<> watchAssets(fw::Ref ref)
 {
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    holdUntilDisposed(ref, q->watchAssets(emitTo<LedgerQueries::Assets>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchAssets(fw::emitTo<LedgerQueries::Assets>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchAsset(fw::Ref ref, qint64 assetId)
 {
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    holdUntilDisposed(ref, q->watchAsset(assetId, emitTo<std::optional<db::Asset>>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchAsset(assetId, fw::emitTo<std::optional<db::Asset>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchAssetBooks(fw::Ref ref)
 {
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    holdUntilDisposed(ref, q->watchAssetBooks(emitTo<LedgerQueries::AssetBooks>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchAssetBooks(fw::emitTo<LedgerQueries::AssetBooks>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<std::vector<db::Asset>> computeBookAssets(fw::Ref ref)
@@ -286,8 +269,8 @@ QCoro::Task<> watchMonthRecords(fw::Ref ref, qint64 offset)
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
-    holdUntilDisposed(ref, q->watchRecords(bookId, month.startMs, month.endMs, false, emitTo<LedgerRecords>(ref),
-                                           failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchRecords(bookId, month.startMs, month.endMs, false, fw::emitTo<LedgerRecords>(ref),
+                                           fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCalendarRecords(fw::Ref ref)
@@ -340,13 +323,13 @@ QCoro::Task<IncomeExpense> computeCurrentMonthSummary(fw::Ref ref)
 QCoro::Task<> watchSearchRecords(fw::Ref ref, SearchFilter filter)
 {
     std::shared_ptr<SearchQueries> q = co_await ref.watch(searchQueriesProvider);
-    holdUntilDisposed(ref, q->watchRecords(filter, emitTo<LedgerRecords>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchRecords(filter, fw::emitTo<LedgerRecords>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchSearchSummary(fw::Ref ref, SearchFilter filter)
 {
     std::shared_ptr<SearchQueries> q = co_await ref.watch(searchQueriesProvider);
-    holdUntilDisposed(ref, q->watchSummary(filter, emitTo<IncomeExpense>(ref), failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchSummary(filter, fw::emitTo<IncomeExpense>(ref), fw::failTo(ref)));
 }
 
 template <typename T>

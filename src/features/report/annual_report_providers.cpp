@@ -1,16 +1,12 @@
 #include "features/report/annual_report_providers.h"
 
+#include "features/framework/provider_streams.h"
+
 #include <algorithm>
 
 namespace zm {
 
 namespace {
-
-void keepOpenWhileComputed(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
-{
-    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
-    ref.onDispose([held] { held->reset(); });
-}
 
 QCoro::Task<std::shared_ptr<AnnualReportQueries>> makeAnnualQueries(fw::Ref ref)
 {
@@ -22,18 +18,18 @@ QCoro::Task<std::shared_ptr<AnnualReportQueries>> makeAnnualQueries(fw::Ref ref)
 QCoro::Task<> watchReport(fw::Ref ref, AnnualReportKey key)
 {
     std::shared_ptr<AnnualReportQueries> q = co_await ref.watch(annualReportQueriesProvider);
-    keepOpenWhileComputed(ref, q->watchAnnualReport(
+    fw::holdUntilDisposed(ref, q->watchAnnualReport(
                                    key.bookId, key.startDay, key.year,
-                                   [ref](AnnualReportResult r) { ref.emitValue(std::move(r)); },
-                                   [ref](std::exception_ptr e) { ref.emitError(e); }));
+                                   fw::emitTo<AnnualReportResult>(ref),
+                                   fw::failTo(ref)));
 }
 
 QCoro::Task<> watchYears(fw::Ref ref, std::optional<qint64> bookId)
 {
     std::shared_ptr<AnnualReportQueries> q = co_await ref.watch(annualReportQueriesProvider);
-    keepOpenWhileComputed(ref, q->watchAvailableYears(
-                                   bookId, [ref](std::vector<int> years) { ref.emitValue(std::move(years)); },
-                                   [ref](std::exception_ptr e) { ref.emitError(e); }));
+    fw::holdUntilDisposed(ref, q->watchAvailableYears(
+                                   bookId, fw::emitTo<std::vector<int>>(ref),
+                                   fw::failTo(ref)));
 }
 
 QString bookKeyText(const std::optional<qint64>& bookId)

@@ -1,27 +1,12 @@
 #include "features/report/asset_trend_providers.h"
 
+#include "features/framework/provider_streams.h"
+
 #include <QDate>
 
 namespace zm {
 
 namespace {
-
-void holdWhileComputed(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
-{
-    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
-    ref.onDispose([held] { held->reset(); });
-}
-
-template <typename T>
-std::function<void(T)> emitInto(const fw::Ref& ref)
-{
-    return [ref](T value) { ref.emitValue(std::move(value)); };
-}
-
-std::function<void(std::exception_ptr)> failInto(const fw::Ref& ref)
-{
-    return [ref](std::exception_ptr e) { ref.emitError(e); };
-}
 
 // The value of an input: waits for its first value; after a failure, the
 // last value it had. Fails with the input's failure when it never had one.
@@ -74,42 +59,42 @@ QCoro::Task<std::shared_ptr<AssetTrendQueries>> makeQueries(fw::Ref ref)
 QCoro::Task<> watchAccounts(fw::Ref ref)
 {
     std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    holdWhileComputed(ref, q->watchAccounts(emitInto<std::vector<TrendAccount>>(ref), failInto(ref)));
+    fw::holdUntilDisposed(ref, q->watchAccounts(fw::emitTo<std::vector<TrendAccount>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchRecords(fw::Ref ref)
 {
     std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    holdWhileComputed(ref, q->watchTrendEntries(
+    fw::holdUntilDisposed(ref, q->watchTrendEntries(
                                [ref](AssetTrendQueries::Entries records) {
                                    ref.emitValue(TrendRecords(
                                        std::make_shared<const std::vector<TrendEntry>>(std::move(records))));
                                },
-                               failInto(ref)));
+                               fw::failTo(ref)));
 }
 
 QCoro::Task<> watchTrendRates(fw::Ref ref)
 {
     std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    holdWhileComputed(ref, q->watchRateTable(emitInto<RateTable>(ref), failInto(ref)));
+    fw::holdUntilDisposed(ref, q->watchRateTable(fw::emitTo<RateTable>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchStartDays(fw::Ref ref)
 {
     std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    holdWhileComputed(ref, q->watchBookStartDays(emitInto<std::map<qint64, int>>(ref), failInto(ref)));
+    fw::holdUntilDisposed(ref, q->watchBookStartDays(fw::emitTo<std::map<qint64, int>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchTrendBooks(fw::Ref ref)
 {
     std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    holdWhileComputed(ref, q->watchBooks(emitInto<std::vector<db::AccountBook>>(ref), failInto(ref)));
+    fw::holdUntilDisposed(ref, q->watchBooks(fw::emitTo<std::vector<db::AccountBook>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchMode(fw::Ref ref)
 {
     std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    holdWhileComputed(ref, q->watchAssetTrendMode(emitInto<QString>(ref), failInto(ref)));
+    fw::holdUntilDisposed(ref, q->watchAssetTrendMode(fw::emitTo<QString>(ref), fw::failTo(ref)));
 }
 
 std::optional<int> currentLocalYear() { return QDate::currentDate().year(); }

@@ -1,28 +1,11 @@
 #include "features/stats/category_stats_providers.h"
 
 #include "data/ledger/ledger_queries.h"
+#include "features/framework/provider_streams.h"
 
 namespace zm {
 
 namespace {
-
-// Keeps a live query open until the computation's result is discarded.
-void holdStatsSubscription(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
-{
-    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
-    ref.onDispose([held] { held->reset(); });
-}
-
-template <typename T>
-std::function<void(T)> emitStatsValue(const fw::Ref& ref)
-{
-    return [ref](T value) { ref.emitValue(std::move(value)); };
-}
-
-std::function<void(std::exception_ptr)> emitStatsError(const fw::Ref& ref)
-{
-    return [ref](std::exception_ptr e) { ref.emitError(e); };
-}
 
 // Noon of today's local date: the instant the current periods are taken at.
 qint64 statsNowMs(QDate today) { return QDateTime(today, QTime(12, 0)).toMSecsSinceEpoch(); }
@@ -133,8 +116,8 @@ QCoro::Task<> watchCategoryRecords(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watchSelect(categoryStatsAnalyzeFilterProvider, &readPartOf);
-    holdStatsSubscription(ref, q->watchStatEntries(filter, emitStatsValue<SharedLedgerEntries>(ref),
-                                                   emitStatsError(ref)));
+    fw::holdUntilDisposed(ref, q->watchStatEntries(filter, fw::emitTo<SharedLedgerEntries>(ref),
+                                                   fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCategoryPreviousRecords(fw::Ref ref)
@@ -142,8 +125,8 @@ QCoro::Task<> watchCategoryPreviousRecords(fw::Ref ref)
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watchSelect(categoryStatsAnalyzeFilterProvider, &readPartOf);
     const BillingPeriod previous = co_await ref.watch(categoryStatsPreviousPeriodProvider);
-    holdStatsSubscription(ref, q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
-                                                   emitStatsValue<SharedLedgerEntries>(ref),
+    fw::holdUntilDisposed(ref, q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
+                                                   fw::emitTo<SharedLedgerEntries>(ref),
                                                    [ref](std::exception_ptr) { ref.emitValue(noEntries()); }));
 }
 
@@ -153,9 +136,9 @@ QCoro::Task<> watchCategoryMetas(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const std::vector<qint64> books = co_await ref.watchSelect(categoryStatsAnalyzeFilterProvider, &bookIdsOf);
-    holdStatsSubscription(ref, q->watchCategories(
+    fw::holdUntilDisposed(ref, q->watchCategories(
                                    books, [ref](CategoryStatsQueries::Categories rows) { ref.emitValue(categoryMetasOf(rows)); },
-                                   emitStatsError(ref)));
+                                   fw::failTo(ref)));
 }
 
 QCoro::Task<CategoryStatsResult> computeCategoryResult(fw::Ref ref)
@@ -214,8 +197,8 @@ QCoro::Task<> watchHubRecords(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watch(statsHubCategoryFilterProvider);
-    holdStatsSubscription(ref, q->watchStatEntries(filter, emitStatsValue<SharedLedgerEntries>(ref),
-                                                   emitStatsError(ref)));
+    fw::holdUntilDisposed(ref, q->watchStatEntries(filter, fw::emitTo<SharedLedgerEntries>(ref),
+                                                   fw::failTo(ref)));
 }
 
 QCoro::Task<> watchHubPreviousRecords(fw::Ref ref)
@@ -223,8 +206,8 @@ QCoro::Task<> watchHubPreviousRecords(fw::Ref ref)
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watch(statsHubCategoryFilterProvider);
     const BillingPeriod previous = co_await ref.watch(statsHubPreviousPeriodProvider);
-    holdStatsSubscription(ref, q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
-                                                   emitStatsValue<SharedLedgerEntries>(ref),
+    fw::holdUntilDisposed(ref, q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
+                                                   fw::emitTo<SharedLedgerEntries>(ref),
                                                    [ref](std::exception_ptr) { ref.emitValue(noEntries()); }));
 }
 
@@ -232,9 +215,9 @@ QCoro::Task<> watchHubMetas(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    holdStatsSubscription(ref, q->watchCategories(
+    fw::holdUntilDisposed(ref, q->watchCategories(
                                    {bookId}, [ref](CategoryStatsQueries::Categories rows) { ref.emitValue(categoryMetasOf(rows)); },
-                                   emitStatsError(ref)));
+                                   fw::failTo(ref)));
 }
 
 QCoro::Task<QString> computeBaseCurrency(fw::Ref ref)
@@ -297,8 +280,8 @@ QCoro::Task<> watchHubRecordTagIds(fw::Ref ref)
     std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const BillingPeriod period = co_await ref.watch(statsHubActivePeriodProvider);
-    holdStatsSubscription(ref, q->watchWindowRecordTagIds(StatsWindow{bookId, period.startMs(), period.endMs()},
-                                                          emitStatsValue<RecordTagIds>(ref), emitStatsError(ref)));
+    fw::holdUntilDisposed(ref, q->watchWindowRecordTagIds(StatsWindow{bookId, period.startMs(), period.endMs()},
+                                                          fw::emitTo<RecordTagIds>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<TagRankingsResult> computeHubTagRankings(fw::Ref ref)

@@ -1,6 +1,7 @@
 #include "features/stats/tag_stats_providers.h"
 
 #include "data/ledger/ledger_queries.h"
+#include "features/framework/provider_streams.h"
 
 #include <QSet>
 
@@ -44,26 +45,20 @@ StatsWindow windowOfKey(const QString& key)
     return w;
 }
 
-void holdTagSubscription(const fw::Ref& ref, std::unique_ptr<db::Subscription> subscription)
-{
-    auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
-    ref.onDispose([held] { held->reset(); });
-}
-
 QCoro::Task<> watchWindowRecords(fw::Ref ref, QString key)
 {
     std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
-    holdTagSubscription(ref, q->watchWindowRecords(
-                                 windowOfKey(key), [ref](LedgerRecords rows) { ref.emitValue(std::move(rows)); },
-                                 [ref](std::exception_ptr e) { ref.emitError(e); }));
+    fw::holdUntilDisposed(ref, q->watchWindowRecords(
+                                 windowOfKey(key), fw::emitTo<LedgerRecords>(ref),
+                                 fw::failTo(ref)));
 }
 
 QCoro::Task<> watchWindowTagIds(fw::Ref ref, QString key)
 {
     std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
-    holdTagSubscription(ref, q->watchWindowRecordTagIds(
-                                 windowOfKey(key), [ref](RecordTagIds links) { ref.emitValue(std::move(links)); },
-                                 [ref](std::exception_ptr e) { ref.emitError(e); }));
+    fw::holdUntilDisposed(ref, q->watchWindowRecordTagIds(
+                                 windowOfKey(key), fw::emitTo<RecordTagIds>(ref),
+                                 fw::failTo(ref)));
 }
 
 const fw::StreamFamily<QString, LedgerRecords> windowRecordsFamily{QStringLiteral("tagWindowRecords"),
