@@ -74,7 +74,7 @@ void saveOne(const std::shared_ptr<db::AppDatabase>& database, const Target& t, 
     d.categoryId = t.categoryId;
     d.assetId = t.accountId;
     LedgerService service(database);
-    bench::block(service.saveRecord(QStringLiteral("bench-providers-%1").arg(serial), d));
+    bench::block(service.createRecord(QStringLiteral("bench-providers-%1").arg(serial), d));
 }
 
 std::shared_ptr<db::AppDatabase> openLedger()

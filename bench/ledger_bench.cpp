@@ -1,5 +1,5 @@
 // The record engine on a generated ledger of 100,000 records:
-// saveRecord (create, edit) and deleteRecord end to end through the database
+// createRecord, updateRecord and deleteRecord end to end through the database
 // worker (ours) against the raw SQL statements the same operation executes,
 // prepared once on a raw handle in the calling thread (baseline). Each run
 // reports the median and p99 latency per operation as counters; the target
@@ -115,10 +115,10 @@ void ours(benchmark::State& state, Op op)
         const auto start = Clock::now();
         switch (op) {
         case Op::create:
-            block(service.saveRecord(command, draftFor(t, 100 + i)));
+            block(service.createRecord(command, draftFor(t, 100 + i)));
             break;
         case Op::edit:
-            block(service.saveRecord(command, draftFor(t, 100 + i), t.expenses[size_t(i % 10)]));
+            block(service.updateRecord(command, t.expenses[size_t(i % 10)], draftFor(t, 100 + i)));
             break;
         case Op::remove:
             blockVoid(service.deleteRecord(command, t.expenses[size_t(i)]));

@@ -79,10 +79,10 @@ void linkStateAfterWrite(benchmark::State& state, int openedBefore)
     draft.bookId = 1;
     draft.recordTime = 1709600000000;
     draft.categoryId = 1;
-    const QString shown = bench::block(service.saveRecord(QStringLiteral("s0"), draft));
+    const QString shown = bench::block(service.createRecord(QStringLiteral("s0"), draft));
     RecordLinkStateHub hub(database);
     for (int i = 0; i < openedBefore; ++i) {
-        const QString id = bench::block(service.saveRecord(QStringLiteral("o%1").arg(i), draft));
+        const QString id = bench::block(service.createRecord(QStringLiteral("o%1").arg(i), draft));
         int seen = 0;
         auto hold = hub.watch(id, [&](const RecordDetailLinkState&) { ++seen; });
         while (seen == 0)
@@ -96,7 +96,7 @@ void linkStateAfterWrite(benchmark::State& state, int openedBefore)
     for (auto _ : state) {
         const int before = deliveries;
         draft.remark = QString::number(++n);
-        bench::block(service.saveRecord(QStringLiteral("w%1").arg(n), draft, shown));
+        bench::block(service.updateRecord(QStringLiteral("w%1").arg(n), shown, draft));
         while (deliveries == before)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }

@@ -61,14 +61,14 @@ void syncActiveRouteForPinnedChange(fw::Router* router, const QStringList& pins,
     }
 }
 
-SidebarPinsEditor::SidebarPinsEditor(QObject* parent) : QObject(parent) {}
+SidebarPinsNotifier::SidebarPinsNotifier(QObject* parent) : QObject(parent) {}
 
-void SidebarPinsEditor::componentComplete()
+void SidebarPinsNotifier::componentComplete()
 {
     attach(fw::AppScope::of(this));
 }
 
-void SidebarPinsEditor::attach(fw::AppScope* scope)
+void SidebarPinsNotifier::attach(fw::AppScope* scope)
 {
     if (!scope || m_scope)
         return;
@@ -76,7 +76,7 @@ void SidebarPinsEditor::attach(fw::AppScope* scope)
     load();
 }
 
-void SidebarPinsEditor::load()
+void SidebarPinsNotifier::load()
 {
     // Read once when the sheet opens; later changes elsewhere are not followed.
     AppSettings settings = AppSettings::defaults();
@@ -90,7 +90,7 @@ void SidebarPinsEditor::load()
     emit changed();
 }
 
-void SidebarPinsEditor::setIsTablet(bool tablet)
+void SidebarPinsNotifier::setIsTablet(bool tablet)
 {
     if (tablet == m_isTablet)
         return;
@@ -100,7 +100,7 @@ void SidebarPinsEditor::setIsTablet(bool tablet)
     emit changed();
 }
 
-QVariantList SidebarPinsEditor::pinnedRows() const
+QVariantList SidebarPinsNotifier::pinnedRows() const
 {
     QVariantList out;
     for (const QString& route : m_pinned) {
@@ -111,7 +111,7 @@ QVariantList SidebarPinsEditor::pinnedRows() const
     return out;
 }
 
-QVariantList SidebarPinsEditor::groups() const
+QVariantList SidebarPinsNotifier::groups() const
 {
     QVariantList out;
     QString current;
@@ -135,7 +135,7 @@ QVariantList SidebarPinsEditor::groups() const
     return out;
 }
 
-void SidebarPinsEditor::toggleRoute(const QString& route, bool pinned)
+void SidebarPinsNotifier::toggleRoute(const QString& route, bool pinned)
 {
     QStringList copy = m_pinned;
     if (pinned) {
@@ -150,7 +150,7 @@ void SidebarPinsEditor::toggleRoute(const QString& route, bool pinned)
     enqueueSave(copy);
 }
 
-void SidebarPinsEditor::reorderPinned(int from, int to)
+void SidebarPinsNotifier::reorderPinned(int from, int to)
 {
     const int n = int(m_pinned.size());
     if (from == to || from < 0 || from >= n || to < 0 || to >= n)
@@ -163,7 +163,7 @@ void SidebarPinsEditor::reorderPinned(int from, int to)
     enqueueSave(copy);
 }
 
-void SidebarPinsEditor::resetToDefault()
+void SidebarPinsNotifier::resetToDefault()
 {
     m_pinned = defaultSidebarPinnedRoutes(m_isTablet);
     m_dirty = true;
@@ -171,14 +171,14 @@ void SidebarPinsEditor::resetToDefault()
     enqueueSave(std::nullopt);
 }
 
-void SidebarPinsEditor::finish(bool sideNavigation, bool expanded)
+void SidebarPinsNotifier::finish(bool sideNavigation, bool expanded)
 {
     if (!m_dirty || !m_scope)
         return;
     syncActiveRouteForPinnedChange(m_scope->router(), m_pinned, sideNavigation, expanded);
 }
 
-void SidebarPinsEditor::enqueueSave(std::optional<QStringList> pins)
+void SidebarPinsNotifier::enqueueSave(std::optional<QStringList> pins)
 {
     const int seq = m_saveSeq++;
     const Json payload = Json::array({"sidebar-pins", seq, !pins.has_value(), pins ? routesJson(*pins) : Json::array()});
@@ -188,7 +188,7 @@ void SidebarPinsEditor::enqueueSave(std::optional<QStringList> pins)
         drain();
 }
 
-QCoro::Task<> SidebarPinsEditor::drain()
+QCoro::Task<> SidebarPinsNotifier::drain()
 {
     m_saving = true;
     // Saves run one after another in the order of the changes.
@@ -207,7 +207,7 @@ QCoro::Task<> SidebarPinsEditor::drain()
     co_await m_action.launch(std::move(body));
 }
 
-QCoro::Task<QString> SidebarPinsEditor::saveOne(PendingSave save)
+QCoro::Task<QString> SidebarPinsNotifier::saveOne(PendingSave save)
 {
     try {
         if (!m_scope)

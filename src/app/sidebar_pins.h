@@ -39,7 +39,7 @@ inline const QString kPinsSaveFailedMessage = QStringLiteral("操作未完成，
 // windows (`sideNavigation` false) or elsewhere.
 void syncActiveRouteForPinnedChange(fw::Router* router, const QStringList& pins, bool sideNavigation, bool expanded);
 
-class SidebarPinsEditor : public QObject, public QQmlParserStatus {
+class SidebarPinsNotifier : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -53,7 +53,7 @@ class SidebarPinsEditor : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int pendingSaves READ pendingSaves NOTIFY savesChanged)
 
 public:
-    explicit SidebarPinsEditor(QObject* parent = nullptr);
+    explicit SidebarPinsNotifier(QObject* parent = nullptr);
 
     void classBegin() override {}
     void componentComplete() override;

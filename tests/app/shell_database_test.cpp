@@ -214,7 +214,7 @@ TEST_F(ShellDatabaseTest, PinsAreNotSavedOverAnUnreadableSettingsDocument)
 
 TEST_F(ShellDatabaseTest, ThePinsEditorSavesEveryChangeInOrder)
 {
-    SidebarPinsEditor editor;
+    SidebarPinsNotifier editor;
     editor.attach(scope.get());
     ASSERT_EQ(editor.pinned(), defaultSidebarPinnedRoutes(false));
     editor.toggleRoute(QStringLiteral("/notes"), true);

@@ -114,7 +114,7 @@ private slots:
         draft.categoryId = 1;
         draft.fromAssetId = cardId;
         draft.remark = QStringLiteral("出差午餐");
-        const QString id = run(service.saveRecord(QStringLiteral("s1"), draft));
+        const QString id = run(service.createRecord(QStringLiteral("s1"), draft));
         const qint64 later = draft.recordTime + 86400000;
         run(service.addRefund(QStringLiteral("r1"), id,
                               ledger::ChildRecordDraft{Money::minor(2000), cardId, later, {}}));
@@ -311,7 +311,7 @@ private slots:
         draft.categoryId = 1;
         draft.assetId = walletId;
         draft.remark = QStringLiteral("和同事午餐");
-        const QString id = run(service.saveRecord(QStringLiteral("pane-s1"), draft));
+        const QString id = run(service.createRecord(QStringLiteral("pane-s1"), draft));
 
         // The home is the first screen; a click on the row opens the pane.
         const QString rowName = QStringLiteral("record-") + id;
@@ -407,7 +407,7 @@ private slots:
         draft.bookId = 1;
         draft.recordTime = QDateTime::currentMSecsSinceEpoch();
         draft.categoryId = 1;
-        const QString id = run(service.saveRecord(QStringLiteral("narrow-s1"), draft));
+        const QString id = run(service.createRecord(QStringLiteral("narrow-s1"), draft));
 
         m_window->resize(600, 900);
         QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
@@ -446,7 +446,7 @@ private slots:
         draft.recordTime = QDateTime(QDate(2024, 3, 5), QTime(9, 0), Qt::LocalTime).toMSecsSinceEpoch();
         draft.categoryId = 1;
         draft.assetId = walletId;
-        const QString id = run(service.saveRecord(QStringLiteral("settle-s1"), draft));
+        const QString id = run(service.createRecord(QStringLiteral("settle-s1"), draft));
         m_parts.scope->router()->push(QStringLiteral("/record/") + id);
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("settle-advance")), 10000);
 

@@ -632,7 +632,7 @@ private:
         draft.recordTime = QDateTime::currentMSecsSinceEpoch();
         draft.categoryId = 1;
         LedgerService service(database);
-        return screens::awaitTask(service.saveRecord(commandId, draft));
+        return screens::awaitTask(service.createRecord(commandId, draft));
     }
 
     QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name)); }
@@ -713,7 +713,7 @@ private:
         draft.recordTime = QDateTime::currentMSecsSinceEpoch();
         draft.categoryId = 1;
         draft.remark = QStringLiteral("午餐");
-        return screens::awaitTask(service.saveRecord(QUuid::createUuid().toString(QUuid::WithoutBraces), draft));
+        return screens::awaitTask(service.createRecord(QUuid::createUuid().toString(QUuid::WithoutBraces), draft));
     }
     // Whether a text item under `root` shows a text containing `part`.
     static bool findTextContaining(QQuickItem* root, const QString& part)

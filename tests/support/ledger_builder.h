@@ -233,7 +233,7 @@ public:
         if (id)
             newId = [id] { return *id; };
         return runCommandIn(m_conn, m_now, nextCommandId(),
-                            LedgerService::saveRecordCommand(draft, std::nullopt, std::move(newId)));
+                            LedgerService::createRecordCommand(draft, std::move(newId)));
     }
 
     QString expense(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})

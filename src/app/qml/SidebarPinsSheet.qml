@@ -37,7 +37,7 @@ AdaptiveSheetOrDialog {
             // As tall as the rows need; the modal caps it and the list scrolls.
             implicitHeight: 130 + column.implicitHeight
 
-            SidebarPinsEditor {
+            SidebarPinsNotifier {
                 id: editor
                 isTablet: Adaptive.isTablet
                 Component.onCompleted: sheet.editorRef = editor

@@ -403,14 +403,14 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         }
         if (const auto refunds = r.relations.refunds()) {
             for (const LinkedBill& link : refunds->links) {
-                const auto child = ledger::findRecord(db, link.lbid.trimmed());
+                const auto child = ledger::findRecord(db, link.childId.trimmed());
                 if (child && ledger::followParent(db, *child, columns))
                     ++childUpdates;
             }
         }
         if (const auto receipts = r.relations.reimbursements()) {
             for (const LinkedBill& link : receipts->links) {
-                const auto child = ledger::findRecord(db, link.lbid.trimmed());
+                const auto child = ledger::findRecord(db, link.childId.trimmed());
                 if (!child)
                     continue;
                 // A receipt stays after its expense.

@@ -294,12 +294,12 @@ private:
         RecordRelations relations = RecordRelations::parse(parent->relInfo);
         BillLinks links = (refund ? relations.refunds() : relations.reimbursements()).value_or(BillLinks{});
         LinkedBill bill;
-        bill.lbid = childId;
-        bill.lbm = childAmount;
-        bill.ac = QStringLiteral("CNY");
-        bill.am = childAmount;
-        bill.bc = QStringLiteral("CNY");
-        bill.bm = childAmount;
+        bill.childId = childId;
+        bill.amountMinor = childAmount;
+        bill.accountCurrency = QStringLiteral("CNY");
+        bill.accountMinor = childAmount;
+        bill.baseCurrency = QStringLiteral("CNY");
+        bill.baseMinor = childAmount;
         links.links.push_back(bill);
         if (refund)
             relations.setRefunds(links);
@@ -400,7 +400,7 @@ private:
                     d.remark = QStringLiteral("刷卡消费");
                     spent += storageMinor(d.money.units());
                     runCommandIn(m_db, d.recordTime, QStringLiteral("generator-card-%1-%2-%3").arg(c + 1).arg(m).arg(k),
-                                 LedgerService::saveRecordCommand(d, std::nullopt, newId));
+                                 LedgerService::createRecordCommand(d, newId));
                 }
                 if (owed > 0) {
                     RecordDraft d;
@@ -412,7 +412,7 @@ private:
                     d.money = Money::minor(owed);
                     d.remark = QStringLiteral("信用卡还款");
                     runCommandIn(m_db, d.recordTime, QStringLiteral("generator-card-%1-%2-repay").arg(c + 1).arg(m),
-                                 LedgerService::saveRecordCommand(d, std::nullopt, newId));
+                                 LedgerService::createRecordCommand(d, newId));
                 }
                 owed = spent;
             }

@@ -192,7 +192,7 @@ QStringList childIds(const RecordRelations& relations)
         if (!links)
             continue;
         for (const LinkedBill& bill : links->links)
-            ids << bill.lbid;
+            ids << bill.childId;
     }
     return ids;
 }
@@ -257,7 +257,7 @@ void unlinkAndReanchorSurvivingOrigin(Connection& db, const QSet<QString>& remov
     RecordRelations relations = RecordRelations::parse(parent->relInfo);
     auto without = [&](std::optional<BillLinks> links) {
         if (links) {
-            std::erase_if(links->links, [&](const LinkedBill& b) { return removedChildIds.contains(b.lbid); });
+            std::erase_if(links->links, [&](const LinkedBill& b) { return removedChildIds.contains(b.childId); });
         }
         return links;
     };
@@ -316,7 +316,7 @@ std::vector<ReanchoredChild> reanchorLinkedChildrenInRelationsDb(Connection& db,
     QStringList ids;
     for (const auto* list : {&refunds, &reimbursements}) {
         for (const LinkedBill& b : *list) {
-            const QString id = b.lbid.trimmed();
+            const QString id = b.childId.trimmed();
             if (!id.isEmpty() && !ids.contains(id))
                 ids << id;
         }
@@ -344,9 +344,9 @@ std::vector<ReanchoredChild> reanchorLinkedChildrenInRelationsDb(Connection& db,
     };
     std::vector<Ordering> entries;
     for (size_t k = 0; k < refunds.size(); ++k)
-        entries.push_back({k, true, k, times.value(refunds[k].lbid.trimmed(), 0)});
+        entries.push_back({k, true, k, times.value(refunds[k].childId.trimmed(), 0)});
     for (size_t k = 0; k < reimbursements.size(); ++k)
-        entries.push_back({k, false, k + refunds.size(), times.value(reimbursements[k].lbid.trimmed(), 0)});
+        entries.push_back({k, false, k + refunds.size(), times.value(reimbursements[k].childId.trimmed(), 0)});
     std::stable_sort(entries.begin(), entries.end(), [](const Ordering& a, const Ordering& b) {
         return a.time != b.time ? a.time < b.time : a.order < b.order;
     });
@@ -356,22 +356,22 @@ std::vector<ReanchoredChild> reanchorLinkedChildrenInRelationsDb(Connection& db,
     BigInt allocatedBase = 0;
     for (const Ordering& e : entries) {
         LinkedBill& bill = e.isRefund ? refunds[e.idx] : reimbursements[e.idx];
-        const bool sameCurrency = bill.ac && bill.ac->trimmed().toUpper() == accountCurrency && bill.am;
-        const BigInt childAmount = sameCurrency ? absOf(*bill.am) : absOf(bill.lbm);
+        const bool sameCurrency = bill.accountCurrency && bill.accountCurrency->trimmed().toUpper() == accountCurrency && bill.accountMinor;
+        const BigInt childAmount = sameCurrency ? absOf(*bill.accountMinor) : absOf(bill.amountMinor);
         std::optional<BigInt> storedBase;
-        if (bill.bm)
-            storedBase = absOf(*bill.bm);
+        if (bill.baseMinor)
+            storedBase = absOf(*bill.baseMinor);
         const BigInt newBase = computeAnchoredLinkedBaseMinor(childAmount, storedBase, parentAmount, parentBase,
                                                               allocatedAmount, allocatedBase);
         allocatedAmount += childAmount;
         allocatedBase += newBase;
-        if (!bill.ac)
-            bill.ac = accountCurrency;
-        if (!bill.am)
-            bill.am = childAmount;
-        bill.bc = kAnchorCurrency;
-        bill.bm = newBase;
-        const QString id = bill.lbid.trimmed();
+        if (!bill.accountCurrency)
+            bill.accountCurrency = accountCurrency;
+        if (!bill.accountMinor)
+            bill.accountMinor = childAmount;
+        bill.baseCurrency = kAnchorCurrency;
+        bill.baseMinor = newBase;
+        const QString id = bill.childId.trimmed();
         if (!id.isEmpty())
             result.push_back(ReanchoredChild{newBase, e.isRefund, id});
     }

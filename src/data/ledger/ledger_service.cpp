@@ -16,15 +16,25 @@ Json saveRecordPayload(const RecordDraft& draft, const std::optional<QString>& r
     return payload;
 }
 
-} // namespace
-
-Command LedgerService::saveRecordCommand(const RecordDraft& draft, const std::optional<QString>& recordId,
-                                         std::function<QString()> newRecordId)
+Command saveRecordCommandOf(const RecordDraft& draft, const std::optional<QString>& recordId,
+                            std::function<QString()> newRecordId)
 {
     return Command{saveRecordPayload(draft, recordId),
                    [draft, recordId, newRecordId = std::move(newRecordId)](db::Connection& c, qint64 nowMs) {
                        return ledger::saveRecordAction(c, ledger::SaveContext{nowMs, newRecordId}, draft, recordId);
                    }};
+}
+
+} // namespace
+
+Command LedgerService::createRecordCommand(const RecordDraft& draft, std::function<QString()> newRecordId)
+{
+    return saveRecordCommandOf(draft, std::nullopt, std::move(newRecordId));
+}
+
+Command LedgerService::updateRecordCommand(const QString& recordId, const RecordDraft& draft)
+{
+    return saveRecordCommandOf(draft, recordId, {});
 }
 
 Command LedgerService::deleteRecordCommand(const QString& recordId)
@@ -36,9 +46,15 @@ Command LedgerService::deleteRecordCommand(const QString& recordId)
                    }};
 }
 
-QCoro::Task<QString> LedgerService::saveRecord(QString commandId, RecordDraft draft, std::optional<QString> recordId)
+QCoro::Task<QString> LedgerService::createRecord(QString commandId, RecordDraft draft)
 {
-    const QString id = co_await awaitCommand(m_db, std::move(commandId), saveRecordCommand(draft, recordId));
+    const QString id = co_await awaitCommand(m_db, std::move(commandId), createRecordCommand(draft));
+    co_return id;
+}
+
+QCoro::Task<QString> LedgerService::updateRecord(QString commandId, QString recordId, RecordDraft draft)
+{
+    const QString id = co_await awaitCommand(m_db, std::move(commandId), updateRecordCommand(recordId, draft));
     co_return id;
 }
 

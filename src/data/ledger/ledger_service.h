@@ -24,10 +24,11 @@ class LedgerService {
 public:
     explicit LedgerService(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 
-    // Creates a record (no `recordId`) or edits it; returns its id. A replay
-    // of the command returns the id stored in the journal. Fails with the
-    // command's, the validation's and the save's Failures.
-    QCoro::Task<QString> saveRecord(QString commandId, RecordDraft draft, std::optional<QString> recordId = std::nullopt);
+    // Creates a record, or edits the record `recordId`; returns its id. A
+    // replay of the command returns the id stored in the journal. Fail with
+    // the command's, the validation's and the save's Failures.
+    QCoro::Task<QString> createRecord(QString commandId, RecordDraft draft);
+    QCoro::Task<QString> updateRecord(QString commandId, QString recordId, RecordDraft draft);
 
     // Deletes the record with its fee record and linked children. A replay
     // returns without touching the ledger. Fails with the command's and the
@@ -63,8 +64,10 @@ public:
     // none; the ledger generator and the test ledger builder give their own).
     // The refund, reimbursement, settlement and account commands are in
     // record_children.h and account_commands.h ----
-    static Command saveRecordCommand(const RecordDraft& draft, const std::optional<QString>& recordId,
-                                     std::function<QString()> newRecordId = {});
+    // Both are the journalled "save-record-v1" command (its payload names
+    // the edited record's id, or null for a new record).
+    static Command createRecordCommand(const RecordDraft& draft, std::function<QString()> newRecordId = {});
+    static Command updateRecordCommand(const QString& recordId, const RecordDraft& draft);
     static Command deleteRecordCommand(const QString& recordId);
 
 private:

@@ -112,10 +112,10 @@ QString writeLinkedChild(Connection& db, qint64 nowMs, const LedgerRecord& origi
 
     LinkedBill bill{id, child.amount, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     if (child.base) {
-        bill.ac = accountCurrency;
-        bill.am = child.amount;
-        bill.bc = kAnchorCurrency;
-        bill.bm = *child.base;
+        bill.accountCurrency = accountCurrency;
+        bill.accountMinor = child.amount;
+        bill.baseCurrency = kAnchorCurrency;
+        bill.baseMinor = *child.base;
     }
     BillLinks links = (child.isRefund ? originRelations.refunds() : originRelations.reimbursements()).value_or(BillLinks{});
     links.links.push_back(bill);
@@ -334,12 +334,12 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
             continue;
         for (const LinkedBill& bill : links->links) {
             const BigInt amount
-                = upperTrimmed(bill.ac) == accountCurrency && bill.am ? absOf(*bill.am) : absOf(bill.lbm);
+                = upperTrimmed(bill.accountCurrency) == accountCurrency && bill.accountMinor ? absOf(*bill.accountMinor) : absOf(bill.amountMinor);
             BigInt base;
             if (accountCurrency == kAnchorCurrency)
                 base = amount;
-            else if (upperTrimmed(bill.bc) == kAnchorCurrency && bill.bm)
-                base = absOf(*bill.bm);
+            else if (upperTrimmed(bill.baseCurrency) == kAnchorCurrency && bill.baseMinor)
+                base = absOf(*bill.baseMinor);
             else if (originAmount > 0)
                 base = halfUpShare(originBase, amount, originAmount);
             else

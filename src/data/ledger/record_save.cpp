@@ -308,8 +308,8 @@ void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const A
         if (!*links)
             continue;
         for (const LinkedBill& b : (*links)->links) {
-            const bool inAccountCurrency = b.ac && b.ac->trimmed().toUpper() == oldCurrency && b.am;
-            linked += absOf(inAccountCurrency ? *b.am : b.lbm);
+            const bool inAccountCurrency = b.accountCurrency && b.accountCurrency->trimmed().toUpper() == oldCurrency && b.accountMinor;
+            linked += absOf(inAccountCurrency ? *b.accountMinor : b.amountMinor);
         }
     }
     const auto storedSnapshot = validSnapshot(RecordExtra::parse(stored.extraInfo));

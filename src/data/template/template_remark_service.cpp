@@ -325,7 +325,7 @@ QString runApply(Connection& db, qint64 nowMs, const QString& commandId, qint64 
     if (snapshot)
         draft.extra.setCurrency(snapshot);
     return runCommandIn(db, nowMs, ledgerCommandIdFor(commandId),
-                        LedgerService::saveRecordCommand(draft, std::nullopt));
+                        LedgerService::createRecordCommand(draft));
 }
 
 Json applyPayload(qint64 templateId, std::optional<qint64> recordTimeMs)

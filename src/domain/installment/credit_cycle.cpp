@@ -32,8 +32,8 @@ BigInt sumLinks(const std::optional<BillLinks>& links, const QHash<QString, cons
     if (!links)
         return total;
     for (const LinkedBill& bill : links->links) {
-        const auto it = recordsById.constFind(bill.lbid);
-        const BigInt amount = it != recordsById.constEnd() ? creditRecordAmount(**it, cardId) : bill.lbm;
+        const auto it = recordsById.constFind(bill.childId);
+        const BigInt amount = it != recordsById.constEnd() ? creditRecordAmount(**it, cardId) : bill.amountMinor;
         total += absOf(amount);
     }
     return total;

@@ -48,11 +48,11 @@ BigInt linkedTotal(const std::optional<BillLinks>& links, const QString& key)
     if (!links)
         return total;
     for (const LinkedBill& bill : links->links) {
-        const BigInt* amount = &bill.lbm;
-        if (matches(bill.ac, key) && bill.am)
-            amount = &*bill.am;
-        else if (matches(bill.bc, key))
-            amount = bill.bm ? &*bill.bm : &bill.lbm;
+        const BigInt* amount = &bill.amountMinor;
+        if (matches(bill.accountCurrency, key) && bill.accountMinor)
+            amount = &*bill.accountMinor;
+        else if (matches(bill.baseCurrency, key))
+            amount = bill.baseMinor ? &*bill.baseMinor : &bill.amountMinor;
         total += absOf(*amount);
     }
     return total;

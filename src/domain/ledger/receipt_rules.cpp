@@ -96,12 +96,12 @@ BigInt sumLinksInAccountCode(const std::optional<BillLinks>& links, const QStrin
     if (!links)
         return sum;
     for (const auto& link : links->links) {
-        if (link.ac && code(*link.ac) == receiptCurrency && link.am)
-            sum += absOf(*link.am);
-        else if (link.bc && code(*link.bc) == receiptCurrency)
-            sum += link.bm ? absOf(*link.bm) : absOf(link.lbm);
+        if (link.accountCurrency && code(*link.accountCurrency) == receiptCurrency && link.accountMinor)
+            sum += absOf(*link.accountMinor);
+        else if (link.baseCurrency && code(*link.baseCurrency) == receiptCurrency)
+            sum += link.baseMinor ? absOf(*link.baseMinor) : absOf(link.amountMinor);
         else
-            sum += absOf(link.lbm);
+            sum += absOf(link.amountMinor);
     }
     return sum;
 }

@@ -15,18 +15,19 @@ LinkedBill LinkedBill::fromJson(const Json& value)
     if (!lbm)
         corrupt(kRecordRelationsCorrupt);
     LinkedBill bill;
-    bill.lbid = stringOf(lbid);
-    bill.lbm = *lbm;
-    readAccountAndBase(value, kRecordRelationsCorrupt, bill.ac, bill.am, bill.bc, bill.bm);
+    bill.childId = stringOf(lbid);
+    bill.amountMinor = *lbm;
+    readAccountAndBase(value, kRecordRelationsCorrupt, bill.accountCurrency, bill.accountMinor, bill.baseCurrency,
+                       bill.baseMinor);
     return bill;
 }
 
 Json LinkedBill::toJson() const
 {
     Json j = Json::object();
-    j["lbid"] = toStd(lbid);
-    j["lbm"] = bigIntStdText(lbm);
-    writeAccountAndBase(j, ac, am, bc, bm);
+    j["lbid"] = toStd(childId);
+    j["lbm"] = bigIntStdText(amountMinor);
+    writeAccountAndBase(j, accountCurrency, accountMinor, baseCurrency, baseMinor);
     return j;
 }
 

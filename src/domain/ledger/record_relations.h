@@ -23,14 +23,15 @@ struct BillLinkKeys {
 inline constexpr BillLinkKeys kRefundLinkKeys{"lrefundi", "rfbinfo", "rfobid"};
 inline constexpr BillLinkKeys kReimburseLinkKeys{"lreimbursei", "ribinfo", "riobid"};
 
-// One child as its parent lists it.
+// One child as its parent lists it. Stored under the keys "lbid", "lbm",
+// "ac", "am", "bc" and "bm" (only toJson/fromJson name them).
 struct LinkedBill {
-    QString lbid;               // the child's record_id
-    BigInt lbm;                 // the child's amount, positive
-    std::optional<QString> ac;  // account currency of "am"
-    std::optional<BigInt> am;   // amount in that currency
-    std::optional<QString> bc;  // base currency
-    std::optional<BigInt> bm;   // share of the parent's base amount
+    QString childId;                        // the child's record_id
+    BigInt amountMinor;                     // the child's amount, positive
+    std::optional<QString> accountCurrency; // currency of accountMinor
+    std::optional<BigInt> accountMinor;     // amount in that currency
+    std::optional<QString> baseCurrency;    // base currency
+    std::optional<BigInt> baseMinor;        // share of the parent's base amount
 
     // Fails with corruptData "账单关联信息格式损坏" unless the value is an
     // object with a text "lbid", an integer-text "lbm", and optional fields

@@ -309,12 +309,12 @@ BigInt annualLinkedTotal(const std::optional<BillLinks>& links)
     if (!links)
         return total;
     for (const LinkedBill& bill : links->links) {
-        if (isCny(bill.ac) && bill.am)
-            total += absOf(*bill.am);
-        else if (isCny(bill.bc))
-            total += absOf(bill.bm ? *bill.bm : bill.lbm);
+        if (isCny(bill.accountCurrency) && bill.accountMinor)
+            total += absOf(*bill.accountMinor);
+        else if (isCny(bill.baseCurrency))
+            total += absOf(bill.baseMinor ? *bill.baseMinor : bill.amountMinor);
         else
-            total += absOf(bill.lbm);
+            total += absOf(bill.amountMinor);
     }
     return total;
 }

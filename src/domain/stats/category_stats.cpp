@@ -31,12 +31,12 @@ BigInt linkedTotalIn(const std::optional<BillLinks>& links, const QString& key)
     if (!links)
         return total;
     for (const LinkedBill& bill : links->links) {
-        if (codeMatches(bill.ac, key) && bill.am)
-            total += absOf(*bill.am);
-        else if (codeMatches(bill.bc, key))
-            total += absOf(bill.bm ? *bill.bm : bill.lbm);
+        if (codeMatches(bill.accountCurrency, key) && bill.accountMinor)
+            total += absOf(*bill.accountMinor);
+        else if (codeMatches(bill.baseCurrency, key))
+            total += absOf(bill.baseMinor ? *bill.baseMinor : bill.amountMinor);
         else
-            total += absOf(bill.lbm);
+            total += absOf(bill.amountMinor);
     }
     return total;
 }

@@ -50,29 +50,29 @@ QStringList sortedList(const QSet<QString>& set)
 
 } // namespace
 
-// ---- BatchEditSheet ---------------------------------------------------------
+// ---- BatchEditSheetNotifier ---------------------------------------------------------
 
-BatchEditSheet::BatchEditSheet(BatchSheetInputs inputs, std::vector<db::Tag> tags, QObject* parent)
+BatchEditSheetNotifier::BatchEditSheetNotifier(BatchSheetInputs inputs, std::vector<db::Tag> tags, QObject* parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_tags(std::move(tags)),
       m_targetDate(QDateTime::currentDateTime())
 {
     update();
 }
 
-void BatchEditSheet::update()
+void BatchEditSheetNotifier::update()
 {
     m_choices.targetDate = m_targetDate.date();
     m_derived = deriveBatchSheet(m_inputs, m_choices);
     emit changed();
 }
 
-QString BatchEditSheet::categorySubtitle() const
+QString BatchEditSheetNotifier::categorySubtitle() const
 {
     return m_derived.direction ? QString()
                                : QStringLiteral("所选账单包含转账/借贷或收支方向不一致，不可统一改分类");
 }
 
-QVariantList BatchEditSheet::categoryOptions() const
+QVariantList BatchEditSheetNotifier::categoryOptions() const
 {
     std::vector<db::RecordCategory> bookCategories;
     for (const auto& c : m_inputs.categories) {
@@ -85,9 +85,9 @@ QVariantList BatchEditSheet::categoryOptions() const
     return out;
 }
 
-QVariant BatchEditSheet::category() const { return variantOf(m_derived.effectiveCategory); }
+QVariant BatchEditSheetNotifier::category() const { return variantOf(m_derived.effectiveCategory); }
 
-QVariantList BatchEditSheet::accountOptions() const
+QVariantList BatchEditSheetNotifier::accountOptions() const
 {
     QVariantList out{option(qint64(kNoAccount), QStringLiteral("无账户"))};
     for (const auto& a : m_derived.candidateAccounts)
@@ -95,7 +95,7 @@ QVariantList BatchEditSheet::accountOptions() const
     return out;
 }
 
-QVariantList BatchEditSheet::bookOptions() const
+QVariantList BatchEditSheetNotifier::bookOptions() const
 {
     QVariantList out;
     for (const auto& b : m_derived.otherBooks)
@@ -103,11 +103,11 @@ QVariantList BatchEditSheet::bookOptions() const
     return out;
 }
 
-QVariant BatchEditSheet::book() const { return variantOf(m_derived.effectiveBook); }
+QVariant BatchEditSheetNotifier::book() const { return variantOf(m_derived.effectiveBook); }
 
-QString BatchEditSheet::targetDateText() const { return ui::formatDate(m_targetDate); }
+QString BatchEditSheetNotifier::targetDateText() const { return ui::formatDate(m_targetDate); }
 
-QVariantList BatchEditSheet::tagOptions(const QString& keyPrefix) const
+QVariantList BatchEditSheetNotifier::tagOptions(const QString& keyPrefix) const
 {
     QVariantList out;
     for (const auto& t : m_tags) {
@@ -118,24 +118,24 @@ QVariantList BatchEditSheet::tagOptions(const QString& keyPrefix) const
     return out;
 }
 
-QStringList BatchEditSheet::addTags() const { return sortedList(m_choices.addTags); }
-QStringList BatchEditSheet::removeTags() const { return sortedList(m_choices.removeTags); }
-QVariant BatchEditSheet::excludeBudget() const { return variantOf(m_choices.excludeBudget); }
-QVariant BatchEditSheet::excludeExIn() const { return variantOf(m_choices.excludeExIn); }
+QStringList BatchEditSheetNotifier::addTags() const { return sortedList(m_choices.addTags); }
+QStringList BatchEditSheetNotifier::removeTags() const { return sortedList(m_choices.removeTags); }
+QVariant BatchEditSheetNotifier::excludeBudget() const { return variantOf(m_choices.excludeBudget); }
+QVariant BatchEditSheetNotifier::excludeExIn() const { return variantOf(m_choices.excludeExIn); }
 
-void BatchEditSheet::setExcludeBudget(const QVariant& v)
+void BatchEditSheetNotifier::setExcludeBudget(const QVariant& v)
 {
     m_choices.excludeBudget = optionalBool(v);
     update();
 }
 
-void BatchEditSheet::setExcludeExIn(const QVariant& v)
+void BatchEditSheetNotifier::setExcludeExIn(const QVariant& v)
 {
     m_choices.excludeExIn = optionalBool(v);
     update();
 }
 
-void BatchEditSheet::setCategoryOn(bool on)
+void BatchEditSheetNotifier::setCategoryOn(bool on)
 {
     m_choices.changeCategory = on;
     if (!m_choices.targetCategory && !m_derived.candidateCategories.empty())
@@ -143,25 +143,25 @@ void BatchEditSheet::setCategoryOn(bool on)
     update();
 }
 
-void BatchEditSheet::chooseCategory(const QVariant& id)
+void BatchEditSheetNotifier::chooseCategory(const QVariant& id)
 {
     m_choices.targetCategory = optionalId(id);
     update();
 }
 
-void BatchEditSheet::setAccountOn(bool on)
+void BatchEditSheetNotifier::setAccountOn(bool on)
 {
     m_choices.changeAccount = on;
     update();
 }
 
-void BatchEditSheet::chooseAccount(const QVariant& id)
+void BatchEditSheetNotifier::chooseAccount(const QVariant& id)
 {
     m_choices.targetAccount = optionalId(id).value_or(kNoAccount);
     update();
 }
 
-void BatchEditSheet::setBookOn(bool on)
+void BatchEditSheetNotifier::setBookOn(bool on)
 {
     m_choices.moveBook = on;
     if (!m_choices.targetBook && !m_derived.otherBooks.empty())
@@ -170,20 +170,20 @@ void BatchEditSheet::setBookOn(bool on)
     update();
 }
 
-void BatchEditSheet::chooseBook(const QVariant& id)
+void BatchEditSheetNotifier::chooseBook(const QVariant& id)
 {
     m_choices.targetBook = optionalId(id);
     m_choices.targetCategory.reset();
     update();
 }
 
-void BatchEditSheet::setDateOn(bool on)
+void BatchEditSheetNotifier::setDateOn(bool on)
 {
     m_choices.changeDate = on;
     update();
 }
 
-void BatchEditSheet::chooseDate(const QVariant& dateTime)
+void BatchEditSheetNotifier::chooseDate(const QVariant& dateTime)
 {
     const QDateTime picked = dateTime.toDateTime().toLocalTime();
     if (!picked.isValid())
@@ -192,14 +192,14 @@ void BatchEditSheet::chooseDate(const QVariant& dateTime)
     update();
 }
 
-void BatchEditSheet::chooseAddTags(const QStringList& ids)
+void BatchEditSheetNotifier::chooseAddTags(const QStringList& ids)
 {
     m_choices.addTags = QSet<QString>(ids.begin(), ids.end());
     m_choices.removeTags.subtract(m_choices.addTags);
     update();
 }
 
-void BatchEditSheet::chooseRemoveTags(const QStringList& ids)
+void BatchEditSheetNotifier::chooseRemoveTags(const QStringList& ids)
 {
     m_choices.removeTags = QSet<QString>(ids.begin(), ids.end());
     m_choices.addTags.subtract(m_choices.removeTags);
@@ -393,7 +393,7 @@ QString BatchEditNotifier::editRefusal() const
     return firstBatchEditRefusal(selectedRecords(), m_snapshot->locks).value_or(QString());
 }
 
-BatchEditSheet* BatchEditNotifier::openSheet()
+BatchEditSheetNotifier* BatchEditNotifier::openSheet()
 {
     if (!m_snapshot || m_action.busy())
         return nullptr;
@@ -407,16 +407,16 @@ BatchEditSheet* BatchEditNotifier::openSheet()
     in.categories = m_snapshot->categories;
     in.bindings = m_snapshot->bindings;
     in.records = std::move(records);
-    return new BatchEditSheet(std::move(in), m_snapshot->tags, this);
+    return new BatchEditSheetNotifier(std::move(in), m_snapshot->tags, this);
 }
 
-void BatchEditNotifier::closeSheet(BatchEditSheet* sheet)
+void BatchEditNotifier::closeSheet(BatchEditSheetNotifier* sheet)
 {
     if (sheet && sheet->parent() == this)
         sheet->deleteLater();
 }
 
-void BatchEditNotifier::applySheet(BatchEditSheet* sheet)
+void BatchEditNotifier::applySheet(BatchEditSheetNotifier* sheet)
 {
     if (!sheet || sheet->parent() != this)
         return;

@@ -1,7 +1,7 @@
 // The batch edit screen's view model (QML `BatchEditNotifier`): the book
 // shown, its listable records with their descriptions, the search, the ticks,
 // tick all and invert, the early refusals and both batch writes through the
-// batch record service. `BatchEditSheet` is the state of one opening of the
+// batch record service. `BatchEditSheetNotifier` is the state of one opening of the
 // patch sheet.
 #pragma once
 
@@ -26,7 +26,7 @@ namespace zm {
 // One opening of the patch sheet: its choices and what they come to. Every
 // setter recomputes the derived values, so the form always follows the
 // latest choices. Owned by the screen's view model.
-class BatchEditSheet : public QObject {
+class BatchEditSheetNotifier : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by BatchEditNotifier.openSheet")
@@ -56,7 +56,7 @@ class BatchEditSheet : public QObject {
     Q_PROPERTY(QVariant excludeExIn READ excludeExIn WRITE setExcludeExIn NOTIFY changed)
 
 public:
-    BatchEditSheet(BatchSheetInputs inputs, std::vector<db::Tag> tags, QObject* parent);
+    BatchEditSheetNotifier(BatchSheetInputs inputs, std::vector<db::Tag> tags, QObject* parent);
 
     int recordCount() const { return int(m_inputs.records.size()); }
     bool categoryOn() const { return m_choices.changeCategory && m_derived.direction.has_value(); }
@@ -168,11 +168,11 @@ public:
     Q_INVOKABLE QString editRefusal() const;
     // A new patch sheet over the ticked records, owned by this view model
     // until `closeSheet`; null without ticks or while a refusal holds.
-    Q_INVOKABLE BatchEditSheet* openSheet();
-    Q_INVOKABLE void closeSheet(BatchEditSheet* sheet);
+    Q_INVOKABLE BatchEditSheetNotifier* openSheet();
+    Q_INVOKABLE void closeSheet(BatchEditSheetNotifier* sheet);
     // Sends the sheet's patch for the ticked records; the outcome comes as
     // `message`. Does nothing without ticks, changes or while busy.
-    Q_INVOKABLE void applySheet(BatchEditSheet* sheet);
+    Q_INVOKABLE void applySheet(BatchEditSheetNotifier* sheet);
 
     // The delete lock message of the first ticked record; empty when none.
     Q_INVOKABLE QString deleteRefusal() const;

@@ -217,9 +217,9 @@ QString resolveOriginCurrency(const db::LedgerRecord& record, const std::optiona
 
 BigInt linkAmountInOriginCurrency(const LinkedBill& link, const QString& originCurrency)
 {
-    if (link.am && normalizeCurrency(link.ac) == originCurrency)
-        return *link.am;
-    return link.lbm;
+    if (link.accountMinor && normalizeCurrency(link.accountCurrency) == originCurrency)
+        return *link.accountMinor;
+    return link.amountMinor;
 }
 
 namespace {
@@ -458,7 +458,7 @@ void addLinkButtons(const std::optional<BillLinks>& links, const QString& base, 
     for (int i = 0; i < count; ++i) {
         const auto& l = links->links[size_t(i)];
         const QString amount = QStringLiteral("（") + fmt(linkAmountInOriginCurrency(l, origin)) + QStringLiteral("）");
-        buttons.push_back({ numbered(base, count, i, amount), keyPrefix + l.lbid, l.lbid, QString() });
+        buttons.push_back({ numbered(base, count, i, amount), keyPrefix + l.childId, l.childId, QString() });
     }
 }
 

@@ -542,7 +542,7 @@ QCoro::Task<QString> RecordEditorNotifier::writeDraft(const RecordDraft& draft)
     const QString commandId = m_saveCommandIds.forPayload(payload);
     m_lastSaveCommandId = commandId;
     LedgerService service(m_db);
-    return service.saveRecord(commandId, draft, recordId);
+    return recordId ? service.updateRecord(commandId, *recordId, draft) : service.createRecord(commandId, draft);
 }
 
 QCoro::Task<> RecordEditorNotifier::saveSteps(bool again, bool zeroConfirmed)

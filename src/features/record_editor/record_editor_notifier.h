@@ -12,7 +12,7 @@
 // then keeps the form valid while categories, books, accounts, tags,
 // settings, rates and the edited record change underneath. `save()` and
 // `saveAndAgain()` run the checks and write through
-// `LedgerService::saveRecord` under an idempotent command id.
+// `LedgerService::createRecord`/`updateRecord` under an idempotent command id.
 //
 // Account ids of -1 mean "no account"; a category of -1 means none.
 #pragma once

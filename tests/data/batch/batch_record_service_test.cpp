@@ -350,7 +350,7 @@ TEST_F(BatchRecordServiceTest, DeletingARefundAloneShortensItsParentsList)
     const RecordRelations relations = RecordRelations::parse(record(p)->relInfo);
     ASSERT_TRUE(relations.refunds().has_value());
     ASSERT_EQ(relations.refunds()->links.size(), 1u);
-    EXPECT_EQ(relations.refunds()->links[0].lbid, QStringLiteral("rf2"));
+    EXPECT_EQ(relations.refunds()->links[0].childId, QStringLiteral("rf2"));
     EXPECT_EQ(balance(x), 10000 - 1000 + 200);
 }
 
@@ -402,7 +402,7 @@ TEST(BatchRecordServiceAwaited, ResultsReachTheCallerAlikeOnReplay)
     draft.recordTime = kNow;
     draft.categoryId = 1;
     draft.assetId = x;
-    const QString r = await(ledgerService.saveRecord(QStringLiteral("s1"), draft));
+    const QString r = await(ledgerService.createRecord(QStringLiteral("s1"), draft));
     BatchEditPatch patch;
     patch.excludeExIn = true;
     EXPECT_EQ(await(service.batchEdit(QStringLiteral("e1"), {r}, patch)), (BatchEditResult{1, 0, 0}));

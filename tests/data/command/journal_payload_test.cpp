@@ -205,9 +205,9 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
         draft.assetId = cash;
         draft.remark = QStringLiteral("午餐");
         const QString saved
-            = runCommandIn(c, kNow, QStringLiteral("rec"), LedgerService::saveRecordCommand(draft, std::nullopt));
+            = runCommandIn(c, kNow, QStringLiteral("rec"), LedgerService::createRecordCommand(draft));
         draft.remark = QStringLiteral("晚餐");
-        runCommandIn(c, kNow, QStringLiteral("rec-edit"), LedgerService::saveRecordCommand(draft, saved));
+        runCommandIn(c, kNow, QStringLiteral("rec-edit"), LedgerService::updateRecordCommand(saved, draft));
         runCommandIn(c, kNow, QStringLiteral("rec-del"), LedgerService::deleteRecordCommand(saved));
 
         TemplateDraft t;

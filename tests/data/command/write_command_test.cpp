@@ -82,16 +82,16 @@ TEST_F(CommandTest, ReplayReturnsTheStoredIdAndChangedPayloadConflicts)
 {
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
     const QString first = runCommandIn(conn, kNow, QStringLiteral("k"),
-                                       LedgerService::saveRecordCommand(expense(500, cash), std::nullopt));
+                                       LedgerService::createRecordCommand(expense(500, cash)));
     const QString again = runCommandIn(conn, kNow, QStringLiteral("k"),
-                                       LedgerService::saveRecordCommand(expense(500, cash), std::nullopt));
+                                       LedgerService::createRecordCommand(expense(500, cash)));
     EXPECT_EQ(first, again);
     EXPECT_EQ(count(QStringLiteral("record")), 1);
     EXPECT_EQ(count(QStringLiteral("zm_write_command")), 1);
     EXPECT_EQ(balance(cash), 9500);
 
     EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"),
-                                LedgerService::saveRecordCommand(expense(501, cash), std::nullopt)),
+                                LedgerService::createRecordCommand(expense(501, cash))),
                    conflict, "同一提交标识的内容发生变化");
     // The hash covers the command name: the same id under another command.
     EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::deleteRecordCommand(first)), conflict,
@@ -104,11 +104,11 @@ TEST_F(CommandTest, FailedActionLeavesNoJournalRowSoTheIdCanBeReused)
 {
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
     EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"),
-                                LedgerService::saveRecordCommand(expense(-1, cash), std::nullopt)),
+                                LedgerService::createRecordCommand(expense(-1, cash))),
                    validation, "金额不能为负数");
     EXPECT_EQ(count(QStringLiteral("zm_write_command")), 0);
     const QString id = runCommandIn(conn, kNow, QStringLiteral("k"),
-                                    LedgerService::saveRecordCommand(expense(1, cash), std::nullopt));
+                                    LedgerService::createRecordCommand(expense(1, cash)));
     EXPECT_EQ(record(id)->moneyMinor, 1);
 }
 
@@ -118,9 +118,9 @@ TEST_F(CommandTest, NestedCommandRollsBackAloneInsideTheOuterTransaction)
     QString kept;
     conn.transaction([&] {
         kept = runCommandIn(conn, kNow, QStringLiteral("a"),
-                            LedgerService::saveRecordCommand(expense(100, cash), std::nullopt));
+                            LedgerService::createRecordCommand(expense(100, cash)));
         EXPECT_THROW(runCommandIn(conn, kNow, QStringLiteral("b"),
-                                  LedgerService::saveRecordCommand(transfer(100, cash, cash), std::nullopt)),
+                                  LedgerService::createRecordCommand(transfer(100, cash, cash))),
                      Failure);
     });
     EXPECT_TRUE(record(kept));
@@ -184,8 +184,8 @@ TEST_F(CommandServiceTest, SaveThroughTheWorkerReplaysTheSameId)
     draft.recordTime = kNow;
     draft.categoryId = 1; // a seeded expense category of book 1
     draft.assetId = cash;
-    const QString id = await(service.saveRecord(QStringLiteral("s1"), draft));
-    EXPECT_EQ(await(service.saveRecord(QStringLiteral("s1"), draft)), id);
+    const QString id = await(service.createRecord(QStringLiteral("s1"), draft));
+    EXPECT_EQ(await(service.createRecord(QStringLiteral("s1"), draft)), id);
     EXPECT_EQ(QUuid::fromString(id).version(), QUuid::Random);
     const qint64 left = await(database->run([cash](db::Connection& c) {
         return storageMinor(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {cash}).front().balanceMinor);

@@ -122,7 +122,8 @@ RecordDraft LedgerFixture::transfer(qint64 minor, qint64 from, qint64 to, std::o
 QString LedgerFixture::save(const RecordDraft& draft, std::optional<QString> recordId)
 {
     return runCommandIn(conn, kNow, QStringLiteral("cmd-%1").arg(++commandSeq),
-                        LedgerService::saveRecordCommand(draft, recordId));
+                        recordId ? LedgerService::updateRecordCommand(*recordId, draft)
+                                 : LedgerService::createRecordCommand(draft));
 }
 
 void LedgerFixture::remove(const QString& recordId)

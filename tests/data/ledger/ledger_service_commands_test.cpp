@@ -36,7 +36,7 @@ TEST_F(LedgerServiceCommandsTest, resultsReachTheCallerDecodedAlikeOnReplay)
     draft.recordTime = kNow;
     draft.categoryId = 1; // a seeded expense category of book 1
     draft.fromAssetId = id;
-    const QString origin = await(service.saveRecord(QStringLiteral("s1"), draft));
+    const QString origin = await(service.createRecord(QStringLiteral("s1"), draft));
     const std::vector<ledger::ReimbursementItem> items{{Money::minor(100), origin}, {Money::minor(200), origin}};
     const QStringList receipts = await(service.addReimbursementsBatch(
         QStringLiteral("b1"), ledger::ReimbursementBatchDraft{id, items, kNow + 1, QStringLiteral("回款")}));

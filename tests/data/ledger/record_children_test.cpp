@@ -58,7 +58,7 @@ public:
     {
         std::vector<qint64> out;
         for (const LinkedBill& b : links)
-            out.push_back(storageMinor(b.bm.value_or(-1)));
+            out.push_back(storageMinor(b.baseMinor.value_or(-1)));
         return out;
     }
 };

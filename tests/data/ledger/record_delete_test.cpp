@@ -66,9 +66,9 @@ TEST_F(RecordDeleteTest, DeletingARefundReanchorsTheSurvivorsOfAForeignParent)
     remove(QStringLiteral("r2")); // the oldest
     const auto links = RecordRelations::parse(record(QStringLiteral("p"))->relInfo).refunds()->links;
     ASSERT_EQ(links.size(), 2u);
-    EXPECT_EQ(links[0].lbid, QStringLiteral("r0"));
-    EXPECT_EQ(links[0].bm, BigInt(3333));
-    EXPECT_EQ(links[1].bm, BigInt(3333));
+    EXPECT_EQ(links[0].childId, QStringLiteral("r0"));
+    EXPECT_EQ(links[0].baseMinor, BigInt(3333));
+    EXPECT_EQ(links[1].baseMinor, BigInt(3333));
     EXPECT_EQ(RecordExtra::parse(record(QStringLiteral("r1"))->extraInfo).currency()->baseMinor, BigInt(-3333));
     EXPECT_EQ(recomputedBalances(), storedBalances());
 }

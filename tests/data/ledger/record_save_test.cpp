@@ -349,7 +349,7 @@ RefundedExpense refundedExpense(LedgerFixture& f, qint64 account, qint64 amount,
     if (!parentSnapshot.isEmpty())
         d.extra = RecordExtra::parse(parentSnapshot);
     db::Connection& conn = f.conn;
-    out.parent = runCommandIn(conn, kNow, QStringLiteral("parent"), LedgerService::saveRecordCommand(d, std::nullopt));
+    out.parent = runCommandIn(conn, kNow, QStringLiteral("parent"), LedgerService::createRecordCommand(d));
     Json list = Json::array();
     for (size_t i = 0; i < refunds.size(); ++i) {
         const QString id = QStringLiteral("refund-%1").arg(i);
@@ -425,9 +425,9 @@ TEST_F(RecordSaveTest, RaisingAForeignParentReanchorsItsRefunds)
         EXPECT_EQ(RecordExtra::parse(record(refund)->extraInfo).currency()->baseMinor, BigInt(-714)) << refund.toStdString();
     const auto links = RecordRelations::parse(record(linked.parent)->relInfo).refunds()->links;
     ASSERT_EQ(links.size(), 3u);
-    EXPECT_EQ(links[0].bm, BigInt(714));
-    EXPECT_EQ(links[0].ac, QStringLiteral("USD"));
-    EXPECT_EQ(links[0].am, BigInt(100));
+    EXPECT_EQ(links[0].baseMinor, BigInt(714));
+    EXPECT_EQ(links[0].accountCurrency, QStringLiteral("USD"));
+    EXPECT_EQ(links[0].accountMinor, BigInt(100));
 }
 
 TEST_F(RecordSaveTest, ImagesAreKeptReplacedOrCleared)

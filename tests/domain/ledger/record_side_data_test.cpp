@@ -187,9 +187,9 @@ TEST(RecordRelationsTest, BillLinksReadAndWrite)
                          .reimbursements();
     ASSERT_TRUE(one.has_value());
     ASSERT_EQ(one->links.size(), 1u);
-    EXPECT_EQ(one->links[0].lbid, QStringLiteral("a"));
-    EXPECT_EQ(one->links[0].lbm, 300);
-    EXPECT_EQ(one->links[0].am, BigInt(42));
+    EXPECT_EQ(one->links[0].childId, QStringLiteral("a"));
+    EXPECT_EQ(one->links[0].amountMinor, 300);
+    EXPECT_EQ(one->links[0].accountMinor, BigInt(42));
     EXPECT_EQ(sidejson::dump(one->toJson("ribinfo", "riobid")),
               QStringLiteral(R"({"ribinfo":[{"lbid":"a","lbm":"300","ac":"USD","am":"42","bc":"CNY","bm":"300"}]})"));
 

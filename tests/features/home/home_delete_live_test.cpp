@@ -38,7 +38,7 @@ protected:
         d.recordTime = kHomeNow;
         d.categoryId = 1;
         d.assetId = cash;
-        return await(service.saveRecord(commandId, d));
+        return await(service.createRecord(commandId, d));
     }
 
     qint64 recordRows()

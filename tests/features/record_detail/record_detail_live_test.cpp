@@ -54,7 +54,7 @@ protected:
         d.recordTime = time;
         d.categoryId = 1;
         d.assetId = cash;
-        return await(service.saveRecord(commandId, d));
+        return await(service.createRecord(commandId, d));
     }
 
     TempDir dir;

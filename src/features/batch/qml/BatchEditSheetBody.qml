@@ -13,7 +13,7 @@ import Zorvelmoor.Ui
 FocusScope {
     id: body
     property var host
-    property BatchEditSheet sheet
+    property BatchEditSheetNotifier sheet
     property bool pickerOpen: false
     readonly property bool dialogForm: host ? host.isDialog : true
 

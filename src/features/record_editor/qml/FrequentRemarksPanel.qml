@@ -7,13 +7,13 @@ import Zorvelmoor.Ui
 
 // The frequent-remarks panel in place of the keypad: a header ("常用备注",
 // the scope tag, "管理", back to the keypad) over the remark chips of the
-// selected category or of all remarks (FrequentRemarksSource). A chip puts
+// selected category or of all remarks (FrequentRemarksNotifier). A chip puts
 // its text into the remark and returns to the keypad.
 Rectangle {
     id: panel
     objectName: "editor-frequent-remarks-panel"
     required property var model
-    // FrequentRemarksSource of the editor.
+    // FrequentRemarksNotifier of the editor.
     required property var source
     property bool desktop: Adaptive.isDesktop
     // Back to the keypad (the back button and a chosen chip).

@@ -16,7 +16,7 @@ Rectangle {
     required property var model
     required property Item page
     property bool desktop: Adaptive.isDesktop
-    // EditorToolbarPreferences and FrequentRemarksSource of the editor.
+    // EditorToolbarNotifier and FrequentRemarksNotifier of the editor.
     property var preferences: null
     property var remarkSource: null
     property real panelHeight: 0

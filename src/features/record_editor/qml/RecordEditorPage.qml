@@ -58,8 +58,8 @@ FocusScope {
 
     // The record-entry preferences (pill order, picker styles), the remark
     // chips and the budget hint, each live.
-    EditorToolbarPreferences { id: toolbarPrefs }
-    FrequentRemarksSource {
+    EditorToolbarNotifier { id: toolbarPrefs }
+    FrequentRemarksNotifier {
         id: remarkSource
         categoryId: m.entry.categoryId
         showAll: m.showAllRemarks

@@ -18,7 +18,7 @@ Flow {
     signal locationRequested()
     signal currencyRequested()
 
-    // The record-entry preferences (EditorToolbarPreferences): pill order and switches.
+    // The record-entry preferences (EditorToolbarNotifier): pill order and switches.
     property var preferences: null
 
     readonly property bool transfer: model.entry.type === RecordTypes.transfer

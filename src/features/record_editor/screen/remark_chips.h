@@ -1,7 +1,7 @@
 // The frequent-remarks panel's data: remarks merged by their trimmed text and
 // ordered by use, and the choice between the selected category's remarks and
-// all of them. Pure functions over stored rows; `FrequentRemarksSource`
-// (frequent_remarks_source.h) feeds them live data.
+// all of them. Pure functions over stored rows; `FrequentRemarksNotifier`
+// (frequent_remarks_notifier.h) feeds them live data.
 #pragma once
 
 #include "data/template/template_remark_service.h"

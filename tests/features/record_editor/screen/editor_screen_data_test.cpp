@@ -5,8 +5,8 @@
 #include "data/attachment/bill_attachment_service.h"
 #include "domain/settings/app_settings.h"
 #include "features/record_editor/editor_fixture.h"
-#include "features/record_editor/screen/editor_toolbar_preferences.h"
-#include "features/record_editor/screen/frequent_remarks_source.h"
+#include "features/record_editor/screen/editor_toolbar_notifier.h"
+#include "features/record_editor/screen/frequent_remarks_notifier.h"
 #include "features/record_editor/screen/record_budget_hint.h"
 
 namespace zm::test {
@@ -56,7 +56,7 @@ public:
     }
 };
 
-QStringList chipTexts(const editor::FrequentRemarksSource& source)
+QStringList chipTexts(const editor::FrequentRemarksNotifier& source)
 {
     QStringList out;
     for (const QVariant& chip : source.chips())
@@ -72,13 +72,13 @@ TEST_F(EditorScreenData, RemarkChipsFollowTheCategoryAndLiveWrites)
     addRemark(QStringLiteral("地铁"), -1, 10);
     addRemark(QStringLiteral("工资到账"), salary, 1);
 
-    editor::FrequentRemarksSource source;
-    EXPECT_EQ(source.status(), editor::FrequentRemarksSource::Loading);
+    editor::FrequentRemarksNotifier source;
+    EXPECT_EQ(source.status(), editor::FrequentRemarksNotifier::Loading);
     source.setCategoryId(lunch);
     source.start(database);
     // Both live lists arrive: the remarks and the categories of every book.
     ASSERT_TRUE(waitUntil([&] {
-        return source.status() == editor::FrequentRemarksSource::Ready && source.scopeLabel() == QStringLiteral("午餐");
+        return source.status() == editor::FrequentRemarksNotifier::Ready && source.scopeLabel() == QStringLiteral("午餐");
     }));
     // The subcategory sees its parent's remark and the general one; the
     // two spellings of 午饭 are one chip showing the category's own remark.
@@ -189,7 +189,7 @@ TEST_F(EditorScreenData, PickerStylesAreStoredInOrderAndOpenTheNextEditor)
 {
     setPreference(QStringLiteral("record_diy_toolbar"),
                   DiyToolbarConfig::defaults().setEnabled(DiyToolbarAction::tags, false).encode());
-    auto first = std::make_unique<editor::EditorToolbarPreferences>();
+    auto first = std::make_unique<editor::EditorToolbarNotifier>();
     first->start(database);
     ASSERT_TRUE(waitUntil([&] { return first->loaded(); }));
     EXPECT_FALSE(first->dateWheelStyle());
@@ -215,7 +215,7 @@ TEST_F(EditorScreenData, PickerStylesAreStoredInOrderAndOpenTheNextEditor)
     // Two different writes, two journal entries.
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command")), 2);
 
-    editor::EditorToolbarPreferences next;
+    editor::EditorToolbarNotifier next;
     next.start(database);
     ASSERT_TRUE(waitUntil([&] { return next.loaded(); }));
     EXPECT_TRUE(next.dateWheelStyle());

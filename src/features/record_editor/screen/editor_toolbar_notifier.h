@@ -1,4 +1,4 @@
-// EditorToolbarPreferences: the record-entry preference document as the
+// EditorToolbarNotifier: the record-entry preference document as the
 // editor screen reads and writes it. It follows the stored document live
 // (the pill order and switches, the picker styles) and stores the date and
 // time picker styles the user switches to in the picker, so that the next
@@ -28,7 +28,7 @@
 
 namespace zm::editor {
 
-class EditorToolbarPreferences : public QObject, public QQmlParserStatus {
+class EditorToolbarNotifier : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -43,8 +43,8 @@ class EditorToolbarPreferences : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int pendingStyleSaves READ pendingStyleSaves NOTIFY changed)
 
 public:
-    explicit EditorToolbarPreferences(QObject* parent = nullptr);
-    ~EditorToolbarPreferences() override;
+    explicit EditorToolbarNotifier(QObject* parent = nullptr);
+    ~EditorToolbarNotifier() override;
 
     void start(std::shared_ptr<db::AppDatabase> database);
     void classBegin() override {}

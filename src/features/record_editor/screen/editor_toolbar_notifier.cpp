@@ -1,4 +1,4 @@
-#include "features/record_editor/screen/editor_toolbar_preferences.h"
+#include "features/record_editor/screen/editor_toolbar_notifier.h"
 
 #include "data/settings/settings_service.h"
 #include "features/framework/screen_inputs.h"
@@ -9,7 +9,7 @@ namespace zm::editor {
 
 // The style writes of one editor, shared with the coroutine that runs them
 // so that they outlive the editor.
-struct EditorToolbarPreferences::Writer {
+struct EditorToolbarNotifier::Writer {
     struct Job {
         int sequence = 0;
         RecordDatePickerStyle date = RecordDatePickerStyle::calendar;
@@ -27,18 +27,18 @@ struct EditorToolbarPreferences::Writer {
     std::function<void()> announce;
 };
 
-EditorToolbarPreferences::EditorToolbarPreferences(QObject* parent) : QObject(parent) {}
+EditorToolbarNotifier::EditorToolbarNotifier(QObject* parent) : QObject(parent) {}
 
-EditorToolbarPreferences::~EditorToolbarPreferences() = default;
+EditorToolbarNotifier::~EditorToolbarNotifier() = default;
 
-void EditorToolbarPreferences::componentComplete()
+void EditorToolbarNotifier::componentComplete()
 {
     // Without a database the defaults stand.
     fw::ScreenInputs::withDatabase(this,
                                    [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); });
 }
 
-void EditorToolbarPreferences::start(std::shared_ptr<db::AppDatabase> database)
+void EditorToolbarNotifier::start(std::shared_ptr<db::AppDatabase> database)
 {
     if (m_started || !database)
         return;
@@ -51,7 +51,7 @@ void EditorToolbarPreferences::start(std::shared_ptr<db::AppDatabase> database)
         m_action.guard([this](DiyToolbarConfig config) { deliver(std::move(config)); }));
 }
 
-void EditorToolbarPreferences::deliver(DiyToolbarConfig config)
+void EditorToolbarNotifier::deliver(DiyToolbarConfig config)
 {
     m_config = std::move(config);
     if (pendingStyleSaves() == 0) {
@@ -61,13 +61,13 @@ void EditorToolbarPreferences::deliver(DiyToolbarConfig config)
     emit changed();
 }
 
-const DiyToolbarConfig& EditorToolbarPreferences::config() const
+const DiyToolbarConfig& EditorToolbarNotifier::config() const
 {
     static const DiyToolbarConfig defaults = DiyToolbarConfig::defaults();
     return m_config ? *m_config : defaults;
 }
 
-QVariantList EditorToolbarPreferences::itemList() const
+QVariantList EditorToolbarNotifier::itemList() const
 {
     QVariantList out;
     for (const DiyToolbarItem& item : config().items())
@@ -76,22 +76,22 @@ QVariantList EditorToolbarPreferences::itemList() const
     return out;
 }
 
-bool EditorToolbarPreferences::dateWheelStyle() const
+bool EditorToolbarNotifier::dateWheelStyle() const
 {
     return m_dateOverride.value_or(config().datePickerStyle()) == RecordDatePickerStyle::wheel;
 }
 
-bool EditorToolbarPreferences::timeDialStyle() const
+bool EditorToolbarNotifier::timeDialStyle() const
 {
     return m_timeOverride.value_or(config().timePickerStyle()) == RecordTimePickerStyle::dial;
 }
 
-int EditorToolbarPreferences::pendingStyleSaves() const
+int EditorToolbarNotifier::pendingStyleSaves() const
 {
     return m_writer ? m_writer->pending : 0;
 }
 
-void EditorToolbarPreferences::storeStyles(bool dateWheel, bool timeDial)
+void EditorToolbarNotifier::storeStyles(bool dateWheel, bool timeDial)
 {
     const RecordDatePickerStyle date = dateWheel ? RecordDatePickerStyle::wheel : RecordDatePickerStyle::calendar;
     const RecordTimePickerStyle time = timeDial ? RecordTimePickerStyle::dial : RecordTimePickerStyle::wheel;
@@ -107,7 +107,7 @@ void EditorToolbarPreferences::storeStyles(bool dateWheel, bool timeDial)
     emit changed();
 }
 
-QCoro::Task<> EditorToolbarPreferences::runStyleWrites(std::shared_ptr<Writer> writer)
+QCoro::Task<> EditorToolbarNotifier::runStyleWrites(std::shared_ptr<Writer> writer)
 {
     writer->running = true;
     SettingsService service(writer->db);

@@ -1,9 +1,9 @@
-// FrequentRemarksSource: the frequent-remarks panel's live data. It watches
+// FrequentRemarksNotifier: the frequent-remarks panel's live data. It watches
 // every stored remark and the categories of every book, and recomputes the
 // chips (remark_chips.h) whenever either list, the selected category, the
 // editor's own category list or the "all remarks" switch changes.
 //
-// QML: `FrequentRemarksSource { categoryId: m.categoryId; showAll:
+// QML: `FrequentRemarksNotifier { categoryId: m.categoryId; showAll:
 // m.showAllRemarks; categories: m.categories }` starts on componentComplete
 // with the app's database; C++ callers (tests) call `start(database)`.
 #pragma once
@@ -25,7 +25,7 @@
 
 namespace zm::editor {
 
-class FrequentRemarksSource : public QObject, public QQmlParserStatus {
+class FrequentRemarksNotifier : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -47,8 +47,8 @@ public:
     enum Status { Loading = 0, Failed = 1, Ready = 2 };
     Q_ENUM(Status)
 
-    explicit FrequentRemarksSource(QObject* parent = nullptr);
-    ~FrequentRemarksSource() override;
+    explicit FrequentRemarksNotifier(QObject* parent = nullptr);
+    ~FrequentRemarksNotifier() override;
 
     // Starts the two live reads on `database`; later calls do nothing.
     void start(std::shared_ptr<db::AppDatabase> database);

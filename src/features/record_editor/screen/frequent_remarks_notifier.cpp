@@ -1,4 +1,4 @@
-#include "features/record_editor/screen/frequent_remarks_source.h"
+#include "features/record_editor/screen/frequent_remarks_notifier.h"
 
 #include "data/account/account_queries.h"
 #include "data/template/template_remark_service.h"
@@ -6,11 +6,11 @@
 
 namespace zm::editor {
 
-FrequentRemarksSource::FrequentRemarksSource(QObject* parent) : QObject(parent) {}
+FrequentRemarksNotifier::FrequentRemarksNotifier(QObject* parent) : QObject(parent) {}
 
-FrequentRemarksSource::~FrequentRemarksSource() = default;
+FrequentRemarksNotifier::~FrequentRemarksNotifier() = default;
 
-void FrequentRemarksSource::componentComplete()
+void FrequentRemarksNotifier::componentComplete()
 {
     fw::ScreenInputs::withDatabase(
         this, [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); },
@@ -20,7 +20,7 @@ void FrequentRemarksSource::componentComplete()
         });
 }
 
-void FrequentRemarksSource::start(std::shared_ptr<db::AppDatabase> database)
+void FrequentRemarksNotifier::start(std::shared_ptr<db::AppDatabase> database)
 {
     if (m_started || !database)
         return;
@@ -46,7 +46,7 @@ void FrequentRemarksSource::start(std::shared_ptr<db::AppDatabase> database)
         }));
 }
 
-void FrequentRemarksSource::setCategoryId(qint64 id)
+void FrequentRemarksNotifier::setCategoryId(qint64 id)
 {
     if (id == m_categoryId)
         return;
@@ -55,7 +55,7 @@ void FrequentRemarksSource::setCategoryId(qint64 id)
     recompute();
 }
 
-void FrequentRemarksSource::setShowAll(bool on)
+void FrequentRemarksNotifier::setShowAll(bool on)
 {
     if (on == m_showAll)
         return;
@@ -64,7 +64,7 @@ void FrequentRemarksSource::setShowAll(bool on)
     recompute();
 }
 
-void FrequentRemarksSource::setCategories(const QVariantList& list)
+void FrequentRemarksNotifier::setCategories(const QVariantList& list)
 {
     if (list == m_editorCategories)
         return;
@@ -73,7 +73,7 @@ void FrequentRemarksSource::setCategories(const QVariantList& list)
     recompute();
 }
 
-void FrequentRemarksSource::recompute()
+void FrequentRemarksNotifier::recompute()
 {
     // The editor's own categories, overlaid by the live ones of every book.
     std::map<qint64, RemarkCategory> map;
