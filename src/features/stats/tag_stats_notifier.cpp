@@ -324,6 +324,11 @@ void TagDetailStatsNotifier::setCategoryExpanded(bool on)
 void TagDetailStatsNotifier::inputsChanged()
 {
     fw::ProviderContainer* c = container();
+    // While another period of the same tag loads, the last one stays on
+    // screen instead of a spinner.
+    std::optional<TagDetailViewData> previous;
+    if (m_data && m_data->result.tag.tagId == m_tagId)
+        previous = std::move(m_data);
     m_data.reset();
     m_error.clear();
     m_loading = true;
@@ -336,6 +341,9 @@ void TagDetailStatsNotifier::inputsChanged()
             m_loading = false;
         } else if (s.hasValue && s.value.metaType() == QMetaType::fromType<TagDetailViewData>()) {
             m_data = s.value.value<TagDetailViewData>();
+            m_loading = false;
+        } else if (previous) {
+            m_data = std::move(previous);
             m_loading = false;
         }
     }

@@ -10,28 +10,28 @@ import Zorvelmoor.Ui
 StatsHubCard {
     id: card
     property var vm
-    readonly property var data: vm.category
+    readonly property var info: vm.category
     signal openFullAnalysis()
     signal openDrilldown(int categoryId)
 
     objectName: "stats-category-overview-card"
-    title: data.title || ""
+    title: info.title || ""
     buttonText: "完整分析"
     buttonKey: "stats-category-full-btn"
-    loading: !!data.loading
-    error: data.error || ""
+    loading: !!info.loading
+    error: info.error || ""
     onButtonClicked: card.openFullAnalysis()
 
-    readonly property var rows: data.rows || []
-    readonly property var slices: data.slices || []
-    readonly property bool empty: (data.itemCount || 0) === 0
+    readonly property var rows: info.rows || []
+    readonly property var slices: info.slices || []
+    readonly property bool empty: (info.itemCount || 0) === 0
 
     Label {
         visible: card.empty
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
         Layout.bottomMargin: 8
-        text: card.data.emptyText || ""
+        text: card.info.emptyText || ""
         color: Theme.onSurfaceVariant
     }
     GridLayout {
@@ -48,8 +48,8 @@ StatsHubCard {
             slices: card.slices.map(s => ({ basisPoints: s.basisPoints, color: s.color || Theme.outline }))
             trackColor: Theme.surfaceContainerHighest
             textColor: Theme.onSurface
-            centerLabel: card.data.totalLabel || ""
-            centerValue: card.data.totalText || ""
+            centerLabel: card.info.totalLabel || ""
+            centerValue: card.info.totalText || ""
             font: Theme.font
         }
         ColumnLayout {
@@ -110,7 +110,7 @@ StatsHubCard {
     AbstractButton {
         id: uncatRow
         objectName: "stats-cat-row--1"
-        readonly property var u: card.data.uncategorized || ({})
+        readonly property var u: card.info.uncategorized || ({})
         visible: !card.empty && u.label !== undefined
         Layout.fillWidth: true
         hoverEnabled: true
@@ -141,10 +141,10 @@ StatsHubCard {
     }
     ZorvelTextButton {
         objectName: "stats-category-expand-btn"
-        visible: !card.empty && (card.data.buttonText || "") !== ""
+        visible: !card.empty && (card.info.buttonText || "") !== ""
         Layout.alignment: Qt.AlignHCenter
         compact: true
-        text: card.data.buttonText || ""
+        text: card.info.buttonText || ""
         onClicked: card.vm.categoryExpanded = !card.vm.categoryExpanded
     }
 }

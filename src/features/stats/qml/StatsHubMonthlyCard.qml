@@ -11,19 +11,19 @@ import Zorvelmoor.Ui
 StatsHubCard {
     id: card
     property var vm
-    readonly property var data: vm.monthly
+    readonly property var info: vm.monthly
     readonly property color incomeColor: Theme.dark ? "#4DB6AC" : "#00796B"
     signal openAnnualReport()
 
     objectName: "stats-monthly-bills-card"
-    title: data.title || ""
+    title: info.title || ""
     buttonText: "年度报告"
     buttonKey: "stats-monthly-annual-btn"
-    loading: !!data.loading
-    error: data.error || ""
+    loading: !!info.loading
+    error: info.error || ""
     onButtonClicked: card.openAnnualReport()
 
-    readonly property var totals: data.totals || ({})
+    readonly property var totals: info.totals || ({})
 
     component Cell: ColumnLayout {
         property string label
@@ -74,7 +74,7 @@ StatsHubCard {
         Amount { text: "结余"; font.pixelSize: 11; font.weight: Font.Bold; color: Theme.onSurfaceVariant }
     }
     Repeater {
-        model: card.data.rows || []
+        model: card.info.rows || []
         AbstractButton {
             required property var modelData
             objectName: "stats-monthly-row-" + modelData.month
@@ -109,10 +109,10 @@ StatsHubCard {
     }
     ZorvelTextButton {
         objectName: "stats-monthly-toggle-all-btn"
-        visible: (card.data.buttonText || "") !== ""
+        visible: (card.info.buttonText || "") !== ""
         Layout.alignment: Qt.AlignHCenter
         compact: true
-        text: card.data.buttonText || ""
+        text: card.info.buttonText || ""
         onClicked: card.vm.monthlyShowAll = !card.vm.monthlyShowAll
     }
 }

@@ -20,23 +20,23 @@ ColumnLayout {
         id: tagCard
         objectName: "stats-tag-overview-card"
         Layout.fillWidth: true
-        readonly property var data: cards.vm.tags
-        title: data.title || ""
+        readonly property var info: cards.vm.tags
+        title: info.title || ""
         buttonText: "全部排行"
         buttonKey: "stats-tag-all-rankings-btn"
-        loading: !!data.loading
-        error: data.error || ""
+        loading: !!info.loading
+        error: info.error || ""
         loadingHeight: 24
         onButtonClicked: cards.openTagRankings()
         Label {
-            visible: (tagCard.data.rows || []).length === 0
+            visible: (tagCard.info.rows || []).length === 0
             Layout.fillWidth: true
-            text: tagCard.data.emptyText || ""
+            text: tagCard.info.emptyText || ""
             elide: Text.ElideRight
             color: Theme.onSurfaceVariant
         }
         Repeater {
-            model: tagCard.data.rows || []
+            model: tagCard.info.rows || []
             AbstractButton {
                 required property var modelData
                 objectName: "stats-tag-row-" + modelData.tagId
@@ -83,20 +83,20 @@ ColumnLayout {
         id: accountCard
         objectName: "stats-account-ranking-card"
         Layout.fillWidth: true
-        readonly property var data: cards.vm.accounts
-        title: data.title || ""
-        loading: !!data.loading
-        error: data.error || ""
+        readonly property var info: cards.vm.accounts
+        title: info.title || ""
+        loading: !!info.loading
+        error: info.error || ""
         loadingHeight: 24
         Label {
-            visible: (accountCard.data.rows || []).length === 0
+            visible: (accountCard.info.rows || []).length === 0
             Layout.fillWidth: true
-            text: accountCard.data.emptyText || ""
+            text: accountCard.info.emptyText || ""
             elide: Text.ElideRight
             color: Theme.onSurfaceVariant
         }
         Repeater {
-            model: accountCard.data.rows || []
+            model: accountCard.info.rows || []
             AbstractButton {
                 required property var modelData
                 objectName: "stats-account-row-" + modelData.accountId

@@ -10,26 +10,26 @@ import Zorvelmoor.Ui
 StatsHubCard {
     id: card
     property var vm
-    readonly property var data: vm.topBills
+    readonly property var info: vm.topBills
     readonly property color amountColor: vm.dimension === 1 ? Theme.primary : Theme.error
     signal openRecord(string recordId)
 
     objectName: "stats-top-bills-card"
-    title: data.title || ""
-    loading: !!data.loading
-    error: data.error || ""
+    title: info.title || ""
+    loading: !!info.loading
+    error: info.error || ""
     loadingHeight: 100
 
     Label {
-        visible: (card.data.rows || []).length === 0
+        visible: (card.info.rows || []).length === 0
         Layout.alignment: Qt.AlignHCenter
         Layout.topMargin: 8
         Layout.bottomMargin: 8
-        text: card.data.emptyText || ""
+        text: card.info.emptyText || ""
         color: Theme.onSurfaceVariant
     }
     Repeater {
-        model: card.data.rows || []
+        model: card.info.rows || []
         AbstractButton {
             required property var modelData
             objectName: "stats-top-bill-" + modelData.recordId
@@ -42,16 +42,16 @@ StatsHubCard {
                 spacing: 10
                 Rectangle {
                     objectName: "stats-top-bill-rank-" + modelData.rank
-                    readonly property bool top: modelData.rank <= 3
+                    readonly property bool topRank: modelData.rank <= 3
                     Layout.leftMargin: 4
                     width: 22; height: 22; radius: 7
-                    color: top ? Theme.primaryContainer : Theme.surfaceContainerHighest
+                    color: topRank ? Theme.primaryContainer : Theme.surfaceContainerHighest
                     Label {
                         anchors.centerIn: parent
                         text: modelData.rank
                         font.pixelSize: 11
                         font.weight: Font.Bold
-                        color: parent.top ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
+                        color: parent.topRank ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
                     }
                 }
                 RecordTypeIconAvatar {
@@ -90,10 +90,10 @@ StatsHubCard {
     }
     ZorvelTextButton {
         objectName: "stats-top-bills-expand-btn"
-        visible: (card.data.buttonText || "") !== ""
+        visible: (card.info.buttonText || "") !== ""
         Layout.alignment: Qt.AlignHCenter
         compact: true
-        text: card.data.buttonText || ""
+        text: card.info.buttonText || ""
         onClicked: card.vm.topBillsExpanded = !card.vm.topBillsExpanded
     }
 }

@@ -14,23 +14,23 @@ FocusScope {
     property var route
     readonly property bool expanded: Adaptive.isExpandedWorkspace
 
-    StatsHubNotifier { id: vm }
+    StatsHubNotifier { id: hubVm }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
-    function openCategoryStats() { vm.syncCategoryStatsState(); Router.push("/stats/category") }
-    function openDrilldown(id) { vm.syncCategoryStatsState(); Router.push("/stats/category/" + id) }
-    function openTagRankings() { vm.syncTagStatsState(); Router.push("/stats/tags") }
-    function openTag(tagId) { vm.syncTagStatsState(); Router.push("/stats/tag/" + tagId) }
-    function openAnnual() { Router.push("/stats/annual?year=" + vm.year) }
+    function openCategoryStats() { hubVm.syncCategoryStatsState(); Router.push("/stats/category") }
+    function openDrilldown(id) { hubVm.syncCategoryStatsState(); Router.push("/stats/category/" + id) }
+    function openTagRankings() { hubVm.syncTagStatsState(); Router.push("/stats/tags") }
+    function openTag(tagId) { hubVm.syncTagStatsState(); Router.push("/stats/tag/" + tagId) }
+    function openAnnual() { Router.push("/stats/annual?year=" + hubVm.year) }
     function pickPeriod() {
-        const current = vm.currentPeriod()
-        if (vm.granularity === 1) {
+        const current = hubVm.currentPeriod()
+        if (hubVm.granularity === 1) {
             yearLoader.active = true
-            yearLoader.item.choose(vm.year, current.billingYear)
+            yearLoader.item.choose(hubVm.year, current.billingYear)
         } else {
             monthLoader.active = true
-            monthLoader.item.choose(vm.month, vm.year, current.month, current.year)
+            monthLoader.item.choose(hubVm.month, hubVm.year, current.month, current.year)
         }
     }
 
@@ -70,7 +70,7 @@ FocusScope {
                             objectName: "stats-period-prev"
                             glyph: "chevron_left_rounded"
                             tip: "上一期"
-                            onClicked: vm.previousPeriod()
+                            onClicked: hubVm.previousPeriod()
                         }
                         AbstractButton {
                             objectName: "stats-period-picker-trigger"
@@ -82,7 +82,7 @@ FocusScope {
                             contentItem: Label {
                                 id: periodText
                                 objectName: "stats-period-label"
-                                text: vm.periodLabel
+                                text: hubVm.periodLabel
                                 font.weight: Font.DemiBold
                                 horizontalAlignment: Text.AlignHCenter
                                 verticalAlignment: Text.AlignVCenter
@@ -93,14 +93,14 @@ FocusScope {
                             objectName: "stats-period-next"
                             glyph: "chevron_right_rounded"
                             tip: "下一期"
-                            onClicked: vm.nextPeriod()
+                            onClicked: hubVm.nextPeriod()
                         }
                         ZorvelPeriodResetPill {
                             objectName: "stats-period-reset"
-                            visible: vm.offset !== 0
+                            visible: hubVm.offset !== 0
                             compact: true
-                            label: vm.granularity === 1 ? "回今年" : "回本月"
-                            onClicked: vm.resetPeriod()
+                            label: hubVm.granularity === 1 ? "回今年" : "回本月"
+                            onClicked: hubVm.resetPeriod()
                         }
                     }
                 }
@@ -113,7 +113,7 @@ FocusScope {
                     background: Item {}
                     contentItem: Label {
                         id: bookText
-                        text: vm.bookTitle
+                        text: hubVm.bookTitle
                         font.pixelSize: 19
                         font.weight: Font.DemiBold
                         elide: Text.ElideRight
@@ -126,8 +126,8 @@ FocusScope {
                     objectName: !page.expanded ? "stats-period-picker-trigger" : ""
                     labelObjectName: !page.expanded ? "stats-period-label" : ""
                     Layout.maximumWidth: 148
-                    label: vm.periodLabel
-                    emphasized: vm.offset !== 0
+                    label: hubVm.periodLabel
+                    emphasized: hubVm.offset !== 0
                     onClicked: page.pickPeriod()
                 }
                 Item { Layout.fillWidth: true }
@@ -163,8 +163,8 @@ FocusScope {
                 y: 8
                 spacing: 12
 
-                StatsHubControlBar { Layout.fillWidth: true; vm: vm }
-                StatsHubOverviewCard { Layout.fillWidth: true; vm: vm }
+                StatsHubControlBar { Layout.fillWidth: true; vm: hubVm }
+                StatsHubOverviewCard { Layout.fillWidth: true; vm: hubVm }
 
                 GridLayout {
                     Layout.fillWidth: true
@@ -175,7 +175,7 @@ FocusScope {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.alignment: Qt.AlignTop
-                        vm: vm
+                        vm: hubVm
                         onOpenFullAnalysis: page.openCategoryStats()
                         onOpenDrilldown: (id) => page.openDrilldown(id)
                     }
@@ -183,21 +183,21 @@ FocusScope {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.alignment: Qt.AlignTop
-                        vm: vm
+                        vm: hubVm
                         onOpenRecord: (id) => Router.push("/record/" + id)
                     }
                     StatsHubMonthlyCard {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.alignment: Qt.AlignTop
-                        vm: vm
+                        vm: hubVm
                         onOpenAnnualReport: page.openAnnual()
                     }
                     StatsHubRankingCards {
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         Layout.alignment: Qt.AlignTop
-                        vm: vm
+                        vm: hubVm
                         onOpenTagRankings: page.openTagRankings()
                         onOpenTag: (id) => page.openTag(id)
                         onOpenAccount: (id) => Router.push("/assets/" + id)
@@ -214,7 +214,7 @@ FocusScope {
         sourceComponent: Component { ZorvelYearPicker {} }
         Connections {
             target: yearLoader.item
-            function onPicked(year) { vm.pickYear(year) }
+            function onPicked(year) { hubVm.pickYear(year) }
         }
     }
     Loader {
@@ -223,7 +223,7 @@ FocusScope {
         sourceComponent: Component { ZorvelYearMonthPicker {} }
         Connections {
             target: monthLoader.item
-            function onPicked(month, year) { vm.pickMonth(year, month) }
+            function onPicked(month, year) { hubVm.pickMonth(year, month) }
         }
     }
 }

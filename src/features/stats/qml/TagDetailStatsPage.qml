@@ -15,11 +15,19 @@ FocusScope {
     readonly property bool isModal: !!route && route.centeredModal
     readonly property string tagId: route && route.args ? String(route.args.id) : ""
     readonly property bool split: Adaptive.isExpandedWorkspace && width >= 820
-    readonly property var view: vm.view
-    readonly property bool loaded: !!view.title
+    // The last loaded content: it stays while the page switches to the
+    // spinner or the error view, so the outgoing content never reads an
+    // empty value.
+    property var view: ({})
+    readonly property bool loaded: !!detailVm.view.title
     readonly property color incomeGreen: Theme.dark ? "#81C784" : "#388E3C"
 
-    TagDetailStatsNotifier { id: vm; tagId: page.tagId }
+    TagDetailStatsNotifier {
+        id: detailVm
+        tagId: page.tagId
+        onChanged: if (view.title) page.view = view
+        Component.onCompleted: if (view.title) page.view = view
+    }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
@@ -57,7 +65,7 @@ FocusScope {
             Loader {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                sourceComponent: !page.loaded ? stateView : page.split ? splitBody : columnBody
+                sourceComponent: !page.loaded || !page.view.title ? stateView : page.split ? splitBody : columnBody
             }
         }
     }
@@ -65,8 +73,8 @@ FocusScope {
     Component {
         id: stateView
         Item {
-            ZorvelLoading { anchors.centerIn: parent; visible: vm.loading }
-            ZorvelErrorView { anchors.fill: parent; visible: vm.error !== ""; error: vm.error }
+            ZorvelLoading { anchors.centerIn: parent; visible: detailVm.loading }
+            ZorvelErrorView { anchors.fill: parent; visible: detailVm.error !== ""; error: detailVm.error }
         }
     }
 
@@ -239,18 +247,18 @@ FocusScope {
                         objectName: "tag-detail-cat-bucket-switch"
                         keyPrefix: "tag-detail-cat-bucket-"
                         segments: [{ value: 0, label: "支出构成" }, { value: 1, label: "收入构成" }]
-                        value: vm.categoryBucket
-                        onActivated: (v) => vm.categoryBucket = v
+                        value: detailVm.categoryBucket
+                        onActivated: (v) => detailVm.categoryBucket = v
                     }
                     ListGlyphButton {
                         objectName: "tag-detail-cat-expand-btn"
-                        glyph: vm.categoryExpanded ? "expand_less_rounded" : "expand_more_rounded"
-                        tip: vm.categoryExpanded ? "收起分类构成" : "展开分类构成"
-                        onClicked: vm.categoryExpanded = !vm.categoryExpanded
+                        glyph: detailVm.categoryExpanded ? "expand_less_rounded" : "expand_more_rounded"
+                        tip: detailVm.categoryExpanded ? "收起分类构成" : "展开分类构成"
+                        onClicked: detailVm.categoryExpanded = !detailVm.categoryExpanded
                     }
                 }
                 Label {
-                    visible: vm.categoryExpanded && page.view.categoryRows.length === 0
+                    visible: detailVm.categoryExpanded && page.view.categoryRows.length === 0
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
@@ -258,7 +266,7 @@ FocusScope {
                     color: Theme.onSurfaceVariant
                 }
                 Repeater {
-                    model: vm.categoryExpanded ? page.view.categoryRows : []
+                    model: detailVm.categoryExpanded ? page.view.categoryRows : []
                     ColumnLayout {
                         required property var modelData
                         Layout.fillWidth: true
@@ -272,7 +280,7 @@ FocusScope {
                                 parentIconKey: modelData.parentIconKey
                                 colorHex: modelData.colorHex
                                 name: modelData.plainName
-                                categoryType: vm.categoryBucket
+                                categoryType: detailVm.categoryBucket
                                 darkTheme: Theme.dark
                             }
                             Label { Layout.fillWidth: true; text: modelData.name; elide: Text.ElideRight; color: Theme.onSurface }
@@ -419,7 +427,7 @@ FocusScope {
                 Loader { Layout.alignment: Qt.AlignLeft; sourceComponent: headerElement; visible: page.view.header.kind !== "" }
                 TagPeriodSelectorBar {
                     Layout.fillWidth: true
-                    vm: vm
+                    vm: detailVm
                     keyPrefix: "tag-detail"
                     pickerKey: "tag-detail-period-picker-trigger"
                     resetKey: "tag-detail-period-reset"
@@ -447,7 +455,7 @@ FocusScope {
                 Loader { sourceComponent: headerElement; visible: page.view.header.kind !== ""; Layout.maximumWidth: 360 }
                 TagPeriodSelectorBar {
                     Layout.fillWidth: true
-                    vm: vm
+                    vm: detailVm
                     compactDesktop: true
                     keyPrefix: "tag-detail"
                     pickerKey: "tag-detail-period-picker-trigger"
@@ -500,5 +508,5 @@ FocusScope {
         }
     }
 
-    TagPeriodPickers { id: pickers; vm: vm }
+    TagPeriodPickers { id: pickers; vm: detailVm }
 }

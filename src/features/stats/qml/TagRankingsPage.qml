@@ -14,12 +14,12 @@ FocusScope {
     property var route
     readonly property bool isModal: !!route && route.centeredModal
     readonly property bool split: Adaptive.isExpandedWorkspace && width >= 820
-    readonly property color accent: vm.bucket === 1 ? Theme.primary : Theme.error
+    readonly property color accent: rankingsVm.bucket === 1 ? Theme.primary : Theme.error
 
-    TagRankingsNotifier { id: vm }
+    TagRankingsNotifier { id: rankingsVm }
 
     // Opened with an old offset: back to the current period of the mode.
-    Component.onCompleted: Qt.callLater(() => vm.resetOffsetOnOpen())
+    Component.onCompleted: Qt.callLater(() => rankingsVm.resetOffsetOnOpen())
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
@@ -76,7 +76,7 @@ FocusScope {
                 Loader {
                     active: page.split
                     Layout.fillWidth: true
-                    sourceComponent: Component { TagPeriodSelectorBar { vm: vm; compactDesktop: true; onPickPeriod: pickers.choose() } }
+                    sourceComponent: Component { TagPeriodSelectorBar { vm: rankingsVm; compactDesktop: true; onPickPeriod: pickers.choose() } }
                 }
             }
 
@@ -95,8 +95,8 @@ FocusScope {
             keyPrefix: "tag-rankings-bucket-"
             segments: [{ value: "expense", label: "支出", icon: "arrow_upward_rounded" },
                        { value: "income", label: "收入", icon: "arrow_downward_rounded" }]
-            value: vm.bucket === 1 ? "income" : "expense"
-            onActivated: (v) => vm.bucket = (v === "income" ? 1 : 0)
+            value: rankingsVm.bucket === 1 ? "income" : "expense"
+            onActivated: (v) => rankingsVm.bucket = (v === "income" ? 1 : 0)
         }
     }
 
@@ -104,8 +104,8 @@ FocusScope {
         id: stateView
         Item {
             implicitHeight: 200
-            ZorvelLoading { anchors.centerIn: parent; visible: vm.loading }
-            ZorvelErrorView { anchors.fill: parent; visible: vm.error !== ""; error: vm.error }
+            ZorvelLoading { anchors.centerIn: parent; visible: rankingsVm.loading }
+            ZorvelErrorView { anchors.fill: parent; visible: rankingsVm.error !== ""; error: rankingsVm.error }
         }
     }
 
@@ -122,11 +122,11 @@ FocusScope {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    Label { text: vm.view.totalLabel || ""; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                    Label { text: rankingsVm.view.totalLabel || ""; font.pixelSize: 12; color: Theme.onSurfaceVariant }
                     Label {
                         objectName: "tag-rankings-total-amount"
                         Layout.fillWidth: true
-                        text: vm.view.totalText || ""
+                        text: rankingsVm.view.totalText || ""
                         font.pixelSize: 26
                         font.weight: Font.Bold
                         fontSizeMode: Text.HorizontalFit
@@ -139,13 +139,13 @@ FocusScope {
                     Label {
                         objectName: "tag-rankings-total-count"
                         Layout.alignment: Qt.AlignRight
-                        text: vm.view.countText || ""
+                        text: rankingsVm.view.countText || ""
                         font.weight: Font.DemiBold
                         color: Theme.onSurface
                     }
                     Label {
                         Layout.alignment: Qt.AlignRight
-                        text: vm.view.activeText || ""
+                        text: rankingsVm.view.activeText || ""
                         font.pixelSize: 12
                         color: Theme.onSurfaceVariant
                     }
@@ -167,11 +167,11 @@ FocusScope {
             }
             ZorvelSegmentedButton {
                 objectName: "tag-rankings-rollup-switch"
-                visible: !!vm.view.hasGroups
+                visible: !!rankingsVm.view.hasGroups
                 keyPrefix: "tag-rankings-rollup-"
                 segments: [{ value: false, label: "按标签" }, { value: true, label: "按标签组" }]
-                value: vm.rollup
-                onActivated: (v) => vm.rollup = v
+                value: rankingsVm.rollup
+                onActivated: (v) => rankingsVm.rollup = v
             }
         }
     }
@@ -182,7 +182,7 @@ FocusScope {
             radius: 16
             color: Theme.tonalCardColor
             implicitHeight: (rows.length > 0 ? list.implicitHeight : empty.implicitHeight) + 16
-            readonly property var rows: vm.view.rows || []
+            readonly property var rows: rankingsVm.view.rows || []
             ColumnLayout {
                 id: list
                 visible: parent.rows.length > 0
@@ -204,7 +204,7 @@ FocusScope {
                 visible: parent.rows.length === 0
                 anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
                 iconName: "label_outlined"
-                title: vm.view.emptyText || ""
+                title: rankingsVm.view.emptyText || ""
                 action: ZorvelSoftButton {
                     objectName: "tag-rankings-manage-tags-btn"
                     iconName: "local_offer_rounded"
@@ -229,12 +229,12 @@ FocusScope {
                 x: (flick.width - width) / 2
                 y: 8
                 spacing: 12
-                TagPeriodSelectorBar { Layout.fillWidth: true; vm: vm; onPickPeriod: pickers.choose() }
+                TagPeriodSelectorBar { Layout.fillWidth: true; vm: rankingsVm; onPickPeriod: pickers.choose() }
                 Loader { Layout.fillWidth: true; sourceComponent: bucketSwitch }
-                Loader { Layout.fillWidth: true; active: vm.loading || vm.error !== ""; visible: active; sourceComponent: stateView }
-                Loader { Layout.fillWidth: true; active: !!vm.view.totalText; visible: active; sourceComponent: summaryCard }
-                Loader { Layout.fillWidth: true; active: !!vm.view.hasGroups; visible: active; sourceComponent: rollupHeader }
-                Loader { Layout.fillWidth: true; active: !!vm.view.totalText; visible: active; sourceComponent: rankingsCard }
+                Loader { Layout.fillWidth: true; active: rankingsVm.loading || rankingsVm.error !== ""; visible: active; sourceComponent: stateView }
+                Loader { Layout.fillWidth: true; active: !!rankingsVm.view.totalText; visible: active; sourceComponent: summaryCard }
+                Loader { Layout.fillWidth: true; active: !!rankingsVm.view.hasGroups; visible: active; sourceComponent: rollupHeader }
+                Loader { Layout.fillWidth: true; active: !!rankingsVm.view.totalText; visible: active; sourceComponent: rankingsCard }
             }
         }
     }
@@ -244,12 +244,12 @@ FocusScope {
         Item {
             Loader {
                 anchors.fill: parent
-                active: vm.loading || vm.error !== ""
+                active: rankingsVm.loading || rankingsVm.error !== ""
                 sourceComponent: stateView
             }
             RowLayout {
                 objectName: "tag-rankings-desktop-split"
-                visible: !!vm.view.totalText
+                visible: !!rankingsVm.view.totalText
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width - 32, 1360)
                 height: parent.height
@@ -267,7 +267,7 @@ FocusScope {
                         width: left.width - 16
                         spacing: 12
                         Loader { Layout.fillWidth: true; sourceComponent: summaryCard }
-                        TagProportionCard { Layout.fillWidth: true; donut: vm.view.donut || ({ slices: [], legend: [], centerLabel: "", centerValue: "" }) }
+                        TagProportionCard { Layout.fillWidth: true; donut: rankingsVm.view.donut || ({ slices: [], legend: [], centerLabel: "", centerValue: "" }) }
                     }
                 }
                 Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }
@@ -292,5 +292,5 @@ FocusScope {
         }
     }
 
-    TagPeriodPickers { id: pickers; vm: vm }
+    TagPeriodPickers { id: pickers; vm: rankingsVm }
 }
