@@ -65,7 +65,7 @@ QList<RouteDef> buildTable()
     constexpr PageKind form = PageKind::form;
     return {
         built(branch("/", 0, "HomePage", "明细"), "HomePage.qml"),
-        branch("/stats", 1, "StatsPage", "统计"),
+        built(branch("/stats", 1, "StatsPage", "统计"), "StatsPage.qml"),
         branch("/assets", 2, "AssetsPage", "资产"),
         built(branch("/me", 3, "MePage", "更多"), "MePage.qml"),
         built(branch("/workspace", 4, "WorkspaceModule", "常用功能"), "WorkspacePage.qml"),
@@ -74,8 +74,8 @@ QList<RouteDef> buildTable()
         built(route("/stats/category", plain, "CategoryStatsPage", "分类统计"), "CategoryStatsPage.qml"),
         built(route("/stats/category/:id", plain, "CategoryRouteDrilldownPage", "分类明细", id),
               "CategoryRouteDrilldownPage.qml"),
-        route("/stats/tags", plain, "TagRankingsPage", "标签排行"),
-        route("/stats/tag/:id", plain, "TagDetailStatsPage", "标签统计"),
+        built(route("/stats/tags", plain, "TagRankingsPage", "标签排行"), "TagRankingsPage.qml"),
+        built(route("/stats/tag/:id", plain, "TagDetailStatsPage", "标签统计"), "TagDetailStatsPage.qml"),
         built(route("/stats/trend", plain, "AssetTrendPage", "资产趋势"), "AssetTrendPage.qml"),
         built(route("/stats/annual", plain, "AnnualReportPage", "年度统计"), "AnnualReportPage.qml"),
 

@@ -135,8 +135,9 @@ Item {
                 delegate: AbstractButton {
                     id: chip
                     required property var modelData
-                    readonly property color tagColor: IconVisuals.parseColor(modelData.color || "")
-                    readonly property bool coloured: (modelData.color || "") !== "" && tagColor.a > 0
+                    readonly property var parsedColor: TagColor.parseTagColor(modelData.color)
+                    readonly property bool coloured: parsedColor !== undefined
+                    readonly property color tagColor: coloured ? parsedColor : "transparent"
                     objectName: "detail-tag-" + modelData.id
                     hoverEnabled: true
                     implicitHeight: 28

@@ -51,7 +51,7 @@ Item {
                                 leftPadding: 12; rightPadding: 12; topPadding: 6; bottomPadding: 6
                                 background: Rectangle {
                                     radius: height / 2
-                                    color: chip.chosen ? Theme.alpha(chip.modelData.color ? chip.modelData.color : Theme.primary, 0.22)
+                                    color: chip.chosen ? Theme.alpha(TagColor.colorOr(chip.modelData.color, Theme.primary), 0.22)
                                                        : Theme.nestedSurfaceColor
                                     border.width: chip.chosen ? 1 : 0
                                     border.color: Theme.alpha(Theme.primary, 0.4)

@@ -15,6 +15,8 @@ Rectangle {
     property string title
     property bool isModal: false
     property bool showBack: false
+    // A colour dot of 12 before the title (a tag's colour); none while transparent.
+    property color titleDotColor: "transparent"
     property list<Item> actions
     signal closeRequested()
     signal backRequested()
@@ -39,9 +41,19 @@ Rectangle {
             tip: "返回"
             onClicked: bar.backRequested()
         }
+        Rectangle {
+            objectName: "zorvel-app-bar-title-dot"
+            visible: bar.titleDotColor.a > 0
+            Layout.leftMargin: bar.showBack && !bar.isModal ? 12 : 0
+            Layout.rightMargin: 8
+            implicitWidth: 12
+            implicitHeight: 12
+            radius: 6
+            color: bar.titleDotColor
+        }
         Label {
             Layout.fillWidth: true
-            Layout.leftMargin: bar.showBack && !bar.isModal ? 12 : 0
+            Layout.leftMargin: bar.showBack && !bar.isModal && bar.titleDotColor.a === 0 ? 12 : 0
             text: bar.title
             font.pixelSize: 18
             font.weight: Font.DemiBold

@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+import Zorvelmoor.Ui
+
+// The hub's category ranking: the donut of the positive top-level rows (and
+// the uncategorised bills) with a legend of four, the first six rows (all
+// when expanded), the uncategorised row, and the expand button past six.
+StatsHubCard {
+    id: card
+    property var vm
+    readonly property var info: vm.category
+    signal openFullAnalysis()
+    signal openDrilldown(int categoryId)
+
+    objectName: "stats-category-overview-card"
+    title: info.title || ""
+    buttonText: "完整分析"
+    buttonKey: "stats-category-full-btn"
+    loading: !!info.loading
+    error: info.error || ""
+    onButtonClicked: card.openFullAnalysis()
+
+    readonly property var rows: info.rows || []
+    readonly property var slices: info.slices || []
+    readonly property bool empty: (info.itemCount || 0) === 0
+
+    Label {
+        visible: card.empty
+        Layout.alignment: Qt.AlignHCenter
+        Layout.topMargin: 8
+        Layout.bottomMargin: 8
+        text: card.info.emptyText || ""
+        color: Theme.onSurfaceVariant
+    }
+    GridLayout {
+        visible: !card.empty && card.slices.length > 0
+        Layout.fillWidth: true
+        columns: card.width - 32 >= 280 ? 2 : 1
+        columnSpacing: 14
+        rowSpacing: 10
+        CategoryDonutPainter {
+            objectName: "stats-category-donut"
+            Layout.preferredWidth: 120
+            Layout.preferredHeight: 120
+            Layout.alignment: Qt.AlignHCenter
+            slices: card.slices.map(s => ({ basisPoints: s.basisPoints, color: s.color || Theme.outline }))
+            trackColor: Theme.surfaceContainerHighest
+            textColor: Theme.onSurface
+            centerLabel: card.info.totalLabel || ""
+            centerValue: card.info.totalText || ""
+            font: Theme.font
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Repeater {
+                model: card.slices.slice(0, 4)
+                RowLayout {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Rectangle { width: 8; height: 8; radius: 4; color: modelData.color || Theme.outline }
+                    Label { Layout.fillWidth: true; text: modelData.label; elide: Text.ElideRight; color: Theme.onSurface }
+                    Label { text: modelData.ratioText; font.weight: Font.Bold; color: Theme.onSurfaceVariant }
+                }
+            }
+        }
+    }
+    Repeater {
+        model: card.empty ? [] : card.rows
+        AbstractButton {
+            required property var modelData
+            objectName: "stats-cat-row-" + modelData.categoryId
+            Layout.fillWidth: true
+            hoverEnabled: true
+            implicitHeight: rowCol.implicitHeight + 8
+            onClicked: card.openDrilldown(modelData.categoryId)
+            background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 }
+            contentItem: ColumnLayout {
+                id: rowCol
+                spacing: 5
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    CategoryIconAvatar {
+                        size: 26
+                        iconKey: modelData.iconKey
+                        colorHex: modelData.colorHex
+                        name: modelData.name
+                        categoryType: card.vm.dimension
+                        darkTheme: Theme.dark
+                    }
+                    Label { text: modelData.name; elide: Text.ElideRight; Layout.maximumWidth: 160; color: Theme.onSurface }
+                    Label { text: modelData.count + "笔"; font.pixelSize: 11; color: Theme.onSurfaceVariant }
+                    Item { Layout.fillWidth: true }
+                    Label {
+                        Layout.maximumWidth: 148
+                        text: modelData.amountText
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 9
+                        color: Theme.onSurface
+                    }
+                }
+                StatsHubShareBar { Layout.fillWidth: true; ratio: modelData.ratio; fill: modelData.color }
+            }
+        }
+    }
+    AbstractButton {
+        id: uncatRow
+        objectName: "stats-cat-row--1"
+        readonly property var u: card.info.uncategorized || ({})
+        visible: !card.empty && u.label !== undefined
+        Layout.fillWidth: true
+        hoverEnabled: true
+        implicitHeight: uCol.implicitHeight + 8
+        onClicked: card.openDrilldown(-1)
+        background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 }
+        contentItem: ColumnLayout {
+            id: uCol
+            spacing: 5
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Rectangle {
+                    width: 26; height: 26; radius: 13
+                    color: Theme.surfaceContainerHighest
+                    ZorvelIcon { anchors.centerIn: parent; name: "help_outline"; width: 16; height: 16; color: Theme.onSurfaceVariant }
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: (uncatRow.u.label || "") + " (" + (uncatRow.u.count || 0) + " 笔)"
+                    elide: Text.ElideRight
+                    color: Theme.onSurface
+                }
+                Label { text: uncatRow.u.amountText || ""; color: Theme.onSurface }
+            }
+            StatsHubShareBar { Layout.fillWidth: true; ratio: uncatRow.u.ratio || 0; fill: Theme.outline }
+        }
+    }
+    ZorvelTextButton {
+        objectName: "stats-category-expand-btn"
+        visible: !card.empty && (card.info.buttonText || "") !== ""
+        Layout.alignment: Qt.AlignHCenter
+        compact: true
+        text: card.info.buttonText || ""
+        onClicked: card.vm.categoryExpanded = !card.vm.categoryExpanded
+    }
+}

@@ -1,0 +1,159 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+import Zorvelmoor.Ui
+
+// The hub's tag Top 5 (with "全部排行", also when empty) above its account
+// Top 5. A tag row opens the tag; a linked account row opens the account
+// ("未关联账户" and account 0 cannot be opened).
+ColumnLayout {
+    id: cards
+    property var vm
+    readonly property color accent: vm.dimension === 1 ? Theme.primary : Theme.error
+    signal openTagRankings()
+    signal openTag(string tagId)
+    signal openAccount(int accountId)
+    spacing: 12
+
+    StatsHubCard {
+        id: tagCard
+        objectName: "stats-tag-overview-card"
+        Layout.fillWidth: true
+        readonly property var info: cards.vm.tags
+        title: info.title || ""
+        buttonText: "全部排行"
+        buttonKey: "stats-tag-all-rankings-btn"
+        loading: !!info.loading
+        error: info.error || ""
+        loadingHeight: 24
+        onButtonClicked: cards.openTagRankings()
+        Label {
+            visible: (tagCard.info.rows || []).length === 0
+            Layout.fillWidth: true
+            text: tagCard.info.emptyText || ""
+            elide: Text.ElideRight
+            color: Theme.onSurfaceVariant
+        }
+        Repeater {
+            model: tagCard.info.rows || []
+            AbstractButton {
+                required property var modelData
+                objectName: "stats-tag-row-" + modelData.tagId
+                Layout.fillWidth: true
+                hoverEnabled: true
+                implicitHeight: tagRow.implicitHeight + 8
+                onClicked: cards.openTag(modelData.tagId)
+                background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 }
+                contentItem: ColumnLayout {
+                    id: tagRow
+                    spacing: 5
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        TagColorDot { tagColor: modelData.color; size: 8 }
+                        Label {
+                            Layout.fillWidth: true
+                            text: "#" + modelData.name + " (" + modelData.count + " 笔)"
+                            elide: Text.ElideRight
+                            color: Theme.onSurface
+                        }
+                        Label {
+                            objectName: "stats-tag-amount-" + modelData.tagId
+                            Layout.maximumWidth: 150
+                            text: modelData.amountText
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 9
+                            color: Theme.onSurface
+                        }
+                    }
+                    StatsHubShareBar {
+                        Layout.fillWidth: true
+                        ratio: modelData.ratio
+                        fill: TagColor.colorOr(modelData.color, cards.accent)
+                    }
+                }
+            }
+        }
+    }
+
+    StatsHubCard {
+        id: accountCard
+        objectName: "stats-account-ranking-card"
+        Layout.fillWidth: true
+        readonly property var info: cards.vm.accounts
+        title: info.title || ""
+        loading: !!info.loading
+        error: info.error || ""
+        loadingHeight: 24
+        Label {
+            visible: (accountCard.info.rows || []).length === 0
+            Layout.fillWidth: true
+            text: accountCard.info.emptyText || ""
+            elide: Text.ElideRight
+            color: Theme.onSurfaceVariant
+        }
+        Repeater {
+            model: accountCard.info.rows || []
+            AbstractButton {
+                required property var modelData
+                objectName: "stats-account-row-" + modelData.accountId
+                Layout.fillWidth: true
+                enabled: modelData.tappable
+                hoverEnabled: true
+                implicitHeight: accRow.implicitHeight + 8
+                onClicked: cards.openAccount(modelData.accountId)
+                background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.enabled && parent.hovered ? 0.05 : 0 }
+                contentItem: ColumnLayout {
+                    id: accRow
+                    spacing: 5
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 10
+                        AssetIconAvatar {
+                            visible: !modelData.unlinked
+                            size: 26
+                            iconKey: modelData.iconKey
+                            colorHex: modelData.colorHex
+                            name: modelData.name
+                            accountType: modelData.type
+                            subType: modelData.subType
+                        }
+                        Rectangle {
+                            visible: modelData.unlinked
+                            width: 26; height: 26; radius: 13
+                            color: Theme.surfaceContainerHighest
+                            ZorvelIcon {
+                                anchors.centerIn: parent
+                                name: "account_balance_wallet_outlined"
+                                width: 14; height: 14
+                                color: Theme.onSurfaceVariant
+                            }
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            text: modelData.name + " (" + modelData.count + " 笔)"
+                            elide: Text.ElideRight
+                            color: Theme.onSurface
+                        }
+                        Label {
+                            Layout.maximumWidth: 150
+                            text: modelData.amountText
+                            font.weight: Font.DemiBold
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 9
+                            color: Theme.onSurface
+                        }
+                    }
+                    StatsHubShareBar {
+                        Layout.fillWidth: true
+                        ratio: modelData.ratio
+                        fill: modelData.unlinked ? cards.accent : modelData.color
+                    }
+                }
+            }
+        }
+    }
+}

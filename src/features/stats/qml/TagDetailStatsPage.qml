@@ -1,0 +1,512 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+import Zorvelmoor.Ui
+
+// One tag's statistics ("/stats/tag/:id", or a centred modal): the group
+// badge or parent chip, the shared period, the totals, the child tags of a
+// group, the category composition and the bills by day. Two columns from
+// 820 wide on an expanded workspace.
+FocusScope {
+    id: page
+    objectName: "tag-detail-stats-page"
+    property var route
+    readonly property bool isModal: !!route && route.centeredModal
+    readonly property string tagId: route && route.args ? String(route.args.id) : ""
+    readonly property bool split: Adaptive.isExpandedWorkspace && width >= 820
+    // The last loaded content: it stays while the page switches to the
+    // spinner or the error view, so the outgoing content never reads an
+    // empty value.
+    property var view: ({})
+    readonly property bool loaded: !!detailVm.view.title
+    readonly property color incomeGreen: Theme.dark ? "#81C784" : "#388E3C"
+
+    TagDetailStatsNotifier {
+        id: detailVm
+        tagId: page.tagId
+        onChanged: if (view.title) page.view = view
+        Component.onCompleted: if (view.title) page.view = view
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.surface }
+
+    function openTag(id) {
+        if (!page.route || page.route.fromRouter !== false) {
+            Router.push("/stats/tag/" + id)
+            return
+        }
+        Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/TagDetailStatsPage.qml", { id: id }, 860, 720, true)
+    }
+    function openRecord(recordId) {
+        if (!page.route || page.route.fromRouter !== false) {
+            Router.push("/record/" + recordId)
+            return
+        }
+        Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/RecordDetailPage.qml", { id: recordId }, 560, 740, true)
+    }
+
+    DesktopModalEscapeScope {
+        anchors.fill: parent
+        active: page.isModal
+        route: page.route
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+            ZorvelAppBar {
+                Layout.fillWidth: true
+                title: page.loaded ? page.view.title : "标签统计详情"
+                titleDotColor: page.loaded ? TagColor.colorOr(page.view.color, Theme.primary) : "transparent"
+                isModal: page.isModal
+                showBack: !page.isModal && Router.canPop()
+                onBackRequested: Router.pop()
+                onCloseRequested: page.route.maybeClose()
+            }
+            Loader {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                sourceComponent: !page.loaded || !page.view.title ? stateView : page.split ? splitBody : columnBody
+            }
+        }
+    }
+
+    Component {
+        id: stateView
+        Item {
+            ZorvelLoading { anchors.centerIn: parent; visible: detailVm.loading }
+            ZorvelErrorView { anchors.fill: parent; visible: detailVm.error !== ""; error: detailVm.error }
+        }
+    }
+
+    Component {
+        id: headerElement
+        Item {
+            implicitHeight: visible ? 36 : 0
+            implicitWidth: badge.visible ? badge.implicitWidth : chip.implicitWidth
+            visible: page.view.header.kind !== ""
+            Rectangle {
+                id: badge
+                objectName: "tag-detail-group-badge"
+                visible: page.view.header.kind === "group"
+                radius: 14
+                color: Theme.secondaryContainer
+                implicitWidth: badgeText.implicitWidth + 20
+                implicitHeight: 28
+                anchors.verticalCenter: parent.verticalCenter
+                Label {
+                    id: badgeText
+                    anchors.centerIn: parent
+                    text: page.view.header.text || ""
+                    color: Theme.onSecondaryContainer
+                }
+            }
+            AbstractButton {
+                id: chip
+                objectName: "tag-detail-parent-chip-" + (page.view.header.tagId || "")
+                visible: page.view.header.kind === "parent"
+                anchors.verticalCenter: parent.verticalCenter
+                hoverEnabled: true
+                implicitHeight: 32
+                implicitWidth: chipRow.implicitWidth + 20
+                onClicked: page.openTag(page.view.header.tagId)
+                background: Rectangle { radius: 10; color: Theme.nestedSurfaceColor }
+                contentItem: Row {
+                    id: chipRow
+                    spacing: 6
+                    leftPadding: 10
+                    TagColorDot { anchors.verticalCenter: parent.verticalCenter; tagColor: page.view.header.color; size: 8 }
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, Math.max(140, Math.min(320, page.width - 96)))
+                        text: page.view.header.text || ""
+                        elide: Text.ElideRight
+                        color: Theme.onSurface
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: summaryCard
+        Rectangle {
+            objectName: "tag-detail-summary-card"
+            radius: 16
+            color: Theme.tonalCardColor
+            implicitHeight: grid.implicitHeight + 32
+            GridLayout {
+                id: grid
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+                columns: 2
+                rowSpacing: 14
+                columnSpacing: 12
+                Repeater {
+                    model: [
+                        { label: "总支出", value: page.view.summary.expenseText, key: "tag-detail-total-expense", color: Theme.error },
+                        { label: "总收入", value: page.view.summary.incomeText, key: "tag-detail-total-income", color: page.incomeGreen },
+                        { label: "结余", value: page.view.summary.netText, key: "tag-detail-net-balance", color: Theme.onSurface },
+                        { label: "关联账单数", value: page.view.summary.countText, key: "tag-detail-bill-count", color: Theme.onSurface }
+                    ]
+                    ColumnLayout {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        spacing: 2
+                        Label { text: modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; elide: Text.ElideRight }
+                        Label {
+                            objectName: modelData.key
+                            Layout.fillWidth: true
+                            text: modelData.value
+                            font.pixelSize: 18
+                            font.weight: Font.Bold
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 11
+                            color: modelData.color
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: childCard
+        Rectangle {
+            objectName: "tag-detail-children-section"
+            radius: 16
+            color: Theme.tonalCardColor
+            implicitHeight: childCol.implicitHeight + 32
+            ColumnLayout {
+                id: childCol
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+                spacing: 10
+                Label { text: "子标签构成"; font.pixelSize: 15; font.weight: Font.Bold; color: Theme.onSurface }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        model: page.view.children
+                        AbstractButton {
+                            required property var modelData
+                            readonly property var tint: TagColor.parseTagColor(modelData.color)
+                            objectName: "tag-detail-child-" + modelData.tagId
+                            enabled: !modelData.isDirect
+                            hoverEnabled: true
+                            implicitHeight: 32
+                            implicitWidth: childRow.implicitWidth + 20
+                            onClicked: page.openTag(modelData.tagId)
+                            background: Rectangle {
+                                radius: 10
+                                color: parent.tint !== undefined ? Theme.alpha(parent.tint, Theme.dark ? 0.2 : 0.12)
+                                                                 : Theme.nestedSurfaceColor
+                            }
+                            contentItem: Row {
+                                id: childRow
+                                spacing: 6
+                                leftPadding: 10
+                                TagColorDot { anchors.verticalCenter: parent.verticalCenter; tagColor: modelData.color; size: 8 }
+                                Label {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Math.min(implicitWidth, Math.max(140, Math.min(320, page.width - 104)))
+                                    text: modelData.label
+                                    elide: Text.ElideRight
+                                    color: Theme.onSurface
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: categoryCard
+        Rectangle {
+            objectName: "tag-detail-category-section"
+            radius: 16
+            color: Theme.tonalCardColor
+            implicitHeight: catCol.implicitHeight + 32
+            ColumnLayout {
+                id: catCol
+                anchors { left: parent.left; right: parent.right; top: parent.top; margins: 16 }
+                spacing: 10
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Label {
+                        Layout.fillWidth: true
+                        text: "分类构成"
+                        font.pixelSize: 15
+                        font.weight: Font.Bold
+                        fontSizeMode: Text.HorizontalFit
+                        minimumPixelSize: 11
+                        color: Theme.onSurface
+                    }
+                    ZorvelSegmentedButton {
+                        objectName: "tag-detail-cat-bucket-switch"
+                        keyPrefix: "tag-detail-cat-bucket-"
+                        segments: [{ value: 0, label: "支出构成" }, { value: 1, label: "收入构成" }]
+                        value: detailVm.categoryBucket
+                        onActivated: (v) => detailVm.categoryBucket = v
+                    }
+                    ListGlyphButton {
+                        objectName: "tag-detail-cat-expand-btn"
+                        glyph: detailVm.categoryExpanded ? "expand_less_rounded" : "expand_more_rounded"
+                        tip: detailVm.categoryExpanded ? "收起分类构成" : "展开分类构成"
+                        onClicked: detailVm.categoryExpanded = !detailVm.categoryExpanded
+                    }
+                }
+                Label {
+                    visible: detailVm.categoryExpanded && page.view.categoryRows.length === 0
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 8
+                    Layout.bottomMargin: 8
+                    text: page.view.categoryEmptyText
+                    color: Theme.onSurfaceVariant
+                }
+                Repeater {
+                    model: detailVm.categoryExpanded ? page.view.categoryRows : []
+                    ColumnLayout {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        spacing: 6
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 10
+                            CategoryIconAvatar {
+                                size: 26
+                                iconKey: modelData.iconKey
+                                parentIconKey: modelData.parentIconKey
+                                colorHex: modelData.colorHex
+                                name: modelData.plainName
+                                categoryType: detailVm.categoryBucket
+                                darkTheme: Theme.dark
+                            }
+                            Label { Layout.fillWidth: true; text: modelData.name; elide: Text.ElideRight; color: Theme.onSurface }
+                            Label {
+                                Layout.maximumWidth: 140
+                                text: modelData.amountText
+                                fontSizeMode: Text.HorizontalFit
+                                minimumPixelSize: 10
+                                color: Theme.onSurface
+                            }
+                        }
+                        Rectangle {
+                            Layout.fillWidth: true
+                            implicitHeight: 4
+                            radius: 2
+                            color: Theme.surfaceContainerHighest
+                            Rectangle {
+                                width: parent.width * Math.min(1, Math.max(0.01, modelData.ratio / 10000))
+                                height: parent.height
+                                radius: 2
+                                color: modelData.color
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: billSection
+        ColumnLayout {
+            spacing: 8
+            Label {
+                objectName: "tag-detail-bill-title"
+                Layout.fillWidth: true
+                text: page.view.billTitle
+                font.pixelSize: 15
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+                color: Theme.onSurface
+            }
+            Rectangle {
+                visible: page.view.days.length === 0
+                Layout.fillWidth: true
+                radius: 16
+                color: Theme.tonalCardColor
+                implicitHeight: 96
+                Label {
+                    objectName: "tag-detail-bills-empty"
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: page.view.billEmptyText
+                    color: Theme.onSurfaceVariant
+                }
+            }
+            Repeater {
+                model: page.view.days
+                ColumnLayout {
+                    required property var modelData
+                    Layout.fillWidth: true
+                    spacing: 6
+                    Label {
+                        Layout.topMargin: 4
+                        text: modelData.date
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                        color: Theme.onSurfaceVariant
+                    }
+                    Repeater {
+                        model: modelData.bills
+                        AbstractButton {
+                            required property var modelData
+                            objectName: "tag-detail-bill-" + modelData.recordId
+                            Layout.fillWidth: true
+                            hoverEnabled: true
+                            implicitHeight: 62
+                            onClicked: page.openRecord(modelData.recordId)
+                            background: Rectangle {
+                                radius: 16
+                                color: parent.hovered ? Theme.mix(Theme.tonalCardColor, Theme.onSurface, 0.04) : Theme.tonalCardColor
+                            }
+                            contentItem: RowLayout {
+                                spacing: 12
+                                anchors.leftMargin: 12
+                                RecordTypeIconAvatar {
+                                    Layout.leftMargin: 12
+                                    size: 38
+                                    recordType: modelData.recordType
+                                    recordSubType: modelData.subType
+                                    categoryName: modelData.categoryLabel
+                                    categoryIconKey: modelData.iconKey
+                                    parentIconKey: modelData.parentIconKey
+                                    colorHex: modelData.colorHex
+                                    refund: modelData.refund
+                                    darkTheme: Theme.dark
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Label { Layout.fillWidth: true; text: modelData.title; elide: Text.ElideRight; color: Theme.onSurface }
+                                    Label {
+                                        Layout.fillWidth: true
+                                        visible: modelData.subtitle !== ""
+                                        text: modelData.subtitle
+                                        font.pixelSize: 12
+                                        elide: Text.ElideRight
+                                        color: Theme.onSurfaceVariant
+                                    }
+                                }
+                                Label {
+                                    Layout.rightMargin: 14
+                                    Layout.maximumWidth: 120
+                                    text: modelData.amountText
+                                    font.weight: Font.DemiBold
+                                    fontSizeMode: Text.HorizontalFit
+                                    minimumPixelSize: 10
+                                    color: modelData.income ? page.incomeGreen : Theme.onSurface
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    Component {
+        id: columnBody
+        Flickable {
+            id: flick
+            objectName: "tag-detail-list"
+            clip: true
+            contentHeight: col.implicitHeight + 32
+            ScrollBar.vertical: ScrollBar {}
+            ColumnLayout {
+                id: col
+                width: Math.min(flick.width - 32, Adaptive.isDesktop ? 760 : 100000)
+                x: (flick.width - width) / 2
+                y: 8
+                spacing: 12
+                Loader { Layout.alignment: Qt.AlignLeft; sourceComponent: headerElement; visible: page.view.header.kind !== "" }
+                TagPeriodSelectorBar {
+                    Layout.fillWidth: true
+                    vm: detailVm
+                    keyPrefix: "tag-detail"
+                    pickerKey: "tag-detail-period-picker-trigger"
+                    resetKey: "tag-detail-period-reset"
+                    onPickPeriod: pickers.choose()
+                }
+                Loader { Layout.fillWidth: true; sourceComponent: summaryCard }
+                Loader { Layout.fillWidth: true; active: page.view.children.length > 0; visible: active; sourceComponent: childCard }
+                Loader { Layout.fillWidth: true; active: page.view.showCategory; visible: active; sourceComponent: categoryCard }
+                Loader { Layout.fillWidth: true; Layout.bottomMargin: 24; sourceComponent: billSection }
+            }
+        }
+    }
+
+    Component {
+        id: splitBody
+        ColumnLayout {
+            spacing: 8
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.maximumWidth: 1360
+                Layout.alignment: Qt.AlignHCenter
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                spacing: 16
+                Loader { sourceComponent: headerElement; visible: page.view.header.kind !== ""; Layout.maximumWidth: 360 }
+                TagPeriodSelectorBar {
+                    Layout.fillWidth: true
+                    vm: detailVm
+                    compactDesktop: true
+                    keyPrefix: "tag-detail"
+                    pickerKey: "tag-detail-period-picker-trigger"
+                    resetKey: "tag-detail-period-reset"
+                    onPickPeriod: pickers.choose()
+                }
+            }
+            RowLayout {
+                objectName: "tag-detail-desktop-split"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.maximumWidth: 1360
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 0
+                Flickable {
+                    id: left
+                    Layout.fillHeight: true
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 45
+                    clip: true
+                    contentHeight: leftCol.implicitHeight + 24
+                    ScrollBar.vertical: ScrollBar {}
+                    ColumnLayout {
+                        id: leftCol
+                        x: 16
+                        width: left.width - 32
+                        spacing: 12
+                        Loader { Layout.fillWidth: true; sourceComponent: summaryCard }
+                        Loader { Layout.fillWidth: true; active: page.view.children.length > 0; visible: active; sourceComponent: childCard }
+                        Loader { Layout.fillWidth: true; active: page.view.showCategory; visible: active; sourceComponent: categoryCard }
+                    }
+                }
+                Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }
+                Flickable {
+                    id: right
+                    Layout.fillHeight: true
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 55
+                    clip: true
+                    contentHeight: rightCol.implicitHeight + 24
+                    ScrollBar.vertical: ScrollBar {}
+                    ColumnLayout {
+                        id: rightCol
+                        x: 16
+                        width: right.width - 32
+                        Loader { Layout.fillWidth: true; sourceComponent: billSection }
+                    }
+                }
+            }
+        }
+    }
+
+    TagPeriodPickers { id: pickers; vm: detailVm }
+}

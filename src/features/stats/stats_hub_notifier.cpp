@@ -1,0 +1,576 @@
+#include "features/stats/stats_hub_notifier.h"
+
+#include "domain/stats/share_split.h"
+#include "features/stats/tag_stats_providers.h"
+#include "ui/icons/visual_resolution.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+
+namespace zm {
+
+using ui::formatCurrencyMinor;
+using ui::formatMinor;
+
+namespace {
+
+constexpr int kHubCategoryRowsCollapsed = 6;
+constexpr int kHubTopBillsCollapsed = 10;
+constexpr int kHubTopFive = 5;
+
+QString hubNonBlank(const std::optional<QString>& text)
+{
+    return text && !text->trimmed().isEmpty() ? *text : QString();
+}
+
+std::optional<QString> hubOptional(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+// "¥50.00" / "-¥50.00" of a signed amount.
+QString hubSignedCurrency(const BigInt& amount)
+{
+    return amount < 0 ? QStringLiteral("-¥") + formatMinor(-amount) : QStringLiteral("¥") + formatMinor(amount);
+}
+
+QVariantMap hubState(bool loading, const QString& error)
+{
+    return QVariantMap{{QStringLiteral("loading"), loading}, {QStringLiteral("error"), error}};
+}
+
+} // namespace
+
+StatsHubNotifier::StatsHubNotifier(QObject* parent)
+    : fw::ScreenViewModel(parent), m_period(BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1))
+{
+}
+
+template <typename T>
+T StatsHubNotifier::stateOf(const fw::Provider<T>& p, T fallback) const
+{
+    return inputs().valueOf(p).value_or(fallback);
+}
+
+// Empty while `p` has a value or loads; else the failure's message, or the
+// general text when it has none.
+template <typename T>
+QString StatsHubNotifier::errorOf(const fw::Provider<T>& p) const
+{
+    if (!container())
+        return QString();
+    const fw::ProviderSnapshot s = container()->snapshot(p, false);
+    if (s.status != fw::ProviderStatus::error)
+        return QString();
+    return s.errorMessage.isEmpty() ? QStringLiteral("操作未完成，请重试。") : s.errorMessage;
+}
+
+qint64 StatsHubNotifier::nowMs() const
+{
+    const QDate today = inputs().localDate();
+    return today == QDate::currentDate() ? QDateTime::currentMSecsSinceEpoch()
+                                         : QDateTime(today, QTime(12, 0)).toMSecsSinceEpoch();
+}
+
+int StatsHubNotifier::startDay() const { return stateOf(statsStartDayProvider, 1); }
+
+void StatsHubNotifier::followInputs()
+{
+    inputs().follow(statsHubGranularityProvider);
+    inputs().follow(statsHubOffsetProvider);
+    inputs().follow(statsHubDimensionProvider);
+    inputs().follow(statsStartDayProvider);
+    inputs().follow(statsHubActivePeriodProvider);
+    inputs().follow(statsHubSummaryProvider);
+    inputs().follow(statsHubCategoryOverviewProvider);
+    inputs().follow(statsHubTopBillsProvider);
+    inputs().follow(statsHubAccountRankingProvider);
+    inputs().follow(statsHubLinkedTagRankingsProvider);
+    inputs().follow(tagStatsCategoriesProvider);
+    inputs().follow(assetsProvider);
+}
+
+void StatsHubNotifier::inputsChanged()
+{
+    rebuild();
+    announce();
+}
+
+// Emits `changed` only when something shown changed.
+void StatsHubNotifier::announce()
+{
+    const QVariantMap shown{{QStringLiteral("g"), granularity()},      {QStringLiteral("d"), dimension()},
+                            {QStringLiteral("o"), offset()},           {QStringLiteral("p"), periodLabel()},
+                            {QStringLiteral("b"), bookTitle()},        {QStringLiteral("s"), m_summary},
+                            {QStringLiteral("ov"), m_overview},        {QStringLiteral("c"), m_category},
+                            {QStringLiteral("t"), m_topBills},         {QStringLiteral("m"), m_monthly},
+                            {QStringLiteral("tg"), m_tags},            {QStringLiteral("a"), m_accounts},
+                            {QStringLiteral("ce"), m_cards.categoryExpanded},
+                            {QStringLiteral("te"), m_cards.topBillsExpanded},
+                            {QStringLiteral("ma"), m_cards.monthlyShowAllMonths}};
+    if (m_shown && *m_shown == shown)
+        return;
+    m_shown = shown;
+    emit changed();
+}
+
+int StatsHubNotifier::granularity() const { return int(stateOf(statsHubGranularityProvider, StatRangeKind::month)); }
+int StatsHubNotifier::dimension() const { return int(stateOf(statsHubDimensionProvider, StatDimension::expense)); }
+int StatsHubNotifier::offset() const { return int(stateOf(statsHubOffsetProvider, qint64(0))); }
+
+void StatsHubNotifier::setDimension(int dimension)
+{
+    if (container())
+        container()->setState(statsHubDimensionProvider, dimension == 1 ? StatDimension::income : StatDimension::expense);
+}
+
+QString StatsHubNotifier::periodLabel() const { return hubPeriodLabel(StatRangeKind(granularity()), m_period); }
+
+QString StatsHubNotifier::bookTitle() const
+{
+    const std::optional<db::AccountBook> book = inputs().currentBook();
+    return book && !book->name.isEmpty() ? book->name : QStringLiteral("统计");
+}
+
+// ---- card states -------------------------------------------------------------------------------------
+
+void StatsHubNotifier::setTrendIndex(int index)
+{
+    const std::optional<int> next = index >= 0 ? std::optional<int>(index) : std::nullopt;
+    if (next == m_cards.trendSelectedIndex)
+        return;
+    m_cards.trendSelectedIndex = next;
+    emit trendIndexChanged();
+}
+
+void StatsHubNotifier::setCategoryExpanded(bool on)
+{
+    m_cards.categoryExpanded = on;
+    rebuildCategory();
+    announce();
+}
+
+void StatsHubNotifier::setTopBillsExpanded(bool on)
+{
+    m_cards.topBillsExpanded = on;
+    rebuildTopBills();
+    announce();
+}
+
+void StatsHubNotifier::setMonthlyShowAll(bool on)
+{
+    m_cards.monthlyShowAllMonths = on;
+    rebuildMonthly();
+    announce();
+}
+
+// The cards' states after new inputs: StatsHubCardStates::rebuilt.
+void StatsHubNotifier::applyCardInputs()
+{
+    const StatsHubCardInputs now{StatDimension(dimension()), StatRangeKind(granularity()), m_period.year()};
+    if (m_cardInputs) {
+        const std::optional<int> trend = m_cards.trendSelectedIndex;
+        m_cards = m_cards.rebuilt(*m_cardInputs, now);
+        if (trend != m_cards.trendSelectedIndex)
+            emit trendIndexChanged();
+    }
+    m_cardInputs = now;
+}
+
+// ---- shaping -----------------------------------------------------------------------------------------
+
+void StatsHubNotifier::rebuild()
+{
+    const std::optional<BillingPeriod> active = inputs().valueOf(statsHubActivePeriodProvider);
+    m_period = active ? *active
+                      : statsHubPeriod(StatRangeKind(granularity()), stateOf(statsHubOffsetProvider, qint64(0)),
+                                       startDay(), nowMs());
+    applyCardInputs();
+    m_categories.clear();
+    if (const auto rows = inputs().valueOf(tagStatsCategoriesProvider))
+        for (const db::RecordCategory& c : *rows)
+            m_categories.emplace(c.id, c);
+    rebuildSummary();
+    rebuildOverview();
+    rebuildCategory();
+    rebuildTopBills();
+    rebuildMonthly();
+    rebuildTags();
+    rebuildAccounts();
+}
+
+void StatsHubNotifier::rebuildSummary()
+{
+    const QString error = errorOf(statsHubSummaryProvider);
+    const std::optional<IncomeExpense> s = error.isEmpty() ? inputs().valueOf(statsHubSummaryProvider) : std::nullopt;
+    m_summary = hubState(!s && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载收支概览失败：") + error);
+    if (!s)
+        return;
+    const BigInt balance = s->incomeSumMinor - s->expenseSumMinor;
+    m_summary.insert(QStringLiteral("expenseText"), formatCurrencyMinor(s->expenseSumMinor));
+    m_summary.insert(QStringLiteral("incomeText"), formatCurrencyMinor(s->incomeSumMinor));
+    m_summary.insert(QStringLiteral("balanceText"), hubSignedCurrency(balance));
+    m_summary.insert(QStringLiteral("balanceNegative"), balance < 0);
+}
+
+void StatsHubNotifier::rebuildOverview()
+{
+    const QString error = errorOf(statsHubCategoryOverviewProvider);
+    const std::optional<CategoryStatsResult> r =
+        error.isEmpty() ? inputs().valueOf(statsHubCategoryOverviewProvider) : std::nullopt;
+    m_overview = hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载趋势失败：") + error);
+    if (!r)
+        return;
+    const QString change =
+        r->changeBasisPoints ? formatSignedTenthsPercentFromBasisPoints(*r->changeBasisPoints) : QStringLiteral("--");
+    m_overview.insert(QStringLiteral("strip"),
+                      QStringLiteral("%1共 %2 笔 · 日均 %3 · 较上期 %4")
+                          .arg(r->dimension == StatDimension::income ? QStringLiteral("收入") : QStringLiteral("支出"))
+                          .arg(r->count)
+                          .arg(formatCurrencyMinor(r->dailyAverageMinor), change));
+    QVariantList buckets;
+    for (const TrendBucket& b : r->trendBuckets)
+        buckets.append(QVariantMap{{QStringLiteral("label"), b.label},
+                                   {QStringLiteral("amountText"), formatCurrencyMinor(b.amountMinor)},
+                                   {QStringLiteral("display"), b.displayMinor.convert_to<double>()},
+                                   {QStringLiteral("capped"), false}});
+    m_overview.insert(QStringLiteral("buckets"), buckets);
+}
+
+void StatsHubNotifier::rebuildCategory()
+{
+    const bool income = StatDimension(dimension()) == StatDimension::income;
+    const QString error = errorOf(statsHubCategoryOverviewProvider);
+    const std::optional<CategoryStatsResult> r =
+        error.isEmpty() ? inputs().valueOf(statsHubCategoryOverviewProvider) : std::nullopt;
+    m_category = hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载分类排行失败：") + error);
+    m_category.insert(QStringLiteral("title"), income ? QStringLiteral("收入分类排行") : QStringLiteral("支出分类排行"));
+    m_category.insert(QStringLiteral("emptyText"), income ? QStringLiteral("当期暂无分类收入") : QStringLiteral("当期暂无分类支出"));
+    if (!r)
+        return;
+    QVariantList rows;
+    std::vector<IndexedColor> sliceColors;
+    std::vector<BigInt> amounts;
+    QVariantList slices;
+    for (size_t i = 0; i < r->rows.size(); ++i) {
+        const CategoryRowItem& row = r->rows[i];
+        const auto found = m_categories.find(row.categoryId);
+        const db::RecordCategory* cat = found != m_categories.end() ? &found->second : nullptr;
+        QString icon = cat ? hubNonBlank(cat->icon) : QString();
+        if (icon.isEmpty())
+            icon = row.icon;
+        const QString fill = cat ? hubNonBlank(cat->colorFill) : QString();
+        const icons::CategoryVisual look =
+            icons::resolveCategoryVisual(hubOptional(fill), hubOptional(icon), row.name, income ? 1 : 0);
+        if (int(i) < kHubCategoryRowsCollapsed || m_cards.categoryExpanded)
+            rows.append(QVariantMap{{QStringLiteral("categoryId"), row.categoryId},
+                                    {QStringLiteral("name"), row.name},
+                                    {QStringLiteral("iconKey"), icon},
+                                    {QStringLiteral("colorHex"), fill},
+                                    {QStringLiteral("color"), look.color},
+                                    {QStringLiteral("count"), row.count},
+                                    {QStringLiteral("amountText"), formatCurrencyMinor(row.moneyMinor) + QStringLiteral(" (") +
+                                                                      formatBasisPoints(row.ratioBasisPoints) + QStringLiteral(")")},
+                                    {QStringLiteral("ratio"), row.ratioBasisPoints}});
+        if (row.moneyMinor > 0) {
+            sliceColors.push_back(IndexedColor{int(i), look.color});
+            amounts.push_back(row.moneyMinor);
+            slices.append(QVariantMap{{QStringLiteral("label"), row.name},
+                                      {QStringLiteral("ratioText"), formatBasisPoints(row.ratioBasisPoints)}});
+        }
+    }
+    const std::vector<QColor> colors = hubSliceColors(sliceColors);
+    for (int i = 0; i < int(colors.size()); ++i) {
+        QVariantMap s = slices[i].toMap();
+        s.insert(QStringLiteral("color"), colors[size_t(i)].name());
+        slices[i] = s;
+    }
+    const bool hasUncategorized = r->uncategorized && r->uncategorized->count > 0;
+    if (hasUncategorized && r->uncategorized->moneyMinor > 0) {
+        amounts.push_back(r->uncategorized->moneyMinor);
+        slices.append(QVariantMap{{QStringLiteral("label"), r->uncategorized->label},
+                                  {QStringLiteral("ratioText"), r->uncategorized->ratioText()},
+                                  {QStringLiteral("color"), QString()}});
+    }
+    const std::vector<int> parts = splitBasisPoints(amounts);
+    for (int i = 0; i < slices.size(); ++i) {
+        QVariantMap s = slices[i].toMap();
+        s.insert(QStringLiteral("basisPoints"), parts[size_t(i)]);
+        slices[i] = s;
+    }
+    const int itemCount = int(r->rows.size()) + (hasUncategorized ? 1 : 0);
+    QVariantMap uncategorized;
+    if (hasUncategorized && (m_cards.categoryExpanded || rows.size() < kHubCategoryRowsCollapsed)) {
+        const UncategorizedRowItem& u = *r->uncategorized;
+        uncategorized = QVariantMap{{QStringLiteral("label"), u.label},
+                                    {QStringLiteral("count"), u.count},
+                                    {QStringLiteral("amountText"), formatCurrencyMinor(u.moneyMinor) + QStringLiteral(" (") +
+                                                                      u.ratioText() + QStringLiteral(")")},
+                                    {QStringLiteral("ratio"), u.ratioBasisPoints}};
+    }
+    m_category.insert(QStringLiteral("rows"), rows);
+    m_category.insert(QStringLiteral("uncategorized"), uncategorized);
+    m_category.insert(QStringLiteral("slices"), slices);
+    m_category.insert(QStringLiteral("itemCount"), itemCount);
+    m_category.insert(QStringLiteral("totalLabel"), income ? QStringLiteral("总收入") : QStringLiteral("总支出"));
+    m_category.insert(QStringLiteral("totalText"), formatCurrencyMinor(r->totalMinor));
+    m_category.insert(QStringLiteral("buttonText"),
+                      itemCount <= kHubCategoryRowsCollapsed ? QString()
+                      : m_cards.categoryExpanded             ? QStringLiteral("收起")
+                                                             : QStringLiteral("展开全部 (%1 项)").arg(itemCount));
+}
+
+void StatsHubNotifier::rebuildTopBills()
+{
+    const bool income = StatDimension(dimension()) == StatDimension::income;
+    const QString error = errorOf(statsHubTopBillsProvider);
+    const std::optional<RankedPeriodBills> r = error.isEmpty() ? inputs().valueOf(statsHubTopBillsProvider) : std::nullopt;
+    m_topBills = hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载单笔排行失败：") + error);
+    m_topBills.insert(QStringLiteral("title"), income ? QStringLiteral("当期单笔收入排行") : QStringLiteral("当期单笔支出排行"));
+    m_topBills.insert(QStringLiteral("emptyText"), income ? QStringLiteral("当期暂无单笔收入记录") : QStringLiteral("当期暂无单笔支出记录"));
+    if (!r)
+        return;
+    std::map<qint64, QString> accountNames;
+    if (const auto assets = inputs().valueOf(assetsProvider))
+        for (const db::Asset& a : *assets)
+            accountNames.emplace(a.id, a.name);
+    QVariantList rows;
+    for (const RankedPeriodBill& ranked : r->bills) {
+        if (!m_cards.topBillsExpanded && rows.size() >= kHubTopBillsCollapsed)
+            break;
+        const LedgerEntry& e = (*r->entries)[ranked.bill.entryIndex];
+        const auto cat = e.recordCatId != -1 ? m_categories.find(e.recordCatId) : m_categories.end();
+        const db::RecordCategory* category = cat != m_categories.end() ? &cat->second : nullptr;
+        const auto par = category && category->parentCatId != -1 ? m_categories.find(category->parentCatId)
+                                                                 : m_categories.end();
+        const db::RecordCategory* parent = par != m_categories.end() ? &par->second : nullptr;
+        const QString label = topBillLabel(e.type, category ? std::optional(category->name) : std::nullopt,
+                                           parent ? std::optional(parent->name) : std::nullopt);
+        QString fill = category ? hubNonBlank(category->colorFill) : QString();
+        if (fill.isEmpty() && parent)
+            fill = hubNonBlank(parent->colorFill);
+        const auto account = accountNames.find(resolveStatEntryAccountId(e));
+        const QString remark = e.remark.trimmed();
+        rows.append(QVariantMap{
+            {QStringLiteral("recordId"), e.recordId},
+            {QStringLiteral("rank"), ranked.rank},
+            {QStringLiteral("title"), remark.isEmpty() ? label : remark},
+            {QStringLiteral("subtitle"), topBillSubtitle(e.recordTime, account != accountNames.end() ? account->second : QString())},
+            {QStringLiteral("categoryLabel"), label},
+            {QStringLiteral("recordType"), recordTypeCode(e.type)},
+            {QStringLiteral("subType"), e.subType},
+            {QStringLiteral("iconKey"), category ? category->icon : QString()},
+            {QStringLiteral("parentIconKey"), parent ? parent->icon : QString()},
+            {QStringLiteral("colorHex"), fill},
+            {QStringLiteral("amountText"), formatCurrencyMinor(ranked.bill.amountMinor)},
+            {QStringLiteral("ratioText"), ranked.ratioText()}});
+    }
+    const int count = int(r->bills.size());
+    m_topBills.insert(QStringLiteral("rows"), rows);
+    m_topBills.insert(QStringLiteral("count"), count);
+    m_topBills.insert(QStringLiteral("buttonText"), count <= kHubTopBillsCollapsed ? QString()
+                                                    : m_cards.topBillsExpanded     ? QStringLiteral("收起")
+                                                                                   : QStringLiteral("展开至前 %1 笔").arg(count));
+}
+
+void StatsHubNotifier::rebuildMonthly()
+{
+    const int year = m_period.year();
+    m_monthly = hubState(true, QString());
+    m_monthly.insert(QStringLiteral("title"), QStringLiteral("%1年账单统计").arg(year));
+    if (!container())
+        return;
+    const AnnualReportKey key{inputs().currentBookId().value_or(1), startDay(), year};
+    if (m_annualKey != key) {
+        m_annualKey = key;
+        inputs().follow(annualReportDataProvider(key));
+    }
+    const fw::ProviderSnapshot s = container()->snapshot(annualReportDataProvider(key), true);
+    if (s.status == fw::ProviderStatus::error) {
+        m_monthly = hubState(false, QStringLiteral("加载账单统计失败：") +
+                                        (s.errorMessage.isEmpty() ? QStringLiteral("操作未完成，请重试。") : s.errorMessage));
+        m_monthly.insert(QStringLiteral("title"), QStringLiteral("%1年账单统计").arg(year));
+        return;
+    }
+    if (!s.hasValue || s.value.metaType() != QMetaType::fromType<AnnualReportResult>())
+        return;
+    const AnnualReportResult report = s.value.value<AnnualReportResult>();
+    m_monthly.insert(QStringLiteral("loading"), false);
+    const std::optional<int> selected =
+        StatRangeKind(granularity()) == StatRangeKind::month ? std::optional<int>(m_period.month()) : std::nullopt;
+    const MonthlyCardRows listed = monthlyCardRows(report.months, year, selected,
+                                                   BillingPeriod::containing(nowMs(), startDay()),
+                                                   m_cards.monthlyShowAllMonths);
+    const BigInt balance = report.totalIncomeMinor - report.totalExpenseMinor;
+    m_monthly.insert(QStringLiteral("totals"),
+                     QVariantMap{{QStringLiteral("incomeText"), formatCurrencyMinor(report.totalIncomeMinor)},
+                                 {QStringLiteral("expenseText"), formatCurrencyMinor(report.totalExpenseMinor)},
+                                 {QStringLiteral("balanceText"), hubSignedCurrency(balance)},
+                                 {QStringLiteral("balanceNegative"), balance < 0}});
+    QVariantList rows;
+    for (const MonthlyBucketSummary& m : listed.months) {
+        const BigInt b = m.balance();
+        rows.append(QVariantMap{{QStringLiteral("year"), m.year},
+                                {QStringLiteral("month"), m.month},
+                                {QStringLiteral("selected"), selected == m.month},
+                                {QStringLiteral("incomeText"), formatMinor(m.incomeMinor)},
+                                {QStringLiteral("incomePositive"), m.incomeMinor > 0},
+                                {QStringLiteral("expenseText"), formatMinor(m.expenseMinor)},
+                                {QStringLiteral("expensePositive"), m.expenseMinor > 0},
+                                {QStringLiteral("balanceText"), b < 0 ? QStringLiteral("-") + formatMinor(-b) : formatMinor(b)},
+                                {QStringLiteral("balanceNegative"), b < 0}});
+    }
+    m_monthly.insert(QStringLiteral("rows"), rows);
+    m_monthly.insert(QStringLiteral("buttonText"), !listed.showToggle            ? QString()
+                                                   : m_cards.monthlyShowAllMonths ? QStringLiteral("仅看已发生月份")
+                                                                                  : QStringLiteral("查看全年 12 个月"));
+}
+
+void StatsHubNotifier::rebuildTags()
+{
+    const bool income = StatDimension(dimension()) == StatDimension::income;
+    const QString error = errorOf(statsHubLinkedTagRankingsProvider);
+    const std::optional<TagRankingsResult> r =
+        error.isEmpty() ? inputs().valueOf(statsHubLinkedTagRankingsProvider) : std::nullopt;
+    m_tags = hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载标签统计失败：") + error);
+    m_tags.insert(QStringLiteral("title"), r && !r->items.empty() ? (income ? QStringLiteral("标签收入 Top 5") : QStringLiteral("标签支出 Top 5"))
+                                                                  : QStringLiteral("标签统计"));
+    m_tags.insert(QStringLiteral("emptyText"), income ? QStringLiteral("当期暂无标签收入") : QStringLiteral("当期暂无标签支出"));
+    if (!r)
+        return;
+    QVariantList rows;
+    for (const TagRankingItem& item : r->items) {
+        if (rows.size() >= kHubTopFive)
+            break;
+        rows.append(QVariantMap{{QStringLiteral("tagId"), item.tagId},
+                                {QStringLiteral("name"), item.name},
+                                {QStringLiteral("color"), item.color ? QVariant(*item.color) : QVariant()},
+                                {QStringLiteral("count"), item.count},
+                                {QStringLiteral("amountText"), hubSignedCurrency(item.moneyMinor) + QStringLiteral(" (") +
+                                                                  formatBasisPoints(item.ratioBasisPoints) + QStringLiteral(")")},
+                                {QStringLiteral("ratio"), item.ratioBasisPoints}});
+    }
+    m_tags.insert(QStringLiteral("rows"), rows);
+}
+
+void StatsHubNotifier::rebuildAccounts()
+{
+    const bool income = StatDimension(dimension()) == StatDimension::income;
+    const QString error = errorOf(statsHubAccountRankingProvider);
+    const std::optional<AccountStatsRankingResult> r =
+        error.isEmpty() ? inputs().valueOf(statsHubAccountRankingProvider) : std::nullopt;
+    m_accounts = hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载账户排行失败：") + error);
+    const QString title = income ? QStringLiteral("账户收入排行") : QStringLiteral("账户支出排行");
+    m_accounts.insert(QStringLiteral("title"), r && !r->rows.empty() ? title + QStringLiteral(" Top 5") : title);
+    m_accounts.insert(QStringLiteral("emptyText"), income ? QStringLiteral("当期暂无账户收入") : QStringLiteral("当期暂无账户支出"));
+    if (!r)
+        return;
+    QVariantList rows;
+    for (const AccountStatRowItem& row : r->rows) {
+        if (rows.size() >= kHubTopFive)
+            break;
+        const icons::AssetVisual look = icons::resolveAssetVisual(int(row.type), row.name, row.color, hubOptional(row.icon),
+                                                                  int(row.subType));
+        rows.append(QVariantMap{{QStringLiteral("accountId"), row.accountId},
+                                {QStringLiteral("name"), row.name},
+                                {QStringLiteral("iconKey"), row.icon},
+                                {QStringLiteral("colorHex"), row.color.value_or(QString())},
+                                {QStringLiteral("type"), row.type},
+                                {QStringLiteral("subType"), row.subType},
+                                {QStringLiteral("unlinked"), row.isUnlinked},
+                                {QStringLiteral("tappable"), !row.isUnlinked && row.accountId > 0},
+                                {QStringLiteral("color"), look.color},
+                                {QStringLiteral("count"), row.count},
+                                {QStringLiteral("amountText"), formatCurrencyMinor(row.moneyMinor) + QStringLiteral(" (") +
+                                                                  row.ratioText() + QStringLiteral(")")},
+                                {QStringLiteral("ratio"), row.ratioBasisPoints}});
+    }
+    m_accounts.insert(QStringLiteral("rows"), rows);
+}
+
+// ---- period controls ---------------------------------------------------------------------------------
+
+QVariantMap StatsHubNotifier::currentPeriod() const
+{
+    const qint64 now = nowMs();
+    const BillingPeriod month = BillingPeriod::containing(now, startDay());
+    return QVariantMap{{QStringLiteral("year"), month.year()},
+                       {QStringLiteral("month"), month.month()},
+                       {QStringLiteral("billingYear"), BillingPeriod::containingYear(now, startDay()).year()}};
+}
+
+void StatsHubNotifier::switchGranularity(int kind)
+{
+    if (!container())
+        return;
+    const auto choice = hubGranularitySwitch(StatRangeKind(granularity()), kind == 1 ? StatRangeKind::year : StatRangeKind::month,
+                                             m_period, startDay(), nowMs());
+    if (!choice)
+        return;
+    StatsState::setGranularity(*container(), choice->granularity);
+    container()->setState(statsHubOffsetProvider, choice->offset);
+}
+
+void StatsHubNotifier::previousPeriod()
+{
+    if (container())
+        MonthOffset::previous(*container(), statsHubOffsetProvider);
+}
+
+void StatsHubNotifier::nextPeriod()
+{
+    if (container())
+        MonthOffset::next(*container(), statsHubOffsetProvider);
+}
+
+void StatsHubNotifier::resetPeriod()
+{
+    if (container())
+        MonthOffset::reset(*container(), statsHubOffsetProvider);
+}
+
+void StatsHubNotifier::pickYear(int year)
+{
+    if (container())
+        container()->setState(statsHubOffsetProvider, yearOffsetTo(year, startDay(), nowMs()));
+}
+
+void StatsHubNotifier::pickMonth(int year, int month)
+{
+    if (container())
+        container()->setState(statsHubOffsetProvider, monthOffsetTo(year, month, startDay(), nowMs()));
+}
+
+void StatsHubNotifier::jumpToMonth(int year, int month)
+{
+    if (!container())
+        return;
+    const HubPeriodChoice choice = hubJumpToMonth(year, month, startDay(), nowMs());
+    StatsState::setGranularity(*container(), StatRangeKind::month);
+    container()->setState(statsHubOffsetProvider, choice.offset);
+}
+
+void StatsHubNotifier::syncCategoryStatsState()
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return;
+    c->setState(categoryStatsRangeKindProvider, StatRangeKind(granularity()));
+    c->setState(categoryStatsOffsetProvider, qint64(offset()));
+    c->setState(categoryStatsDimensionProvider, StatDimension(dimension()));
+    StatsState::resetFilter(*c);
+}
+
+void StatsHubNotifier::syncTagStatsState()
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return;
+    c->setState(tagStatsPeriodModeProvider,
+                StatRangeKind(granularity()) == StatRangeKind::year ? TagStatsPeriodMode::year : TagStatsPeriodMode::month);
+    c->setState(tagStatsOffsetProvider, qint64(offset()));
+    c->setState(tagRankingsBucketProvider,
+                StatDimension(dimension()) == StatDimension::expense ? StatBucket::expense : StatBucket::income);
+}
+
+} // namespace zm

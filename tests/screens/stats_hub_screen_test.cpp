@@ -1,0 +1,288 @@
+// The statistics hub and the tag screens on screen over seeded files: the
+// hub's cards for a seeded month, its granularity, dimension and period
+// controls, every card's way out (category analysis and drill-down, tag
+// ranking and detail, record, annual report, asset trend); the tag ranking
+// in its three modes with roll-up, a group and its child, and the period on
+// both tag screens; the narrow column.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
+// under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
+#include "screens/screen_app.h"
+
+#include "features/stats/stats_hub_notifier.h"
+#include "features/stats/stats_state.h"
+#include "features/stats/tag_stats_notifier.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <QtQuickTest/quicktest.h>
+
+using namespace zm;
+using zm::screens::shownOnScreen;
+
+namespace {
+
+// Today at `hour` (local): inside the current billing month of a book
+// starting on day 1.
+qint64 todayAt(int hour) { return QDateTime(QDate::currentDate(), QTime(hour, 0)).toMSecsSinceEpoch(); }
+
+} // namespace
+
+class StatsHubScreenTest : public screens::ScreenTest {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { screens::clearApplicationData(); }
+    void init() { screens::clearApplicationData(); }
+    void cleanup()
+    {
+        const QStringList problems = m_problems ? m_problems->take() : QStringList();
+        m_problems.reset();
+        close();
+        screens::clearApplicationData();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+    void cleanupTestCase() { screens::clearApplicationData(); }
+
+    void hubShowsTheSeededMonthAndOpensEveryDetailedScreen()
+    {
+        seedAndStart([this](test::LedgerBuilder& b) {
+            const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+            const qint64 food = b.category(1, QStringLiteral("餐饮"));
+            m_tag = b.tag(QStringLiteral("旅行"));
+            m_record = b.expense(cash, 1200, todayAt(8), {.categoryId = food, .tagIds = {m_tag}});
+            b.expense(cash, 3000, todayAt(9), {.categoryId = food, .tagIds = {m_tag}});
+        });
+        openHub();
+        StatsHubNotifier* vm = hubModel();
+        QTRY_COMPARE(vm->summary().value("expenseText").toString(), QStringLiteral("¥42.00"));
+        QVERIFY(shownOnScreen(item("stats-desktop-grid")));
+        for (const char* card : {"stats-overview-trend-card", "stats-category-overview-card", "stats-top-bills-card",
+                                 "stats-monthly-bills-card", "stats-tag-overview-card", "stats-account-ranking-card",
+                                 "trend-overview-card"})
+            QVERIFY2(item(card), card);
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("stats-top-bill-") + m_record)));
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("stats-tag-row-") + m_tag)));
+        saveShot(QStringLiteral("stats-hub-1280x800"));
+
+        // Dimension and granularity.
+        show("stats-dim-income");
+        QTRY_COMPARE(vm->dimension(), 1);
+        QTRY_COMPARE(vm->category().value("title").toString(), QStringLiteral("收入分类排行"));
+        show("stats-overview-tap-expense");
+        QTRY_COMPARE(vm->dimension(), 0);
+        show("stats-granularity-year");
+        QTRY_COMPARE(vm->periodLabel(), QStringLiteral("%1年").arg(QDate::currentDate().year()));
+        show("stats-granularity-year");
+        QCOMPARE(vm->offset(), 0);
+        show("stats-period-prev");
+        QTRY_COMPARE(vm->offset(), -1);
+        QTRY_VERIFY(item("stats-period-reset"));
+        show("stats-period-reset");
+        QTRY_COMPARE(vm->offset(), 0);
+        QTRY_VERIFY(!item("stats-period-reset"));
+        show("stats-granularity-month");
+        QTRY_COMPARE(vm->granularity(), 0);
+        QTRY_COMPARE(vm->offset(), 0);
+
+        // Full analysis, the drill-down of the category row, the record.
+        show("stats-category-full-btn");
+        QTRY_VERIFY(item("category-stats-page"));
+        back("category-stats-page");
+        const QString row = QStringLiteral("stats-cat-row-") + QString::number(vm->category().value("rows").toList()
+                                                                                  .value(0).toMap().value("categoryId").toLongLong());
+        QTRY_VERIFY(item(qPrintable(row)));
+        show(qPrintable(row));
+        QTRY_VERIFY(item("category-route-drilldown-page"));
+        back("category-route-drilldown-page");
+        show(qPrintable(QStringLiteral("stats-top-bill-") + m_record));
+        QTRY_COMPARE(m_parts.scope->router()->location(), QStringLiteral("/record/") + m_record);
+        m_parts.scope->router()->pop(QVariant());
+        QTRY_VERIFY(item("stats-hub-page"));
+
+        // The tag ranking, then the tag's detail.
+        show("stats-tag-all-rankings-btn");
+        QTRY_VERIFY(item("tag-rankings-page"));
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("tag-ranking-row-") + m_tag)));
+        QTRY_VERIFY(item("tag-rankings-desktop-split"));
+        QTRY_VERIFY(item("tag-rankings-donut-card"));
+        saveShot(QStringLiteral("tag-rankings-1280x800"));
+        show(qPrintable(QStringLiteral("tag-ranking-row-") + m_tag));
+        QTRY_VERIFY(item("tag-detail-stats-page"));
+        QTRY_VERIFY(item("tag-detail-bill-title"));
+        QTRY_COMPARE(item("tag-detail-bill-title")->property("text").toString(), QStringLiteral("关联账单明细 (2 笔)"));
+        QVERIFY(item("tag-detail-desktop-split"));
+        QVERIFY(item("tag-detail-category-section"));
+        saveShot(QStringLiteral("tag-detail-1280x800"));
+        show(qPrintable(QStringLiteral("tag-detail-bill-") + m_record));
+        QTRY_COMPARE(m_parts.scope->router()->location(), QStringLiteral("/record/") + m_record);
+        m_parts.scope->router()->pop(QVariant());
+        back("tag-detail-stats-page");
+        back("tag-rankings-page");
+
+        // Straight from the hub's tag row, then the annual report and trend.
+        show(qPrintable(QStringLiteral("stats-tag-row-") + m_tag));
+        QTRY_VERIFY(item("tag-detail-stats-page"));
+        back("tag-detail-stats-page");
+        show("stats-monthly-annual-btn");
+        QTRY_VERIFY(item("annual-report-page"));
+        back("annual-report-page");
+        show("stats-trend-action");
+        QTRY_VERIFY(item("asset-trend-page"));
+        back("asset-trend-page");
+        show("trend-overview-card");
+        QTRY_VERIFY(item("asset-trend-page"));
+        back("asset-trend-page");
+    }
+
+    void hubCardsExpandAndMonthRowsSwitchTheMonth()
+    {
+        seedAndStart([this](test::LedgerBuilder& b) {
+            const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+            for (int i = 0; i < 7; ++i) {
+                const qint64 c = b.category(1, QStringLiteral("类别%1").arg(i));
+                b.expense(cash, 1000 + i, todayAt(8), {.categoryId = c});
+                b.expense(cash, 100 + i, todayAt(9), {.categoryId = c});
+            }
+        });
+        openHub();
+        StatsHubNotifier* vm = hubModel();
+        QTRY_VERIFY(item("stats-category-expand-btn"));
+        show("stats-category-expand-btn");
+        QTRY_VERIFY(vm->categoryExpanded());
+        QTRY_VERIFY(item("stats-top-bills-expand-btn"));
+        show("stats-top-bills-expand-btn");
+        QTRY_VERIFY(vm->topBillsExpanded());
+        if (QDate::currentDate().month() < 12) {
+            QTRY_VERIFY(item("stats-monthly-toggle-all-btn"));
+            show("stats-monthly-toggle-all-btn");
+            QTRY_VERIFY(vm->monthlyShowAll());
+        }
+        saveShot(QStringLiteral("stats-hub-expanded-1280x800"));
+        show("stats-dim-income");
+        QTRY_VERIFY(!vm->categoryExpanded());
+        QVERIFY(!vm->topBillsExpanded());
+        show("stats-dim-expense");
+        show("stats-granularity-year");
+        QTRY_COMPARE(vm->granularity(), 1);
+        QTRY_VERIFY(item("stats-monthly-row-1"));
+        show("stats-monthly-row-1");
+        QTRY_COMPARE(vm->granularity(), 0);
+        QTRY_COMPARE(vm->month(), 1);
+    }
+
+    void tagRankingModesRollupAndSharedPeriodNarrow()
+    {
+        seedAndStart(
+            [this](test::LedgerBuilder& b) {
+                const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+                m_group = b.tagGroup(QStringLiteral("家庭"));
+                m_tag = b.tag(QStringLiteral("孩子"), m_group);
+                const QString other = b.tag(QStringLiteral("周末"));
+                b.expense(cash, 2000, todayAt(8), {.tagIds = {m_tag, other}});
+                b.expense(cash, 500, todayAt(9), {.tagIds = {other}});
+            },
+            600, 900);
+        openHub();
+        QVERIFY(item("stats-book-switcher"));
+        QVERIFY(!item("stats-desktop-grid"));
+        saveShot(QStringLiteral("stats-hub-600x900"));
+
+        m_parts.scope->router()->push(QStringLiteral("/stats/tags"));
+        QTRY_VERIFY(item("tag-rankings-page"));
+        TagRankingsNotifier* vm = item("tag-rankings-page")->findChild<TagRankingsNotifier*>();
+        QVERIFY(vm);
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("tag-ranking-row-") + m_tag)));
+        QVERIFY(!item("tag-rankings-desktop-split"));
+        QVERIFY(!item("tag-rankings-prev-period"));
+        QTRY_VERIFY(item("tag-rankings-rollup-switch"));
+        show("tag-rankings-rollup-true");
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("tag-ranking-row-") + m_group)));
+        show("tag-rankings-rollup-false");
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("tag-ranking-row-") + m_tag)));
+        saveShot(QStringLiteral("tag-rankings-600x900"));
+
+        show("tag-rankings-mode-month");
+        QTRY_COMPARE(vm->mode(), 1);
+        QTRY_VERIFY(item("tag-rankings-prev-period"));
+        show("tag-rankings-prev-period");
+        QTRY_VERIFY(item("tag-stats-period-reset"));
+        QTRY_COMPARE(item("tag-stats-period-reset")->property("label").toString(), QStringLiteral("回本月"));
+        show("tag-stats-period-reset");
+        QTRY_COMPARE(vm->offset(), 0);
+        show("tag-rankings-mode-year");
+        QTRY_COMPARE(vm->mode(), 2);
+        show("tag-rankings-bucket-income");
+        QTRY_COMPARE(vm->bucket(), 1);
+        show("tag-rankings-bucket-expense");
+        QTRY_COMPARE(vm->bucket(), 0);
+
+        // The child's detail shares the period; its parent chip opens the group.
+        show(qPrintable(QStringLiteral("tag-ranking-row-") + m_tag));
+        QTRY_VERIFY(item("tag-detail-stats-page"));
+        QTRY_VERIFY(item("tag-detail-period-label"));
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("tag-detail-parent-chip-") + m_group)));
+        saveShot(QStringLiteral("tag-detail-600x900"));
+        show("tag-detail-next-period");
+        QTRY_VERIFY(item("tag-detail-period-reset"));
+        QTRY_VERIFY(item("tag-detail-bills-empty"));
+        show("tag-detail-period-reset");
+        QTRY_VERIFY(!item("tag-detail-period-reset"));
+        show(qPrintable(QStringLiteral("tag-detail-parent-chip-") + m_group));
+        QTRY_VERIFY(item("tag-detail-group-badge"));
+        QTRY_VERIFY(item("tag-detail-children-section"));
+    }
+
+private:
+    void seedAndStart(const std::function<void(test::LedgerBuilder&)>& fill, int width = 1280, int height = 800)
+    {
+        screens::seedApplicationDatabase(fill);
+        QVERIFY(start(width, height));
+        m_problems = std::make_unique<screens::QmlProblemLog>();
+    }
+
+    void openHub()
+    {
+        m_parts.scope->router()->go(QStringLiteral("/stats"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("stats-hub-page"), 10000);
+    }
+
+    // Scrolls the list around the visible item `name` until the item lies in
+    // its view, then clicks it.
+    void show(const char* name)
+    {
+        QTRY_VERIFY2(item(name), name);
+        QQuickItem* target = item(name);
+        for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+            const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
+            const qreal most = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+            p->setProperty("contentY", std::clamp<qreal>(y - p->height() / 3, 0, most));
+            break;
+        }
+        QTest::qWait(50);
+        click(name);
+    }
+
+    void back(const char* page)
+    {
+        m_parts.scope->router()->pop(QVariant());
+        QTRY_VERIFY2(!item(page), page);
+    }
+
+    StatsHubNotifier* hubModel()
+    {
+        QQuickItem* page = item("stats-hub-page");
+        return page ? page->findChild<StatsHubNotifier*>() : nullptr;
+    }
+
+    std::unique_ptr<screens::QmlProblemLog> m_problems;
+    QString m_tag;
+    QString m_group;
+    QString m_record;
+};
+
+ZM_SCREEN_TEST_MAIN(StatsHubScreenTest)
+#include "stats_hub_screen_test.moc"
