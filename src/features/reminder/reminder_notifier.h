@@ -86,6 +86,9 @@ public:
     // Re-reads the permission and the diagnostics (back in the foreground).
     Q_INVOKABLE void refreshDelivery();
 
+    // A modal opens: its saves get command ids of their own (an unchanged
+    // form saved twice in one opening is applied once).
+    Q_INVOKABLE void beginModal() { m_editorIds = ui::CommandIds(); }
     // The editor's save: a new reminder for id < 0. Answers through
     // editorFinished.
     Q_INVOKABLE void saveReminder(qint64 id, int hour, int minute, const QString& tip);

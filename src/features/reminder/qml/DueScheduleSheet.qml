@@ -24,7 +24,10 @@ FocusScope {
     implicitHeight: pickerShown ? pickerLoader.implicitHeight : 440
 
     // Fixed once the sheet is open (the bindings above are broken here).
-    Component.onCompleted: { mode = mode; hour = hour; minute = minute }
+    Component.onCompleted: {
+        vm.beginModal()
+        mode = mode; hour = hour; minute = minute
+    }
 
     function two(n) { return (n < 10 ? "0" : "") + n }
     function save() {

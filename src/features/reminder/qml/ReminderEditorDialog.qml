@@ -42,7 +42,10 @@ FocusScope {
         }
     }
 
-    Component.onCompleted: tipField.text = existing ? existing.tip : ""
+    Component.onCompleted: {
+        vm.beginModal()
+        tipField.text = existing ? existing.tip : ""
+    }
 
     Loader {
         id: pickerLoader
