@@ -256,18 +256,18 @@ void planLoan(const Frame& f, const DueReminderAssetInput& a, std::vector<Candid
     }
 }
 
-PeriodScheduleSpec specOf(const DueReminderPeriodicInput& r, int state)
+PeriodScheduleSpec dueScheduleOf(const DueReminderPeriodicInput& r, int state)
 {
-    PeriodScheduleSpec spec;
-    spec.periodType = r.periodType;
-    spec.periodTypeDate = r.periodTypeDate;
-    spec.frequency = r.frequency;
-    spec.periodStartDate = r.periodStartDate;
-    spec.periodEndDate = r.periodEndDate;
-    spec.lastAddDateMs = r.lastAddDate;
-    spec.periodAddTimes = r.periodAddTimes;
-    spec.state = state;
-    return spec;
+    PeriodScheduleSpec schedule;
+    schedule.periodType = r.periodType;
+    schedule.periodTypeDate = r.periodTypeDate;
+    schedule.frequency = r.frequency;
+    schedule.periodStartDate = r.periodStartDate;
+    schedule.periodEndDate = r.periodEndDate;
+    schedule.lastAddDateMs = r.lastAddDate;
+    schedule.periodAddTimes = r.periodAddTimes;
+    schedule.state = state;
+    return schedule;
 }
 
 // The rule's time of day: its fixed record time when enabled and readable,
@@ -294,14 +294,14 @@ struct PeriodicRun {
 
 std::optional<PeriodicRun> nextPeriodicFire(const DueReminderPeriodicInput& r, const Frame& f)
 {
-    PeriodScheduleSpec spec = specOf(r, static_cast<int>(r.state));
+    PeriodScheduleSpec schedule = dueScheduleOf(r, static_cast<int>(r.state));
     const ReminderTime time = ruleTimeOfDay(r, f.remindTime);
     for (int step = 0; step < kNextRunSearchSteps; ++step) {
         std::optional<CalendarDate> next;
         try {
-            if (shouldRuleEnd(spec))
+            if (shouldRuleEnd(schedule))
                 return std::nullopt;
-            next = computeNextDueDate(spec);
+            next = computeNextDueDate(schedule);
         } catch (const Failure&) {
             return std::nullopt;
         }
@@ -312,7 +312,7 @@ std::optional<PeriodicRun> nextPeriodicFire(const DueReminderPeriodicInput& r, c
             return std::nullopt;
         if (fire > f.nowMs)
             return PeriodicRun{*next, fire, time};
-        spec = spec.copyWith(next->startOfDayMs(), spec.periodAddTimes + 1, std::nullopt);
+        schedule = schedule.copyWith(next->startOfDayMs(), schedule.periodAddTimes + 1, std::nullopt);
     }
     return std::nullopt;
 }
@@ -479,8 +479,8 @@ DueReminderCounts computeDueReminderCounts(const DueReminderInputs& inputs, cons
         if (r.state != 0)
             continue;
         try {
-            const PeriodScheduleSpec spec = specOf(r, 0);
-            if (!shouldRuleEnd(spec) && computeNextDueDate(spec))
+            const PeriodScheduleSpec schedule = dueScheduleOf(r, 0);
+            if (!shouldRuleEnd(schedule) && computeNextDueDate(schedule))
                 ++counts.periodicRuleCount;
         } catch (const Failure&) {
         }
