@@ -3,6 +3,8 @@
 #include "features/debt/debt_providers.h"
 
 #include "features/framework/shell_messages.h"
+#include "features/reminder/reminder_providers.h"
+#include "platform/notifications/desktop_reminder_scheduler.h"
 #include "ui/kit/app_providers.h"
 #include "features/framework/app_scope.h"
 #include "features/stats/stats_state.h"
@@ -67,7 +69,7 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
         LifecycleChore{QStringLiteral("reminders"), ChorePhase::closing,
                        [this](bool) -> QCoro::Task<> {
                            m_replace.cancelReminderResync();
-                           co_return;
+                           return resyncReminders();
                        }},
         LifecycleChore{QStringLiteral("desktop-widget"), ChorePhase::closing,
                        [this](bool) { return m_backup.refreshWidgetSnapshotBestEffort(); }},
@@ -75,6 +77,17 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     // After a replacement the settings and the current book are read again,
     // once per replacement generation.
     m_replace.setRefreshAfterReplace([this](qint64 generation) { refreshAfterDatabaseReplace(generation); });
+    m_replace.setReminderResync([this] { return resyncReminders(); });
+    // Reminders are shown by the desktop's notification service; a click
+    // opens the reminder's route like any route from outside.
+    QPointer<AppRoot> self = this;
+    scope->container()->setState(
+        reminderSchedulerProvider,
+        ReminderSchedulerPtr(std::make_shared<DesktopReminderScheduler>(
+            QDBusConnection::sessionBus(), [self](const QString& route) {
+                if (self)
+                    self->m_inputs.handleLiveLaunchRoute(route);
+            })));
     m_sync.setOnInitialCatchUpDone([this] {
         if (m_scope)
             m_scope->container()->setState(initialStartupSyncPendingProvider, false);
@@ -203,6 +216,13 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
     MonthOffset::reset(*c, calendarMonthOffsetProvider);
     StatsState::resetAfterDatabaseReplace(*c);
     DebtScreenState::reset(*c);
+    // The reminder views read again, then the notifications follow the new data.
+    invalidateReminderState(c);
+    if (c->exists(reminderServiceProvider.id()))
+        [](QPointer<AppRoot> self) -> QCoro::Task<> {
+            if (self)
+                co_await self->resyncReminders();
+        }(this);
     // The values over the replaced data (family members follow their tables'
     // watches, which the replacement re-runs).
     for (const QString& id :
@@ -216,6 +236,18 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
             c->invalidate(id);
     }
     emit refreshedAfterReplace(g);
+}
+
+QCoro::Task<> AppRoot::resyncReminders()
+{
+    QPointer<fw::ProviderContainer> container = m_scope ? m_scope->container() : nullptr;
+    if (!container)
+        co_return;
+    try {
+        std::shared_ptr<ReminderService> service = co_await container->read(reminderServiceProvider);
+        co_await service->resyncAll();
+    } catch (...) {
+    }
 }
 
 void AppRoot::attachDatabaseWatchers()

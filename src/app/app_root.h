@@ -74,6 +74,10 @@ public:
     // run (an exit whose bound expired before runExit reached it).
     void closeDatabaseNow();
 
+    // One full reminder sync through the reminder service; its errors are
+    // dropped (the next sync tries again).
+    QCoro::Task<> resyncReminders();
+
 signals:
     // The cached states were refreshed for replacement generation `generation`.
     void refreshedAfterReplace(qint64 generation);

@@ -112,7 +112,7 @@ QList<RouteDef> buildTable()
         route("/periodic/new", form, "PeriodicEditorPage", "新建周期规则"),
         route("/periodic/:id/edit", form, "PeriodicEditorPage", "编辑周期规则", id),
         route("/periodic/:id/history", plain, "PeriodicHistoryPage", "周期记账历史", id),
-        route("/reminders", plain, "ReminderPage", "记账提醒"),
+        built(route("/reminders", plain, "ReminderPage", "记账提醒"), "ReminderPage.qml"),
 
         route("/books", plain, "BooksPage", "账本管理"),
         route("/categories", plain, "CategoriesPage", "分类管理"),

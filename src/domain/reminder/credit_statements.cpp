@@ -1,0 +1,311 @@
+#include "domain/reminder/credit_statements.h"
+
+#include "domain/installment/credit_cycle.h"
+#include "domain/ledger/asset_extra.h"
+
+#include <QDateTime>
+#include <QTime>
+
+#include <algorithm>
+
+namespace zm {
+
+namespace {
+
+BigInt creditAbs(const BigInt& v)
+{
+    return v < 0 ? BigInt(-v) : v;
+}
+
+qint64 cycleStartMs(QDate date)
+{
+    return QDateTime(date, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+qint64 cycleEndMs(QDate date)
+{
+    return QDateTime(date, QTime(23, 59, 59, 999), Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+// The view touches the card in one of its three accounts.
+bool touchesCard(const LedgerEntry& view, qint64 cardId)
+{
+    return view.assetId == cardId || view.fromAssetId == cardId || view.toAssetId == cardId;
+}
+
+// The absolute amounts of a link list: the linked record's own amount in the
+// card's currency when it is one of the card's records, else the amount the
+// list holds for it.
+BigInt sumCreditLinks(const std::optional<BillLinks>& links, const CreditRecordViews& all, qint64 cardId)
+{
+    BigInt total = 0;
+    if (!links)
+        return total;
+    for (const LinkedBill& bill : links->links) {
+        const LedgerEntry* linked = all.find(bill.lbid);
+        total += linked && touchesCard(*linked, cardId) ? creditAbs(creditRecordAmount(*linked, cardId)) : creditAbs(bill.lbm);
+    }
+    return total;
+}
+
+// The card's settings; none when a key cannot be read.
+std::optional<CreditCycleSettings> readCycleSettings(const std::optional<QString>& creditInfo)
+{
+    try {
+        const CreditInfo info = CreditInfo::parse(creditInfo);
+        if (!info.configured() || !info.hasRepaymentSchedule())
+            return std::nullopt;
+        CreditCycleSettings s;
+        s.billDay = static_cast<int>(info.billDay());
+        s.billDayCounted = info.billDayCounted();
+        s.repaymentDay = static_cast<int>(info.repaymentDay());
+        s.repaymentAfterBillDay = info.repaymentAfterBillDay();
+        return s;
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+struct CycleTotal {
+    CreditCycleWindow window;
+    BigInt total;
+};
+
+// Every cycle from the first year to the year after now, each totalled from
+// the card's contributions (sorted by time, summed through prefix sums).
+std::vector<CycleTotal> cycleTotals(qint64 cardId, const CreditCycleSettings& settings,
+    const std::vector<qsizetype>& cardViews, const CreditRecordViews& all, int firstYear, int lastYear)
+{
+    std::vector<std::pair<qint64, BigInt>> timed;
+    timed.reserve(cardViews.size());
+    for (qsizetype i : cardViews) {
+        const LedgerEntry& v = all.views[static_cast<size_t>(i)];
+        timed.emplace_back(v.recordTime, creditStatementContribution(cardId, v, all));
+    }
+    std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<BigInt> prefix(timed.size() + 1, BigInt(0));
+    for (size_t i = 0; i < timed.size(); ++i)
+        prefix[i + 1] = prefix[i] + timed[i].second;
+    const auto lower = [&](qint64 ms) {
+        return static_cast<size_t>(std::lower_bound(timed.begin(), timed.end(), ms,
+                                       [](const auto& e, qint64 t) { return e.first < t; })
+            - timed.begin());
+    };
+    std::vector<CycleTotal> out;
+    for (int year = firstYear; year <= lastYear; ++year) {
+        for (int month = 1; month <= 12; ++month) {
+            CycleTotal c{buildCreditCycleWindow(settings, month, year), 0};
+            if (c.window.endMs >= c.window.startMs && c.window.endMs < std::numeric_limits<qint64>::max()) {
+                const BigInt sum = prefix[lower(c.window.endMs + 1)] - prefix[lower(c.window.startMs)];
+                c.total = sum < 0 ? BigInt(0) : sum;
+            }
+            out.push_back(std::move(c));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+CreditRecordViews parseCreditRecords(const std::vector<DueReminderRecordInput>& records)
+{
+    CreditRecordViews out;
+    out.views.reserve(records.size());
+    for (const DueReminderRecordInput& in : records) {
+        LedgerEntry v;
+        v.recordId = in.recordId;
+        v.recordTime = in.recordTime;
+        v.type = recordTypeOf(in.type);
+        v.subType = in.subType;
+        v.moneyMinor = in.moneyMinor;
+        v.assetId = in.assetId;
+        v.fromAssetId = in.fromAssetId;
+        v.toAssetId = in.toAssetId;
+        v.excludeExIn = in.excludeExIn;
+        v.installment = in.installment;
+        // One damaged record must not stop every reminder: unreadable side
+        // data reads as no snapshot, unreadable relations as no links.
+        v.curr = currencyOfExtraInfo(in.extraInfo, BadSideData::ignore);
+        v.relations = relationsOfRelInfo(in.relInfo, BadSideData::ignore);
+        out.indexById.insert(v.recordId, static_cast<qsizetype>(out.views.size()));
+        out.views.push_back(std::move(v));
+    }
+    return out;
+}
+
+QHash<qint64, std::vector<qsizetype>> groupCreditRecordsByCard(const CreditRecordViews& records)
+{
+    QHash<qint64, std::vector<qsizetype>> byCard;
+    for (qsizetype i = 0; i < static_cast<qsizetype>(records.views.size()); ++i) {
+        const LedgerEntry& v = records.views[static_cast<size_t>(i)];
+        if (v.assetId > 0)
+            byCard[v.assetId].push_back(i);
+        if (v.fromAssetId != v.assetId && v.fromAssetId > 0)
+            byCard[v.fromAssetId].push_back(i);
+        if (v.toAssetId != v.assetId && v.toAssetId != v.fromAssetId && v.toAssetId > 0)
+            byCard[v.toAssetId].push_back(i);
+    }
+    return byCard;
+}
+
+CreditCycleWindow buildCreditCycleWindow(const CreditCycleSettings& s, int month, int year)
+{
+    CreditCycleWindow w;
+    const QDate first(year, month, 1);
+    const int b = s.billDay;
+    if ((b == 1 && !s.billDayCounted) || (b == -2 && s.billDayCounted)) {
+        const QDate last(year, month, first.daysInMonth());
+        w.startMs = cycleStartMs(first);
+        w.endMs = cycleEndMs(last);
+        w.billDate = s.billDayCounted ? last : first.addMonths(1);
+    } else {
+        const QDate prevFirst = first.addMonths(-1);
+        const int p = anchorDay(prevFirst.year(), prevFirst.month(), b);
+        const int c = anchorDay(year, month, b);
+        if (s.billDayCounted) {
+            w.startMs = cycleStartMs(prevFirst.addDays(p));
+            w.endMs = cycleEndMs(first.addDays(c - 1));
+        } else {
+            w.startMs = cycleStartMs(prevFirst.addDays(p - 1));
+            w.endMs = cycleEndMs(first.addDays(c - 2));
+        }
+        w.billDate = first.addDays(c - 1);
+    }
+    w.dueDate = computeCreditDueStartDate(s.repaymentAfterBillDay, s.repaymentDay, w.billDate);
+    return w;
+}
+
+std::optional<QDate> computeCreditDueStartDate(bool afterBillDay, int repaymentDay, QDate billDate)
+{
+    if (repaymentDay == -1)
+        return std::nullopt;
+    if (afterBillDay)
+        return repaymentDay < 1 ? billDate : billDate.addDays(repaymentDay);
+    const int thisMonth = anchorDay(billDate.year(), billDate.month(), repaymentDay);
+    if (billDate.day() < thisMonth)
+        return QDate(billDate.year(), billDate.month(), thisMonth);
+    const QDate next = QDate(billDate.year(), billDate.month(), 1).addMonths(1);
+    return QDate(next.year(), next.month(), anchorDay(next.year(), next.month(), repaymentDay));
+}
+
+BigInt creditStatementContribution(qint64 cardId, const LedgerEntry& v, const CreditRecordViews& all)
+{
+    const BigInt m = creditRecordAmount(v, cardId);
+    const BigInt absM = creditAbs(m);
+    const bool fromCard = v.fromAssetId == cardId;
+    const bool toCard = v.toAssetId == cardId;
+    switch (v.type) {
+    case RecordType::transfer:
+        if (toCard)
+            return 0; // a repayment, not part of a statement
+        break;
+    case RecordType::advanceIncome:
+    case RecordType::advanceExpense:
+        return 0;
+    case RecordType::reimbursementReceipt:
+        return -absM;
+    default:
+        break;
+    }
+    if (v.isRefundOfAnother())
+        return v.type == RecordType::income ? absM : BigInt(-absM);
+    switch (v.type) {
+    case RecordType::billInstallment:
+        return 0;
+    case RecordType::balanceAdjustment:
+        return -m;
+    case RecordType::fee:
+    case RecordType::expense:
+    case RecordType::installmentPrincipal:
+        return m;
+    case RecordType::income:
+        return -m;
+    case RecordType::reimbursableExpense:
+        return sumCreditLinks(v.relations.refunds(), all, cardId) != 0
+                || sumCreditLinks(v.relations.reimbursements(), all, cardId) != 0
+            ? m
+            : absM;
+    case RecordType::transfer:
+    case RecordType::lending:
+    case RecordType::repayment:
+        if (fromCard)
+            return absM;
+        break;
+    case RecordType::loanInterest:
+        if (v.subType == RecordSubType::outgoing)
+            return absM;
+        if (v.subType == RecordSubType::incoming)
+            return -absM;
+        break;
+    case RecordType::borrowing:
+    case RecordType::collection:
+        if (toCard)
+            return -absM;
+        if (fromCard)
+            return absM;
+        break;
+    default:
+        break;
+    }
+    if (v.subType == RecordSubType::outgoing)
+        return absM;
+    if (v.subType == RecordSubType::incoming)
+        return -absM;
+    return 0;
+}
+
+BigInt calculateCreditStatementMinor(qint64 cardId, const std::vector<qsizetype>& cardViews,
+    const CreditRecordViews& all, const CreditCycleWindow& window)
+{
+    BigInt sum = 0;
+    for (qsizetype i : cardViews) {
+        const LedgerEntry& v = all.views[static_cast<size_t>(i)];
+        if (v.recordTime >= window.startMs && v.recordTime <= window.endMs)
+            sum += creditStatementContribution(cardId, v, all);
+    }
+    return sum < 0 ? BigInt(0) : sum;
+}
+
+UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const BigInt& balance,
+    const std::optional<QString>& creditInfo, const std::vector<qsizetype>& cardViews,
+    const CreditRecordViews& all, qint64 nowMs)
+{
+    UnpaidCreditStatements out;
+    if (balance >= 0)
+        return out;
+    const std::optional<CreditCycleSettings> settings = readCycleSettings(creditInfo);
+    if (!settings)
+        return out;
+    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
+    int firstYear = today.year() - 1;
+    for (qsizetype i : cardViews) {
+        const int year
+            = QDateTime::fromMSecsSinceEpoch(all.views[static_cast<size_t>(i)].recordTime, Qt::LocalTime).date().year();
+        firstYear = std::min(firstYear, year);
+    }
+    std::vector<CycleTotal> cycles = cycleTotals(cardId, *settings, cardViews, all, firstYear, today.year() + 1);
+    std::stable_sort(cycles.begin(), cycles.end(),
+        [](const CycleTotal& a, const CycleTotal& b) { return a.window.billDate > b.window.billDate; });
+
+    BigInt debt = -balance;
+    for (const CycleTotal& c : cycles) {
+        if (debt <= 0)
+            break;
+        if (c.total == 0)
+            continue;
+        const BigInt share = std::min(debt, c.total);
+        debt -= share;
+        // An unissued cycle takes its share of the debt first but is never due.
+        if (!c.window.dueDate || today < c.window.billDate)
+            continue;
+        const CalendarDate due = CalendarDate::fromQDate(*c.window.dueDate);
+        auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == due; });
+        if (it == out.end())
+            out.emplace_back(due, share);
+        else
+            it->second += share;
+    }
+    return out;
+}
+
+} // namespace zm

@@ -1,0 +1,284 @@
+#include "features/reminder/reminder_notifier.h"
+
+#include "features/framework/failure_text.h"
+
+#include <QPointer>
+
+namespace zm {
+
+namespace {
+
+const QString kReminderRetryText = QStringLiteral("操作未完成，请重试。");
+
+QString reminderFailureText(std::exception_ptr e)
+{
+    try {
+        std::rethrow_exception(e);
+    } catch (const Failure& f) {
+        return f.message();
+    } catch (...) {
+        return kReminderRetryText;
+    }
+}
+
+} // namespace
+
+ReminderNotifier::ReminderNotifier(QObject* parent)
+    : fw::ScreenViewModel(parent), m_action([this] { emit changed(); })
+{
+}
+
+ReminderNotifier::~ReminderNotifier() { m_action.ownerGone(); }
+
+void ReminderNotifier::followInputs()
+{
+    inputs().follow(remindersProvider);
+    inputs().follow(dueReminderSettingsProvider);
+    inputs().follow(dueReminderCountsProvider);
+    inputs().follow(reminderNotificationPermissionProvider);
+    inputs().follow(reminderDeliveryDiagnosticsProvider);
+}
+
+void ReminderNotifier::inputsChanged()
+{
+    fw::ProviderContainer* c = container();
+    // The reminder list decides the body: loading view, error view or content.
+    const std::optional<std::vector<ReminderItem>> items = inputs().valueOf(remindersProvider);
+    m_error.clear();
+    if (c) {
+        const fw::ProviderSnapshot s = c->snapshot(remindersProvider, false);
+        m_error = s.errorMessage;
+    }
+    m_loading = !items && m_error.isEmpty();
+    if (items) {
+        m_items.clear();
+        for (const ReminderItem& item : *items)
+            m_items << QVariantMap{{QStringLiteral("id"), item.id()},
+                                   {QStringLiteral("timeText"), item.displayTime()},
+                                   {QStringLiteral("hhmm"), item.time().hhmm()},
+                                   {QStringLiteral("hour"), item.time().hour()},
+                                   {QStringLiteral("minute"), item.time().minute()},
+                                   {QStringLiteral("tip"), item.tip()},
+                                   {QStringLiteral("displayTip"), item.displayTip()}};
+    }
+    // The other holders keep their last value through a reload or an error.
+    if (const auto settings = inputs().valueOf(dueReminderSettingsProvider))
+        m_settings = *settings;
+    if (const auto counts = inputs().valueOf(dueReminderCountsProvider))
+        m_counts = *counts;
+    if (const auto diagnostics = inputs().valueOf(reminderDeliveryDiagnosticsProvider))
+        m_diagnostics = *diagnostics;
+    m_permission.reset();
+    if (c) {
+        const fw::ProviderSnapshot s = c->snapshot(reminderNotificationPermissionProvider, false);
+        if (s.hasValue && s.errorMessage.isEmpty())
+            m_permission = s.value.toBool();
+    }
+    emit changed();
+}
+
+QString ReminderNotifier::countedSubtitle(int count, const QString& general, const QString& countedTail)
+{
+    return count <= 0 ? general : QStringLiteral("当前 ") + QString::number(count) + countedTail;
+}
+
+QString ReminderNotifier::creditSubtitle() const
+{
+    return countedSubtitle(m_counts.creditAccountCount, QStringLiteral("账单出账且未还清时提醒，还清后自动取消"),
+                           QStringLiteral(" 个信用账户有已出账待还账单"));
+}
+
+QString ReminderNotifier::depositSubtitle() const
+{
+    return countedSubtitle(m_counts.fixedDepositCount, QStringLiteral("进行中的定期存款临近到期日时提醒"),
+                           QStringLiteral(" 笔定期存款进行中"));
+}
+
+QString ReminderNotifier::debtSubtitle() const
+{
+    return countedSubtitle(m_counts.debtCount, QStringLiteral("已设置约定到期日且未结清时提醒"),
+                           QStringLiteral(" 笔未结清借贷已设到期日"));
+}
+
+QString ReminderNotifier::periodicSubtitle() const
+{
+    return countedSubtitle(m_counts.periodicRuleCount, QStringLiteral("到达计划执行日时提醒，打开应用也会自动补记"),
+                           QStringLiteral(" 条周期规则进行中，打开应用也会自动补记"));
+}
+
+bool ReminderNotifier::showPermissionBanner() const
+{
+    return m_permission ? !*m_permission : !m_diagnostics.notificationsEnabled;
+}
+
+QString ReminderNotifier::limitedText() const
+{
+    return m_diagnostics.isSandboxedLinux
+        ? QStringLiteral("当前运行在受限沙箱环境中，关闭窗口后可能无法调用宿主系统定时器；安装系统原生包可支持退出后准点提醒。")
+        : QStringLiteral("系统尚未授予后台代理提醒权限，退出后台后可能无法准点弹窗；可在系统设置中检查提醒权限。");
+}
+
+// ---- screen actions --------------------------------------------------------------
+
+QCoro::Task<> ReminderNotifier::runScreenAction(std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body)
+{
+    fw::ProviderContainer* c = container();
+    std::function<QCoro::Task<>()> run = [this, c, body]() -> QCoro::Task<> {
+        if (!c)
+            throw Failure(FailureCode::cancelled, kReminderRetryText);
+        std::shared_ptr<ReminderService> service = co_await m_action.step(c->read(reminderServiceProvider));
+        co_await m_action.step(body(service));
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit message(reminderFailureText(e)); };
+    co_await m_action.launch(std::move(run), std::move(failed));
+}
+
+void ReminderNotifier::setDueSwitch(const QString& key, bool on)
+{
+    if (m_settingsSaving)
+        return;
+    const auto flag = [&](const char* name) { return key == QLatin1String(name) ? std::optional<bool>(on) : std::nullopt; };
+    saveDueSettingsAsync(m_settings.copyWith(flag("credit"), flag("deposit"), flag("debt"), flag("periodic"),
+                                             std::nullopt, std::nullopt));
+}
+
+QCoro::Task<> ReminderNotifier::saveDueSettingsAsync(DueReminderSettings settings)
+{
+    m_settingsSaving = true;
+    emit changed();
+    const fw::Liveness alive = m_action.liveness();
+    std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body =
+        [settings](std::shared_ptr<ReminderService> s) -> QCoro::Task<> {
+        co_await s->saveDueReminderSettings(ui::freshUuid(), settings);
+    };
+    co_await runScreenAction(std::move(body));
+    if (!alive)
+        co_return;
+    m_settingsSaving = false;
+    emit changed();
+}
+
+void ReminderNotifier::deleteReminder(qint64 id)
+{
+    const QString commandId = m_deleteIds.forPayload(nlohmann::ordered_json::array({"delete-reminder", id}));
+    std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body =
+        [commandId, id](std::shared_ptr<ReminderService> s) -> QCoro::Task<> { co_await s->deleteReminder(commandId, id); };
+    runScreenAction(std::move(body));
+}
+
+void ReminderNotifier::enablePermission()
+{
+    QPointer<ReminderNotifier> self = this;
+    std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body =
+        [self](std::shared_ptr<ReminderService> s) -> QCoro::Task<> {
+        std::exception_ptr failure;
+        try {
+            const bool granted = co_await s->requestNotificationPermission();
+            if (!granted)
+                co_await s->openNotificationSettings();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self)
+            self->refreshDelivery();
+        if (failure)
+            std::rethrow_exception(failure);
+    };
+    runScreenAction(std::move(body));
+}
+
+void ReminderNotifier::openDeliverySettings(const QString& which)
+{
+    QPointer<ReminderNotifier> self = this;
+    std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body =
+        [self, which](std::shared_ptr<ReminderService> s) -> QCoro::Task<> {
+        if (which == QLatin1String("autostart")) {
+            co_await s->openAutostartSettings();
+            co_return;
+        }
+        if (which == QLatin1String("battery"))
+            co_await s->openBatteryOptimizationSettings();
+        else
+            co_await s->openExactAlarmSettings();
+        if (self && self->container())
+            self->container()->invalidate(reminderDeliveryDiagnosticsProvider);
+    };
+    runScreenAction(std::move(body));
+}
+
+void ReminderNotifier::refreshDelivery()
+{
+    if (fw::ProviderContainer* c = container()) {
+        c->invalidate(reminderNotificationPermissionProvider);
+        c->invalidate(reminderDeliveryDiagnosticsProvider);
+    }
+}
+
+// ---- modal saves -----------------------------------------------------------------
+
+void ReminderNotifier::saveReminder(qint64 id, int hour, int minute, const QString& tip)
+{
+    saveReminderAsync(id, hour, minute, tip);
+}
+
+QCoro::Task<> ReminderNotifier::saveReminderAsync(qint64 id, int hour, int minute, QString tip)
+{
+    QPointer<ReminderNotifier> self = this;
+    fw::ProviderContainer* c = container();
+    QString failure;
+    try {
+        const ReminderTime time(hour, minute);
+        if (!c)
+            throw Failure(FailureCode::cancelled, kReminderRetryText);
+        std::shared_ptr<ReminderService> s = co_await c->read(reminderServiceProvider);
+        if (!self)
+            co_return;
+        const std::string tipText = tip.toStdString();
+        if (id < 0) {
+            const QString commandId
+                = m_editorIds.forPayload(nlohmann::ordered_json::array({"create-reminder", hour, minute, tipText}));
+            co_await s->createReminder(commandId, time.hour(), time.minute(), tip);
+        } else {
+            const QString commandId
+                = m_editorIds.forPayload(nlohmann::ordered_json::array({"update-reminder", id, hour, minute, tipText}));
+            co_await s->updateReminder(commandId, time.hour(), id, time.minute(), tip);
+        }
+    } catch (...) {
+        failure = reminderFailureText(std::current_exception());
+    }
+    if (self)
+        emit self->editorFinished(failure.isEmpty(), failure);
+}
+
+void ReminderNotifier::saveDueSchedule(int mode, int hour, int minute)
+{
+    saveDueScheduleAsync(mode, hour, minute);
+}
+
+QCoro::Task<> ReminderNotifier::saveDueScheduleAsync(int mode, int hour, int minute)
+{
+    QPointer<ReminderNotifier> self = this;
+    fw::ProviderContainer* c = container();
+    QString failure;
+    try {
+        const ReminderTime time(hour, minute);
+        if (!c)
+            throw Failure(FailureCode::cancelled, kReminderRetryText);
+        // The switches as stored now, not as they were when the sheet opened.
+        const DueReminderSettings base = inputs().valueOf(dueReminderSettingsProvider).value_or(m_settings);
+        const DueReminderSettings next
+            = base.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, time.minuteOfDay(), mode).validated();
+        std::shared_ptr<ReminderService> s = co_await c->read(reminderServiceProvider);
+        if (!self)
+            co_return;
+        const QString commandId = m_editorIds.forPayload(
+            nlohmann::ordered_json::array({"save-due-schedule", time.minuteOfDay(), mode}));
+        co_await s->saveDueReminderSettings(commandId, next);
+    } catch (...) {
+        failure = reminderFailureText(std::current_exception());
+    }
+    if (self)
+        emit self->scheduleFinished(failure.isEmpty(), failure);
+}
+
+} // namespace zm

@@ -1,0 +1,127 @@
+// The reminder screen's state: the daily reminders, the four due switches
+// with their counted subtitles, the shared schedule, the three delivery
+// notices, and the writes of the screen and its two modals (each through
+// ReminderService, whose writes end with a full resync). Failures come back
+// as `message` (screen) or as the modal's finished(false, text).
+#pragma once
+
+#include "features/framework/async_action.h"
+#include "features/framework/command_ids.h"
+#include "features/framework/screen_inputs.h"
+#include "features/reminder/reminder_providers.h"
+
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace zm {
+
+class ReminderNotifier : public fw::ScreenViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QVariantList items READ items NOTIFY changed)
+    Q_PROPERTY(bool creditRepayEnabled READ creditRepayEnabled NOTIFY changed)
+    Q_PROPERTY(bool fixedDepositEnabled READ fixedDepositEnabled NOTIFY changed)
+    Q_PROPERTY(bool debtDueEnabled READ debtDueEnabled NOTIFY changed)
+    Q_PROPERTY(bool periodicEnabled READ periodicEnabled NOTIFY changed)
+    Q_PROPERTY(QString creditSubtitle READ creditSubtitle NOTIFY changed)
+    Q_PROPERTY(QString depositSubtitle READ depositSubtitle NOTIFY changed)
+    Q_PROPERTY(QString debtSubtitle READ debtSubtitle NOTIFY changed)
+    Q_PROPERTY(QString periodicSubtitle READ periodicSubtitle NOTIFY changed)
+    Q_PROPERTY(QString scheduleSummary READ scheduleSummary NOTIFY changed)
+    Q_PROPERTY(int advanceDaysMode READ advanceDaysMode NOTIFY changed)
+    Q_PROPERTY(int remindHour READ remindHour NOTIFY changed)
+    Q_PROPERTY(int remindMinute READ remindMinute NOTIFY changed)
+    Q_PROPERTY(bool settingsSaving READ settingsSaving NOTIFY changed)
+    Q_PROPERTY(bool showPermissionBanner READ showPermissionBanner NOTIFY changed)
+    Q_PROPERTY(bool showProtectionCard READ showProtectionCard NOTIFY changed)
+    Q_PROPERTY(bool showExactAlarmAction READ showExactAlarmAction NOTIFY changed)
+    Q_PROPERTY(bool showBatteryAction READ showBatteryAction NOTIFY changed)
+    Q_PROPERTY(bool showAutostartAction READ showAutostartAction NOTIFY changed)
+    Q_PROPERTY(bool showLimitedBanner READ showLimitedBanner NOTIFY changed)
+    Q_PROPERTY(QString limitedText READ limitedText NOTIFY changed)
+
+public:
+    explicit ReminderNotifier(QObject* parent = nullptr);
+    ~ReminderNotifier() override;
+
+    bool loading() const { return m_loading; }
+    QString error() const { return m_error; }
+    QVariantList items() const { return m_items; }
+    bool creditRepayEnabled() const { return m_settings.creditRepayEnabled; }
+    bool fixedDepositEnabled() const { return m_settings.fixedDepositEnabled; }
+    bool debtDueEnabled() const { return m_settings.debtDueEnabled; }
+    bool periodicEnabled() const { return m_settings.periodicEnabled; }
+    QString creditSubtitle() const;
+    QString depositSubtitle() const;
+    QString debtSubtitle() const;
+    QString periodicSubtitle() const;
+    QString scheduleSummary() const { return m_settings.scheduleSummaryLabel(); }
+    int advanceDaysMode() const { return m_settings.advanceDaysMode; }
+    int remindHour() const { return m_settings.remindTime().hour(); }
+    int remindMinute() const { return m_settings.remindTime().minute(); }
+    bool settingsSaving() const { return m_settingsSaving; }
+    bool showPermissionBanner() const;
+    bool showProtectionCard() const
+    {
+        return !m_diagnostics.exactAlarmGranted || !m_diagnostics.ignoringBatteryOptimizations;
+    }
+    bool showExactAlarmAction() const { return !m_diagnostics.exactAlarmGranted; }
+    bool showBatteryAction() const { return !m_diagnostics.ignoringBatteryOptimizations; }
+    bool showAutostartAction() const { return m_diagnostics.canOpenOemAutostart; }
+    bool showLimitedBanner() const { return m_diagnostics.isSandboxedLinux || m_diagnostics.agentReminderDenied; }
+    QString limitedText() const;
+
+    // Flips one due switch ("credit", "deposit", "debt", "periodic"); dropped
+    // while another change of the settings is being saved.
+    Q_INVOKABLE void setDueSwitch(const QString& key, bool on);
+    // Deletes a daily reminder (one command id per reminder).
+    Q_INVOKABLE void deleteReminder(qint64 id);
+    // Asks for the permission and opens the system settings when refused.
+    Q_INVOKABLE void enablePermission();
+    // "exactAlarm", "battery" or "autostart".
+    Q_INVOKABLE void openDeliverySettings(const QString& which);
+    // Re-reads the permission and the diagnostics (back in the foreground).
+    Q_INVOKABLE void refreshDelivery();
+
+    // A modal opens: its saves get command ids of their own (an unchanged
+    // form saved twice in one opening is applied once).
+    Q_INVOKABLE void beginModal() { m_editorIds = ui::CommandIds(); }
+    // The editor's save: a new reminder for id < 0. Answers through
+    // editorFinished.
+    Q_INVOKABLE void saveReminder(qint64 id, int hour, int minute, const QString& tip);
+    // The schedule sheet's save over the settings stored now.
+    Q_INVOKABLE void saveDueSchedule(int mode, int hour, int minute);
+
+    static QString countedSubtitle(int count, const QString& general, const QString& countedTail);
+
+signals:
+    void changed();
+    void message(const QString& text);
+    void editorFinished(bool ok, const QString& message);
+    void scheduleFinished(bool ok, const QString& message);
+
+private:
+    void followInputs() override;
+    void inputsChanged() override;
+    QCoro::Task<> saveDueSettingsAsync(DueReminderSettings settings);
+    QCoro::Task<> runScreenAction(std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body);
+    QCoro::Task<> saveReminderAsync(qint64 id, int hour, int minute, QString tip);
+    QCoro::Task<> saveDueScheduleAsync(int mode, int hour, int minute);
+
+    bool m_loading = true;
+    QString m_error;
+    QVariantList m_items;
+    DueReminderSettings m_settings;
+    DueReminderCounts m_counts;
+    std::optional<bool> m_permission;
+    ReminderDeliveryDiagnostics m_diagnostics;
+    bool m_settingsSaving = false;
+    ui::CommandIds m_deleteIds;
+    ui::CommandIds m_editorIds;
+    fw::AsyncAction m_action; // last: destroyed first
+};
+
+} // namespace zm

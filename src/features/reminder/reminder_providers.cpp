@@ -1,0 +1,92 @@
+#include "features/reminder/reminder_providers.h"
+
+#include "features/framework/provider_streams.h"
+
+namespace zm {
+
+namespace {
+
+ReminderSchedulerPtr makeInMemoryScheduler()
+{
+    return std::make_shared<InMemoryReminderScheduler>();
+}
+
+QCoro::Task<std::shared_ptr<ReminderService>> makeReminderService(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    ReminderSchedulerPtr scheduler = co_await ref.watch(reminderSchedulerProvider);
+    auto service = std::make_shared<ReminderService>(database, scheduler);
+    co_return service;
+}
+
+QCoro::Task<std::shared_ptr<ReminderQueries>> makeReminderQueries(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto queries = std::make_shared<ReminderQueries>(database);
+    co_return queries;
+}
+
+QCoro::Task<> watchReminderItems(fw::Ref ref)
+{
+    std::shared_ptr<ReminderQueries> q = co_await ref.watch(reminderQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchReminders(fw::emitTo<std::vector<ReminderItem>>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchDueSettings(fw::Ref ref)
+{
+    std::shared_ptr<ReminderService> s = co_await ref.watch(reminderServiceProvider);
+    fw::holdUntilDisposed(ref, s->watchDueReminderSettings(fw::emitTo<DueReminderSettings>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchDueCounts(fw::Ref ref)
+{
+    std::shared_ptr<ReminderService> s = co_await ref.watch(reminderServiceProvider);
+    fw::holdUntilDisposed(ref, s->watchDueReminderCounts(fw::emitTo<DueReminderCounts>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<bool> readNotificationPermission(fw::Ref ref)
+{
+    ReminderSchedulerPtr scheduler = co_await ref.watch(reminderSchedulerProvider);
+    const bool enabled = co_await scheduler->areNotificationsEnabled();
+    co_return enabled;
+}
+
+QCoro::Task<ReminderDeliveryDiagnostics> readDeliveryDiagnostics(fw::Ref ref)
+{
+    ReminderSchedulerPtr scheduler = co_await ref.watch(reminderSchedulerProvider);
+    const ReminderDeliveryDiagnostics d = co_await scheduler->getDeliveryDiagnostics();
+    co_return d;
+}
+
+} // namespace
+
+const fw::Provider<ReminderSchedulerPtr> reminderSchedulerProvider
+    = fw::lazyStateProvider<ReminderSchedulerPtr>(QStringLiteral("reminderScheduler"), makeInMemoryScheduler);
+const fw::Provider<std::shared_ptr<ReminderService>> reminderServiceProvider
+    = fw::futureProvider<std::shared_ptr<ReminderService>>(QStringLiteral("reminderService"), makeReminderService);
+const fw::Provider<std::shared_ptr<ReminderQueries>> reminderQueriesProvider
+    = fw::futureProvider<std::shared_ptr<ReminderQueries>>(QStringLiteral("reminderQueries"), makeReminderQueries);
+const fw::Provider<std::vector<ReminderItem>> remindersProvider
+    = fw::streamProvider<std::vector<ReminderItem>>(QStringLiteral("reminders"), watchReminderItems);
+const fw::Provider<DueReminderSettings> dueReminderSettingsProvider
+    = fw::streamProvider<DueReminderSettings>(QStringLiteral("dueReminderSettings"), watchDueSettings);
+const fw::Provider<DueReminderCounts> dueReminderCountsProvider
+    = fw::streamProvider<DueReminderCounts>(QStringLiteral("dueReminderCounts"), watchDueCounts);
+const fw::Provider<bool> reminderNotificationPermissionProvider
+    = fw::futureProvider<bool>(QStringLiteral("reminderNotificationPermission"), readNotificationPermission);
+const fw::Provider<ReminderDeliveryDiagnostics> reminderDeliveryDiagnosticsProvider
+    = fw::futureProvider<ReminderDeliveryDiagnostics>(QStringLiteral("reminderDeliveryDiagnostics"),
+                                                      readDeliveryDiagnostics);
+
+void invalidateReminderState(fw::ProviderContainer* container)
+{
+    if (!container)
+        return;
+    container->invalidate(remindersProvider);
+    container->invalidate(reminderNotificationPermissionProvider);
+    container->invalidate(reminderDeliveryDiagnosticsProvider);
+    container->invalidate(dueReminderSettingsProvider);
+    container->invalidate(dueReminderCountsProvider);
+}
+
+} // namespace zm
