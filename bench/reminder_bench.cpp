@@ -65,7 +65,7 @@ const QString& reminderLedgerFile()
                 d.categoryId = category;
                 d.assetId = card;
                 runCommandIn(c, now, QStringLiteral("bench-card-%1").arg(n),
-                             LedgerService::saveRecordCommand(d, std::nullopt, nullptr));
+                             LedgerService::createRecordCommand(d, nullptr));
             }
             return 0;
         });

@@ -42,8 +42,8 @@ BigInt sumCreditLinks(const std::optional<BillLinks>& links, const CreditRecordV
     if (!links)
         return total;
     for (const LinkedBill& bill : links->links) {
-        const LedgerEntry* linked = all.find(bill.lbid);
-        total += linked && touchesCard(*linked, cardId) ? creditAbs(creditRecordAmount(*linked, cardId)) : creditAbs(bill.lbm);
+        const LedgerEntry* linked = all.find(bill.childId);
+        total += linked && touchesCard(*linked, cardId) ? creditAbs(creditRecordAmount(*linked, cardId)) : creditAbs(bill.amountMinor);
     }
     return total;
 }
