@@ -3,7 +3,9 @@
 // before is dropped), shows the total, the donut from 1080 wide and the
 // ranking, opens a category's drill-down through its route and sorts its
 // bills; the period bar switches kinds, steps past the current month and
-// keeps month mode when the range picker is cancelled; the filter sheet
+// keeps month mode when the range picker is cancelled, confirms a range and
+// picks a month by clicks (billing months from the 15th too); the trend
+// chart maps the pointer to its buckets; the filter sheet
 // opens with its fields, resets, and offers no hidden tag or tag group.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
@@ -12,6 +14,7 @@
 #include "data/db/connection.h"
 #include "data/ledger/ledger_generator.h"
 #include "features/stats/category_stats_notifier.h"
+#include "features/stats/stats_painters.h"
 #include "features/stats/stats_state.h"
 
 #include <QDateTime>
@@ -180,6 +183,108 @@ private slots:
         QVERIFY(!item("period-prev-button")->isEnabled());
         QVERIFY(!item("period-next-button")->isEnabled());
         QVERIFY(!shownOnScreen(item("category-stats-period-reset")));
+    }
+
+    // The custom range by clicks in the range picker: the 1st and the 10th of
+    // the shown month, confirmed; the dialog gone before anything else.
+    void customRangeConfirmedInThePicker()
+    {
+        QVERIFY(start(1280, 800));
+        fw::ProviderContainer& c = *m_parts.scope->container();
+        m_parts.scope->router()->push(QStringLiteral("/stats/category"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("period-kind-custom")), 15000);
+        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        click("period-kind-custom");
+        QTRY_VERIFY(shownOnScreen(item("zorvel-date-range-picker")));
+        QTRY_VERIFY(shownOnScreen(item("range-day-10")));
+        click("range-day-1");
+        QTRY_COMPARE(item("range-end-pill")->property("focused").toBool(), true);
+        click("range-day-10");
+        click("range-confirm-btn");
+        QTRY_VERIFY(!item("zorvel-date-range-dialog") || !shownOnScreen(item("zorvel-date-range-dialog")));
+        const QDate today = QDate::currentDate();
+        const QString month = QStringLiteral("%1-%2").arg(today.year()).arg(today.month(), 2, 10, QLatin1Char('0'));
+        QTRY_COMPARE(textOf(item("category-stats-period-label")),
+                     QStringLiteral("%1-01 ~ %1-10 (10天)").arg(month));
+        QCOMPARE(fw::detail::fromVariant<StatRangeKind>(c.snapshot(categoryStatsRangeKindProvider).value),
+                 StatRangeKind::custom);
+        QVERIFY(!item("period-prev-button")->isEnabled());
+        QVERIFY(!item("period-next-button")->isEnabled());
+        QVERIFY(!shownOnScreen(item("category-stats-period-reset")));
+        // Both seeded expenses lie in the first ten days.
+        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+    }
+
+    // With billing months starting on the 15th, picking March 2025 in the
+    // month picker sets the offset between today's billing month and it.
+    void monthPickedWithStartDayFifteen()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
+            b.connection().execute(QStringLiteral("UPDATE account_book SET start_day = 15"));
+        });
+        QVERIFY(start(1280, 800));
+        fw::ProviderContainer& c = *m_parts.scope->container();
+        m_parts.scope->router()->push(QStringLiteral("/stats/category"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("category-stats-period-picker-trigger")), 15000);
+        // Today's billing month: this calendar month from the 15th on, the
+        // one before until then.
+        const QDate today = QDate::currentDate();
+        const QDate billing = today.day() >= 15 ? today : today.addMonths(-1);
+        QTRY_COMPARE(textOf(item("category-stats-period-label")),
+                     QStringLiteral("%1年%2月").arg(billing.year()).arg(billing.month()));
+        click("category-stats-period-picker-trigger");
+        QTRY_VERIFY(shownOnScreen(item("ym-picker-month-3")));
+        for (int year = billing.year(); year > 2025; --year)
+            click("ym-picker-prev-year");
+        for (int year = billing.year(); year < 2025; ++year)
+            click("ym-picker-next-year");
+        click("ym-picker-month-3");
+        QTRY_VERIFY(!item("zorvel-year-month-dialog") || !shownOnScreen(item("zorvel-year-month-dialog")));
+        const qint64 expected = (2025 * 12 + 3) - (billing.year() * 12 + billing.month());
+        QTRY_COMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), expected);
+        QTRY_COMPARE(textOf(item("category-stats-period-label")), QStringLiteral("2025年3月"));
+    }
+
+    // The trend chart maps the pointer to buckets on screen: the left inset
+    // and the left edge pick the first, the far right the last, a bucket's
+    // own x that bucket; a press picks, the release and leaving clear.
+    void trendPointerPicksBucketsOnScreen()
+    {
+        QVERIFY(start(1280, 800));
+        m_parts.scope->router()->push(QStringLiteral("/stats/category"));
+        QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("trend-chart-input")), 15000);
+        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        QQuickItem* card = item("category-stats-trend-card");
+        QQuickItem* input = item("trend-chart-input");
+        QVERIFY(card && input);
+        const int count = card->property("buckets").toList().size();
+        QVERIFY(count >= 28); // one bucket a day of the month
+        test::steadyCentre(m_window, input); // the layout settled before the pointer moves
+        const auto at = [&](qreal x) { return input->mapToScene(QPointF(x, input->height() / 2)).toPoint(); };
+        const qreal plot = input->width() - TrendGeometry::left - TrendGeometry::right;
+        const auto selected = [card] { return card->property("selectedIndex").toInt(); };
+
+        // Entering picks nothing; the moves after it do.
+        QTest::mouseMove(m_window, at(input->width() / 2));
+        QTest::mouseMove(m_window, at(2));
+        QTRY_COMPARE(selected(), 0);
+        QTest::mouseMove(m_window, at(input->width() - 2));
+        QTRY_COMPARE(selected(), count - 1);
+        QTest::mouseMove(m_window, at(TrendGeometry::left + 5 * plot / (count - 1)));
+        QTRY_COMPARE(selected(), 5);
+        QTest::mouseMove(m_window, at(TrendGeometry::left + 4.6 * plot / (count - 1)));
+        QTRY_COMPARE(selected(), 5);
+        QTest::mouseMove(m_window, at(TrendGeometry::left + 4.4 * plot / (count - 1)));
+        QTRY_COMPARE(selected(), 4);
+        QCOMPARE(item("trend-highlight-painter")->property("selectedIndex").toInt(), 4);
+        // Leaving the chart clears the pick.
+        QTest::mouseMove(m_window, input->mapToScene(QPointF(input->width() / 2, -40)).toPoint());
+        QTRY_COMPARE(selected(), -1);
+        // A press picks the bucket under it; the release clears it.
+        QTest::mousePress(m_window, Qt::LeftButton, {}, at(TrendGeometry::left + 2 * plot / (count - 1)));
+        QTRY_COMPARE(selected(), 2);
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, at(TrendGeometry::left + 2 * plot / (count - 1)));
+        QTRY_COMPARE(selected(), -1);
     }
 
     void filterSheetOffersPlainTagsAndResets()

@@ -42,17 +42,23 @@ using TrendRecordRead = db::ColumnSubset<RecordsTable, LedgerEntry, db::PickAs<R
                                          Pick<RecordsTable::k_accountBookId, &LedgerEntry::accountBookId>,
                                          PickAs<RecordsTable::k_extraInfo, &LedgerEntry::curr, TrendSnapshotOf>>;
 
-// The record's discount when above 0, else 0 (all the trend uses of it).
+// The record's discount when above 0, else 0 (all the trend uses of it);
+// a stored value fits 64 bits.
 struct PositiveDiscountOf {
-    BigInt operator()(std::optional<BigInt>&& discount) const
+    qint64 operator()(std::optional<BigInt>&& discount) const
     {
-        return discount && *discount > 0 ? std::move(*discount) : BigInt(0);
+        return discount && *discount > 0 ? discount->convert_to<qint64>() : 0;
     }
+};
+
+// The record's sub type (a small code).
+struct SubTypeOf {
+    qint32 operator()(qint64 subType) const { return static_cast<qint32>(subType); }
 };
 
 // The columns of a trend record, straight into the compact entry.
 using TrendEntryRead = db::ColumnSubset<RecordsTable, TrendEntry, db::PickAs<RecordsTable::k_type, &TrendEntry::type, queries::RecordTypeOfColumn>,
-                                        Pick<RecordsTable::k_subType, &TrendEntry::subType>,
+                                        PickAs<RecordsTable::k_subType, &TrendEntry::subType, SubTypeOf>,
                                         Pick<RecordsTable::k_moneyMinor, &TrendEntry::moneyMinor>,
                                         PickAs<RecordsTable::k_discountMinor, &TrendEntry::discountMinor, PositiveDiscountOf>,
                                         Pick<RecordsTable::k_recordTime, &TrendEntry::recordTime>,

@@ -22,6 +22,16 @@ namespace zm {
 
 namespace {
 
+// `v` within the stored 64-bit range.
+qint64 clampedStorageMinor(const BigInt& v)
+{
+    if (v > storageMinorUpperBound())
+        return std::numeric_limits<qint64>::max();
+    if (v < storageMinorLowerBound())
+        return std::numeric_limits<qint64>::min();
+    return v.convert_to<qint64>();
+}
+
 // The hand settlement time of a loan; none when the document has none or
 // cannot be read.
 std::optional<qint64> loanSettledAtMs(const std::optional<QString>& text)
@@ -188,7 +198,7 @@ BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, 
     bool isDebtPrincipalSide, bool isFromSide) const
 {
     const bool isTransfer = record.type == RecordType::transfer;
-    const BigInt& discount = record.discountMinor;
+    const BigInt discount = record.discountMinor;
 
     if (!record.curr || isBlankText(record.curr->sourceCurrency)) {
         BigInt amount = record.moneyMinor;
@@ -431,10 +441,10 @@ TrendEntry trendEntryOf(const LedgerEntry& entry)
 {
     TrendEntry out;
     out.type = entry.type;
-    out.subType = entry.subType;
-    out.moneyMinor = entry.moneyMinor;
+    out.subType = static_cast<qint32>(entry.subType);
+    out.moneyMinor = clampedStorageMinor(entry.moneyMinor);
     if (entry.discountMinor && *entry.discountMinor > 0)
-        out.discountMinor = *entry.discountMinor;
+        out.discountMinor = clampedStorageMinor(*entry.discountMinor);
     out.recordTime = entry.recordTime;
     out.assetId = entry.assetId;
     out.fromAssetId = entry.fromAssetId;

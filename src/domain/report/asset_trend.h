@@ -39,22 +39,24 @@ struct TrendAccount {
 };
 
 // One record as the trend reads it: the balance columns and the "curr"
-// snapshot, 136 bytes (a LedgerEntry is twice that), so that a whole ledger
-// of them stays small where the trend is computed.
+// snapshot, 80 bytes (a LedgerEntry is more than three times that), so that
+// a whole ledger of them stays small where the trend is computed. Amounts
+// are the stored 64-bit column values.
 struct TrendEntry {
-    BigInt moneyMinor;
-    BigInt discountMinor; // the record's discount when above 0, else 0
-    qint64 subType = RecordSubType::unset;
+    qint64 moneyMinor = 0;
+    qint64 discountMinor = 0; // the record's discount when above 0, else 0
     qint64 recordTime = 0;
     qint64 assetId = kNoAccount;
     qint64 fromAssetId = kNoAccount;
     qint64 toAssetId = kNoAccount;
     qint64 accountBookId = -1;
     SharedCurrencySnapshot curr;
+    qint32 subType = RecordSubType::unset;
     RecordType type = RecordType::expense;
 };
 
-// The trend's reading of a ledger entry.
+// The trend's reading of a ledger entry. Amounts outside the stored 64-bit
+// range (which no stored record has) are clamped to it.
 TrendEntry trendEntryOf(const LedgerEntry& entry);
 
 // The scope of the trend: all counted accounts, one account category, one

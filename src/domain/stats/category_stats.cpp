@@ -164,19 +164,23 @@ std::optional<CategoryCount> processCategoryEntry(const LedgerEntry& entry, bool
 
 namespace {
 
-// The bills of `dimension` among `entries`, in entry order, and their total.
-void collectDimensionBills(CategoryStatsResult& result, std::span<const LedgerEntry> entries,
+// The bills of `dimension` among `entries`, in entry order, and their total;
+// returns the storage of the run's bill list.
+CategoryBillList::Store collectDimensionBills(CategoryStatsResult& result, std::span<const LedgerEntry> entries,
     bool includeExcludeBudget, const QString& targetCurrency)
 {
+    auto bills = std::make_shared<std::vector<CategoryBill>>();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         auto counted = processCategoryEntry(entries[i], includeExcludeBudget, targetCurrency);
         if (!counted || counted->dimension != result.dimension)
             continue;
         result.totalMinor += counted->amountMinor;
-        result.bills.push_back(
+        bills->push_back(
             CategoryBill { i, counted->dimension, std::move(counted->amountMinor), std::move(counted->discountMinor) });
     }
-    result.count = static_cast<int>(result.bills.size());
+    result.count = static_cast<int>(bills->size());
+    result.bills = CategoryBillList(bills);
+    return bills;
 }
 
 // The total per elapsed day of the period, rounded half up; 0 before the
@@ -188,25 +192,33 @@ void computeDailyAverage(CategoryStatsResult& result, const BillingPeriod& perio
         = result.elapsedDays > 0 ? divideRounded(result.totalMinor, result.elapsedDays, RoundingMode::halfUp) : BigInt(0);
 }
 
+// Positions of bills in the run's bill list.
+using BillPositions = std::vector<std::uint32_t>;
+
 // Bills grouped under their top-level category, groups in the order of their
 // first bill; bills without a known category apart.
 struct TopLevelGroups {
-    std::vector<const CategoryBill*> uncategorized;
+    CategoryBillList::Store store; // the run's bills, which the positions name
+    BillPositions uncategorized;
     BigInt uncategorizedSum;
     std::vector<qint64> order;
-    std::unordered_map<qint64, std::vector<const CategoryBill*>> bills;
+    std::unordered_map<qint64, BillPositions> bills;
     std::unordered_map<qint64, BigInt> sums;
     BigInt topBase; // the positive group sums and uncategorised sum: the share base
 };
 
-TopLevelGroups groupByTopLevelCategory(const std::map<qint64, CategoryMeta>& metas, const CategoryStatsResult& result)
+TopLevelGroups groupByTopLevelCategory(const std::map<qint64, CategoryMeta>& metas, const CategoryStatsResult& result,
+    CategoryBillList::Store store)
 {
     TopLevelGroups groups;
-    for (const CategoryBill& bill : result.bills) {
+    groups.store = std::move(store);
+    const std::vector<CategoryBill>& all = *groups.store;
+    for (std::uint32_t position = 0; position < all.size(); ++position) {
+        const CategoryBill& bill = all[position];
         const qint64 cat = result.entryOf(bill).recordCatId;
         const auto meta = metas.find(cat);
         if (cat == kNoCategory || meta == metas.end()) {
-            groups.uncategorized.push_back(&bill);
+            groups.uncategorized.push_back(position);
             groups.uncategorizedSum += bill.amountMinor;
             continue;
         }
@@ -216,13 +228,13 @@ TopLevelGroups groupByTopLevelCategory(const std::map<qint64, CategoryMeta>& met
         auto [it, inserted] = groups.bills.try_emplace(key);
         if (inserted)
             groups.order.push_back(key);
-        it->second.push_back(&bill);
+        it->second.push_back(position);
     }
     groups.topBase = groups.uncategorizedSum > 0 ? groups.uncategorizedSum : BigInt(0);
     for (qint64 key : groups.order) {
         BigInt sum = 0;
-        for (const CategoryBill* b : groups.bills[key])
-            sum += b->amountMinor;
+        for (std::uint32_t b : groups.bills[key])
+            sum += all[b].amountMinor;
         if (sum > 0)
             groups.topBase += sum;
         groups.sums[key] = std::move(sum);
@@ -239,9 +251,7 @@ std::optional<UncategorizedRowItem> uncategorizedRow(const TopLevelGroups& group
     row.moneyMinor = groups.uncategorizedSum;
     row.count = static_cast<int>(groups.uncategorized.size());
     row.ratioBasisPoints = categoryShareBp(groups.uncategorizedSum, groups.topBase, total);
-    row.bills.reserve(groups.uncategorized.size());
-    for (const CategoryBill* b : groups.uncategorized)
-        row.bills.push_back(*b);
+    row.bills = CategoryBillList(groups.store, groups.uncategorized);
     return row;
 }
 
@@ -251,27 +261,29 @@ CategoryRowItem topLevelRow(const std::map<qint64, CategoryMeta>& metas, qint64 
     const CategoryStatsResult& result)
 {
     const BigInt& total = result.totalMinor;
-    const std::vector<const CategoryBill*>& bills = groups.bills.at(key);
+    const std::vector<CategoryBill>& all = *groups.store;
+    const BillPositions& bills = groups.bills.at(key);
     const BigInt& groupSum = groups.sums.at(key);
     const CategoryMeta& groupMeta = metas.at(key);
     BigInt groupDiscount = 0;
-    std::vector<const CategoryBill*> direct;
+    BillPositions direct;
     BigInt directSum = 0;
     BigInt directDiscount = 0;
     std::vector<qint64> subOrder;
-    std::unordered_map<qint64, std::vector<const CategoryBill*>> subs;
-    for (const CategoryBill* b : bills) {
+    std::unordered_map<qint64, BillPositions> subs;
+    for (std::uint32_t position : bills) {
+        const CategoryBill* b = &all[position];
         groupDiscount += b->discountMinor;
         const qint64 cat = result.entryOf(*b).recordCatId;
         if (cat == key) {
-            direct.push_back(b);
+            direct.push_back(position);
             directSum += b->amountMinor;
             directDiscount += b->discountMinor;
         } else {
             auto [it, inserted] = subs.try_emplace(cat);
             if (inserted)
                 subOrder.push_back(cat);
-            it->second.push_back(b);
+            it->second.push_back(position);
         }
     }
     BigInt childBase = !direct.empty() && !subOrder.empty() && directSum > 0 ? directSum : BigInt(0);
@@ -284,13 +296,12 @@ CategoryRowItem topLevelRow(const std::map<qint64, CategoryMeta>& metas, qint64 
         row.name = meta.name;
         row.icon = meta.icon;
         row.parentId = key;
-        const std::vector<const CategoryBill*>& subBills = subs[cat];
-        row.bills.reserve(subBills.size());
-        for (const CategoryBill* b : subBills) {
-            row.moneyMinor += b->amountMinor;
-            row.discountMinor += b->discountMinor;
-            row.bills.push_back(*b);
+        BillPositions& subBills = subs[cat];
+        for (std::uint32_t position : subBills) {
+            row.moneyMinor += all[position].amountMinor;
+            row.discountMinor += all[position].discountMinor;
         }
+        row.bills = CategoryBillList(groups.store, std::move(subBills));
         row.count = static_cast<int>(row.bills.size());
         if (row.moneyMinor > 0)
             childBase += row.moneyMinor;
@@ -321,16 +332,12 @@ CategoryRowItem topLevelRow(const std::map<qint64, CategoryMeta>& metas, qint64 
         directRow.count = static_cast<int>(direct.size());
         directRow.ratioBasisPoints = categoryShareBp(directSum, childBase, groupSum);
         directRow.discountMinor = directDiscount;
-        directRow.bills.reserve(direct.size());
-        for (const CategoryBill* b : direct)
-            directRow.bills.push_back(*b);
+        directRow.bills = CategoryBillList(groups.store, std::move(direct));
         top.children.push_back(std::move(directRow));
     }
     for (CategoryRowItem& row : subRows)
         top.children.push_back(std::move(row));
-    top.bills.reserve(bills.size());
-    for (const CategoryBill* b : bills)
-        top.bills.push_back(*b);
+    top.bills = CategoryBillList(groups.store, bills);
     return top;
 }
 
@@ -388,10 +395,10 @@ CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>&
     CategoryStatsResult result;
     result.dimension = dimension;
     result.entries = entries ? std::move(entries) : std::make_shared<const std::vector<LedgerEntry>>();
-    collectDimensionBills(result, *result.entries, includeExcludeBudget, options.targetCurrency);
+    CategoryBillList::Store bills = collectDimensionBills(result, *result.entries, includeExcludeBudget, options.targetCurrency);
     computeDailyAverage(result, period, options.nowMs.value_or(QDateTime::currentMSecsSinceEpoch()));
 
-    const TopLevelGroups groups = groupByTopLevelCategory(metas, result);
+    const TopLevelGroups groups = groupByTopLevelCategory(metas, result, std::move(bills));
     result.uncategorized = uncategorizedRow(groups, result.totalMinor);
     result.rows.reserve(groups.order.size());
     for (qint64 key : groups.order)
@@ -400,7 +407,7 @@ CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>&
     flattenRows(result);
 
     result.trendBuckets
-        = generateTrendBuckets(result.bills, *result.entries, period, rangeKind, options.outlierSmoothing);
+        = generateTrendBuckets(result.bills.store(), *result.entries, period, rangeKind, options.outlierSmoothing);
     if (options.lastPeriodEntries) {
         result.changeBasisPoints = changeAgainstPrevious(
             result.totalMinor, *options.lastPeriodEntries, dimension, includeExcludeBudget, options.targetCurrency);
@@ -492,6 +499,12 @@ std::vector<TrendBucket> applyTukeySmoothing(std::vector<TrendBucket> buckets, O
         }
     }
     return buckets;
+}
+
+const std::vector<CategoryBill>& CategoryBillList::store() const
+{
+    static const std::vector<CategoryBill> kNone;
+    return m_store ? *m_store : kNone;
 }
 
 QString formatBasisPoints(int bp)

@@ -15,6 +15,8 @@
 
 #include <map>
 #include <memory>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <vector>
@@ -55,6 +57,76 @@ struct CategoryBill {
     BigInt discountMinor; // >= 0
 };
 
+// Bills of one statistics run, held once and shared by the run and its rows:
+// the run's list holds every bill, a row's list names its own by position in
+// the run's (4 bytes a bill per row level instead of a copy). Copies share
+// the storage. A default list is empty.
+class CategoryBillList {
+public:
+    using Store = std::shared_ptr<const std::vector<CategoryBill>>;
+
+    CategoryBillList() = default;
+    // Every bill of `store`, in its order.
+    explicit CategoryBillList(Store store)
+        : m_store(std::move(store))
+    {
+    }
+    // The bills of `store` at `positions`, in that order.
+    CategoryBillList(Store store, std::vector<std::uint32_t> positions)
+        : m_store(std::move(store))
+        , m_positions(std::move(positions))
+        , m_whole(false)
+    {
+    }
+
+    std::size_t size() const { return m_whole ? (m_store ? m_store->size() : 0) : m_positions.size(); }
+    bool empty() const { return size() == 0; }
+    // The i-th bill of the list; i below size().
+    const CategoryBill& operator[](std::size_t i) const { return (*m_store)[m_whole ? i : m_positions[i]]; }
+    // Every bill of the run the list belongs to (empty for a default list).
+    const std::vector<CategoryBill>& store() const;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = CategoryBill;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const CategoryBill*;
+        using reference = const CategoryBill&;
+        const_iterator() = default;
+        const_iterator(const CategoryBillList* list, std::size_t i)
+            : m_list(list)
+            , m_i(i)
+        {
+        }
+        reference operator*() const { return (*m_list)[m_i]; }
+        pointer operator->() const { return &(*m_list)[m_i]; }
+        const_iterator& operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_i;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return m_i == other.m_i && m_list == other.m_list; }
+
+    private:
+        const CategoryBillList* m_list = nullptr;
+        std::size_t m_i = 0;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, size()); }
+
+private:
+    Store m_store;
+    std::vector<std::uint32_t> m_positions;
+    bool m_whole = true;
+};
+
 struct CategoryRowItem {
     qint64 categoryId = -1;
     QString name;
@@ -67,7 +139,7 @@ struct CategoryRowItem {
     int ratioBasisPoints = 0;
     BigInt discountMinor;
     std::vector<CategoryRowItem> children;
-    std::vector<CategoryBill> bills;
+    CategoryBillList bills;
 
     CategoryRowItem copyWith(int ratio) const
     {
@@ -82,7 +154,7 @@ struct UncategorizedRowItem {
     BigInt moneyMinor;
     int count = 0;
     int ratioBasisPoints = 0;
-    std::vector<CategoryBill> bills;
+    CategoryBillList bills;
     QString ratioText() const;
 };
 
@@ -112,7 +184,7 @@ struct CategoryStatsResult {
     std::optional<UncategorizedRowItem> uncategorized;
     std::vector<TrendBucket> trendBuckets;
     std::optional<int> changeBasisPoints;
-    std::vector<CategoryBill> bills;
+    CategoryBillList bills; // every bill of the run; the rows share them
 
     // The entry `bill` counts; `bill` is one of this result's bills.
     const LedgerEntry& entryOf(const CategoryBill& bill) const { return (*entries)[bill.entryIndex]; }

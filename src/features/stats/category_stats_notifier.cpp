@@ -566,7 +566,8 @@ QVariantMap CategoryStatsNotifier::drilldown(int categoryId) const
     if (row)
         for (const CategoryRowItem& child : row->children)
             children.append(rowMap(child, income));
-    std::vector<CategoryBill> bills = row ? row->bills : u ? u->bills : std::vector<CategoryBill>();
+    static const CategoryBillList kNoBills;
+    const CategoryBillList& bills = row ? row->bills : u ? u->bills : kNoBills;
     QVariantList billMaps;
     for (const CategoryBill& bill : bills)
         billMaps.append(billMap(bill, title, uncategorizedMode, look));

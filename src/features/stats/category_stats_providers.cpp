@@ -256,7 +256,7 @@ QCoro::Task<IncomeExpense> computeHubSummary(fw::Ref ref)
 QCoro::Task<RankedPeriodBills> computeHubTopBills(fw::Ref ref)
 {
     const CategoryStatsResult overview = co_await ref.watch(statsHubCategoryOverviewProvider);
-    RankedPeriodBills out{overview.entries, rankTopPeriodBills(overview.bills, *overview.entries, overview.totalMinor)};
+    RankedPeriodBills out{overview.entries, rankTopPeriodBills(overview.bills.store(), *overview.entries, overview.totalMinor)};
     co_return out;
 }
 

@@ -1,0 +1,189 @@
+// The whole application in the benchmark's own process, over a copy of a
+// given ledger file, for the benchmarks whose cost ends at a drawn frame:
+// starting and closing it, finding items, pushing routes, waiting for the
+// next swapped frame, and one frame of the scene as it stands (the
+// baseline a frame benchmark adds to its computation).
+#pragma once
+
+#include "app/app_root.h"
+#include "app/app_setup.h"
+#include "features/framework/app_scope.h"
+#include "features/framework/router.h"
+#include "main.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStandardPaths>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <optional>
+
+namespace zm::bench {
+
+inline QQuickItem* findItem(QObject* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (auto* item = qobject_cast<QQuickItem*>(root); item && root->objectName() == name)
+        return item;
+    for (QObject* child : root->children())
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    if (auto* item = qobject_cast<QQuickItem*>(root))
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = findItem(child, name))
+                return found;
+    return nullptr;
+}
+
+// Processes events until `done` holds or `ms` pass; returns `done()`.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+// Processes events for `ms`.
+inline void settle(int ms)
+{
+    spinUntil([] { return false; }, ms);
+}
+
+// The application's database file in the (test mode) data location.
+inline QString appDatabaseFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("data/zorvelmoor.sqlite"));
+}
+
+class BenchApp {
+public:
+    // Starts the application at `width` × `height` over a copy of
+    // `ledgerFile`; returns none, or what failed.
+    std::optional<const char*> start(const QString& ledgerFile, int width = 1280, int height = 800)
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        QDir().mkpath(QFileInfo(appDatabaseFile()).absolutePath());
+        if (!QFile::copy(ledgerFile, appDatabaseFile()))
+            return "the ledger could not be copied into the data location";
+        m_engine = new QQmlApplicationEngine;
+        prepareEngine(*m_engine);
+        m_parts = assembleApplication(m_engine, m_engine);
+        m_engine->load(QUrl(QStringLiteral("qrc:/Zorvelmoor/Main.qml")));
+        if (m_engine->rootObjects().isEmpty())
+            return "the main window did not load";
+        m_window = qobject_cast<QQuickWindow*>(m_engine->rootObjects().constFirst());
+        attachMainWindow(m_parts, m_window);
+        m_window->resize(width, height);
+        m_window->show();
+        m_clock.start();
+        QObject::connect(m_window, &QQuickWindow::frameSwapped, m_window, [this] {
+            ++m_frames;
+            m_lastFrameNs = m_clock.nsecsElapsed();
+        });
+        if (!spinUntil([this] { return item(QStringLiteral("desktop-sidebar")) != nullptr; }))
+            return "the desktop shell did not show";
+        settle(500);
+        return std::nullopt;
+    }
+
+    // Runs the exit steps and deletes the engine and the data location.
+    void stop()
+    {
+        if (!m_engine)
+            return;
+        bool closed = false;
+        auto closing = [](AppRoot* root, bool* done) -> QCoro::Task<> {
+            co_await root->runExit();
+            *done = true;
+        };
+        QCoro::Task<> task = closing(m_parts.root, &closed);
+        spinUntil([&] { return closed; }, 5000);
+        delete m_engine;
+        m_engine = nullptr;
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    }
+
+    QQuickWindow* window() const { return m_window; }
+    // Frames swapped so far.
+    int frames() const { return m_frames; }
+    fw::ProviderContainer& container() const { return *m_parts.scope->container(); }
+    fw::Router& router() const { return *m_parts.scope->router(); }
+    QQuickItem* item(const QString& name) const { return findItem(m_window, name); }
+
+    // The route's page opened; false when `page` did not show.
+    bool push(const QString& location, const QString& page)
+    {
+        router().push(location);
+        return spinUntil([&] { return item(page) != nullptr; });
+    }
+    // The top page closed; false when `page` is still there.
+    bool pop(const QString& page)
+    {
+        router().pop(QVariant());
+        return spinUntil([&] { return item(page) == nullptr; });
+    }
+
+    // Processes events until the frame swapped after `ready()` first held;
+    // false when that did not happen within the time limits (a scene that
+    // did not change draws no frame).
+    bool waitForFrameAfter(const std::function<bool()>& ready, int frameMs = 2000)
+    {
+        const int start = m_frames;
+        if (!spinUntil(ready))
+            return false;
+        const int before = m_frames;
+        m_window->requestUpdate();
+        // A frame drawn in the same event pass that made `ready` hold has
+        // already been counted: then no other one follows.
+        return spinUntil([&] { return m_frames > before; }, before > start ? 100 : frameMs) || before > start;
+    }
+
+    // The clock of the frame times: nanoseconds since the application started.
+    qint64 nowNs() const { return m_clock.nsecsElapsed(); }
+    // When the last frame was swapped (nowNs()).
+    qint64 lastFrameNs() const { return m_lastFrameNs; }
+
+    // Nanoseconds of one frame of the scene as it stands (the window's clear
+    // colour nudged back and forth, as a frame with no change is not drawn).
+    qint64 oneFrameNs()
+    {
+        const QColor original = m_window->color();
+        m_nudged = !m_nudged;
+        QElapsedTimer t;
+        t.start();
+        const int before = m_frames;
+        m_window->setColor(m_nudged ? original.lighter(101) : original.darker(101));
+        m_window->requestUpdate();
+        spinUntil([&] { return m_frames > before; }, 2000);
+        const qint64 ns = t.nsecsElapsed();
+        m_window->setColor(original);
+        m_window->requestUpdate();
+        const int after = m_frames;
+        spinUntil([&] { return m_frames > after; }, 2000);
+        return ns;
+    }
+
+private:
+    QQmlApplicationEngine* m_engine = nullptr;
+    AppParts m_parts;
+    QQuickWindow* m_window = nullptr;
+    int m_frames = 0;
+    QElapsedTimer m_clock;
+    qint64 m_lastFrameNs = 0;
+    bool m_nudged = false;
+};
+
+} // namespace zm::bench

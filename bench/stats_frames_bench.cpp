@@ -1,0 +1,184 @@
+// A pointer moving over the category statistics screen's charts, in the
+// running application at 1280 × 800 (offscreen) over the generated
+// 100,000-record ledger, the screen stepped to book 1's fullest month:
+//  - trendHover: a hover move to the next bucket of the trend chart until
+//    the frame that shows the new highlight (ours), against one frame of
+//    the same scene (baseline). Only the highlight painter repaints: a
+//    paint of the series painter during the moves fails the run.
+//  - donutHover: a hover move over the donut, which reacts to nothing: the
+//    move is handled and no frame follows (a frame that came within 100 ms
+//    would be counted in), against the same baseline.
+// Target: both ratios ≤ 1.2.
+#include "bench_app.h"
+#include "bench_async.h"
+#include "bench_support.h"
+#include "generated_ledger.h"
+
+#include "features/framework/provider_container.h"
+#include "features/stats/stats_painters.h"
+#include "features/stats/stats_state.h"
+
+#include <QElapsedTimer>
+#include <QtTest/QTest>
+
+namespace {
+
+using namespace zm;
+
+constexpr int kIterations = 100;
+
+bench::BenchApp* g_app = nullptr;
+
+// Moves the pointer (no button down) to the scene point, as the window
+// system delivers it.
+void hoverTo(const QPointF& scenePoint)
+{
+    QTest::mouseMove(g_app->window(), scenePoint.toPoint());
+}
+
+// The scene point of (x, middle) of `item`.
+QPointF pointIn(QQuickItem* item, qreal x)
+{
+    return item->mapToScene(QPointF(x, item->height() / 2));
+}
+
+void trendHover(benchmark::State& state)
+{
+    QQuickItem* input = g_app->item(QStringLiteral("trend-chart-input"));
+    QQuickItem* card = g_app->item(QStringLiteral("category-stats-trend-card"));
+    if (!input || !card) {
+        state.SkipWithError("no trend chart");
+        return;
+    }
+    const QVariantList buckets = card->property("buckets").toList();
+    if (buckets.size() < 2) {
+        state.SkipWithError("the trend has fewer than two buckets");
+        return;
+    }
+    // Each move lands on the next bucket's own x, so the pick changes.
+    const qreal plot = input->width() - TrendGeometry::left - TrendGeometry::right;
+    const qreal step = plot / qreal(buckets.size() - 1);
+    QQuickItem* series = g_app->item(QStringLiteral("trend-series-painter"));
+    const auto paintsOf = [](QQuickItem* painter) {
+        int n = -1;
+        QMetaObject::invokeMethod(painter, "paintCount", Q_RETURN_ARG(int, n));
+        return n;
+    };
+    // The pointer enters the chart first: entering alone picks nothing, the
+    // moves after it do.
+    hoverTo(pointIn(input, TrendGeometry::left));
+    bench::settle(100);
+    const int seriesPaints = series ? paintsOf(series) : -1;
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 1) % buckets.size();
+        const int before = card->property("selectedIndex").toInt();
+        QElapsedTimer t;
+        t.start();
+        const int frames = g_app->frames();
+        // The move may be handled and drawn while QTest delivers it.
+        hoverTo(pointIn(input, TrendGeometry::left + step * i));
+        const bool drawn = bench::spinUntil([&] { return g_app->frames() > frames; }, 2000);
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+        if (!drawn) {
+            std::fprintf(stderr, "move %d: selected %d before %d\n", i, card->property("selectedIndex").toInt(), before);
+            state.SkipWithError("no frame after the move");
+            return;
+        }
+        benchmark::DoNotOptimize(before);
+    }
+    if (series && paintsOf(series) != seriesPaints)
+        state.SkipWithError("the series painter repainted on a pointer move");
+    state.counters["selected"] = card->property("selectedIndex").toInt();
+}
+
+void donutHover(benchmark::State& state)
+{
+    QQuickItem* donut = g_app->item(QStringLiteral("category-donut"));
+    if (!donut || !donut->isVisible()) {
+        state.SkipWithError("no donut");
+        return;
+    }
+    int i = 0;
+    int framesDrawn = 0;
+    for (auto _ : state) {
+        i = (i + 1) % 20;
+        QElapsedTimer t;
+        t.start();
+        const int before = g_app->frames();
+        hoverTo(pointIn(donut, 20 + i * (donut->width() - 40) / 20));
+        const qint64 handled = t.nsecsElapsed();
+        // A frame it caused comes within 100 ms; none is the expected case.
+        bench::spinUntil([&] { return g_app->frames() > before; }, 100);
+        const bool drawn = g_app->frames() > before;
+        if (drawn)
+            ++framesDrawn;
+        state.SetIterationTime(double(drawn ? t.nsecsElapsed() : handled) / 1e9);
+    }
+    state.counters["frames"] = framesDrawn;
+}
+
+void sceneFrame(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(double(g_app->oneFrameNs()) / 1e9);
+}
+
+// Opens the category screen on book 1's fullest month; false when it did
+// not show its trend and donut.
+bool openFullestMonth()
+{
+    if (!g_app->push(QStringLiteral("/stats/category"), QStringLiteral("category-stats-page")))
+        return false;
+    bench::settle(500);
+    DatabasePtr database = bench::block(g_app->container().read(databaseProvider));
+    const QDate fullest = bench::block(database->read([](db::Connection& c) {
+        QDate day;
+        c.forEachRow(QStringLiteral("SELECT strftime('%Y-%m-15', record_time / 1000, 'unixepoch', 'localtime') AS m, "
+                                    "COUNT(*) AS n FROM record WHERE account_book_id = 1 AND type = 0 GROUP BY m "
+                                    "ORDER BY n DESC LIMIT 1"),
+                     {}, [&day](const db::RowCursor& row) { day = QDate::fromString(row.text(0), Qt::ISODate); });
+        return day;
+    }));
+    const QDate today = QDate::currentDate();
+    const qint64 offset = (fullest.year() * 12 + fullest.month()) - (today.year() * 12 + today.month());
+    g_app->container().setState(categoryStatsOffsetProvider, offset);
+    return bench::spinUntil([] {
+        QQuickItem* card = g_app->item(QStringLiteral("category-stats-trend-card"));
+        QQuickItem* donut = g_app->item(QStringLiteral("category-donut"));
+        return card && donut && donut->isVisible() && card->property("buckets").toList().size() > 1;
+    });
+}
+
+} // namespace
+
+BENCHMARK(trendHover)->Name("trendHover/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneFrame)->Name("trendHover/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(donutHover)->Name("donutHover/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneFrame)->Name("donutHover/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QString ledger = bench::generatedLedgerFile();
+    bench::BenchApp screen;
+    if (const auto failed = screen.start(ledger)) {
+        std::fprintf(stderr, "the application did not start: %s\n", *failed);
+        return 1;
+    }
+    g_app = &screen;
+    if (!openFullestMonth()) {
+        std::fprintf(stderr, "the category statistics did not show a month with data\n");
+        return 1;
+    }
+    bench::settle(500);
+    ::benchmark::Initialize(&argc, argv);
+    zm::bench::RatioReporter reporter;
+    ::benchmark::RunSpecifiedBenchmarks(&reporter);
+    ::benchmark::Shutdown();
+    g_app = nullptr;
+    screen.stop();
+    return 0;
+}
