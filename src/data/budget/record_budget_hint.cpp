@@ -9,6 +9,8 @@
 #include "domain/ledger/ledger_entry.h"
 #include "domain/settings/app_settings.h"
 
+#include <set>
+
 namespace zm {
 
 namespace {
@@ -43,6 +45,14 @@ std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetH
     for (const auto& [id, node] : nodes)
         nodeList.push_back(node);
 
+    // The hint reads the usage of the record's category and of its parent
+    // only: the other category budgets of the period are not counted.
+    std::set<qint64> asked;
+    if (query.categoryId > 0) {
+        asked.insert(query.categoryId);
+        if (const auto node = nodes.find(query.categoryId); node != nodes.end())
+            asked.insert(node->second.parentId);
+    }
     std::optional<BudgetUsage> total;
     std::map<qint64, BudgetUsage> usages;
     for (const db::Budget& budget : budgets) {
@@ -51,7 +61,7 @@ std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetH
                 total = computeTotalBudgetUsage(budget.amountMinor, entries);
             continue;
         }
-        if (budget.budgetType != 1 && budget.budgetType != 2)
+        if ((budget.budgetType != 1 && budget.budgetType != 2) || !asked.count(budget.recordCatId))
             continue;
         const auto node = nodes.find(budget.recordCatId);
         if (node == nodes.end())

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <set>
+#include <unordered_map>
 
 namespace zm {
 
@@ -144,10 +145,10 @@ IncomeExpense aggregateAlone(const LedgerEntry& entry)
     return accumulator.result();
 }
 
-// Counts one record on the expense side (or the income side) of a usage.
-void countRecord(BudgetUsage& usage, const LedgerEntry& record, bool incomeSide)
+// Counts one record, aggregated alone as `ie`, on the expense side (or the
+// income side) of a usage.
+void countAggregatedRecord(BudgetUsage& usage, const LedgerEntry& record, const IncomeExpense& ie, bool incomeSide)
 {
-    const IncomeExpense ie = aggregateAlone(record);
     const BigInt& own = incomeSide ? ie.incomeSumMinor : ie.expenseSumMinor;
     const BigInt& other = incomeSide ? ie.expenseSumMinor : ie.incomeSumMinor;
     const qint64 ownCount = incomeSide ? ie.incomeRecordCount : ie.expenseRecordCount;
@@ -162,6 +163,11 @@ void countRecord(BudgetUsage& usage, const LedgerEntry& record, bool incomeSide)
         usage.recordIds.push_back(record.recordId);
         usage.billCount += 1;
     }
+}
+
+void countRecord(BudgetUsage& usage, const LedgerEntry& record, bool incomeSide)
+{
+    countAggregatedRecord(usage, record, aggregateAlone(record), incomeSide);
 }
 
 } // namespace
@@ -196,6 +202,43 @@ BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& no
             countRecord(usage, record, budgetType != 1);
     }
     return usage;
+}
+
+std::vector<BudgetUsage> computeCategoryBudgetUsages(const std::vector<BudgetCategoryNode>& nodes,
+    std::span<const CategoryBudgetQuestion> questions, std::span<const LedgerEntry> records)
+{
+    std::vector<BudgetUsage> usages(questions.size());
+    // Which questions count a record of each category: the category's own
+    // budgets and, for a child, its top-level parent's.
+    std::unordered_map<qint64, std::vector<size_t>> counting;
+    auto ask = [&counting](qint64 category, size_t question) {
+        std::vector<size_t>& list = counting[category];
+        if (list.empty() || list.back() != question)
+            list.push_back(question);
+    };
+    for (size_t i = 0; i < questions.size(); ++i) {
+        const CategoryBudgetQuestion& q = questions[i];
+        usages[i].budgetType = q.budgetType;
+        usages[i].amountMinor = q.amountMinor;
+        if (q.node.id == -1)
+            continue;
+        ask(q.node.id, i);
+        if (q.node.parentId == -1) {
+            for (const BudgetCategoryNode& n : nodes) {
+                if (n.parentId == q.node.id)
+                    ask(n.id, i);
+            }
+        }
+    }
+    for (const LedgerEntry& record : records) {
+        const auto found = counting.find(record.recordCatId);
+        if (found == counting.end())
+            continue;
+        const IncomeExpense ie = aggregateAlone(record);
+        for (size_t i : found->second)
+            countAggregatedRecord(usages[i], record, ie, questions[i].budgetType != 1);
+    }
+    return usages;
 }
 
 BigInt sumCategoryTreeBudgets(const std::vector<std::pair<qint64, BigInt>>& amounts,

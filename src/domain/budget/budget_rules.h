@@ -83,6 +83,19 @@ BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, std::span<const L
 BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& nodes, const BigInt& amountMinor,
     int budgetType, const BudgetCategoryNode& node, std::span<const LedgerEntry> records);
 
+// One category budget asked of computeCategoryBudgetUsages.
+struct CategoryBudgetQuestion {
+    BigInt amountMinor;
+    int budgetType = 1;
+    BudgetCategoryNode node;
+};
+
+// The usages of several category budgets over the same records in one pass
+// (each record aggregated once): element i is what computeCategoryBudgetUsage
+// gives for questions[i]. Fails like it.
+std::vector<BudgetUsage> computeCategoryBudgetUsages(const std::vector<BudgetCategoryNode>& nodes,
+    std::span<const CategoryBudgetQuestion> questions, std::span<const LedgerEntry> records);
+
 // The amount a total budget needs to cover the category budgets of a tree:
 // per root the larger of its own budget and its children's sum. Amounts of 0
 // or less are skipped; a category whose parent is unknown, -1 or itself is a

@@ -164,6 +164,9 @@ BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& perio
     BudgetOverview overview;
     overview.mode = mode;
     overview.period = period;
+    // The category budgets in row order, counted together in one pass.
+    std::vector<CategoryBudgetDetail> details;
+    std::vector<CategoryBudgetQuestion> questions;
     for (const db::Budget& budget : budgets) {
         if (budget.budgetType == 0 && budget.recordCatId == -1) {
             if (!overview.totalBudget) {
@@ -178,15 +181,20 @@ BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& perio
         if (found == byId.end())
             continue;
         const db::RecordCategory& category = *found->second;
-        CategoryBudgetDetail detail{budget, category,
-                                    computeCategoryBudgetUsage(nodes, budget.amountMinor, int(budget.budgetType),
-                                                               budgetCategoryNodeOf(category), entries),
-                                    std::nullopt};
+        CategoryBudgetDetail detail{budget, category, BudgetUsage{}, std::nullopt};
         if (category.parentCatId != -1) {
             if (const auto parent = byId.find(category.parentCatId); parent != byId.end())
                 detail.parentCategory = *parent->second;
         }
-        (budget.budgetType == 1 ? overview.expenseDetails : overview.savingDetails).push_back(std::move(detail));
+        questions.push_back(CategoryBudgetQuestion{budget.amountMinor, int(budget.budgetType),
+                                                   budgetCategoryNodeOf(category)});
+        details.push_back(std::move(detail));
+    }
+    std::vector<BudgetUsage> usages = computeCategoryBudgetUsages(nodes, questions, entries);
+    for (size_t i = 0; i < details.size(); ++i) {
+        details[i].usage = std::move(usages[i]);
+        (details[i].budget.budgetType == 1 ? overview.expenseDetails : overview.savingDetails)
+            .push_back(std::move(details[i]));
     }
     return overview;
 }

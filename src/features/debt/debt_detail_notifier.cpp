@@ -14,11 +14,6 @@ namespace zm {
 
 namespace {
 
-const char* const kDebtRecordTypeNames[] = {"支出",   "收入",     "转账",     "报销",   "余额变更", "借入",
-                                            "借出",   "还款",     "收款",     "预收",   "利息",     "报销差额",
-                                            "手续费", "账单分期", "分期本金", "报销收款", "预支",   "定存收益"};
-
-
 Json debtMoneyJson(const Money& m) { return m.toJson(); }
 
 std::optional<CurrencySnapshot> validDebtSnapshot(const db::LedgerRecord& r)
@@ -49,11 +44,10 @@ QString localDayText(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinc
 
 QString debtRecordTypeLabel(qint64 type, qint64 subType)
 {
-    if (type == recordTypeCode(RecordType::loanInterest))
-        return subType != RecordSubType::outgoing ? QStringLiteral("利息收入") : QStringLiteral("利息支出");
-    if (type < 0 || type > 17)
+    const RecordType t = recordTypeOf(type);
+    if (!isKnownRecordType(t))
         return QStringLiteral("流水");
-    return QString::fromUtf8(kDebtRecordTypeNames[type]);
+    return recordTypeDisplayLabel(t, subType);
 }
 
 DebtDetailNotifier::DebtDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}

@@ -17,7 +17,8 @@
 
 namespace zm {
 
-// The label of a record type on the loan screens ("还款", "利息收入", …).
+// The label of a record type on the loan screens: the shared display label
+// (recordTypeDisplayLabel: "还款", "利息收入", …), "流水" for an unknown code.
 QString debtRecordTypeLabel(qint64 type, qint64 subType);
 
 class DebtDetailNotifier : public fw::ScreenViewModel {

@@ -46,21 +46,73 @@ QString codeOf(const QString& line)
     return comment < 0 ? line : line.left(comment);
 }
 
+// What the source guard looks for: the registry's own entry points, every
+// fixed key as a whole quoted text, and every family prefix at the start of
+// a quoted (or JavaScript template) text unless a letter follows it. A
+// family key is the prefix and a decimal id ("budget_mode_7",
+// "budget_mode_" + id, 'budget_mode_%1'), so a text that goes on with a
+// letter ("budget_mode_toggle", a widget's objectName) is another name.
+class RegistryNeedles {
+public:
+    RegistryNeedles()
+    {
+        m_texts << QStringLiteral("PreferenceKey::unregistered") << QStringLiteral("PreferenceRegistry::");
+        for (const PreferenceKey& key : registeredPreferenceKeys()) {
+            m_texts << QLatin1Char('"') + key.name() + QLatin1Char('"');
+            m_texts << QLatin1Char('\'') + key.name() + QLatin1Char('\'');
+        }
+        for (const PreferenceKeyFamily& family : registeredPreferenceKeyFamilies()) {
+            m_families.emplace_back(QStringLiteral("[\"'`]") + QRegularExpression::escape(family.prefix())
+                                    + QStringLiteral("(?![A-Za-z])"));
+        }
+    }
+
+    // Whether the code of one line names a registered key.
+    bool namesKey(const QString& code) const
+    {
+        for (const QString& text : m_texts) {
+            if (code.contains(text))
+                return true;
+        }
+        for (const QRegularExpression& family : m_families) {
+            if (family.match(code).hasMatch())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QStringList m_texts;
+    std::vector<QRegularExpression> m_families;
+};
+
+TEST(PreferenceKeys, GuardTellsKeysFromOtherNames)
+{
+    const RegistryNeedles needles;
+    const std::vector<std::pair<QString, bool>> lines{
+        {QStringLiteral("readPreference(c, \"app_settings\")"), true},
+        {QStringLiteral("key: 'asset_trend_mode'"), true},
+        {QStringLiteral("QStringLiteral(\"budget_mode_7\")"), true},
+        {QStringLiteral("QStringLiteral(\"budget_mode_\") + QString::number(id)"), true},
+        {QStringLiteral("QStringLiteral(\"budget_mode_%1\").arg(id)"), true},
+        {QStringLiteral("'budget_mode_' + id"), true},
+        {QStringLiteral("`budget_mode_${id}`"), true},
+        {QStringLiteral("PreferenceKey::unregistered(name)"), true},
+        {QStringLiteral("objectName: \"budget_mode_toggle\""), false},
+        {QStringLiteral("objectName: \"app_settings_button\""), false},
+        {QStringLiteral("readonly property string mode: \"budget_mode\""), false},
+        {QStringLiteral("prefs::budgetMode.of(bookId)"), false},
+    };
+    for (const auto& [line, named] : lines)
+        EXPECT_EQ(needles.namesKey(line), named) << line.toStdString();
+}
+
 TEST(PreferenceKeys, SourcesNameKeysOnlyThroughTheRegistry)
 {
     const QString root = qEnvironmentVariable("ZM_SOURCE_DIR");
     ASSERT_FALSE(root.isEmpty()) << "ZM_SOURCE_DIR is set by CTest";
     const QString registry = QStringLiteral("src/data/db/preference_keys.h");
-
-    QStringList needles{QStringLiteral("PreferenceKey::unregistered"), QStringLiteral("PreferenceRegistry::")};
-    for (const PreferenceKey& key : registeredPreferenceKeys()) {
-        needles << QLatin1Char('"') + key.name() + QLatin1Char('"');
-        needles << QLatin1Char('\'') + key.name() + QLatin1Char('\'');
-    }
-    for (const PreferenceKeyFamily& family : registeredPreferenceKeyFamilies()) {
-        needles << QLatin1Char('"') + family.prefix();
-        needles << QLatin1Char('\'') + family.prefix();
-    }
+    const RegistryNeedles needles;
 
     int files = 0;
     QStringList offending;
@@ -77,11 +129,8 @@ TEST(PreferenceKeys, SourcesNameKeysOnlyThroughTheRegistry)
         ++files;
         const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString code = codeOf(lines[i]);
-            for (const QString& needle : needles) {
-                if (code.contains(needle))
-                    offending << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(lines[i].trimmed());
-            }
+            if (needles.namesKey(codeOf(lines[i])))
+                offending << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(lines[i].trimmed());
         }
     }
     EXPECT_GT(files, 100);

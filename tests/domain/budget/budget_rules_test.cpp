@@ -181,3 +181,31 @@ TEST(BudgetRules, TotalAndCategoryUsage)
     EXPECT_EQ(zeroIncome.billCount, 1);
     EXPECT_EQ(zeroIncome.usedMinor, 0);
 }
+
+TEST(BudgetRules, CategoryUsagesInOnePassEqualEachBudgetAlone)
+{
+    const char* fullRefund = R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"100"}]}})";
+    LedgerEntry excluded = input("ex", 2, 0, 999);
+    excluded.excludeBudget = true;
+    const std::vector<LedgerEntry> records {
+        input("a", 1, 0, 300), input("b", 2, 0, 200), input("r", 2, 0, 100, -1, fullRefund), excluded,
+        input("c", 4, 0, 70), input("i", 3, 1, 1000), input("s1", 3, 6, 70, 1), input("t", 1, 2, 500),
+        input("n", -1, 0, 50), input("g", 5, 0, 20), input("z", 3, 1, 100, -1, fullRefund),
+    };
+    // 1 with children 2 and 4; 4 is also budgeted alone; 5 is a child whose parent is gone.
+    const std::vector<BudgetCategoryNode> nodes { { 1, "餐饮", "", 0, -1 }, { 2, "午餐", "", 0, 1 },
+        { 3, "工资", "", 1, -1 }, { 4, "晚餐", "", 0, 1 }, { 5, "零食", "", 0, 9 } };
+    const std::vector<CategoryBudgetQuestion> questions {
+        { 1000, 1, nodes[0] }, { 400, 1, nodes[1] }, { 2000, 2, nodes[2] }, { 50, 1, nodes[3] },
+        { 10, 1, { -1, "", "", 0, -1 } }, { 30, 1, nodes[4] }, { 5, 2, nodes[0] }, { 600, 1, nodes[0] },
+    };
+    const std::vector<BudgetUsage> together = computeCategoryBudgetUsages(nodes, questions, records);
+    ASSERT_EQ(together.size(), questions.size());
+    for (size_t i = 0; i < questions.size(); ++i) {
+        const CategoryBudgetQuestion& q = questions[i];
+        EXPECT_EQ(together[i], computeCategoryBudgetUsage(nodes, q.amountMinor, q.budgetType, q.node, records))
+            << "question " << i;
+    }
+    EXPECT_EQ(together[0].recordIds, (std::vector<QString> { "a", "b", "r", "c" }));
+    EXPECT_TRUE(computeCategoryBudgetUsages(nodes, {}, records).empty());
+}

@@ -89,8 +89,7 @@ FocusScope {
             onCloseRequested: page.route.maybeClose()
             actions: [
                 ZorvelSegmentedButton {
-                    // Joined so that the text does not read as the mode's preference key.
-                    objectName: "budget" + "_mode_toggle"
+                    objectName: "budget_mode_toggle"
                     visible: vm.modeLoaded
                     keyPrefix: "budget-mode-"
                     segments: [{ value: false, label: "月预算" }, { value: true, label: "年预算" }]

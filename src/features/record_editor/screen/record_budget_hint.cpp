@@ -1,7 +1,8 @@
 #include "features/record_editor/screen/record_budget_hint.h"
 
 #include "domain/ledger/ledger_entry.h"
-#include "features/framework/screen_inputs.h"
+#include "features/budget/budget_providers.h"
+#include "features/framework/app_scope.h"
 #include "features/record_editor/screen/editor_screen_rules.h"
 
 namespace zm::editor {
@@ -23,22 +24,30 @@ bool recordBudgetHintApplies(int type, qint64 categoryId)
 
 RecordBudgetHintSource::RecordBudgetHintSource(QObject* parent) : QObject(parent) {}
 
-RecordBudgetHintSource::~RecordBudgetHintSource() = default;
+RecordBudgetHintSource::~RecordBudgetHintSource() { stopListening(); }
 
 void RecordBudgetHintSource::componentComplete()
 {
-    // Without a database the bar stays out.
-    fw::ScreenInputs::withDatabase(this,
-                                   [this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database)); });
+    // Outside an AppScope the bar stays out.
+    if (fw::AppScope* scope = fw::AppScope::of(this))
+        start(scope->container());
 }
 
-void RecordBudgetHintSource::start(std::shared_ptr<db::AppDatabase> database)
+void RecordBudgetHintSource::start(fw::ProviderContainer* container)
 {
-    if (m_started || !database)
+    if (m_started || !container)
         return;
     m_started = true;
-    m_db = std::move(database);
+    m_container = container;
     requery();
+}
+
+void RecordBudgetHintSource::stopListening()
+{
+    if (m_listener != 0 && m_container)
+        m_container->unlisten(m_listener);
+    m_listener = 0;
+    m_hintDef.reset();
 }
 
 void RecordBudgetHintSource::setBookId(qint64 id)
@@ -99,23 +108,33 @@ void RecordBudgetHintSource::requery()
     if (query == m_query)
         return;
     m_query = query;
-    m_watch.reset();
-    if (!query) {
+    stopListening();
+    if (!query || !m_container) {
         show(std::nullopt);
         return;
     }
-    // Until the new question is answered the bar shows nothing.
-    show(std::nullopt);
-    const RecordBudgetHintQuery q = *query;
-    m_watch = BudgetQueries(m_db).watchRecordBudgetHint(
-        q, m_action.guard([this](std::optional<ResolvedRecordBudgetHint> hint) { show(std::move(hint)); }),
-        m_action.guard([this](std::exception_ptr) { show(std::nullopt); }));
+    // Until the new question is answered the bar shows nothing; a question
+    // another reader holds already answers at once.
+    m_hintDef = resolvedRecordBudgetHintProvider(*query).def;
+    m_listener = m_container->listen(m_hintDef, [this] { showProviderState(); });
+    showProviderState();
+}
+
+void RecordBudgetHintSource::showProviderState()
+{
+    if (!m_hintDef || !m_container)
+        return;
+    // While a live read runs again the last answer stays.
+    const fw::ProviderSnapshot s = m_container->snapshotOf(m_hintDef, false);
+    if (s.status == fw::ProviderStatus::error || !s.hasValue) {
+        show(std::nullopt);
+        return;
+    }
+    show(fw::detail::fromVariant<std::optional<ResolvedRecordBudgetHint>>(s.value));
 }
 
 void RecordBudgetHintSource::show(std::optional<ResolvedRecordBudgetHint> hint)
 {
-    if (m_watch)
-        ++m_deliveries;
     m_hint = std::move(hint);
     if (m_hint) {
         const BudgetUsage& u = m_hint->usage;

@@ -1,16 +1,18 @@
 // The record editor's budget hint: which budget a record being entered falls
 // under and how it stands, resolved from the stored settings, book,
 // categories, budgets and the period's records (`resolveRecordBudgetHintIn`),
-// and `RecordBudgetHintSource`, the live value the hint bar shows.
+// and `RecordBudgetHintSource`, the live value the hint bar shows, read
+// through the app-wide `resolvedRecordBudgetHintProvider`.
 #pragma once
 
 #include "data/budget/budget_queries.h"
 #include "domain/ledger/billing_period.h"
 #include "domain/budget/budget_rules.h"
-#include "features/framework/async_action.h"
+#include "features/framework/provider_container.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
@@ -29,7 +31,8 @@ bool recordBudgetHintApplies(int type, qint64 categoryId);
 
 // The hint bar's live value. Inputs are the editor's form; outputs the text,
 // its colour family and the warning icon, or `shown` false. Every input
-// change that moves the query restarts one live read, which runs again
+// change that moves the question listens to the provider of the new one
+// (shared with any other reader of the same question), which reads again
 // after any write to the tables it read; errors leave the bar out.
 class RecordBudgetHintSource : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -52,7 +55,9 @@ public:
     explicit RecordBudgetHintSource(QObject* parent = nullptr);
     ~RecordBudgetHintSource() override;
 
-    void start(std::shared_ptr<db::AppDatabase> database);
+    // Starts reading from `container` (QML: the AppScope's; once only). The
+    // container must outlive the source.
+    void start(fw::ProviderContainer* container);
     void classBegin() override {}
     void componentComplete() override;
 
@@ -72,8 +77,6 @@ public:
     QString tone() const { return m_tone; }
     bool warning() const { return m_warning; }
     const std::optional<ResolvedRecordBudgetHint>& hint() const { return m_hint; }
-    // How many results the live read delivered (tests wait on it).
-    int deliveries() const { return m_deliveries; }
 
 signals:
     void inputsChanged();
@@ -81,11 +84,15 @@ signals:
 
 private:
     void requery();
+    void stopListening();
+    // Shows the provider's value: nothing before its first answer or after an error.
+    void showProviderState();
     void show(std::optional<ResolvedRecordBudgetHint> hint);
 
-    std::shared_ptr<db::AppDatabase> m_db;
-    std::unique_ptr<db::Subscription> m_watch;
+    QPointer<fw::ProviderContainer> m_container;
     std::optional<RecordBudgetHintQuery> m_query;
+    std::shared_ptr<const fw::ProviderDef> m_hintDef; // the question listened to
+    quint64 m_listener = 0;                           // 0: none
     bool m_started = false;
 
     qint64 m_bookId = 0;
@@ -98,9 +105,6 @@ private:
     QString m_text;
     QString m_tone;
     bool m_warning = false;
-    int m_deliveries = 0;
-    // Last member: destroyed first, so no watch answer reaches a gone source.
-    fw::AsyncAction m_action;
 };
 
 } // namespace zm::editor

@@ -4,6 +4,7 @@
 #include "data/db/tables/budget_table.h"
 #include "data/attachment/bill_attachment_service.h"
 #include "domain/settings/app_settings.h"
+#include "features/framework/screen_inputs.h"
 #include "features/record_editor/editor_fixture.h"
 #include "features/record_editor/screen/editor_toolbar_notifier.h"
 #include "features/record_editor/screen/frequent_remarks_notifier.h"
@@ -148,12 +149,15 @@ TEST_F(EditorScreenData, BudgetHintBarFollowsTheFormAndNewRecords)
     addBudget(2, 2, salary, 200000, BudgetMode::monthly);
     insertRecord(QStringLiteral("r1"), 0, 60000, cash, food);
 
+    // The bar reads through the app-wide hint provider of a container over the test file.
+    fw::ProviderContainer container;
+    fw::ScreenInputs::injectDatabase(&container, database);
     editor::RecordBudgetHintSource bar;
     bar.setBookId(1);
     bar.setRecordTime(QDateTime::fromMSecsSinceEpoch(kJan1));
     bar.setCategoryId(food);
     bar.setRecordType(0);
-    bar.start(database);
+    bar.start(&container);
     ASSERT_TRUE(waitUntil([&] { return bar.shown(); }));
     EXPECT_EQ(bar.text(), QStringLiteral("月总预算: 剩余 ¥400.00 (60.0%)"));
     EXPECT_EQ(bar.tone(), QStringLiteral("green"));

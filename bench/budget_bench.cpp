@@ -1,0 +1,478 @@
+// The budget screens on a copy of the generated 100,000-record ledger whose
+// fullest billing period of book 1 is topped up to 3,000 records and which
+// holds 60 budgets written through the budget service's command bodies
+// (a total and category budgets of that period's section, the rest in its
+// year's section). Each against its bare SQL, measured in the same run:
+// - overviewAfterWrite: budgetOverviewProvider of that period, from saving
+//   one expense until the new overview is on the UI loop; baseline: the
+//   same save, then the period's record query stepped and decoded on a raw
+//   handle (the one read the save makes the overview run again).
+//   Target ≤ 1.5×, ≤ 30 ms.
+// - hintQuestion: the record editor's budget hint for a new question (a
+//   category or date change), from asking until the answer is on the UI
+//   loop; baseline: the reads the hint makes (settings, book, categories,
+//   budgets of the section, the period's records) on a raw handle.
+//   Target ≤ 1.5×, ≤ 5 ms.
+// - budgetPageAfterWrite: the budget page's view model, from saving one
+//   expense until its new rows are on the UI loop and read; baseline as for
+//   the overview. Target ≤ 2×, ≤ 100 ms.
+// After a write the raw handle's page cache is cold, as the reader's is.
+// Each iteration reports the best of three passes (the machine is shared).
+#include "bench_async.h"
+#include "bench_support.h"
+#include "generated_ledger.h"
+#include "raw_records.h"
+
+#include "data/budget/budget_service.h"
+#include "data/db/database.h"
+#include "data/ledger/ledger_service.h"
+#include "features/budget/budget_page_notifier.h"
+#include "features/budget/budget_providers.h"
+#include "features/framework/screen_inputs.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+namespace {
+
+using namespace zm;
+
+constexpr int kPeriodRecords = 3000;
+constexpr int kBudgets = 60;
+constexpr qint64 kFixtureNow = 1767225600000;
+
+// What the fixture holds and the benchmarks aim at.
+struct BudgetFixture {
+    QString path;
+    QDate day; // a day of the fullest period: "today" for the providers
+    int startDay = 1;
+    BillingPeriod period = BillingPeriod::starting(2000, 1, 1);
+    QString section;
+    qint64 accountId = 0;
+    std::vector<qint64> budgetedExpenseCategories;
+    int periodRecords = 0;
+    int sectionBudgets = 0;
+};
+
+struct FixtureTarget {
+    QDate day;
+    int startDay = 1;
+    qint64 accountId = 0;
+    std::vector<qint64> expenseCategories;
+    std::vector<qint64> incomeCategories;
+};
+
+FixtureTarget readFixtureTarget(const std::shared_ptr<db::AppDatabase>& database)
+{
+    return bench::block(database->read([](db::Connection& c) {
+        FixtureTarget t;
+        c.forEachRow(QStringLiteral("SELECT strftime('%Y-%m-15', record_time / 1000, 'unixepoch', 'localtime') AS m, "
+                                    "COUNT(*) AS n FROM record WHERE account_book_id = 1 GROUP BY m "
+                                    "ORDER BY n DESC LIMIT 1"),
+                     {}, [&t](const db::RowCursor& row) { t.day = QDate::fromString(row.text(0), Qt::ISODate); });
+        c.forEachRow(QStringLiteral("SELECT start_day FROM account_book WHERE id = 1"), {},
+                     [&t](const db::RowCursor& row) { t.startDay = int(row.integer(0)); });
+        c.forEachRow(QStringLiteral("SELECT id FROM asset WHERE status = 0 AND type = 0 AND (currency IS NULL "
+                                    "OR currency = '' OR currency = 'CNY') ORDER BY id LIMIT 1"),
+                     {}, [&t](const db::RowCursor& row) { t.accountId = row.integer(0); });
+        c.forEachRow(QStringLiteral("SELECT id, type FROM record_category WHERE account_book_id = 1 "
+                                    "ORDER BY sort, id"),
+                     {}, [&t](const db::RowCursor& row) {
+                         (row.integer(1) == 0 ? t.expenseCategories : t.incomeCategories).push_back(row.integer(0));
+                     });
+        return t;
+    }));
+}
+
+// One expense of book 1 at `timeMs`.
+RecordDraft expenseDraft(qint64 accountId, qint64 categoryId, qint64 timeMs, qint64 minor)
+{
+    RecordDraft d;
+    d.type = RecordType::expense;
+    d.money = Money::minor(minor);
+    d.bookId = 1;
+    d.recordTime = timeMs;
+    d.categoryId = categoryId;
+    d.assetId = accountId;
+    return d;
+}
+
+int countPeriodRecords(db::Connection& c, const BillingPeriod& period)
+{
+    int n = 0;
+    c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record WHERE account_book_id = 1 AND record_time BETWEEN ?1 "
+                                "AND ?2 AND type <> 4 AND type <> 15"),
+                 {period.startMs(), period.endMs()}, [&n](const db::RowCursor& row) { n = int(row.integer(0)); });
+    return n;
+}
+
+// Tops the period up with expenses spread over its days, through the
+// ledger's save bodies in one transaction.
+void topUpPeriod(const std::shared_ptr<db::AppDatabase>& database, const FixtureTarget& t, const BillingPeriod& period)
+{
+    bench::block(database->write([t, period](db::Connection& c) {
+        const int missing = kPeriodRecords - countPeriodRecords(c, period);
+        const qint64 span = period.endMs() - period.startMs();
+        for (int i = 0; i < missing; ++i) {
+            const qint64 time = period.startMs() + span * (i + 1) / (missing + 1);
+            const qint64 category = t.expenseCategories[size_t(i) % t.expenseCategories.size()];
+            runCommandIn(c, kFixtureNow, QStringLiteral("bench-budget-topup-%1").arg(i),
+                         LedgerService::saveRecordCommand(expenseDraft(t.accountId, category, time, 1000 + i % 9000),
+                                                          std::nullopt));
+        }
+        return 0;
+    }));
+}
+
+// Writes the 60 budgets through the budget service's bodies: the total and
+// expense-category budgets of the period's section first, savings budgets
+// on income categories, and what the book's categories leave over in the
+// year's section. Returns the expense categories budgeted in the period.
+std::vector<qint64> writeBudgets(const std::shared_ptr<db::AppDatabase>& database, const FixtureTarget& t,
+                                 const QString& section, const QString& yearSection)
+{
+    return bench::block(database->write([t, section, yearSection](db::Connection& c) {
+        std::vector<qint64> budgeted;
+        int written = 0;
+        auto run = [&c, &written](const Command& command) {
+            runCommandIn(c, kFixtureNow, QStringLiteral("bench-budget-%1").arg(written++), command);
+        };
+        run(BudgetService::upsertTotalBudgetCommand(1, section, BigInt(800000), true, true));
+        for (qint64 category : t.expenseCategories) {
+            if (written >= kBudgets)
+                break;
+            run(BudgetService::upsertCategoryBudgetCommand(1, section, category, BudgetType::expenseCategory,
+                                                           BigInt(30000 + 100 * written), true, false));
+            budgeted.push_back(category);
+        }
+        for (qint64 category : t.incomeCategories) {
+            if (written >= kBudgets)
+                break;
+            run(BudgetService::upsertCategoryBudgetCommand(1, section, category, BudgetType::savingsCategory,
+                                                           BigInt(50000), false, false));
+        }
+        if (written < kBudgets)
+            run(BudgetService::upsertTotalBudgetCommand(1, yearSection, BigInt(9600000), false, false));
+        for (size_t i = 0; written < kBudgets && i < t.expenseCategories.size(); ++i)
+            run(BudgetService::upsertCategoryBudgetCommand(1, yearSection, t.expenseCategories[i],
+                                                           BudgetType::expenseCategory, BigInt(360000), false, false));
+        return budgeted;
+    }));
+}
+
+const BudgetFixture& fixture()
+{
+    static QTemporaryDir dir{bench::benchDirBase()};
+    static const BudgetFixture f = [] {
+        BudgetFixture out;
+        out.path = dir.filePath(QStringLiteral("budget_template.sqlite"));
+        QFile::copy(bench::generatedLedgerFile(), out.path);
+        auto database = db::openDatabaseFile(out.path);
+        const FixtureTarget t = readFixtureTarget(database);
+        out.day = t.day;
+        out.startDay = t.startDay;
+        out.accountId = t.accountId;
+        const qint64 noon = QDateTime(t.day, QTime(12, 0)).toMSecsSinceEpoch();
+        out.period = BillingPeriod::containing(noon, t.startDay);
+        out.section = budgetSectionFor(BudgetMode::monthly, out.period);
+        const QString yearSection = budgetSectionFor(BudgetMode::yearly, BillingPeriod::containingYear(noon, t.startDay));
+        topUpPeriod(database, t, out.period);
+        out.budgetedExpenseCategories = writeBudgets(database, t, out.section, yearSection);
+        const BillingPeriod period = out.period;
+        const QString section = out.section;
+        const auto counts = bench::block(database->read([period, section](db::Connection& c) {
+            int budgets = 0;
+            c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM budget WHERE book_id = 1 AND section = ?1"), {section},
+                         [&budgets](const db::RowCursor& row) { budgets = int(row.integer(0)); });
+            return std::pair<int, int>(countPeriodRecords(c, period), budgets);
+        }));
+        out.periodRecords = counts.first;
+        out.sectionBudgets = counts.second;
+        bench::blockVoid(database->close());
+        sqlite3* raw = nullptr;
+        sqlite3_open(QFile::encodeName(out.path).constData(), &raw);
+        sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
+        sqlite3_close(raw);
+        return out;
+    }();
+    return f;
+}
+
+// A writable copy of the fixture per benchmark, so that no run sees
+// another's writes.
+struct LedgerCopy {
+    QTemporaryDir dir{bench::benchDirBase()};
+    QString path = dir.filePath(QStringLiteral("budget.sqlite"));
+    LedgerCopy() { QFile::copy(fixture().path, path); }
+};
+
+std::shared_ptr<db::AppDatabase> openCopy(const LedgerCopy& copy)
+{
+    auto database = db::openDatabaseFile(copy.path);
+    bench::block(database->read([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
+    return database;
+}
+
+void addFixtureCounters(benchmark::State& state)
+{
+    state.counters["periodRecords"] = fixture().periodRecords;
+    state.counters["sectionBudgets"] = fixture().sectionBudgets;
+}
+
+// Saves one more expense of the period in a budgeted category and waits
+// for the save.
+void saveOne(const std::shared_ptr<db::AppDatabase>& database, int serial)
+{
+    const BudgetFixture& f = fixture();
+    const qint64 category = f.budgetedExpenseCategories[size_t(serial) % f.budgetedExpenseCategories.size()];
+    const qint64 time = QDateTime(f.day, QTime(12, 0)).toMSecsSinceEpoch() + serial;
+    LedgerService service(database);
+    bench::block(service.saveRecord(QStringLiteral("bench-budget-save-%1").arg(serial),
+                                    expenseDraft(f.accountId, category, time, 100 + serial)));
+}
+
+int g_serial = 0;
+
+// A read-only raw handle on a copy with the connection settings of the reader.
+struct RawReader {
+    sqlite3* raw = nullptr;
+    std::vector<sqlite3_stmt*> statements;
+
+    explicit RawReader(const QString& path)
+    {
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_exec(raw, "PRAGMA busy_timeout = 5000; PRAGMA mmap_size = 268435456;", nullptr, nullptr, nullptr);
+    }
+    ~RawReader()
+    {
+        for (sqlite3_stmt* st : statements)
+            sqlite3_finalize(st);
+        sqlite3_close_v2(raw);
+    }
+    sqlite3_stmt* prepare(const char* sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v3(raw, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
+            std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(raw));
+        statements.push_back(st);
+        return st;
+    }
+    // Steps to the end without decoding, resets; returns the rows.
+    static size_t step(sqlite3_stmt* st)
+    {
+        size_t n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++n;
+        sqlite3_reset(st);
+        return n;
+    }
+};
+
+const std::string& periodRecordsSql()
+{
+    static const std::string sql = std::string("SELECT ") + bench::kRawRecordColumns
+        + " FROM record WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> 15 AND type <> 4 "
+          "ORDER BY record_time DESC, create_date DESC, record_id DESC";
+    return sql;
+}
+
+// The period's records, stepped and decoded.
+size_t readPeriodRecords(sqlite3_stmt* st, const BillingPeriod& period)
+{
+    sqlite3_bind_int64(st, 1, 1);
+    sqlite3_bind_int64(st, 2, period.startMs());
+    sqlite3_bind_int64(st, 3, period.endMs());
+    const auto rows = bench::stepRawRecords(st);
+    return rows.size();
+}
+
+// ---- the overview after a write ---------------------------------------------------
+
+void overviewAfterWriteOurs(benchmark::State& state)
+{
+    LedgerCopy copy;
+    auto database = openCopy(copy);
+    fw::ProviderContainer container;
+    fw::ScreenInputs::injectDatabase(&container, database);
+    container.setState(localDateProvider, fixture().day);
+    int emissions = 0;
+    const quint64 handle = container.listen(budgetOverviewProvider.def, [&] {
+        if (container.snapshot(budgetOverviewProvider, false).status == fw::ProviderStatus::data)
+            ++emissions;
+    });
+    while (emissions == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    auto categoryBudgets = [&] {
+        const BudgetOverview o = fw::detail::fromVariant<BudgetOverview>(
+            container.snapshot(budgetOverviewProvider, false).value);
+        return o.expenseDetails.size() + o.savingDetails.size() + (o.hasTotal() ? 1 : 0);
+    };
+    const size_t expected = categoryBudgets();
+    bench::timeBestOf(state, [&] {
+        const int before = emissions;
+        saveOne(database, ++g_serial);
+        while (emissions == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return categoryBudgets();
+    }, expected);
+    addFixtureCounters(state);
+    container.unlisten(handle);
+    while (!container.isIdle())
+        QCoreApplication::processEvents();
+    bench::blockVoid(database->close());
+}
+
+void afterWriteBaseline(benchmark::State& state)
+{
+    LedgerCopy copy;
+    auto database = openCopy(copy);
+    RawReader reader(copy.path);
+    sqlite3_stmt* records = reader.prepare(periodRecordsSql().c_str());
+    const BillingPeriod period = fixture().period;
+    bench::timeBestOf(state, [&] {
+        saveOne(database, ++g_serial);
+        benchmark::DoNotOptimize(readPeriodRecords(records, period));
+        return size_t(1);
+    }, 1);
+    addFixtureCounters(state);
+    bench::blockVoid(database->close());
+}
+
+// ---- the hint for a new question ----------------------------------------------------
+
+// A question not asked before: the categories in turn, a millisecond later
+// each time (a date change).
+RecordBudgetHintQuery nextQuestion(int serial)
+{
+    const BudgetFixture& f = fixture();
+    RecordBudgetHintQuery q;
+    q.bookId = 1;
+    q.recordTimeMs = QDateTime(f.day, QTime(9, 0)).toMSecsSinceEpoch() + serial;
+    q.categoryId = f.budgetedExpenseCategories[size_t(serial) % f.budgetedExpenseCategories.size()];
+    return q;
+}
+
+void hintQuestionOurs(benchmark::State& state)
+{
+    LedgerCopy copy;
+    auto database = openCopy(copy);
+    fw::ProviderContainer container;
+    fw::ScreenInputs::injectDatabase(&container, database);
+    // The queries object lives as long as the editor's container does.
+    bool ready = false;
+    const quint64 queries = container.listen(budgetQueriesProvider.def, [&] {
+        ready = container.snapshot(budgetQueriesProvider, false).status == fw::ProviderStatus::data;
+    });
+    ready = container.snapshot(budgetQueriesProvider, false).status == fw::ProviderStatus::data;
+    while (!ready)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    int serial = 0;
+    bench::timeBestOf(state, [&] {
+        const auto def = resolvedRecordBudgetHintProvider(nextQuestion(++serial)).def;
+        bool answered = false;
+        const quint64 handle = container.listen(def, [&] {
+            answered = container.snapshotOf(def, false).status != fw::ProviderStatus::loading;
+        });
+        answered = container.snapshotOf(def, false).status == fw::ProviderStatus::data;
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const fw::ProviderSnapshot s = container.snapshotOf(def, false);
+        container.unlisten(handle);
+        if (s.status != fw::ProviderStatus::data)
+            return size_t(0);
+        return size_t(fw::detail::fromVariant<std::optional<ResolvedRecordBudgetHint>>(s.value).has_value());
+    }, 1);
+    addFixtureCounters(state);
+    container.unlisten(queries);
+    while (!container.isIdle())
+        QCoreApplication::processEvents();
+    bench::blockVoid(database->close());
+}
+
+void hintQuestionBaseline(benchmark::State& state)
+{
+    LedgerCopy copy;
+    RawReader reader(copy.path);
+    sqlite3_stmt* settings = reader.prepare("SELECT value FROM zm_preference WHERE key = 'app_settings'");
+    sqlite3_stmt* book = reader.prepare("SELECT * FROM account_book WHERE id = 1");
+    sqlite3_stmt* categories
+        = reader.prepare("SELECT * FROM record_category WHERE account_book_id = 1 ORDER BY sort ASC, id ASC");
+    sqlite3_stmt* budgets = reader.prepare(
+        "SELECT * FROM budget WHERE book_id = 1 AND section = ?1 ORDER BY budget_type ASC, sort ASC, id ASC");
+    sqlite3_stmt* records = reader.prepare(periodRecordsSql().c_str());
+    const QByteArray section = fixture().section.toUtf8();
+    const BillingPeriod period = fixture().period;
+    bench::timeBestOf(state, [&] {
+        sqlite3_exec(reader.raw, "BEGIN", nullptr, nullptr, nullptr);
+        RawReader::step(settings);
+        RawReader::step(book);
+        RawReader::step(categories);
+        sqlite3_bind_text(budgets, 1, section.constData(), int(section.size()), SQLITE_STATIC);
+        const size_t found = RawReader::step(budgets);
+        readPeriodRecords(records, period);
+        sqlite3_exec(reader.raw, "COMMIT", nullptr, nullptr, nullptr);
+        return size_t(found > 0);
+    }, 1);
+    addFixtureCounters(state);
+}
+
+// ---- the budget page after a write ------------------------------------------------
+
+void budgetPageAfterWriteOurs(benchmark::State& state)
+{
+    LedgerCopy copy;
+    auto database = openCopy(copy);
+    fw::ProviderContainer container;
+    fw::ScreenInputs::injectDatabase(&container, database);
+    container.setState(localDateProvider, fixture().day);
+    auto owned = std::make_unique<BudgetPageNotifier>();
+    BudgetPageNotifier& page = *owned;
+    // What the page shows of the period, read as the page reads it after
+    // every change.
+    QVariantList shown;
+    int updates = 0;
+    QObject::connect(&page, &BudgetPageNotifier::changed, &page, [&] {
+        if (!page.overviewLoaded())
+            return;
+        QVariantList rows = page.expenseRows() + page.savingRows();
+        rows << page.total();
+        if (rows != shown) {
+            shown = std::move(rows);
+            ++updates;
+        }
+    });
+    page.setContainer(&container);
+    while (updates == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const size_t expected = size_t(shown.size());
+    bench::timeBestOf(state, [&] {
+        const int before = updates;
+        saveOne(database, ++g_serial);
+        while (updates == before)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return size_t(shown.size());
+    }, expected);
+    addFixtureCounters(state);
+    owned.reset();
+    while (!container.isIdle())
+        QCoreApplication::processEvents();
+    bench::blockVoid(database->close());
+}
+
+} // namespace
+
+BENCHMARK(overviewAfterWriteOurs)->Name("overviewAfterWrite/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(afterWriteBaseline)->Name("overviewAfterWrite/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(hintQuestionOurs)->Name("hintQuestion/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(hintQuestionBaseline)->Name("hintQuestion/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(budgetPageAfterWriteOurs)
+    ->Name("budgetPageAfterWrite/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK(afterWriteBaseline)->Name("budgetPageAfterWrite/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+ZM_BENCH_MAIN()
