@@ -196,9 +196,9 @@ std::optional<QString> extraWithSnapshot(const std::optional<CurrencySnapshot>& 
     return extra.encode();
 }
 
-QString newRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newPeriodicRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-void checkStorable(const BigInt& minor)
+void checkPeriodicStorable(const BigInt& minor)
 {
     if (minor > std::numeric_limits<qint64>::max() || minor < std::numeric_limits<qint64>::min())
         throwValidation(ledger::kBalanceOutOfRangeMessage);
@@ -207,7 +207,7 @@ void checkStorable(const BigInt& minor)
 db::RecordsCompanion baseRow(const db::RecordPeriod& rule, qint64 nowMs)
 {
     db::RecordsCompanion row;
-    row.recordId = newRecordId();
+    row.recordId = newPeriodicRecordId();
     row.subType = qint64(-1);
     row.remark = rule.remark;
     row.recordCatId = kNoCategory;
@@ -226,7 +226,7 @@ db::RecordsCompanion baseRow(const db::RecordPeriod& rule, qint64 nowMs)
 // Inserts one generated record with its tags and keeps its balance facts.
 void insertGenerated(Connection& c, const db::RecordsCompanion& row, const QStringList& tagIds, CatchUpWrites& w)
 {
-    checkStorable(row.moneyMinor.get());
+    checkPeriodicStorable(row.moneyMinor.get());
     c.insert(db::RecordsTable(), row);
     for (const QString& tagId : tagIds)
         c.insert(db::TagRecordsTable(), db::TagRecordsCompanion{.tagId = tagId, .recordId = row.recordId.get()},
@@ -352,7 +352,7 @@ void applyBalances(Connection& c, const CatchUpCatalog& k, const std::vector<Led
         if (it == k.accounts.end() || it->second.type == kLoanAccountType)
             continue;
         const BigInt balance = it->second.balanceMinor + delta.delta;
-        checkStorable(balance);
+        checkPeriodicStorable(balance);
         c.update(db::AssetsTable(), db::AssetsCompanion{.balanceMinor = balance}, QStringLiteral("id = ?"),
                  {delta.assetId});
     }

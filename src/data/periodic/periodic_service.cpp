@@ -173,7 +173,7 @@ void validateEndValue(const PeriodicDraft& d)
 }
 
 // Checks the draft in its fixed order; returns the sanitised tag ids.
-QStringList validateDraft(Connection& c, const PeriodicDraft& d)
+QStringList validatePeriodicDraft(Connection& c, const PeriodicDraft& d)
 {
     if (d.recordType < int(PeriodRecordType::expense) || d.recordType > int(PeriodRecordType::transfer))
         throwValidation(QStringLiteral("周期记账仅支持支出、收入和转账"));
@@ -278,7 +278,7 @@ void keepProgressOnEdit(const db::RecordPeriod& stored, db::RecordPeriodsCompani
 
 qint64 savePeriodIn(Connection& c, const PeriodicDraft& d, std::optional<qint64> id, qint64 nowMs)
 {
-    const QStringList tagIds = validateDraft(c, d);
+    const QStringList tagIds = validatePeriodicDraft(c, d);
     std::optional<db::RecordPeriod> stored;
     if (id)
         stored = requirePeriod(c, *id);
