@@ -265,15 +265,15 @@ void keepProgressOnEdit(const db::RecordPeriod& stored, db::RecordPeriodsCompani
         row.state = kRulePaused;
         return;
     }
-    PeriodScheduleSpec spec;
-    spec.periodType = int(row.periodType.get());
-    spec.periodTypeDate = row.periodTypeDate.get();
-    spec.frequency = int(row.frequency.get());
-    spec.periodStartDate = start;
-    spec.periodEndDate = row.periodEndDate.get();
-    spec.lastAddDateMs = lastAdd;
-    spec.periodAddTimes = int(stored.periodAddTimes);
-    row.state = shouldRuleEnd(spec) ? kRuleEnded : kRuleActive;
+    PeriodScheduleSpec schedule;
+    schedule.periodType = int(row.periodType.get());
+    schedule.periodTypeDate = row.periodTypeDate.get();
+    schedule.frequency = int(row.frequency.get());
+    schedule.periodStartDate = start;
+    schedule.periodEndDate = row.periodEndDate.get();
+    schedule.lastAddDateMs = lastAdd;
+    schedule.periodAddTimes = int(stored.periodAddTimes);
+    row.state = shouldRuleEnd(schedule) ? kRuleEnded : kRuleActive;
 }
 
 qint64 savePeriodIn(Connection& c, const PeriodicDraft& d, std::optional<qint64> id, qint64 nowMs)

@@ -69,7 +69,7 @@ TEST(PeriodicEditorRules, yearlyDatesStayDistinctAndSorted)
     EXPECT_EQ(list, (QStringList{QStringLiteral("02-29"), QStringLiteral("03-01"), QStringLiteral("12-25")}));
 }
 
-db::RecordPeriod rule(qint64 id, qint64 type, qint64 state, qint64 asset, qint64 asset2 = -1)
+db::RecordPeriod periodicRule(qint64 id, qint64 type, qint64 state, qint64 asset, qint64 asset2 = -1)
 {
     db::RecordPeriod r{};
     r.id = id;
@@ -90,7 +90,7 @@ db::RecordPeriod rule(qint64 id, qint64 type, qint64 state, qint64 asset, qint64
     return r;
 }
 
-db::Asset account(qint64 id, qint64 status)
+db::Asset periodicAccount(qint64 id, qint64 status)
 {
     db::Asset a{};
     a.id = id;
@@ -110,32 +110,32 @@ QStringList menuValues(const QVariantMap& card)
 TEST(PeriodicListRules, cardMenuNextDateAndIssueFollowTheRuleState)
 {
     ScopedTimeZone zone("Europe/Berlin");
-    const std::vector<db::Asset> assets{account(1, 0), account(2, 2)};
+    const std::vector<db::Asset> assets{periodicAccount(1, 0), periodicAccount(2, 2)};
     std::vector<LabelAccount> labels;
     for (const db::Asset& a : assets)
         labels.push_back(labelAccountOf(a));
     const std::vector<CategoryMeta> cats{CategoryMeta{7, QStringLiteral("房租"), {}, 0, -1, 0}};
     const auto card = [&](const db::RecordPeriod& r) { return periodicCardMap(r, cats, labels, assets, {}); };
 
-    const QVariantMap active = card(rule(1, 0, 0, 1));
+    const QVariantMap active = card(periodicRule(1, 0, 0, 1));
     EXPECT_EQ(menuValues(active), (QStringList{"history", "edit", "pause", "delete"}));
     EXPECT_EQ(active.value("title").toString(), QStringLiteral("房租"));
     EXPECT_EQ(active.value("amount").toString(), QStringLiteral("-¥12.50"));
     EXPECT_EQ(active.value("next").toString(), QStringLiteral("下次: 2024-06-01"));
     EXPECT_EQ(active.value("issue").toString(), QString());
 
-    const QVariantMap paused = card(rule(2, 0, 2, 1));
+    const QVariantMap paused = card(periodicRule(2, 0, 2, 1));
     EXPECT_EQ(menuValues(paused), (QStringList{"history", "edit", "resume", "delete"}));
     EXPECT_EQ(paused.value("next").toString(), QString());
-    const QVariantMap ended = card(rule(3, 1, 1, 1));
+    const QVariantMap ended = card(periodicRule(3, 1, 1, 1));
     EXPECT_EQ(menuValues(ended), (QStringList{"history", "edit", "delete"}));
     EXPECT_EQ(ended.value("next").toString(), QString());
     EXPECT_EQ(ended.value("amount").toString(), QStringLiteral("+¥12.50"));
 
-    EXPECT_EQ(card(rule(4, 2, 0, 1, 99)).value("issue").toString(), QStringLiteral("关联账户已删除，暂停补记"));
-    EXPECT_EQ(card(rule(5, 2, 0, 1, 2)).value("issue").toString(), QStringLiteral("关联账户已隐藏或归档，暂停补记"));
-    EXPECT_EQ(card(rule(6, 0, 0, -1)).value("issue").toString(), QString());
-    EXPECT_EQ(card(rule(7, 2, 0, 1, 2)).value("title").toString(), QStringLiteral("转账"));
+    EXPECT_EQ(card(periodicRule(4, 2, 0, 1, 99)).value("issue").toString(), QStringLiteral("关联账户已删除，暂停补记"));
+    EXPECT_EQ(card(periodicRule(5, 2, 0, 1, 2)).value("issue").toString(), QStringLiteral("关联账户已隐藏或归档，暂停补记"));
+    EXPECT_EQ(card(periodicRule(6, 0, 0, -1)).value("issue").toString(), QString());
+    EXPECT_EQ(card(periodicRule(7, 2, 0, 1, 2)).value("title").toString(), QStringLiteral("转账"));
 }
 
 TEST(PeriodicListRules, catchUpMessagesAndHistorySummary)
@@ -150,7 +150,7 @@ TEST(PeriodicListRules, catchUpMessagesAndHistorySummary)
     EXPECT_EQ(periodicCatchUpMessage(skipped), QStringLiteral("有 1 条到期规则因账户或汇率不可用已跳过"));
 
     EXPECT_EQ(periodicHistorySummary(std::nullopt, 3), QStringLiteral("规则已删除 · 历史保留 3 笔记录"));
-    EXPECT_TRUE(periodicHistorySummary(rule(1, 0, 0, 1), 2).endsWith(QStringLiteral(" · 共生成 2 笔记录")));
+    EXPECT_TRUE(periodicHistorySummary(periodicRule(1, 0, 0, 1), 2).endsWith(QStringLiteral(" · 共生成 2 笔记录")));
 }
 
 } // namespace
