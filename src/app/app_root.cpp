@@ -1,6 +1,7 @@
 #include "app/app_root.h"
 
 #include "features/debt/debt_providers.h"
+#include "features/periodic/periodic_providers.h"
 
 #include "features/framework/shell_messages.h"
 #include "features/reminder/reminder_providers.h"
@@ -63,6 +64,12 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                            if (initialStartup && !navigated)
                                m_inputs.dismissAutoOpenedStartupEditorIfNeeded();
                            co_return;
+                       }},
+        // Periodic rules first among the catch-ups: forced at start-up, throttled later.
+        LifecycleChore{QStringLiteral("periodic"), ChorePhase::catchUp,
+                       [this](bool initialStartup) {
+                           QPointer<fw::ProviderContainer> container = m_scope ? m_scope->container() : nullptr;
+                           return runLifecyclePeriodicCatchUp(container, initialStartup);
                        }},
         // The pass resynchronises reminders at its end, so a pending quiet-
         // period resync is no longer needed.

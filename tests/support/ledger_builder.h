@@ -30,6 +30,7 @@
 #include "data/command/command.h"
 #include "data/debt/debt_service.h"
 #include "data/ledger/ledger_service.h"
+#include "data/periodic/periodic_service.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/asset_extra.h"
 #include "support/test_support.h"
@@ -300,6 +301,12 @@ public:
     // Any other debt command (repayment, added principal, settle, ...);
     // returns its journalled result.
     QString debtCommand(const Command& command) { return runCommandIn(m_conn, m_now, nextCommandId(), command); }
+
+    // A periodic rule through the save command (`id`: an edit); returns its id.
+    qint64 periodic(const PeriodicDraft& draft, std::optional<qint64> id = std::nullopt)
+    {
+        return runCommandIn(m_conn, m_now, nextCommandId(), PeriodicService::saveCommand(draft, id)).toLongLong();
+    }
 
 private:
     RecordDraft draft(int type, qint64 minor, qint64 time, const RecordOptions& options,

@@ -30,7 +30,9 @@ namespace zm::db {
     /* The asset trend's span: "0" one year (also when missing), "1" all time (report). */         \
     X(assetTrendMode, "asset_trend_mode")                                                          \
     /* The due-reminder switches, DueReminderSettings (reminder). */                               \
-    X(dueReminderSettings, "due_reminder_settings")
+    X(dueReminderSettings, "due_reminder_settings")                                                \
+    /* Epoch ms (decimal) of the last unforced periodic catch-up; the throttle (periodic). */      \
+    X(periodicLastCheck, "periodic_last_check_ms")
 
 // X(member, "prefix") for each family of keys: the prefix, then a decimal id.
 #define ZM_PREFERENCE_KEY_FAMILIES(X)                                                              \

@@ -204,6 +204,11 @@ void PeriodExtra::setFeeFromTarget(bool value)
     m_json["fee_from"] = value ? 1 : 0;
 }
 
+void PeriodExtra::clearFeeFromTarget()
+{
+    m_json.erase("fee_from");
+}
+
 std::optional<QString> PeriodExtra::recordTime() const
 {
     const auto it = m_json.find("rt");

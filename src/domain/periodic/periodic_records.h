@@ -137,6 +137,8 @@ public:
     // "fee_from": true for the integer 1 or the boolean true.
     bool feeFromTarget() const;
     void setFeeFromTarget(bool value);
+    // Removes "fee_from" (a rule that is no longer a transfer).
+    void clearFeeFromTarget();
     // "rt" re-formatted as HH:mm when it is a text parseHourMinute accepts.
     std::optional<QString> recordTime() const;
     // Null or blank removes "rt"; an unreadable time fails with validation

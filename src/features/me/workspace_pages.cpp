@@ -9,6 +9,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/budget"), QStringLiteral("BudgetPage.qml")},
         {QStringLiteral("/debts"), QStringLiteral("DebtPage.qml")},
         {QStringLiteral("/reminders"), QStringLiteral("ReminderPage.qml")},
+        {QStringLiteral("/periodic"), QStringLiteral("PeriodicPage.qml")},
     };
     return pages;
 }

@@ -1,0 +1,478 @@
+// The catch-up run of PeriodicService: every due date of every active rule
+// becomes its records, in one transaction, with one balance write per
+// account. The books, categories, accounts, links, tags and rates are read
+// once per run.
+#include "data/periodic/periodic_service.h"
+
+#include "core/decimal.h"
+#include "core/failure.h"
+#include "data/db/preference_keys.h"
+#include "data/db/preferences.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/asset_book_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/currency_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/tables/record_period_table.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/ledger/account_codes.h"
+#include "domain/ledger/rate_table.h"
+#include "domain/ledger/record_extra.h"
+#include "domain/ledger/record_relations.h"
+#include "domain/ledger/record_types.h"
+#include "domain/ledger/transfer_fee_time.h"
+#include "domain/periodic/periodic_records.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUuid>
+
+#include <unordered_map>
+
+namespace zm {
+
+namespace {
+
+using db::Connection;
+
+constexpr qint64 kCatchUpMaxAmountMinor = 8888888888800;
+constexpr qint64 kRuleActiveState = 0;
+constexpr qint64 kFeeSubType = 0;
+
+// What one run reads once.
+struct CatchUpCatalog {
+    QSet<qint64> books;
+    std::unordered_map<qint64, db::RecordCategory> categories;
+    std::unordered_map<qint64, db::Asset> accounts;
+    std::unordered_map<qint64, QSet<qint64>> accountBooks;
+    QHash<QString, QString> tagIdsById;   // non-group tags
+    QHash<QString, QString> tagIdsByName; // a later name wins
+    QSet<QString> usableCurrencies;
+    RateTable rates = RateTable::usable({});
+};
+
+CatchUpCatalog loadCatalog(Connection& c)
+{
+    CatchUpCatalog k;
+    for (const db::AccountBook& book : c.selectRows(db::AccountBooksTable()))
+        k.books.insert(book.id);
+    for (db::RecordCategory& cat : c.selectRows(db::RecordCategoriesTable()))
+        k.categories.emplace(cat.id, std::move(cat));
+    for (db::Asset& asset : c.selectRows(db::AssetsTable()))
+        k.accounts.emplace(asset.id, std::move(asset));
+    for (const db::AssetBook& link : c.selectRows(db::AssetBooksTable()))
+        k.accountBooks[link.assetId].insert(link.bookId);
+    for (const db::Tag& tag : c.selectRows(db::TagsTable())) {
+        if (tag.parent == 1)
+            continue;
+        k.tagIdsById.insert(tag.tagId, tag.tagId);
+        k.tagIdsByName.insert(tag.name, tag.tagId);
+    }
+    k.usableCurrencies.insert(kAnchorCurrency);
+    std::vector<RateRow> rows;
+    for (const db::Currency& row : c.selectRows(db::CurrenciesTable())) {
+        rows.push_back(RateRow{row.code, row.rateToAnchor});
+        const QString code = row.code.trimmed().toUpper();
+        if (code.isEmpty())
+            continue;
+        try {
+            if (DecimalValue::parse(row.rateToAnchor.trimmed()).sign() > 0)
+                k.usableCurrencies.insert(code);
+        } catch (const Failure&) {
+            // An unreadable rate leaves its code unusable.
+        }
+    }
+    k.rates = RateTable::usable(rows);
+    return k;
+}
+
+// An account's currency for the target checks ("CNY" when it has none).
+QString checkCurrencyOf(const db::Asset& asset) { return normalizeCurrency(asset.currency).value_or(kAnchorCurrency); }
+
+// An account's currency for the records: trimmed, upper-cased, "CNY" when blank.
+QString recordCurrencyOf(const CatchUpCatalog& k, qint64 assetId)
+{
+    const auto it = k.accounts.find(assetId);
+    if (it == k.accounts.end() || !it->second.currency)
+        return kAnchorCurrency;
+    const QString code = it->second.currency->trimmed().toUpper();
+    return code.isEmpty() ? kAnchorCurrency : code;
+}
+
+// The reason one account cannot feed the rule (`prefix` names its role, the
+// texts differ slightly for bills), or none.
+std::optional<QString> accountProblem(const CatchUpCatalog& k, qint64 assetId, qint64 bookId, const QString& prefix)
+{
+    const auto it = k.accounts.find(assetId);
+    if (it == k.accounts.end())
+        return prefix + QStringLiteral("已删除");
+    const db::Asset& asset = it->second;
+    if (asset.type == kLoanAccountType)
+        return prefix + QStringLiteral("为借贷账户，不支持周期记账");
+    if (asset.status != kAccountActive)
+        return prefix + QStringLiteral("已隐藏或归档");
+    const auto links = k.accountBooks.find(assetId);
+    if (links != k.accountBooks.end() && !links->second.isEmpty() && !links->second.contains(bookId))
+        return prefix + QStringLiteral("未绑定到关联账本");
+    return std::nullopt;
+}
+
+const QString kRateMissingReason = QStringLiteral("外币汇率未配置或无效");
+
+std::optional<QString> transferProblem(const CatchUpCatalog& k, const db::RecordPeriod& rule)
+{
+    if (rule.assetId == kNoAccount)
+        return QStringLiteral("转出账户缺失");
+    if (rule.assetId2 == kNoAccount)
+        return QStringLiteral("转入账户缺失");
+    if (rule.assetId == rule.assetId2)
+        return QStringLiteral("转出与转入账户相同");
+    if (auto p = accountProblem(k, rule.assetId, rule.bookId, QStringLiteral("转出账户")))
+        return p;
+    if (auto p = accountProblem(k, rule.assetId2, rule.bookId, QStringLiteral("转入账户")))
+        return p;
+    const QString from = checkCurrencyOf(k.accounts.at(rule.assetId));
+    const QString to = checkCurrencyOf(k.accounts.at(rule.assetId2));
+    if (!k.usableCurrencies.contains(from) || !k.usableCurrencies.contains(to))
+        return kRateMissingReason;
+    if (from != to && k.rates.convert(rule.moneyMinor, from, to) <= 0)
+        return QStringLiteral("跨币种折算后入账金额过小");
+    return std::nullopt;
+}
+
+// The skip reason of a rule with due dates, or none when it can run.
+std::optional<QString> checkRuleTargetValidity(const CatchUpCatalog& k, const db::RecordPeriod& rule)
+{
+    if (!k.books.contains(rule.bookId))
+        return QStringLiteral("关联账本不存在");
+    if (rule.moneyMinor <= 0 || rule.moneyMinor > kCatchUpMaxAmountMinor || rule.feeMinor < 0
+        || rule.feeMinor > kCatchUpMaxAmountMinor)
+        return QStringLiteral("规则金额配置异常");
+    if (rule.recordType == qint64(PeriodRecordType::transfer))
+        return transferProblem(k, rule);
+    if (rule.recordType != qint64(PeriodRecordType::expense) && rule.recordType != qint64(PeriodRecordType::income))
+        return QStringLiteral("不支持的周期账单类型");
+    const auto cat = k.categories.find(rule.catId);
+    if (cat == k.categories.end() || cat->second.accountBookId != rule.bookId || cat->second.type != rule.recordType)
+        return QStringLiteral("关联分类不存在或已变更");
+    if (rule.assetId == kNoAccount)
+        return std::nullopt;
+    if (auto p = accountProblem(k, rule.assetId, rule.bookId, QStringLiteral("关联账户")))
+        return p;
+    if (!k.usableCurrencies.contains(checkCurrencyOf(k.accounts.at(rule.assetId))))
+        return kRateMissingReason;
+    return std::nullopt;
+}
+
+// The rule's tag tokens as existing non-group tag ids, each once, in order.
+QStringList resolveTagIds(const CatchUpCatalog& k, const db::RecordPeriod& rule)
+{
+    QStringList ids;
+    for (const QString& token : parsePeriodTagTokens(rule.tags)) {
+        QString id = k.tagIdsById.value(token);
+        if (id.isEmpty())
+            id = k.tagIdsByName.value(token);
+        if (!id.isEmpty() && !ids.contains(id))
+            ids.push_back(id);
+    }
+    return ids;
+}
+
+// The state of one run: the rows written and the facts that move balances.
+struct CatchUpWrites {
+    std::vector<LedgerEntry> facts;
+    std::vector<LedgerEntry> touched; // every generated record, fees included
+    CatchUpResult result;
+};
+
+std::optional<QString> extraWithSnapshot(const std::optional<CurrencySnapshot>& snapshot)
+{
+    if (!snapshot)
+        return std::nullopt;
+    RecordExtra extra;
+    extra.setCurrency(snapshot);
+    return extra.encode();
+}
+
+QString newPeriodicRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+void checkPeriodicStorable(const BigInt& minor)
+{
+    if (minor > std::numeric_limits<qint64>::max() || minor < std::numeric_limits<qint64>::min())
+        throwValidation(ledger::kBalanceOutOfRangeMessage);
+}
+
+db::RecordsCompanion baseRow(const db::RecordPeriod& rule, qint64 nowMs)
+{
+    db::RecordsCompanion row;
+    row.recordId = newPeriodicRecordId();
+    row.subType = qint64(-1);
+    row.remark = rule.remark;
+    row.recordCatId = kNoCategory;
+    row.assetId = kNoAccount;
+    row.fromAssetId = kNoAccount;
+    row.toAssetId = kNoAccount;
+    row.accountBookId = rule.bookId;
+    row.excludeBudget = rule.excludeBudget;
+    row.excludeExIn = rule.excludeExIn;
+    row.platformId = qint64(-1);
+    row.periodId = rule.id;
+    row.createDate = std::optional<qint64>(nowMs);
+    return row;
+}
+
+// Inserts one generated record with its tags and keeps its balance facts.
+void insertGenerated(Connection& c, const db::RecordsCompanion& row, const QStringList& tagIds, CatchUpWrites& w)
+{
+    checkPeriodicStorable(row.moneyMinor.get());
+    c.insert(db::RecordsTable(), row);
+    for (const QString& tagId : tagIds)
+        c.insert(db::TagRecordsTable(), db::TagRecordsCompanion{.tagId = tagId, .recordId = row.recordId.get()},
+                 db::InsertMode::insertOrIgnore);
+    LedgerEntry facts = ledger::factsOfCompanion(row);
+    w.facts.push_back(facts);
+    w.touched.push_back(std::move(facts));
+}
+
+// An expense or income on date `t`; returns its record id.
+QString generateBill(Connection& c, const CatchUpCatalog& k, const db::RecordPeriod& rule, qint64 t,
+                     const QStringList& tagIds, qint64 nowMs, CatchUpWrites& w)
+{
+    const QString currency = rule.assetId == kNoAccount ? kAnchorCurrency : recordCurrencyOf(k, rule.assetId);
+    db::RecordsCompanion row = baseRow(rule, nowMs);
+    row.type = rule.recordType;
+    row.moneyMinor = rule.moneyMinor;
+    row.recordTime = t;
+    row.recordCatId = rule.catId;
+    row.assetId = rule.assetId;
+    row.images = rule.images;
+    if (currency != kAnchorCurrency)
+        row.extraInfo = extraWithSnapshot(billSnapshot(currency, rule.moneyMinor, k.rates, currency, rule.moneyMinor));
+    const QString id = row.recordId.get();
+    insertGenerated(c, row, tagIds, w);
+    return id;
+}
+
+// A transfer on date `t` with its fee record when the rule has a fee;
+// returns the transfer's record id.
+QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::RecordPeriod& rule,
+                         const PeriodExtra& extra, qint64 t, const QStringList& tagIds, qint64 nowMs,
+                         CatchUpWrites& w)
+{
+    const QString from = recordCurrencyOf(k, rule.assetId);
+    const QString to = recordCurrencyOf(k, rule.assetId2);
+    std::optional<CurrencySnapshot> snapshot;
+    if (from != kAnchorCurrency || to != kAnchorCurrency) {
+        const BigInt converted = from == to ? rule.moneyMinor : k.rates.convert(rule.moneyMinor, from, to);
+        snapshot = transferSnapshot(rule.moneyMinor, k.rates, from, to, converted);
+    }
+    const bool hasFee = rule.feeMinor > 0;
+    const TransferFeeTimes times = hasFee ? computeTransferWithFeeTimestamps(t) : TransferFeeTimes{t, t};
+    const bool feeFromTarget = extra.feeFromTarget();
+    const auto target = k.accounts.find(rule.assetId2);
+    const bool repay = target != k.accounts.end() && target->second.type == kCreditAccountType;
+
+    db::RecordsCompanion transfer = baseRow(rule, nowMs);
+    const QString transferId = transfer.recordId.get();
+    transfer.type = qint64(RecordType::transfer);
+    transfer.moneyMinor = rule.moneyMinor;
+    transfer.recordTime = times.recordTimeMs;
+    transfer.fromAssetId = rule.assetId;
+    transfer.toAssetId = rule.assetId2;
+    transfer.images = rule.images;
+    transfer.extraInfo = extraWithSnapshot(snapshot);
+    RecordRelations relations;
+    if (hasFee)
+        relations.setTransferFee(TransferFeeLink{feeFromTarget, repay, QString()});
+    transfer.relInfo = relations.encode();
+    insertGenerated(c, transfer, tagIds, w);
+    if (!hasFee)
+        return transferId;
+
+    const qint64 feeAccount = feeFromTarget ? rule.assetId2 : rule.assetId;
+    const QString feeCurrency = recordCurrencyOf(k, feeAccount);
+    db::RecordsCompanion fee = baseRow(rule, nowMs);
+    fee.type = qint64(RecordType::fee);
+    fee.subType = kFeeSubType;
+    fee.moneyMinor = rule.feeMinor;
+    fee.recordTime = times.feeTimeMs;
+    fee.assetId = feeAccount;
+    if (feeCurrency != kAnchorCurrency)
+        fee.extraInfo = extraWithSnapshot(billSnapshot(feeCurrency, rule.feeMinor, k.rates, feeCurrency, rule.feeMinor));
+    RecordRelations feeRelations;
+    feeRelations.setTransferFee(TransferFeeLink{feeFromTarget, repay, transferId});
+    fee.relInfo = feeRelations.encode();
+    insertGenerated(c, fee, tagIds, w);
+    return transferId;
+}
+
+// Generates the rule's due dates and advances it; a skipped rule is listed
+// and left as it is.
+void catchUpRule(Connection& c, const CatchUpCatalog& k, const db::RecordPeriod& rule, const CalendarDate& today,
+                 qint64 nowMs, CatchUpWrites& w)
+{
+    const RuleCatchUpPlan plan = computeCatchUpPlan(scheduleSpecOf(rule), today);
+    if (plan.dueDates.empty()) {
+        if (plan.state != rule.state)
+            c.execute(QStringLiteral("UPDATE record_period SET state = ?1 WHERE id = ?2"),
+                      {qint64(plan.state), rule.id});
+        return;
+    }
+    if (auto reason = checkRuleTargetValidity(k, rule)) {
+        w.result.skipped.push_back(SkippedPeriodRule{rule.id, *reason});
+        return;
+    }
+    PeriodExtra extra;
+    try {
+        extra = PeriodExtra::parse(rule.exi);
+    } catch (const Failure& failure) {
+        w.result.skipped.push_back(SkippedPeriodRule{rule.id, failure.message()});
+        return;
+    }
+    const QStringList tagIds = resolveTagIds(k, rule);
+    const bool transfer = rule.recordType == qint64(PeriodRecordType::transfer);
+    for (const CalendarDate& date : plan.dueDates) {
+        const qint64 t = computePeriodicRecordTime(date, extra, rule.time, nowMs);
+        w.result.generatedIds.push_back(transfer ? generateTransfer(c, k, rule, extra, t, tagIds, nowMs, w)
+                                                 : generateBill(c, k, rule, t, tagIds, nowMs, w));
+    }
+    c.execute(QStringLiteral("UPDATE record_period SET state = ?1, last_add_date = ?2, period_add_times = ?3 "
+                             "WHERE id = ?4"),
+              {qint64(plan.state), plan.lastAddDateMs, qint64(plan.periodAddTimes), rule.id});
+}
+
+// One balance write per account, from the loaded balance plus the net delta
+// of every generated record; unknown and loan accounts are passed over.
+void applyBalances(Connection& c, const CatchUpCatalog& k, const std::vector<LedgerEntry>& facts)
+{
+    for (const AssetDelta& delta : netEffects({}, facts)) {
+        const auto it = k.accounts.find(delta.assetId);
+        if (it == k.accounts.end() || it->second.type == kLoanAccountType)
+            continue;
+        const BigInt balance = it->second.balanceMinor + delta.delta;
+        checkPeriodicStorable(balance);
+        c.update(db::AssetsTable(), db::AssetsCompanion{.balanceMinor = balance}, QStringLiteral("id = ?"),
+                 {delta.assetId});
+    }
+}
+
+// Each generated record (fees included) counts once for each distinct
+// account it names; one update per account, in order of first appearance.
+void touchAssets(Connection& c, const std::vector<LedgerEntry>& records)
+{
+    std::vector<std::pair<qint64, qint64>> counts;
+    auto note = [&](qint64 id) {
+        for (auto& entry : counts) {
+            if (entry.first == id) {
+                ++entry.second;
+                return;
+            }
+        }
+        counts.emplace_back(id, 1);
+    };
+    for (const LedgerEntry& r : records) {
+        QSet<qint64> seen;
+        for (qint64 id : {r.assetId, r.fromAssetId, r.toAssetId}) {
+            if (id != kNoAccount && !seen.contains(id)) {
+                seen.insert(id);
+                note(id);
+            }
+        }
+    }
+    for (const auto& [id, count] : counts)
+        c.execute(QStringLiteral("UPDATE asset SET used_times = used_times + ? WHERE id = ?"), {count, id});
+}
+
+// True when the unforced run must not run yet; otherwise stamps now.
+bool throttled(Connection& c, qint64 nowMs)
+{
+    if (const auto stored = db::readPreference(c, db::prefs::periodicLastCheck)) {
+        bool ok = false;
+        const qint64 last = stored->trimmed().toLongLong(&ok);
+        if (ok && std::abs(nowMs - last) < PeriodicService::kThrottleMs)
+            return true;
+    }
+    db::writePreference(c, db::prefs::periodicLastCheck, QString::number(nowMs));
+    return false;
+}
+
+} // namespace
+
+CatchUpResult PeriodicService::catchUpIn(Connection& c, qint64 nowMs, bool force)
+{
+    return c.transaction([&]() {
+        CatchUpResult none;
+        if (!force && throttled(c, nowMs)) {
+            none.throttled = true;
+            return none;
+        }
+        const auto rules = c.selectRows(db::RecordPeriodsTable(), QStringLiteral("WHERE state = ?1 ORDER BY id"),
+                                        {kRuleActiveState});
+        if (rules.empty())
+            return none;
+        const CatchUpCatalog catalog = loadCatalog(c);
+        const CalendarDate today = CalendarDate::fromEpochMs(nowMs);
+        CatchUpWrites writes;
+        for (const db::RecordPeriod& rule : rules)
+            catchUpRule(c, catalog, rule, today, nowMs, writes);
+        if (!writes.touched.empty()) {
+            applyBalances(c, catalog, writes.facts);
+            touchAssets(c, writes.touched);
+        }
+        return std::move(writes.result);
+    });
+}
+
+} // namespace zm
+
+namespace zm {
+
+namespace {
+
+// Holds the catch-up lock as a child of its database object, so the lock
+// lives exactly as long as the database.
+class PeriodicLockHolder : public QObject {
+public:
+    explicit PeriodicLockHolder(QObject* parent) : QObject(parent), lock(parent)
+    {
+        setObjectName(QStringLiteral("zm_periodic_catch_up_lock"));
+    }
+    db::ExclusiveLock lock;
+};
+
+db::ExclusiveLock& periodicCatchUpLock(db::AppDatabase& database)
+{
+    const QString name = QStringLiteral("zm_periodic_catch_up_lock");
+    for (QObject* child : database.children()) {
+        if (child->objectName() == name)
+            return static_cast<PeriodicLockHolder*>(child)->lock;
+    }
+    return (new PeriodicLockHolder(&database))->lock;
+}
+
+} // namespace
+
+QCoro::Task<CatchUpResult> PeriodicService::runCatchUp(bool force)
+{
+    std::shared_ptr<db::AppDatabase> database = m_db;
+    db::ExclusiveLock& lock = periodicCatchUpLock(*database);
+    co_await lock.acquire(std::nullopt);
+    std::exception_ptr error;
+    std::optional<CatchUpResult> result;
+    try {
+        const qint64 nowMs = database->clock();
+        auto body = [nowMs, force](db::Connection& c) { return catchUpIn(c, nowMs, force); };
+        result.emplace(co_await awaitWriteUnit<CatchUpResult>(database, std::move(body)));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.release();
+    if (error)
+        std::rethrow_exception(error);
+    CatchUpResult out = std::move(*result);
+    co_return out;
+}
+
+} // namespace zm

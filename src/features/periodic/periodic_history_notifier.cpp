@@ -1,0 +1,67 @@
+#include "features/periodic/periodic_history_notifier.h"
+
+#include "domain/ledger/record_labels.h"
+#include "domain/periodic/periodic_records.h"
+#include "domain/stats/category_stats.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+
+namespace zm {
+
+QString periodicHistorySummary(const std::optional<db::RecordPeriod>& rule, int count)
+{
+    if (!rule)
+        return QStringLiteral("规则已删除 · 历史保留 %1 笔记录").arg(count);
+    return formatPeriodCycleSummary(int(rule->frequency), int(rule->periodType), rule->periodTypeDate)
+        + QStringLiteral(" · 共生成 %1 笔记录").arg(count);
+}
+
+void PeriodicHistoryNotifier::setRuleId(int id)
+{
+    if (m_ruleId == id)
+        return;
+    m_ruleId = id;
+    emit changed();
+}
+
+void PeriodicHistoryNotifier::followInputs()
+{
+    inputs().follow(periodicRuleProvider(m_ruleId));
+    inputs().follow(periodicHistoryProvider(m_ruleId));
+    inputs().follow(periodicAllCategoriesProvider);
+    inputs().follow(assetsProvider);
+}
+
+void PeriodicHistoryNotifier::inputsChanged()
+{
+    fw::ProviderContainer* c = container();
+    const fw::ProviderSnapshot snap = c ? c->snapshot(periodicHistoryProvider(m_ruleId), false) : fw::ProviderSnapshot();
+    m_error = snap.hasValue ? QString() : snap.errorMessage;
+    m_loading = !snap.hasValue && m_error.isEmpty();
+    const auto records = inputs().valueOf(periodicHistoryProvider(m_ruleId)).value_or(std::vector<db::LedgerRecord>());
+    const auto rule = inputs().valueOf(periodicRuleProvider(m_ruleId)).value_or(std::nullopt);
+    std::vector<CategoryMeta> metas;
+    for (const db::RecordCategory& cat :
+         inputs().valueOf(periodicAllCategoriesProvider).value_or(std::vector<db::RecordCategory>()))
+        metas.push_back(categoryMetaOf(cat));
+    std::vector<LabelAccount> accounts;
+    for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>()))
+        accounts.push_back(labelAccountOf(a));
+
+    m_summary = periodicHistorySummary(rule, int(records.size()));
+    m_rows.clear();
+    for (const db::LedgerRecord& r : records) {
+        const RecordLabel label = recordLabelOf(r, metas, accounts);
+        const QString when = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
+        m_rows << QVariantMap{
+            {QStringLiteral("recordId"), r.recordId},
+            {QStringLiteral("title"), label.title},
+            {QStringLiteral("subtitle"), label.subtitle.isEmpty() ? when : label.subtitle + QStringLiteral(" · ") + when},
+            {QStringLiteral("amount"), label.amountText},
+        };
+    }
+    emit changed();
+}
+
+} // namespace zm
