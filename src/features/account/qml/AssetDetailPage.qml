@@ -281,7 +281,7 @@ FocusScope {
                     height: 40
                     radius: 8
                     color: Theme.onSurface
-                    Label { id: snackLabel; anchors.centerIn: parent; text: page.snackText; color: Theme.surface }
+                    Label { id: snackLabel; objectName: "asset_detail_snack_text"; anchors.centerIn: parent; text: page.snackText; color: Theme.surface }
                 }
                 ZorvelFilledButton {
                     objectName: "fab-asset-detail"

@@ -63,7 +63,6 @@ ItemDelegate {
                 text: tile.record.amount || ""
                 font.pixelSize: 15
                 font.weight: Font.DemiBold
-                font.features: { "tnum": 1 }
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 10
                 color: tile.record.positive ? (Theme.dark ? "#81C784" : "#388E3C") : Theme.onSurface
@@ -74,7 +73,6 @@ ItemDelegate {
                 Layout.alignment: Qt.AlignRight
                 text: tile.record.balance || ""
                 font.pixelSize: 11
-                font.features: { "tnum": 1 }
                 color: Theme.outline
             }
         }

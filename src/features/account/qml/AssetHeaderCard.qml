@@ -41,7 +41,6 @@ ZorvelCard {
             text: parent.value
             font.pixelSize: 26
             font.weight: Font.Bold
-            font.features: { "tnum": 1 }
             fontSizeMode: Text.Fit
             minimumPixelSize: 12
             color: Theme.onSurface
@@ -111,7 +110,6 @@ ZorvelCard {
                       + (card.header.outflow || "")
                 font.pixelSize: 18
                 font.weight: Font.DemiBold
-                font.features: { "tnum": 1 }
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 10
                 color: Theme.onSurface

@@ -15,9 +15,9 @@ ZorvelCard {
     signal repay(string amountMinor)
     signal openRecord(string id)
 
-    readonly property bool isOpen: kind === "flow" || data.open === true
+    readonly property bool isOpen: kind === "flow" || info.open === true
     readonly property string keyBase: kind === "credit" ? "credit-statement-card-" : "fund-statement-card-"
-    objectName: kind === "flow" ? (data.key || "") : keyBase + data.year + "-" + data.month
+    objectName: kind === "flow" ? (info.key || "") : keyBase + info.year + "-" + info.month
     Layout.fillWidth: true
     padding: 0
 
@@ -76,7 +76,6 @@ ZorvelCard {
                 text: card.info.count || ""
                 color: Theme.onSurfaceVariant
                 font.pixelSize: 12
-                font.features: { "tnum": 1 }
             }
             Label {
                 visible: card.kind === "flow"
@@ -101,7 +100,6 @@ ZorvelCard {
                     text: card.info.chip || ""
                     font.pixelSize: 13
                     font.weight: Font.DemiBold
-                    font.features: { "tnum": 1 }
                     color: card.info.chipTone === "positive" ? (Theme.dark ? "#A5D6A7" : "#2E7D32")
                          : card.info.chipTone === "muted" ? Theme.onSurfaceVariant : Theme.onSurface
                 }
@@ -126,7 +124,6 @@ ZorvelCard {
                 text: card.info.amount || ""
                 font.pixelSize: 14
                 font.weight: card.info.amountMuted ? Font.Normal : Font.DemiBold
-                font.features: { "tnum": 1 }
                 color: card.info.amountMuted ? Theme.onSurfaceVariant : Theme.onSurface
             }
         }
@@ -166,7 +163,6 @@ ZorvelCard {
                         text: modelData.value
                         font.pixelSize: 18
                         font.weight: modelData.emphasized ? Font.Bold : Font.Medium
-                        font.features: { "tnum": 1 }
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 10
                         color: modelData.tone === "positive" ? (Theme.dark ? "#81C784" : "#388E3C")
