@@ -114,7 +114,7 @@ FocusScope {
                         objectName: "asset-collapsed-new-record"
                         visible: page.offerCollapsedNewRecord && Adaptive.isDesktop
                         compact: true
-                        iconName: "edit"
+                        iconName: "edit_rounded"
                         text: "记一笔"
                         onClicked: page.openNewRecord()
                     },

@@ -140,9 +140,9 @@ ZorvelCard {
         columnSpacing: wide ? 10 : 8
         rowSpacing: 8
         readonly property var buttons: card.kind === "credit"
-            ? [["还款", "payments_rounded", "credit-repay", "repay"], ["记一笔", "edit", "asset-detail-new-record", "newRecord"], ["分期管理", "calendar_month_rounded", "asset-detail-installments", "installments"]]
+            ? [["还款", "payments_rounded", "credit-repay", "repay"], ["记一笔", "edit_rounded", "asset-detail-new-record", "newRecord"], ["分期管理", "calendar_month_rounded", "asset-detail-installments", "installments"]]
             : card.kind === "loan" ? [["借贷详情", "swap_horiz_rounded", "asset-detail-debt", "debt"]]
-            : [["记一笔", "edit", "asset-detail-new-record", "newRecord"], ["定期存款", "savings", "asset-detail-deposits", "deposits"]]
+            : [["记一笔", "edit_rounded", "asset-detail-new-record", "newRecord"], ["定期存款", "savings_rounded", "asset-detail-deposits", "deposits"]]
         Repeater {
             model: actions.buttons
             ZorvelSoftButton {
