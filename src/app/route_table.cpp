@@ -90,7 +90,7 @@ QList<RouteDef> buildTable()
 
         route("/assets/manage", PageKind::wideModal, "AssetsPage", "账户管理"),
         route("/assets/new", form, "AssetEditorPage", "新建账户"),
-        route("/assets/:id", plain, "AssetDetailPage", "账户详情", id),
+        built(route("/assets/:id", plain, "AssetDetailPage", "账户详情", id), "AssetDetailPage.qml"),
         route("/assets/:id/edit", form, "AssetEditorPage", "编辑账户", id),
         built(route("/debts", plain, "DebtPage", "借贷管理"), "DebtPage.qml"),
         built(route("/debts/new", form, "DebtEditorPage", "新建借贷"), "DebtEditorPage.qml"),

@@ -34,9 +34,9 @@ BigInt lenientMinor(const Json& value)
 
 bool isCountedInOverview(const OverviewAccount& account)
 {
-    if (account.status != kAccountStatusOpen)
+    if (account.status != kAccountActive)
         return false;
-    if (account.type == kAccountTypeLoan)
+    if (account.type == kLoanAccountType)
         return account.isEffectiveAsset == 0;
     return account.isEffectiveAsset == 1;
 }
@@ -68,9 +68,9 @@ AssetOverview computeAssetOverview(const std::vector<OverviewAccount>& accounts,
     const QString target = rates.anchor();
     AssetOverview o;
     for (const OverviewAccount& a : accounts) {
-        if (a.status != kAccountStatusOpen)
+        if (a.status != kAccountActive)
             continue;
-        const bool loan = a.type == kAccountTypeLoan;
+        const bool loan = a.type == kLoanAccountType;
         BigInt value = a.balanceMinor;
         if (loan && !jsontext::isBlank(a.currency)) {
             value = rates.convert(a.balanceMinor, *a.currency, target, &o.missingRateCurrencies);
@@ -81,7 +81,7 @@ AssetOverview computeAssetOverview(const std::vector<OverviewAccount>& accounts,
             continue;
         if (!loan)
             value = rates.convert(a.balanceMinor, currencyOrTarget(a.currency, target), target, &o.missingRateCurrencies);
-        if (a.type == kAccountTypeCredit) {
+        if (a.type == kCreditAccountType) {
             const BigInt u = rates.convert(uncreditedInstallment(a.creditInfo), currencyOrTarget(a.currency, target),
                                            target, &o.missingRateCurrencies);
             o.uncreditedInstallmentSumMinor += u;
@@ -132,7 +132,7 @@ QString formatAssetGroupSubtotal(const std::vector<OverviewAccount>& accounts,
     std::vector<OverviewAccount> open;
     QList<qint64> ids;
     for (const OverviewAccount& a : accounts) {
-        if (a.status == kAccountStatusOpen) {
+        if (a.status == kAccountActive) {
             open.push_back(a);
             ids.append(a.id);
         }
@@ -148,9 +148,9 @@ QSet<qint64> propagateSharedCreditPoolMaskedAssetIds(const std::vector<OverviewA
     QSet<qint64> result = maskedIds;
     std::vector<std::pair<qint64, qint64>> pairs;
     for (const OverviewAccount& a : accounts) {
-        if (a.status == kAccountStatusHidden)
+        if (a.status == kAccountHidden)
             result.insert(a.id);
-        if (a.type != kAccountTypeCredit)
+        if (a.type != kCreditAccountType)
             continue;
         std::optional<qint64> shared;
         try {

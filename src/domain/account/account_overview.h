@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "domain/ledger/account_codes.h"
 #include "domain/ledger/rate_table.h"
 
 #include <QList>
@@ -17,15 +18,6 @@
 
 namespace zm {
 
-// Account kinds and states the overview distinguishes.
-inline constexpr qint64 kAccountTypeLoan = 4;
-inline constexpr qint64 kAccountTypeCredit = 6;
-inline constexpr qint64 kLoanSubTypeLent = 99;
-inline constexpr qint64 kLoanSubTypeBorrowed = 100;
-inline constexpr qint64 kAccountStatusOpen = 0;
-inline constexpr qint64 kAccountStatusHidden = 1;
-inline constexpr qint64 kAccountStatusSettled = 2;
-
 // One account as the overview needs it (copied from an asset row).
 struct OverviewAccount {
     qint64 id = 0;
@@ -33,7 +25,7 @@ struct OverviewAccount {
     qint64 subType = -1;
     BigInt balanceMinor;                // in the account's currency
     qint64 isEffectiveAsset = 1;        // loan accounts store it inverted
-    qint64 status = kAccountStatusOpen;
+    qint64 status = kAccountActive;
     std::optional<QString> currency;    // blank: the anchor
     std::optional<QString> creditInfo;  // credit_info JSON text
 };

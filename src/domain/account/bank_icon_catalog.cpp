@@ -264,7 +264,7 @@ std::optional<InstitutionAutoMatch> matchReviewedInstitution(const QString& rawN
     const QString name = rawName.trimmed();
     if (name.isEmpty())
         return std::nullopt;
-    if (!isBankCardMemo && accountType == kAccountTypeLoan)
+    if (!isBankCardMemo && accountType == kLoanAccountType)
         return std::nullopt;
 
     const bool bankContext =

@@ -13,6 +13,10 @@ inline constexpr qint64 kOrdinaryAccountType = 0;
 inline constexpr qint64 kLoanAccountType = 4;
 inline constexpr qint64 kCreditAccountType = 6;
 
+// Loan sub-kinds (asset.sub_type of a loan account): money lent out, money borrowed.
+inline constexpr qint64 kLoanSubTypeLent = 99;
+inline constexpr qint64 kLoanSubTypeBorrowed = 100;
+
 // Account states (asset.status): usable lists take active accounts only.
 inline constexpr qint64 kAccountActive = 0;
 inline constexpr qint64 kAccountHidden = 1;

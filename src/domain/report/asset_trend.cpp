@@ -266,19 +266,19 @@ BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, 
 
 bool TrendAccount::isCounted() const
 {
-    if (status != kAccountStatusOpen)
+    if (status != kAccountActive)
         return false;
-    return type == kAccountTypeLoan ? isEffectiveAsset == 0 : isEffectiveAsset == 1;
+    return type == kLoanAccountType ? isEffectiveAsset == 0 : isEffectiveAsset == 1;
 }
 
 bool TrendAccount::isCredit() const
 {
-    return type == kAccountTypeCredit;
+    return type == kCreditAccountType;
 }
 
 bool TrendAccount::isBorrowedLoan() const
 {
-    return type == kAccountTypeLoan && subType == kLoanSubTypeBorrowed;
+    return type == kLoanAccountType && subType == kLoanSubTypeBorrowed;
 }
 
 AssetTrendFilter AssetTrendFilter::category(int category)
@@ -308,13 +308,13 @@ bool AssetTrendFilter::matches(const TrendAccount& account) const
     case Kind::allEffective:
         return account.isCounted();
     case Kind::category:
-        if (account.status != kAccountStatusOpen)
+        if (account.status != kAccountActive)
             return false;
         if (m_category == kLoanSubTypeLent || m_category == kLoanSubTypeBorrowed)
-            return account.type == kAccountTypeLoan && account.subType == m_category;
+            return account.type == kLoanAccountType && account.subType == m_category;
         return account.type == m_category;
     case Kind::customGroup:
-        return account.status == kAccountStatusOpen && account.groupName == m_groupName;
+        return account.status == kAccountActive && account.groupName == m_groupName;
     case Kind::singleAsset:
         return account.id == m_assetId;
     }
@@ -894,7 +894,7 @@ void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const Ra
             month.inflow += amount;
             ledger.book(month, slot, amount, Movement::in, 0);
         }
-        if (a->type == kAccountTypeLoan && a->status == kAccountStatusSettled && a->balanceMinor == 0) {
+        if (a->type == kLoanAccountType && a->status == kAccountSettled && a->balanceMinor == 0) {
             const BigInt n = ledger.runningTotal(slot);
             const bool closes = (a->subType == kLoanSubTypeBorrowed && n < 0) || (a->subType == kLoanSubTypeLent && n > 0);
             if (closes) {
@@ -1071,7 +1071,7 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
     const TrendScope scope = resolveTrendScope(accounts, filter, rateTable, useOriginalCurrency);
     AssetTrendResult result;
     result.isCreditView = (scope.single && scope.single->isCredit())
-        || (filter.kind() == AssetTrendFilter::Kind::category && filter.categoryValue() == kAccountTypeCredit);
+        || (filter.kind() == AssetTrendFilter::Kind::category && filter.categoryValue() == kCreditAccountType);
     result.currencySymbol = currencySymbolOf(scope.display);
     const BigInt anchor = computeTrendAnchor(accounts, filter, perspective, rateTable, useOriginalCurrency);
     const int currentYear

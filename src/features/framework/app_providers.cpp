@@ -368,7 +368,7 @@ std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, cons
     for (const db::Asset& a : accounts) {
         const auto it = booksOf.constFind(a.id);
         const bool bound = it != booksOf.constEnd();
-        if (bound ? it->contains(bookId) : (a.type != kAccountTypeLoan || bookId == 1))
+        if (bound ? it->contains(bookId) : (a.type != kLoanAccountType || bookId == 1))
             out.push_back(a);
     }
     return out;

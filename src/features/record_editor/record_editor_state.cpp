@@ -1,6 +1,8 @@
 // The record editor's groups of shown values and their change signals.
 #include "features/record_editor/record_editor_notifier.h"
 
+#include <QMetaMethod>
+
 namespace zm::editor {
 
 EditorProgress RecordEditorNotifier::progress() const

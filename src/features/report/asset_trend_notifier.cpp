@@ -460,7 +460,7 @@ bool AssetTrendNotifier::chartMasked() const
         return true;
     const QSet<qint64> hidden = idSet(prefs.hiddenAmountAssetIds());
     for (const TrendAccount& a : matchingAccounts())
-        if (hidden.contains(a.id) || a.status == kAccountStatusHidden)
+        if (hidden.contains(a.id) || a.status == kAccountHidden)
             return true;
     return false;
 }
@@ -599,9 +599,9 @@ QVariantList AssetTrendNotifier::pickerAccounts() const
         const auto row = std::find_if(rows.begin(), rows.end(), [&](const db::Asset& r) { return r.id == a.id; });
         const QString symbol = currencySymbolOf(a.currency);
         QString balance;
-        if (hideAll || hidden.contains(a.id) || a.status == kAccountStatusHidden)
+        if (hideAll || hidden.contains(a.id) || a.status == kAccountHidden)
             balance = QStringLiteral("***");
-        else if (a.type == kAccountTypeCredit)
+        else if (a.type == kCreditAccountType)
             balance = formatTrendBalance(a.balanceMinor, true, symbol);
         else
             balance = ui::formatCurrencyMinor(a.balanceMinor, symbol);
@@ -609,8 +609,8 @@ QVariantList AssetTrendNotifier::pickerAccounts() const
             {QStringLiteral("scopeKey"), QStringLiteral("asset:") + QString::number(a.id)},
             {QStringLiteral("id"), a.id},
             {QStringLiteral("name"), a.name},
-            {QStringLiteral("hidden"), a.status == kAccountStatusHidden},
-            {QStringLiteral("subtitle"), a.status == kAccountStatusHidden ? QStringLiteral("已隐藏") : a.currency},
+            {QStringLiteral("hidden"), a.status == kAccountHidden},
+            {QStringLiteral("subtitle"), a.status == kAccountHidden ? QStringLiteral("已隐藏") : a.currency},
             {QStringLiteral("balanceText"), balance},
             {QStringLiteral("iconKey"), row != rows.end() ? row->icon : QString()},
             {QStringLiteral("colorHex"), row != rows.end() ? row->color.value_or(QString()) : QString()},

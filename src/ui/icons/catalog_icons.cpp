@@ -368,7 +368,7 @@ const AssetIconSpec* matchAssetByKeyword(const QString& rawName, int accountType
     auto has = [&](std::initializer_list<const char16_t*> words) { return containsAny(name, words); };
     auto lowerHas = [&](const char* word) { return lower.contains(QLatin1String(word)); };
 
-    if (accountType == kAccountTypeLoan) {
+    if (accountType == kLoanAccountType) {
         if (has({u"押金", u"保证金"}))
             return asset("iou_note");
         if (subType == kLoanSubTypeLent || has({u"借出", u"借给", u"应收"}))
@@ -435,15 +435,15 @@ const AssetIconSpec* matchAssetByKeyword(const QString& rawName, int accountType
     if (has({u"信用卡", u"贷记卡"}))
         return asset("credit_card");
     if (containsAny(name, kBankWords))
-        return asset(accountType == kAccountTypeCredit ? "credit_card" : "bank_card");
+        return asset(accountType == kCreditAccountType ? "credit_card" : "bank_card");
     return nullptr;
 }
 
 const AssetIconSpec& fallbackAssetSpecForType(int accountType, std::optional<int> subType)
 {
-    if (accountType == kAccountTypeCredit)
+    if (accountType == kCreditAccountType)
         return *asset("credit_card");
-    if (accountType == kAccountTypeLoan)
+    if (accountType == kLoanAccountType)
         return *asset(subType == kLoanSubTypeLent ? "lend" : "borrow");
     return *asset("bank_card");
 }

@@ -121,9 +121,9 @@ QList<PickerSection> orderedAccountSections(int accountType)
     const PickerSection normal{QStringLiteral("资金账户"), accountPickerTiles(QStringLiteral("normal"))};
     const PickerSection credit{QStringLiteral("信用账户"), accountPickerTiles(QStringLiteral("credit"))};
     const PickerSection debt{QStringLiteral("借贷账户"), accountPickerTiles(QStringLiteral("debt"))};
-    if (accountType == kAccountTypeCredit)
+    if (accountType == kCreditAccountType)
         return {credit, normal, debt};
-    if (accountType == kAccountTypeLoan)
+    if (accountType == kLoanAccountType)
         return {debt, normal, credit};
     return {normal, credit, debt};
 }

@@ -83,7 +83,7 @@ AssetVisual vectorVisual(int accountType, const std::optional<QString>& colorTex
 {
     const AssetIconSpec* entry = assetSpecByKey(icon.canonicalKey);
     const QString glyph = entry ? entry->glyph
-                                : (accountType == kAccountTypeCredit ? rounded("credit_card") : rounded("account_balance"));
+                                : (accountType == kCreditAccountType ? rounded("credit_card") : rounded("account_balance"));
     const QString label = entry ? entry->label : icon.displayName;
     const QColor color = tryParseCatalogColor(colorText).value_or(colorOf(icon.defaultColorHex));
     AssetVisual v = plainAssetVisual(icon.canonicalKey, label, glyph, color);
@@ -288,7 +288,7 @@ AssetVisual resolveAssetVisual(int accountType, const QString& name, const std::
 BankCardVisual resolveBankCardVisual(const std::optional<QString>& metaText, const QString& bankName, int cardKind)
 {
     const BankCardVisualMeta meta = tryParseBankCardVisualMeta(metaText);
-    const int accountType = cardKind == 1 ? int(kAccountTypeCredit) : 0;
+    const int accountType = cardKind == 1 ? int(kCreditAccountType) : 0;
     if (meta.iconKey)
         return {resolveAssetVisual(accountType, bankName, meta.colorHex, meta.iconKey), meta.iconKey, false};
     const QString name = bankName.trimmed();

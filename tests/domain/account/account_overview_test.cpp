@@ -22,7 +22,7 @@ OverviewAccount overviewAccount(qint64 id, qint64 type, qint64 balance, std::opt
 
 OverviewAccount card(qint64 id, std::optional<QString> creditInfo, qint64 status = 0)
 {
-    OverviewAccount a = overviewAccount(id, kAccountTypeCredit, 0, std::nullopt, -1, 1, status);
+    OverviewAccount a = overviewAccount(id, kCreditAccountType, 0, std::nullopt, -1, 1, status);
     a.creditInfo = std::move(creditInfo);
     return a;
 }
@@ -153,7 +153,7 @@ TEST(AccountOverviewTest, SharedCreditLimitsSpreadTheMask)
     EXPECT_EQ(propagateSharedCreditPoolMaskedAssetIds(cards, {4}), (QSet<qint64>{4}));
     EXPECT_EQ(propagateSharedCreditPoolMaskedAssetIds(cards, {}), QSet<qint64>{});
     std::vector<OverviewAccount> withHidden = cards;
-    withHidden[2].status = kAccountStatusHidden;
+    withHidden[2].status = kAccountHidden;
     EXPECT_EQ(propagateSharedCreditPoolMaskedAssetIds(withHidden, {}), (QSet<qint64>{1, 2, 3}));
 }
 

@@ -251,7 +251,7 @@ TEST_F(DataProvidersTest, BookAccountsAndOverviewFollowBindingsStatusAndRates)
         out.cash = l.account(QStringLiteral("现金"), 10000);
         out.hidden = l.account(QStringLiteral("隐藏"), 7000);
         runCommandIn(l.connection(), l.now(), QStringLiteral("hide"),
-                                   ledger::setAssetStatusCommand(out.hidden, kAccountStatusHidden));
+                                   ledger::setAssetStatusCommand(out.hidden, kAccountHidden));
         out.boundElsewhere = l.account(QStringLiteral("别本"), 3000);
         out.boundHereAndThere = l.account(QStringLiteral("两本"), 2000);
         out.loan = l.account(QStringLiteral("借出"), 500, {.kind = kLoanAccountType});

@@ -1,0 +1,210 @@
+#include "domain/account/credit_card_summary.h"
+
+#include "core/failure.h"
+#include "core/money.h"
+
+#include <algorithm>
+
+namespace zm {
+
+namespace {
+
+QString monthDay(const QDate& d)
+{
+    return QStringLiteral("%1-%2").arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+// The due text of a card without a bill day: the next repayment day on or
+// after today, none when repayment is counted from the bill day or unset.
+std::optional<QString> dueTextWithoutBillDay(const CreditInfo& info, const QDate& today)
+{
+    if (info.repaymentAfterBillDay() || info.repaymentDay() == -1)
+        return std::nullopt;
+    const int day = int(info.repaymentDay());
+    QDate due(today.year(), today.month(), clampRepaymentDay(day, today.year(), today.month()));
+    if (due.day() < today.day()) {
+        const QDate next = QDate(today.year(), today.month(), 1).addMonths(1);
+        due = QDate(next.year(), next.month(), clampRepaymentDay(day, next.year(), next.month()));
+    }
+    return monthDay(due) + QStringLiteral(" 还款");
+}
+
+struct DueHint {
+    std::optional<QString> text;
+    bool overdue = false;
+};
+
+// The hint of a card with a bill day from last year's and this year's
+// statements (unpaid ones oldest first).
+DueHint dueHintWithBillDay(const CreditInfo& info, const CreditCardAccount& card,
+                           const std::vector<CreditStatementItem>& statements,
+                           const std::vector<const CreditStatementItem*>& unpaid, const QDate& today, qint64 nowMs)
+{
+    const CreditStatementPeriod current = currentCreditPeriodForToday(info, nowMs);
+    if (!unpaid.empty()) {
+        const CreditStatementPeriod& oldest = unpaid.front()->period;
+        if (!oldest.hasDueDate)
+            return {monthDay(current.statementDate) + QStringLiteral(" 出账"), false};
+        const qint64 days = today.daysTo(oldest.dueDate);
+        if (days < 0)
+            return {QStringLiteral("已逾期 %1 天").arg(-days), true};
+        if (days == 0)
+            return {QStringLiteral("今日还款"), false};
+        return {monthDay(oldest.dueDate) + QStringLiteral(" 还款(剩%1天)").arg(days), false};
+    }
+    if (!info.hasRepaymentSchedule())
+        return {monthDay(current.statementDate) + QStringLiteral(" 出账"), false};
+    const CreditStatementPeriod previous = adjacentCreditPeriod(info, current, -1);
+    const auto previousStatement = std::find_if(statements.begin(), statements.end(), [&](const auto& s) {
+        return s.period.year == previous.year && s.period.month == previous.month;
+    });
+    const bool previousOpen = previousStatement == statements.end() || !previousStatement->isPaidOff();
+    QDate date;
+    if (today <= previous.dueDate && card.balanceMinor < 0 && previousOpen)
+        date = previous.dueDate;
+    else if (today > current.dueDate)
+        date = adjacentCreditPeriod(info, current, 1).dueDate;
+    else
+        date = current.dueDate;
+    return {monthDay(date) + QStringLiteral(" 还款"), false};
+}
+
+SharedLimitResult sharedLimitOf(const std::vector<CreditCardAccount>& cards, const CreditCardAccount& card,
+                                const RateTable& rates, qint64 nowMs)
+{
+    std::vector<SharedGroupCard> group;
+    group.reserve(cards.empty() ? 1 : cards.size());
+    if (cards.empty())
+        group.push_back(sharedGroupCardOf(card, false));
+    for (const CreditCardAccount& c : cards)
+        group.push_back(sharedGroupCardOf(c, false));
+    return calculateSharedLimit(group, nowMs, rates, sharedGroupCardOf(card, false));
+}
+
+} // namespace
+
+QString creditBalanceLabel(const BigInt& balanceMinor)
+{
+    if (balanceMinor > 0)
+        return QStringLiteral("溢存款 ") + minorDecimalText(balanceMinor);
+    return QStringLiteral("欠款 ") + minorDecimalText(-balanceMinor);
+}
+
+CreditInfo safeCreditInfo(const std::optional<QString>& text)
+{
+    try {
+        return CreditInfo::parse(text);
+    } catch (const Failure&) {
+        return CreditInfo();
+    }
+}
+
+AssetExtra safeAssetExtra(const std::optional<QString>& text)
+{
+    try {
+        return AssetExtra::parse(text);
+    } catch (const Failure&) {
+        return AssetExtra();
+    }
+}
+
+SharedGroupCard sharedGroupCardOf(const CreditCardAccount& card, bool strict)
+{
+    SharedGroupCard g;
+    g.id = card.id;
+    g.balanceMinor = card.balanceMinor;
+    g.limitMinor = card.limitMinor;
+    g.status = int(card.status);
+    g.currency = card.currency;
+    g.creditInfo = strict ? CreditInfo::parse(card.creditInfo) : safeCreditInfo(card.creditInfo);
+    g.extra = strict ? AssetExtra::parse(card.extraInfo) : safeAssetExtra(card.extraInfo);
+    return g;
+}
+
+CreditCardListSummary fallbackCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
+                                                    const CreditCardAccount& card, const RateTable& rates,
+                                                    const QDateTime& now)
+{
+    const SharedLimitResult shared = sharedLimitOf(cards, card, rates, now.toMSecsSinceEpoch());
+    CreditCardListSummary s;
+    s.totalLimitMinor = shared.limit;
+    s.availableMinor = shared.available;
+    s.sharesLimit = shared.isShared;
+    return s;
+}
+
+CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
+                                                 const CreditCardAccount& card,
+                                                 std::span<const LedgerEntry> records, const RateTable& rates,
+                                                 const QDateTime& now)
+{
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const QDate today = now.date();
+    const CreditInfo info = safeCreditInfo(card.creditInfo);
+    CreditCardListSummary s = fallbackCreditCardListSummary(cards, card, rates, now);
+    if (!info.configured()) {
+        s.dueText = dueTextWithoutBillDay(info, today);
+        return s;
+    }
+    std::vector<CreditStatementItem> statements =
+        calculateCreditStatements(card.balanceMinor, card.id, info, records, today.year() - 1, nowMs);
+    std::vector<CreditStatementItem> thisYear =
+        calculateCreditStatements(card.balanceMinor, card.id, info, records, today.year(), nowMs);
+    statements.insert(statements.end(), std::make_move_iterator(thisYear.begin()),
+                      std::make_move_iterator(thisYear.end()));
+    std::vector<const CreditStatementItem*> unpaid;
+    for (const CreditStatementItem& item : statements) {
+        if (item.isIssued && item.remaining > 0) {
+            unpaid.push_back(&item);
+            s.pendingRepaymentMinor += item.remaining;
+        }
+    }
+    std::stable_sort(unpaid.begin(), unpaid.end(), [](const auto* a, const auto* b) {
+        return a->period.statementDate < b->period.statementDate;
+    });
+    const DueHint hint = dueHintWithBillDay(info, card, statements, unpaid, today, nowMs);
+    s.dueText = hint.text;
+    s.isOverdue = hint.overdue;
+    return s;
+}
+
+} // namespace zm
+
+namespace zm {
+
+QString creditDayLabel(qint64 day)
+{
+    if (day == -2)
+        return QStringLiteral("月底");
+    if (day == -1)
+        return QStringLiteral("未设置");
+    return QStringLiteral("每月 %1 日").arg(day);
+}
+
+QString creditRepaymentRangeDayLabel(qint64 start, qint64 end)
+{
+    if (end == -1 || end == start)
+        return creditDayLabel(start);
+    if (start == -2)
+        return QStringLiteral("月底～次月 %1 日").arg(end);
+    if (end == -2)
+        return QStringLiteral("每月 %1 日～月底").arg(start);
+    if (end < start)
+        return QStringLiteral("每月 %1 日～次月 %2 日").arg(start).arg(end);
+    return QStringLiteral("每月 %1～%2 日").arg(start).arg(end);
+}
+
+QString creditRepaymentSummaryLabel(const CreditInfo& info)
+{
+    switch (info.repaymentMode()) {
+    case CreditRepaymentMode::fixedDay: return creditDayLabel(info.repaymentDay());
+    case CreditRepaymentMode::fixedRange: return creditRepaymentRangeDayLabel(info.repaymentDay(), info.repaymentDayEnd());
+    case CreditRepaymentMode::afterBillDays: return QStringLiteral("账单日后 %1 天").arg(info.repaymentDay());
+    case CreditRepaymentMode::afterBillRange:
+        return QStringLiteral("账单日后 %1～%2 天").arg(info.repaymentDay()).arg(info.repaymentDayEnd());
+    case CreditRepaymentMode::unset: break;
+    }
+    return QStringLiteral("未设置");
+}
+
+} // namespace zm

@@ -1,0 +1,267 @@
+#include "domain/account/reconciliation.h"
+
+#include "domain/deposit/fixed_deposit.h"
+#include "domain/ledger/rate_table.h"
+
+#include <QTime>
+
+namespace zm {
+
+namespace {
+
+// Two normalised codes are equal only when both are present.
+bool reconSameCode(const std::optional<QString>& a, const QString& target) { return a && *a == target; }
+
+QString targetCurrency(const QString& accountCurrency)
+{
+    return normalizeCurrency(accountCurrency).value_or(kAnchorCurrency);
+}
+
+BigInt clampedDiscount(const LedgerEntry& r)
+{
+    return r.discountMinor && *r.discountMinor > 0 ? *r.discountMinor : BigInt(0);
+}
+
+BigInt positiveOrZero(const std::optional<BigInt>& v) { return v && *v > 0 ? *v : BigInt(0); }
+
+// The amount read from a snapshot whose source currency is present.
+BigInt amountFromSnapshot(const QString& c, qint64 accountId, bool isDebtAccount, const LedgerEntry& r,
+                          const CurrencySnapshot& snap)
+{
+    const std::optional<QString> s = normalizeCurrency(snap.sourceCurrency);
+    const std::optional<QString> a = normalizeCurrency(snap.accountCurrency);
+    const std::optional<QString> b = normalizeCurrency(snap.baseCurrency);
+    const bool isTransfer = r.type == RecordType::transfer;
+    if (isDebtAccount) {
+        const bool repayment = r.type == RecordType::repayment;
+        if (reconSameCode(s, c))
+            return snap.sourceMinor;
+        if (reconSameCode(a, c) && snap.accountMinor)
+            return *snap.accountMinor + (repayment ? positiveOrZero(snap.discountAccountMinor) : BigInt(0));
+        if (reconSameCode(b, c) && snap.baseMinor)
+            return *snap.baseMinor + (repayment ? positiveOrZero(snap.discountBaseMinor) : BigInt(0));
+        return snap.sourceMinor;
+    }
+    if (isTransfer && accountId == r.fromAssetId) {
+        if (reconSameCode(s, c))
+            return snap.sourceMinor;
+        if (reconSameCode(b, c) && snap.baseMinor)
+            return *snap.baseMinor;
+        if (reconSameCode(a, c) && snap.accountMinor)
+            return *snap.accountMinor;
+        return r.moneyMinor;
+    }
+    if (isTransfer && accountId == r.toAssetId) {
+        if (reconSameCode(a, c) && snap.accountMinor)
+            return *snap.accountMinor;
+        if (reconSameCode(b, c) && snap.baseMinor)
+            return *snap.baseMinor + snap.discountBaseMinor.value_or(BigInt(0));
+        if (reconSameCode(s, c))
+            return snap.sourceMinor + clampedDiscount(r);
+        return r.moneyMinor + clampedDiscount(r);
+    }
+    if (reconSameCode(a, c) && snap.accountMinor)
+        return *snap.accountMinor;
+    if (reconSameCode(b, c) && snap.baseMinor)
+        return *snap.baseMinor;
+    if (reconSameCode(s, c))
+        return snap.sourceMinor - r.discountMinor.value_or(BigInt(0));
+    return r.moneyMinor;
+}
+
+BigInt loanDelta(const BigInt& x, qint64 id, const LedgerEntry& r)
+{
+    switch (r.type) {
+    case RecordType::borrowing: return r.fromAssetId == id ? x : BigInt(0);
+    case RecordType::lending: return r.toAssetId == id ? x : BigInt(0);
+    case RecordType::repayment: return r.toAssetId == id ? BigInt(-x) : BigInt(0);
+    case RecordType::collection: return r.fromAssetId == id ? BigInt(-x) : BigInt(0);
+    default: return 0;
+    }
+}
+
+// The side a record of a two-sided type takes: sub-type 0 out, 1 in.
+BigInt bySubType(const BigInt& x, qint64 subType)
+{
+    if (subType == RecordSubType::outgoing)
+        return -x;
+    if (subType == RecordSubType::incoming)
+        return x;
+    return 0;
+}
+
+// The account a reimbursable expense or an adjustment names: its source,
+// or its own account when it has no source.
+qint64 sourceOrOwn(const LedgerEntry& r) { return r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId; }
+
+} // namespace
+
+NaturalMonthPeriod::NaturalMonthPeriod(int y, int m) : year(y), month(m)
+{
+    m_startMs = start().toMSecsSinceEpoch();
+    m_endMs = end().toMSecsSinceEpoch();
+}
+
+QDateTime NaturalMonthPeriod::start() const { return QDateTime(QDate(year, month, 1), QTime(0, 0)); }
+
+QDateTime NaturalMonthPeriod::end() const
+{
+    const QDate last = QDate(year, month, 1).addMonths(1).addDays(-1);
+    return QDateTime(last, QTime(23, 59, 59, 999));
+}
+
+QString NaturalMonthPeriod::toString() const
+{
+    return QStringLiteral("NaturalMonthPeriod(%1-%2)").arg(year).arg(month);
+}
+
+BigInt selectReconAmount(const QString& accountCurrency, qint64 accountId, bool isDebtAccount,
+                         const LedgerEntry& record)
+{
+    if (record.curr && record.curr->isValid())
+        return amountFromSnapshot(targetCurrency(accountCurrency), accountId, isDebtAccount, record, *record.curr);
+    const bool addDiscount = (isDebtAccount && record.type == RecordType::repayment)
+        || (record.type == RecordType::transfer && accountId == record.toAssetId);
+    return addDiscount ? BigInt(record.moneyMinor + clampedDiscount(record)) : record.moneyMinor;
+}
+
+BigInt recordForwardDelta(const QString& accountCurrency, qint64 accountId, const LedgerEntry& record,
+                          bool isDebtAccount)
+{
+    const LedgerEntry& r = record;
+    if (!isKnownRecordType(r.type))
+        return 0;
+    // The balance adjustment carries its signed step as stored.
+    if (!isDebtAccount && r.type == RecordType::balanceAdjustment)
+        return sourceOrOwn(r) == accountId ? r.moneyMinor : BigInt(0);
+    const auto amount = [&] { return selectReconAmount(accountCurrency, accountId, isDebtAccount, r); };
+    if (isDebtAccount)
+        return isDebtMovement(r.type) ? loanDelta(amount(), accountId, r) : BigInt(0);
+    switch (r.type) {
+    case RecordType::expense:
+    case RecordType::fee:
+    case RecordType::installmentPrincipal: return r.assetId == accountId ? BigInt(-amount()) : BigInt(0);
+    case RecordType::income:
+    case RecordType::reimbursementReceipt:
+    case RecordType::depositInterest: return r.assetId == accountId ? amount() : BigInt(0);
+    case RecordType::transfer:
+        if (r.fromAssetId == r.toAssetId)
+            return 0;
+        if (r.fromAssetId == accountId)
+            return -amount();
+        return r.toAssetId == accountId ? amount() : BigInt(0);
+    case RecordType::reimbursableExpense: return sourceOrOwn(r) == accountId ? BigInt(-amount()) : BigInt(0);
+    case RecordType::borrowing:
+    case RecordType::collection: return r.toAssetId == accountId ? amount() : BigInt(0);
+    case RecordType::lending:
+    case RecordType::repayment: return r.fromAssetId == accountId ? BigInt(-amount()) : BigInt(0);
+    case RecordType::loanInterest: {
+        const qint64 named = r.subType == RecordSubType::outgoing ? r.fromAssetId
+            : r.subType == RecordSubType::incoming                ? r.toAssetId
+                                                                  : kNoAccount;
+        return named != kNoAccount && named == accountId ? bySubType(amount(), r.subType) : BigInt(0);
+    }
+    case RecordType::reimbursementDifference:
+        return r.assetId == accountId ? bySubType(amount(), r.subType) : BigInt(0);
+    default: return 0; // advance income, bill instalment, advance expense
+    }
+}
+
+QHash<QString, BigInt> computeReconciliationBalances(const QString& accountCurrency, qint64 accountId,
+                                                     const BigInt& currentBalanceMinor,
+                                                     const std::optional<QString>& fixedDepositInfo,
+                                                     bool isDebtAccount, std::span<const LedgerEntry> records)
+{
+    QHash<QString, BigInt> out;
+    out.reserve(qsizetype(records.size()));
+    if (isDebtAccount) {
+        BigInt running = 0;
+        for (auto it = records.rbegin(); it != records.rend(); ++it) {
+            running += recordForwardDelta(accountCurrency, accountId, *it, true);
+            if (running < 0)
+                running = 0;
+            out.insert(it->recordId, running);
+        }
+        return out;
+    }
+    const QList<RecordlessAnchor> anchors = recordlessFixedDepositAnchors(fixedDepositInfo);
+    qsizetype cursor = 0;
+    BigInt running = currentBalanceMinor;
+    for (const LedgerEntry& r : records) {
+        while (cursor < anchors.size() && anchors[cursor].timeMs > r.recordTime)
+            running -= anchors[cursor++].amountMinor;
+        out.insert(r.recordId, running);
+        running -= recordForwardDelta(accountCurrency, accountId, r, false);
+    }
+    return out;
+}
+
+std::vector<FundMonthlyStatementItem> calculateFundMonthlyStatements(
+    const QString& accountCurrency, qint64 accountId, const BigInt& currentBalanceMinor,
+    std::span<const LedgerEntry> records, int year, const QDateTime& now,
+    const std::optional<QString>& fixedDepositInfo)
+{
+    const QDate today = now.date();
+    const QList<RecordlessAnchor> anchors = recordlessFixedDepositAnchors(fixedDepositInfo);
+    BigInt balance = currentBalanceMinor;
+    size_t i = 0;
+    qsizetype j = 0;
+    // Walks the cursors back over everything later than `limitMs`.
+    const auto unwindAfter = [&](qint64 limitMs) {
+        while (i < records.size() && records[i].recordTime > limitMs)
+            balance -= recordForwardDelta(accountCurrency, accountId, records[i++], false);
+        while (j < anchors.size() && anchors[j].timeMs > limitMs)
+            balance -= anchors[j++].amountMinor;
+    };
+    unwindAfter(NaturalMonthPeriod(year, 12).endMs());
+
+    std::vector<FundMonthlyStatementItem> items;
+    items.reserve(12);
+    for (int m = 12; m >= 1; --m) {
+        FundMonthlyStatementItem item;
+        item.period = NaturalMonthPeriod(year, m);
+        unwindAfter(item.period.endMs());
+        const bool laterActivity = i > 0 || j > 0;
+        const BigInt monthEnd = balance;
+        const qint64 startMs = item.period.startMs();
+        while (i < records.size() && records[i].recordTime >= startMs) {
+            const BigInt d = recordForwardDelta(accountCurrency, accountId, records[i], false);
+            if (d > 0)
+                item.inflowMinor += d;
+            else if (d < 0)
+                item.outflowMinor -= d;
+            balance -= d;
+            ++item.recordCount;
+            ++i;
+        }
+        while (j < anchors.size() && anchors[j].timeMs >= startMs)
+            balance -= anchors[j++].amountMinor;
+        item.isCurrent = year == today.year() && m == today.month();
+        const bool futureEmpty = QDate(year, m, 1) > today && item.recordCount == 0 && !laterActivity;
+        if (!futureEmpty)
+            item.closingBalanceMinor = monthEnd;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+VisibleFundStatements filterVisibleFundMonthlyStatements(bool showAllMonths,
+                                                         const std::vector<FundMonthlyStatementItem>& statements,
+                                                         const QDateTime& now)
+{
+    const QDate today = now.date();
+    VisibleFundStatements out;
+    for (const FundMonthlyStatementItem& s : statements) {
+        const bool present = s.isCurrent || (s.period.year == today.year() && s.period.month == today.month());
+        if (present || s.recordCount != 0) {
+            out.visible.push_back(s);
+            continue;
+        }
+        ++out.hiddenCount;
+        if (showAllMonths)
+            out.visible.push_back(s);
+    }
+    return out;
+}
+
+} // namespace zm

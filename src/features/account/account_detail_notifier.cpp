@@ -1,0 +1,785 @@
+#include "features/account/account_detail_notifier.h"
+
+#include "core/failure.h"
+#include "data/debt/debt_service.h"
+#include "data/ledger/ledger_service.h"
+#include "domain/account/account_adjustment.h"
+#include "domain/stats/category_stats.h"
+#include "features/debt/debt_providers.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+#include <QUrlQuery>
+
+#include <algorithm>
+
+namespace zm {
+
+namespace {
+
+const QString kAdjustOfCard = QStringLiteral("填当前实际欠款（溢存款填负数）；会生成一条“余额变更”记录");
+const QString kAdjustOfAccount = QStringLiteral("会生成一条“余额变更”记录");
+
+QString plain(const BigInt& minor) { return ui::formatMinor(minor); }
+QString maskedMinor(const BigInt& minor, bool hide) { return hide ? QStringLiteral("***") : plain(minor); }
+
+QString monthDay(const QDate& d) { return ui::two(d.month()) + QLatin1Char('-') + ui::two(d.day()); }
+
+// " · 还款 05-18" or " · 还款 05-18~05-20"; empty without a due date.
+QString dueSegment(const CreditStatementPeriod& p)
+{
+    if (!p.hasDueDate)
+        return QString();
+    QString text = QStringLiteral(" · 还款 ") + monthDay(p.dueDate);
+    if (p.dueEndDate && *p.dueEndDate != p.dueDate)
+        text += QLatin1Char('~') + monthDay(*p.dueEndDate);
+    return text;
+}
+
+QVariantMap fact(const QString& text, bool error = false)
+{
+    return QVariantMap{{QStringLiteral("text"), text}, {QStringLiteral("error"), error}};
+}
+
+QVariantMap metric(const QString& label, const QString& value, bool emphasized, const QString& tone = {},
+                   const QString& note = {})
+{
+    return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value},
+                       {QStringLiteral("emphasized"), emphasized}, {QStringLiteral("tone"), tone},
+                       {QStringLiteral("note"), note}};
+}
+
+} // namespace
+
+QString accountRepayRoute(qint64 cardId, std::optional<qint64> repayAssetId, const BigInt& amountMinor)
+{
+    QUrlQuery q;
+    q.addQueryItem(QStringLiteral("type"), QStringLiteral("2"));
+    q.addQueryItem(QStringLiteral("to"), QString::number(cardId));
+    if (repayAssetId)
+        q.addQueryItem(QStringLiteral("from"), QString::number(*repayAssetId));
+    if (amountMinor > 0) {
+        q.addQueryItem(QStringLiteral("amount"), plain(amountMinor));
+        q.addQueryItem(QStringLiteral("toAmount"), plain(amountMinor));
+    }
+    q.addQueryItem(QStringLiteral("remark"), QStringLiteral("信用账户还款"));
+    return QStringLiteral("/record/new?") + q.toString(QUrl::FullyEncoded);
+}
+
+void StatementFoldState::sync(qint64 accountId, int year)
+{
+    if (syncedAccount == accountId && syncedYear == year)
+        return;
+    syncedAccount = accountId;
+    syncedYear = year;
+    showAll = false;
+    touched = false;
+    expanded.clear();
+}
+
+void StatementFoldState::toggle(int month, const QSet<int>& effective)
+{
+    expanded = effective;
+    if (expanded.contains(month))
+        expanded.remove(month);
+    else
+        expanded.insert(month);
+    touched = true;
+}
+
+QSet<int> defaultFundExpansion(const StatementFoldState& state, int year,
+                               const std::vector<FundMonthlyStatementItem>& statements, const QDateTime& now)
+{
+    if (state.touched)
+        return state.expanded;
+    const QDate today = now.date();
+    if (year != today.year())
+        return {};
+    for (const auto& s : statements) {
+        if (s.period.month == today.month() && s.recordCount > 0)
+            return {today.month()};
+    }
+    for (const auto& s : statements) {
+        if (s.recordCount > 0)
+            return {s.period.month};
+    }
+    return {today.month()};
+}
+
+QSet<int> defaultCreditExpansion(const StatementFoldState& state, const CreditInfo& info, int year,
+                                 const std::vector<CreditStatementItem>& statements,
+                                 const std::vector<CreditStatementItem>& visible, qint64 nowMs)
+{
+    if (state.touched)
+        return state.expanded;
+    if (year != QDateTime::fromMSecsSinceEpoch(nowMs).date().year())
+        return {};
+    const CreditStatementPeriod current = currentCreditPeriodForToday(info, nowMs);
+    const auto hasBills = [](const CreditStatementItem& s) { return s.billCount > 0 || s.statementAmount > 0; };
+    if (current.year == year) {
+        const auto it = std::find_if(statements.begin(), statements.end(),
+                                     [&](const auto& s) { return s.period.month == current.month; });
+        if (it == statements.end() || it->billCount > 0 || it->statementAmount != 0)
+            return {current.month};
+        for (const auto& s : visible) {
+            if (s.period.month < current.month && hasBills(s))
+                return {s.period.month};
+        }
+        return {current.month};
+    }
+    for (const auto& s : visible) {
+        if (hasBills(s))
+            return {s.period.month};
+    }
+    if (!visible.empty())
+        return {visible.front().period.month};
+    if (!statements.empty())
+        return {statements.front().period.month};
+    return {};
+}
+
+AccountDetailNotifier::AccountDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+
+AccountDetailNotifier::~AccountDetailNotifier() { m_action.ownerGone(); }
+
+void AccountDetailNotifier::setAccountId(int id)
+{
+    if (m_accountId == id)
+        return;
+    m_accountId = id;
+    m_reconciliationMode = false;
+    m_fold = StatementFoldState();
+    m_account.reset();
+    m_records = {};
+    m_loading = true;
+    if (container()) {
+        StatementYears::reset(*container());
+        followInputs();
+        inputsChanged();
+        emit accountSwitched();
+    }
+    emit changed();
+}
+
+void AccountDetailNotifier::followInputs()
+{
+    if (container())
+        StatementYears::reset(*container());
+    const qint64 id = m_accountId;
+    inputs().follow(assetProvider(id));
+    inputs().follow(assetFlowRecordsProvider(id));
+    inputs().follow(reconciliationBalancesProvider(id));
+    inputs().follow(assetMonthGroupsProvider(id));
+    inputs().follow(fundMonthlyStatementsProvider(id));
+    inputs().follow(creditStatementsProvider(id));
+    inputs().follow(creditSharedLimitProvider(id));
+    inputs().follow(creditPendingBannerProvider(id));
+    inputs().follow(fundSelectedYearProvider);
+    inputs().follow(creditSelectedYearProvider);
+    inputs().follow(assetsProvider);
+    inputs().follow(crossBookCategoriesProvider);
+    inputs().follow(rateTableProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
+}
+
+void AccountDetailNotifier::inputsChanged()
+{
+    fw::ProviderContainer* c = container();
+    const fw::ProviderSnapshot account = c ? c->snapshot(assetProvider(m_accountId), false) : fw::ProviderSnapshot();
+    // Only the account or the database fail the whole screen; a failing
+    // section reports in place.
+    m_error = account.errorMessage;
+    if (m_error.isEmpty() && c)
+        m_error = c->snapshot(databaseProvider, false).errorMessage;
+    m_loading = !account.hasValue && m_error.isEmpty();
+    if (account.hasValue)
+        m_account = inputs().valueOf(assetProvider(m_accountId)).value_or(std::nullopt);
+    if (auto flow = inputs().valueOf(assetFlowRecordsProvider(m_accountId)))
+        m_records = *flow;
+    m_recordCount = int(m_records.size());
+    buildLabelContext();
+    rebuild();
+}
+
+void AccountDetailNotifier::buildLabelContext()
+{
+    m_categoryMetas.clear();
+    m_categoryColors.clear();
+    m_categoryParents.clear();
+    for (const db::RecordCategory& cat : inputs().valueOf(crossBookCategoriesProvider).value_or(std::vector<db::RecordCategory>())) {
+        m_categoryMetas.push_back(categoryMetaOf(cat));
+        m_categoryColors.insert(cat.id, cat.colorFill.value_or(QString()).trimmed());
+        m_categoryParents.insert(cat.id, cat.parentCatId);
+    }
+    m_labelAccounts.clear();
+    for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>()))
+        m_labelAccounts.push_back(labelAccountOf(a));
+}
+
+QString AccountDetailNotifier::kind() const
+{
+    if (!m_account)
+        return QString();
+    if (m_account->type == kCreditAccountType)
+        return QStringLiteral("credit");
+    if (m_account->type == kLoanAccountType)
+        return QStringLiteral("loan");
+    return QStringLiteral("fund");
+}
+
+bool AccountDetailNotifier::masked() const
+{
+    if (!m_account)
+        return false;
+    const AppSettings settings = inputs().settings().value_or(AppSettings());
+    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    return settings.hideAssetMoney() || m_account->status == kAccountHidden
+        || prefs.hiddenAmountAssetIds().contains(m_account->id);
+}
+
+bool AccountDetailNotifier::limitMasked() const
+{
+    if (masked())
+        return true;
+    const CreditInfo info = safeCreditInfo(m_account->creditInfo);
+    const auto shared = inputs().valueOf(creditSharedLimitProvider(m_accountId));
+    const bool isShared = shared ? shared->isShared : info.sharedLimitAssetId().has_value();
+    if (!isShared)
+        return false;
+    const auto accounts = inputs().valueOf(assetsProvider);
+    if (!accounts)
+        return true; // still loading: the pool's masks are not known yet
+    std::vector<OverviewAccount> overview;
+    for (const db::Asset& a : *accounts)
+        overview.push_back(overviewAccountOf(a));
+    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    return propagateSharedCreditPoolMaskedAssetIds(overview, prefs.hiddenAmountAssetIdSet()).contains(m_account->id);
+}
+
+QString AccountDetailNotifier::collapsedPill() const
+{
+    if (!m_account)
+        return QString();
+    const bool credit = m_account->type == kCreditAccountType;
+    if (masked())
+        return credit ? QStringLiteral("***") : QStringLiteral("余额 ***");
+    return credit ? creditBalanceLabel(m_account->balanceMinor) : QStringLiteral("余额 ") + plain(m_account->balanceMinor);
+}
+
+int AccountDetailNotifier::selectedYear() const
+{
+    const bool credit = m_account && m_account->type == kCreditAccountType;
+    return inputs().valueOf(credit ? creditSelectedYearProvider : fundSelectedYearProvider)
+        .value_or(QDate::currentDate().year());
+}
+
+void AccountDetailNotifier::setSelectedYear(int year)
+{
+    if (!container() || year == selectedYear())
+        return;
+    if (m_account && m_account->type == kCreditAccountType)
+        StatementYears::setCreditYear(*container(), year);
+    else
+        StatementYears::setFundYear(*container(), year);
+}
+
+void AccountDetailNotifier::setReconciliationMode(bool on)
+{
+    if (m_reconciliationMode == on)
+        return;
+    m_reconciliationMode = on;
+    rebuild();
+}
+
+QVariantList AccountDetailNotifier::menuEntries() const
+{
+    QVariantList out;
+    if (!m_account)
+        return out;
+    const auto add = [&](const char* action, const char* label) {
+        out << QVariantMap{{QStringLiteral("action"), QString::fromUtf8(action)},
+                           {QStringLiteral("label"), QString::fromUtf8(label)}};
+    };
+    add("trend", "资产趋势");
+    add("edit", "编辑账户");
+    add("customizeIcon", "更换图标");
+    if (m_account->type != kLoanAccountType)
+        add("adjust", "调整余额");
+    if (m_account->status == kAccountHidden)
+        add("unhide", "取消隐藏");
+    else
+        add("hide", "隐藏账户");
+    if (m_account->status == kAccountSettled)
+        add("unsettle", "恢复为正常");
+    else
+        add("settle", "标记为已结清");
+    add("delete", "删除账户");
+    return out;
+}
+
+void AccountDetailNotifier::rebuild()
+{
+    m_header.clear();
+    m_banner.clear();
+    m_section.clear();
+    if (m_account) {
+        m_header = buildHeader();
+        if (m_account->type == kCreditAccountType) {
+            m_section = buildCreditSection();
+            if (auto banner = inputs().valueOf(creditPendingBannerProvider(m_accountId)); banner && *banner) {
+                const CreditPendingBannerInfo& b = **banner;
+                const bool hide = masked();
+                m_banner = QVariantMap{
+                    {QStringLiteral("text"), QStringLiteral("第 %1 期账单待还 ").arg(b.period.month) + maskedMinor(b.remaining, hide)},
+                    {QStringLiteral("overdue"), b.overdue},
+                    {QStringLiteral("overdueText"), b.overdue ? QStringLiteral("已逾期 %1 天").arg(b.overdueDays) : QString()},
+                    {QStringLiteral("repayAmount"), hide ? QStringLiteral("0") : QString::fromStdString(b.remaining.str())},
+                };
+            }
+        } else if (m_account->type == kLoanAccountType) {
+            m_section = buildLoanSection();
+        } else {
+            m_section = buildFundSection(selectedYear(), false);
+        }
+    }
+    emit changed();
+}
+
+QVariantMap AccountDetailNotifier::buildHeader() const
+{
+    const db::Asset& a = *m_account;
+    const bool hide = masked();
+    const QString k = kind();
+    QVariantMap h;
+    h.insert(QStringLiteral("kindLabel"), k == QLatin1String("credit") ? QStringLiteral("信用账户")
+                                          : k == QLatin1String("loan") ? QStringLiteral("借贷账户")
+                                                                       : QStringLiteral("资金账户"));
+    h.insert(QStringLiteral("currency"), a.currency.value_or(QString()).trimmed());
+    h.insert(QStringLiteral("statusText"), a.status == kAccountHidden    ? QStringLiteral("已隐藏")
+                                           : a.status == kAccountSettled ? QStringLiteral("已结清")
+                                                                         : QString());
+    const bool counted = k == QLatin1String("loan") ? a.isEffectiveAsset == 0 : a.isEffectiveAsset == 1;
+    h.insert(QStringLiteral("notCounted"), !counted);
+    h.insert(QStringLiteral("isDefault"), false);
+    h.insert(QStringLiteral("icon"), a.icon);
+    h.insert(QStringLiteral("color"), a.color.value_or(QString()));
+    h.insert(QStringLiteral("masked"), hide);
+    QVariantList facts;
+    const QDateTime now = QDateTime::currentDateTime();
+    if (k == QLatin1String("credit")) {
+        const CreditInfo info = safeCreditInfo(a.creditInfo);
+        const AssetExtra extra = safeAssetExtra(a.extraInfo);
+        const qint64 nowMs = now.toMSecsSinceEpoch();
+        const bool temp = extra.activeTempAmount(nowMs) > 0;
+        const int freeDays = info.configured() ? calculateInterestFreeDays(info, nowMs) : 0;
+        h.insert(QStringLiteral("interestFree"), freeDays > 0 ? QStringLiteral("今日享 %1 天免息期").arg(freeDays) : QString());
+        SharedLimitResult limit;
+        if (auto shared = inputs().valueOf(creditSharedLimitProvider(m_accountId))) {
+            limit = *shared;
+        } else {
+            limit.limit = a.initMoneyMinor + extra.activeTempAmount(nowMs);
+            limit.available = limit.limit + calculateCardDisplayBalance(a.balanceMinor, info.installments());
+            limit.isShared = info.sharedLimitAssetId().has_value();
+        }
+        const bool lm = limitMasked();
+        h.insert(QStringLiteral("leftLabel"), !hide && a.balanceMinor > 0 ? QStringLiteral("当前溢存款") : QStringLiteral("当前欠款"));
+        h.insert(QStringLiteral("leftValue"), hide ? QStringLiteral("***") : plain(boost::multiprecision::abs(a.balanceMinor)));
+        h.insert(QStringLiteral("rightLabel"), limit.isShared ? QStringLiteral("共享剩余额度") : QStringLiteral("可用额度"));
+        h.insert(QStringLiteral("rightValue"), maskedMinor(limit.available, lm));
+        facts << fact((temp ? QStringLiteral("总额度(含临额) ") : QStringLiteral("总额度 ")) + maskedMinor(limit.limit, lm));
+        facts << fact(info.billDay() == -1 ? QStringLiteral("尚未设置账单日与还款日")
+                                           : QStringLiteral("账单日 ") + creditDayLabel(info.billDay())
+                                                 + QStringLiteral(" · 还款日 ") + creditRepaymentSummaryLabel(info));
+        const BigInt uncredited = calculateTotalUncreditedInstallments(info.installments());
+        if (uncredited > 0)
+            facts << fact(QStringLiteral("分期未入账 ") + maskedMinor(uncredited, hide), true);
+    } else {
+        h.insert(QStringLiteral("balance"), maskedMinor(a.balanceMinor, hide));
+        if (k == QLatin1String("fund")) {
+            BigInt in = 0, out = 0;
+            for (const auto& g : inputs().valueOf(assetMonthGroupsProvider(m_accountId)).value_or(AccountMonthGroups())) {
+                if (g.year == now.date().year() && g.month == now.date().month()) {
+                    in = g.inflowMinor;
+                    out = g.outflowMinor;
+                    break;
+                }
+            }
+            h.insert(QStringLiteral("inflow"), QStringLiteral("+") + maskedMinor(in, hide));
+            h.insert(QStringLiteral("outflow"), QStringLiteral("-") + maskedMinor(out, hide));
+        }
+        const std::optional<QString> currency = normalizeCurrency(a.currency);
+        if (currency && *currency != kAnchorCurrency) {
+            const RateTable rates = inputs().valueOf(rateTableProvider).value_or(RateTable::usable({}));
+            // Without a usable rate the amount would read as CNY unconverted:
+            // leave the line out instead.
+            if (hide)
+                facts << fact(QStringLiteral("折合 CNY ***"));
+            else if (rates.hasValidPositiveRate(*currency))
+                facts << fact(QStringLiteral("折合 CNY ") + plain(rates.convert(a.balanceMinor, *currency, kAnchorCurrency)));
+        }
+        facts << fact(QStringLiteral("累计 %1 笔流水").arg(m_recordCount));
+    }
+    const QString remark = a.remark.value_or(QString()).trimmed();
+    if (!remark.isEmpty())
+        facts << fact(remark);
+    h.insert(QStringLiteral("facts"), facts);
+    return h;
+}
+
+QVariantMap AccountDetailNotifier::recordRow(const db::LedgerRecord& r, const ReconciliationBalances& balances) const
+{
+    const db::Asset& a = *m_account;
+    const bool hide = masked();
+    const RecordLabel label = recordLabelOf(r, m_categoryMetas, m_labelAccounts, a.id);
+    const bool adjustment = r.type == recordTypeCode(RecordType::balanceAdjustment);
+    const QString amount = hide && adjustment ? QStringLiteral("***") : label.amountText;
+    QString balance;
+    if (m_reconciliationMode && balances.contains(r.recordId)) {
+        const BigInt b = balances.value(r.recordId);
+        if (a.type == kCreditAccountType)
+            balance = hide ? QStringLiteral("***") : creditBalanceLabel(b);
+        else if (a.type == kLoanAccountType)
+            balance = QStringLiteral("剩余本金：") + maskedMinor(b, hide);
+        else
+            balance = QStringLiteral("余额：") + maskedMinor(b, hide);
+    }
+    QString category;
+    QString color;
+    if (r.recordCatId != kNoCategory) {
+        category = categoryName(m_categoryMetas, r.recordCatId);
+        color = m_categoryColors.value(r.recordCatId);
+        if (color.isEmpty())
+            color = m_categoryColors.value(m_categoryParents.value(r.recordCatId, -1));
+    }
+    QString subtitle = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
+    if (!label.subtitle.isEmpty())
+        subtitle += QStringLiteral(" · ") + label.subtitle;
+    return QVariantMap{{QStringLiteral("id"), r.recordId},
+                       {QStringLiteral("type"), int(r.type)},
+                       {QStringLiteral("title"), label.title},
+                       {QStringLiteral("subtitle"), subtitle},
+                       {QStringLiteral("category"), category},
+                       {QStringLiteral("color"), color},
+                       {QStringLiteral("amount"), amount},
+                       {QStringLiteral("positive"), !(hide && adjustment) && amount.startsWith(QLatin1Char('+'))},
+                       {QStringLiteral("balance"), balance}};
+}
+
+QVariantList AccountDetailNotifier::recordRows(const std::vector<qsizetype>& indices) const
+{
+    QVariantList rows;
+    if (!m_records.rows)
+        return rows;
+    const ReconciliationBalances balances =
+        m_reconciliationMode ? inputs().valueOf(reconciliationBalancesProvider(m_accountId)).value_or(ReconciliationBalances())
+                             : ReconciliationBalances();
+    for (qsizetype i : indices)
+        rows << recordRow((*m_records.rows)[size_t(i)], balances);
+    return rows;
+}
+
+QVariantMap AccountDetailNotifier::buildLoanSection() const
+{
+    QVariantMap s{{QStringLiteral("kind"), QStringLiteral("flow")}};
+    const auto snapshot = container() ? container()->snapshot(assetFlowRecordsProvider(m_accountId), false)
+                                      : fw::ProviderSnapshot();
+    if (!snapshot.hasValue) {
+        s.insert(QStringLiteral("loading"), snapshot.errorMessage.isEmpty());
+        s.insert(QStringLiteral("error"), snapshot.errorMessage);
+        return s;
+    }
+    const bool hide = masked();
+    const bool loan = m_account->type == kLoanAccountType;
+    QVariantList cards;
+    for (const auto& g : inputs().valueOf(assetMonthGroupsProvider(m_accountId)).value_or(AccountMonthGroups())) {
+        const QString summary = loan ? QStringLiteral("本金增加 %1  本金归还 %2").arg(maskedMinor(g.inflowMinor, hide), maskedMinor(g.outflowMinor, hide))
+                                     : QStringLiteral("流入 %1  流出 %2").arg(maskedMinor(g.inflowMinor, hide), maskedMinor(g.outflowMinor, hide));
+        cards << QVariantMap{{QStringLiteral("key"), QStringLiteral("flow-month-header-%1-%2").arg(g.year).arg(g.month)},
+                             {QStringLiteral("title"), QStringLiteral("%1年%2月").arg(g.year).arg(g.month)},
+                             {QStringLiteral("summary"), summary},
+                             {QStringLiteral("records"), recordRows(g.items)}};
+    }
+    s.insert(QStringLiteral("cards"), cards);
+    s.insert(QStringLiteral("emptyText"), cards.isEmpty() ? QStringLiteral("暂无账单明细") : QString());
+    return s;
+}
+
+QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallback)
+{
+    QVariantMap s{{QStringLiteral("kind"), QStringLiteral("fund")}};
+    const auto snapshot = container() ? container()->snapshot(assetFlowRecordsProvider(m_accountId), false)
+                                      : fw::ProviderSnapshot();
+    if (!snapshot.hasValue) {
+        s.insert(QStringLiteral("loading"), snapshot.errorMessage.isEmpty());
+        if (!snapshot.errorMessage.isEmpty())
+            s.insert(QStringLiteral("error"), QStringLiteral("月度账单加载出错: ") + snapshot.errorMessage);
+        return s;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    const db::Asset& a = *m_account;
+    std::vector<FundMonthlyStatementItem> statements;
+    if (asCreditFallback) {
+        statements = calculateFundMonthlyStatements(a.currency.value_or(QString()), a.id, a.balanceMinor,
+                                                    *m_records.entries, year, now);
+    } else {
+        statements = inputs().valueOf(fundMonthlyStatementsProvider(m_accountId)).value_or(statements);
+    }
+    if (statements.empty()) {
+        s.insert(QStringLiteral("emptyText"), QStringLiteral("本年度暂无账单数据"));
+        return s;
+    }
+    m_fold.sync(a.id, year);
+    m_effective = defaultFundExpansion(m_fold, year, statements, now);
+    const VisibleFundStatements visible = filterVisibleFundMonthlyStatements(m_fold.showAll, statements, now);
+    const bool hide = masked();
+    const bool credit = a.type == kCreditAccountType;
+    QVariantList cards;
+    for (const FundMonthlyStatementItem& item : visible.visible) {
+        const BigInt net = item.netFlowMinor();
+        const bool open = m_effective.contains(item.period.month);
+        QString chip = hide ? QStringLiteral("***") : net > 0 ? QStringLiteral("+") + plain(net) : net < 0 ? QStringLiteral("-") + plain(-net) : QStringLiteral("0.00");
+        QString closing = QStringLiteral("—");
+        if (item.closingBalanceMinor)
+            closing = hide ? QStringLiteral("***") : credit ? creditBalanceLabel(*item.closingBalanceMinor) : plain(*item.closingBalanceMinor);
+        QVariantMap card{
+            {QStringLiteral("year"), item.period.year},
+            {QStringLiteral("month"), item.period.month},
+            {QStringLiteral("title"), QStringLiteral("%1月账单").arg(item.period.month)},
+            {QStringLiteral("current"), item.isCurrent},
+            {QStringLiteral("count"), QStringLiteral("%1 笔").arg(item.recordCount)},
+            {QStringLiteral("chip"), chip},
+            {QStringLiteral("chipTone"), hide ? QStringLiteral("neutral") : net > 0 ? QStringLiteral("positive") : net < 0 ? QStringLiteral("normal") : QStringLiteral("muted")},
+            {QStringLiteral("open"), open},
+        };
+        if (open) {
+            card.insert(QStringLiteral("metrics"), QVariantList{
+                metric(QStringLiteral("本月流入"), maskedMinor(item.inflowMinor, hide), false, !hide && item.inflowMinor > 0 ? QStringLiteral("positive") : QString()),
+                metric(QStringLiteral("本月流出"), maskedMinor(item.outflowMinor, hide), false),
+                metric(credit ? QStringLiteral("月末状态") : QStringLiteral("月末余额"), closing, item.closingBalanceMinor.has_value(),
+                       item.closingBalanceMinor ? QString() : QStringLiteral("muted")),
+            });
+            std::vector<qsizetype> indices;
+            for (size_t i = 0; i < m_records.size(); ++i) {
+                if (item.period.contains((*m_records.rows)[i].recordTime))
+                    indices.push_back(qsizetype(i));
+            }
+            card.insert(QStringLiteral("records"), recordRows(indices));
+            card.insert(QStringLiteral("emptyText"), QStringLiteral("暂无账单明细"));
+        }
+        cards << card;
+    }
+    s.insert(QStringLiteral("cards"), cards);
+    if (cards.isEmpty())
+        s.insert(QStringLiteral("emptyText"), QStringLiteral("本年度暂无流水记录（已收起 %1 个空白月）").arg(visible.hiddenCount));
+    if (visible.hiddenCount > 0)
+        s.insert(QStringLiteral("toggleText"), m_fold.showAll ? QStringLiteral("收起无流水月份")
+                                                              : QStringLiteral("展开全年 12 个月（已收起 %1 个空白月）").arg(visible.hiddenCount));
+    return s;
+}
+
+QVariantMap AccountDetailNotifier::buildCreditSection()
+{
+    const db::Asset& a = *m_account;
+    CreditInfo info;
+    try {
+        info = CreditInfo::parse(a.creditInfo);
+    } catch (const Failure& f) {
+        return QVariantMap{{QStringLiteral("kind"), QStringLiteral("credit")},
+                           {QStringLiteral("error"), QStringLiteral("账单加载出错: ") + f.message()}};
+    }
+    const int year = selectedYear();
+    if (!info.configured()) {
+        QVariantMap s = buildFundSection(year, true);
+        s.insert(QStringLiteral("hint"), QStringLiteral("尚未设置账单日，当前按自然月展示流水；补充账单日后可按账期核对账单。"));
+        return s;
+    }
+    QVariantMap s{{QStringLiteral("kind"), QStringLiteral("credit")}};
+    const auto snapshot = container() ? container()->snapshot(creditStatementsProvider(m_accountId), false)
+                                      : fw::ProviderSnapshot();
+    if (!snapshot.errorMessage.isEmpty()) {
+        s.insert(QStringLiteral("error"), QStringLiteral("账单加载出错: ") + snapshot.errorMessage);
+        return s;
+    }
+    if (!snapshot.hasValue) {
+        s.insert(QStringLiteral("loading"), true);
+        return s;
+    }
+    const auto statements = inputs().valueOf(creditStatementsProvider(m_accountId)).value_or(std::vector<CreditStatementItem>());
+    if (statements.empty()) {
+        s.insert(QStringLiteral("emptyText"), QStringLiteral("本年度暂无账单数据"));
+        return s;
+    }
+    const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
+    m_fold.sync(a.id, year);
+    const VisibleCreditStatements visible = filterVisibleCreditStatements(m_fold.showAll, statements, nowMs);
+    m_effective = defaultCreditExpansion(m_fold, info, year, statements, visible.visible, nowMs);
+    const bool hide = masked();
+    const AppSettings settings = inputs().settings().value_or(AppSettings());
+    QVariantList cards;
+    for (const CreditStatementItem& item : visible.visible) {
+        const CreditStatementPeriod& p = item.period;
+        const bool open = m_effective.contains(p.month);
+        const bool pending = item.isIssued && item.remaining > 0;
+        QVariantMap card{
+            {QStringLiteral("year"), p.year},
+            {QStringLiteral("month"), p.month},
+            {QStringLiteral("title"), QStringLiteral("第 %1 期账单").arg(p.month)},
+            {QStringLiteral("issued"), item.isIssued},
+            {QStringLiteral("pendingDot"), pending && settings.showBadgeDots()},
+            {QStringLiteral("paidOff"), item.isPaidOff()},
+            {QStringLiteral("pending"), pending},
+            {QStringLiteral("repayAmount"), hide ? QStringLiteral("0") : QString::fromStdString(item.remaining.str())},
+            {QStringLiteral("amount"), maskedMinor(item.statementAmount, hide)},
+            {QStringLiteral("amountMuted"), !hide && item.statementAmount == 0},
+            {QStringLiteral("open"), open},
+        };
+        if (open) {
+            QString detail = ui::formatDate(p.start.date()) + QStringLiteral(" 至 ") + ui::formatDate(p.end.date())
+                + QStringLiteral(" · 出账 ") + monthDay(p.statementDate) + dueSegment(p);
+            if (item.billCount >= 1)
+                detail += QStringLiteral(" · %1笔").arg(item.billCount);
+            card.insert(QStringLiteral("detail"), detail);
+            card.insert(QStringLiteral("metrics"), QVariantList{
+                metric(QStringLiteral("账单金额"), maskedMinor(item.statementAmount, hide), true, QString(),
+                       item.installmentAmount > 0 ? QStringLiteral("含分期 ") + maskedMinor(item.installmentAmount, hide) : QString()),
+                metric(QStringLiteral("已还金额"), maskedMinor(item.paid, hide), false),
+                metric(QStringLiteral("剩余待还"), maskedMinor(item.remaining, hide), item.remaining > 0,
+                       item.remaining > 0 && !hide ? QStringLiteral("error") : QString()),
+            });
+            std::vector<qsizetype> indices;
+            for (size_t i = 0; i < m_records.size(); ++i) {
+                if (p.contains((*m_records.rows)[i].recordTime))
+                    indices.push_back(qsizetype(i));
+            }
+            card.insert(QStringLiteral("records"), recordRows(indices));
+            card.insert(QStringLiteral("emptyText"), QStringLiteral("本期暂无账单明细"));
+        }
+        cards << card;
+    }
+    s.insert(QStringLiteral("cards"), cards);
+    if (cards.isEmpty())
+        s.insert(QStringLiteral("emptyText"), QStringLiteral("本年度 %1 期账单尚未开始").arg(visible.futureEmptyCount));
+    if (visible.futureEmptyCount > 0)
+        s.insert(QStringLiteral("toggleText"), m_fold.showAll ? QStringLiteral("收起 %1 期未开始账单").arg(visible.futureEmptyCount)
+                                                              : QStringLiteral("查看全年 12 期（已收起 %1 期未开始）").arg(visible.futureEmptyCount));
+    return s;
+}
+
+void AccountDetailNotifier::toggleCard(int month)
+{
+    m_fold.toggle(month, m_effective);
+    rebuild();
+}
+
+void AccountDetailNotifier::toggleShowAll()
+{
+    m_fold.showAll = !m_fold.showAll;
+    rebuild();
+}
+
+QString AccountDetailNotifier::repayRoute(const QString& amountMinorText) const
+{
+    if (!m_account)
+        return QString();
+    BigInt amount = 0;
+    try {
+        amount = BigInt(amountMinorText.toStdString());
+    } catch (const std::exception&) {
+        amount = 0;
+    }
+    return accountRepayRoute(m_account->id, safeAssetExtra(m_account->extraInfo).repayAssetId(), amount);
+}
+
+QString AccountDetailNotifier::headerRepayAmount() const
+{
+    if (!m_account || masked() || m_account->balanceMinor >= 0)
+        return QStringLiteral("0");
+    return QString::fromStdString(BigInt(-m_account->balanceMinor).str());
+}
+
+QVariantMap AccountDetailNotifier::adjustSetup() const
+{
+    if (!m_account)
+        return {};
+    const bool credit = m_account->type == kCreditAccountType;
+    return QVariantMap{
+        {QStringLiteral("title"), QStringLiteral("调整“") + m_account->name + QStringLiteral("”") + (credit ? QStringLiteral("欠款") : QStringLiteral("余额"))},
+        {QStringLiteral("initialText"), adjustmentInitialText(m_account->balanceMinor, credit)},
+        {QStringLiteral("helper"), credit ? kAdjustOfCard : kAdjustOfAccount},
+        {QStringLiteral("credit"), credit},
+    };
+}
+
+void AccountDetailNotifier::submitAdjust(const QString& text) { submitAdjustAsync(text); }
+
+void AccountDetailNotifier::runAction(const QString& action) { runActionAsync(action); }
+
+QCoro::Task<bool> AccountDetailNotifier::submitAdjustAsync(QString text)
+{
+    fw::ProviderContainer* c = container();
+    const std::optional<db::Asset> account = m_account;
+    std::function<QCoro::Task<>()> body = [this, c, account, text]() -> QCoro::Task<> {
+        if (!c || !account)
+            co_return;
+        const bool credit = account->type == kCreditAccountType;
+        const Money target = adjustmentTargetOf(text, credit);
+        std::shared_ptr<LedgerService> service = co_await m_action.step(c->read(ledgerServiceProvider));
+        const qint64 bookId = co_await m_action.step(c->read(currentBookIdProvider));
+        const qint64 seq = m_opSeq++;
+        const qint64 at = QDateTime::currentMSecsSinceEpoch();
+        const QString id = m_commandIds.forPayload(Json::array({"adjust", account->id, target.toJson(), at, seq}));
+        co_await m_action.step(service->adjustBalance(id, account->id, bookId, at, target));
+        emit message(QString());
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit this->failed(failureMessageOf(e)); };
+    const bool ok = co_await m_action.run(std::move(body), std::move(failed));
+    co_return ok;
+}
+
+QCoro::Task<bool> AccountDetailNotifier::runActionAsync(QString action)
+{
+    fw::ProviderContainer* c = container();
+    const std::optional<db::Asset> account = m_account;
+    std::function<QCoro::Task<>()> body = [this, c, account, action]() -> QCoro::Task<> {
+        if (!c || !account)
+            co_return;
+        const qint64 id = account->id;
+        const bool loan = account->type == kLoanAccountType;
+        if (action == QLatin1String("delete")) {
+            if (loan) {
+                std::shared_ptr<DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+                const QString cid = m_commandIds.forPayload(Json::array({"delete-debt", id}));
+                co_await m_action.step(debts->deleteDebt(cid, id));
+            } else {
+                std::shared_ptr<LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
+                const QString cid = m_commandIds.forPayload(Json::array({"delete", id}));
+                co_await m_action.step(ledger->deleteAsset(cid, id));
+            }
+            emit deleted();
+            co_return;
+        }
+        const qint64 seq = m_opSeq++;
+        if (loan && action == QLatin1String("settle")) {
+            std::shared_ptr<DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+            const QString cid = m_commandIds.forPayload(Json::array({"settle-debt", id, seq}));
+            co_await m_action.step(debts->settleDebt(cid, id));
+        } else if (loan && action == QLatin1String("unsettle")) {
+            std::shared_ptr<DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+            const QString cid = m_commandIds.forPayload(Json::array({"reopen-debt", id, seq}));
+            co_await m_action.step(debts->reopenDebt(cid, id));
+        } else {
+            const qint64 status = action == QLatin1String("hide")     ? kAccountHidden
+                                  : action == QLatin1String("settle") ? kAccountSettled
+                                                                      : kAccountActive;
+            std::shared_ptr<LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
+            const QString cid = m_commandIds.forPayload(Json::array({"status", id, status, seq}));
+            co_await m_action.step(ledger->setAssetStatus(cid, id, status));
+        }
+        emit message(QString());
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit this->failed(failureMessageOf(e)); };
+    const bool ok = co_await m_action.run(std::move(body), std::move(failed));
+    co_return ok;
+}
+
+} // namespace zm

@@ -1,0 +1,160 @@
+// The account detail screen's state ("/assets/:id", the list's right-hand
+// pane, a desktop modal): the account, its header card figures, the pending
+// banner of a card, the control bar (record count, selected year,
+// reconciliation switch), the body section by kind (card statements, fund
+// months, or a loan's month groups) with its fold state, and the account
+// menu's writes (balance adjustment, hide, settle, delete) through
+// LedgerService, or DebtService for a loan. Writes report through
+// `message` / `failed`, a delete through `deleted`; navigation stays with
+// the QML page. The account list embeds the same page and passes
+// `embeddedInPane`; `onDeleted` is its hook.
+#pragma once
+
+#include "domain/ledger/record_labels.h"
+#include "features/account/account_providers.h"
+#include "features/framework/async_action.h"
+#include "features/framework/command_ids.h"
+#include "features/framework/screen_inputs.h"
+
+#include <QCoro/QCoroTask>
+#include <QSet>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace zm {
+
+// "/record/new?type=2&to=<card>[&from=<repay>][&amount=…&toAmount=…]&remark=信用账户还款":
+// the location of a card repayment; the amount only when above 0.
+QString accountRepayRoute(qint64 cardId, std::optional<qint64> repayAssetId, const BigInt& amountMinor);
+
+// The fold state of one statement section: which cards are open and
+// whether empty (or future) months are shown, reset when the account or
+// the year changes.
+struct StatementFoldState {
+    bool showAll = false;
+    bool touched = false;
+    QSet<int> expanded;
+    std::optional<qint64> syncedAccount;
+    std::optional<int> syncedYear;
+
+    // Resets when (account, year) differs from the last one.
+    void sync(qint64 accountId, int year);
+    // Flips `month` starting from the effective set.
+    void toggle(int month, const QSet<int>& effective);
+};
+
+// The months open by default in a fund section (see the header).
+QSet<int> defaultFundExpansion(const StatementFoldState& state, int year,
+                               const std::vector<FundMonthlyStatementItem>& statements, const QDateTime& now);
+// The periods open by default in a credit section.
+QSet<int> defaultCreditExpansion(const StatementFoldState& state, const CreditInfo& info, int year,
+                                 const std::vector<CreditStatementItem>& statements,
+                                 const std::vector<CreditStatementItem>& visible, qint64 nowMs);
+
+class AccountDetailNotifier : public fw::ScreenViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(int accountId READ accountId WRITE setAccountId NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool missing READ missing NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QString kind READ kind NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(QString collapsedPill READ collapsedPill NOTIFY changed)
+    Q_PROPERTY(QVariantMap header READ header NOTIFY changed)
+    Q_PROPERTY(QVariantMap banner READ banner NOTIFY changed)
+    Q_PROPERTY(QVariantMap section READ section NOTIFY changed)
+    Q_PROPERTY(int recordCount READ recordCount NOTIFY changed)
+    Q_PROPERTY(int selectedYear READ selectedYear WRITE setSelectedYear NOTIFY changed)
+    Q_PROPERTY(bool reconciliationMode READ reconciliationMode WRITE setReconciliationMode NOTIFY changed)
+    Q_PROPERTY(QVariantList menuEntries READ menuEntries NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+
+public:
+    explicit AccountDetailNotifier(QObject* parent = nullptr);
+    ~AccountDetailNotifier() override;
+
+    int accountId() const { return int(m_accountId); }
+    // A new id resets the switch, both fold states and both years.
+    void setAccountId(int id);
+    bool loading() const { return m_loading; }
+    bool missing() const { return !m_loading && m_error.isEmpty() && !m_account; }
+    QString error() const { return m_error; }
+    QString kind() const;
+    QString title() const { return m_account ? m_account->name : QStringLiteral("账户详情"); }
+    QString collapsedPill() const;
+    QVariantMap header() const { return m_header; }
+    QVariantMap banner() const { return m_banner; }
+    QVariantMap section() const { return m_section; }
+    int recordCount() const { return m_recordCount; }
+    int selectedYear() const;
+    void setSelectedYear(int year);
+    bool reconciliationMode() const { return m_reconciliationMode; }
+    void setReconciliationMode(bool on);
+    QVariantList menuEntries() const;
+    bool busy() const { return m_action.busy(); }
+
+    // The section's cards and buttons.
+    Q_INVOKABLE void toggleCard(int month);
+    Q_INVOKABLE void toggleShowAll();
+    // The repayment location of this card with `amountText` (minor units as
+    // text, "0": no amount).
+    Q_INVOKABLE QString repayRoute(const QString& amountMinorText) const;
+    // The amount the header's "还款" passes (minor units text).
+    Q_INVOKABLE QString headerRepayAmount() const;
+    // {title, initialText, helper, credit}.
+    Q_INVOKABLE QVariantMap adjustSetup() const;
+    // Books the difference to the typed balance; `message("")` on success
+    // (nothing written for an unchanged balance), `failed(text)` otherwise.
+    Q_INVOKABLE void submitAdjust(const QString& text);
+    // "hide", "unhide", "settle", "unsettle", "delete".
+    Q_INVOKABLE void runAction(const QString& action);
+
+    QCoro::Task<bool> submitAdjustAsync(QString text);
+    QCoro::Task<bool> runActionAsync(QString action);
+
+signals:
+    void changed();
+    void message(const QString& text);
+    void failed(const QString& text);
+    void deleted();
+    // The account changed under the screen: scroll back to the top.
+    void accountSwitched();
+
+private:
+    void followInputs() override;
+    void inputsChanged() override;
+    void rebuild();
+    bool masked() const;
+    bool limitMasked() const;
+    QVariantMap buildHeader() const;
+    QVariantMap buildCreditSection();
+    QVariantMap buildFundSection(int year, bool asCreditFallback);
+    QVariantMap buildLoanSection() const;
+    QVariantMap recordRow(const db::LedgerRecord& r, const ReconciliationBalances& balances) const;
+    QVariantList recordRows(const std::vector<qsizetype>& indices) const;
+    void buildLabelContext();
+
+    qint64 m_accountId = -1;
+    bool m_loading = true;
+    QString m_error;
+    std::optional<db::Asset> m_account;
+    AccountFlowRecords m_records;
+    int m_recordCount = 0;
+    bool m_reconciliationMode = false;
+    QVariantMap m_header;
+    QVariantMap m_banner;
+    QVariantMap m_section;
+    StatementFoldState m_fold;
+    QSet<int> m_effective;
+    std::vector<CategoryMeta> m_categoryMetas;
+    QHash<qint64, QString> m_categoryColors;
+    QHash<qint64, qint64> m_categoryParents;
+    std::vector<LabelAccount> m_labelAccounts;
+    ui::CommandIds m_commandIds;
+    qint64 m_opSeq = 0;
+    fw::AsyncAction m_action{[this] { emit changed(); }};
+};
+
+} // namespace zm

@@ -1,0 +1,275 @@
+#include "features/account/account_providers.h"
+
+#include "core/failure.h"
+#include "features/framework/provider_streams.h"
+
+#include <QDate>
+
+namespace zm {
+
+namespace {
+
+int todaysYear() { return QDate::currentDate().year(); }
+
+QCoro::Task<std::shared_ptr<AssetFlowQueries>> makeFlowQueries(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto queries = std::make_shared<AssetFlowQueries>(database);
+    co_return queries;
+}
+
+QCoro::Task<std::shared_ptr<CreditQueries>> makeCreditQueries(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto queries = std::make_shared<CreditQueries>(database);
+    co_return queries;
+}
+
+// The callback that emits a live record list as one shared list.
+std::function<void(AccountQueryTypes::Records)> emitShared(const fw::Ref& ref)
+{
+    return [ref](AccountQueryTypes::Records rows) {
+        ref.emitValue(AccountRecordRows(std::make_shared<const std::vector<db::LedgerRecord>>(std::move(rows))));
+    };
+}
+
+QCoro::Task<> watchCategories(fw::Ref ref)
+{
+    std::shared_ptr<AssetFlowQueries> q = co_await ref.watch(assetFlowQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchAllCategories(fw::emitTo<std::vector<db::RecordCategory>>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchAccountRecords(fw::Ref ref, qint64 id)
+{
+    std::shared_ptr<AssetFlowQueries> q = co_await ref.watch(assetFlowQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchAssetRecords(id, emitShared(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchCards(fw::Ref ref)
+{
+    std::shared_ptr<CreditQueries> q = co_await ref.watch(creditQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchCreditCards(fw::emitTo<std::vector<db::Asset>>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchCardRecords(fw::Ref ref, qint64 id)
+{
+    std::shared_ptr<CreditQueries> q = co_await ref.watch(creditQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchCardRecords(id, emitShared(ref), fw::failTo(ref)));
+}
+
+// The rows as ledger entries; an unreadable side column fails.
+std::shared_ptr<const std::vector<LedgerEntry>> accountEntriesOf(const std::vector<db::LedgerRecord>& rows)
+{
+    auto entries = std::make_shared<std::vector<LedgerEntry>>();
+    entries->reserve(rows.size());
+    for (const db::LedgerRecord& r : rows)
+        entries->push_back(ledgerEntryOf(r, BadSideData::refuse));
+    return entries;
+}
+
+QCoro::Task<AccountFlowRecords> computeFlowRecords(fw::Ref ref, qint64 id)
+{
+    AccountRecordRows rows = co_await ref.watch(assetRecordsProvider(id));
+    AccountFlowRecords out{rows, accountEntriesOf(*rows)};
+    co_return out;
+}
+
+bool isLoan(const db::Asset& a) { return a.type == kLoanAccountType; }
+
+QCoro::Task<AccountMonthGroups> computeMonthGroups(fw::Ref ref, qint64 id)
+{
+    const std::optional<db::Asset> account = co_await ref.watch(assetProvider(id));
+    AccountMonthGroups groups;
+    if (!account)
+        co_return groups;
+    const AccountFlowRecords flow = co_await ref.watch(assetFlowRecordsProvider(id));
+    std::vector<qsizetype> indices(flow.size());
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = qsizetype(i);
+    const QString currency = account->currency.value_or(QString());
+    const bool loan = isLoan(*account);
+    groups = groupRecordsByMonth<qsizetype>(
+        indices, [&](const qsizetype& i) { return (*flow.rows)[size_t(i)].recordTime; },
+        [&](const qsizetype& i) { return recordForwardDelta(currency, id, (*flow.entries)[size_t(i)], loan); });
+    co_return groups;
+}
+
+QCoro::Task<ReconciliationBalances> computeBalances(fw::Ref ref, qint64 id)
+{
+    const std::optional<db::Asset> account = co_await ref.watch(assetProvider(id));
+    ReconciliationBalances balances;
+    if (!account)
+        co_return balances;
+    const AccountFlowRecords flow = co_await ref.watch(assetFlowRecordsProvider(id));
+    balances = computeReconciliationBalances(account->currency.value_or(QString()), id, account->balanceMinor,
+                                             account->fixedDepositInfo, isLoan(*account), *flow.entries);
+    co_return balances;
+}
+
+QCoro::Task<std::vector<FundMonthlyStatementItem>> computeFundStatements(fw::Ref ref, qint64 id)
+{
+    const std::optional<db::Asset> account = co_await ref.watch(assetProvider(id));
+    std::vector<FundMonthlyStatementItem> items;
+    if (!account)
+        co_return items;
+    const AccountFlowRecords flow = co_await ref.watch(assetFlowRecordsProvider(id));
+    const int year = co_await ref.watch(fundSelectedYearProvider);
+    items = calculateFundMonthlyStatements(account->currency.value_or(QString()), id, account->balanceMinor,
+                                           *flow.entries, year, QDateTime::currentDateTime(),
+                                           account->fixedDepositInfo);
+    co_return items;
+}
+
+QCoro::Task<std::vector<CreditStatementItem>> computeCreditStatements(fw::Ref ref, qint64 id)
+{
+    const std::optional<db::Asset> card = co_await ref.watch(assetProvider(id));
+    std::vector<CreditStatementItem> items;
+    if (!card)
+        co_return items;
+    const CreditInfo info = CreditInfo::parse(card->creditInfo);
+    if (!info.configured())
+        co_return items;
+    const AccountRecordRows rows = co_await ref.watch(creditCardRecordsProvider(id));
+    const int year = co_await ref.watch(creditSelectedYearProvider);
+    const auto entries = accountEntriesOf(*rows);
+    items = calculateCreditStatements(card->balanceMinor, id, info, *entries, year,
+                                      QDateTime::currentMSecsSinceEpoch());
+    co_return items;
+}
+
+// The card row: from the card list, else the account itself.
+QCoro::Task<std::optional<db::Asset>> cardOf(fw::Ref ref, qint64 id, const std::vector<db::Asset>& cards)
+{
+    for (const db::Asset& c : cards) {
+        if (c.id == id)
+            co_return std::optional<db::Asset>(c);
+    }
+    std::optional<db::Asset> account = co_await ref.watch(assetProvider(id));
+    co_return account;
+}
+
+QCoro::Task<CreditCardListSummary> computeSummary(fw::Ref ref, qint64 id)
+{
+    const std::vector<db::Asset> cards = co_await ref.watch(allCreditCardsProvider);
+    const std::optional<db::Asset> card = co_await cardOf(ref, id, cards);
+    CreditCardListSummary summary;
+    if (!card)
+        co_return summary;
+    const RateTable rates = co_await ref.watch(rateTableProvider);
+    const AccountRecordRows rows = co_await ref.watch(creditCardRecordsProvider(id));
+    summary = creditCardListSummaryOf(cards, *card, *rows, rates, QDateTime::currentDateTime());
+    co_return summary;
+}
+
+QCoro::Task<SharedLimitResult> computeSharedLimit(fw::Ref ref, qint64 id)
+{
+    const std::vector<db::Asset> cards = co_await ref.watch(allCreditCardsProvider);
+    const std::optional<db::Asset> card = co_await cardOf(ref, id, cards);
+    const RateTable rates = co_await ref.watch(rateTableProvider);
+    SharedLimitResult result;
+    if (!card)
+        co_return result;
+    std::vector<SharedGroupCard> group;
+    for (const db::Asset& c : cards)
+        group.push_back(sharedGroupCardOf(creditCardAccountOf(c), true));
+    result = calculateSharedLimit(group, QDateTime::currentMSecsSinceEpoch(), rates,
+                                  sharedGroupCardOf(creditCardAccountOf(*card), true));
+    co_return result;
+}
+
+QCoro::Task<std::optional<CreditPendingBannerInfo>> computeBanner(fw::Ref ref, qint64 id)
+{
+    const std::vector<CreditStatementItem> statements = co_await ref.watch(creditStatementsProvider(id));
+    const int year = co_await ref.watch(creditSelectedYearProvider);
+    std::optional<CreditPendingBannerInfo> banner =
+        findPendingRepaymentBanner(year, statements, QDateTime::currentMSecsSinceEpoch());
+    co_return banner;
+}
+
+} // namespace
+
+const fw::Provider<std::shared_ptr<AssetFlowQueries>> assetFlowQueriesProvider =
+    fw::futureProvider<std::shared_ptr<AssetFlowQueries>>(QStringLiteral("assetFlowQueries"), &makeFlowQueries);
+const fw::Provider<std::shared_ptr<CreditQueries>> creditQueriesProvider =
+    fw::futureProvider<std::shared_ptr<CreditQueries>>(QStringLiteral("creditQueries"), &makeCreditQueries);
+const fw::Provider<std::vector<db::RecordCategory>> crossBookCategoriesProvider =
+    fw::streamProvider<std::vector<db::RecordCategory>>(QStringLiteral("crossBookCategories"), &watchCategories);
+const fw::StreamFamily<qint64, AccountRecordRows> assetRecordsProvider{
+    QStringLiteral("assetRecords"), &watchAccountRecords, fw::ProviderLifetime::autoDispose};
+const fw::FutureFamily<qint64, AccountFlowRecords> assetFlowRecordsProvider{
+    QStringLiteral("assetFlowRecords"), &computeFlowRecords, fw::ProviderLifetime::autoDispose};
+const fw::FutureFamily<qint64, AccountMonthGroups> assetMonthGroupsProvider{
+    QStringLiteral("assetMonthGroups"), &computeMonthGroups, fw::ProviderLifetime::autoDispose};
+const fw::FutureFamily<qint64, ReconciliationBalances> reconciliationBalancesProvider{
+    QStringLiteral("reconciliationBalances"), &computeBalances, fw::ProviderLifetime::autoDispose};
+const fw::FutureFamily<qint64, std::vector<FundMonthlyStatementItem>> fundMonthlyStatementsProvider{
+    QStringLiteral("fundMonthlyStatements"), &computeFundStatements, fw::ProviderLifetime::autoDispose};
+const fw::Provider<int> fundSelectedYearProvider =
+    fw::lazyStateProvider<int>(QStringLiteral("fundSelectedYear"), &todaysYear);
+const fw::Provider<int> creditSelectedYearProvider =
+    fw::lazyStateProvider<int>(QStringLiteral("creditSelectedYear"), &todaysYear);
+const fw::Provider<std::vector<db::Asset>> allCreditCardsProvider =
+    fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("allCreditCards"), &watchCards);
+const fw::StreamFamily<qint64, AccountRecordRows> creditCardRecordsProvider{
+    QStringLiteral("creditCardRecords"), &watchCardRecords, fw::ProviderLifetime::autoDispose};
+const fw::FutureFamily<qint64, std::vector<CreditStatementItem>> creditStatementsProvider{
+    QStringLiteral("creditStatements"), &computeCreditStatements, fw::ProviderLifetime::autoDispose};
+const fw::FutureFamily<qint64, CreditCardListSummary> creditCardListSummaryProvider{
+    QStringLiteral("creditCardListSummary"), &computeSummary, fw::ProviderLifetime::autoDispose};
+const fw::FutureFamily<qint64, SharedLimitResult> creditSharedLimitProvider{
+    QStringLiteral("creditSharedLimit"), &computeSharedLimit, fw::ProviderLifetime::autoDispose};
+const fw::FutureFamily<qint64, std::optional<CreditPendingBannerInfo>> creditPendingBannerProvider{
+    QStringLiteral("creditPendingBanner"), &computeBanner, fw::ProviderLifetime::autoDispose};
+
+void StatementYears::setFundYear(fw::ProviderContainer& c, int year) { c.setState(fundSelectedYearProvider, year); }
+
+void StatementYears::setCreditYear(fw::ProviderContainer& c, int year) { c.setState(creditSelectedYearProvider, year); }
+
+int StatementYears::reset(fw::ProviderContainer& c)
+{
+    const int year = todaysYear();
+    const auto differs = [&](const fw::Provider<int>& p) {
+        const fw::ProviderSnapshot s = c.snapshot(p, false);
+        return !s.hasValue || s.value.toInt() != year;
+    };
+    if (differs(fundSelectedYearProvider))
+        c.setState(fundSelectedYearProvider, year);
+    if (differs(creditSelectedYearProvider))
+        c.setState(creditSelectedYearProvider, year);
+    return year;
+}
+
+CreditCardAccount creditCardAccountOf(const db::Asset& asset)
+{
+    CreditCardAccount c;
+    c.id = asset.id;
+    c.balanceMinor = asset.balanceMinor;
+    c.limitMinor = asset.initMoneyMinor;
+    c.status = asset.status;
+    c.currency = asset.currency;
+    c.creditInfo = asset.creditInfo;
+    c.extraInfo = asset.extraInfo;
+    return c;
+}
+
+CreditCardListSummary creditCardListSummaryOf(const std::vector<db::Asset>& cards, const db::Asset& card,
+                                              const std::vector<db::LedgerRecord>& records, const RateTable& rates,
+                                              const QDateTime& now)
+{
+    std::vector<CreditCardAccount> accounts;
+    accounts.reserve(cards.size());
+    for (const db::Asset& c : cards)
+        accounts.push_back(creditCardAccountOf(c));
+    const CreditCardAccount self = creditCardAccountOf(card);
+    std::shared_ptr<const std::vector<LedgerEntry>> entries;
+    try {
+        entries = accountEntriesOf(records);
+    } catch (const Failure&) {
+        // One unreadable record must not take the whole list down; the
+        // card's statements still report it in its detail.
+        return fallbackCreditCardListSummary(accounts, self, rates, now);
+    }
+    return buildCreditCardListSummary(accounts, self, *entries, rates, now);
+}
+
+} // namespace zm

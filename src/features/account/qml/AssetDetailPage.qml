@@ -1,0 +1,380 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+import Zorvelmoor.Ui
+
+// One account ("/assets/:id", a desktop modal, or the account list's
+// right-hand pane with `embeddedInPane`): the header card, a card's pending
+// banner, the control bar (year switcher or record count, reconciliation
+// switch; pinned once scrolled past) and the body by kind. The title bar
+// carries the account menu. Every write goes through the view model; the
+// figures follow the database by themselves.
+FocusScope {
+    id: page
+    objectName: "asset_detail_page"
+    property var route
+    property bool embeddedInPane: false
+    // The pane's account when embedded (the list sets it).
+    property int paneAccountId: -1
+    // Run after a delete from the pane (the list clears its selection).
+    property var onDeleted: null
+    readonly property int accountId: embeddedInPane ? paneAccountId
+        : (route && route.args && route.args.id !== undefined ? Number(route.args.id) : -1)
+    readonly property bool isModal: !!(route && route.centeredModal)
+    readonly property bool hasAccount: !vm.loading && !vm.missing && vm.error === ""
+    readonly property bool collapsed: flick.contentY > 116
+    readonly property bool offerCollapsedNewRecord: collapsed && hasAccount && vm.kind !== "loan"
+    property string snackText: ""
+
+    AccountDetailNotifier {
+        id: vm
+        accountId: page.accountId
+        onMessage: text => { if (text !== "") page.snack(text) }
+        onFailed: text => page.snack(text)
+        onDeleted: page.leaveDeleted()
+        onAccountSwitched: flick.contentY = 0
+    }
+
+    function snack(text) { snackText = text; snackTimer.restart() }
+    function leaveDeleted() {
+        if (embeddedInPane) { if (onDeleted) onDeleted(); return }
+        if (route && route.isRouteLayer === true) { route.maybeClose(true); return }
+        Router.pop(true)
+    }
+    function closePage() {
+        if (route && route.isRouteLayer === true) { route.maybeClose(true); return }
+        Router.pop(true)
+    }
+    // Opens `location`: as a further desktop modal (page built directly)
+    // inside a modal, else on the router.
+    function pushRouteOrModal(location, pageUrl, args, w, h) {
+        const inModal = page.isModal || (route && route.isRouteLayer !== true && !embeddedInPane && route.centeredModal)
+        if (inModal && pageUrl !== "")
+            Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl(pageUrl), args, w || 560, h || 700, false)
+        else
+            Router.push(location)
+    }
+    function openRecord(id) { pushRouteOrModal("/record/" + id, "RecordDetailPage.qml", { id: id }, 560, 740) }
+    function openNewRecord() { Router.push("/record/new?asset=" + page.accountId) }
+    function openRepay(amountMinor) { Router.push(vm.repayRoute(amountMinor)) }
+    function headerAction(name) {
+        if (name === "repay") openRepay(vm.headerRepayAmount())
+        else if (name === "newRecord") openNewRecord()
+        else if (name === "installments") Router.push("/installments")
+        else if (name === "deposits") Router.push("/deposits?assetId=" + page.accountId)
+        else if (name === "debt") Router.push("/debts/" + page.accountId)
+    }
+    function hasEntry(action) {
+        const entries = vm.menuEntries
+        for (let i = 0; i < entries.length; ++i)
+            if (entries[i].action === action) return true
+        return false
+    }
+    function menuAction(action) {
+        if (action === "trend") Router.push("/stats/trend?assetId=" + page.accountId)
+        else if (action === "edit") Router.push(vm.kind === "loan" ? "/debts/" + page.accountId + "/edit" : "/assets/" + page.accountId + "/edit")
+        else if (action === "customizeIcon") Router.push("/assets/" + page.accountId + "/edit")
+        else if (action === "adjust") adjustModal.open({ setup: vm.adjustSetup() })
+        else if (action === "delete") confirm.ask("删除“" + vm.title + "”？",
+            vm.kind === "loan" ? "删除该借贷将同时删除其关联的借贷流水，并回滚关联资金账户余额。此操作不可恢复。"
+                               : "只有没有任何账单的账户可以删除。", "删除")
+        else vm.runAction(action)
+    }
+
+    Rectangle { anchors.fill: parent; color: Theme.surface }
+
+    DesktopModalEscapeScope {
+        anchors.fill: parent
+        active: page.isModal
+        route: page.route ? page.route : null
+
+        ColumnLayout {
+            anchors.fill: parent
+            spacing: 0
+
+            ZorvelAppBar {
+                Layout.fillWidth: true
+                title: vm.title
+                isModal: page.isModal
+                showBack: !page.isModal && !page.embeddedInPane
+                onBackRequested: page.closePage()
+                onCloseRequested: page.closePage()
+                actions: [
+                    Rectangle {
+                        objectName: "asset-collapsed-pill"
+                        visible: page.collapsed && page.hasAccount
+                        radius: 12
+                        color: Theme.surfaceContainerHigh
+                        implicitWidth: Math.min(148, pillText.implicitWidth + 20)
+                        implicitHeight: 26
+                        Label { id: pillText; anchors.centerIn: parent; width: parent.width - 16; horizontalAlignment: Text.AlignHCenter; text: vm.collapsedPill; font.pixelSize: 12; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9; color: Theme.onSurface }
+                    },
+                    ZorvelSoftButton {
+                        objectName: "asset-collapsed-new-record"
+                        visible: page.offerCollapsedNewRecord && Adaptive.isDesktop
+                        compact: true
+                        iconName: "edit_rounded"
+                        text: "记一笔"
+                        onClicked: page.openNewRecord()
+                    },
+                    ZorvelIconButton {
+                        id: menuButton
+                        objectName: "asset-menu"
+                        visible: page.hasAccount
+                        iconName: "tune_rounded"
+                        tip: "更多操作"
+                        onClicked: menu.popup(menuButton, 0, menuButton.height)
+                    }
+                ]
+            }
+
+            Item {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                ZorvelLoading { anchors.centerIn: parent; visible: vm.loading }
+                Label {
+                    objectName: "asset-detail-missing"
+                    anchors.centerIn: parent
+                    visible: !vm.loading && (vm.missing || vm.error !== "")
+                    text: vm.error !== "" ? vm.error : "账户不存在或已删除"
+                    color: Theme.onSurfaceVariant
+                }
+                Flickable {
+                    id: flick
+                    objectName: "asset-detail-scroll"
+                    anchors.fill: parent
+                    visible: page.hasAccount
+                    contentHeight: body.implicitHeight + (page.embeddedInPane ? 64 : 96)
+                    clip: true
+                    ScrollBar.vertical: ScrollBar {}
+                    ColumnLayout {
+                        id: body
+                        x: (flick.width - width) / 2
+                        y: 12
+                        width: Math.min(flick.width - 24, Adaptive.isDesktop ? 820 : 100000)
+                        spacing: 12
+
+                        AssetHeaderCard {
+                            Layout.fillWidth: true
+                            header: vm.header
+                            kind: vm.kind
+                            name: vm.title
+                            onAction: name => page.headerAction(name)
+                        }
+                        Rectangle {
+                            objectName: "credit-pending-banner"
+                            visible: vm.banner.text !== undefined
+                            Layout.fillWidth: true
+                            radius: 14
+                            color: vm.banner.overdue ? Theme.errorContainer : Theme.secondaryContainer
+                            implicitHeight: bannerRow.implicitHeight + 20
+                            RowLayout {
+                                id: bannerRow
+                                anchors.fill: parent
+                                anchors.margins: 10
+                                anchors.leftMargin: 14
+                                spacing: 10
+                                ZorvelIcon {
+                                    name: vm.banner.overdue ? "warning_amber_rounded" : "notifications_active_rounded"
+                                    color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer
+                                }
+                                ColumnLayout {
+                                    Layout.fillWidth: true
+                                    spacing: 2
+                                    Label { text: vm.banner.text || ""; font.weight: Font.DemiBold; color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer }
+                                    Label { visible: !!vm.banner.overdue; text: vm.banner.overdueText || ""; color: Theme.onErrorContainer; font.pixelSize: 12 }
+                                }
+                                ZorvelFilledButton {
+                                    objectName: "credit-banner-repay"
+                                    text: "立即还款"
+                                    onClicked: page.openRepay(vm.banner.repayAmount)
+                                }
+                            }
+                        }
+                        AssetControlBar {
+                            id: inlineBar
+                            objectName: "asset-control-bar"
+                            Layout.fillWidth: true
+                            opacity: pinnedBar.visible ? 0 : 1
+                            enabled: !pinnedBar.visible
+                            isLoan: vm.kind === "loan"
+                            recordCount: vm.recordCount
+                            year: vm.selectedYear
+                            reconciliation: vm.reconciliationMode
+                            onYearPicked: y => vm.selectedYear = y
+                            onReconciliationSwitched: on => vm.reconciliationMode = on
+                        }
+
+                        // The body by kind.
+                        ZorvelCard {
+                            visible: (vm.section.hint || "") !== ""
+                            Layout.fillWidth: true
+                            RowLayout {
+                                width: parent.width
+                                spacing: 10
+                                Label { Layout.fillWidth: true; text: vm.section.hint || ""; wrapMode: Text.Wrap; color: Theme.onSurfaceVariant; font.pixelSize: 13 }
+                                ZorvelSoftButton { objectName: "credit-configure-btn"; compact: true; text: "去配置"; onClicked: Router.push("/assets/" + page.accountId + "/edit") }
+                            }
+                        }
+                        ZorvelLoading { visible: vm.section.loading === true; Layout.alignment: Qt.AlignHCenter }
+                        ZorvelCard {
+                            objectName: "asset-section-message"
+                            visible: (vm.section.error || "") !== "" || ((vm.section.emptyText || "") !== "" && vm.section.kind !== "flow")
+                            Layout.fillWidth: true
+                            Label {
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                text: (vm.section.error || "") !== "" ? vm.section.error : (vm.section.emptyText || "")
+                                color: (vm.section.error || "") !== "" ? Theme.error : Theme.onSurfaceVariant
+                            }
+                        }
+                        ZorvelEmptyState {
+                            objectName: "asset-flow-empty"
+                            visible: vm.section.kind === "flow" && (vm.section.emptyText || "") !== ""
+                            Layout.fillWidth: true
+                            iconName: "receipt_long_outlined"
+                            title: vm.section.emptyText || ""
+                        }
+                        Repeater {
+                            model: vm.section.cards || []
+                            AssetStatementCard {
+                                required property var modelData
+                                info: modelData
+                                kind: vm.section.kind
+                                onToggle: month => vm.toggleCard(month)
+                                onRepay: amount => page.openRepay(amount)
+                                onOpenRecord: id => page.openRecord(id)
+                            }
+                        }
+                        ZorvelTextButton {
+                            objectName: vm.section.kind === "credit" ? "credit-toggle-future-periods" : "fund-toggle-empty-months"
+                            visible: (vm.section.toggleText || "") !== ""
+                            Layout.alignment: Qt.AlignHCenter
+                            text: vm.section.toggleText || ""
+                            onClicked: vm.toggleShowAll()
+                        }
+                    }
+                }
+                AssetControlBar {
+                    id: pinnedBar
+                    objectName: "asset-control-bar-pinned"
+                    keyPrefix: "pinned-"
+                    x: body.x
+                    width: body.width
+                    visible: page.hasAccount && flick.contentY > inlineBar.y + body.y
+                    isLoan: vm.kind === "loan"
+                    recordCount: vm.recordCount
+                    year: vm.selectedYear
+                    reconciliation: vm.reconciliationMode
+                    onYearPicked: y => vm.selectedYear = y
+                    onReconciliationSwitched: on => vm.reconciliationMode = on
+                }
+                Rectangle {
+                    objectName: "asset_detail_snack"
+                    visible: snackTimer.running
+                    anchors.bottom: parent.bottom
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    anchors.bottomMargin: 16
+                    width: snackLabel.implicitWidth + 32
+                    height: 40
+                    radius: 8
+                    color: Theme.onSurface
+                    Label { id: snackLabel; objectName: "asset_detail_snack_text"; anchors.centerIn: parent; text: page.snackText; color: Theme.surface }
+                }
+                ZorvelFilledButton {
+                    objectName: "fab-asset-detail"
+                    visible: page.offerCollapsedNewRecord && !Adaptive.isDesktop
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 16
+                    text: "记一笔"
+                    onClicked: page.openNewRecord()
+                }
+            }
+        }
+    }
+
+    Timer { id: snackTimer; interval: 3000 }
+
+    ZorvelMenu {
+        id: menu
+        ZorvelMenuItem {
+            objectName: "menu-trend"
+            text: "资产趋势"
+            visible: page.hasEntry("trend")
+            height: visible ? 48 : 0
+            onTriggered: page.menuAction("trend")
+        }
+        ZorvelMenuItem {
+            objectName: "menu-edit"
+            text: "编辑账户"
+            visible: page.hasEntry("edit")
+            height: visible ? 48 : 0
+            onTriggered: page.menuAction("edit")
+        }
+        ZorvelMenuItem {
+            objectName: "menu-customizeIcon"
+            text: "更换图标"
+            visible: page.hasEntry("customizeIcon")
+            height: visible ? 48 : 0
+            onTriggered: page.menuAction("customizeIcon")
+        }
+        ZorvelMenuItem {
+            objectName: "menu-adjust"
+            text: "调整余额"
+            visible: page.hasEntry("adjust")
+            height: visible ? 48 : 0
+            onTriggered: page.menuAction("adjust")
+        }
+        ZorvelMenuItem {
+            objectName: "menu-unhide"
+            text: "取消隐藏"
+            visible: page.hasEntry("unhide")
+            height: visible ? 48 : 0
+            onTriggered: page.menuAction("unhide")
+        }
+        ZorvelMenuItem {
+            objectName: "menu-hide"
+            text: "隐藏账户"
+            visible: page.hasEntry("hide")
+            height: visible ? 48 : 0
+            onTriggered: page.menuAction("hide")
+        }
+        ZorvelMenuItem {
+            objectName: "menu-unsettle"
+            text: "恢复为正常"
+            visible: page.hasEntry("unsettle")
+            height: visible ? 48 : 0
+            onTriggered: page.menuAction("unsettle")
+        }
+        ZorvelMenuItem {
+            objectName: "menu-settle"
+            text: "标记为已结清"
+            visible: page.hasEntry("settle")
+            height: visible ? 48 : 0
+            onTriggered: page.menuAction("settle")
+        }
+        ZorvelMenuItem {
+            objectName: "menu-delete"
+            text: "删除账户"
+            visible: page.hasEntry("delete")
+            height: visible ? 48 : 0
+            onTriggered: page.menuAction("delete")
+        }
+    }
+
+    ZorvelConfirm {
+        id: confirm
+        onAnswered: confirmed => { if (confirmed) vm.runAction("delete") }
+    }
+
+    AdaptiveSheetOrDialog {
+        id: adjustModal
+        maxDialogWidth: 420
+        dialogObjectName: "asset_adjust_dialog"
+        content: Component { AssetAdjustBalancePanel {} }
+        onFinished: result => { if (typeof result === "string") vm.submitAdjust(result) }
+    }
+}

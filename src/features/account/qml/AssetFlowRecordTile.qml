@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Ui
+
+// One record of an account's flow: category dot and title, date and
+// subtitle, the amount (green when it adds) and, in reconciliation mode,
+// the balance after it. A click opens the record.
+ItemDelegate {
+    id: tile
+    property var record: ({})
+    signal open(string id)
+
+    objectName: "flow-record-" + (record.id || "")
+    Layout.fillWidth: true
+    implicitHeight: Math.max(56, row.implicitHeight + 12)
+    leftPadding: 16
+    rightPadding: 16
+    hoverEnabled: true
+    background: Rectangle { color: tile.hovered ? Theme.alpha(Theme.onSurface, 0.04) : "transparent"; radius: 10 }
+    onClicked: tile.open(tile.record.id)
+
+    contentItem: RowLayout {
+        id: row
+        spacing: 12
+        Rectangle {
+            Layout.preferredWidth: 36
+            Layout.preferredHeight: 36
+            radius: 18
+            color: tile.record.color ? Theme.alpha(tile.record.color, 0.18) : Theme.secondaryContainer
+            Label {
+                anchors.centerIn: parent
+                text: (tile.record.category || tile.record.title || "·").charAt(0)
+                color: tile.record.color ? tile.record.color : Theme.onSecondaryContainer
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                Layout.fillWidth: true
+                text: tile.record.title || ""
+                elide: Text.ElideRight
+                color: Theme.onSurface
+                font.pixelSize: 15
+            }
+            Label {
+                Layout.fillWidth: true
+                text: tile.record.subtitle || ""
+                elide: Text.ElideRight
+                color: Theme.onSurfaceVariant
+                font.pixelSize: 12
+            }
+        }
+        ColumnLayout {
+            Layout.maximumWidth: 140
+            spacing: 2
+            Label {
+                objectName: "flow-record-amount-" + (tile.record.id || "")
+                Layout.alignment: Qt.AlignRight
+                text: tile.record.amount || ""
+                font.pixelSize: 15
+                font.weight: Font.DemiBold
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 10
+                color: tile.record.positive ? (Theme.dark ? "#81C784" : "#388E3C") : Theme.onSurface
+            }
+            Label {
+                objectName: "flow-record-balance-" + (tile.record.id || "")
+                visible: (tile.record.balance || "") !== ""
+                Layout.alignment: Qt.AlignRight
+                text: tile.record.balance || ""
+                font.pixelSize: 11
+                color: Theme.outline
+            }
+        }
+    }
+}

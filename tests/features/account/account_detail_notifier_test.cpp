@@ -1,0 +1,262 @@
+// The account detail's view model over a ledger file: the balance
+// adjustment of a card, the status and delete commands, a loan's menu
+// through the loan service, the header's converted line, the folded fund
+// months, the flow of a loan and a masked account, and the list summary of
+// a card with one unreadable record.
+#include "data/db/preference_keys.h"
+#include "data/db/preferences.h"
+#include "data/debt/debt_service.h"
+#include "features/account/account_detail_notifier.h"
+#include "features/framework/screen_inputs.h"
+#include "support/ledger_builder.h"
+#include "support/local_time.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+namespace {
+
+class AccountDetailTest : public ::testing::Test {
+protected:
+    AccountDetailTest() { fw::ScreenInputs::injectDatabase(&container, database); }
+    ~AccountDetailTest() override
+    {
+        waitUntil([&] { return container.isIdle(); });
+        await(database->close());
+    }
+
+    qint64 count(const QString& sql)
+    {
+        return await(database->write([sql](db::Connection& c) {
+            qint64 n = 0;
+            c.forEachRow(sql, {}, [&](const db::RowCursor& row) { n = row.integer(0); });
+            return n;
+        }));
+    }
+    qint64 balanceOf(qint64 id) { return count(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id)); }
+    qint64 statusOf(qint64 id) { return count(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(id)); }
+    qint64 journalRows() { return count(QStringLiteral("SELECT COUNT(*) FROM zm_write_command")); }
+
+    static QStringList factsOf(const QVariantMap& header)
+    {
+        QStringList out;
+        for (const QVariant& v : header.value(QStringLiteral("facts")).toList())
+            out << v.toMap().value(QStringLiteral("text")).toString();
+        return out;
+    }
+    static QStringList actionsOf(const QVariantList& entries)
+    {
+        QStringList out;
+        for (const QVariant& v : entries)
+            out << v.toMap().value(QStringLiteral("action")).toString();
+        return out;
+    }
+    void open(AccountDetailNotifier& vm, qint64 id)
+    {
+        vm.setAccountId(int(id));
+        vm.setContainer(&container);
+        ASSERT_TRUE(waitUntil([&] { return !vm.loading() && !vm.header().isEmpty(); }));
+    }
+
+    ScopedTimeZone zone{"Asia/Shanghai"};
+    TempDir dir;
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
+        dir.file(QStringLiteral("accounts.sqlite")), db::DatabaseOptions{[] { return kBuilderNow; }, {}});
+    fw::ProviderContainer container;
+};
+
+TEST_F(AccountDetailTest, AdjustingACardBooksTheDifferenceOnceAndTheHeaderFollows)
+{
+    const qint64 card = buildLedger(database, [](LedgerBuilder& b) {
+        return b.creditCard(QStringLiteral("招行卡"), {.billDay = -1, .repaymentDay = -1, .limitMinor = 1000000}, -123450);
+    });
+    AccountDetailNotifier vm;
+    open(vm, card);
+    EXPECT_EQ(vm.header().value(QStringLiteral("leftLabel")).toString(), QStringLiteral("当前欠款"));
+    EXPECT_EQ(vm.header().value(QStringLiteral("leftValue")).toString(), QStringLiteral("1234.50"));
+    EXPECT_TRUE(factsOf(vm.header()).contains(QStringLiteral("尚未设置账单日与还款日")));
+    EXPECT_EQ(vm.adjustSetup().value(QStringLiteral("initialText")).toString(), QStringLiteral("1234.50"));
+    EXPECT_EQ(vm.adjustSetup().value(QStringLiteral("title")).toString(), QStringLiteral("调整“招行卡”欠款"));
+
+    EXPECT_TRUE(await(vm.submitAdjustAsync(QStringLiteral("1000"))));
+    EXPECT_EQ(balanceOf(card), -100000);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 4 AND money_minor = 23450")), 1);
+    ASSERT_TRUE(waitUntil([&] { return vm.header().value(QStringLiteral("leftValue")).toString() == QStringLiteral("1000.00"); }));
+    EXPECT_EQ(vm.header().value(QStringLiteral("leftLabel")).toString(), QStringLiteral("当前欠款"));
+
+    // The unchanged text writes nothing; bad texts show the parser's message.
+    const QString initial = vm.adjustSetup().value(QStringLiteral("initialText")).toString();
+    EXPECT_TRUE(await(vm.submitAdjustAsync(initial)));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 4")), 1);
+    QString failure;
+    QObject::connect(&vm, &AccountDetailNotifier::failed, [&](const QString& t) { failure = t; });
+    EXPECT_FALSE(await(vm.submitAdjustAsync(QStringLiteral("1.234"))));
+    EXPECT_EQ(failure, QStringLiteral("金额超出指定小数位，请显式指定舍入"));
+    EXPECT_EQ(balanceOf(card), -100000);
+}
+
+TEST_F(AccountDetailTest, StatusChangesAreNewCommandsAndDeletesShareOneId)
+{
+    struct Seed {
+        qint64 cash, empty;
+    };
+    const Seed s = buildLedger(database, [](LedgerBuilder& b) {
+        Seed out{b.account(QStringLiteral("现金"), 1000), b.account(QStringLiteral("空账户"))};
+        b.expense(out.cash, 100, kBuilderNow - 1000);
+        return out;
+    });
+    AccountDetailNotifier vm;
+    open(vm, s.cash);
+    EXPECT_EQ(actionsOf(vm.menuEntries()),
+              (QStringList{"trend", "edit", "customizeIcon", "adjust", "hide", "settle", "delete"}));
+    const qint64 before = journalRows();
+    EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("hide"))));
+    EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("hide"))));
+    EXPECT_EQ(journalRows(), before + 2);
+    EXPECT_EQ(statusOf(s.cash), kAccountHidden);
+    ASSERT_TRUE(waitUntil([&] { return actionsOf(vm.menuEntries()).contains(QStringLiteral("unhide")); }));
+    // Hidden: the balance is masked everywhere on the screen.
+    EXPECT_EQ(vm.header().value(QStringLiteral("balance")).toString(), QStringLiteral("***"));
+    EXPECT_EQ(vm.collapsedPill(), QStringLiteral("余额 ***"));
+
+    // A referenced account refuses the delete; the second try replays the
+    // same command id, and the refusal reaches the screen both times.
+    QStringList failures;
+    QObject::connect(&vm, &AccountDetailNotifier::failed, [&](const QString& t) { failures << t; });
+    EXPECT_FALSE(await(vm.runActionAsync(QStringLiteral("delete"))));
+    EXPECT_FALSE(await(vm.runActionAsync(QStringLiteral("delete"))));
+    ASSERT_EQ(failures.size(), 2);
+    EXPECT_EQ(failures[0], failures[1]);
+
+    AccountDetailNotifier other;
+    open(other, s.empty);
+    bool deleted = false;
+    QObject::connect(&other, &AccountDetailNotifier::deleted, [&] { deleted = true; });
+    const qint64 beforeDelete = journalRows();
+    EXPECT_TRUE(await(other.runActionAsync(QStringLiteral("delete"))));
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(journalRows(), beforeDelete + 1);
+    ASSERT_TRUE(waitUntil([&] { return other.missing(); }));
+    EXPECT_EQ(other.title(), QStringLiteral("账户详情"));
+    EXPECT_TRUE(other.menuEntries().isEmpty());
+}
+
+TEST_F(AccountDetailTest, ALoanSettlesAndReopensThroughTheLoanService)
+{
+    const qint64 loan = buildLedger(database, [](LedgerBuilder& b) {
+        DebtDraft d;
+        d.subType = kLoanSubTypeLent;
+        d.name = QStringLiteral("借给小王");
+        d.principal = Money::minor(50000);
+        d.startDateMs = kBuilderNow - 86400000;
+        return b.debt(d);
+    });
+    AccountDetailNotifier vm;
+    open(vm, loan);
+    EXPECT_EQ(vm.kind(), QStringLiteral("loan"));
+    EXPECT_FALSE(actionsOf(vm.menuEntries()).contains(QStringLiteral("adjust")));
+    EXPECT_EQ(vm.menuEntries().size(), 6);
+    EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("settle"))));
+    EXPECT_EQ(statusOf(loan), kAccountSettled);
+    ASSERT_TRUE(waitUntil([&] { return actionsOf(vm.menuEntries()).contains(QStringLiteral("unsettle")); }));
+    EXPECT_TRUE(await(vm.runActionAsync(QStringLiteral("unsettle"))));
+    EXPECT_EQ(statusOf(loan), kAccountActive);
+    // The loan's flow: month headers in principal words.
+    ASSERT_TRUE(waitUntil([&] { return !vm.section().value(QStringLiteral("cards")).toList().isEmpty(); }));
+    const QString summary = vm.section().value(QStringLiteral("cards")).toList().front().toMap().value(QStringLiteral("summary")).toString();
+    EXPECT_TRUE(summary.startsWith(QStringLiteral("本金增加 "))) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(QStringLiteral("  本金归还 ")));
+}
+
+TEST_F(AccountDetailTest, ForeignAccountShowsTheConvertedLineOnlyWithARate)
+{
+    struct Seed {
+        qint64 usd, eur;
+    };
+    const Seed s = buildLedger(database, [](LedgerBuilder& b) {
+        b.currency(QStringLiteral("EUR"), QStringLiteral("0.125"));
+        return Seed{b.account(QStringLiteral("美元户"), 1000, {.currency = QStringLiteral("USD")}),
+                    b.account(QStringLiteral("欧元户"), 1000, {.currency = QStringLiteral("EUR")})};
+    });
+    AccountDetailNotifier usd;
+    open(usd, s.usd);
+    for (const QString& f : factsOf(usd.header()))
+        EXPECT_FALSE(f.startsWith(QStringLiteral("折合"))) << f.toStdString();
+    AccountDetailNotifier eur;
+    open(eur, s.eur);
+    ASSERT_TRUE(waitUntil([&] { return factsOf(eur.header()).contains(QStringLiteral("折合 CNY 80.00")); }))
+        << factsOf(eur.header()).join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(AccountDetailTest, APastYearWithoutRecordsFoldsItsTwelveMonths)
+{
+    const qint64 cash = buildLedger(database, [](LedgerBuilder& b) { return b.account(QStringLiteral("现金"), 5000); });
+    AccountDetailNotifier vm;
+    open(vm, cash);
+    vm.setSelectedYear(2020);
+    ASSERT_TRUE(waitUntil([&] { return vm.section().value(QStringLiteral("emptyText")).toString().contains(QStringLiteral("12")); }));
+    EXPECT_EQ(vm.section().value(QStringLiteral("emptyText")).toString(), QStringLiteral("本年度暂无流水记录（已收起 12 个空白月）"));
+    EXPECT_EQ(vm.section().value(QStringLiteral("toggleText")).toString(), QStringLiteral("展开全年 12 个月（已收起 12 个空白月）"));
+    vm.toggleShowAll();
+    const QVariantList cards = vm.section().value(QStringLiteral("cards")).toList();
+    ASSERT_EQ(cards.size(), 12);
+    for (const QVariant& c : cards) {
+        EXPECT_EQ(c.toMap().value(QStringLiteral("count")).toString(), QStringLiteral("0 笔"));
+        EXPECT_EQ(c.toMap().value(QStringLiteral("chip")).toString(), QStringLiteral("0.00"));
+    }
+    EXPECT_EQ(vm.section().value(QStringLiteral("toggleText")).toString(), QStringLiteral("收起无流水月份"));
+    // Opening a card shows the month-end balance; switching the account back
+    // to the present year resets the fold.
+    vm.toggleCard(3);
+    const QVariantMap march = vm.section().value(QStringLiteral("cards")).toList()[9].toMap();
+    const QVariantList metrics = march.value(QStringLiteral("metrics")).toList();
+    ASSERT_EQ(metrics.size(), 3);
+    EXPECT_EQ(metrics[2].toMap().value(QStringLiteral("label")).toString(), QStringLiteral("月末余额"));
+    EXPECT_EQ(metrics[2].toMap().value(QStringLiteral("value")).toString(), QStringLiteral("50.00"));
+}
+
+TEST_F(AccountDetailTest, RepayRouteCarriesTheAmountOnlyWhenAboveZero)
+{
+    EXPECT_EQ(accountRepayRoute(7, std::nullopt, 0),
+              QStringLiteral("/record/new?type=2&to=7&remark=%E4%BF%A1%E7%94%A8%E8%B4%A6%E6%88%B7%E8%BF%98%E6%AC%BE"));
+    EXPECT_EQ(accountRepayRoute(7, 3, 123450),
+              QStringLiteral("/record/new?type=2&to=7&from=3&amount=1234.50&toAmount=1234.50&remark=%E4%BF%A1%E7%94%A8%E8%B4%A6%E6%88%B7%E8%BF%98%E6%AC%BE"));
+}
+
+TEST(CreditCardListSummaryOf, OneUnreadableRecordLeavesTheCardASummary)
+{
+    ScopedTimeZone zone("Asia/Shanghai");
+    db::Asset a;
+    a.id = 1;
+    a.type = kCreditAccountType;
+    a.balanceMinor = -10000;
+    a.initMoneyMinor = 500000;
+    a.creditInfo = QStringLiteral(R"({"bill_day":5,"repayment_day":25})");
+    db::Asset b = a;
+    b.id = 2;
+    db::LedgerRecord good;
+    good.recordId = QStringLiteral("g");
+    good.type = 0;
+    good.moneyMinor = 10000;
+    good.fromAssetId = 1;
+    good.assetId = 1;
+    good.recordTime = localMs(2025, 2, 10, 12);
+    db::LedgerRecord bad = good;
+    bad.recordId = QStringLiteral("b");
+    bad.extraInfo = QStringLiteral("{");
+    const RateTable rates = RateTable::usable({});
+    const QDateTime now = localDt(2025, 3, 20, 9);
+    const std::vector<db::Asset> cards{a, b};
+    const CreditCardListSummary broken = creditCardListSummaryOf(cards, a, {bad, good}, rates, now);
+    EXPECT_FALSE(broken.dueText.has_value());
+    EXPECT_EQ(broken.pendingRepaymentMinor, BigInt(0));
+    EXPECT_EQ(broken.totalLimitMinor, BigInt(500000));
+    EXPECT_EQ(broken.availableMinor, BigInt(490000));
+    const CreditCardListSummary other = creditCardListSummaryOf(cards, b, {good}, rates, now);
+    EXPECT_EQ(other.dueText, QStringLiteral("03-25 还款(剩5天)"));
+    EXPECT_EQ(other.pendingRepaymentMinor, BigInt(10000));
+}
+
+} // namespace
+} // namespace zm::test

@@ -1,0 +1,236 @@
+// The account detail on screen: a credit card, a fund account and a loan
+// seeded through the service bodies. The card's balance is adjusted from
+// the menu (one balance-adjustment record, then nothing for the unchanged
+// text); the fund account's year switcher folds a past year, the
+// reconciliation switch shows the balance after each record, and the menu
+// hides it; an empty account is deleted and the page closes; the loan's
+// menu has no adjustment and settles through the loan commands.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there.
+#include "screens/screen_app.h"
+
+#include "app/app_root.h"
+#include "data/db/connection.h"
+#include "data/debt/debt_service.h"
+#include "features/framework/app_scope.h"
+#include "features/framework/router.h"
+#include "main.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest>
+
+using namespace zm;
+using zm::screens::findItem;
+
+namespace {
+
+struct AccountSeedIds {
+    qint64 cash = 0;
+    qint64 empty = 0;
+    qint64 card = 0;
+    qint64 loan = 0;
+};
+
+class AccountDetailScreenTest : public screens::ScreenTest {
+    Q_OBJECT
+
+    AccountSeedIds m_ids;
+
+    qint64 scalar(const QString& sql)
+    {
+        const QString s = sql;
+        return run(database()->read([s](db::Connection& c) {
+            qint64 out = -1;
+            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.integer(0); });
+            return out;
+        }));
+    }
+    qint64 balanceOf(qint64 id) { return scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id)); }
+    qint64 statusOf(qint64 id) { return scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(id)); }
+    QString textOf(const char* name)
+    {
+        QQuickItem* it = item(name);
+        return it ? it->property("text").toString() : QString();
+    }
+    void scrollTo(const char* name)
+    {
+        QQuickItem* target = item(name);
+        QVERIFY2(target, name);
+        for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+            const QPointF top = target->mapToItem(content, QPointF(0, 0));
+            const qreal maxY = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+            p->setProperty("contentY", std::clamp<qreal>(top.y() - 40, 0, maxY));
+            QQuickTest::qWaitForPolish(m_window);
+            return;
+        }
+    }
+    void click(const char* name)
+    {
+        scrollTo(name);
+        ScreenTest::click(name);
+    }
+    void replaceText(const char* name, const QString& text)
+    {
+        click(name);
+        QTRY_VERIFY(item(name)->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_Backspace);
+        typeKeys(text);
+    }
+    void menu(const char* entry)
+    {
+        click("asset-menu");
+        QTRY_VERIFY_WITH_TIMEOUT(item(entry), 5000);
+        click(entry);
+    }
+    void openAccount(qint64 id)
+    {
+        m_parts.scope->router()->push(QStringLiteral("/assets/%1").arg(id));
+        QTRY_VERIFY_WITH_TIMEOUT(item("asset-header"), 10000);
+    }
+
+private slots:
+    void initTestCase() { screens::clearApplicationData(); }
+    void init()
+    {
+        screens::clearApplicationData();
+        screens::seedApplicationDatabase([this](test::LedgerBuilder& b) {
+            const qint64 now = QDateTime::currentMSecsSinceEpoch();
+            m_ids.cash = b.account(QStringLiteral("现金"), 50000);
+            m_ids.empty = b.account(QStringLiteral("旧钱包"), 0);
+            m_ids.card = b.creditCard(QStringLiteral("招行信用卡"), {.billDay = 5, .repaymentDay = 25, .limitMinor = 2000000}, -111450);
+            b.expense(m_ids.cash, 3580, now - 3600000, {.remark = QStringLiteral("午餐")});
+            b.income(m_ids.cash, 100000, now - 7200000);
+            // 120.00 spent: the card owes 1234.50.
+            b.expense(m_ids.card, 12000, now - 86400000, {.remark = QStringLiteral("超市")});
+            DebtDraft d;
+            d.subType = kLoanSubTypeLent;
+            d.name = QStringLiteral("借给小王");
+            d.principal = Money::minor(80000);
+            d.startDateMs = now - 86400000;
+            d.fundingAccountId = m_ids.cash;
+            m_ids.loan = b.debt(d);
+        });
+        QVERIFY(start(1280, 800));
+    }
+    void cleanup() { close(); }
+    void cleanupTestCase() { screens::clearApplicationData(); }
+
+    void cardAdjustmentBooksTheDifferenceOnce()
+    {
+        openAccount(m_ids.card);
+        QCOMPARE(balanceOf(m_ids.card), -123450);
+        QTRY_COMPARE(textOf("credit-current-debt"), QStringLiteral("1234.50"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("asset-year-switcher"), 5000);
+        saveShot(QStringLiteral("account-detail-card-1280x800"));
+
+        menu("menu-adjust");
+        QTRY_VERIFY_WITH_TIMEOUT(item("adjust-amount"), 5000);
+        saveShot(QStringLiteral("account-adjust-1280x800"));
+        QCOMPARE(textOf("adjust-amount"), QStringLiteral("1234.50"));
+        replaceText("adjust-amount", QStringLiteral("1000"));
+        click("adjust-save");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("adjust-amount"), 5000);
+        QTRY_VERIFY2(balanceOf(m_ids.card) == -100000, qPrintable(textOf("asset_detail_snack_text")));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 4")), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT money_minor FROM record WHERE type = 4")), 23450);
+        QTRY_COMPARE(textOf("credit-current-debt"), QStringLiteral("1000.00"));
+
+        // The unchanged text again writes nothing.
+        menu("menu-adjust");
+        QTRY_VERIFY_WITH_TIMEOUT(item("adjust-amount"), 5000);
+        QCOMPARE(textOf("adjust-amount"), QStringLiteral("1000.00"));
+        click("adjust-save");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("adjust-amount"), 5000);
+        QTest::qWait(200);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 4")), 1);
+        QCOMPARE(balanceOf(m_ids.card), -100000);
+    }
+
+    void fundYearReconciliationHideAndDelete()
+    {
+        openAccount(m_ids.cash);
+        QTRY_VERIFY_WITH_TIMEOUT(item("asset-detail-balance"), 5000);
+        saveShot(QStringLiteral("account-detail-fund-1280x800"));
+        // The present month is open: its records show, without balances.
+        const QString lunch = run(database()->read([](db::Connection& c) {
+            QString id;
+            c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE remark = '午餐'"), {},
+                         [&](const db::RowCursor& row) { id = row.text(0); });
+            return id;
+        }));
+        const QByteArray balanceKey = (QStringLiteral("flow-record-balance-") + lunch).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(findItem(m_window, QString::fromUtf8(balanceKey), false), 5000);
+        QVERIFY(!findItem(m_window, QString::fromUtf8(balanceKey), false)->isVisible());
+        click("reconciliation-switch");
+        QTRY_VERIFY_WITH_TIMEOUT(textOf(balanceKey.constData()).startsWith(QStringLiteral("余额：")), 5000);
+
+        // A past year folds all twelve months.
+        click("statement-year-prev");
+        click("statement-year-prev");
+        QTRY_VERIFY_WITH_TIMEOUT(item("fund-toggle-empty-months"), 5000);
+        QCOMPARE(textOf("fund-toggle-empty-months"), QStringLiteral("展开全年 12 个月（已收起 12 个空白月）"));
+        click("fund-toggle-empty-months");
+        const int year = QDate::currentDate().year() - 2;
+        QTRY_VERIFY(item(QStringLiteral("fund-statement-card-%1-1").arg(year).toUtf8().constData()));
+        click("statement-year-reset");
+
+        menu("menu-hide");
+        QTRY_COMPARE(statusOf(m_ids.cash), 1);
+        QTRY_COMPARE(textOf("asset-detail-balance"), QStringLiteral("***"));
+
+        // An account without records can be deleted; the page closes.
+        m_parts.scope->router()->pop();
+        openAccount(m_ids.empty);
+        menu("menu-delete");
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-ok"), 5000);
+        click("zorvel-confirm-ok");
+        QTRY_COMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM asset WHERE id = %1").arg(m_ids.empty)), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("asset-header"), 5000);
+    }
+
+    void loanSettlesThroughTheLoanCommands()
+    {
+        openAccount(m_ids.loan);
+        QTRY_VERIFY_WITH_TIMEOUT(textOf("asset-record-count").startsWith(QStringLiteral("明细 · ")), 5000);
+        click("asset-menu");
+        QTRY_VERIFY_WITH_TIMEOUT(item("menu-settle"), 5000);
+        QVERIFY(!shown("menu-adjust"));
+        click("menu-settle");
+        QTRY_COMPARE(statusOf(m_ids.loan), 2);
+        saveShot(QStringLiteral("account-detail-loan-1280x800"));
+    }
+
+    void unknownAccountAndNarrowWindow()
+    {
+        m_parts.scope->router()->push(QStringLiteral("/assets/99999"));
+        QTRY_VERIFY_WITH_TIMEOUT(shown("asset-detail-missing"), 10000);
+        QCOMPARE(textOf("asset-detail-missing"), QStringLiteral("账户不存在或已删除"));
+        QVERIFY(!shown("asset-menu"));
+        m_parts.scope->router()->pop();
+        close();
+        QVERIFY(start(600, 900));
+        openAccount(m_ids.card);
+        saveShot(QStringLiteral("account-detail-card-600x900"));
+        m_parts.scope->router()->pop();
+        openAccount(m_ids.cash);
+        saveShot(QStringLiteral("account-detail-fund-600x900"));
+    }
+
+private:
+    bool shown(const char* name)
+    {
+        QQuickItem* it = item(name);
+        return it && screens::shownOnScreen(it);
+    }
+};
+
+} // namespace
+
+ZM_SCREEN_TEST_MAIN(AccountDetailScreenTest)
+#include "account_detail_screen_test.moc"
