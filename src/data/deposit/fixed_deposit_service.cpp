@@ -28,9 +28,9 @@ constexpr qint64 kDepositActive = 0;
 constexpr qint64 kDepositSettled = 1;
 constexpr qsizetype kRemarkMaxLength = 2000;
 
-QString newRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newDepositRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
-void checkRemark(const QString& remark)
+void checkDepositRemark(const QString& remark)
 {
     if (remark.size() > kRemarkMaxLength)
         throwValidation(QStringLiteral("备注过长"));
@@ -50,7 +50,7 @@ db::Asset eligibleActiveAsset(Connection& c, qint64 id)
     return asset;
 }
 
-bool bookExists(Connection& c, qint64 id)
+bool depositBookExists(Connection& c, qint64 id)
 {
     return !c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {id}).empty();
 }
@@ -62,7 +62,7 @@ bool bookExists(Connection& c, qint64 id)
 qint64 resolveBookId(Connection& c, std::optional<qint64> bookId, qint64 hostId)
 {
     if (bookId) {
-        if (!bookExists(c, *bookId))
+        if (!depositBookExists(c, *bookId))
             throwValidation(kBookMissingMessage);
         return *bookId;
     }
@@ -77,14 +77,14 @@ qint64 resolveBookId(Connection& c, std::optional<qint64> bookId, qint64 hostId)
     c.forEachRow(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1 ORDER BY rowid"), {hostId},
                  [&](const db::RowCursor& row) { linked << row.integer(0); });
     if (!linked.isEmpty()) {
-        if (current && linked.contains(*current) && bookExists(c, *current))
+        if (current && linked.contains(*current) && depositBookExists(c, *current))
             return *current;
         for (qint64 id : linked) {
-            if (bookExists(c, id))
+            if (depositBookExists(c, id))
                 return id;
         }
     }
-    if (current && bookExists(c, *current))
+    if (current && depositBookExists(c, *current))
         return *current;
     const auto first = c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort ASC, id ASC LIMIT 1"));
     if (first.empty())
@@ -132,7 +132,7 @@ void checkTerms(const FixedDepositDraft& draft)
         throwValidation(QStringLiteral("存期单位无效"));
     if (draft.periodCount < 1)
         throwValidation(QStringLiteral("存期须至少为 1"));
-    checkRemark(draft.remark);
+    checkDepositRemark(draft.remark);
 }
 
 void checkConvertedMax(const BigInt& amount)
@@ -210,7 +210,7 @@ db::RecordsCompanion adjustmentRow(const PreparedDeposit& p, qint64 nowMs)
         extra = recordExtra.encode();
     }
     return db::RecordsCompanion{
-        .recordId = newRecordId(),
+        .recordId = newDepositRecordId(),
         .type = recordTypeCode(RecordType::balanceAdjustment),
         .subType = qint64(RecordSubType::unset),
         .moneyMinor = p.hostAmountMinor,
@@ -232,7 +232,7 @@ db::RecordsCompanion transferRow(const PreparedDeposit& p, qint64 nowMs)
         extra = recordExtra.encode();
     }
     return db::RecordsCompanion{
-        .recordId = newRecordId(),
+        .recordId = newDepositRecordId(),
         .type = recordTypeCode(RecordType::transfer),
         .subType = qint64(0),
         .moneyMinor = p.plan->fromAmountMinor,
@@ -432,7 +432,7 @@ qint64 updateDepositAction(Connection& c, qint64 nowMs, qint64 hostId, const Fix
     if (item.status == kDepositSettled) {
         if (!sameSettledFields(hostId, item, draft))
             throwValidation(kDepositSettledRemarkOnlyMessage);
-        checkRemark(draft.remark);
+        checkDepositRemark(draft.remark);
         updateRemarkInternal(c, hostId, index, items, draft.remark);
         return index;
     }
@@ -444,7 +444,7 @@ qint64 updateDepositAction(Connection& c, qint64 nowMs, qint64 hostId, const Fix
 
 void updateDepositRemarkAction(Connection& c, qint64 hostId, qint64 index, const QString& remark)
 {
-    checkRemark(remark);
+    checkDepositRemark(remark);
     const db::Asset host = eligibleActiveAsset(c, hostId);
     const QList<FixedDepositItem> items = decodeFixedDepositList(host.fixedDepositInfo);
     checkIndex(items, index);
@@ -522,7 +522,7 @@ HostSettlement settleHost(Connection& c, qint64 nowMs, const db::Asset& host, co
         if (!bookId)
             bookId = resolveBookId(c, std::nullopt, host.id);
         db::RecordsCompanion row{
-            .recordId = newRecordId(),
+            .recordId = newDepositRecordId(),
             .type = recordTypeCode(RecordType::depositInterest),
             .subType = qint64(RecordSubType::incoming),
             .moneyMinor = inHost,
