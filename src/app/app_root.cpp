@@ -1,6 +1,7 @@
 #include "app/app_root.h"
 
 #include "features/debt/debt_providers.h"
+#include "features/deposit/deposit_providers.h"
 
 #include "features/framework/shell_messages.h"
 #include "ui/kit/app_providers.h"
@@ -61,6 +62,12 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                            if (initialStartup && !navigated)
                                m_inputs.dismissAutoOpenedStartupEditorIfNeeded();
                            co_return;
+                       }},
+        // Matured fixed deposits of every host (after the periodic, instalment
+        // and savings catch-ups); errors dropped.
+        LifecycleChore{QStringLiteral("deposits"), ChorePhase::catchUp,
+                       [this](bool) {
+                           return settleDueDepositsChore(m_scope ? m_scope->container() : nullptr);
                        }},
         // The pass resynchronises reminders at its end, so a pending quiet-
         // period resync is no longer needed.
