@@ -2,6 +2,7 @@
 
 #include "features/debt/debt_providers.h"
 #include "features/periodic/periodic_providers.h"
+#include "features/deposit/deposit_providers.h"
 
 #include "features/framework/shell_messages.h"
 #include "features/reminder/reminder_providers.h"
@@ -70,6 +71,12 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                        [this](bool initialStartup) {
                            QPointer<fw::ProviderContainer> container = m_scope ? m_scope->container() : nullptr;
                            return runLifecyclePeriodicCatchUp(container, initialStartup);
+                       }},
+        // Matured fixed deposits of every host (after the periodic, instalment
+        // and savings catch-ups); errors dropped.
+        LifecycleChore{QStringLiteral("deposits"), ChorePhase::catchUp,
+                       [this](bool) {
+                           return settleDueDepositsChore(m_scope ? m_scope->container() : nullptr);
                        }},
         // The pass resynchronises reminders at its end, so a pending quiet-
         // period resync is no longer needed.

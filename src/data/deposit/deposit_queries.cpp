@@ -169,9 +169,13 @@ std::unique_ptr<db::Subscription> FixedDepositQueries::watchEligibleAssets(std::
 
 QCoro::Task<std::optional<db::LedgerRecord>> FixedDepositQueries::getLiveRecord(QString recordId)
 {
-    std::optional<db::LedgerRecord> out = co_await m_db->read([recordId](Connection& c) -> std::optional<db::LedgerRecord> {
+    // Named before the await: GCC 12 destroys a temporary closure inside
+    // co_await twice (its captured text was freed twice).
+    auto read = [recordId](Connection& c) -> std::optional<db::LedgerRecord> {
         return firstRow(c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id = ?1"), {recordId}));
-    });
+    };
+    auto task = m_db->read(std::move(read));
+    std::optional<db::LedgerRecord> out = co_await std::move(task);
     co_return out;
 }
 

@@ -330,6 +330,18 @@ void ProviderContainer::dispose(Element& element)
     }
 }
 
+void ProviderContainer::invalidateFamily(const QString& name)
+{
+    const QString prefix = name + QLatin1Char('#');
+    QStringList ids;
+    for (auto it = m_elements.cbegin(); it != m_elements.cend(); ++it) {
+        if (it.key().startsWith(prefix))
+            ids << it.key();
+    }
+    for (const QString& id : ids)
+        invalidate(id);
+}
+
 void ProviderContainer::invalidate(const QString& id)
 {
     auto it = m_elements.find(id);

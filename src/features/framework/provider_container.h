@@ -306,6 +306,8 @@ public:
     void invalidate(const QString& id);
     template <typename T>
     void invalidate(const Provider<T>& p) { invalidate(p.id()); }
+    // Invalidates every created member of the family called `name`.
+    void invalidateFamily(const QString& name);
 
     // States: replaces the value and notifies dependents.
     template <typename T>

@@ -10,6 +10,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/debts"), QStringLiteral("DebtPage.qml")},
         {QStringLiteral("/reminders"), QStringLiteral("ReminderPage.qml")},
         {QStringLiteral("/periodic"), QStringLiteral("PeriodicPage.qml")},
+        {QStringLiteral("/savings"), QStringLiteral("SavingsDepositHubPage.qml")},
     };
     return pages;
 }

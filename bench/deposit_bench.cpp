@@ -1,0 +1,239 @@
+// Fixed deposits on a copy of the generated 100,000-record ledger with 50
+// more hosts holding 500 deposits (written through the service's bodies):
+//
+// - settleNothingDue: settleDueDeposits when nothing is due, against the
+//   bare SQL it runs (the eligible hosts, the currency rows) in one write
+//   transaction;
+// - createDeposit: one deposit created end to end through the awaited
+//   command, against its bare SQL (host and book reads, the list's read and
+//   write, the journal row) in one transaction;
+// - depositList: from a write until the list view model holds the new
+//   overview on the UI loop, against the same write followed by the bare
+//   overview read.
+//
+// Each iteration reports the best of three passes (the machine is shared).
+#include "bench_support.h"
+#include "generated_ledger.h"
+
+#include "bench_async.h"
+#include "data/deposit/fixed_deposit_service.h"
+#include "features/deposit/deposit_providers.h"
+#include "features/deposit/fixed_deposit_list_notifier.h"
+#include "features/framework/screen_inputs.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+namespace {
+
+using namespace zm;
+
+constexpr int kBenchHosts = 50;
+constexpr int kDepositsPerHost = 10;
+
+FixedDepositDraft benchDraft(qint64 host, int serial)
+{
+    FixedDepositDraft d;
+    d.hostAssetId = host;
+    d.principal = Money::minor(100000 + serial);
+    d.annualRate = DecimalValue(275, 4);
+    d.periodUnit = 2;
+    d.periodCount = 5; // matures years after the ledger's end: nothing is due
+    d.depositDate = QDateTime::currentMSecsSinceEpoch() - 86400000;
+    d.expectedIncomeMinor = 2750;
+    d.updateAssetBalance = true;
+    d.recordAdjust = (serial % 2) == 0;
+    return d;
+}
+
+QString freshId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// The generated ledger plus the deposit hosts, built once per process.
+const QString& ledgerCopy()
+{
+    static QTemporaryDir dir{bench::benchDirBase()};
+    static const QString path = [] {
+        const QString p = dir.filePath(QStringLiteral("deposits.sqlite"));
+        QFile::copy(bench::generatedLedgerFile(), p);
+        auto database = db::openDatabaseFile(p);
+        bench::block(database->write([](db::Connection& c) {
+            for (int h = 0; h < kBenchHosts; ++h) {
+                const qint64 host = c.insert(db::AssetsTable(),
+                                             db::AssetsCompanion{.name = QStringLiteral("定存宿主%1").arg(h),
+                                                                 .balanceMinor = BigInt(0),
+                                                                 .type = qint64(0),
+                                                                 .createDate = qint64(0),
+                                                                 .sort = qint64(1000 + h),
+                                                                 .status = qint64(0)});
+                for (int i = 0; i < kDepositsPerHost; ++i)
+                    runCommandIn(c, 0, freshId(),
+                                 FixedDepositService::createDepositCommand(benchDraft(host, h * 100 + i)));
+            }
+            return 0;
+        }));
+        bench::blockVoid(database->close());
+        return p;
+    }();
+    return path;
+}
+
+std::shared_ptr<db::AppDatabase> openLedger()
+{
+    auto database = db::openDatabaseFile(ledgerCopy());
+    bench::block(database->read([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
+    return database;
+}
+
+qint64 firstHost(const std::shared_ptr<db::AppDatabase>& database)
+{
+    return bench::block(database->read([](db::Connection& c) {
+        return c.select(QStringLiteral("SELECT id FROM asset WHERE name = '定存宿主0'")).front().intValue(u"id").value_or(0);
+    }));
+}
+
+// ---- settlement with nothing due ------------------------------------------------------
+
+void settleNothingDueOurs(benchmark::State& state)
+{
+    auto database = openLedger();
+    FixedDepositService service(database);
+    bench::timeBestOf(state, [&] { return size_t(bench::block(service.settleDueDeposits(std::nullopt)) + 1); }, 1);
+    bench::blockVoid(database->close());
+}
+
+void settleNothingDueBaseline(benchmark::State& state)
+{
+    auto database = openLedger();
+    bench::timeBestOf(state, [&] {
+        const size_t n = bench::block(database->write([](db::Connection& c) {
+            const auto hosts = c.selectRows(db::AssetsTable(),
+                                            QStringLiteral("WHERE status = 0 AND type NOT IN (6, 4) ORDER BY sort, id"));
+            const auto currencies = c.selectRows(db::CurrenciesTable());
+            size_t lists = 0;
+            for (const db::Asset& a : hosts)
+                lists += a.fixedDepositInfo ? 1 : 0;
+            benchmark::DoNotOptimize(lists);
+            return currencies.size();
+        }));
+        benchmark::DoNotOptimize(n);
+        return size_t(1);
+    }, 1);
+    bench::blockVoid(database->close());
+}
+
+// ---- create end to end ---------------------------------------------------------------
+
+void createDepositOurs(benchmark::State& state)
+{
+    auto database = openLedger();
+    const qint64 host = firstHost(database);
+    FixedDepositService service(database);
+    int serial = 0;
+    bench::timeBestOf(state, [&] {
+        FixedDepositDraft d = benchDraft(host, ++serial);
+        d.updateAssetBalance = false;
+        bench::block(service.createDeposit(freshId(), d));
+        return size_t(1);
+    }, 1);
+    bench::blockVoid(database->close());
+}
+
+void createDepositBaseline(benchmark::State& state)
+{
+    auto database = openLedger();
+    const qint64 host = firstHost(database);
+    int serial = 0;
+    bench::timeBestOf(state, [&] {
+        const int n = ++serial;
+        bench::block(database->write([host, n](db::Connection& c) {
+            c.select(QStringLiteral("SELECT * FROM zm_write_command WHERE command_id = ?1"), {freshId()});
+            c.selectRows(db::CurrenciesTable());
+            const db::Asset a = c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {host}).front();
+            c.select(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'"));
+            c.select(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1"), {host});
+            c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort, id LIMIT 1"));
+            const db::Asset again = c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {host}).front();
+            QString text = again.fixedDepositInfo.value_or(QStringLiteral("[]"));
+            text.chop(1);
+            text += QStringLiteral(",{\"money_minor\":\"%1\"}]").arg(100000 + n);
+            c.execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = ?1 WHERE id = ?2"), {text, host});
+            c.execute(QStringLiteral("INSERT INTO zm_write_command (command_id, payload_hash, result_id, committed_at) "
+                                     "VALUES (?1, 'h', '0', 0)"),
+                      {freshId()});
+            return a.id;
+        }));
+        return size_t(1);
+    }, 1);
+    bench::blockVoid(database->close());
+}
+
+// ---- the list after a write --------------------------------------------------------
+
+void remarkWrite(const std::shared_ptr<db::AppDatabase>& database, qint64 host, int serial)
+{
+    FixedDepositService service(database);
+    bench::blockVoid(service.updateDepositRemark(host, freshId(), 0, QStringLiteral("备注%1").arg(serial)));
+}
+
+void depositListOurs(benchmark::State& state)
+{
+    auto database = openLedger();
+    const qint64 host = firstHost(database);
+    fw::ProviderContainer container;
+    fw::ScreenInputs::injectDatabase(&container, database);
+    container.setState(initialStartupSyncPendingProvider, true);
+    FixedDepositListNotifier vm;
+    int changes = 0;
+    QObject::connect(&vm, &FixedDepositListNotifier::changed, [&] { ++changes; });
+    vm.setContainer(&container);
+    while (vm.entries().size() < kBenchHosts * kDepositsPerHost)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    int serial = 0;
+    bench::timeBestOf(state, [&] {
+        const QString expected = QStringLiteral("备注：备注%1").arg(++serial);
+        remarkWrite(database, host, serial);
+        auto shows = [&] {
+            for (const QVariant& v : vm.entries()) {
+                const QVariantMap m = v.toMap();
+                if (m.value(QStringLiteral("hostId")).toLongLong() == host && m.value(QStringLiteral("index")).toInt() == 0)
+                    return m.value(QStringLiteral("remarkLine")).toString() == expected;
+            }
+            return false;
+        };
+        while (!shows())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return size_t(vm.entries().size());
+    }, size_t(kBenchHosts * kDepositsPerHost));
+    benchmark::DoNotOptimize(changes);
+    while (!container.isIdle())
+        QCoreApplication::processEvents();
+    bench::blockVoid(database->close());
+}
+
+void depositListBaseline(benchmark::State& state)
+{
+    auto database = openLedger();
+    const qint64 host = firstHost(database);
+    int serial = 0;
+    bench::timeBestOf(state, [&] {
+        remarkWrite(database, host, ++serial);
+        const FixedDepositOverview overview = bench::block(
+            database->read([](db::Connection& c) { return FixedDepositQueries::readOverview(c, std::nullopt); }));
+        return overview.entries.size();
+    }, size_t(kBenchHosts * kDepositsPerHost));
+    bench::blockVoid(database->close());
+}
+
+} // namespace
+
+BENCHMARK(settleNothingDueOurs)->Name("settleNothingDue/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(settleNothingDueBaseline)->Name("settleNothingDue/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(createDepositOurs)->Name("createDeposit/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(createDepositBaseline)->Name("createDeposit/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(depositListOurs)->Name("depositList/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(depositListBaseline)->Name("depositList/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+ZM_BENCH_MAIN()

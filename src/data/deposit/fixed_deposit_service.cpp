@@ -1,0 +1,698 @@
+#include "data/deposit/fixed_deposit_service.h"
+
+#include "core/failure.h"
+#include "core/json_text.h"
+#include "data/command/tool_commands.h"
+#include "data/db/preference_keys.h"
+#include "data/db/preferences.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/ledger/ledger_records.h"
+#include "domain/ledger/account_codes.h"
+#include "domain/ledger/record_extra.h"
+
+#include <QUuid>
+
+namespace zm {
+
+namespace {
+
+using db::Connection;
+
+constexpr qint64 kDepositMaxMinor = 8888888888800;
+const QString kDepositMaxMessage = QStringLiteral("金额不能超过 88888888888.00");
+const QString kDepositConvertedMaxMessage = QStringLiteral("折算金额不能超过 88888888888.00");
+const QString kBookMissingMessage = QStringLiteral("账本不存在");
+constexpr qint64 kUnitMonths = 1;
+constexpr qint64 kUnitYears = 2;
+constexpr qint64 kDepositActive = 0;
+constexpr qint64 kDepositSettled = 1;
+constexpr qsizetype kRemarkMaxLength = 2000;
+
+QString newDepositRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+void checkDepositRemark(const QString& remark)
+{
+    if (remark.size() > kRemarkMaxLength)
+        throwValidation(QStringLiteral("备注过长"));
+}
+
+bool isHostKind(qint64 type) { return type != kCreditAccountType && type != kLoanAccountType; }
+
+// The account after the host checks: missing "账户不存在", a credit or loan
+// account "信用账户与借贷账户不支持定期存款", not active "隐藏或已归档账户不支持此操作".
+db::Asset eligibleActiveAsset(Connection& c, qint64 id)
+{
+    db::Asset asset = ledger::requireAsset(c, id);
+    if (!isHostKind(asset.type))
+        throwValidation(QStringLiteral("信用账户与借贷账户不支持定期存款"));
+    if (asset.status != kAccountActive)
+        throwValidation(kDepositHostHiddenMessage);
+    return asset;
+}
+
+bool depositBookExists(Connection& c, qint64 id)
+{
+    return !c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {id}).empty();
+}
+
+// The book of a deposit's records: the given one (it must exist), else the
+// current book when the host is bound to it or to no book, else the host's
+// first existing bound book, else the first book by sort then id. Fails with
+// "账本不存在" when none is found.
+qint64 resolveBookId(Connection& c, std::optional<qint64> bookId, qint64 hostId)
+{
+    if (bookId) {
+        if (!depositBookExists(c, *bookId))
+            throwValidation(kBookMissingMessage);
+        return *bookId;
+    }
+    std::optional<qint64> current;
+    if (const auto text = db::readPreference(c, db::prefs::currentBookId)) {
+        bool ok = false;
+        const qint64 value = text->trimmed().toLongLong(&ok);
+        if (ok)
+            current = value;
+    }
+    QList<qint64> linked;
+    c.forEachRow(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1 ORDER BY rowid"), {hostId},
+                 [&](const db::RowCursor& row) { linked << row.integer(0); });
+    if (!linked.isEmpty()) {
+        if (current && linked.contains(*current) && depositBookExists(c, *current))
+            return *current;
+        for (qint64 id : linked) {
+            if (depositBookExists(c, id))
+                return id;
+        }
+    }
+    if (current && depositBookExists(c, *current))
+        return *current;
+    const auto first = c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort ASC, id ASC LIMIT 1"));
+    if (first.empty())
+        throwValidation(kBookMissingMessage);
+    return first.front().intValue(u"id").value_or(0);
+}
+
+QString hostCurrencyOf(const db::Asset& asset, const RateTable& rates)
+{
+    return normalizeCurrency(asset.currency).value_or(rates.anchor());
+}
+
+// ---- preparing a draft -------------------------------------------------------
+
+// A draft after its checks and conversions.
+struct PreparedDeposit {
+    qint64 hostId = -1;
+    qint64 bookId = 0;
+    FixedDepositDraft draft;
+    qint64 dueDate = 0;
+    BigInt expectedIncomeMinor;
+    QString depositCurrency;
+    QString hostCurrency;
+    BigInt hostAmountMinor;
+    QString baseCurrency;
+    BigInt baseAmountMinor;
+    std::optional<ModeATransferPlan> plan;
+};
+
+BigInt checkedPrincipal(const FixedDepositDraft& draft)
+{
+    if (draft.principal.units() <= 0)
+        throwValidation(QStringLiteral("定存本金须大于 0"));
+    BigInt principal = draft.principal.storageMinor();
+    if (principal > kDepositMaxMinor)
+        throwValidation(kDepositMaxMessage);
+    return principal;
+}
+
+void checkTerms(const FixedDepositDraft& draft)
+{
+    if (draft.annualRate.sign() < 0)
+        throwValidation(QStringLiteral("年化利率不能为负数"));
+    if (draft.periodUnit != kUnitMonths && draft.periodUnit != kUnitYears)
+        throwValidation(QStringLiteral("存期单位无效"));
+    if (draft.periodCount < 1)
+        throwValidation(QStringLiteral("存期须至少为 1"));
+    checkDepositRemark(draft.remark);
+}
+
+void checkConvertedMax(const BigInt& amount)
+{
+    if (amount > kDepositMaxMinor)
+        throwValidation(kDepositConvertedMaxMessage);
+}
+
+// The source account's part of the preparation: its checks and the plan.
+void prepareTransfer(Connection& c, const RateTable& rates, const BigInt& principal, PreparedDeposit& p)
+{
+    const FixedDepositDraft& d = p.draft;
+    if (d.fromAssetId == p.hostId)
+        throwValidation(QStringLiteral("转出账户不能与定存账户相同"));
+    const db::Asset source = eligibleActiveAsset(c, d.fromAssetId);
+    if (!ledger::isAssetVisibleInBook(c, source.id, p.bookId))
+        throwValidation(QStringLiteral("转出账户未绑定到目标账本"));
+    ModeATransferPlan plan
+        = buildModeATransferPlan(d.currency, source.currency, principal, rates, std::optional(p.hostCurrency));
+    checkConvertedMax(plan.fromAmountMinor);
+    checkConvertedMax(plan.toAmountMinor);
+    p.depositCurrency = plan.depositCurrency;
+    p.hostCurrency = plan.hostCurrency;
+    p.hostAmountMinor = plan.toAmountMinor;
+    p.baseCurrency = plan.baseCurrency;
+    p.baseAmountMinor = plan.baseAmountMinor;
+    p.plan = std::move(plan);
+}
+
+// The draft checked in order and converted; fails with the first refusal.
+PreparedDeposit prepareDraft(Connection& c, const FixedDepositDraft& draft, const RateTable& rates)
+{
+    const BigInt principal = checkedPrincipal(draft);
+    checkTerms(draft);
+    const db::Asset host = eligibleActiveAsset(c, draft.hostAssetId);
+    PreparedDeposit p;
+    p.hostId = host.id;
+    p.draft = draft;
+    p.bookId = resolveBookId(c, draft.bookId, host.id);
+    if (draft.bookId && !ledger::isAssetVisibleInBook(c, host.id, p.bookId))
+        throwValidation(QStringLiteral("定存账户未绑定到指定账本"));
+    p.dueDate = draft.dueDate ? *draft.dueDate
+                              : calculateDueDate(draft.depositDate, draft.periodCount, draft.periodUnit);
+    if (draft.expectedIncomeMinor < 0)
+        throwValidation(QStringLiteral("预期收益不能为负数"));
+    p.expectedIncomeMinor = draft.expectedIncomeMinor;
+    p.baseCurrency = rates.anchor();
+    p.hostCurrency = hostCurrencyOf(host, rates);
+    p.depositCurrency = normalizeCurrency(draft.currency).value_or(p.hostCurrency);
+    if (draft.fromAssetId == kNoAccount) {
+        p.hostAmountMinor = strictConvertMinor(principal, p.depositCurrency, p.hostCurrency, rates);
+        checkConvertedMax(p.hostAmountMinor);
+        p.baseAmountMinor = strictConvertMinor(principal, p.depositCurrency, p.baseCurrency, rates);
+    } else {
+        prepareTransfer(c, rates, principal, p);
+    }
+    return p;
+}
+
+// ---- booking the principal ---------------------------------------------------
+
+db::RecordsCompanion adjustmentRow(const PreparedDeposit& p, qint64 nowMs)
+{
+    std::optional<QString> extra;
+    if (p.hostCurrency != p.baseCurrency) {
+        CurrencySnapshot s;
+        s.sourceCurrency = p.hostCurrency;
+        s.sourceMinor = p.hostAmountMinor;
+        s.accountCurrency = p.hostCurrency;
+        s.accountMinor = p.hostAmountMinor;
+        s.baseCurrency = p.baseCurrency;
+        s.baseMinor = p.baseAmountMinor;
+        RecordExtra recordExtra;
+        recordExtra.setCurrency(s);
+        extra = recordExtra.encode();
+    }
+    return db::RecordsCompanion{
+        .recordId = newDepositRecordId(),
+        .type = recordTypeCode(RecordType::balanceAdjustment),
+        .subType = qint64(RecordSubType::unset),
+        .moneyMinor = p.hostAmountMinor,
+        .remark = depositAdjustRemark(p.draft.remark),
+        .recordTime = p.draft.depositDate,
+        .fromAssetId = p.hostId,
+        .accountBookId = p.bookId,
+        .extraInfo = extra,
+        .createDate = std::optional<qint64>(nowMs),
+    };
+}
+
+db::RecordsCompanion transferRow(const PreparedDeposit& p, qint64 nowMs)
+{
+    std::optional<QString> extra;
+    if (p.plan->snapshot) {
+        RecordExtra recordExtra;
+        recordExtra.setCurrency(*p.plan->snapshot);
+        extra = recordExtra.encode();
+    }
+    return db::RecordsCompanion{
+        .recordId = newDepositRecordId(),
+        .type = recordTypeCode(RecordType::transfer),
+        .subType = qint64(0),
+        .moneyMinor = p.plan->fromAmountMinor,
+        .remark = p.draft.remark,
+        .recordTime = p.draft.depositDate,
+        .fromAssetId = p.draft.fromAssetId,
+        .toAssetId = p.hostId,
+        .accountBookId = p.bookId,
+        .extraInfo = extra,
+        .createDate = std::optional<qint64>(nowMs),
+    };
+}
+
+// Applies the new record's balance effects (and, for a transfer, raises
+// both accounts' usage), then inserts it.
+void insertBookedRecord(Connection& c, const db::RecordsCompanion& row, bool touch)
+{
+    const std::vector<LedgerEntry> after{ledger::factsOfCompanion(row)};
+    ledger::applyNet(c, netEffects({}, after));
+    if (touch)
+        ledger::touchAssets(c, after);
+    c.insert(db::RecordsTable(), row);
+}
+
+FixedDepositItem itemOf(const PreparedDeposit& p)
+{
+    const FixedDepositDraft& d = p.draft;
+    FixedDepositItem item;
+    item.moneyMinor = d.principal.units();
+    item.fromAssetId = d.fromAssetId;
+    item.updateAssetBalance = d.fromAssetId == kNoAccount && d.updateAssetBalance;
+    item.annualRate = d.annualRate;
+    item.periodUnit = d.periodUnit;
+    item.periodCount = d.periodCount;
+    item.depositDate = d.depositDate;
+    item.dueDate = p.dueDate;
+    item.expectedIncomeMinor = p.expectedIncomeMinor;
+    item.currency = p.depositCurrency;
+    item.assetCurrency = p.hostCurrency;
+    item.assetMoneyMinor = p.hostAmountMinor;
+    item.baseCurrency = p.baseCurrency;
+    item.baseMoneyMinor = p.baseAmountMinor;
+    item.remark = d.remark;
+    item.status = kDepositActive;
+    return item;
+}
+
+void writeDepositList(Connection& c, qint64 hostId, const QList<FixedDepositItem>& items)
+{
+    c.update(db::AssetsTable(), db::AssetsCompanion{.fixedDepositInfo = encodeFixedDepositList(items)},
+             QStringLiteral("id = ?"), {hostId});
+}
+
+// Books the principal as the draft asks, appends the item to the host's
+// list and returns its index.
+qint64 applyAndAppendPrepared(Connection& c, qint64 nowMs, const PreparedDeposit& p)
+{
+    FixedDepositItem item = itemOf(p);
+    const FixedDepositDraft& d = p.draft;
+    if (d.fromAssetId != kNoAccount) {
+        const db::RecordsCompanion row = transferRow(p, nowMs);
+        insertBookedRecord(c, row, true);
+        item.transferRecordId = row.recordId.get();
+    } else if (d.updateAssetBalance && d.recordAdjust) {
+        const db::RecordsCompanion row = adjustmentRow(p, nowMs);
+        insertBookedRecord(c, row, false);
+        item.adjustRecordId = row.recordId.get();
+    } else if (d.updateAssetBalance) {
+        NetEffects net;
+        net.add(p.hostId, p.hostAmountMinor);
+        ledger::applyNet(c, net);
+    }
+    const db::Asset host = ledger::requireAsset(c, p.hostId);
+    QList<FixedDepositItem> items = decodeFixedDepositList(host.fixedDepositInfo);
+    items.push_back(item);
+    writeDepositList(c, p.hostId, items);
+    return items.size() - 1;
+}
+
+// ---- removing ----------------------------------------------------------------
+
+std::optional<db::LedgerRecord> liveRecordOrNull(Connection& c, const std::optional<QString>& id)
+{
+    if (!id || id->trimmed().isEmpty())
+        return std::nullopt;
+    return ledger::findRecord(c, *id);
+}
+
+void deleteRecordRow(Connection& c, const QString& recordId)
+{
+    c.execute(QStringLiteral("DELETE FROM tag_record WHERE record_id = ?1"), {recordId});
+    c.execute(QStringLiteral("DELETE FROM record WHERE record_id = ?1"), {recordId});
+}
+
+// Reverses the record's balance effects (a transfer's fee record with it)
+// and deletes the rows with their tag links.
+void deleteLiveRecordAndReverse(Connection& c, const db::LedgerRecord& record)
+{
+    std::vector<db::LedgerRecord> rows{record};
+    if (recordTypeOf(record.type) == RecordType::transfer) {
+        if (auto fee = ledger::feeChild(c, record.recordId))
+            rows.push_back(std::move(*fee));
+    }
+    std::vector<LedgerEntry> before;
+    for (const db::LedgerRecord& row : rows)
+        before.push_back(ledger::factsOf(row));
+    ledger::applyNet(c, netEffects(before, {}));
+    for (const db::LedgerRecord& row : rows)
+        deleteRecordRow(c, row.recordId);
+}
+
+void checkIndex(const QList<FixedDepositItem>& items, qint64 index)
+{
+    if (index < 0 || index >= items.size())
+        throwValidation(kDepositMissingMessage);
+}
+
+// Undoes the deposit's principal and interest and removes it from the list.
+void removeDepositInternal(Connection& c, qint64 hostId, qint64 index)
+{
+    const db::Asset host = ledger::requireAsset(c, hostId);
+    if (!isHostKind(host.type))
+        throwValidation(QStringLiteral("该账户不支持定期存款"));
+    QList<FixedDepositItem> items = decodeFixedDepositList(host.fixedDepositInfo);
+    checkIndex(items, index);
+    const FixedDepositItem item = items[index];
+    if (item.transferRecordId) {
+        if (auto record = liveRecordOrNull(c, item.transferRecordId))
+            deleteLiveRecordAndReverse(c, *record);
+    } else if (item.adjustRecordId) {
+        if (auto record = liveRecordOrNull(c, item.adjustRecordId))
+            deleteLiveRecordAndReverse(c, *record);
+    } else if (item.fromAssetId == kNoAccount && item.updateAssetBalance) {
+        NetEffects net;
+        net.add(hostId, -item.resolvedAssetMoneyMinor());
+        ledger::applyNet(c, net);
+    }
+    if (auto record = liveRecordOrNull(c, item.incomeRecordId))
+        deleteLiveRecordAndReverse(c, *record);
+    items.removeAt(index);
+    writeDepositList(c, hostId, items);
+}
+
+// ---- remarks -----------------------------------------------------------------
+
+void writeRecordRemark(Connection& c, const std::optional<QString>& id, const QString& remark)
+{
+    if (auto record = liveRecordOrNull(c, id))
+        c.execute(QStringLiteral("UPDATE record SET remark = ?1 WHERE record_id = ?2"), {remark, record->recordId});
+}
+
+void updateRemarkInternal(Connection& c, qint64 hostId, qint64 index, QList<FixedDepositItem> items,
+                          const QString& remark)
+{
+    const FixedDepositItem item = items[index].copyWith(FixedDepositItemChanges{.remark = remark});
+    items[index] = item;
+    writeDepositList(c, hostId, items);
+    writeRecordRemark(c, item.transferRecordId, remark);
+    writeRecordRemark(c, item.adjustRecordId, depositAdjustRemark(remark));
+    writeRecordRemark(c, item.incomeRecordId, depositIncomeRemark(remark));
+}
+
+// Whether the draft leaves every stored field of a settled deposit as it is
+// (currency, adjustment switch, book and remark are not compared).
+bool sameSettledFields(qint64 hostId, const FixedDepositItem& item, const FixedDepositDraft& d)
+{
+    if (d.hostAssetId != hostId || d.principal.units() != item.moneyMinor)
+        return false;
+    if (formatDecimalValue(d.annualRate, true) != formatDecimalValue(item.annualRate, true))
+        return false;
+    if (d.periodUnit != item.periodUnit || d.periodCount != item.periodCount || d.depositDate != item.depositDate)
+        return false;
+    if (d.dueDate && *d.dueDate != item.dueDate)
+        return false;
+    if (d.expectedIncomeMinor != item.expectedIncomeMinor || d.fromAssetId != item.fromAssetId)
+        return false;
+    return d.fromAssetId != kNoAccount || d.updateAssetBalance == item.updateAssetBalance;
+}
+
+QString hostIndexText(qint64 hostId, qint64 index) { return QStringLiteral("%1:%2").arg(hostId).arg(index); }
+
+// ---- actions -----------------------------------------------------------------
+
+qint64 createDepositAction(Connection& c, qint64 nowMs, const FixedDepositDraft& draft)
+{
+    const RateTable rates = ledger::loadRates(c);
+    const PreparedDeposit prepared = prepareDraft(c, draft, rates);
+    return applyAndAppendPrepared(c, nowMs, prepared);
+}
+
+qint64 updateDepositAction(Connection& c, qint64 nowMs, qint64 hostId, const FixedDepositDraft& draft, qint64 index)
+{
+    const db::Asset host = eligibleActiveAsset(c, hostId);
+    const QList<FixedDepositItem> items = decodeFixedDepositList(host.fixedDepositInfo);
+    checkIndex(items, index);
+    const FixedDepositItem& item = items[index];
+    if (item.status == kDepositSettled) {
+        if (!sameSettledFields(hostId, item, draft))
+            throwValidation(kDepositSettledRemarkOnlyMessage);
+        checkDepositRemark(draft.remark);
+        updateRemarkInternal(c, hostId, index, items, draft.remark);
+        return index;
+    }
+    const RateTable rates = ledger::loadRates(c);
+    const PreparedDeposit prepared = prepareDraft(c, draft, rates);
+    removeDepositInternal(c, hostId, index);
+    return applyAndAppendPrepared(c, nowMs, prepared);
+}
+
+void updateDepositRemarkAction(Connection& c, qint64 hostId, qint64 index, const QString& remark)
+{
+    checkDepositRemark(remark);
+    const db::Asset host = eligibleActiveAsset(c, hostId);
+    const QList<FixedDepositItem> items = decodeFixedDepositList(host.fixedDepositInfo);
+    checkIndex(items, index);
+    updateRemarkInternal(c, hostId, index, items, remark);
+}
+
+Json draftPayload(const char* name, const Json& prefix, const FixedDepositDraft& draft)
+{
+    Json payload = Json::array({name});
+    for (const Json& value : prefix)
+        payload.push_back(value);
+    for (const Json& value : draft.payload())
+        payload.push_back(value);
+    return payload;
+}
+
+// ---- settlement --------------------------------------------------------------
+
+// One host's due deposits settled: the interest rows, the balance facts of
+// the positive ones and the list with the settled elements.
+struct HostSettlement {
+    std::vector<db::RecordsCompanion> rows;
+    std::vector<LedgerEntry> facts;
+    int settled = 0;
+};
+
+bool isDue(const FixedDepositItem& item, qint64 nowMs)
+{
+    const bool hasIncome = item.incomeRecordId && !item.incomeRecordId->trimmed().isEmpty();
+    return item.status == kDepositActive && !hasIncome && nowMs >= item.dueDate;
+}
+
+std::optional<QString> interestExtra(const QString& depositCurrency, const QString& hostCurrency,
+                                     const QString& base, const BigInt& income, const BigInt& inHost,
+                                     const BigInt& inBase)
+{
+    if (depositCurrency == base && hostCurrency == base)
+        return std::nullopt;
+    CurrencySnapshot s;
+    s.sourceCurrency = depositCurrency;
+    s.sourceMinor = income;
+    s.accountCurrency = hostCurrency;
+    s.accountMinor = inHost;
+    s.baseCurrency = base;
+    s.baseMinor = inBase;
+    RecordExtra extra;
+    extra.setCurrency(s);
+    return extra.encode();
+}
+
+// Walks one host's list: each due deposit whose income converts gets its
+// interest row and is marked settled in `items`.
+HostSettlement settleHost(Connection& c, qint64 nowMs, const db::Asset& host, const RateTable& rates,
+                          QList<FixedDepositItem>& items)
+{
+    HostSettlement out;
+    const QString base = rates.anchor();
+    const QString hostCurrency = normalizeCurrency(host.currency).value_or(base);
+    std::optional<qint64> bookId;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const FixedDepositItem& item = items[i];
+        if (!isDue(item, nowMs))
+            continue;
+        const QString depositCurrency = normalizeCurrency(item.currency).value_or(hostCurrency);
+        BigInt inHost = 0;
+        BigInt inBase = 0;
+        if (item.expectedIncomeMinor > 0) {
+            const auto hostAmount = tryConvertMinor(item.expectedIncomeMinor, depositCurrency, hostCurrency, rates);
+            const auto baseAmount = tryConvertMinor(item.expectedIncomeMinor, depositCurrency, base, rates);
+            if (!hostAmount || !baseAmount)
+                continue; // stays active until a rate exists
+            inHost = *hostAmount;
+            inBase = *baseAmount;
+        }
+        if (!bookId)
+            bookId = resolveBookId(c, std::nullopt, host.id);
+        db::RecordsCompanion row{
+            .recordId = newDepositRecordId(),
+            .type = recordTypeCode(RecordType::depositInterest),
+            .subType = qint64(RecordSubType::incoming),
+            .moneyMinor = inHost,
+            .remark = depositIncomeRemark(item.remark),
+            .recordTime = item.dueDate,
+            .assetId = host.id,
+            .accountBookId = *bookId,
+            .extraInfo = interestExtra(depositCurrency, hostCurrency, base, item.expectedIncomeMinor, inHost, inBase),
+            .createDate = std::optional<qint64>(nowMs),
+        };
+        if (inHost > 0)
+            out.facts.push_back(ledger::factsOfCompanion(row));
+        items[i] = item.copyWith(FixedDepositItemChanges{.status = kDepositSettled,
+                                                         .incomeRecordId = std::optional(row.recordId.get())});
+        out.rows.push_back(std::move(row));
+        ++out.settled;
+    }
+    return out;
+}
+
+void commitHostSettlement(Connection& c, qint64 hostId, const HostSettlement& s, const QList<FixedDepositItem>& items)
+{
+    for (const db::RecordsCompanion& row : s.rows)
+        c.insert(db::RecordsTable(), row);
+    if (!s.facts.empty())
+        ledger::applyNet(c, netEffects({}, s.facts));
+    const db::Asset host = ledger::requireAsset(c, hostId);
+    db::AssetsCompanion changes{.fixedDepositInfo = encodeFixedDepositList(items)};
+    if (!s.facts.empty())
+        changes.usedTimes = host.usedTimes + qint64(s.facts.size());
+    c.update(db::AssetsTable(), changes, QStringLiteral("id = ?"), {hostId});
+}
+
+QString settleLockName() { return QStringLiteral("zm_deposit_settle_lock"); }
+
+class SettleLockHolder : public QObject {
+public:
+    explicit SettleLockHolder(QObject* parent) : QObject(parent), lock(parent) { setObjectName(settleLockName()); }
+    db::ExclusiveLock lock;
+};
+
+} // namespace
+
+db::ExclusiveLock& depositSettleLock(db::AppDatabase& database)
+{
+    for (QObject* child : database.children()) {
+        if (child->objectName() == settleLockName())
+            return static_cast<SettleLockHolder*>(child)->lock;
+    }
+    return (new SettleLockHolder(&database))->lock;
+}
+
+// ---- commands ------------------------------------------------------------------
+
+Command FixedDepositService::createDepositCommand(const FixedDepositDraft& draft)
+{
+    Command command;
+    command.payload = draftPayload(kDepositCreateCommand, Json::array(), draft);
+    command.action = [draft](Connection& c, qint64 nowMs) {
+        return QString::number(createDepositAction(c, nowMs, draft));
+    };
+    return command;
+}
+
+Command FixedDepositService::updateDepositCommand(qint64 hostAssetId, const FixedDepositDraft& draft, qint64 index)
+{
+    Command command;
+    command.payload = draftPayload(kDepositUpdateCommand, Json::array({hostAssetId, index}), draft);
+    command.action = [hostAssetId, draft, index](Connection& c, qint64 nowMs) {
+        return QString::number(updateDepositAction(c, nowMs, hostAssetId, draft, index));
+    };
+    return command;
+}
+
+Command FixedDepositService::updateDepositRemarkCommand(qint64 hostAssetId, qint64 index, const QString& remark)
+{
+    Command command;
+    command.payload = Json::array({kDepositUpdateRemarkCommand, hostAssetId, index, jsontext::toStd(remark)});
+    command.action = [hostAssetId, index, remark](Connection& c, qint64) {
+        updateDepositRemarkAction(c, hostAssetId, index, remark);
+        return hostIndexText(hostAssetId, index);
+    };
+    return command;
+}
+
+Command FixedDepositService::deleteDepositCommand(qint64 hostAssetId, qint64 index)
+{
+    Command command;
+    command.payload = Json::array({kDepositDeleteCommand, hostAssetId, index});
+    command.action = [hostAssetId, index](Connection& c, qint64) {
+        removeDepositInternal(c, hostAssetId, index);
+        return hostIndexText(hostAssetId, index);
+    };
+    return command;
+}
+
+int FixedDepositService::settleDueDepositsIn(Connection& c, qint64 nowMs, std::optional<qint64> assetId)
+{
+    QString where = QStringLiteral("WHERE status = ?1 AND type NOT IN (?2, ?3)");
+    db::SqlArgs args{kAccountActive, kCreditAccountType, kLoanAccountType};
+    if (assetId) {
+        where += QStringLiteral(" AND id = ?4");
+        args.push_back(*assetId);
+    }
+    const auto hosts = c.selectRows(db::AssetsTable(), where + QStringLiteral(" ORDER BY sort ASC, id ASC"), args);
+    if (hosts.empty())
+        return 0;
+    const RateTable rates = ledger::loadRates(c);
+    int settled = 0;
+    for (const db::Asset& host : hosts) {
+        if (!host.fixedDepositInfo || host.fixedDepositInfo->trimmed().isEmpty())
+            continue;
+        QList<FixedDepositItem> items = decodeFixedDepositList(host.fixedDepositInfo);
+        if (items.isEmpty())
+            continue;
+        const HostSettlement s = settleHost(c, nowMs, host, rates, items);
+        if (s.settled == 0)
+            continue;
+        commitHostSettlement(c, host.id, s, items);
+        settled += s.settled;
+    }
+    return settled;
+}
+
+// ---- awaited forms ---------------------------------------------------------------
+
+QCoro::Task<qint64> FixedDepositService::createDeposit(QString commandId, FixedDepositDraft draft)
+{
+    const QString result = co_await awaitCommand(m_db, std::move(commandId), createDepositCommand(draft));
+    co_return tools::resultAsId(result);
+}
+
+QCoro::Task<qint64> FixedDepositService::updateDeposit(qint64 hostAssetId, QString commandId, FixedDepositDraft draft,
+                                                       qint64 index)
+{
+    const QString result
+        = co_await awaitCommand(m_db, std::move(commandId), updateDepositCommand(hostAssetId, draft, index));
+    co_return tools::resultAsId(result);
+}
+
+QCoro::Task<> FixedDepositService::updateDepositRemark(qint64 hostAssetId, QString commandId, qint64 index,
+                                                       QString remark)
+{
+    co_await awaitCommand(m_db, std::move(commandId), updateDepositRemarkCommand(hostAssetId, index, remark));
+}
+
+QCoro::Task<> FixedDepositService::deleteDeposit(qint64 hostAssetId, QString commandId, qint64 index)
+{
+    co_await awaitCommand(m_db, std::move(commandId), deleteDepositCommand(hostAssetId, index));
+}
+
+QCoro::Task<int> FixedDepositService::settleDueDeposits(std::optional<qint64> assetId)
+{
+    const std::shared_ptr<db::AppDatabase> database = m_db;
+    db::ExclusiveLock& lock = depositSettleLock(*database);
+    co_await lock.acquire(std::nullopt);
+    std::exception_ptr error;
+    int settled = 0;
+    try {
+        const qint64 nowMs = database->clock();
+        auto unit = database->write(
+            [nowMs, assetId](Connection& c) { return settleDueDepositsIn(c, nowMs, assetId); });
+        settled = co_await std::move(unit);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.release();
+    if (error)
+        std::rethrow_exception(error);
+    co_return settled;
+}
+
+} // namespace zm

@@ -1,0 +1,92 @@
+// FixedDepositService: the only writer of fixed deposits. A deposit is one
+// element of its host account's fixed_deposit_info list and brings at most
+// three ledger records (the principal's transfer or balance adjustment, the
+// interest at maturity). Create, update, remark and delete are idempotent
+// commands; the list, the records and the balances they touch change in one
+// transaction or not at all. The maturity settlement is no command: it runs
+// under the database's own settlement lock, one transaction per run, and may
+// run any number of times.
+//
+// One static `…Command` per operation builds the command value; callers
+// holding a connection run it with runCommandIn, the awaited methods run it
+// on the writer. Refusals are Failure(validation) with the messages below; a
+// list that does not decode fails with corruptData "定期存款数据格式损坏".
+#pragma once
+
+#include "data/command/command.h"
+#include "data/db/database.h"
+#include "data/db/exclusive_lock.h"
+#include "domain/deposit/fixed_deposit.h"
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace zm {
+
+inline const char* const kDepositCreateCommand = "deposit-create-v1";
+inline const char* const kDepositUpdateCommand = "deposit-update-v1";
+inline const char* const kDepositUpdateRemarkCommand = "deposit-update-remark-v1";
+inline const char* const kDepositDeleteCommand = "deposit-delete-v1";
+
+inline const QString kDepositMissingMessage = QStringLiteral("定期存款条目不存在");
+inline const QString kDepositSettledRemarkOnlyMessage = QStringLiteral("已结束的定期存款仅支持修改备注");
+inline const QString kDepositHostHiddenMessage = QStringLiteral("隐藏或已归档账户不支持此操作");
+
+// The first-in, first-out lock of the maturity settlement: one per database
+// object, living as long as it.
+db::ExclusiveLock& depositSettleLock(db::AppDatabase& database);
+
+class FixedDepositService {
+public:
+    explicit FixedDepositService(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
+
+    // ---- commands ----
+
+    // "deposit-create-v1" + the draft's 14 values. Checks in order: principal
+    // ("定存本金须大于 0", "金额超出可存储范围", "金额不能超过 88888888888.00"),
+    // rate ("年化利率不能为负数"), unit ("存期单位无效"), count ("存期须至少为
+    // 1"), remark ("备注过长"), host ("账户不存在", "信用账户与借贷账户不支持定
+    // 期存款", "隐藏或已归档账户不支持此操作"), book ("账本不存在", "定存账户未
+    // 绑定到指定账本"), income ("预期收益不能为负数"), then the conversions and
+    // the source account. Result: the new index as decimal text.
+    static Command createDepositCommand(const FixedDepositDraft& draft);
+    // "deposit-update-v1", host, index, then the draft's values. An active
+    // deposit is rebuilt from the draft with new records and appended at the
+    // end of the draft host's list; a settled one takes only a new remark
+    // ("已结束的定期存款仅支持修改备注" otherwise). Result: the index after it.
+    static Command updateDepositCommand(qint64 hostAssetId, const FixedDepositDraft& draft, qint64 index);
+    // "deposit-update-remark-v1", host, index, remark (stored untrimmed); the
+    // deposit's live records take the remark too. Result: "host:index".
+    static Command updateDepositRemarkCommand(qint64 hostAssetId, qint64 index, const QString& remark);
+    // "deposit-delete-v1", host, index: reverses and deletes the live records
+    // (a transfer with its fee record), undoes a recordless principal and
+    // removes the element. Hidden and settled hosts are allowed. Result:
+    // "host:index".
+    static Command deleteDepositCommand(qint64 hostAssetId, qint64 index);
+
+    // The settlement's body inside the caller's transaction: one interest
+    // record per due deposit of the active eligible hosts (only `assetId`
+    // when given), dated at its maturity. Returns how many were settled.
+    // Fails (and the caller rolls back) with a host list that does not
+    // decode, "账本不存在", "账户不存在" or "金额超出可存储范围".
+    static int settleDueDepositsIn(db::Connection& c, qint64 nowMs, std::optional<qint64> assetId);
+
+    // ---- awaited forms ----
+
+    QCoro::Task<qint64> createDeposit(QString commandId, FixedDepositDraft draft);
+    QCoro::Task<qint64> updateDeposit(qint64 hostAssetId, QString commandId, FixedDepositDraft draft, qint64 index);
+    QCoro::Task<> updateDepositRemark(qint64 hostAssetId, QString commandId, qint64 index, QString remark);
+    QCoro::Task<> deleteDeposit(qint64 hostAssetId, QString commandId, qint64 index);
+    // Runs the settlement under the database's settlement lock in one write
+    // unit. Returns the number of deposits settled; fails as the body.
+    QCoro::Task<int> settleDueDeposits(std::optional<qint64> assetId = std::nullopt);
+
+    const std::shared_ptr<db::AppDatabase>& database() const { return m_db; }
+
+private:
+    std::shared_ptr<db::AppDatabase> m_db;
+};
+
+} // namespace zm

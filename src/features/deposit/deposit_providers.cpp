@@ -1,0 +1,80 @@
+#include "features/deposit/deposit_providers.h"
+
+#include "features/framework/backup_sync.h"
+#include "features/framework/provider_streams.h"
+
+namespace zm {
+
+namespace {
+
+const QString kOverviewFamily = QStringLiteral("fixedDepositOverview");
+
+QCoro::Task<std::shared_ptr<FixedDepositQueries>> makeDepositQueries(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto queries = std::make_shared<FixedDepositQueries>(database);
+    co_return queries;
+}
+
+QCoro::Task<std::shared_ptr<FixedDepositService>> makeDepositService(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto service = std::make_shared<FixedDepositService>(database);
+    co_return service;
+}
+
+QCoro::Task<> watchDepositOverview(fw::Ref ref, qint64 key)
+{
+    std::shared_ptr<FixedDepositQueries> q = co_await ref.watch(fixedDepositQueriesProvider);
+    const std::optional<qint64> filter = key == kAllDepositHosts ? std::nullopt : std::optional<qint64>(key);
+    fw::holdUntilDisposed(ref, q->watchOverview(filter, fw::emitTo<FixedDepositOverview>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchEligibleHosts(fw::Ref ref)
+{
+    std::shared_ptr<FixedDepositQueries> q = co_await ref.watch(fixedDepositQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchEligibleAssets(fw::emitTo<std::vector<db::Asset>>(ref), fw::failTo(ref)));
+}
+
+} // namespace
+
+const fw::Provider<std::shared_ptr<FixedDepositQueries>> fixedDepositQueriesProvider =
+    fw::futureProvider<std::shared_ptr<FixedDepositQueries>>(QStringLiteral("fixedDepositQueries"),
+                                                             &makeDepositQueries);
+const fw::Provider<std::shared_ptr<FixedDepositService>> fixedDepositServiceProvider =
+    fw::futureProvider<std::shared_ptr<FixedDepositService>>(QStringLiteral("fixedDepositService"),
+                                                             &makeDepositService);
+const fw::StreamFamily<qint64, FixedDepositOverview> fixedDepositOverviewProvider{kOverviewFamily,
+                                                                                 &watchDepositOverview};
+const fw::Provider<std::vector<db::Asset>> eligibleDepositAssetsProvider =
+    fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("eligibleDepositAssets"), &watchEligibleHosts);
+
+void invalidateDepositOverviews(fw::ProviderContainer& container) { container.invalidateFamily(kOverviewFamily); }
+
+QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<fw::ProviderContainer> container)
+{
+    try {
+        if (!container)
+            co_return;
+        WidgetSnapshotServicePtr service = co_await container->read(widgetSnapshotServiceProvider);
+        if (!service)
+            co_return;
+        co_await service->syncToPlatform();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> settleDueDepositsChore(QPointer<fw::ProviderContainer> container)
+{
+    try {
+        if (!container)
+            co_return;
+        std::shared_ptr<FixedDepositService> service = co_await container->read(fixedDepositServiceProvider);
+        const int settled = co_await service->settleDueDeposits(std::nullopt);
+        if (settled > 0 && container)
+            invalidateDepositOverviews(*container);
+    } catch (...) {
+    }
+}
+
+} // namespace zm

@@ -1,0 +1,38 @@
+// The app-wide state of fixed deposits: the query object and the write
+// service over the one database, the overview of deposits per account filter
+// (live, one member per filter) and the accounts that may hold deposits
+// (live). The deposit list, the editor and the lifecycle sync reach them
+// here; nothing in this file writes.
+#pragma once
+
+#include "data/deposit/deposit_queries.h"
+#include "data/deposit/fixed_deposit_service.h"
+#include "features/framework/app_providers.h"
+
+#include <optional>
+#include <vector>
+
+namespace zm {
+
+extern const fw::Provider<std::shared_ptr<FixedDepositQueries>> fixedDepositQueriesProvider;
+extern const fw::Provider<std::shared_ptr<FixedDepositService>> fixedDepositServiceProvider;
+// Keyed by the account filter: an account id, or kAllDepositHosts for every
+// eligible host. Fails with the overview's corruptData for a broken list.
+inline constexpr qint64 kAllDepositHosts = -1;
+extern const fw::StreamFamily<qint64, FixedDepositOverview> fixedDepositOverviewProvider;
+// Open accounts that are neither credit cards nor loans, by sort then id.
+extern const fw::Provider<std::vector<db::Asset>> eligibleDepositAssetsProvider;
+
+// The family key of a filter (none: every host).
+inline qint64 depositFilterKey(std::optional<qint64> filter) { return filter.value_or(kAllDepositHosts); }
+
+// Recomputes every overview member that exists in `container`.
+void invalidateDepositOverviews(fw::ProviderContainer& container);
+
+// Pushes the desktop-widget snapshot when a widget service exists; never fails.
+QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<fw::ProviderContainer> container);
+
+// The lifecycle chore: settles the due deposits of every host; errors dropped.
+QCoro::Task<> settleDueDepositsChore(QPointer<fw::ProviderContainer> container);
+
+} // namespace zm

@@ -1,0 +1,469 @@
+#include "features/deposit/fixed_deposit_editor_notifier.h"
+
+#include "core/failure.h"
+#include "features/record_editor/editor_rules.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace zm {
+
+namespace {
+
+const QString kNoSourceLabel = QStringLiteral("不选择（无转出账户）");
+
+QVariantMap depositOption(const QVariant& value, const QString& label)
+{
+    return QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), label},
+                       {QStringLiteral("id"), value}, {QStringLiteral("name"), label}};
+}
+
+// The trimmed text as an integer ("007" reads 7), none otherwise.
+std::optional<qint64> countOf(const QString& text)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? std::optional(value) : std::nullopt;
+}
+
+// The local date-time of the day with the time of day of `timeOf`.
+qint64 dayWithTimeOf(int year, int month, int day, qint64 timeOf)
+{
+    const QTime time = QDateTime::fromMSecsSinceEpoch(timeOf).time();
+    return QDateTime(QDate(year, month, day), time).toMSecsSinceEpoch();
+}
+
+} // namespace
+
+FixedDepositEditorNotifier::FixedDepositEditorNotifier(QObject* parent)
+    : fw::ScreenViewModel(parent), m_today(QDateTime::currentMSecsSinceEpoch())
+{
+}
+
+FixedDepositEditorNotifier::~FixedDepositEditorNotifier() { m_action.ownerGone(); }
+
+bool FixedDepositEditorNotifier::acceptsRateText(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d*\\.?\\d{0,8}$"));
+    return pattern.match(text).hasMatch();
+}
+
+bool FixedDepositEditorNotifier::acceptsAmountText(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d*\\.?\\d{0,2}$"));
+    return pattern.match(text).hasMatch();
+}
+
+bool FixedDepositEditorNotifier::acceptsCountText(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d*$"));
+    return pattern.match(text).hasMatch();
+}
+
+QString FixedDepositEditorNotifier::title() const
+{
+    if (!editing())
+        return QStringLiteral("新建定期存款");
+    return m_settled ? QStringLiteral("编辑定存备注") : QStringLiteral("编辑定期存款");
+}
+
+const std::vector<db::Asset>& FixedDepositEditorNotifier::eligible() const
+{
+    return m_eligible.empty() && !m_loadedEligible.empty() ? m_loadedEligible : m_eligible;
+}
+
+void FixedDepositEditorNotifier::followInputs()
+{
+    inputs().follow(eligibleDepositAssetsProvider);
+    inputs().follow(currenciesProvider);
+}
+
+void FixedDepositEditorNotifier::inputsChanged()
+{
+    if (auto live = inputs().valueOf(eligibleDepositAssetsProvider))
+        m_eligible = std::move(*live);
+    if (auto rows = inputs().valueOf(currenciesProvider))
+        m_currencies = std::move(*rows);
+    m_hostOptions.clear();
+    for (const db::Asset& a : eligible())
+        m_hostOptions << depositOption(a.id, a.name);
+    if (!m_loadStarted && inputs().database()) {
+        m_loadStarted = true;
+        load();
+    }
+    emit changed();
+}
+
+// ---- loading -------------------------------------------------------------------
+
+void FixedDepositEditorNotifier::fillFrom(const FixedDepositItem& item)
+{
+    m_sourceId = item.fromAssetId;
+    m_addToBalance = item.updateAssetBalance;
+    m_recordAdjust = item.adjustRecordId.has_value() || !item.updateAssetBalance;
+    m_unit = item.periodUnit;
+    m_count = QString::number(item.periodCount);
+    m_principal = ui::formatMinor(item.moneyMinor);
+    m_rate = annualRateToPercentString(item.annualRate);
+    m_currency = normalizeCurrency(item.currency).value_or(QString());
+    m_depositDate = item.depositDate;
+    m_dueDate = item.dueDate;
+    m_income = ui::formatMinor(item.expectedIncomeMinor);
+    m_remark = item.remark;
+    m_settled = item.status == 1;
+}
+
+QCoro::Task<> FixedDepositEditorNotifier::load()
+{
+    const fw::Liveness alive = m_action.liveness();
+    QPointer<fw::ProviderContainer> c = container();
+    try {
+        DatabasePtr database = co_await c->read(databaseProvider);
+        std::shared_ptr<FixedDepositQueries> q = co_await c->read(fixedDepositQueriesProvider);
+        std::vector<db::Asset> accounts = co_await q->getEligibleAssets();
+        std::vector<db::Currency> currencies = co_await c->read(currenciesProvider);
+        if (!alive)
+            co_return;
+        m_loadedEligible = std::move(accounts);
+        m_loadedCurrencies = std::move(currencies);
+        m_today = database->clock();
+        m_populating = true;
+        if (editing()) {
+            auto host = std::find_if(m_loadedEligible.begin(), m_loadedEligible.end(),
+                                     [&](const db::Asset& a) { return a.id == m_editHost; });
+            if (host == m_loadedEligible.end())
+                throwValidation(QStringLiteral("宿主账户不存在或不可用"));
+            const QList<FixedDepositItem> items = decodeFixedDepositList(host->fixedDepositInfo);
+            if (m_editIndex >= items.size())
+                throwValidation(kDepositMissingMessage);
+            const FixedDepositItem item = items[m_editIndex];
+            const bool sourceListed = std::any_of(m_loadedEligible.begin(), m_loadedEligible.end(),
+                                                  [&](const db::Asset& a) { return a.id == item.fromAssetId; });
+            if (item.fromAssetId != kNoAccount && !sourceListed) {
+                const qint64 sourceId = item.fromAssetId;
+                auto readSource = [sourceId](db::Connection& conn) {
+                    return conn.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {sourceId});
+                };
+                auto task = database->read(std::move(readSource));
+                auto rows = co_await std::move(task);
+                if (!alive)
+                    co_return;
+                if (!rows.empty())
+                    m_storedSource = rows.front();
+            }
+            m_hostId = m_editHost;
+            fillFrom(item);
+        } else {
+            const bool listed = std::any_of(m_loadedEligible.begin(), m_loadedEligible.end(),
+                                            [&](const db::Asset& a) { return a.id == m_preselected; });
+            m_hostId = listed ? m_preselected : -1;
+            m_depositDate.reset();
+            m_dueDate.reset();
+            recalculateDerived();
+        }
+    } catch (...) {
+        if (!alive)
+            co_return;
+        m_loadError = failureMessageOf(std::current_exception());
+    }
+    m_populating = false;
+    m_loading = false;
+    inputsChanged();
+}
+
+// ---- derived values ----------------------------------------------------------------
+
+void FixedDepositEditorNotifier::recalculateDerived()
+{
+    const qint64 count = countOf(m_count).value_or(1);
+    if (m_depositDate)
+        m_dueDate = calculateDueDate(*m_depositDate, count > 0 ? count : 1, m_unit);
+    else
+        m_dueDate.reset();
+    try {
+        const Money amount = editor::parseAmount(m_principal);
+        if (amount.units() <= 0 || count < 1 || m_rate.trimmed().isEmpty()) {
+            m_income = QStringLiteral("0.00");
+            return;
+        }
+        m_income = ui::formatMinor(calculateExpectedIncomeMinor(percentToAnnualRate(m_rate), count, m_unit, amount));
+    } catch (const Failure&) {
+        // An amount over the maximum or a rate that does not parse keeps the
+        // income as it was.
+    }
+}
+
+void FixedDepositEditorNotifier::coreFieldChanged()
+{
+    if (!m_populating && !m_settled)
+        recalculateDerived();
+    emit changed();
+}
+
+void FixedDepositEditorNotifier::setPrincipalText(const QString& text)
+{
+    if (text == m_principal)
+        return;
+    m_principal = text;
+    coreFieldChanged();
+}
+
+void FixedDepositEditorNotifier::setRateText(const QString& text)
+{
+    if (text == m_rate)
+        return;
+    m_rate = text;
+    coreFieldChanged();
+}
+
+void FixedDepositEditorNotifier::setCountText(const QString& text)
+{
+    if (text == m_count)
+        return;
+    m_count = text;
+    coreFieldChanged();
+}
+
+void FixedDepositEditorNotifier::setPeriodUnit(int unit)
+{
+    if (unit == m_unit || (unit != 1 && unit != 2))
+        return;
+    m_unit = unit;
+    if (!m_settled)
+        recalculateDerived();
+    emit changed();
+}
+
+void FixedDepositEditorNotifier::setIncomeText(const QString& text)
+{
+    if (text == m_income)
+        return;
+    m_income = text;
+    emit changed();
+}
+
+void FixedDepositEditorNotifier::setRemarkText(const QString& text)
+{
+    if (text == m_remark)
+        return;
+    m_remark = text;
+    emit changed();
+}
+
+void FixedDepositEditorNotifier::setCurrency(const QString& code)
+{
+    m_currency = code;
+    emit changed();
+}
+
+void FixedDepositEditorNotifier::pickDepositDay(int year, int month, int day)
+{
+    if (saving() || m_settled)
+        return;
+    m_depositDate = dayWithTimeOf(year, month, day, m_depositDate.value_or(m_today));
+    recalculateDerived();
+    emit changed();
+}
+
+void FixedDepositEditorNotifier::pickDueDay(int year, int month, int day)
+{
+    if (saving() || m_settled)
+        return;
+    m_dueDate = dayWithTimeOf(year, month, day, m_depositDate.value_or(m_today));
+    emit changed();
+}
+
+double FixedDepositEditorNotifier::depositDatePickerInitial() const { return double(m_depositDate.value_or(m_today)); }
+
+double FixedDepositEditorNotifier::dueDatePickerInitial() const
+{
+    return double(m_dueDate ? *m_dueDate : m_depositDate.value_or(m_today));
+}
+
+QString FixedDepositEditorNotifier::depositDateText() const
+{
+    return m_depositDate ? ui::formatDate(QDateTime::fromMSecsSinceEpoch(*m_depositDate)) : QString();
+}
+
+QString FixedDepositEditorNotifier::dueDateText() const
+{
+    return m_dueDate ? ui::formatDate(QDateTime::fromMSecsSinceEpoch(*m_dueDate)) : QString();
+}
+
+// ---- accounts ----------------------------------------------------------------------
+
+qint64 FixedDepositEditorNotifier::effectiveHost() const
+{
+    for (const db::Asset& a : eligible()) {
+        if (a.id == m_hostId)
+            return m_hostId;
+    }
+    return -1;
+}
+
+QString FixedDepositEditorNotifier::hostPlaceholder() const
+{
+    return eligible().empty() ? QStringLiteral("暂无可用普通账户") : QStringLiteral("请选择定存宿主账户");
+}
+
+void FixedDepositEditorNotifier::setHostId(int id)
+{
+    m_hostId = id;
+    if (m_sourceId == id)
+        m_sourceId = -1;
+    emit changed();
+}
+
+void FixedDepositEditorNotifier::setSourceId(int id)
+{
+    m_sourceId = id;
+    if (id != -1)
+        m_addToBalance = false;
+    emit changed();
+}
+
+void FixedDepositEditorNotifier::setAddToBalance(bool on)
+{
+    m_addToBalance = on;
+    emit changed();
+}
+
+void FixedDepositEditorNotifier::setRecordAdjust(bool on)
+{
+    m_recordAdjust = on;
+    emit changed();
+}
+
+int FixedDepositEditorNotifier::shownSourceId() const
+{
+    const qint64 host = effectiveHost();
+    bool listed = false;
+    for (const db::Asset& a : eligible())
+        listed = listed || (a.id != host && a.id == m_sourceId);
+    const bool outside = editing() && m_sourceId != -1 && m_sourceId != host && !listed;
+    return listed || outside ? int(m_sourceId) : -1;
+}
+
+QVariantList FixedDepositEditorNotifier::sourceOptions() const
+{
+    const qint64 host = effectiveHost();
+    QVariantList out{depositOption(-1, kNoSourceLabel)};
+    bool listed = false;
+    for (const db::Asset& a : eligible()) {
+        if (a.id == host)
+            continue;
+        out << depositOption(a.id, a.name);
+        listed = listed || a.id == m_sourceId;
+    }
+    const bool outside = editing() && m_sourceId != -1 && m_sourceId != host && !listed;
+    if (outside) {
+        if (m_storedSource && m_storedSource->id == m_sourceId)
+            out << depositOption(m_storedSource->id, m_storedSource->name);
+        else
+            out << depositOption(m_sourceId, QStringLiteral("账户#") + QString::number(m_sourceId));
+    }
+    return out;
+}
+
+QVariantList FixedDepositEditorNotifier::currencyOptions() const
+{
+    const std::vector<db::Currency>& rows = m_currencies.empty() ? m_loadedCurrencies : m_currencies;
+    QVariantList out{depositOption(QString(), QStringLiteral("跟随宿主账户币种")),
+                     depositOption(QStringLiteral("CNY"), QStringLiteral("人民币（CNY）"))};
+    QStringList offered{QString(), QStringLiteral("CNY")};
+    auto labelOf = [](const QString& name, const QString& code) {
+        return name + QStringLiteral("（") + code + QStringLiteral("）");
+    };
+    for (const db::Currency& row : rows) {
+        const QString code = normalizeCurrency(row.code).value_or(QString());
+        if (!row.enable || code.isEmpty() || offered.contains(code))
+            continue;
+        offered << code;
+        out << depositOption(code, labelOf(row.name, code));
+    }
+    if (!m_currency.isEmpty() && !offered.contains(m_currency)) {
+        QString label = m_currency;
+        for (const db::Currency& row : rows) {
+            if (normalizeCurrency(row.code) == m_currency)
+                label = labelOf(row.name, m_currency);
+        }
+        out << depositOption(m_currency, label);
+    }
+    return out;
+}
+
+// ---- saving ------------------------------------------------------------------------
+
+// The draft of the form after its checks, in the order the form shows them.
+FixedDepositDraft FixedDepositEditorNotifier::buildDraft() const
+{
+    if (m_hostId == -1)
+        throwValidation(QStringLiteral("请选择定存宿主账户"));
+    const Money principal = editor::parseAmount(m_principal);
+    if (principal.units() <= 0)
+        throwValidation(QStringLiteral("定存本金须大于 0"));
+    const DecimalValue rate = percentToAnnualRate(m_rate);
+    const auto count = countOf(m_count);
+    if (!count || *count < 1)
+        throwValidation(QStringLiteral("存期须为正整数"));
+    if (!m_depositDate)
+        throwValidation(QStringLiteral("请选择存入日期"));
+    const Money income = editor::parseAmount(m_income);
+    if (income.units() < 0)
+        throwValidation(QStringLiteral("预期收益不能为负数"));
+    FixedDepositDraft d;
+    d.hostAssetId = m_hostId;
+    d.principal = principal;
+    d.annualRate = rate;
+    d.periodUnit = m_unit;
+    d.periodCount = *count;
+    d.depositDate = *m_depositDate;
+    d.dueDate = m_dueDate;
+    d.expectedIncomeMinor = income.storageMinor();
+    if (!m_currency.isEmpty())
+        d.currency = m_currency;
+    d.fromAssetId = m_sourceId == m_hostId ? -1 : m_sourceId;
+    d.updateAssetBalance = d.fromAssetId == -1 && m_addToBalance;
+    d.recordAdjust = m_recordAdjust;
+    d.remark = m_remark.trimmed();
+    d.bookId = inputs().currentBookId();
+    return d;
+}
+
+void FixedDepositEditorNotifier::save() { saveAsync(); }
+
+QCoro::Task<bool> FixedDepositEditorNotifier::saveAsync()
+{
+    if (saving())
+        co_return false;
+    QPointer<fw::ProviderContainer> c = container();
+    std::function<QCoro::Task<>()> body = [this, c]() -> QCoro::Task<> {
+        if (!c)
+            throw Failure(FailureCode::cancelled, QStringLiteral("操作未完成，请重试。"));
+        std::shared_ptr<FixedDepositService> s = co_await m_action.step(c->read(fixedDepositServiceProvider));
+        if (editing() && m_settled) {
+            const QString remark = m_remark.trimmed();
+            m_lastCommandId = m_commandIds.forPayload(
+                Json::array({"settled-remark", m_editHost, m_editIndex, remark.toStdString()}));
+            co_await m_action.step(s->updateDepositRemark(m_editHost, m_lastCommandId, m_editIndex, remark));
+        } else {
+            const FixedDepositDraft d = buildDraft();
+            Json payload = editing() ? Json::array({"update", m_editHost, m_editIndex}) : Json::array({"create"});
+            for (const Json& value : d.payload())
+                payload.push_back(value);
+            m_lastCommandId = m_commandIds.forPayload(payload);
+            if (editing())
+                co_await m_action.step(s->updateDeposit(m_editHost, m_lastCommandId, d, m_editIndex));
+            else
+                co_await m_action.step(s->createDeposit(m_lastCommandId, d));
+            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
+        }
+        emit saved();
+    };
+    const bool ok = co_await m_action.run(std::move(body));
+    co_return ok;
+}
+
+} // namespace zm

@@ -1,0 +1,261 @@
+#include "features/deposit/fixed_deposit_list_notifier.h"
+
+#include "core/failure.h"
+#include "features/framework/command_ids.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace zm {
+
+namespace {
+
+QString depositDateText(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinceEpoch(ms).date()); }
+
+// "¥" for CNY, else the code and a blank ("USD ").
+QString depositSymbol(const QString& currency)
+{
+    return currency == QStringLiteral("CNY") ? QStringLiteral("¥") : currency + QLatin1Char(' ');
+}
+
+QString termText(const FixedDepositItem& item)
+{
+    return QString::number(item.periodCount) + (item.periodUnit == 1 ? QStringLiteral("个月") : QStringLiteral("年"));
+}
+
+} // namespace
+
+FixedDepositListNotifier::FixedDepositListNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+
+FixedDepositListNotifier::~FixedDepositListNotifier()
+{
+    m_action.ownerGone();
+    if (m_listened && m_overviewHandle)
+        m_listened->unlisten(m_overviewHandle);
+}
+
+void FixedDepositListNotifier::setFilter(int filter)
+{
+    const std::optional<qint64> next = filter < 0 ? std::nullopt : std::optional<qint64>(filter);
+    if (next == m_filter)
+        return;
+    m_filter = next;
+    listenToOverview();
+}
+
+void FixedDepositListNotifier::followInputs()
+{
+    inputs().follow(eligibleDepositAssetsProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
+}
+
+// Follows the overview member of the current filter instead of the last one.
+void FixedDepositListNotifier::listenToOverview()
+{
+    fw::ProviderContainer* c = container();
+    if (m_listened && m_overviewHandle)
+        m_listened->unlisten(m_overviewHandle);
+    m_overviewHandle = 0;
+    m_listened = c;
+    if (!c)
+        return;
+    const auto provider = fixedDepositOverviewProvider(depositFilterKey(m_filter));
+    m_overviewHandle = c->listen(provider.def, m_action.guard([this] { inputsChanged(); }));
+    c->snapshot(provider, true);
+    inputsChanged();
+}
+
+QVariantMap FixedDepositListNotifier::entryMap(const FixedDepositEntry& entry, bool masked)
+{
+    const FixedDepositItem& item = entry.deposit;
+    const QString symbol = depositSymbol(entry.effectiveCurrency());
+    const bool settled = item.status == 1;
+    const QString remark = item.remark.trimmed().isEmpty() ? QString() : QStringLiteral("备注：") + item.remark;
+    const QString source
+        = entry.sourceAssetName ? QStringLiteral("转出账户：") + *entry.sourceAssetName : QString();
+    const QString amount = masked ? QStringLiteral("***") : symbol + ui::formatMinor(item.expectedIncomeMinor);
+    return QVariantMap{
+        {QStringLiteral("key"), QStringLiteral("%1_%2").arg(entry.hostAsset.id).arg(entry.depositIndex)},
+        {QStringLiteral("hostId"), entry.hostAsset.id},
+        {QStringLiteral("index"), entry.depositIndex},
+        {QStringLiteral("hostName"), entry.hostAsset.name},
+        {QStringLiteral("settled"), settled},
+        {QStringLiteral("statusText"), settled ? QStringLiteral("已结束") : QStringLiteral("进行中")},
+        {QStringLiteral("principalText"),
+         QStringLiteral("本金 ") + (masked ? QStringLiteral("***") : symbol + ui::formatMinor(item.moneyMinor))},
+        {QStringLiteral("incomeText"), (settled ? QStringLiteral("已结收益 ") : QStringLiteral("预期收益 ")) + amount},
+        {QStringLiteral("rateLine"), QStringLiteral("年化 ") + annualRateToPercentString(item.annualRate)
+                                         + QStringLiteral("% · 存期 ") + termText(item) + QStringLiteral(" · ")
+                                         + depositDateText(item.depositDate) + QStringLiteral(" 至 ")
+                                         + depositDateText(item.dueDate)},
+        {QStringLiteral("sourceLine"), source},
+        {QStringLiteral("remarkLine"), remark},
+        {QStringLiteral("masked"), masked},
+    };
+}
+
+void FixedDepositListNotifier::inputsChanged()
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return;
+    if (m_listened != c) {
+        listenToOverview(); // attached now: follow the current filter's overview
+        return;
+    }
+    const auto snapshot = c->snapshot(fixedDepositOverviewProvider(depositFilterKey(m_filter)), false);
+    m_overview = inputs().valueOf(fixedDepositOverviewProvider(depositFilterKey(m_filter)));
+    m_error = inputs().errorMessage();
+    if (m_error.isEmpty() && snapshot.status == fw::ProviderStatus::error)
+        m_error = snapshot.errorMessage;
+    m_loading = !m_overview && m_error.isEmpty();
+    const AppSettings settings = inputs().settings().value_or(AppSettings());
+    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const auto hiddenIds = prefs.hiddenAmountAssetIds();
+    m_options = {QVariantMap{{QStringLiteral("value"), -1}, {QStringLiteral("label"), QStringLiteral("全部合格账户")}}};
+    m_shownFilter = -1;
+    m_entries.clear();
+    if (m_overview) {
+        for (const db::Asset& a : m_overview->eligibleAssets) {
+            m_options << QVariantMap{{QStringLiteral("value"), a.id}, {QStringLiteral("label"), a.name}};
+            if (m_filter && a.id == *m_filter)
+                m_shownFilter = int(a.id);
+        }
+        bool summaryMasked = settings.hideAssetMoney() || prefs.hideOverviewHeader()
+            || (m_filter && hiddenIds.contains(*m_filter));
+        for (const FixedDepositEntry& e : m_overview->entries) {
+            const bool hidden = hiddenIds.contains(e.hostAsset.id);
+            summaryMasked = summaryMasked || hidden;
+            m_entries << entryMap(e, settings.hideAssetMoney() || hidden);
+        }
+        auto total = [&](const BigInt& minor) {
+            return summaryMasked ? QStringLiteral("***") : ui::formatCurrencyMinor(minor);
+        };
+        m_principal = total(m_overview->header.activePrincipalMinor);
+        m_pending = total(m_overview->header.activeExpectedIncomeMinor);
+        m_settled = total(m_overview->header.settledIncomeMinor);
+        if (m_overview->eligibleAssets.empty())
+            m_options.clear();
+    }
+    emit changed();
+}
+
+void FixedDepositListNotifier::setSettling(bool settling)
+{
+    m_settling = settling;
+    emit changed();
+    emit settlingChanged(settling);
+}
+
+void FixedDepositListNotifier::chooseFilter(int filter)
+{
+    setFilter(filter);
+    triggerSettle();
+}
+
+void FixedDepositListNotifier::openingSettle()
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return;
+    const auto pending = c->snapshot(initialStartupSyncPendingProvider, true);
+    if (pending.hasValue && pending.value.toBool())
+        return;
+    triggerSettle();
+}
+
+void FixedDepositListNotifier::triggerSettle() { triggerSettleAsync(); }
+
+QCoro::Task<> FixedDepositListNotifier::triggerSettleAsync()
+{
+    QPointer<fw::ProviderContainer> c = container();
+    if (!c || m_settling)
+        co_return;
+    setSettling(true);
+    const std::optional<qint64> filter = m_filter;
+    std::function<QCoro::Task<>()> body = [this, c, filter]() -> QCoro::Task<> {
+        if (!c)
+            co_return;
+        std::shared_ptr<FixedDepositService> service = co_await m_action.step(c->read(fixedDepositServiceProvider));
+        const int settled = co_await m_action.step(service->settleDueDeposits(filter));
+        if (settled > 0) {
+            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
+            if (c)
+                invalidateDepositOverviews(*c);
+        }
+    };
+    const fw::Liveness alive = m_action.liveness();
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit message(failureMessageOf(e)); };
+    co_await m_action.launch(std::move(body), std::move(failed));
+    if (alive)
+        setSettling(false);
+}
+
+void FixedDepositListNotifier::editorClosed()
+{
+    if (container())
+        invalidateDepositOverviews(*container());
+    triggerSettle();
+}
+
+void FixedDepositListNotifier::deleteDeposit(int hostId, int index) { deleteDepositAsync(hostId, index); }
+
+QCoro::Task<bool> FixedDepositListNotifier::deleteDepositAsync(qint64 hostId, qint64 index)
+{
+    QPointer<fw::ProviderContainer> c = container();
+    // A fresh id per confirmed delete: after a delete the next deposit moves
+    // into the freed index, so an id made of host, index and date would be
+    // answered from the journal and delete nothing. A failed delete rolled
+    // back, so a new id for its retry is safe.
+    const QString commandId = ui::freshUuid();
+    std::function<QCoro::Task<>()> body = [this, c, hostId, index, commandId]() -> QCoro::Task<> {
+        if (!c)
+            co_return;
+        std::shared_ptr<FixedDepositService> service = co_await m_action.step(c->read(fixedDepositServiceProvider));
+        co_await m_action.step(service->deleteDeposit(hostId, commandId, index));
+        co_await m_action.step(syncDesktopWidgetsBestEffort(c));
+        if (c)
+            invalidateDepositOverviews(*c);
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit message(failureMessageOf(e)); };
+    const bool ok = co_await m_action.launch(std::move(body), std::move(failed));
+    co_return ok;
+}
+
+std::optional<FixedDepositEntry> FixedDepositListNotifier::entryAt(qint64 hostId, qint64 index) const
+{
+    if (!m_overview)
+        return std::nullopt;
+    for (const FixedDepositEntry& e : m_overview->entries) {
+        if (e.hostAsset.id == hostId && e.depositIndex == index)
+            return e;
+    }
+    return std::nullopt;
+}
+
+void FixedDepositListNotifier::openIncome(int hostId, int index) { openIncomeAsync(hostId, index); }
+
+QCoro::Task<> FixedDepositListNotifier::openIncomeAsync(qint64 hostId, qint64 index)
+{
+    const auto entry = entryAt(hostId, index);
+    if (!entry || entry->deposit.status != 1 || !entry->deposit.incomeRecordId
+        || entry->deposit.incomeRecordId->isEmpty())
+        co_return;
+    QPointer<fw::ProviderContainer> c = container();
+    const QString recordId = *entry->deposit.incomeRecordId;
+    std::function<QCoro::Task<>()> body = [this, c, recordId]() -> QCoro::Task<> {
+        if (!c)
+            co_return;
+        std::shared_ptr<FixedDepositQueries> q = co_await m_action.step(c->read(fixedDepositQueriesProvider));
+        const auto record = co_await m_action.step(q->getLiveRecord(recordId));
+        if (!record)
+            emit message(QStringLiteral("账单已不存在"));
+        else
+            emit openRecord(recordId);
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit message(failureMessageOf(e)); };
+    co_await m_action.launch(std::move(body), std::move(failed));
+}
+
+} // namespace zm
