@@ -89,7 +89,7 @@ void saveOne(const std::shared_ptr<db::AppDatabase>& database, qint64 cardId)
     d.recordTime = QDateTime::currentMSecsSinceEpoch() - 60000 + g_serial;
     d.assetId = cardId;
     LedgerService service(database);
-    bench::block(service.saveRecord(QStringLiteral("bench-detail-%1").arg(g_serial), d));
+    bench::block(service.createRecord(QStringLiteral("bench-detail-%1").arg(g_serial), d));
 }
 
 void waitFor(const std::function<bool()>& done)

@@ -121,8 +121,7 @@ void topUpPeriod(const std::shared_ptr<db::AppDatabase>& database, const Fixture
             const qint64 time = period.startMs() + span * (i + 1) / (missing + 1);
             const qint64 category = t.expenseCategories[size_t(i) % t.expenseCategories.size()];
             runCommandIn(c, kFixtureNow, QStringLiteral("bench-budget-topup-%1").arg(i),
-                         LedgerService::saveRecordCommand(expenseDraft(t.accountId, category, time, 1000 + i % 9000),
-                                                          std::nullopt));
+                         LedgerService::createRecordCommand(expenseDraft(t.accountId, category, time, 1000 + i % 9000)));
         }
         return 0;
     }));
@@ -231,7 +230,7 @@ void saveOne(const std::shared_ptr<db::AppDatabase>& database, int serial)
     const qint64 category = f.budgetedExpenseCategories[size_t(serial) % f.budgetedExpenseCategories.size()];
     const qint64 time = QDateTime(f.day, QTime(12, 0)).toMSecsSinceEpoch() + serial;
     LedgerService service(database);
-    bench::block(service.saveRecord(QStringLiteral("bench-budget-save-%1").arg(serial),
+    bench::block(service.createRecord(QStringLiteral("bench-budget-save-%1").arg(serial),
                                     expenseDraft(f.accountId, category, time, 100 + serial)));
 }
 

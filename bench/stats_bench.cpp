@@ -119,7 +119,7 @@ void saveOne(const std::shared_ptr<db::AppDatabase>& database)
     d.categoryId = t.categoryId;
     d.assetId = t.accountId;
     LedgerService service(database);
-    bench::block(service.saveRecord(QStringLiteral("bench-stats-%1").arg(serial), d));
+    bench::block(service.createRecord(QStringLiteral("bench-stats-%1").arg(serial), d));
 }
 
 // The filter of book 1 over `period`, budget-excluded records included.

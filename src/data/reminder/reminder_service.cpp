@@ -89,7 +89,7 @@ std::vector<DueReminderRecordInput> loadReminderCardRecords(Connection& c, const
 {
     Json ids = Json::array();
     for (const DueReminderAssetInput& a : assets)
-        if (a.status == 0 && a.type == kAccountTypeCredit && a.balance < 0)
+        if (a.status == 0 && a.type == kCreditAccountType && a.balance < 0)
             ids.push_back(a.id);
     std::vector<DueReminderRecordInput> out;
     if (ids.empty())

@@ -9,7 +9,7 @@ namespace zm {
 
 namespace {
 
-QString monthDay(const QDate& d)
+QString cardMonthDay(const QDate& d)
 {
     return QStringLiteral("%1-%2").arg(d.month(), 2, 10, QLatin1Char('0')).arg(d.day(), 2, 10, QLatin1Char('0'));
 }
@@ -26,7 +26,7 @@ std::optional<QString> dueTextWithoutBillDay(const CreditInfo& info, const QDate
         const QDate next = QDate(today.year(), today.month(), 1).addMonths(1);
         due = QDate(next.year(), next.month(), clampRepaymentDay(day, next.year(), next.month()));
     }
-    return monthDay(due) + QStringLiteral(" 还款");
+    return cardMonthDay(due) + QStringLiteral(" 还款");
 }
 
 struct DueHint {
@@ -44,16 +44,16 @@ DueHint dueHintWithBillDay(const CreditInfo& info, const CreditCardAccount& card
     if (!unpaid.empty()) {
         const CreditStatementPeriod& oldest = unpaid.front()->period;
         if (!oldest.hasDueDate)
-            return {monthDay(current.statementDate) + QStringLiteral(" 出账"), false};
+            return {cardMonthDay(current.statementDate) + QStringLiteral(" 出账"), false};
         const qint64 days = today.daysTo(oldest.dueDate);
         if (days < 0)
             return {QStringLiteral("已逾期 %1 天").arg(-days), true};
         if (days == 0)
             return {QStringLiteral("今日还款"), false};
-        return {monthDay(oldest.dueDate) + QStringLiteral(" 还款(剩%1天)").arg(days), false};
+        return {cardMonthDay(oldest.dueDate) + QStringLiteral(" 还款(剩%1天)").arg(days), false};
     }
     if (!info.hasRepaymentSchedule())
-        return {monthDay(current.statementDate) + QStringLiteral(" 出账"), false};
+        return {cardMonthDay(current.statementDate) + QStringLiteral(" 出账"), false};
     const CreditStatementPeriod previous = adjacentCreditPeriod(info, current, -1);
     const auto previousStatement = std::find_if(statements.begin(), statements.end(), [&](const auto& s) {
         return s.period.year == previous.year && s.period.month == previous.month;
@@ -66,7 +66,7 @@ DueHint dueHintWithBillDay(const CreditInfo& info, const CreditCardAccount& card
         date = adjacentCreditPeriod(info, current, 1).dueDate;
     else
         date = current.dueDate;
-    return {monthDay(date) + QStringLiteral(" 还款"), false};
+    return {cardMonthDay(date) + QStringLiteral(" 还款"), false};
 }
 
 SharedLimitResult sharedLimitOf(const std::vector<CreditCardAccount>& cards, const CreditCardAccount& card,

@@ -43,7 +43,7 @@ QString dueTwoDigits(int v)
     return QString::number(v).rightJustified(2, QLatin1Char('0'));
 }
 
-QString monthDay(const CalendarDate& d)
+QString reminderMonthDay(const CalendarDate& d)
 {
     return dueTwoDigits(d.month()) + QLatin1Char('-') + dueTwoDigits(d.day());
 }
@@ -102,7 +102,7 @@ void planCredit(const Frame& f, const DueReminderAssetInput& a, const UnpaidCred
     const bool hidden = f.isHidden(a.id);
     const QString name = dueAccountName(a);
     for (const auto& [due, amount] : unpaid) {
-        const QString m = monthDay(due);
+        const QString m = reminderMonthDay(due);
         const QString s = dueReminderAmountText(amount, a.currency);
         for (int n : f.offsets) {
             std::optional<Candidate> c = f.plan(due, n);
@@ -160,7 +160,7 @@ void planDeposits(const Frame& f, const DueReminderAssetInput& a, std::vector<Ca
         if (!isOpenDeposit(item))
             continue;
         const CalendarDate due = CalendarDate::fromEpochMs(item.dueDate);
-        const QString m = monthDay(due);
+        const QString m = reminderMonthDay(due);
         const QString s = dueReminderAmountText(item.moneyMinor, depositCurrency(item, a));
         for (int n : f.offsets) {
             std::optional<Candidate> c = f.plan(due, n);
@@ -232,7 +232,7 @@ void planLoan(const Frame& f, const DueReminderAssetInput& a, std::vector<Candid
     const bool lent = a.subType == kLoanSubTypeLent;
     const QString direction = lent ? QStringLiteral("借出收款") : QStringLiteral("借入还款");
     const QString principal = lent ? QStringLiteral("待收本金") : QStringLiteral("待还本金");
-    const QString m = monthDay(loan->due);
+    const QString m = reminderMonthDay(loan->due);
     const QString s = hidden ? QString() : dueReminderAmountText(loan->principalLeft, loan->currency);
     for (int n : f.offsets) {
         std::optional<Candidate> c = f.plan(loan->due, n);
@@ -329,7 +329,7 @@ const DueReminderAssetInput* findAsset(const std::vector<DueReminderAssetInput>&
 bool usableRuleAccount(const std::vector<DueReminderAssetInput>& assets, qint64 id)
 {
     const DueReminderAssetInput* a = findAsset(assets, id);
-    return a && a->type != kAccountTypeLoan && a->status == 0;
+    return a && a->type != kLoanAccountType && a->status == 0;
 }
 
 void planPeriodic(const Frame& f, const std::vector<DueReminderAssetInput>& assets,
@@ -357,7 +357,7 @@ void planPeriodic(const Frame& f, const std::vector<DueReminderAssetInput>& asse
     const QString name = remark.isEmpty() ? QStringLiteral("周期") + label : remark;
     const DueReminderAssetInput* account = findAsset(assets, r.assetId);
     const QString s = hidden ? QString() : dueReminderAmountText(r.amount, account ? account->currency : std::nullopt);
-    const QString m = monthDay(run->date);
+    const QString m = reminderMonthDay(run->date);
     Candidate c;
     c.key = QStringLiteral("periodic:%1:%2").arg(r.id).arg(run->date.formatIso());
     c.date = run->date;
@@ -430,7 +430,7 @@ std::vector<ScheduledReminder> computeDueScheduledReminders(const DueReminderInp
     for (const DueReminderAssetInput& a : inputs.assets) {
         if (a.status != 0)
             continue;
-        if (settings.creditRepayEnabled && a.type == kAccountTypeCredit) {
+        if (settings.creditRepayEnabled && a.type == kCreditAccountType) {
             if (!views) {
                 views = parseCreditRecords(inputs.records);
                 byCard = groupCreditRecordsByCard(*views);
@@ -441,7 +441,7 @@ std::vector<ScheduledReminder> computeDueScheduledReminders(const DueReminderInp
         } else if (settings.fixedDepositEnabled
             && isFixedDepositEligibleAccount(static_cast<int>(a.status), static_cast<int>(a.type))) {
             planDeposits(f, a, candidates);
-        } else if (settings.debtDueEnabled && a.type == kAccountTypeLoan) {
+        } else if (settings.debtDueEnabled && a.type == kLoanAccountType) {
             planLoan(f, a, candidates);
         }
     }
@@ -462,10 +462,10 @@ DueReminderCounts computeDueReminderCounts(const DueReminderInputs& inputs, cons
     for (const DueReminderAssetInput& a : inputs.assets) {
         if (a.status != 0)
             continue;
-        if (a.type == kAccountTypeLoan) {
+        if (a.type == kLoanAccountType) {
             if (openLoanOf(a))
                 ++counts.debtCount;
-        } else if (a.type == kAccountTypeCredit) {
+        } else if (a.type == kCreditAccountType) {
             if (!findUnpaidIssuedCreditStatements(a.id, a.balance, a.creditInfo, byCard.value(a.id), views, nowMs)
                      .empty())
                 ++counts.creditAccountCount;

@@ -14,7 +14,7 @@ namespace {
 constexpr qint64 kAcc = 7;
 constexpr qint64 kOther = 8;
 
-LedgerEntry rec(QString id, int type, qint64 money, qint64 asset, qint64 from, qint64 to, qint64 time = 0)
+LedgerEntry reconRecord(QString id, int type, qint64 money, qint64 asset, qint64 from, qint64 to, qint64 time = 0)
 {
     LedgerEntry r;
     r.recordId = std::move(id);
@@ -50,28 +50,28 @@ std::vector<DeltaCase> deltaCases()
                          QString currency = QStringLiteral("CNY")) {
         cases.push_back({name, std::move(currency), std::move(r), loan, expected});
     };
-    add("unknown type -1", rec("a", -1, 100, kAcc, kAcc, kAcc), 0);
-    add("unknown type 18", rec("a", 18, 100, kAcc, kAcc, kAcc), 0);
-    add("advance income", rec("a", 9, 100, kAcc, kAcc, kAcc), 0);
-    add("bill instalment", rec("a", 13, 100, kAcc, kAcc, kAcc), 0);
-    add("advance expense", rec("a", 16, 100, kAcc, kAcc, kAcc), 0);
-    add("expense", rec("a", 0, 100, kAcc, -1, -1), -100);
-    add("expense of another account", rec("a", 0, 100, kOther, -1, -1), 0);
-    add("income", rec("a", 1, 100, kAcc, -1, -1), 100);
-    add("transfer to the same account", rec("a", 2, 100, -1, kAcc, kAcc), 0);
-    add("transfer out", rec("a", 2, 100, -1, kAcc, kOther), -100);
+    add("unknown type -1", reconRecord("a", -1, 100, kAcc, kAcc, kAcc), 0);
+    add("unknown type 18", reconRecord("a", 18, 100, kAcc, kAcc, kAcc), 0);
+    add("advance income", reconRecord("a", 9, 100, kAcc, kAcc, kAcc), 0);
+    add("bill instalment", reconRecord("a", 13, 100, kAcc, kAcc, kAcc), 0);
+    add("advance expense", reconRecord("a", 16, 100, kAcc, kAcc, kAcc), 0);
+    add("expense", reconRecord("a", 0, 100, kAcc, -1, -1), -100);
+    add("expense of another account", reconRecord("a", 0, 100, kOther, -1, -1), 0);
+    add("income", reconRecord("a", 1, 100, kAcc, -1, -1), 100);
+    add("transfer to the same account", reconRecord("a", 2, 100, -1, kAcc, kAcc), 0);
+    add("transfer out", reconRecord("a", 2, 100, -1, kAcc, kOther), -100);
     {
-        LedgerEntry r = rec("a", 4, -2345, -1, kAcc, -1);
+        LedgerEntry r = reconRecord("a", 4, -2345, -1, kAcc, -1);
         r.curr = reconSnap("USD", 99999);
         add("adjustment keeps its stored signed amount", r, -2345);
     }
-    add("adjustment on the own account", rec("a", 4, 500, kAcc, -1, -1), 500);
-    add("reimbursable expense without source", rec("a", 3, 100, kAcc, -1, -1), -100);
-    add("loan interest paid", [] { LedgerEntry r = rec("a", 10, 100, -1, kAcc, -1); r.subType = 0; return r; }(), -100);
-    add("loan interest received", [] { LedgerEntry r = rec("a", 10, 100, -1, -1, kAcc); r.subType = 1; return r; }(), 100);
-    add("loan interest other sub-type", [] { LedgerEntry r = rec("a", 10, 100, -1, kAcc, kAcc); r.subType = 2; return r; }(), 0);
+    add("adjustment on the own account", reconRecord("a", 4, 500, kAcc, -1, -1), 500);
+    add("reimbursable expense without source", reconRecord("a", 3, 100, kAcc, -1, -1), -100);
+    add("loan interest paid", [] { LedgerEntry r = reconRecord("a", 10, 100, -1, kAcc, -1); r.subType = 0; return r; }(), -100);
+    add("loan interest received", [] { LedgerEntry r = reconRecord("a", 10, 100, -1, -1, kAcc); r.subType = 1; return r; }(), 100);
+    add("loan interest other sub-type", [] { LedgerEntry r = reconRecord("a", 10, 100, -1, kAcc, kAcc); r.subType = 2; return r; }(), 0);
     {
-        LedgerEntry r = rec("a", 7, 10000, -1, kOther, kAcc);
+        LedgerEntry r = reconRecord("a", 7, 10000, -1, kOther, kAcc);
         CurrencySnapshot s = reconSnap("USD", 1400);
         s.accountCurrency = QStringLiteral("CNY");
         s.accountMinor = 10000;
@@ -86,7 +86,7 @@ std::vector<DeltaCase> deltaCases()
         add("loan repayment without discount", r, -10000, true);
     }
     {
-        LedgerEntry r = rec("a", 0, 9999, kAcc, -1, -1);
+        LedgerEntry r = reconRecord("a", 0, 9999, kAcc, -1, -1);
         r.curr = reconSnap("CNY", 5000);
         r.discountMinor = 300;
         add("expense with source-only snapshot takes the discount off", r, -4700);
@@ -94,19 +94,19 @@ std::vector<DeltaCase> deltaCases()
         add("expense without snapshot keeps its amount", r, -9999);
     }
     {
-        LedgerEntry r = rec("a", 2, 10000, -1, kOther, kAcc);
+        LedgerEntry r = reconRecord("a", 2, 10000, -1, kOther, kAcc);
         r.discountMinor = 200;
         add("incoming transfer credits the discount", r, 10200);
         r.discountMinor = -200;
         add("incoming transfer ignores a negative discount", r, 10000);
     }
     {
-        LedgerEntry r = rec("a", 0, 9999, kAcc, -1, -1);
+        LedgerEntry r = reconRecord("a", 0, 9999, kAcc, -1, -1);
         r.curr = reconSnap("cny ", 5000);
         add("blank account currency reads as CNY", r, -5000, false, QStringLiteral("  "));
     }
-    add("loan borrowing", rec("a", 5, 100, -1, kAcc, kOther), 100, true);
-    add("loan other type", rec("a", 0, 100, kAcc, kAcc, kAcc), 0, true);
+    add("loan borrowing", reconRecord("a", 5, 100, -1, kAcc, kOther), 100, true);
+    add("loan other type", reconRecord("a", 0, 100, kAcc, kAcc, kAcc), 0, true);
     return cases;
 }
 
@@ -122,8 +122,8 @@ TEST(Reconciliation, LoanBalancesStartAtZeroAndNeverGoNegative)
 {
     // Newest first: a borrowing after a repayment that would go below 0.
     const std::vector<LedgerEntry> records{
-        rec("b", 5, 3000, -1, kAcc, kOther, 2000),
-        rec("r", 7, 1000, -1, kOther, kAcc, 1000),
+        reconRecord("b", 5, 3000, -1, kAcc, kOther, 2000),
+        reconRecord("r", 7, 1000, -1, kOther, kAcc, 1000),
     };
     const auto balances = computeReconciliationBalances(QStringLiteral("CNY"), kAcc, 99999, std::nullopt, true, records);
     EXPECT_EQ(balances.value(QStringLiteral("r")), BigInt(0));
@@ -138,8 +138,8 @@ TEST(Reconciliation, FundBalancesWalkBackAndTakeOffLaterAnchors)
         R"([{"money_minor":"50000","update_asset_balance":true,"deposit_date":1500},)"
         R"({"money_minor":"7000","update_asset_balance":true,"deposit_date":1000}])");
     const std::vector<LedgerEntry> records{
-        rec("b", 1, 2000, kAcc, -1, -1, 2000),
-        rec("a", 0, 1000, kAcc, -1, -1, 1000),
+        reconRecord("b", 1, 2000, kAcc, -1, -1, 2000),
+        reconRecord("a", 0, 1000, kAcc, -1, -1, 1000),
     };
     const auto balances = computeReconciliationBalances(QStringLiteral("CNY"), kAcc, 100000, deposits, false, records);
     EXPECT_EQ(balances.value(QStringLiteral("b")), BigInt(100000));
@@ -151,9 +151,9 @@ TEST(Reconciliation, MonthGroupsFollowInputOrder)
 {
     ScopedTimeZone tz("Europe/Berlin");
     const std::vector<LedgerEntry> items{
-        rec("m1", 1, 100, kAcc, -1, -1, localMs(2025, 3, 30)),
-        rec("a", 0, 50, kAcc, -1, -1, localMs(2025, 4, 2)),
-        rec("m2", 0, 0, kAcc, -1, -1, localMs(2025, 3, 1)),
+        reconRecord("m1", 1, 100, kAcc, -1, -1, localMs(2025, 3, 30)),
+        reconRecord("a", 0, 50, kAcc, -1, -1, localMs(2025, 4, 2)),
+        reconRecord("m2", 0, 0, kAcc, -1, -1, localMs(2025, 3, 1)),
     };
     const auto groups = groupRecordsByMonth<LedgerEntry>(
         items, [](const LedgerEntry& r) { return r.recordTime; },
@@ -197,7 +197,7 @@ TEST(FundStatements, PresentYearKeepsThePresentMonthAndMonthsWithRecords)
     ScopedTimeZone tz("Europe/Berlin");
     const QDateTime now = localDt(2025, 6, 15, 10);
     const std::vector<LedgerEntry> records{
-        rec("x", 0, 1000, kAcc, -1, -1, localMs(2025, 3, 10)),
+        reconRecord("x", 0, 1000, kAcc, -1, -1, localMs(2025, 3, 10)),
     };
     const auto items = calculateFundMonthlyStatements(QStringLiteral("CNY"), kAcc, 9000, records, 2025, now);
     const auto& june = items[12 - 6];
@@ -222,7 +222,7 @@ TEST(FundStatements, PastYearWithoutRecordsFoldsAllTwelveMonths)
     ScopedTimeZone tz("Europe/Berlin");
     const QDateTime now = localDt(2025, 6, 15, 10);
     const std::vector<LedgerEntry> records{
-        rec("late", 1, 700, kAcc, -1, -1, localMs(2025, 1, 5)),
+        reconRecord("late", 1, 700, kAcc, -1, -1, localMs(2025, 1, 5)),
     };
     const auto items = calculateFundMonthlyStatements(QStringLiteral("CNY"), kAcc, 1700, records, 2023, now);
     ASSERT_EQ(items.size(), 12u);
