@@ -1,6 +1,7 @@
 #include "app/app_root.h"
 
 #include "features/debt/debt_providers.h"
+#include "features/installment/installment_providers.h"
 
 #include "features/framework/shell_messages.h"
 #include "ui/kit/app_providers.h"
@@ -61,6 +62,13 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                            if (initialStartup && !navigated)
                                m_inputs.dismissAutoOpenedStartupEditorIfNeeded();
                            co_return;
+                       }},
+        // Due instalment periods, after the periodic records and before
+        // savings and deposits.
+        LifecycleChore{QStringLiteral("instalments"), ChorePhase::catchUp,
+                       [this](bool) {
+                           QPointer<fw::ProviderContainer> container = m_scope ? m_scope->container() : nullptr;
+                           return runInstallmentLifecycleCatchUp(container);
                        }},
         // The pass resynchronises reminders at its end, so a pending quiet-
         // period resync is no longer needed.
@@ -203,6 +211,7 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
     MonthOffset::reset(*c, calendarMonthOffsetProvider);
     StatsState::resetAfterDatabaseReplace(*c);
     DebtScreenState::reset(*c);
+    InstallmentBookScopeNotifier::setAllBooks(*c, false);
     // The values over the replaced data (family members follow their tables'
     // watches, which the replacement re-runs).
     for (const QString& id :
@@ -211,7 +220,7 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
           assetListDisplayPrefsProvider.id(), currenciesProvider.id(), rateTableProvider.id(), tagsProvider.id(),
           activeTagsProvider.id(), currentPeriodProvider.id(), periodRecordsProvider.id(),
           periodSummaryProvider.id(), calendarRecordsProvider.id(), scopedDebtsProvider.id(),
-          debtFundingAccountsProvider.id()}) {
+          debtFundingAccountsProvider.id(), activeInstallmentsProvider.id(), finishedInstallmentsProvider.id()}) {
         if (c->exists(id))
             c->invalidate(id);
     }

@@ -17,8 +17,8 @@
 // application would refuse fails at once.
 //
 // Plan tables (periodic rules, reminders, savings plans, fixed
-// deposits, loans, instalment plans) have no service writing them yet; their
-// builders join this file with their services.
+// deposits) have no service writing them yet; their builders join this file
+// with their services.
 #pragma once
 
 #include "data/budget/budget_service.h"
@@ -29,6 +29,7 @@
 #include "data/db/seed.h"
 #include "data/command/command.h"
 #include "data/debt/debt_service.h"
+#include "data/installment/installment_service.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/asset_extra.h"
@@ -300,6 +301,19 @@ public:
     // Any other debt command (repayment, added principal, settle, ...);
     // returns its journalled result.
     QString debtCommand(const Command& command) { return runCommandIn(m_conn, m_now, nextCommandId(), command); }
+
+    // An instalment plan through the instalment service's create command
+    // (with `catchUpNow`, posted up to the builder's clock); returns its id.
+    qint64 installment(const InstallmentDraft& draft)
+    {
+        return runCommandIn(m_conn, m_now, nextCommandId(), InstallmentService::createInstallmentCommand(draft))
+            .toLongLong();
+    }
+    // Any other instalment command; returns its journalled result.
+    QString installmentCommand(const Command& command)
+    {
+        return runCommandIn(m_conn, m_now, nextCommandId(), command);
+    }
 
 private:
     RecordDraft draft(int type, qint64 minor, qint64 time, const RecordOptions& options,
