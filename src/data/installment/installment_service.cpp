@@ -65,7 +65,7 @@ db::Installment requirePlan(Connection& c, qint64 id)
 
 // ---- checks ----------------------------------------------------------------------
 
-bool bookExists(Connection& c, qint64 bookId)
+bool planBookExists(Connection& c, qint64 bookId)
 {
     return !c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {bookId}).empty();
 }
@@ -81,13 +81,13 @@ bool categoryFitsBook(Connection& c, qint64 catId, qint64 bookId)
 
 void validateBookAndCategory(Connection& c, qint64 bookId, qint64 catId)
 {
-    if (!bookExists(c, bookId))
+    if (!planBookExists(c, bookId))
         throwValidation(QStringLiteral("账本不存在"));
     if (!categoryFitsBook(c, catId, bookId))
         throwValidation(QStringLiteral("请选择当前账本的支出分类"));
 }
 
-void validateTags(Connection& c, const QStringList& tags)
+void validatePlanTags(Connection& c, const QStringList& tags)
 {
     const QStringList ids = parseInstallmentTags(encodeInstallmentTags(tags));
     for (const QString& id : ids) {
@@ -177,7 +177,7 @@ std::optional<QString> snapshotExtra(const QString& currency, const BigInt& amou
     return extra.encode();
 }
 
-QString newRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newPeriodRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 QString idListText(const QStringList& ids)
 {
@@ -249,7 +249,7 @@ QStringList InstallmentService::insertPeriodRecordsIn(Connection& c, const db::A
     const QStringList tags = linkableTags(c, plan);
 
     std::vector<db::RecordsCompanion> rows;
-    QStringList ids{newRecordId()};
+    QStringList ids{newPeriodRecordId()};
     rows.push_back(db::RecordsCompanion{
         .recordId = ids.front(),
         .type = recordTypeCode(plan.catId == kNoCategory ? RecordType::installmentPrincipal : RecordType::expense),
@@ -272,7 +272,7 @@ QStringList InstallmentService::insertPeriodRecordsIn(Connection& c, const db::A
         .createDate = std::optional<qint64>(nowMs),
     });
     if (posting.feeMinor != 0) {
-        ids.push_back(newRecordId());
+        ids.push_back(newPeriodRecordId());
         rows.push_back(db::RecordsCompanion{
             .recordId = ids.back(),
             .type = recordTypeCode(RecordType::fee),
@@ -317,7 +317,7 @@ namespace {
 // The account and rates when the plan can be posted now; none to skip it.
 std::optional<PostingContext> catchUpContext(Connection& c, const db::Installment& plan)
 {
-    if (!bookExists(c, plan.bookId) || !categoryFitsBook(c, plan.catId, plan.bookId))
+    if (!planBookExists(c, plan.bookId) || !categoryFitsBook(c, plan.catId, plan.bookId))
         return std::nullopt;
     auto account = ledger::findAsset(c, plan.assetId);
     if (!account || account->status != kAccountActive || account->type == kLoanAccountType)
@@ -407,7 +407,7 @@ qint64 createAction(Connection& c, qint64 nowMs, const InstallmentDraft& d)
     checkKeypadMaximum(d.principal.units());
     checkKeypadMaximum(d.charge.units());
     validateBookAndCategory(c, d.bookId, d.catId);
-    validateTags(c, d.tags);
+    validatePlanTags(c, d.tags);
     const db::Asset account = requireUsableAccount(c, d.assetId, d.bookId);
     const qint64 start = installmentPeriodDateMs(d.startDate, 1);
     const InstallmentExtra extra = InstallmentExtra::forNewPlan(d.principalCounted, d.interestCounted);
@@ -452,7 +452,7 @@ void updateAction(Connection& c, const InstallmentUpdate& u)
     if (name.isEmpty() || name.size() > 50)
         throwValidation(QStringLiteral("分期名称须为 1–50 字"));
     validateBookAndCategory(c, u.bookId, u.catId);
-    validateTags(c, u.tags);
+    validatePlanTags(c, u.tags);
     if (u.bookId != plan.bookId && !ledger::isAssetVisibleInBook(c, plan.assetId, u.bookId))
         throwValidation(QStringLiteral("扣款账户未绑定到目标账本"));
     InstallmentExtra extra = InstallmentExtra::parse(plan.exi);

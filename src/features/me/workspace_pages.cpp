@@ -8,6 +8,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/records/batch"), QStringLiteral("BatchEditPage.qml")},
         {QStringLiteral("/budget"), QStringLiteral("BudgetPage.qml")},
         {QStringLiteral("/debts"), QStringLiteral("DebtPage.qml")},
+        {QStringLiteral("/installments"), QStringLiteral("InstallmentPage.qml")},
     };
     return pages;
 }
