@@ -139,7 +139,6 @@ private slots:
         QVERIFY(start(1280, 800));
         m_parts.scope->router()->push(QStringLiteral("/installments"));
         QTRY_VERIFY_WITH_TIMEOUT(item("installment_empty_active"), 10000);
-        QVERIFY(item("installment_empty_active")->isVisible());
 
         // Create 1200.00 over 6 periods from today on the card, with the preview.
         click("add_installment_fab");
@@ -148,12 +147,12 @@ private slots:
         typeInto("installment_name_input", QStringLiteral("笔记本电脑"));
         typeInto("installment_principal_input", QStringLiteral("1200"));
         pickOption("installment_asset_dropdown", QStringLiteral("installment_asset_option_%1").arg(m_card));
-        QTRY_VERIFY(item("installment_credit_options_card")->isVisible());
-        QVERIFY(!item("installment_preview_card")->isVisible());
+        QTRY_VERIFY(item("installment_credit_options_card"));
+        QVERIFY(!item("installment_preview_card"));
         click("installment_start_date_tile");
         QTRY_VERIFY_WITH_TIMEOUT(item("dt-confirm-btn"), 5000);
         click("dt-confirm-btn");
-        QTRY_VERIFY(item("installment_preview_card")->isVisible());
+        QTRY_VERIFY(item("installment_preview_card"));
         QVERIFY(item("installment_preview_row_2"));
         QVERIFY(item("installment_catchup_now_switch"));
         saveShot(QStringLiteral("installment-editor-1280x800"));
@@ -179,7 +178,7 @@ private slots:
 
         // Its records deleted by hand: the period offers a repost.
         deleteRecordsOfPeriod(plan, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(item("repost_period_1") && item("repost_period_1")->isVisible(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("repost_period_1"), 5000);
         click("repost_period_1");
         QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-title"), 5000);
         QCOMPARE(textOf("zorvel-confirm-title"), QStringLiteral("补记第 1 期账单？"));
@@ -214,18 +213,13 @@ private slots:
         seedPlan(QStringLiteral("手机"), 30000, 3, today.addMonths(-1));
         seedPlan(QStringLiteral("耳机"), 6000, 3, today.addDays(-1));
         m_parts.scope->router()->push(QStringLiteral("/installments"));
-        QTRY_VERIFY_WITH_TIMEOUT(item("installment_snack") && item("installment_snack")->isVisible(), 10000);
-        QCOMPARE(findItem(m_window, QStringLiteral("installment_snack"), true)
-                     ->findChild<QQuickItem*>()
-                     ->property("text")
-                     .toString(),
-                 QStringLiteral("已自动入账 3 期到期分期"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("installment_snack"), 10000);
+        QCOMPARE(textOf("installment_snack_text"), QStringLiteral("已自动入账 3 期到期分期"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record")), 3);
-        QTRY_VERIFY_WITH_TIMEOUT(!item("installment_snack")->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("installment_snack"), 10000);
         click("installment_catchup_button");
-        QTRY_VERIFY_WITH_TIMEOUT(item("installment_snack")->isVisible(), 10000);
-        QCOMPARE(item("installment_snack")->findChild<QQuickItem*>()->property("text").toString(),
-                 QStringLiteral("暂无到期未入账分期"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("installment_snack"), 10000);
+        QCOMPARE(textOf("installment_snack_text"), QStringLiteral("暂无到期未入账分期"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record")), 3);
     }
 
@@ -233,9 +227,9 @@ private slots:
     // the editor as a centred dialog.
     void narrowWindowShowsTheListDetailAndEditor()
     {
+        QVERIFY(start(600, 900));
         const QDate today = QDate::currentDate();
         const qint64 plan = seedPlan(QStringLiteral("冰箱"), 360000, 12, today.addMonths(-2));
-        QVERIFY(start(600, 900));
         m_parts.scope->router()->push(QStringLiteral("/installments"));
         const QByteArray card = QStringLiteral("installment_card_%1").arg(plan).toUtf8();
         QTRY_VERIFY_WITH_TIMEOUT(item(card.constData()), 10000);
@@ -246,7 +240,6 @@ private slots:
         saveShot(QStringLiteral("installment-detail-600x900"));
         click("edit_installment_button");
         QTRY_VERIFY_WITH_TIMEOUT(item("installment_readonly_summary_card"), 10000);
-        QTRY_VERIFY(item("installment_readonly_summary_card")->isVisible());
         QCOMPARE(textOf("installment_name_input"), QStringLiteral("冰箱"));
         saveShot(QStringLiteral("installment-editor-600x900"));
     }

@@ -302,7 +302,7 @@ QVariantMap InstallmentDetailNotifier::deleteSetup() const
 QVariantMap InstallmentDetailNotifier::checkSettleFee(const QString& feeText, bool waive) const
 {
     try {
-        const Money fee = waive ? Money::zero() : parseAmount(feeText);
+        const Money fee = waive ? Money::zero() : editor::parseAmount(feeText);
         if (fee.units() < 0)
             return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("结清手续费不能为负数")}};
         return {{QStringLiteral("ok"), true}, {QStringLiteral("error"), QString()}};
@@ -317,7 +317,7 @@ void InstallmentDetailNotifier::settle(const QString& feeText, bool waive)
 {
     Money fee = Money::zero();
     try {
-        fee = waive ? Money::zero() : parseAmount(feeText);
+        fee = waive ? Money::zero() : editor::parseAmount(feeText);
     } catch (...) {
         emit message(failureMessageOf(std::current_exception()));
         return;

@@ -15,7 +15,7 @@ namespace {
 
 const QString kPlanMissing = QStringLiteral("分期计划不存在或已删除");
 
-QString dateOf(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinceEpoch(ms).date()); }
+QString planDateText(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinceEpoch(ms).date()); }
 
 // The period count typed, 0 when it is not a whole number.
 qint64 periodsOf(const QString& text)
@@ -54,7 +54,7 @@ QVariantMap installmentPreviewOf(const QList<InstallmentPeriodItem>& schedule, c
         QString amount = symbol + ui::formatMinor(item.totalMinor());
         if (item.feeMinor != 0)
             amount += QStringLiteral("（含手续费 %1%2）").arg(symbol, ui::formatMinor(item.feeMinor));
-        return QVariantMap{{QStringLiteral("label"), label + QStringLiteral(" · ") + dateOf(item.dateMs)},
+        return QVariantMap{{QStringLiteral("label"), label + QStringLiteral(" · ") + planDateText(item.dateMs)},
                            {QStringLiteral("amount"), amount}};
     };
     QVariantList rows{row(QStringLiteral("第 1 期"), schedule.front())};
@@ -222,8 +222,8 @@ QVariantMap InstallmentEditorNotifier::preview(const QString& principal, const Q
     if (startMs <= 0)
         return {};
     try {
-        const Money p = parseAmount(principal);
-        const Money f = parseAmount(fee);
+        const Money p = editor::parseAmount(principal);
+        const Money f = editor::parseAmount(fee);
         const qint64 n = periodsOf(periods);
         if (p.units() <= 0 || f.units() < 0 || n < 1 || n > 360)
             return {};
@@ -248,7 +248,7 @@ QVariantMap InstallmentEditorNotifier::readonlySummary() const
                                         .arg(m_plan->periods)
                                         .arg(ui::formatMinor(m_plan->chargeMinor))},
         {QStringLiteral("account"), QStringLiteral("账户: %1 · 首期: %2")
-                                        .arg(info.value(QStringLiteral("name")).toString(), dateOf(m_plan->startDate))},
+                                        .arg(info.value(QStringLiteral("name")).toString(), planDateText(m_plan->startDate))},
     };
 }
 
@@ -286,8 +286,8 @@ QCoro::Task<> InstallmentEditorNotifier::saveAsync(QVariantMap v)
                 throwValidation(QStringLiteral("请选择首期入账日期"));
             d.name = name;
             d.catId = catId;
-            d.principal = parseAmount(v.value(QStringLiteral("principal")).toString());
-            d.charge = parseAmount(v.value(QStringLiteral("fee")).toString());
+            d.principal = editor::parseAmount(v.value(QStringLiteral("principal")).toString());
+            d.charge = editor::parseAmount(v.value(QStringLiteral("fee")).toString());
             d.periods = periodsOf(v.value(QStringLiteral("periods")).toString());
             d.chargeWay = static_cast<FeeCharging>(v.value(QStringLiteral("feeWay")).toInt());
             d.calWay = static_cast<InstallmentRounding>(v.value(QStringLiteral("rounding")).toInt());

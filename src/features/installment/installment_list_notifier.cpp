@@ -167,6 +167,10 @@ void InstallmentListNotifier::inputsChanged()
         m_finishedSummary = summaryMap(*finished, false, ctx, rates);
     }
     emit changed();
+    if (m_quietRunPending && container()) {
+        m_quietRunPending = false;
+        runCatchUp(true);
+    }
 }
 
 void InstallmentListNotifier::toggleScope()
@@ -177,8 +181,12 @@ void InstallmentListNotifier::toggleScope()
 
 void InstallmentListNotifier::runCatchUp(bool silent)
 {
-    if (m_catchUp.busy() || !container())
+    if (m_catchUp.busy())
         return;
+    if (!container()) {
+        m_quietRunPending = m_quietRunPending || silent;
+        return;
+    }
     catchUpAsync(silent);
 }
 

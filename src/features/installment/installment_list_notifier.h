@@ -70,6 +70,7 @@ private:
     QVariantMap m_activeSummary, m_finishedSummary;
     bool m_allBooks = false;
     QString m_scopeLabel;
+    bool m_quietRunPending = false; // asked for before the container was attached
     fw::AsyncAction m_catchUp{[this] { emit changed(); }};
 };
 

@@ -12,7 +12,7 @@ FocusScope {
     id: page
     objectName: "installment_detail_page"
     property var route
-    readonly property int id: route && route.args && route.args.id !== undefined ? Number(route.args.id) : -1
+    readonly property int planId: route && route.args && route.args.id !== undefined ? Number(route.args.id) : -1
     readonly property bool isModal: !!(route && route.centeredModal)
     property string snackText: ""
     property int pendingPeriod: 0
@@ -21,7 +21,7 @@ FocusScope {
 
     InstallmentDetailNotifier {
         id: vm
-        planId: page.id
+        planId: page.planId
         onMessage: text => page.snack(text)
         onDeleted: Qt.callLater(page.closePage)
     }
@@ -41,7 +41,7 @@ FocusScope {
         Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/RecordDetailPage.qml", { recordId: recordId }, 560, 720, true)
     }
     function openEditor() {
-        Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("InstallmentEditorPage.qml"), { id: page.id }, 600, 760, false)
+        Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("InstallmentEditorPage.qml"), { id: page.planId }, 600, 760, false)
     }
 
     Timer { id: snackTimer; interval: 3000 }

@@ -30,8 +30,9 @@ FocusScope {
     property bool excludeExIn: false
     property var tagIds: []
 
-    readonly property var account: vm.accountInfo(accountId)
-    readonly property var previewData: editing ? ({}) : vm.preview(principalField.text, periodsField.text, feeField.text,
+    // vm.accounts: re-read when the accounts change.
+    readonly property var account: vm.accounts && vm.accountInfo(accountId)
+    readonly property var previewData: editing || !vm.accounts ? ({}) : vm.preview(principalField.text, periodsField.text, feeField.text,
                                                                    feeWay, rounding, remainder,
                                                                    startDate ? startDate.getTime() : 0, accountId)
     readonly property bool startDue: {
@@ -314,7 +315,7 @@ FocusScope {
                                 label: "支出分类"
                                 sheetTitle: label
                                 searchable: true
-                                readonly property var categoryList: vm.categoryOptions(page.bookId, page.catId)
+                                readonly property var categoryList: { vm.accounts; vm.books; return vm.categoryOptions(page.bookId, page.catId) }
                                 value: categoryList.some(c => c.value === page.catId) ? page.catId : -1
                                 options: categoryList
                                 onChanged: v => page.catId = (v === undefined || v === null) ? -1 : v

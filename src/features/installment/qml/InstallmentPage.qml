@@ -140,6 +140,7 @@ FocusScope {
                     color: Theme.onSurface
                     Label {
                         id: snackLabel
+                        objectName: "installment_snack_text"
                         anchors.centerIn: parent
                         text: page.snackText
                         color: Theme.surface
