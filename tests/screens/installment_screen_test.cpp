@@ -54,8 +54,11 @@ class InstallmentScreenTest : public screens::ScreenTest {
                 continue;
             QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
             const QPointF top = target->mapToItem(content, QPointF(0, 0));
-            const qreal maxY = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-            p->setProperty("contentY", std::clamp<qreal>(top.y() - 40, 0, maxY));
+            // A list with a header starts above 0 (originY < 0): stay within
+            // its bounds, or the list springs back under the click and takes it.
+            const qreal minY = p->property("originY").toReal();
+            const qreal maxY = minY + std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+            p->setProperty("contentY", std::clamp<qreal>(top.y() - 40, minY, maxY));
             QQuickTest::qWaitForPolish(m_window);
             return;
         }
@@ -107,6 +110,15 @@ class InstallmentScreenTest : public screens::ScreenTest {
             d.bookId = kDefaultBookId;
             return b.installment(d);
         }));
+    }
+    // Waits until the start-up's lifecycle pass, its instalment catch-up
+    // included, is over: plans seeded afterwards are left to the list's own
+    // catch-up instead of racing the start-up's.
+    void waitForStartupPass()
+    {
+        m_parts.root->startUp(); // runs once; marks the pass pending at once
+        fw::ProviderContainer* c = m_parts.scope->container();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->snapshot(initialStartupSyncPendingProvider).value.toBool(), 15000);
     }
     void deleteRecordsOfPeriod(qint64 plan, qint64 period)
     {
@@ -209,6 +221,7 @@ private slots:
     void listPostsDuePeriodsWhenItOpens()
     {
         QVERIFY(start(1280, 800));
+        waitForStartupPass();
         const QDate today = QDate::currentDate();
         seedPlan(QStringLiteral("手机"), 30000, 3, today.addMonths(-1));
         seedPlan(QStringLiteral("耳机"), 6000, 3, today.addDays(-1));
