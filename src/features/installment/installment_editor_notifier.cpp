@@ -1,6 +1,5 @@
 #include "features/installment/installment_editor_notifier.h"
 
-#include "data/db/tables/tag_table.h"
 #include "features/installment/installment_list_notifier.h"
 #include "features/record_editor/editor_rules.h"
 #include "ui/kit/display_format.h"
