@@ -3,6 +3,7 @@
 #include "features/debt/debt_providers.h"
 #include "features/periodic/periodic_providers.h"
 #include "features/deposit/deposit_providers.h"
+#include "features/installment/installment_providers.h"
 
 #include "features/framework/shell_messages.h"
 #include "features/reminder/reminder_providers.h"
@@ -71,6 +72,13 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                        [this](bool initialStartup) {
                            QPointer<fw::ProviderContainer> container = m_scope ? m_scope->container() : nullptr;
                            return runLifecyclePeriodicCatchUp(container, initialStartup);
+                       }},
+        // Due instalment periods, after the periodic records and before
+        // savings and deposits.
+        LifecycleChore{QStringLiteral("instalments"), ChorePhase::catchUp,
+                       [this](bool) {
+                           QPointer<fw::ProviderContainer> container = m_scope ? m_scope->container() : nullptr;
+                           return runInstallmentLifecycleCatchUp(container);
                        }},
         // Matured fixed deposits of every host (after the periodic, instalment
         // and savings catch-ups); errors dropped.
@@ -230,6 +238,7 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
     MonthOffset::reset(*c, calendarMonthOffsetProvider);
     StatsState::resetAfterDatabaseReplace(*c);
     DebtScreenState::reset(*c);
+    InstallmentBookScopeNotifier::setAllBooks(*c, false);
     // The reminder views read again, then the notifications follow the new data.
     invalidateReminderState(c);
     if (c->exists(reminderServiceProvider.id()))
@@ -245,7 +254,7 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
           assetListDisplayPrefsProvider.id(), currenciesProvider.id(), rateTableProvider.id(), tagsProvider.id(),
           activeTagsProvider.id(), currentPeriodProvider.id(), periodRecordsProvider.id(),
           periodSummaryProvider.id(), calendarRecordsProvider.id(), scopedDebtsProvider.id(),
-          debtFundingAccountsProvider.id()}) {
+          debtFundingAccountsProvider.id(), activeInstallmentsProvider.id(), finishedInstallmentsProvider.id()}) {
         if (c->exists(id))
             c->invalidate(id);
     }

@@ -17,8 +17,8 @@
 // application would refuse fails at once.
 //
 // Plan tables (periodic rules, reminders, savings plans, fixed
-// deposits, loans, instalment plans) have no service writing them yet; their
-// builders join this file with their services.
+// deposits) have no service writing them yet; their builders join this file
+// with their services.
 #pragma once
 
 #include "data/budget/budget_service.h"
@@ -29,6 +29,7 @@
 #include "data/db/seed.h"
 #include "data/command/command.h"
 #include "data/debt/debt_service.h"
+#include "data/installment/installment_service.h"
 #include "data/ledger/ledger_service.h"
 #include "data/periodic/periodic_service.h"
 #include "domain/ledger/account_codes.h"
@@ -306,6 +307,18 @@ public:
     qint64 periodic(const PeriodicDraft& draft, std::optional<qint64> id = std::nullopt)
     {
         return runCommandIn(m_conn, m_now, nextCommandId(), PeriodicService::saveCommand(draft, id)).toLongLong();
+    }
+    // An instalment plan through the instalment service's create command
+    // (with `catchUpNow`, posted up to the builder's clock); returns its id.
+    qint64 installment(const InstallmentDraft& draft)
+    {
+        return runCommandIn(m_conn, m_now, nextCommandId(), InstallmentService::createInstallmentCommand(draft))
+            .toLongLong();
+    }
+    // Any other instalment command; returns its journalled result.
+    QString installmentCommand(const Command& command)
+    {
+        return runCommandIn(m_conn, m_now, nextCommandId(), command);
     }
 
 private:

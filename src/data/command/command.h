@@ -78,4 +78,49 @@ inline QCoro::Task<QString> awaitCommand(std::shared_ptr<db::AppDatabase> databa
     co_return result;
 }
 
+// Runs `job` (a coroutine factory) while `lock` is held, first in first out;
+// the lock is released also when the job fails. Returns what the job returns
+// and fails with its failure.
+template <typename T, typename Job>
+QCoro::Task<T> holdingLock(db::ExclusiveLock& lock, Job job)
+{
+    co_await lock.acquire(std::nullopt);
+    std::exception_ptr error;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    try {
+        if constexpr (std::is_void_v<T>) {
+            auto task = job();
+            co_await std::move(task);
+            value.emplace(true);
+        } else {
+            auto task = job();
+            value.emplace(co_await std::move(task));
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.release();
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<T>) {
+        T out = std::move(*value);
+        co_return out;
+    }
+}
+
+// awaitCommand while `lock` is held (the instalment commands share the lock
+// of their database with the instalment catch-up). A bad id fails before the
+// lock is taken; otherwise fails as awaitCommand, and the lock is released.
+inline QCoro::Task<QString> awaitCommandUnderLock(db::ExclusiveLock& lock, std::shared_ptr<db::AppDatabase> database,
+                                                  QString commandId, Command command)
+{
+    CommandKey::of(commandId, command.payload);
+    auto task = holdingLock<QString>(lock, [database = std::move(database), commandId = std::move(commandId),
+                                            command = std::move(command)]() mutable {
+        return awaitCommand(std::move(database), std::move(commandId), std::move(command));
+    });
+    const QString result = co_await std::move(task);
+    co_return result;
+}
+
 } // namespace zm

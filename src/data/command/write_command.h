@@ -143,40 +143,4 @@ QCoro::Task<T> runMapCommand(std::shared_ptr<db::AppDatabase> database, QString 
 // catch-up job: one per database object, first in, first out.
 db::ExclusiveLock& installmentCommandLock(db::AppDatabase& database);
 
-// The instalment variant: the id is checked and the payload hashed first (a
-// bad id fails at once), then the command runs while the database's
-// instalment lock is held; the lock is released also when it fails.
-template <typename T>
-QCoro::Task<T> runInstallmentCommand(std::shared_ptr<db::AppDatabase> database, QString commandId, Json payload,
-                                     std::function<QString(db::Connection&, qint64 nowMs)> action,
-                                     std::function<T(const QString&)> decode)
-{
-    CommandKey::of(commandId, payload);
-    db::ExclusiveLock& lock = installmentCommandLock(*database);
-    co_await lock.acquire(std::nullopt);
-    std::exception_ptr error;
-    if constexpr (std::is_void_v<T>) {
-        try {
-            co_await runCommand<T>(database, commandId, payload, action, decode);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        lock.release();
-        if (error)
-            std::rethrow_exception(error);
-    } else {
-        std::optional<T> value;
-        try {
-            value.emplace(co_await runCommand<T>(database, commandId, payload, action, decode));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        lock.release();
-        if (error)
-            std::rethrow_exception(error);
-        T out = std::move(*value);
-        co_return out;
-    }
-}
-
 } // namespace zm

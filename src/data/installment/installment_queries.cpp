@@ -1,5 +1,7 @@
 #include "data/installment/installment_queries.h"
 
+#include "data/installment/installment_credit_sync.h"
+
 #include "data/db/query_rows.h"
 #include "domain/ledger/ledger_entry.h"
 
@@ -198,12 +200,12 @@ std::unique_ptr<db::Subscription> InstallmentQueries::watchRecordsForInstallment
                                                                                  OnError onError)
 {
     auto records = [planId](Connection& c) {
-        // The LIKE also lets through keys such as "12-x" or "12-0"; only keys
-        // that parse and name the plan are kept.
+        // The key range also lets through keys such as "12-x" or "12-0"; only
+        // keys that parse and name the plan are kept.
         Records rows = c.selectRows(db::RecordsTable(),
-                                    QStringLiteral("WHERE installment LIKE ?1 ORDER BY record_time DESC, create_date "
-                                                   "DESC, record_id DESC"),
-                                    {QString::number(planId) + QStringLiteral("-%")});
+                                    QStringLiteral("WHERE ") + installment::kPlanRecordKeyRange
+                                        + QStringLiteral(" ORDER BY record_time DESC, create_date DESC, record_id DESC"),
+                                    installment::planRecordKeyRangeArgs(planId));
         std::erase_if(rows, [planId](const db::LedgerRecord& r) {
             const std::optional<InstallmentRecordKey> key = keyOf(r);
             return !key || key->installmentId != planId;

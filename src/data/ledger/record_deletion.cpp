@@ -3,6 +3,7 @@
 #include "data/debt/loan_balance.h"
 
 #include "data/db/tables/installment_table.h"
+#include "data/installment/installment_credit_sync.h"
 #include "data/db/tables/tag_table.h"
 #include "data/ledger/record_facts.h"
 #include "domain/deposit/fixed_deposit.h"
@@ -353,29 +354,7 @@ void syncAffectedInstallmentCreditInfoAfterDelete(Connection& db, const std::vec
             continue;
         const db::Installment& plan = plans.front();
         try {
-            const InstallmentExtra extra = InstallmentExtra::parse(plan.exi);
-            const auto account = findAsset(db, plan.assetId);
-            if (!account || account->type != kCreditAccountType)
-                continue;
-            QSet<qint64> livePeriods;
-            const auto rows = db.select(QStringLiteral("SELECT installment FROM record WHERE installment LIKE ?1"),
-                                        {QString::number(planId) + QStringLiteral("-%")});
-            for (const db::ResultRow& row : rows) {
-                if (const auto key = parseInstallmentRecordKey(row.textValue(u"installment"));
-                    key && key->installmentId == planId)
-                    livePeriods.insert(key->period);
-            }
-            const QList<qint64> credited = parseCreditedPeriods(plan.credited, plan.periods);
-            const EffectiveInstallmentLiability liability = computeEffectiveLiveInstallmentLiability(
-                static_cast<InstallmentRounding>(plan.calWay), plan.chargeMinor, static_cast<FeeCharging>(plan.chargeWay),
-                credited, extra, livePeriods, plan.periods, plan.principalMinor,
-                static_cast<RemainderPeriod>(plan.remainderIn), plan.startDate);
-            const auto creditInfo = syncCreditInfoInstallment(
-                account->creditInfo, planId, extra.interestCountedValue().value_or(false), liability.isFinished,
-                extra.principalCountedValue().value_or(true), liability.remainingFeeMinor,
-                liability.remainingPrincipalMinor);
-            db.update(db::AssetsTable(), db::AssetsCompanion{.creditInfo = creditInfo}, QStringLiteral("id = ?"),
-                      {account->id});
+            installment::syncCreditEntryByLiveRecords(db, plan, parseCreditedPeriods(plan.credited, plan.periods));
         } catch (const Failure&) {
             // this plan is passed over
         }

@@ -11,6 +11,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/reminders"), QStringLiteral("ReminderPage.qml")},
         {QStringLiteral("/periodic"), QStringLiteral("PeriodicPage.qml")},
         {QStringLiteral("/savings"), QStringLiteral("SavingsDepositHubPage.qml")},
+        {QStringLiteral("/installments"), QStringLiteral("InstallmentPage.qml")},
     };
     return pages;
 }

@@ -2,6 +2,7 @@
 // replay and conflict, rollback of a failed action, nesting, the variants.
 #include "data/command/command_journal.h"
 #include "data/ledger/ledger_fixture.h"
+#include "data/command/command.h"
 #include "data/command/write_command.h"
 
 #include <QFileInfo>
@@ -199,16 +200,15 @@ TEST_F(CommandServiceTest, InstalmentVariantRunsUnderTheDatabaseLock)
 {
     db::ExclusiveLock& lock = installmentCommandLock(*database);
     EXPECT_EQ(&lock, &installmentCommandLock(*database));
-    EXPECT_FAILURE(await(runInstallmentCommand<QString>(database, QString(), payloadOf({"x"}), nullptr, nullptr)),
+    EXPECT_FAILURE(await(awaitCommandUnderLock(lock, database, QString(), Command{payloadOf({"x"}), nullptr})),
                    validation, "提交标识无效");
     EXPECT_FALSE(lock.isHeld());
     auto action = [](db::Connection&, qint64) -> QString { throw Failure(FailureCode::validation, QStringLiteral("坏")); };
-    auto identity = [](const QString& s) { return s; };
-    EXPECT_FAILURE(await(runInstallmentCommand<QString>(database, QStringLiteral("i1"), payloadOf({"x"}), action, identity)),
+    EXPECT_FAILURE(await(awaitCommandUnderLock(lock, database, QStringLiteral("i1"), Command{payloadOf({"x"}), action})),
                    validation, "坏");
     EXPECT_FALSE(lock.isHeld());
     auto ok = [](db::Connection&, qint64) { return QStringLiteral("7"); };
-    EXPECT_EQ(await(runInstallmentCommand<QString>(database, QStringLiteral("i1"), payloadOf({"x"}), ok, identity)),
+    EXPECT_EQ(await(awaitCommandUnderLock(lock, database, QStringLiteral("i1"), Command{payloadOf({"x"}), ok})),
               QStringLiteral("7"));
 }
 

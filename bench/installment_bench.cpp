@@ -1,0 +1,219 @@
+// Instalments on a copy of the generated ledger of 100,000 records with 100
+// ongoing plans created through the service's create command:
+//  - catch_up_nothing_due: the whole catch-up run when no period is due
+//    (ours: InstallmentService::catchUpAllIn on our connection) against the
+//    raw statements the run executes, prepared once on a raw handle
+//    (baseline);
+//  - catch_up_one_period: one plan with one due period posted, inside a
+//    savepoint that is rolled back (ours) against the raw reads and writes of
+//    that period (baseline);
+//  - preview_360: the editor's preview of a 360-period plan (parse, schedule,
+//    rows; ours) against building the schedule alone (baseline).
+// Targets: catch-up ≤ 1.5× its SQL, a period ≤ 2× its SQL, the preview ≤ 2×
+// the schedule.
+#include "bench_support.h"
+#include "generated_ledger.h"
+
+#include "data/command/command.h"
+#include "data/db/connection.h"
+#include "data/db/schema_check.h"
+#include "data/db/seed.h"
+#include "data/installment/installment_service.h"
+#include "features/installment/installment_editor_notifier.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace {
+
+using namespace zm;
+
+constexpr qint64 kNow = 1767225600000;         // 2026-01-01 08:00 in Shanghai
+constexpr qint64 kDay = 86400000;
+constexpr int kPlans = 100;
+
+struct Fixture {
+    QTemporaryDir dir{zm::bench::benchDirBase()};
+    QString path = dir.filePath(QStringLiteral("ledger.sqlite"));
+    std::unique_ptr<db::Connection> conn;
+    sqlite3* raw = nullptr;
+    qint64 account = 0;
+    qint64 duePlan = 0;
+
+    Fixture()
+    {
+        QFile::copy(zm::bench::generatedLedgerFile(), path);
+        conn = std::make_unique<db::Connection>(path, nullptr, [](db::Connection& c) {
+            db::checkSchema(c, [] { return kNow; }, db::seedDefaults);
+        });
+        conn->ensureOpen();
+        conn->forEachRow(QStringLiteral("SELECT id FROM asset WHERE type = 0 AND status = 0 AND currency IS NULL "
+                                        "ORDER BY id LIMIT 1"),
+                         {}, [this](const db::RowCursor& row) { account = row.integer(0); });
+        for (int i = 0; i < kPlans; ++i)
+            create(kNow + 20 * kDay + i * kDay);
+        duePlan = create(kNow - kDay);
+        // The due plan stays due: the catch-up of the first group skips it.
+        conn->execute(QStringLiteral("UPDATE installment SET book_id = 999 WHERE id = ?1"), {duePlan});
+        sqlite3_open(QFile::encodeName(path).constData(), &raw);
+    }
+    ~Fixture() { sqlite3_close(raw); }
+
+    qint64 create(qint64 startMs)
+    {
+        InstallmentDraft d;
+        d.name = QStringLiteral("分期");
+        d.principal = Money::minor(120000);
+        d.periods = 12;
+        d.charge = Money::minor(1200);
+        d.chargeWay = FeeCharging::spread;
+        d.startDate = startMs;
+        d.assetId = account;
+        d.bookId = kDefaultBookId;
+        return runCommandIn(*conn, kNow, QUuid::createUuid().toString(), InstallmentService::createInstallmentCommand(d))
+            .toLongLong();
+    }
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+struct Stmt {
+    sqlite3_stmt* st = nullptr;
+    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+    ~Stmt() { sqlite3_finalize(st); }
+    int rows(std::initializer_list<sqlite3_int64> args = {})
+    {
+        sqlite3_reset(st);
+        int i = 1;
+        for (sqlite3_int64 a : args)
+            sqlite3_bind_int64(st, i++, a);
+        int n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            ++n;
+        return n;
+    }
+};
+
+void catchUpOurs(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    zm::bench::timeBestOf(state, [&] { return size_t(InstallmentService::catchUpAllIn(*f.conn, kNow).postedCount) + 1; }, 1);
+}
+
+void catchUpBaseline(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    Stmt ids(f.raw, "SELECT id FROM installment WHERE next_period <= periods ORDER BY id");
+    Stmt begin(f.raw, "BEGIN IMMEDIATE");
+    Stmt commit(f.raw, "COMMIT");
+    Stmt plan(f.raw, "SELECT * FROM installment WHERE id = ?1");
+    Stmt book(f.raw, "SELECT * FROM account_book WHERE id = ?1");
+    Stmt asset(f.raw, "SELECT * FROM asset WHERE id = ?1");
+    Stmt visible(f.raw, "SELECT COUNT(*) FROM asset_book WHERE asset_id = ?1");
+    Stmt rates(f.raw, "SELECT code, rate_to_anchor FROM currency");
+    zm::bench::timeBestOf(state, [&] {
+        std::vector<sqlite3_int64> list;
+        sqlite3_reset(ids.st);
+        while (sqlite3_step(ids.st) == SQLITE_ROW)
+            list.push_back(sqlite3_column_int64(ids.st, 0));
+        for (sqlite3_int64 id : list) {
+            begin.rows();
+            plan.rows({id});
+            book.rows({1});
+            asset.rows({f.account});
+            visible.rows({f.account});
+            rates.rows();
+            commit.rows();
+        }
+        return size_t(1);
+    }, 1);
+}
+
+void periodOurs(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    f.conn->execute(QStringLiteral("UPDATE installment SET book_id = 1 WHERE id = ?1"), {f.duePlan});
+    zm::bench::timeBestOf(state, [&] {
+        f.conn->execute(QStringLiteral("SAVEPOINT bench"));
+        const qint64 posted = InstallmentService::catchUpPlanIn(*f.conn, f.duePlan, kNow).postedCount;
+        f.conn->execute(QStringLiteral("ROLLBACK TO bench"));
+        f.conn->execute(QStringLiteral("RELEASE bench"));
+        return size_t(posted);
+    }, 1);
+    f.conn->execute(QStringLiteral("UPDATE installment SET book_id = 999 WHERE id = ?1"), {f.duePlan});
+}
+
+void periodBaseline(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    Stmt save(f.raw, "SAVEPOINT bench");
+    Stmt rollback(f.raw, "ROLLBACK TO bench");
+    Stmt release(f.raw, "RELEASE bench");
+    Stmt plan(f.raw, "SELECT * FROM installment WHERE id = ?1");
+    Stmt book(f.raw, "SELECT * FROM account_book WHERE id = ?1");
+    Stmt asset(f.raw, "SELECT * FROM asset WHERE id = ?1");
+    Stmt visible(f.raw, "SELECT COUNT(*) FROM asset_book WHERE asset_id = ?1");
+    Stmt rates(f.raw, "SELECT code, rate_to_anchor FROM currency");
+    Stmt insert(f.raw, "INSERT INTO record (record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
+                       "asset_id, from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, "
+                       "installment, create_date) VALUES (lower(hex(randomblob(16))), 14, -1, ?1, 'x', ?2, -1, ?3, -1, "
+                       "-1, 1, 0, 0, 'k', ?2)");
+    Stmt balance(f.raw, "UPDATE asset SET balance_minor = balance_minor - ?1 WHERE id = ?2");
+    Stmt used(f.raw, "UPDATE asset SET used_times = used_times + 1 WHERE id = ?1");
+    Stmt update(f.raw, "UPDATE installment SET next_period = 2, next_period_date = ?1, credited = '[1]' WHERE id = ?2");
+    zm::bench::timeBestOf(state, [&] {
+        save.rows();
+        plan.rows({f.duePlan});
+        book.rows({1});
+        asset.rows({f.account});
+        visible.rows({f.account});
+        rates.rows();
+        asset.rows({f.account});
+        balance.rows({10100, f.account});
+        used.rows({f.account});
+        insert.rows({10000, kNow, f.account});
+        insert.rows({100, kNow, f.account});
+        update.rows({kNow, f.duePlan});
+        plan.rows({f.duePlan});
+        rollback.rows();
+        release.rows();
+        return size_t(1);
+    }, 1);
+}
+
+void previewOurs(benchmark::State& state)
+{
+    InstallmentEditorNotifier vm;
+    zm::bench::timeBestOf(state, [&] {
+        const QVariantMap p = vm.preview(QStringLiteral("36000.00"), QStringLiteral("360"), QStringLiteral("360"), 1, 2, 0,
+                                         double(kNow), -1);
+        return size_t(p.value(QStringLiteral("rows")).toList().size());
+    }, 3);
+}
+
+void previewBaseline(benchmark::State& state)
+{
+    zm::bench::timeBestOf(state, [&] {
+        const auto s = buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 36000, FeeCharging::spread, 360,
+                                                3600000, RemainderPeriod::first, kNow);
+        return size_t(s.size() == 360 ? 3 : 0);
+    }, 3);
+}
+
+BENCHMARK(catchUpOurs)->Name("catch_up_nothing_due/ours")->UseManualTime()->Iterations(20);
+BENCHMARK(catchUpBaseline)->Name("catch_up_nothing_due/baseline")->UseManualTime()->Iterations(20);
+BENCHMARK(periodOurs)->Name("catch_up_one_period/ours")->UseManualTime()->Iterations(50);
+BENCHMARK(periodBaseline)->Name("catch_up_one_period/baseline")->UseManualTime()->Iterations(50);
+BENCHMARK(previewOurs)->Name("preview_360/ours")->UseManualTime()->Iterations(200);
+BENCHMARK(previewBaseline)->Name("preview_360/baseline")->UseManualTime()->Iterations(200);
+
+} // namespace
+
+ZM_BENCH_MAIN()

@@ -1,0 +1,92 @@
+// The instalment editor's state: the books, usable accounts, expense
+// categories of the chosen book and plain tags it offers, the plan being
+// edited (its editable values and the read-only summary of the rest), the
+// live schedule preview of a new plan, and the save (create or update).
+#pragma once
+
+#include "features/framework/async_action.h"
+#include "features/framework/command_ids.h"
+#include "features/framework/screen_inputs.h"
+#include "features/installment/installment_providers.h"
+
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+namespace zm {
+
+// The preview rows of a schedule: "第 1 期", "第 2 期" or "第 2..{n-1} 期",
+// "第 {n} 期" (at most three rows), each {label, amount}, and the total line.
+QVariantMap installmentPreviewOf(const QList<InstallmentPeriodItem>& schedule, const QString& symbol);
+
+class InstallmentEditorNotifier : public fw::ScreenViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+
+    Q_PROPERTY(int planId READ planId WRITE setPlanId NOTIFY changed)
+    Q_PROPERTY(bool editing READ editing NOTIFY changed)
+    Q_PROPERTY(bool loading READ loading NOTIFY changed)
+    Q_PROPERTY(bool planLoaded READ planLoaded NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    Q_PROPERTY(QString error READ error NOTIFY changed)
+    Q_PROPERTY(QVariantList books READ books NOTIFY changed)
+    Q_PROPERTY(QVariantList accounts READ accounts NOTIFY changed)
+    Q_PROPERTY(QVariantList tags READ tags NOTIFY changed)
+    Q_PROPERTY(int currentBookId READ currentBookId NOTIFY changed)
+    Q_PROPERTY(QVariantMap initial READ initial NOTIFY initialChanged)
+
+public:
+    explicit InstallmentEditorNotifier(QObject* parent = nullptr);
+    ~InstallmentEditorNotifier() override;
+
+    int planId() const { return int(m_planId); }
+    void setPlanId(int id);
+    bool editing() const { return m_planId > 0; }
+    bool loading() const { return m_loading; }
+    bool planLoaded() const { return m_plan.has_value(); }
+    bool busy() const { return m_action.busy(); }
+    QString error() const { return m_error.isEmpty() ? m_loadError : m_error; }
+    QVariantList books() const { return m_books; }
+    QVariantList accounts() const { return m_accounts; }
+    QVariantList tags() const { return m_tags; }
+    int currentBookId() const { return int(m_currentBook); }
+    QVariantMap initial() const { return m_initial; }
+
+    // The "不选分类（账单分期）" option and the book's visible expense
+    // categories (children after their parent), plus `keepId` when hidden.
+    Q_INVOKABLE QVariantList categoryOptions(int bookId, int keepId);
+    // {code, prefix, symbol, credit} of an account (-1 or missing: CNY).
+    Q_INVOKABLE QVariantMap accountInfo(int accountId) const;
+    // The preview of the entered values, or an empty map when they do not
+    // make a schedule (no date, principal not above 0, fee below 0, periods
+    // outside 1..360, unreadable amounts).
+    Q_INVOKABLE QVariantMap preview(const QString& principal, const QString& periods, const QString& fee, int feeWay,
+                                    int rounding, int remainder, double startMs, int accountId) const;
+    // The read-only lines of an edited plan.
+    Q_INVOKABLE QVariantMap readonlySummary() const;
+    // Saves the form: create (values of every field) or update. `saved(id)`
+    // on success; the error card's text on failure.
+    Q_INVOKABLE void save(const QVariantMap& values);
+
+signals:
+    void changed();
+    void initialChanged();
+    void saved(int id);
+
+private:
+    void followInputs() override;
+    void inputsChanged() override;
+    QCoro::Task<> saveAsync(QVariantMap values);
+
+    qint64 m_planId = -1;
+    bool m_loading = true;
+    QString m_error, m_loadError;
+    std::optional<db::Installment> m_plan;
+    QVariantList m_books, m_accounts, m_tags;
+    std::vector<db::Asset> m_assetRows;
+    qint64 m_currentBook = kDefaultBookId;
+    QVariantMap m_initial;
+    ui::CommandIds m_commandIds;
+    fw::AsyncAction m_action{[this] { emit changed(); }};
+};
+
+} // namespace zm

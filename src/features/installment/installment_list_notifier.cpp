@@ -1,0 +1,211 @@
+#include "features/installment/installment_list_notifier.h"
+
+#include "domain/ledger/rate_table.h"
+#include "domain/ledger/record_labels.h"
+#include "domain/stats/category_stats.h"
+#include "ui/kit/app_providers.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+
+namespace zm {
+
+QString installmentCurrencySymbol(const std::optional<QString>& currency)
+{
+    const QString code = normalizeCurrency(currency).value_or(kAnchorCurrency);
+    return code == kAnchorCurrency ? QStringLiteral("¥") : code + QLatin1Char(' ');
+}
+
+QString formatInstallmentAmount(const BigInt& minor, const QString& symbol, bool masked)
+{
+    return masked ? QStringLiteral("***") : ui::formatCurrencyMinor(minor, symbol);
+}
+
+namespace {
+
+struct ListContext {
+    QHash<qint64, db::Asset> accounts;
+    QHash<qint64, QString> books;
+    QHash<qint64, QString> categories; // every followed book's categories
+    AppSettings settings;
+    AssetListDisplayPrefs prefs;
+    bool allBooks = false;
+};
+
+bool accountHidden(const ListContext& ctx, qint64 assetId)
+{
+    return ctx.settings.hideAssetMoney() || ctx.prefs.hiddenAmountAssetIds().contains(assetId);
+}
+
+QVariantMap cardMap(const InstallmentSummaryView& v, const ListContext& ctx)
+{
+    const db::Installment& p = v.row;
+    const auto account = ctx.accounts.constFind(p.assetId);
+    const QString symbol = installmentCurrencySymbol(account != ctx.accounts.constEnd() ? account->currency
+                                                                                        : std::optional<QString>());
+    const bool hidden = accountHidden(ctx, p.assetId);
+    const qint64 credited = v.progress.creditedPeriods.size();
+    const bool finished = v.isFinished();
+    QStringList subtitle;
+    if (ctx.allBooks)
+        subtitle << ctx.books.value(p.bookId, QStringLiteral("已删账本"));
+    subtitle << (p.catId == kNoCategory ? QStringLiteral("账单分期")
+                                        : ctx.categories.value(p.catId, QStringLiteral("未分类")));
+    subtitle << (account != ctx.accounts.constEnd() ? account->name : QStringLiteral("账户已删除"));
+    const bool settledEarly = v.extra.settledEarly();
+    return QVariantMap{
+        {QStringLiteral("id"), p.id},
+        {QStringLiteral("name"), p.name},
+        {QStringLiteral("badge"), settledEarly ? QStringLiteral("已提前结清")
+                                               : QStringLiteral("%1/%2期").arg(credited).arg(p.periods)},
+        {QStringLiteral("finished"), finished},
+        {QStringLiteral("subtitle"), subtitle.join(QStringLiteral(" · "))},
+        {QStringLiteral("done"), credited},
+        {QStringLiteral("remaining"), qMax<qint64>(0, p.periods - credited)},
+        {QStringLiteral("amountText"),
+         finished ? QStringLiteral("总本金 ") + formatInstallmentAmount(p.principalMinor, symbol, hidden)
+                  : QStringLiteral("待还 ") + formatInstallmentAmount(v.progress.remainingTotalMinor(), symbol, hidden)},
+        {QStringLiteral("nextText"),
+         finished ? QString()
+                  : QStringLiteral("下期: ")
+                 + ui::formatDate(QDateTime::fromMSecsSinceEpoch(v.progress.nextPeriodDateMs).date())},
+    };
+}
+
+QVariantMap summaryMap(const std::vector<InstallmentSummaryView>& items, bool active, const ListContext& ctx,
+                       const std::optional<RateTable>& rates)
+{
+    std::map<qint64, std::optional<QString>> currencies;
+    bool masked = ctx.settings.hideAssetMoney() || ctx.prefs.hideOverviewHeader();
+    for (const auto& v : items) {
+        const auto account = ctx.accounts.constFind(v.row.assetId);
+        currencies[v.row.assetId] = account != ctx.accounts.constEnd() ? account->currency : std::nullopt;
+        masked = masked || (v.row.assetId >= 1 && ctx.prefs.hiddenAmountAssetIds().contains(v.row.assetId));
+    }
+    const InstallmentTabTotals t = InstallmentTabTotals::fromItems(items, currencies, rates);
+    const QString yuan = QStringLiteral("¥");
+    auto money = [&](const BigInt& m) { return formatInstallmentAmount(m, yuan, masked); };
+    if (active) {
+        return QVariantMap{{QStringLiteral("heading"), QStringLiteral("待入账总额（%1 笔进行中）").arg(t.planCount)},
+                           {QStringLiteral("main"), money(t.remainingTotalMinor())},
+                           {QStringLiteral("first"), QStringLiteral("剩余本金: ") + money(t.remainingPrincipalMinor)},
+                           {QStringLiteral("second"), QStringLiteral("剩余手续费: ") + money(t.remainingFeeMinor)}};
+    }
+    return QVariantMap{{QStringLiteral("heading"), QStringLiteral("共 %1 笔已完结分期").arg(t.planCount)},
+                       {QStringLiteral("main"), money(t.principalTotalMinor + t.feeTotalMinor)},
+                       {QStringLiteral("first"), QStringLiteral("累计本金: ") + money(t.principalTotalMinor)},
+                       {QStringLiteral("second"), QStringLiteral("原总手续费: ") + money(t.feeTotalMinor)}};
+}
+
+QString snapshotError(fw::ProviderContainer* c, const fw::Provider<std::vector<InstallmentSummaryView>>& p)
+{
+    if (!c)
+        return {};
+    const fw::ProviderSnapshot s = c->snapshot(p, false);
+    return s.status == fw::ProviderStatus::error ? s.errorMessage : QString();
+}
+
+} // namespace
+
+InstallmentListNotifier::InstallmentListNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+
+InstallmentListNotifier::~InstallmentListNotifier() { m_catchUp.ownerGone(); }
+
+void InstallmentListNotifier::followInputs()
+{
+    inputs().follow(activeInstallmentsProvider);
+    inputs().follow(finishedInstallmentsProvider);
+    inputs().follow(installmentAllBooksProvider);
+    inputs().follow(booksProvider);
+    inputs().follow(assetsProvider);
+    inputs().follow(rateTableProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
+}
+
+void InstallmentListNotifier::inputsChanged()
+{
+    ListContext ctx;
+    ctx.allBooks = inputs().valueOf(installmentAllBooksProvider).value_or(false);
+    ctx.settings = inputs().settings().value_or(AppSettings());
+    ctx.prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{}))
+        ctx.accounts.insert(a.id, a);
+    for (const db::AccountBook& b : inputs().valueOf(booksProvider).value_or(std::vector<db::AccountBook>{}))
+        ctx.books.insert(b.id, b.name);
+    const auto active = inputs().valueOf(activeInstallmentsProvider);
+    const auto finished = inputs().valueOf(finishedInstallmentsProvider);
+    // The categories of every book a listed plan belongs to.
+    QSet<qint64> bookIds;
+    for (const auto* list : {&active, &finished}) {
+        for (const auto& v : list->value_or(std::vector<InstallmentSummaryView>{}))
+            bookIds.insert(v.row.bookId);
+    }
+    for (qint64 book : bookIds) {
+        inputs().follow(categoriesProvider(book));
+        for (const auto& cat : inputs().valueOf(categoriesProvider(book)).value_or(std::vector<db::RecordCategory>{}))
+            ctx.categories.insert(cat.id, cat.name);
+    }
+    const auto book = inputs().currentBook();
+    m_allBooks = ctx.allBooks;
+    m_scopeLabel = m_allBooks ? QStringLiteral("全部账本") : book ? book->name : QStringLiteral("当前账本");
+    m_activeError = snapshotError(container(), activeInstallmentsProvider);
+    m_finishedError = snapshotError(container(), finishedInstallmentsProvider);
+    m_loading = (!active && m_activeError.isEmpty()) || (!finished && m_finishedError.isEmpty());
+    const auto rates = inputs().valueOf(rateTableProvider);
+    m_active.clear();
+    m_finished.clear();
+    if (active) {
+        for (const auto& v : *active)
+            m_active << cardMap(v, ctx);
+        m_activeSummary = summaryMap(*active, true, ctx, rates);
+    }
+    if (finished) {
+        for (const auto& v : *finished)
+            m_finished << cardMap(v, ctx);
+        m_finishedSummary = summaryMap(*finished, false, ctx, rates);
+    }
+    emit changed();
+    if (m_quietRunPending && container()) {
+        m_quietRunPending = false;
+        runCatchUp(true);
+    }
+}
+
+void InstallmentListNotifier::toggleScope()
+{
+    if (container())
+        InstallmentBookScopeNotifier::toggle(*container());
+}
+
+void InstallmentListNotifier::runCatchUp(bool silent)
+{
+    if (m_catchUp.busy())
+        return;
+    if (!container()) {
+        m_quietRunPending = m_quietRunPending || silent;
+        return;
+    }
+    catchUpAsync(silent);
+}
+
+QCoro::Task<> InstallmentListNotifier::catchUpAsync(bool silent)
+{
+    fw::ProviderContainer* c = container();
+    std::function<QCoro::Task<>()> body = [this, c, silent]() -> QCoro::Task<> {
+        std::shared_ptr<InstallmentService> service = co_await m_catchUp.step(c->read(installmentServiceProvider));
+        const InstallmentCatchUpResult result = co_await m_catchUp.step(service->runCatchUp());
+        if (!silent || result.postedCount > 0)
+            emit message(result.postedCount == 0 ? QStringLiteral("暂无到期未入账分期")
+                                                 : QStringLiteral("已自动入账 %1 期到期分期").arg(result.postedCount));
+    };
+    fw::AsyncAction::FailureHandler failed = [this, silent](std::exception_ptr e) {
+        m_catchUp.clearError();
+        if (!silent)
+            emit message(failureMessageOf(e));
+    };
+    co_await m_catchUp.run(std::move(body), std::move(failed));
+}
+
+} // namespace zm

@@ -1,0 +1,97 @@
+// The instalment screens' state over a ledger file: the book scope of the
+// lists, the detail of an unknown plan, and the lists following a catch-up
+// run made through the service.
+#include "features/framework/screen_inputs.h"
+#include "features/installment/installment_providers.h"
+#include "support/ledger_builder.h"
+#include "support/local_time.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace zm::test {
+namespace {
+
+class InstallmentProvidersTest : public ::testing::Test {
+protected:
+    InstallmentProvidersTest() { fw::ScreenInputs::injectDatabase(&container, database); }
+    ~InstallmentProvidersTest() override
+    {
+        waitUntil([&] { return container.isIdle(); });
+        await(database->close());
+    }
+
+    template <typename T>
+    T valueWhen(const fw::Provider<T>& p, const std::function<bool(const T&)>& done)
+    {
+        const quint64 handle = container.listen(p.def, [] {});
+        T out{};
+        const bool reached = waitUntil([&] {
+            const fw::ProviderSnapshot s = container.snapshot(p);
+            if (!s.hasValue || s.status == fw::ProviderStatus::loading)
+                return false;
+            out = fw::detail::fromVariant<T>(s.value);
+            return done(out);
+        });
+        container.unlisten(handle);
+        EXPECT_TRUE(reached);
+        return out;
+    }
+
+    qint64 plan(LedgerBuilder& b, qint64 bookId, qint64 card)
+    {
+        InstallmentDraft d;
+        d.name = QStringLiteral("手机");
+        d.principal = Money::minor(30000);
+        d.periods = 3;
+        d.startDate = localMs(2025, 10, 15);
+        d.assetId = card;
+        d.bookId = bookId;
+        return b.installment(d);
+    }
+
+    ScopedTimeZone zone{"Europe/Berlin"};
+    TempDir dir;
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
+        dir.file(QStringLiteral("plans.sqlite")), db::DatabaseOptions{[] { return kBuilderNow; }, {}});
+    fw::ProviderContainer container;
+};
+
+TEST_F(InstallmentProvidersTest, ScopeChoosesTheBooksAndCatchUpMovesPlansToFinished)
+{
+    const auto [mine, other] = buildLedger(database, [this](LedgerBuilder& b) {
+        const qint64 card = b.creditCard(QStringLiteral("信用卡"));
+        const qint64 travel = b.book(QStringLiteral("旅行"));
+        return std::pair<qint64, qint64>{plan(b, kDefaultBookId, card), plan(b, travel, card)};
+    });
+    using Summaries = std::vector<InstallmentSummaryView>;
+    auto ids = [](const Summaries& list) {
+        QList<qint64> out;
+        for (const auto& s : list)
+            out << s.row.id;
+        return out;
+    };
+    EXPECT_EQ(ids(valueWhen<Summaries>(activeInstallmentsProvider, [](const Summaries& l) { return l.size() == 1; })),
+              QList<qint64>{mine});
+    EXPECT_TRUE(InstallmentBookScopeNotifier::toggle(container));
+    EXPECT_EQ(valueWhen<Summaries>(activeInstallmentsProvider, [](const Summaries& l) { return l.size() == 2; }).size(),
+              2u);
+
+    std::shared_ptr<InstallmentService> service = await(container.read(installmentServiceProvider));
+    EXPECT_EQ(await(service->runCatchUp()).postedCount, 6);
+    const Summaries finished
+        = valueWhen<Summaries>(finishedInstallmentsProvider, [](const Summaries& l) { return l.size() == 2; });
+    EXPECT_TRUE(ids(finished).contains(other));
+    InstallmentBookScopeNotifier::setAllBooks(container, false);
+    EXPECT_FALSE(InstallmentBookScopeNotifier::allBooks(container));
+}
+
+TEST_F(InstallmentProvidersTest, DetailOfAnUnknownPlanIsNone)
+{
+    const auto& family = installmentDetailProvider;
+    const auto detail = await(container.read(family(424242)));
+    EXPECT_FALSE(detail.has_value());
+}
+
+} // namespace
+} // namespace zm::test
