@@ -133,7 +133,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("adjust-amount"), 5000);
         saveShot(QStringLiteral("account-adjust-1280x800"));
         QCOMPARE(textOf("adjust-amount"), QStringLiteral("1234.50"));
-        replaceText("adjust-amount", QStringLiteral("1000"));
+        // The text is set on the field rather than typed: this case checks
+        // the write, and typed keys raced the start-up pass on loaded machines.
+        QVERIFY(item("adjust-amount")->setProperty("text", QStringLiteral("1000")));
+        QTRY_COMPARE(textOf("adjust-amount"), QStringLiteral("1000"));
         click("adjust-save");
         QTRY_VERIFY_WITH_TIMEOUT(!item("adjust-amount"), 5000);
         QTRY_VERIFY2(balanceOf(m_ids.card) == -100000, qPrintable(textOf("asset_detail_snack_text")));

@@ -114,12 +114,6 @@ class InstallmentScreenTest : public screens::ScreenTest {
     // Waits until the start-up's lifecycle pass, its instalment catch-up
     // included, is over: plans seeded afterwards are left to the list's own
     // catch-up instead of racing the start-up's.
-    void waitForStartupPass()
-    {
-        m_parts.root->startUp(); // runs once; marks the pass pending at once
-        fw::ProviderContainer* c = m_parts.scope->container();
-        QTRY_VERIFY_WITH_TIMEOUT(!c->snapshot(initialStartupSyncPendingProvider).value.toBool(), 15000);
-    }
     void deleteRecordsOfPeriod(qint64 plan, qint64 period)
     {
         const QString key = QStringLiteral("%1-%2").arg(plan).arg(period);

@@ -240,6 +240,15 @@ protected:
         m_window = nullptr;
     }
 
+    // Starts the lifecycle's start-up pass (it runs once) and waits until its
+    // catch-ups are done, so a test's own writes and typing do not race them.
+    void waitForStartupPass()
+    {
+        m_parts.root->startUp();
+        fw::ProviderContainer* c = m_parts.scope->container();
+        QTRY_VERIFY_WITH_TIMEOUT(!c->snapshot(initialStartupSyncPendingProvider).value.toBool(), 15000);
+    }
+
     // The first visible item named `name` in the window, or null.
     QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
 

@@ -133,9 +133,6 @@ struct DueReminderSettings {
 
 size_t qHash(const DueReminderSettings& settings, size_t seed = 0) noexcept;
 
-// The preference key of the due-reminder settings.
-inline constexpr const char* kDueReminderSettingsKey = "due_reminder_settings";
-
 enum class ScheduledReminderKind : int {
     daily = 0,
     once,

@@ -23,6 +23,7 @@ TEST(PreferenceKeys, StoredTextsAreFixedAndDistinct)
         {prefs::assetListDisplay, "asset_list_display_prefs"},
         {prefs::onlineRateSettings, "online_rate_settings"},
         {prefs::assetTrendMode, "asset_trend_mode"},
+        {prefs::dueReminderSettings, "due_reminder_settings"},
         {prefs::periodicLastCheck, "periodic_last_check_ms"},
     };
     for (const auto& [key, text] : fixed)

@@ -130,7 +130,7 @@ Item {
                 objectName: "deposit_empty_view"
                 visible: vm.entries.length === 0
                 Layout.fillWidth: true
-                iconName: "savings"
+                iconName: "savings_rounded"
                 title: "暂无定期存款记录"
                 description: "记录银行存单本金、利率与期限，到期可自动结算利息"
             }

@@ -46,7 +46,7 @@ ZorvelCard {
             }
             ZorvelIconButton {
                 objectName: "deposit_edit_" + card.entry.key
-                iconName: "edit"
+                iconName: "edit_rounded"
                 tip: "编辑"
                 onClicked: card.editRequested()
             }

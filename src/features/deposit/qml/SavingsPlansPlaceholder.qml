@@ -14,7 +14,7 @@ Item {
     ZorvelEmptyState {
         anchors.centerIn: parent
         width: Math.min(parent.width - 24, 480)
-        iconName: "savings"
+        iconName: "savings_rounded"
         title: "暂无存钱计划"
         description: "设定目标金额与周期，按计划把钱存进指定账户"
     }
