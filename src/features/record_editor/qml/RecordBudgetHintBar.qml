@@ -5,7 +5,7 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // One line above the dock on how the budget the record falls under stands
-// (RecordBudgetHintSource): green while money is left, red when overspent,
+// (RecordBudgetHintNotifier): green while money is left, red when overspent,
 // teal for a savings target. Takes no space when there is nothing to show.
 Rectangle {
     id: bar

@@ -65,7 +65,7 @@ FocusScope {
         showAll: m.showAllRemarks
         categories: m.categories
     }
-    RecordBudgetHintSource {
+    RecordBudgetHintNotifier {
         id: budgetHint
         bookId: m.entry.bookId
         recordTime: m.recordTime

@@ -8,7 +8,7 @@
 #include "features/record_editor/editor_fixture.h"
 #include "features/record_editor/screen/editor_toolbar_notifier.h"
 #include "features/record_editor/screen/frequent_remarks_notifier.h"
-#include "features/record_editor/screen/record_budget_hint.h"
+#include "features/record_editor/screen/record_budget_hint_notifier.h"
 
 namespace zm::test {
 namespace {
@@ -152,7 +152,7 @@ TEST_F(EditorScreenData, BudgetHintBarFollowsTheFormAndNewRecords)
     // The bar reads through the app-wide hint provider of a container over the test file.
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, database);
-    editor::RecordBudgetHintSource bar;
+    editor::RecordBudgetHintNotifier bar;
     bar.setBookId(1);
     bar.setRecordTime(QDateTime::fromMSecsSinceEpoch(kJan1));
     bar.setCategoryId(food);

@@ -1,7 +1,7 @@
 // The record editor's budget hint: which budget a record being entered falls
 // under and how it stands, resolved from the stored settings, book,
 // categories, budgets and the period's records (`resolveRecordBudgetHintIn`),
-// and `RecordBudgetHintSource`, the live value the hint bar shows, read
+// and `RecordBudgetHintNotifier`, the live value the hint bar shows, read
 // through the app-wide `resolvedRecordBudgetHintProvider`.
 #pragma once
 
@@ -34,7 +34,7 @@ bool recordBudgetHintApplies(int type, qint64 categoryId);
 // change that moves the question listens to the provider of the new one
 // (shared with any other reader of the same question), which reads again
 // after any write to the tables it read; errors leave the bar out.
-class RecordBudgetHintSource : public QObject, public QQmlParserStatus {
+class RecordBudgetHintNotifier : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
@@ -52,8 +52,8 @@ class RecordBudgetHintSource : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool warning READ warning NOTIFY changed)
 
 public:
-    explicit RecordBudgetHintSource(QObject* parent = nullptr);
-    ~RecordBudgetHintSource() override;
+    explicit RecordBudgetHintNotifier(QObject* parent = nullptr);
+    ~RecordBudgetHintNotifier() override;
 
     // Starts reading from `container` (QML: the AppScope's; once only). The
     // container must outlive the source.

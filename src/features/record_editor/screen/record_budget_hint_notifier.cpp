@@ -1,4 +1,4 @@
-#include "features/record_editor/screen/record_budget_hint.h"
+#include "features/record_editor/screen/record_budget_hint_notifier.h"
 
 #include "domain/ledger/ledger_entry.h"
 #include "features/budget/budget_providers.h"
@@ -22,18 +22,18 @@ bool recordBudgetHintApplies(int type, qint64 categoryId)
     }
 }
 
-RecordBudgetHintSource::RecordBudgetHintSource(QObject* parent) : QObject(parent) {}
+RecordBudgetHintNotifier::RecordBudgetHintNotifier(QObject* parent) : QObject(parent) {}
 
-RecordBudgetHintSource::~RecordBudgetHintSource() { stopListening(); }
+RecordBudgetHintNotifier::~RecordBudgetHintNotifier() { stopListening(); }
 
-void RecordBudgetHintSource::componentComplete()
+void RecordBudgetHintNotifier::componentComplete()
 {
     // Outside an AppScope the bar stays out.
     if (fw::AppScope* scope = fw::AppScope::of(this))
         start(scope->container());
 }
 
-void RecordBudgetHintSource::start(fw::ProviderContainer* container)
+void RecordBudgetHintNotifier::start(fw::ProviderContainer* container)
 {
     if (m_started || !container)
         return;
@@ -42,7 +42,7 @@ void RecordBudgetHintSource::start(fw::ProviderContainer* container)
     requery();
 }
 
-void RecordBudgetHintSource::stopListening()
+void RecordBudgetHintNotifier::stopListening()
 {
     if (m_listener != 0 && m_container)
         m_container->unlisten(m_listener);
@@ -50,7 +50,7 @@ void RecordBudgetHintSource::stopListening()
     m_hintDef.reset();
 }
 
-void RecordBudgetHintSource::setBookId(qint64 id)
+void RecordBudgetHintNotifier::setBookId(qint64 id)
 {
     if (id == m_bookId)
         return;
@@ -59,7 +59,7 @@ void RecordBudgetHintSource::setBookId(qint64 id)
     requery();
 }
 
-void RecordBudgetHintSource::setRecordTime(const QDateTime& time)
+void RecordBudgetHintNotifier::setRecordTime(const QDateTime& time)
 {
     if (time == m_recordTime)
         return;
@@ -68,7 +68,7 @@ void RecordBudgetHintSource::setRecordTime(const QDateTime& time)
     requery();
 }
 
-void RecordBudgetHintSource::setCategoryId(qint64 id)
+void RecordBudgetHintNotifier::setCategoryId(qint64 id)
 {
     if (id == m_categoryId)
         return;
@@ -77,7 +77,7 @@ void RecordBudgetHintSource::setCategoryId(qint64 id)
     requery();
 }
 
-void RecordBudgetHintSource::setExcludeBudget(bool on)
+void RecordBudgetHintNotifier::setExcludeBudget(bool on)
 {
     if (on == m_excludeBudget)
         return;
@@ -86,7 +86,7 @@ void RecordBudgetHintSource::setExcludeBudget(bool on)
     requery();
 }
 
-void RecordBudgetHintSource::setRecordType(int type)
+void RecordBudgetHintNotifier::setRecordType(int type)
 {
     if (type == m_type)
         return;
@@ -95,7 +95,7 @@ void RecordBudgetHintSource::setRecordType(int type)
     requery();
 }
 
-void RecordBudgetHintSource::requery()
+void RecordBudgetHintNotifier::requery()
 {
     if (!m_started)
         return;
@@ -120,7 +120,7 @@ void RecordBudgetHintSource::requery()
     showProviderState();
 }
 
-void RecordBudgetHintSource::showProviderState()
+void RecordBudgetHintNotifier::showProviderState()
 {
     if (!m_hintDef || !m_container)
         return;
@@ -133,7 +133,7 @@ void RecordBudgetHintSource::showProviderState()
     show(fw::detail::fromVariant<std::optional<ResolvedRecordBudgetHint>>(s.value));
 }
 
-void RecordBudgetHintSource::show(std::optional<ResolvedRecordBudgetHint> hint)
+void RecordBudgetHintNotifier::show(std::optional<ResolvedRecordBudgetHint> hint)
 {
     m_hint = std::move(hint);
     if (m_hint) {
