@@ -54,21 +54,6 @@ class AccountDetailScreenTest : public screens::ScreenTest {
         QQuickItem* it = item(name);
         return it ? it->property("text").toString() : QString();
     }
-    void scrollTo(const char* name)
-    {
-        QQuickItem* target = item(name);
-        QVERIFY2(target, name);
-        for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
-            const QPointF top = target->mapToItem(content, QPointF(0, 0));
-            const qreal maxY = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-            p->setProperty("contentY", std::clamp<qreal>(top.y() - 40, 0, maxY));
-            QQuickTest::qWaitForPolish(m_window);
-            return;
-        }
-    }
     void click(const char* name)
     {
         scrollTo(name);

@@ -55,21 +55,6 @@ class DebtScreenTest : public screens::ScreenTest {
         return it ? it->property("text").toString() : QString();
     }
     // Scrolls the Flickable around `name` so that the item is in view.
-    void scrollTo(const char* name)
-    {
-        QQuickItem* target = item(name);
-        QVERIFY2(target, name);
-        for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
-            const QPointF top = target->mapToItem(content, QPointF(0, 0));
-            const qreal maxY = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-            p->setProperty("contentY", std::clamp<qreal>(top.y() - 40, 0, maxY));
-            QQuickTest::qWaitForPolish(m_window);
-            return;
-        }
-    }
     void click(const char* name)
     {
         scrollTo(name);

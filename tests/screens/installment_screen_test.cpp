@@ -45,24 +45,6 @@ class InstallmentScreenTest : public screens::ScreenTest {
         QQuickItem* it = item(name);
         return it ? it->property("text").toString() : QString();
     }
-    void scrollTo(const char* name)
-    {
-        QQuickItem* target = item(name);
-        QVERIFY2(target, name);
-        for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
-            const QPointF top = target->mapToItem(content, QPointF(0, 0));
-            // A list with a header starts above 0 (originY < 0): stay within
-            // its bounds, or the list springs back under the click and takes it.
-            const qreal minY = p->property("originY").toReal();
-            const qreal maxY = minY + std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-            p->setProperty("contentY", std::clamp<qreal>(top.y() - 40, minY, maxY));
-            QQuickTest::qWaitForPolish(m_window);
-            return;
-        }
-    }
     void click(const char* name)
     {
         scrollTo(name);

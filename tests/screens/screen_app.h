@@ -27,8 +27,10 @@
 #include <QQuickWindow>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QtQuickTest/quicktest.h>
 #include <QtTest>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -247,6 +249,27 @@ protected:
         m_parts.root->startUp();
         fw::ProviderContainer* c = m_parts.scope->container();
         QTRY_VERIFY_WITH_TIMEOUT(!c->snapshot(initialStartupSyncPendingProvider).value.toBool(), 15000);
+    }
+
+    // Scrolls the nearest flickable around the item `name` so it sits near
+    // the top, within the flickable's bounds: a list with a header starts
+    // above 0 (originY < 0), and a position outside the bounds springs back
+    // under the next click and takes it. Fails the test when there is no item.
+    void scrollTo(const char* name)
+    {
+        QQuickItem* target = item(name);
+        QVERIFY2(target, name);
+        for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+            const QPointF top = target->mapToItem(content, QPointF(0, 0));
+            const qreal minY = p->property("originY").toReal();
+            const qreal maxY = minY + std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+            p->setProperty("contentY", std::clamp<qreal>(top.y() - 40, minY, maxY));
+            QQuickTest::qWaitForPolish(m_window);
+            return;
+        }
     }
 
     // The first visible item named `name` in the window, or null.
