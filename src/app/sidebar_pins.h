@@ -96,7 +96,7 @@ private:
     void load();
 
     QPointer<fw::AppScope> m_scope;
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     QStringList m_pinned;
     bool m_isTablet = false;
     bool m_loaded = false;

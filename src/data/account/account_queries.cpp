@@ -1,6 +1,10 @@
 #include "data/account/account_queries.h"
 
 #include "data/db/query_rows.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/live_query.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/ledger_entry.h"
 
@@ -9,7 +13,7 @@ namespace zm {
 namespace {
 
 using db::Connection;
-using namespace queries;
+using namespace db;
 
 
 AccountQueryTypes::Records recordsWhere(Connection& c, const QString& tail, qint64 accountId)
@@ -25,7 +29,7 @@ std::unique_ptr<db::Subscription> AssetFlowQueries::watchAllCategories(std::func
     auto all = [](Connection& c) {
         return c.selectRows(db::RecordCategoriesTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
     };
-    return m_db->watch(all, std::move(onResult), std::move(onError), {kCategoryTable});
+    return m_db->watch(all, std::move(onResult), std::move(onError), db::tablesOf<db::RecordCategoriesTable>());
 }
 
 std::unique_ptr<db::Subscription> AssetFlowQueries::watchAssetRecords(qint64 accountId,
@@ -38,7 +42,7 @@ std::unique_ptr<db::Subscription> AssetFlowQueries::watchAssetRecords(qint64 acc
                                            "record_time DESC, record_id DESC"),
                             accountId);
     };
-    return m_db->watch(flow, std::move(onResult), std::move(onError), {kRecordTable, kAssetTable});
+    return m_db->watch(flow, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::AssetsTable>());
 }
 
 std::unique_ptr<db::Subscription> CreditQueries::watchCreditCards(std::function<void(Assets)> onResult,
@@ -48,7 +52,7 @@ std::unique_ptr<db::Subscription> CreditQueries::watchCreditCards(std::function<
         return c.selectRows(db::AssetsTable(), QStringLiteral("WHERE type = ?1 ORDER BY sort ASC, id ASC"),
                             {kCreditAccountType});
     };
-    return m_db->watch(cards, std::move(onResult), std::move(onError), {kAssetTable});
+    return m_db->watch(cards, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());
 }
 
 std::unique_ptr<db::Subscription> CreditQueries::watchCardRecords(qint64 accountId,
@@ -61,7 +65,7 @@ std::unique_ptr<db::Subscription> CreditQueries::watchCardRecords(qint64 account
                                            "record_time DESC, create_date DESC, record_id DESC"),
                             accountId);
     };
-    return m_db->watch(records, std::move(onResult), std::move(onError), {kRecordTable});
+    return m_db->watch(records, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
 } // namespace zm

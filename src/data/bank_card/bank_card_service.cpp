@@ -98,7 +98,7 @@ Command BankCardService::deleteBankCardCommand(qint64 id)
 
 Command BankCardService::reorderBankCardsCommand(const QList<qint64>& ids)
 {
-    return Command{Json::array({kReorderBankCardsCommand, tools::idArray(ids)}),
+    return Command{Json::array({kReorderBankCardsCommand, idArray(ids)}),
                    [ids](Connection& c, qint64) { return runReorderCards(c, ids); }};
 }
 
@@ -113,7 +113,7 @@ std::vector<db::BankCard> BankCardService::listBankCards(Connection& db, std::op
 QCoro::Task<qint64> BankCardService::saveBankCard(QString commandId, std::optional<qint64> id, BankCardDraft draft)
 {
     const QString result = co_await awaitCommand(m_db, std::move(commandId), saveBankCardCommand(id, draft));
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 QCoro::Task<> BankCardService::deleteBankCard(QString commandId, qint64 id)

@@ -59,7 +59,7 @@ public:
 
     // ---- the commands as values (run awaited above, or with runCommandIn
     // inside a caller's transaction); results: the card's id as decimal
-    // text (tools::resultAsId), the deleted id, the number of listed ids ----
+    // text (resultAsId), the deleted id, the number of listed ids ----
     static Command saveBankCardCommand(std::optional<qint64> id, const BankCardDraft& draft);
     static Command deleteBankCardCommand(qint64 id);
     static Command reorderBankCardsCommand(const QList<qint64>& ids);

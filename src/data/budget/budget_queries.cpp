@@ -27,7 +27,7 @@ BudgetMode budgetModeOf(Connection& c, qint64 bookId)
 
 QCoro::Task<BudgetQueries::Budgets> BudgetQueries::getBudgets(qint64 bookId, QString section)
 {
-    return queries::readOnce(m_db, [bookId, section](Connection& c) { return budgetsOf(c, bookId, section); });
+    return db::readOnce(m_db, [bookId, section](Connection& c) { return budgetsOf(c, bookId, section); });
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBudgets(qint64 bookId, QString section, OnResult<Budgets> onResult,
@@ -39,7 +39,7 @@ BudgetQueries::Subscription BudgetQueries::watchBudgets(qint64 bookId, QString s
 
 QCoro::Task<BudgetQueries::Categories> BudgetQueries::getBookCategories(qint64 bookId)
 {
-    return queries::readOnce(m_db, [bookId](Connection& c) { return bookCategories(c, bookId); });
+    return db::readOnce(m_db, [bookId](Connection& c) { return bookCategories(c, bookId); });
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBookCategories(qint64 bookId, OnResult<Categories> onResult,
@@ -51,7 +51,7 @@ BudgetQueries::Subscription BudgetQueries::watchBookCategories(qint64 bookId, On
 
 QCoro::Task<BudgetQueries::Records> BudgetQueries::getBudgetPeriodRecords(qint64 bookId, qint64 startMs, qint64 endMs)
 {
-    return queries::readOnce(m_db, [bookId, startMs, endMs](Connection& c) {
+    return db::readOnce(m_db, [bookId, startMs, endMs](Connection& c) {
         return bookRecordWindow(c, bookId, startMs, endMs, false);
     });
 }
@@ -66,7 +66,7 @@ BudgetQueries::Subscription BudgetQueries::watchBudgetPeriodRecords(qint64 bookI
 
 QCoro::Task<BudgetMode> BudgetQueries::getBudgetMode(qint64 bookId)
 {
-    return queries::readOnce(m_db, [bookId](Connection& c) { return budgetModeOf(c, bookId); });
+    return db::readOnce(m_db, [bookId](Connection& c) { return budgetModeOf(c, bookId); });
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBudgetMode(qint64 bookId, OnResult<BudgetMode> onResult,

@@ -28,10 +28,10 @@ public:
     using Budgets = std::vector<db::Budget>;
     using Categories = std::vector<db::RecordCategory>;
     using Records = std::vector<db::LedgerRecord>;
-    using OnError = queries::OnError;
+    using OnError = db::OnError;
     template <typename T>
-    using OnResult = queries::OnResult<T>;
-    using Subscription = queries::Subscription;
+    using OnResult = db::OnResult<T>;
+    using Subscription = db::LiveSubscription;
 
     explicit BudgetQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 

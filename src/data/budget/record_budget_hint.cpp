@@ -109,7 +109,7 @@ std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection
 
 QSet<QString> recordBudgetHintTables()
 {
-    return queries::tablesOf<db::PreferencesTable, db::AccountBooksTable, db::RecordCategoriesTable, db::BudgetsTable,
+    return db::tablesOf<db::PreferencesTable, db::AccountBooksTable, db::RecordCategoriesTable, db::BudgetsTable,
                              db::RecordsTable>();
 }
 

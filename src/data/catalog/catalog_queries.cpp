@@ -103,7 +103,7 @@ std::unique_ptr<db::Subscription> CatalogQueries::watchTagsForRecord(QString rec
                                                                      OnError onError)
 {
     return m_db->watch([recordId](Connection& c) { return tagsForRecordQuery(c, recordId); }, std::move(onResult),
-                       std::move(onError), queries::tablesOf<db::TagRecordsTable, db::TagsTable>());
+                       std::move(onError), db::tablesOf<db::TagRecordsTable, db::TagsTable>());
 }
 
 std::unique_ptr<db::Subscription> CatalogQueries::watchCategories(qint64 bookId,
@@ -199,13 +199,13 @@ QStringList tagIdsOfRecord(db::Connection& c, const QString& recordId)
 
 QSet<QString> pickerCatalogTables()
 {
-    return queries::tablesOf<db::AccountBooksTable, db::RecordCategoriesTable, db::AssetsTable, db::TagsTable,
+    return db::tablesOf<db::AccountBooksTable, db::RecordCategoriesTable, db::AssetsTable, db::TagsTable,
                              db::AssetBooksTable, db::CurrenciesTable>();
 }
 
 QCoro::Task<PickerCatalog> CatalogQueries::getPickerCatalog()
 {
-    return queries::readOnce(m_db, &readPickerCatalog);
+    return db::readOnce(m_db, &readPickerCatalog);
 }
 
 std::unique_ptr<db::Subscription> CatalogQueries::watchPickerCatalog(std::function<void(PickerCatalog)> onResult,

@@ -3,6 +3,7 @@
 #include "data/catalog/command_values.h"
 #include "data/catalog/reference_migration.h"
 #include "data/command/command.h"
+#include "data/command/tool_commands.h"
 #include "data/db/preferences.h"
 #include "data/db/seed.h"
 #include "data/db/tables/account_book_table.h"
@@ -41,8 +42,6 @@ qint64 maxOrZero(Connection& c, const QString& sql, const db::SqlArgs& args = {}
     const db::ResultRows rows = c.select(sql, args);
     return rows.empty() ? 0 : rows.front().intValue(u"m").value_or(0);
 }
-
-qint64 resultAsId(const QString& result) { return result.toLongLong(); }
 
 // ---- books ------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace zm::db {
+namespace zm {
 
 namespace {
 
@@ -43,9 +43,9 @@ bool jsonCarriesSecret(const nlohmann::json& j, int depth)
 
 } // namespace
 
-std::optional<WriteCommand> findWriteCommand(Connection& db, const QString& commandId)
+std::optional<db::WriteCommand> findWriteCommand(db::Connection& db, const QString& commandId)
 {
-    const auto rows = db.selectRows(WriteCommandsTable(), QStringLiteral("WHERE command_id = ?1"), {commandId});
+    const auto rows = db.selectRows(db::WriteCommandsTable(), QStringLiteral("WHERE command_id = ?1"), {commandId});
     if (rows.empty())
         return std::nullopt;
     return rows.front();
@@ -63,26 +63,26 @@ bool resultCarriesSecret(const QString& resultId)
     return !j.is_discarded() && jsonCarriesSecret(j, 0);
 }
 
-void insertWriteCommand(Connection& db, const QString& commandId, const QString& payloadHash,
+void insertWriteCommand(db::Connection& db, const QString& commandId, const QString& payloadHash,
                         const QString& resultId, qint64 committedAt)
 {
-    db.insert(WriteCommandsTable(),
-              WriteCommandsCompanion{.commandId = commandId,
+    db.insert(db::WriteCommandsTable(),
+              db::WriteCommandsCompanion{.commandId = commandId,
                                      .payloadHash = payloadHash,
                                      .resultId = resultCarriesSecret(resultId) ? kRedactedResult : resultId,
                                      .committedAt = committedAt});
 }
 
-int scrubSecretWriteCommandResults(Connection& db)
+int scrubSecretWriteCommandResults(db::Connection& db)
 {
-    return db.update(WriteCommandsTable(), WriteCommandsCompanion{.resultId = kRedactedResult},
+    return db.update(db::WriteCommandsTable(), db::WriteCommandsCompanion{.resultId = kRedactedResult},
                      QStringLiteral("result_id LIKE '%\"apiKey\"%' OR result_id LIKE '%\"customHeaders\"%'"));
 }
 
-int pruneWriteCommands(Connection& db, qint64 nowMs)
+int pruneWriteCommands(db::Connection& db, qint64 nowMs)
 {
-    return db.deleteWhere(WriteCommandsTable(), QStringLiteral("committed_at < ?"),
+    return db.deleteWhere(db::WriteCommandsTable(), QStringLiteral("committed_at < ?"),
                           {qint64(nowMs - kWriteCommandRetentionMs)});
 }
 
-} // namespace zm::db
+} // namespace zm

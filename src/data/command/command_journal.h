@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace zm::db {
+namespace zm {
 
 // Rows older than this (committed_at < now - retention) are pruned.
 inline constexpr qint64 kWriteCommandRetentionMs = 2592000000; // 30 days
@@ -16,7 +16,7 @@ inline constexpr qint64 kWriteCommandRetentionMs = 2592000000; // 30 days
 inline const QString kRedactedResult = QStringLiteral("redacted");
 
 // The journal row of `commandId`, or nothing.
-std::optional<WriteCommand> findWriteCommand(Connection& db, const QString& commandId);
+std::optional<db::WriteCommand> findWriteCommand(db::Connection& db, const QString& commandId);
 
 // True when a command result would carry a secret: a JSON document with a key
 // such as "apiKey", "customHeaders", "password", "token" or "secret" (at any
@@ -27,16 +27,16 @@ bool resultCarriesSecret(const QString& resultId);
 // Adds the journal row of a command that is committing in the caller's
 // transaction. A result that would carry a secret is stored as "redacted".
 // Throws SqliteError (constraint) when the id is already journalled.
-void insertWriteCommand(Connection& db, const QString& commandId, const QString& payloadHash,
+void insertWriteCommand(db::Connection& db, const QString& commandId, const QString& payloadHash,
                         const QString& resultId, qint64 committedAt);
 
 // Backstop after settings that hold credentials are saved: every result that
 // names "apiKey" or "customHeaders" in double quotes becomes "redacted".
 // Returns the number of rows changed.
-int scrubSecretWriteCommandResults(Connection& db);
+int scrubSecretWriteCommandResults(db::Connection& db);
 
 // Deletes the rows committed before nowMs - 30 days; a row exactly 30 days
 // old stays. Returns the number of rows deleted.
-int pruneWriteCommands(Connection& db, qint64 nowMs);
+int pruneWriteCommands(db::Connection& db, qint64 nowMs);
 
-} // namespace zm::db
+} // namespace zm

@@ -9,7 +9,7 @@
 
 #include <QList>
 
-namespace zm::tools {
+namespace zm {
 
 // The ids as one JSON array.
 inline Json idArray(const QList<qint64>& ids)
@@ -30,8 +30,5 @@ inline qint64 resultAsId(const QString& result)
     return id;
 }
 
-using catalog::ignoreResult;
-using catalog::jsonOptional;
-using catalog::jsonText;
 
-} // namespace zm::tools
+} // namespace zm

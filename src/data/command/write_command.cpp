@@ -33,7 +33,7 @@ CommandKey CommandKey::of(const QString& commandId, const Json& payload)
 
 std::optional<QString> journalledResult(db::Connection& db, const CommandKey& key)
 {
-    const auto row = db::findWriteCommand(db, key.id);
+    const auto row = findWriteCommand(db, key.id);
     if (!row)
         return std::nullopt;
     if (row->payloadHash != key.payloadHash)
@@ -48,7 +48,7 @@ CommandOutcome executeCommand(db::Connection& db, const CommandKey& key, qint64 
         if (auto stored = journalledResult(db, key))
             return CommandOutcome{*stored, true};
         QString result = action(db);
-        db::insertWriteCommand(db, key.id, key.payloadHash, result, nowMs);
+        insertWriteCommand(db, key.id, key.payloadHash, result, nowMs);
         return CommandOutcome{std::move(result), false};
     });
 }
@@ -64,7 +64,7 @@ Json executeMapCommand(db::Connection& db, const CommandKey& key, qint64 nowMs,
             return std::move(*parsed);
         }
         Json result = action(db);
-        db::insertWriteCommand(db, key.id, key.payloadHash, commandPayloadText(result), nowMs);
+        insertWriteCommand(db, key.id, key.payloadHash, commandPayloadText(result), nowMs);
         return result;
     });
 }

@@ -12,12 +12,12 @@
 #include <functional>
 #include <memory>
 
-namespace zm::queries {
+namespace zm::db {
 
 using OnError = std::function<void(std::exception_ptr)>;
 template <typename T>
 using OnResult = std::function<void(T)>;
-using Subscription = std::unique_ptr<db::Subscription>;
+using LiveSubscription = std::unique_ptr<Subscription>;
 
 // The SQL names of the given table descriptors: what a watch that reads
 // those tables re-runs on (never hand-written names).
@@ -39,4 +39,4 @@ QCoro::Task<db::UnitResult<F>> readOnce(std::shared_ptr<db::AppDatabase> databas
     co_return out;
 }
 
-} // namespace zm::queries
+} // namespace zm::db

@@ -8,15 +8,8 @@
 #include <optional>
 #include <vector>
 
-namespace zm::queries {
+namespace zm::db {
 
-inline const QString kRecordTable = QStringLiteral("record");
-inline const QString kAssetTable = QStringLiteral("asset");
-inline const QString kAssetBookTable = QStringLiteral("asset_book");
-inline const QString kBookTable = QStringLiteral("account_book");
-inline const QString kCategoryTable = QStringLiteral("record_category");
-inline const QString kCurrencyTable = QStringLiteral("currency");
-inline const QString kPreferenceTable = QStringLiteral("zm_preference");
 
 // The first row, none for an empty result.
 template <typename Row>
@@ -27,4 +20,4 @@ std::optional<Row> firstRow(std::vector<Row> rows)
     return std::move(rows.front());
 }
 
-} // namespace zm::queries
+} // namespace zm::db

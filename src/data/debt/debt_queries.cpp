@@ -1,6 +1,10 @@
 #include "data/debt/debt_queries.h"
 
 #include "data/db/query_rows.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/asset_book_table.h"
+#include "data/db/live_query.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/ledger_entry.h"
 
@@ -9,7 +13,7 @@ namespace zm {
 namespace {
 
 using db::Connection;
-using namespace queries;
+using namespace db;
 
 // The record types a loan account's page lists.
 const QString kLoanRecordTypes = QStringLiteral("%1, %2, %3, %4, %5")
@@ -49,7 +53,7 @@ std::unique_ptr<db::Subscription> DebtQueries::watchDebts(std::optional<qint64> 
                                                           std::function<void(Assets)> onResult, OnError onError)
 {
     return m_db->watch([bookId](Connection& c) { return loanAccounts(c, bookId); }, std::move(onResult),
-                       std::move(onError), {kAssetTable, kAssetBookTable});
+                       std::move(onError), db::tablesOf<db::AssetsTable, db::AssetBooksTable>());
 }
 
 std::unique_ptr<db::Subscription> DebtQueries::watchDebt(qint64 accountId,
@@ -60,7 +64,7 @@ std::unique_ptr<db::Subscription> DebtQueries::watchDebt(qint64 accountId,
         return firstRow(
             c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1 AND type = ?2"), {accountId, kLoanAccountType}));
     };
-    return m_db->watch(debt, std::move(onResult), std::move(onError), {kAssetTable});
+    return m_db->watch(debt, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());
 }
 
 std::unique_ptr<db::Subscription> DebtQueries::watchDebtRecords(qint64 accountId,
@@ -74,7 +78,7 @@ std::unique_ptr<db::Subscription> DebtQueries::watchDebtRecords(qint64 accountId
                                 .arg(kLoanRecordTypes),
                             accountId);
     };
-    return m_db->watch(records, std::move(onResult), std::move(onError), {kRecordTable, kAssetTable});
+    return m_db->watch(records, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::AssetsTable>());
 }
 
 std::unique_ptr<db::Subscription> DebtQueries::watchDebtBookIds(qint64 accountId,
@@ -87,7 +91,7 @@ std::unique_ptr<db::Subscription> DebtQueries::watchDebtBookIds(qint64 accountId
                      {accountId}, [&ids](const db::RowCursor& row) { ids.push_back(row.integer(0)); });
         return ids;
     };
-    return m_db->watch(books, std::move(onResult), std::move(onError), {kAssetBookTable});
+    return m_db->watch(books, std::move(onResult), std::move(onError), db::tablesOf<db::AssetBooksTable>());
 }
 
 std::unique_ptr<db::Subscription> DebtQueries::watchFundingAccounts(std::function<void(Assets)> onResult,
@@ -97,7 +101,7 @@ std::unique_ptr<db::Subscription> DebtQueries::watchFundingAccounts(std::functio
         return c.selectRows(db::AssetsTable(), QStringLiteral("WHERE type != ?1 AND status = ?2 ORDER BY sort ASC, id ASC"),
                             {kLoanAccountType, kAccountActive});
     };
-    return m_db->watch(funding, std::move(onResult), std::move(onError), {kAssetTable});
+    return m_db->watch(funding, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());
 }
 
 } // namespace zm

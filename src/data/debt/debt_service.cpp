@@ -742,7 +742,7 @@ Command DebtService::deleteDebtCommand(qint64 debtId)
 QCoro::Task<qint64> DebtService::createDebt(QString commandId, DebtDraft draft)
 {
     const QString result = co_await awaitCommand(m_db, std::move(commandId), createDebtCommand(draft));
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 QCoro::Task<> DebtService::updateDebt(QString commandId, DebtEdit edit)

@@ -3,6 +3,11 @@
 #include "data/db/query_rows.h"
 #include "data/ledger/record_list_sql.h"
 #include "data/ledger/ledger_records.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/currency_table.h"
+#include "data/db/tables/money_save_plan_table.h"
+#include "data/db/live_query.h"
 #include "domain/ledger/ledger_entry.h"
 
 #include <QHash>
@@ -12,10 +17,9 @@ namespace zm {
 namespace {
 
 using db::Connection;
-using namespace queries;
+using namespace db;
 
 const QString kPlanTable = QStringLiteral("money_save_plan");
-const QString kPlanRecordTable = QStringLiteral("money_save_plan_record");
 
 bool isEligibleHost(const db::Asset& a)
 {
@@ -40,7 +44,7 @@ QHash<QString, db::LedgerRecord> recordsById(Connection& c, const QSet<QString>&
         return out;
     for (db::LedgerRecord& r : c.selectRows(db::RecordsTable(),
                                             QStringLiteral("WHERE record_id IN (SELECT value FROM json_each(?1))"),
-                                            {queries::sqlTextArrayParam(ids)}))
+                                            {ledger::sqlTextArrayParam(ids)}))
         out.insert(r.recordId, std::move(r));
     return out;
 }
@@ -152,7 +156,7 @@ std::unique_ptr<db::Subscription> FixedDepositQueries::watchOverview(std::option
     // The whole overview is read in one run of the watch, in one snapshot:
     // the watch runs one at a time and delivers in order.
     return m_db->watch([hostAccountId](Connection& c) { return readOverview(c, hostAccountId); },
-                       std::move(onResult), std::move(onError), {kAssetTable, kRecordTable, kCurrencyTable});
+                       std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable, db::RecordsTable, db::CurrenciesTable>());
 }
 
 QCoro::Task<FixedDepositQueries::Assets> FixedDepositQueries::getEligibleAssets()
@@ -164,7 +168,7 @@ QCoro::Task<FixedDepositQueries::Assets> FixedDepositQueries::getEligibleAssets(
 std::unique_ptr<db::Subscription> FixedDepositQueries::watchEligibleAssets(std::function<void(Assets)> onResult,
                                                                            OnError onError)
 {
-    return m_db->watch(eligibleAssetsOf, std::move(onResult), std::move(onError), {kAssetTable});
+    return m_db->watch(eligibleAssetsOf, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());
 }
 
 QCoro::Task<std::optional<db::LedgerRecord>> FixedDepositQueries::getLiveRecord(QString recordId)
@@ -232,7 +236,7 @@ std::unique_ptr<db::Subscription> SavingsQueries::watchPlanRecords(qint64 planId
         return c.selectRows(db::MoneySavePlanRecordsTable(),
                             QStringLiteral("WHERE plan_id = ?1 ORDER BY record_date DESC, id DESC"), {planId});
     };
-    return m_db->watch(rows, std::move(onResult), std::move(onError), {kPlanRecordTable});
+    return m_db->watch(rows, std::move(onResult), std::move(onError), db::tablesOf<db::MoneySavePlanRecordsTable>());
 }
 
 std::unique_ptr<db::Subscription> SavingsQueries::watchLiveTransferIdsForPlan(qint64 planId,
@@ -246,7 +250,7 @@ std::unique_ptr<db::Subscription> SavingsQueries::watchLiveTransferIdsForPlan(qi
                      {planId}, [&out](const db::RowCursor& row) { out.insert(row.text(0)); });
         return out;
     };
-    return m_db->watch(ids, std::move(onResult), std::move(onError), {kRecordTable, kPlanRecordTable});
+    return m_db->watch(ids, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable>());
 }
 
 } // namespace zm

@@ -652,7 +652,7 @@ int FixedDepositService::settleDueDepositsIn(Connection& c, qint64 nowMs, std::o
 QCoro::Task<qint64> FixedDepositService::createDeposit(QString commandId, FixedDepositDraft draft)
 {
     const QString result = co_await awaitCommand(m_db, std::move(commandId), createDepositCommand(draft));
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 QCoro::Task<qint64> FixedDepositService::updateDeposit(qint64 hostAssetId, QString commandId, FixedDepositDraft draft,
@@ -660,7 +660,7 @@ QCoro::Task<qint64> FixedDepositService::updateDeposit(qint64 hostAssetId, QStri
 {
     const QString result
         = co_await awaitCommand(m_db, std::move(commandId), updateDepositCommand(hostAssetId, draft, index));
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 QCoro::Task<> FixedDepositService::updateDepositRemark(qint64 hostAssetId, QString commandId, qint64 index,

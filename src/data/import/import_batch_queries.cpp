@@ -1,6 +1,12 @@
 #include "data/import/import_batch_queries.h"
 
 #include "data/db/query_rows.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/tables/import_platform_table.h"
+#include "data/db/live_query.h"
 #include "domain/ledger/ledger_entry.h"
 
 namespace zm {
@@ -8,9 +14,8 @@ namespace zm {
 namespace {
 
 using db::Connection;
-using namespace queries;
+using namespace db;
 
-const QString kBatchTable = QStringLiteral("import_platform");
 
 ImportBatchQueries::Summaries batchesOf(Connection& c, bool hidden)
 {
@@ -59,14 +64,14 @@ std::unique_ptr<db::Subscription> ImportBatchQueries::watchBatches(bool hidden, 
                                                                    OnError onError)
 {
     return m_db->watch([hidden](Connection& c) { return batchesOf(c, hidden); }, std::move(onResult),
-                       std::move(onError), {kBatchTable, kRecordTable});
+                       std::move(onError), db::tablesOf<db::ImportPlatformsTable, db::RecordsTable>());
 }
 
 std::unique_ptr<db::Subscription> ImportBatchQueries::watchBatch(
     qint64 id, std::function<void(std::optional<db::ImportPlatform>)> onResult, OnError onError)
 {
     return m_db->watch([id](Connection& c) { return batchOf(c, id); }, std::move(onResult), std::move(onError),
-                       {kBatchTable});
+                       db::tablesOf<db::ImportPlatformsTable>());
 }
 
 std::unique_ptr<db::Subscription> ImportBatchQueries::watchBatchRecords(qint64 batchId,
@@ -75,7 +80,7 @@ std::unique_ptr<db::Subscription> ImportBatchQueries::watchBatchRecords(qint64 b
 {
     return m_db->watch([batchId](Connection& c) { return batchRecordsOf(c, batchId); }, std::move(onResult),
                        std::move(onError),
-                       {kRecordTable, kBookTable, kCategoryTable, kAssetTable});
+                       db::tablesOf<db::RecordsTable, db::AccountBooksTable, db::RecordCategoriesTable, db::AssetsTable>());
 }
 
 } // namespace zm

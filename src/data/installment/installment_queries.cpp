@@ -3,6 +3,8 @@
 #include "data/installment/installment_credit_sync.h"
 
 #include "data/db/query_rows.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/live_query.h"
 #include "domain/ledger/ledger_entry.h"
 
 #include <algorithm>
@@ -12,7 +14,7 @@ namespace zm {
 namespace {
 
 using db::Connection;
-using namespace queries;
+using namespace db;
 
 const QString kInstallmentTable = QStringLiteral("installment");
 
@@ -212,7 +214,7 @@ std::unique_ptr<db::Subscription> InstallmentQueries::watchRecordsForInstallment
         });
         return rows;
     };
-    return m_db->watch(records, std::move(onResult), std::move(onError), {kRecordTable});
+    return m_db->watch(records, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
 } // namespace zm

@@ -9,7 +9,7 @@
 #include "data/db/tables/record_table.h"
 #include "domain/ledger/ledger_entry.h"
 
-namespace zm::queries {
+namespace zm::ledger {
 
 // type -> the record type (the stored code kept as it is).
 struct RecordTypeOfColumn {
@@ -55,4 +55,4 @@ using LedgerEntryRead = db::ColumnSubset<
     db::PickAs<db::RecordsTable::k_extraInfo, &LedgerEntry::curr, SnapshotOfExtraInfo<Bad>>,
     db::PickAs<db::RecordsTable::k_relInfo, &LedgerEntry::relations, RelationsOfRelInfo<Bad>>>;
 
-} // namespace zm::queries
+} // namespace zm::ledger

@@ -18,7 +18,7 @@ LedgerQueries::Books allBooks(Connection& c)
 
 std::optional<db::AccountBook> bookById(Connection& c, qint64 bookId)
 {
-    return queries::firstRow(c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {bookId}));
+    return db::firstRow(c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {bookId}));
 }
 
 LedgerQueries::Assets assetsOf(Connection& c, bool includeArchived)
@@ -30,7 +30,7 @@ LedgerQueries::Assets assetsOf(Connection& c, bool includeArchived)
 
 std::optional<db::Asset> assetById(Connection& c, qint64 assetId)
 {
-    return queries::firstRow(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {assetId}));
+    return db::firstRow(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {assetId}));
 }
 
 LedgerQueries::AssetBooks allAssetBooks(Connection& c) { return c.selectRows(db::AssetBooksTable()); }
@@ -65,10 +65,10 @@ std::vector<db::LedgerRecord> bookRecordWindow(Connection& c, qint64 bookId, qin
 {
     static const QString withAdjustments
         = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 ")
-        + queries::kRecordListOrder;
+        + ledger::kRecordListOrder;
     static const QString withoutAdjustments
         = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 AND type <> ?5 ")
-        + queries::kRecordListOrder;
+        + ledger::kRecordListOrder;
     const qint64 receipt = recordTypeCode(RecordType::reimbursementReceipt);
     if (keepAdjustments)
         return c.selectRows(db::RecordsTable(), withAdjustments, {bookId, fromMs, toMs, receipt});
@@ -80,7 +80,7 @@ LedgerEntry statEntryOf(const db::LedgerRecord& record) { return ledgerEntryOf(r
 
 QCoro::Task<LedgerQueries::Books> LedgerQueries::getBooks()
 {
-    return queries::readOnce(m_db, allBooks);
+    return db::readOnce(m_db, allBooks);
 }
 
 LedgerQueries::Subscription LedgerQueries::watchBooks(OnResult<Books> onResult, OnError onError)
@@ -90,7 +90,7 @@ LedgerQueries::Subscription LedgerQueries::watchBooks(OnResult<Books> onResult, 
 
 QCoro::Task<std::optional<db::AccountBook>> LedgerQueries::getBook(qint64 bookId)
 {
-    return queries::readOnce(m_db, [bookId](Connection& c) { return bookById(c, bookId); });
+    return db::readOnce(m_db, [bookId](Connection& c) { return bookById(c, bookId); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchBook(qint64 bookId, OnResult<std::optional<db::AccountBook>> onResult,
@@ -102,7 +102,7 @@ LedgerQueries::Subscription LedgerQueries::watchBook(qint64 bookId, OnResult<std
 
 QCoro::Task<LedgerQueries::Assets> LedgerQueries::getAssets(bool includeArchived)
 {
-    return queries::readOnce(m_db, [includeArchived](Connection& c) { return assetsOf(c, includeArchived); });
+    return db::readOnce(m_db, [includeArchived](Connection& c) { return assetsOf(c, includeArchived); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchAssets(OnResult<Assets> onResult, OnError onError)
@@ -112,7 +112,7 @@ LedgerQueries::Subscription LedgerQueries::watchAssets(OnResult<Assets> onResult
 
 QCoro::Task<std::optional<db::Asset>> LedgerQueries::getAsset(qint64 assetId)
 {
-    return queries::readOnce(m_db, [assetId](Connection& c) { return assetById(c, assetId); });
+    return db::readOnce(m_db, [assetId](Connection& c) { return assetById(c, assetId); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchAsset(qint64 assetId, OnResult<std::optional<db::Asset>> onResult,
@@ -124,7 +124,7 @@ LedgerQueries::Subscription LedgerQueries::watchAsset(qint64 assetId, OnResult<s
 
 QCoro::Task<LedgerQueries::AssetBooks> LedgerQueries::getAssetBooks()
 {
-    return queries::readOnce(m_db, allAssetBooks);
+    return db::readOnce(m_db, allAssetBooks);
 }
 
 LedgerQueries::Subscription LedgerQueries::watchAssetBooks(OnResult<AssetBooks> onResult, OnError onError)
@@ -134,7 +134,7 @@ LedgerQueries::Subscription LedgerQueries::watchAssetBooks(OnResult<AssetBooks> 
 
 QCoro::Task<LedgerQueries::Currencies> LedgerQueries::getCurrencies()
 {
-    return queries::readOnce(m_db, allCurrencies);
+    return db::readOnce(m_db, allCurrencies);
 }
 
 LedgerQueries::Subscription LedgerQueries::watchCurrencies(OnResult<Currencies> onResult, OnError onError)
@@ -144,7 +144,7 @@ LedgerQueries::Subscription LedgerQueries::watchCurrencies(OnResult<Currencies> 
 
 QCoro::Task<LedgerQueries::Categories> LedgerQueries::getCategories(qint64 bookId)
 {
-    return queries::readOnce(m_db, [bookId](Connection& c) { return bookCategories(c, bookId); });
+    return db::readOnce(m_db, [bookId](Connection& c) { return bookCategories(c, bookId); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchCategories(qint64 bookId, OnResult<Categories> onResult,
@@ -156,7 +156,7 @@ LedgerQueries::Subscription LedgerQueries::watchCategories(qint64 bookId, OnResu
 
 QCoro::Task<LedgerQueries::Records> LedgerQueries::getRecords(qint64 bookId, qint64 fromMs, qint64 toMs)
 {
-    return queries::readOnce(
+    return db::readOnce(
         m_db, [bookId, fromMs, toMs](Connection& c) { return bookRecordWindow(c, bookId, fromMs, toMs, false); });
 }
 
@@ -171,7 +171,7 @@ LedgerQueries::Subscription LedgerQueries::watchRecords(qint64 bookId, qint64 fr
 
 QCoro::Task<std::optional<db::LedgerRecord>> LedgerQueries::getRecord(QString recordId)
 {
-    return queries::readOnce(m_db, [recordId](Connection& c) { return recordById(c, recordId); });
+    return db::readOnce(m_db, [recordId](Connection& c) { return recordById(c, recordId); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchRecord(QString recordId,
@@ -184,7 +184,7 @@ LedgerQueries::Subscription LedgerQueries::watchRecord(QString recordId,
 
 QCoro::Task<std::optional<db::LedgerRecord>> LedgerQueries::feeChildOf(QString transferRecordId)
 {
-    return queries::readOnce(m_db,
+    return db::readOnce(m_db,
                              [transferRecordId](Connection& c) { return ledger::feeChild(c, transferRecordId); });
 }
 
@@ -198,10 +198,10 @@ LedgerQueries::Subscription LedgerQueries::watchFeeChildOf(QString transferRecor
 
 QCoro::Task<qint64> LedgerQueries::getCurrentBookId()
 {
-    return queries::readOnce(m_db, [](Connection& c) -> qint64 {
+    return db::readOnce(m_db, [](Connection& c) -> qint64 {
         if (const std::optional<qint64> stored = storedCurrentBookId(c))
             return *stored;
-        const std::optional<db::AccountBook> first = queries::firstRow(
+        const std::optional<db::AccountBook> first = db::firstRow(
             c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC LIMIT 1")));
         return first ? first->id : 1;
     });

@@ -100,10 +100,10 @@ public:
     using Currencies = std::vector<db::Currency>;
     using Categories = std::vector<db::RecordCategory>;
     using Records = std::vector<db::LedgerRecord>;
-    using OnError = queries::OnError;
+    using OnError = db::OnError;
     template <typename T>
-    using OnResult = queries::OnResult<T>;
-    using Subscription = queries::Subscription;
+    using OnResult = db::OnResult<T>;
+    using Subscription = db::LiveSubscription;
 
     explicit LedgerQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 

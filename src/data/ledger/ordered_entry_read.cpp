@@ -5,7 +5,7 @@
 #include <limits>
 #include <numeric>
 
-namespace zm::queries {
+namespace zm::ledger {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::vector<quint32> EntrySortKeys::takeSortedPositions(EntryOrder order)
     return sorted;
 }
 
-} // namespace zm::queries
+} // namespace zm::ledger

@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace zm::queries {
+namespace zm::ledger {
 
 // Growing and ordering the results moves entries; a move that could throw
 // would make std::vector copy them instead.
@@ -131,4 +131,4 @@ std::vector<LedgerEntry> selectEntriesOrdered(db::Connection& c, const RecordFil
     return out;
 }
 
-} // namespace zm::queries
+} // namespace zm::ledger

@@ -39,7 +39,7 @@ void readSavingsRecordIds(db::Connection& c, const QSet<QString>* only, RecordLo
     } else if (!only->isEmpty()) {
         c.forEachRow(QStringLiteral("SELECT record_id FROM money_save_plan_record "
                                     "WHERE record_id IN (SELECT value FROM json_each(?1))"),
-                     {db::SqlValue(queries::sqlTextArrayParam(*only))}, take);
+                     {db::SqlValue(ledger::sqlTextArrayParam(*only))}, take);
     }
 }
 
@@ -61,7 +61,7 @@ void readAdvanceOrigins(db::Connection& c, const QSet<QString>* only, RecordLock
     } else if (!only->isEmpty()) {
         c.forEachRow(QStringLiteral("SELECT DISTINCT %1 AS oid FROM record WHERE %1 IN (SELECT value FROM json_each(?1))")
                          .arg(kAdvanceOriginExpr),
-                     {db::SqlValue(queries::sqlTextArrayParam(*only))}, take);
+                     {db::SqlValue(ledger::sqlTextArrayParam(*only))}, take);
     }
 }
 
@@ -99,7 +99,7 @@ void readSiblingInstallmentKeys(db::Connection& c, const std::vector<db::LedgerR
     c.forEachRow(QStringLiteral("SELECT installment FROM record WHERE installment IS NOT NULL "
                                 "AND installment IN (SELECT value FROM json_each(?1)) "
                                 "GROUP BY installment HAVING COUNT(*) > 1"),
-                 {db::SqlValue(queries::sqlTextArrayParam(keys))},
+                 {db::SqlValue(ledger::sqlTextArrayParam(keys))},
                  [&out](const db::RowCursor& row) { out.siblingInstallmentKeys.insert(row.text(0).trimmed()); });
 }
 
@@ -165,7 +165,7 @@ RecordLockSet readRecordLockSet(db::Connection& c, const std::vector<db::LedgerR
 
 QSet<QString> recordLockTables()
 {
-    return queries::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable, db::InstallmentsTable,
+    return db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable, db::InstallmentsTable,
                              db::AssetsTable>();
 }
 

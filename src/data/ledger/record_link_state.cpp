@@ -33,7 +33,7 @@ RecordDetailLinkState computeRecordDetailLinkState(db::Connection& c, const QStr
 
 QSet<QString> recordLinkStateTables()
 {
-    return queries::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable, db::AssetsTable, db::InstallmentsTable>();
+    return db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable, db::AssetsTable, db::InstallmentsTable>();
 }
 
 } // namespace zm

@@ -43,7 +43,7 @@ QSet<QString> recordListPageTables()
 {
     QSet<QString> tables = recordLockTables();
     tables.unite(pickerCatalogTables());
-    tables.unite(queries::tablesOf<db::RecordsTable, db::TagsTable, db::TagRecordsTable>());
+    tables.unite(db::tablesOf<db::RecordsTable, db::TagsTable, db::TagRecordsTable>());
     return tables;
 }
 
@@ -57,7 +57,7 @@ BookRecordsPage readBookRecordsPage(db::Connection& c, const BookChoice& chooseB
         return page;
     }
     page.records = c.selectRows(db::RecordsTable(),
-                                QStringLiteral("WHERE account_book_id = ?1 AND type != ?2 ") + queries::kRecordListOrder,
+                                QStringLiteral("WHERE account_book_id = ?1 AND type != ?2 ") + ledger::kRecordListOrder,
                                 {db::SqlValue(*page.bookId), db::SqlValue(qint64(RecordType::reimbursementReceipt))});
     page.locks = readRecordLockSet(c, page.records);
     return page;
@@ -67,7 +67,7 @@ QSet<QString> bookRecordsPageTables()
 {
     QSet<QString> tables = recordLockTables();
     tables.unite(pickerCatalogTables());
-    tables.unite(queries::tablesOf<db::RecordsTable>());
+    tables.unite(db::tablesOf<db::RecordsTable>());
     return tables;
 }
 

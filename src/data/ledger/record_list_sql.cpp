@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace zm::queries {
+namespace zm::ledger {
 
 QString sqlIntegerList(std::span<const qint64> ids)
 {
@@ -40,4 +40,4 @@ QString sqlPlaceholders(int first, int count)
     return parts.join(QStringLiteral(", "));
 }
 
-} // namespace zm::queries
+} // namespace zm::ledger

@@ -9,7 +9,7 @@
 
 #include <span>
 
-namespace zm::queries {
+namespace zm::ledger {
 
 // The order of every record list: newest time first, then newest creation,
 // then record id descending (as text).
@@ -30,4 +30,4 @@ QString sqlTextArrayParam(const QSet<QString>& texts);
 // "?first, ?first+1, ..." for `count` bound parameters.
 QString sqlPlaceholders(int first, int count);
 
-} // namespace zm::queries
+} // namespace zm::ledger

@@ -22,12 +22,12 @@ std::optional<db::Note> findNote(Connection& db, qint64 id)
 
 Json noteCreatePayload(const QString& content, const std::optional<QString>& title)
 {
-    return Json::array({kCreateNoteCommand, tools::jsonOptional(title), tools::jsonText(content)});
+    return Json::array({kCreateNoteCommand, catalog::jsonOptional(title), catalog::jsonText(content)});
 }
 
 Json noteUpdatePayload(qint64 id, const QString& content, const std::optional<QString>& title)
 {
-    return Json::array({kUpdateNoteCommand, id, tools::jsonOptional(title), tools::jsonText(content)});
+    return Json::array({kUpdateNoteCommand, id, catalog::jsonOptional(title), catalog::jsonText(content)});
 }
 
 QString runCreateNote(Connection& db, qint64 nowMs, const QString& content, const std::optional<QString>& title)
@@ -139,7 +139,7 @@ Command NoteService::emptyTrashCommand()
 QCoro::Task<qint64> NoteService::createNote(QString commandId, QString content, std::optional<QString> title)
 {
     const QString result = co_await awaitCommand(m_db, std::move(commandId), createNoteCommand(content, title));
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 QCoro::Task<> NoteService::updateNote(QString commandId, qint64 id, QString content, std::optional<QString> title)
@@ -165,7 +165,7 @@ QCoro::Task<> NoteService::deletePermanently(QString commandId, qint64 id)
 QCoro::Task<qint64> NoteService::emptyTrash(QString commandId)
 {
     const QString result = co_await awaitCommand(m_db, std::move(commandId), emptyTrashCommand());
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 QCoro::Task<std::optional<db::Note>> NoteService::getNote(qint64 id)

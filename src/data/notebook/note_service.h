@@ -50,7 +50,7 @@ public:
 
     // ---- the commands as values (run awaited above, or with runCommandIn
     // inside a caller's transaction); results: the note's id, or the number
-    // deleted by emptyTrashCommand, as decimal text (tools::resultAsId) ----
+    // deleted by emptyTrashCommand, as decimal text (resultAsId) ----
     static Command createNoteCommand(const QString& content, const std::optional<QString>& title);
     static Command updateNoteCommand(qint64 id, const QString& content, const std::optional<QString>& title);
     static Command moveToTrashCommand(qint64 id);

@@ -32,19 +32,19 @@ Json optionalInteger(std::optional<qint64> v) { return v ? Json(*v) : Json(); }
 
 Json wishCreatePayload(const WishDraft& d)
 {
-    return Json::array({kCreateWishCommand, tools::jsonText(d.content), d.value.toJson(), d.targetDate,
-                        tools::jsonOptional(d.icon), optionalInteger(d.sort)});
+    return Json::array({kCreateWishCommand, catalog::jsonText(d.content), d.value.toJson(), d.targetDate,
+                        catalog::jsonOptional(d.icon), optionalInteger(d.sort)});
 }
 
 Json wishUpdatePayload(const QString& id, const WishDraft& d)
 {
-    return Json::array({kUpdateWishCommand, tools::jsonText(id), tools::jsonText(d.content), d.value.toJson(),
-                        d.targetDate, tools::jsonOptional(d.icon), optionalInteger(d.sort)});
+    return Json::array({kUpdateWishCommand, catalog::jsonText(id), catalog::jsonText(d.content), d.value.toJson(),
+                        d.targetDate, catalog::jsonOptional(d.icon), optionalInteger(d.sort)});
 }
 
 Json realizedPayload(const QString& id, bool realized)
 {
-    return Json::array({kSetWishRealizedCommand, tools::jsonText(id), realized, nullptr});
+    return Json::array({kSetWishRealizedCommand, catalog::jsonText(id), realized, nullptr});
 }
 
 QString runCreateWish(Connection& db, qint64 nowMs, const WishDraft& d)
@@ -149,7 +149,7 @@ Command WishService::updateWishCommand(const QString& id, const WishDraft& draft
 
 Command WishService::deleteWishCommand(const QString& id)
 {
-    return Command{Json::array({kDeleteWishCommand, tools::jsonText(id)}),
+    return Command{Json::array({kDeleteWishCommand, catalog::jsonText(id)}),
                    [id](Connection& c, qint64) { return runDeleteWish(c, id); }};
 }
 

@@ -1,12 +1,15 @@
 #include "data/periodic/periodic_queries.h"
 
 #include "data/db/query_rows.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/tables/record_category_table.h"
+#include "data/db/live_query.h"
 namespace zm {
 
 namespace {
 
 using db::Connection;
-using namespace queries;
+using namespace db;
 
 const QString kPeriodTable = QStringLiteral("record_period");
 const QString kReminderTable = QStringLiteral("reminder_event");
@@ -90,7 +93,7 @@ std::unique_ptr<db::Subscription> PeriodicQueries::watchHistoryRecords(qint64 ru
                                            "record_id DESC"),
                             {ruleId});
     };
-    return m_db->watch(records, std::move(onResult), std::move(onError), {kRecordTable});
+    return m_db->watch(records, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
 std::unique_ptr<db::Subscription> PeriodicQueries::watchAllCategories(std::function<void(Categories)> onResult,
@@ -100,7 +103,7 @@ std::unique_ptr<db::Subscription> PeriodicQueries::watchAllCategories(std::funct
         return c.selectRows(db::RecordCategoriesTable(),
                             QStringLiteral("ORDER BY account_book_id ASC, sort ASC, id ASC"));
     };
-    return m_db->watch(all, std::move(onResult), std::move(onError), {kCategoryTable});
+    return m_db->watch(all, std::move(onResult), std::move(onError), db::tablesOf<db::RecordCategoriesTable>());
 }
 
 ReminderItem reminderItemFromRow(const db::ReminderEvent& row)

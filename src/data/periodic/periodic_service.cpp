@@ -355,7 +355,7 @@ QCoro::Task<qint64> PeriodicService::savePeriod(QString commandId, PeriodicDraft
 {
     Command command = saveCommand(draft, id);
     const QString result = co_await awaitCommand(m_db, std::move(commandId), std::move(command));
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 QCoro::Task<> PeriodicService::pausePeriod(QString commandId, qint64 id)

@@ -2,6 +2,8 @@
 
 #include "data/ledger/ordered_entry_read.h"
 #include "data/db/query_rows.h"
+#include "data/db/tables/record_table.h"
+#include "data/db/live_query.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/billing_period.h"
 
@@ -16,7 +18,7 @@ namespace zm {
 namespace {
 
 using db::Connection;
-using namespace queries;
+using namespace db;
 using db::RowCursor;
 
 const QSet<QString> kAnnualTables{QStringLiteral("record"), QStringLiteral("record_category"),
@@ -161,7 +163,7 @@ AnnualReportQueries::Items AnnualReportQueries::readAnnualRecords(Connection& c,
     QString sql = kAnnualBody;
     // The time span (and book) alone, which the book-and-time index answers:
     // a superset of the rows, to size the result.
-    queries::RecordFilter indexed{QStringLiteral("WHERE record_time BETWEEN ?1 AND ?2"), args};
+    ledger::RecordFilter indexed{QStringLiteral("WHERE record_time BETWEEN ?1 AND ?2"), args};
     if (bookId) {
         sql += kAnnualBookFilter;
         args.push_back(*bookId);
@@ -172,8 +174,8 @@ AnnualReportQueries::Items AnnualReportQueries::readAnnualRecords(Connection& c,
     // would sort the whole joined rows with their side data, which costs
     // as much as reading them.
     Items out;
-    queries::EntrySortKeys keys;
-    const size_t bound = queries::countRecords(c, indexed);
+    ledger::EntrySortKeys keys;
+    const size_t bound = ledger::countRecords(c, indexed);
     out.reserve(bound);
     keys.reserve(bound);
     SharedNames names;
@@ -181,7 +183,7 @@ AnnualReportQueries::Items AnnualReportQueries::readAnnualRecords(Connection& c,
         out.push_back(annualRecordItemOf(annualRowOf(row, names)));
         keys.add(out.back().entry.recordTime, std::nullopt, row.utf8(0)); // column 0: record_id
     });
-    keys.apply(out, queries::EntryOrder::timeThenId);
+    keys.apply(out, ledger::EntryOrder::timeThenId);
     return out;
 }
 
@@ -212,7 +214,7 @@ std::unique_ptr<db::Subscription> AnnualReportQueries::watchAvailableYears(
         onResult(yearsBetween(bounds.min, bounds.max, localYearOf(database->clock())));
     };
     return m_db->watch([bookId](Connection& c) { return recordTimeBounds(c, bookId); }, std::move(deliver),
-                       std::move(onError), {kRecordTable});
+                       std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
 std::unique_ptr<db::Subscription> AnnualReportQueries::watchAnnualRecords(std::optional<qint64> bookId, qint64 fromMs,

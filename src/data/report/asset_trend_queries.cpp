@@ -7,6 +7,11 @@
 #include "data/db/preferences.h"
 #include "data/db/tables/record_table.h"
 #include "data/ledger/ledger_records.h"
+#include "data/db/tables/asset_table.h"
+#include "data/db/tables/account_book_table.h"
+#include "data/db/tables/currency_table.h"
+#include "data/db/tables/preference_table.h"
+#include "data/db/live_query.h"
 
 #include <algorithm>
 
@@ -15,7 +20,7 @@ namespace zm {
 namespace {
 
 using db::Connection;
-using namespace queries;
+using namespace db;
 using db::Pick;
 using db::PickAs;
 using db::RecordsTable;
@@ -31,7 +36,7 @@ struct TrendSnapshotOf {
 };
 
 // The columns of a trend record, straight into the entry.
-using TrendRecordRead = db::ColumnSubset<RecordsTable, LedgerEntry, db::PickAs<RecordsTable::k_type, &LedgerEntry::type, queries::RecordTypeOfColumn>,
+using TrendRecordRead = db::ColumnSubset<RecordsTable, LedgerEntry, db::PickAs<RecordsTable::k_type, &LedgerEntry::type, ledger::RecordTypeOfColumn>,
                                          Pick<RecordsTable::k_subType, &LedgerEntry::subType>,
                                          Pick<RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
                                          Pick<RecordsTable::k_discountMinor, &LedgerEntry::discountMinor>,
@@ -57,7 +62,7 @@ struct SubTypeOf {
 };
 
 // The columns of a trend record, straight into the compact entry.
-using TrendEntryRead = db::ColumnSubset<RecordsTable, TrendEntry, db::PickAs<RecordsTable::k_type, &TrendEntry::type, queries::RecordTypeOfColumn>,
+using TrendEntryRead = db::ColumnSubset<RecordsTable, TrendEntry, db::PickAs<RecordsTable::k_type, &TrendEntry::type, ledger::RecordTypeOfColumn>,
                                         PickAs<RecordsTable::k_subType, &TrendEntry::subType, SubTypeOf>,
                                         Pick<RecordsTable::k_moneyMinor, &TrendEntry::moneyMinor>,
                                         PickAs<RecordsTable::k_discountMinor, &TrendEntry::discountMinor, PositiveDiscountOf>,
@@ -89,28 +94,28 @@ QCoro::Task<QString> AssetTrendQueries::getAssetTrendMode()
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchAssetTrendMode(std::function<void(QString)> onResult,
                                                                          OnError onError)
 {
-    return m_db->watch(trendModeOf, std::move(onResult), std::move(onError), {kPreferenceTable});
+    return m_db->watch(trendModeOf, std::move(onResult), std::move(onError), db::tablesOf<db::PreferencesTable>());
 }
 
 AssetTrendQueries::Records AssetTrendQueries::readTrendRecords(Connection& c)
 {
     // The whole table: its count comes from the smallest index.
-    const queries::RecordFilter all{QStringLiteral("WHERE record_time > 0"), {}};
-    return queries::selectEntriesOrdered<TrendRecordRead>(c, all, queries::EntryOrder::timeThenId,
-                                                          queries::RowScan::latestStoredFirst, all);
+    const ledger::RecordFilter all{QStringLiteral("WHERE record_time > 0"), {}};
+    return ledger::selectEntriesOrdered<TrendRecordRead>(c, all, ledger::EntryOrder::timeThenId,
+                                                          ledger::RowScan::latestStoredFirst, all);
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendRecords(std::function<void(Records)> onResult,
                                                                        OnError onError)
 {
-    return m_db->watch(&AssetTrendQueries::readTrendRecords, std::move(onResult), std::move(onError), {kRecordTable});
+    return m_db->watch(&AssetTrendQueries::readTrendRecords, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
 AssetTrendQueries::Entries AssetTrendQueries::readTrendEntries(Connection& c)
 {
-    const queries::RecordFilter all{QStringLiteral("WHERE record_time > 0"), {}};
+    const ledger::RecordFilter all{QStringLiteral("WHERE record_time > 0"), {}};
     Entries out;
-    out.reserve(queries::countRecords(c, all));
+    out.reserve(ledger::countRecords(c, all));
     // The latest stored first: mostly newest first already, little to move.
     c.forEachRow(TrendEntryRead::selectText() + QLatin1Char(' ') + all.where
                      + QStringLiteral(" ORDER BY rowid DESC"),
@@ -123,18 +128,18 @@ AssetTrendQueries::Entries AssetTrendQueries::readTrendEntries(Connection& c)
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendEntries(std::function<void(Entries)> onResult,
                                                                        OnError onError)
 {
-    return m_db->watch(&AssetTrendQueries::readTrendEntries, std::move(onResult), std::move(onError), {kRecordTable});
+    return m_db->watch(&AssetTrendQueries::readTrendEntries, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchRateTable(std::function<void(RateTable)> onResult,
                                                                     OnError onError)
 {
-    return m_db->watch(&ledger::loadRates, std::move(onResult), std::move(onError), {kCurrencyTable});
+    return m_db->watch(&ledger::loadRates, std::move(onResult), std::move(onError), db::tablesOf<db::CurrenciesTable>());
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchBooks(std::function<void(Books)> onResult, OnError onError)
 {
-    return m_db->watch(booksOf, std::move(onResult), std::move(onError), {kBookTable});
+    return m_db->watch(booksOf, std::move(onResult), std::move(onError), db::tablesOf<db::AccountBooksTable>());
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchBookStartDays(std::function<void(StartDays)> onResult,
@@ -146,7 +151,7 @@ std::unique_ptr<db::Subscription> AssetTrendQueries::watchBookStartDays(std::fun
             out[book.id] = static_cast<int>(book.startDay);
         return out;
     };
-    return m_db->watch(startDays, std::move(onResult), std::move(onError), {kBookTable});
+    return m_db->watch(startDays, std::move(onResult), std::move(onError), db::tablesOf<db::AccountBooksTable>());
 }
 
 TrendAccount AssetTrendQueries::accountFromAsset(const db::Asset& row)
@@ -178,7 +183,7 @@ AssetTrendQueries::Accounts AssetTrendQueries::readAccounts(Connection& c)
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchAccounts(std::function<void(Accounts)> onResult,
                                                                    OnError onError)
 {
-    return m_db->watch(&AssetTrendQueries::readAccounts, std::move(onResult), std::move(onError), {kAssetTable});
+    return m_db->watch(&AssetTrendQueries::readAccounts, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());
 }
 
 } // namespace zm

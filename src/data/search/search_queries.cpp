@@ -49,7 +49,7 @@ SearchSql buildSearchSql(const SearchFilter& f, bool paginate, bool ordered = tr
         where << QStringLiteral("type = %1").arg(q.bind(*f.recordType));
     if (f.categoryIds && !f.categoryIds->isEmpty()) {
         // Typed integers only; one level of children through their parent.
-        const QString ids = queries::sqlIntegerList(*f.categoryIds);
+        const QString ids = ledger::sqlIntegerList(*f.categoryIds);
         where << QStringLiteral("(record_cat_id IN (%1) OR EXISTS (SELECT 1 FROM record_category AS rc WHERE rc.id = "
                                 "record.record_cat_id AND rc.parent_cat_id IN (%1)))")
                      .arg(ids);
@@ -75,7 +75,7 @@ SearchSql buildSearchSql(const SearchFilter& f, bool paginate, bool ordered = tr
     }
     q.tail = QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND "));
     if (ordered)
-        q.tail += QLatin1Char(' ') + queries::kRecordListOrder;
+        q.tail += QLatin1Char(' ') + ledger::kRecordListOrder;
     if (paginate && !f.hasAmountBounds())
         q.tail += QStringLiteral(" LIMIT %1").arg(q.bind(std::max<qint64>(f.limit, 0)));
     return q;
@@ -206,7 +206,7 @@ std::vector<db::LedgerRecord> searchWithAmountBounds(Connection& c, const Search
     // order is total (record_id is unique): ordering them again gives the
     // same sequence.
     return c.selectRows(db::RecordsTable(),
-                        QStringLiteral("WHERE rowid IN (SELECT value FROM json_each(?1)) ") + queries::kRecordListOrder,
+                        QStringLiteral("WHERE rowid IN (SELECT value FROM json_each(?1)) ") + ledger::kRecordListOrder,
                         {keptIds});
 }
 
@@ -246,7 +246,7 @@ std::vector<db::LedgerRecord> searchRecords(Connection& c, const SearchFilter& f
 
 QCoro::Task<SearchQueries::Records> SearchQueries::getRecords(SearchFilter filter, bool paginate)
 {
-    return queries::readOnce(m_db,
+    return db::readOnce(m_db,
                              [filter, paginate](Connection& c) { return searchRecords(c, filter, paginate); });
 }
 
@@ -292,9 +292,9 @@ SearchQueries::Subscription SearchQueries::watchSummary(SearchFilter filter, OnR
         // entries straight from the statement, as statEntryOf maps a whole row.
         const SearchSql sql = buildSearchSql(filter, false, false);
         LedgerEntry entry;
-        c.forEachRow(queries::LedgerEntryRead<BadSideData::refuse>::selectText() + QLatin1Char(' ') + sql.tail,
+        c.forEachRow(ledger::LedgerEntryRead<BadSideData::refuse>::selectText() + QLatin1Char(' ') + sql.tail,
                      sql.args, [&](const db::RowCursor& row) {
-                         queries::LedgerEntryRead<BadSideData::refuse>::read(row, entry);
+                         ledger::LedgerEntryRead<BadSideData::refuse>::read(row, entry);
                          sum.add(entry);
                      });
         return sum.result();

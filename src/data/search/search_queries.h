@@ -59,10 +59,10 @@ QString escapeSqlLike(const QString& text);
 class SearchQueries {
 public:
     using Records = std::vector<db::LedgerRecord>;
-    using OnError = queries::OnError;
+    using OnError = db::OnError;
     template <typename T>
-    using OnResult = queries::OnResult<T>;
-    using Subscription = queries::Subscription;
+    using OnResult = db::OnResult<T>;
+    using Subscription = db::LiveSubscription;
 
     explicit SearchQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 

@@ -20,7 +20,7 @@ CategoryStatsQueries::Categories categoriesOfBooks(Connection& c, const std::vec
         return {};
     return c.selectRows(db::RecordCategoriesTable(),
                         QStringLiteral("WHERE account_book_id IN (%1) ORDER BY sort ASC, id ASC")
-                            .arg(queries::sqlIntegerList(bookIds)));
+                            .arg(ledger::sqlIntegerList(bookIds)));
 }
 
 // The WHERE clause over `record` of the records a filter selects, and its
@@ -30,7 +30,7 @@ struct StatRecordsSql {
     db::SqlArgs args;
     // The books and the time span alone: what the book-and-time index
     // answers, a superset of the records.
-    queries::RecordFilter indexed;
+    ledger::RecordFilter indexed;
 };
 
 std::optional<StatRecordsSql> statRecordsSql(const AnalyzeFilter& f)
@@ -39,14 +39,14 @@ std::optional<StatRecordsSql> statRecordsSql(const AnalyzeFilter& f)
         return std::nullopt;
     db::SqlArgs args{f.startMs, f.endMs};
     QStringList where;
-    where << QStringLiteral("account_book_id IN (%1)").arg(queries::sqlIntegerList(f.bookIds));
+    where << QStringLiteral("account_book_id IN (%1)").arg(ledger::sqlIntegerList(f.bookIds));
     where << QStringLiteral("record_time BETWEEN ?1 AND ?2");
-    queries::RecordFilter indexed{QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), args};
+    ledger::RecordFilter indexed{QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), args};
     where << QStringLiteral("exclude_ex_in = 0");
     if (!f.includeExcludeBudget)
         where << QStringLiteral("exclude_budget = 0");
     if (f.accountIds && !f.accountIds->isEmpty()) {
-        const QString ids = queries::sqlIntegerList(*f.accountIds);
+        const QString ids = ledger::sqlIntegerList(*f.accountIds);
         where << QStringLiteral("(asset_id IN (%1) OR from_asset_id IN (%1) OR to_asset_id IN (%1))").arg(ids);
     }
     if (f.tagIds && !f.tagIds->isEmpty()) {
@@ -56,7 +56,7 @@ std::optional<StatRecordsSql> statRecordsSql(const AnalyzeFilter& f)
             args.push_back(tag);
         where << QStringLiteral("EXISTS (SELECT 1 FROM tag_record AS tr WHERE tr.record_id = record.record_id AND "
                                 "tr.tag_id IN (%1))")
-                     .arg(queries::sqlPlaceholders(3, static_cast<int>(tags.size())));
+                     .arg(ledger::sqlPlaceholders(3, static_cast<int>(tags.size())));
     }
     return StatRecordsSql{QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")), std::move(args),
                           std::move(indexed)};
@@ -67,7 +67,7 @@ CategoryStatsQueries::Records recordsOf(Connection& c, const AnalyzeFilter& f)
     const std::optional<StatRecordsSql> sql = statRecordsSql(f);
     if (!sql)
         return {};
-    return c.selectRows(db::RecordsTable(), sql->where + QLatin1Char(' ') + queries::kRecordListOrder, sql->args);
+    return c.selectRows(db::RecordsTable(), sql->where + QLatin1Char(' ') + ledger::kRecordListOrder, sql->args);
 }
 
 // The tables a query reads, for the runs that read none (no books).
@@ -117,8 +117,8 @@ SharedLedgerEntries CategoryStatsQueries::readStatEntries(Connection& c, const A
 {
     std::vector<LedgerEntry> entries;
     if (const std::optional<StatRecordsSql> sql = statRecordsSql(filter))
-        entries = queries::selectEntriesOrdered<queries::LedgerEntryRead<BadSideData::refuse>>(
-            c, {sql->where, sql->args}, queries::EntryOrder::timeThenCreatedThenId, queries::RowScan::any,
+        entries = ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
+            c, {sql->where, sql->args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any,
             sql->indexed);
     return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
 }

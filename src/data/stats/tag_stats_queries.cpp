@@ -40,7 +40,7 @@ TagStatsQueries::Records TagStatsQueries::readWindowRecords(db::Connection& c, c
 {
     const WindowSql sql = windowSql(window);
     return c.selectRows(db::RecordsTable(), QStringLiteral("WHERE ") + sql.where + QLatin1Char(' ')
-                                                + queries::kRecordListOrder,
+                                                + ledger::kRecordListOrder,
                         sql.args);
 }
 
@@ -59,7 +59,7 @@ TagStatsQueries::Subscription TagStatsQueries::watchWindowRecords(StatsWindow wi
                                                                   OnError onError)
 {
     return m_db->watch([window](db::Connection& c) { return readWindowRecords(c, window); }, std::move(onResult),
-                       std::move(onError), queries::tablesOf<db::RecordsTable>());
+                       std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
 TagStatsQueries::Subscription TagStatsQueries::watchWindowRecordTagIds(StatsWindow window,
@@ -68,7 +68,7 @@ TagStatsQueries::Subscription TagStatsQueries::watchWindowRecordTagIds(StatsWind
 {
     return m_db->watch([window](db::Connection& c) { return readWindowRecordTagIds(c, window); },
                        std::move(onResult), std::move(onError),
-                       queries::tablesOf<db::RecordsTable, db::TagRecordsTable>());
+                       db::tablesOf<db::RecordsTable, db::TagRecordsTable>());
 }
 
 } // namespace zm

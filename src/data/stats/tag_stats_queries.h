@@ -33,9 +33,9 @@ class TagStatsQueries {
 public:
     using Records = std::vector<db::LedgerRecord>;
     template <typename T>
-    using OnResult = queries::OnResult<T>;
-    using OnError = queries::OnError;
-    using Subscription = queries::Subscription;
+    using OnResult = db::OnResult<T>;
+    using OnError = db::OnError;
+    using Subscription = db::LiveSubscription;
 
     explicit TagStatsQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 

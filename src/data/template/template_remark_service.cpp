@@ -401,17 +401,17 @@ QString runRemarkUsage(Connection& db, const QString& content, qint64 categoryId
 
 Json remarkCreatePayload(const QString& content, qint64 categoryId, qint64 usedTimes)
 {
-    return Json::array({kCreateRemarkCommand, tools::jsonText(content), categoryId, usedTimes});
+    return Json::array({kCreateRemarkCommand, catalog::jsonText(content), categoryId, usedTimes});
 }
 
 Json remarkUpdatePayload(qint64 id, const QString& content, qint64 categoryId, qint64 usedTimes)
 {
-    return Json::array({kUpdateRemarkCommand, id, tools::jsonText(content), categoryId, usedTimes});
+    return Json::array({kUpdateRemarkCommand, id, catalog::jsonText(content), categoryId, usedTimes});
 }
 
 Json remarkUsagePayload(const QString& content, qint64 categoryId)
 {
-    return Json::array({kRecordRemarkUsageCommand, categoryId, tools::jsonText(content)});
+    return Json::array({kRecordRemarkUsageCommand, categoryId, catalog::jsonText(content)});
 }
 
 std::vector<db::Remark> remarksQuery(Connection& c, const QString& where, const db::SqlArgs& args)
@@ -427,18 +427,18 @@ Json TemplateDraft::payload() const
     return Json::array({type,
                         money.toJson(),
                         bookId,
-                        tools::jsonText(name.trimmed()),
+                        catalog::jsonText(name.trimmed()),
                         fee ? fee->toJson() : Json(),
                         feeFromTarget,
                         categoryId ? Json(*categoryId) : Json(),
                         assetId,
                         toAssetId,
-                        tools::jsonText(remark.trimmed()),
+                        catalog::jsonText(remark.trimmed()),
                         autoSave,
                         excludeBudget,
                         excludeExIn,
-                        tools::jsonOptional(encodeTemplateTagsCsv(tagIds)),
-                        currency.isEmpty() ? Json() : tools::jsonText(currency)});
+                        catalog::jsonOptional(encodeTemplateTagsCsv(tagIds)),
+                        currency.isEmpty() ? Json() : catalog::jsonText(currency)});
 }
 
 Command TemplateRemarkService::saveTemplateCommand(std::optional<qint64> id, const TemplateDraft& draft)
@@ -455,7 +455,7 @@ Command TemplateRemarkService::deleteTemplateCommand(qint64 id)
 
 Command TemplateRemarkService::reorderTemplatesCommand(const QList<qint64>& ids)
 {
-    return Command{Json::array({kReorderTemplatesCommand, tools::idArray(ids)}),
+    return Command{Json::array({kReorderTemplatesCommand, idArray(ids)}),
                    [ids](Connection& c, qint64) { return runReorderTemplates(c, ids); }};
 }
 
@@ -537,7 +537,7 @@ QCoro::Task<qint64> TemplateRemarkService::saveTemplate(QString commandId, std::
                                                         TemplateDraft draft)
 {
     const QString result = co_await awaitCommand(m_db, std::move(commandId), saveTemplateCommand(id, draft));
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 QCoro::Task<> TemplateRemarkService::deleteTemplate(QString commandId, qint64 id)
@@ -610,7 +610,7 @@ QCoro::Task<qint64> TemplateRemarkService::createRemark(QString commandId, QStri
 {
     const QString result
         = co_await awaitCommand(m_db, std::move(commandId), createRemarkCommand(content, categoryId, usedTimes));
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 QCoro::Task<> TemplateRemarkService::updateRemark(QString commandId, qint64 id, QString content, qint64 categoryId,
@@ -628,7 +628,7 @@ QCoro::Task<qint64> TemplateRemarkService::recordRemarkUsage(QString commandId, 
 {
     const QString result
         = co_await awaitCommand(m_db, std::move(commandId), recordRemarkUsageCommand(content, categoryId));
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 std::unique_ptr<db::Subscription> TemplateRemarkService::watchAllRemarks(std::optional<qint64> categoryId,

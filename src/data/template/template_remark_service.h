@@ -92,7 +92,7 @@ public:
 
     // ---- the commands as values (run awaited above, or with runCommandIn
     // inside a caller's transaction). Results: the template's or remark's
-    // id as decimal text (tools::resultAsId), "-1" for a blank remark use,
+    // id as decimal text (resultAsId), "-1" for a blank remark use,
     // the posted record's id for the instant posting ----
     static Command saveTemplateCommand(std::optional<qint64> id, const TemplateDraft& draft);
     static Command deleteTemplateCommand(qint64 id);

@@ -25,7 +25,7 @@ QStringList toStringList(const std::vector<const char*>& words)
 QList<BankIconDescriptor> bundledDescriptors()
 {
     QList<BankIconDescriptor> list;
-    for (const bankicons::BankRow& row : bankicons::bankRows()) {
+    for (const BankRow& row : bankRows()) {
         const QString code = QString::fromUtf8(row.code);
         BankIconDescriptor d;
         if (row.reviewed) {
@@ -55,7 +55,7 @@ const ExtraIndex& extraIndex()
 {
     static const ExtraIndex index = [] {
         ExtraIndex x;
-        for (const bankicons::ExtraRow& row : bankicons::extraRows()) {
+        for (const ExtraRow& row : extraRows()) {
             x.specs.append(ExtraVectorIconSpec{QString::fromUtf8(row.key), QString::fromUtf8(row.canonicalKey),
                                                QString::fromUtf8(row.assetPath), QString::fromUtf8(row.displayName),
                                                QString::fromLatin1(row.colorHex), row.insetFraction,

@@ -152,7 +152,7 @@ private:
     QHash<qint64, QString> m_categoryColors;
     QHash<qint64, qint64> m_categoryParents;
     std::vector<LabelAccount> m_labelAccounts;
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     qint64 m_opSeq = 0;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };

@@ -442,7 +442,7 @@ QCoro::Task<> BatchEditNotifier::applyPatch(BatchEditPatch patch)
         try {
             const BatchEditResult result = co_await m_action.step(service.batchEdit(commandId, ids, patch));
             // A later edit with the same content is a new submission.
-            m_commandIds = ui::CommandIds();
+            m_commandIds = fw::CommandIds();
             m_selected.clear();
             emit selectionChanged();
             emit message(QStringLiteral("已批量更新 %1 笔账单").arg(result.updatedRecordCount));
@@ -495,7 +495,7 @@ QCoro::Task<> BatchEditNotifier::deleteTicked()
         BatchRecordService service(m_db);
         try {
             const BatchDeleteResult result = co_await m_action.step(service.batchDelete(commandId, ids));
-            m_commandIds = ui::CommandIds();
+            m_commandIds = fw::CommandIds();
             for (const QString& id : ids)
                 m_selected.removeAll(id);
             emit selectionChanged();

@@ -214,7 +214,7 @@ private:
     QStringList m_selected;
     QVariantList m_rows;
     std::vector<int> m_visible; // indices into the snapshot's records
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     // Last member: destroyed first, so pending reads and writes end here.
     // Failures are told through message(), not kept as the screen's error.
     fw::AsyncAction m_action{[this]() { emit changed(); }};

@@ -251,7 +251,7 @@ void BudgetPageNotifier::setYearly(bool yearlyMode)
         const qint64 bookId = co_await m_action.step(c->read(currentBookIdProvider));
         std::shared_ptr<BudgetService> service = co_await m_action.step(c->read(budgetServiceProvider));
         const QString id = m_commandIds.forPayload(
-            nlohmann::ordered_json::array({"set_mode", bookId, budgetModeValue(mode), ui::freshUuid().toStdString()}));
+            nlohmann::ordered_json::array({"set_mode", bookId, budgetModeValue(mode), fw::freshUuid().toStdString()}));
         co_await m_action.step(service->setBudgetMode(bookId, id, mode));
         BudgetOffset::reset(*c);
     };
@@ -272,7 +272,7 @@ QCoro::Task<bool> BudgetPageNotifier::saveTotalAsync(QString amountText, bool au
             co_return;
         const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
             {"total", bookId, section.toStdString(), bigIntStdText(*amount), autoCopy, forward,
-             ui::freshUuid().toStdString()}));
+             fw::freshUuid().toStdString()}));
         co_await m_action.step(service->upsertTotalBudget(bookId, section, *amount, autoCopy, forward, id));
         done = true;
         emit saved();
@@ -299,7 +299,7 @@ QCoro::Task<bool> BudgetPageNotifier::saveCategoryAsync(int budgetType, qint64 c
             co_return;
         const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
             {"cat_bg", bookId, section.toStdString(), categoryId, budgetType, bigIntStdText(*amount), autoCopy,
-             forward, ui::freshUuid().toStdString()}));
+             forward, fw::freshUuid().toStdString()}));
         co_await m_action.step(service->upsertCategoryBudget(bookId, section, categoryId,
                                                              static_cast<BudgetType>(budgetType), *amount, autoCopy,
                                                              forward, id));
@@ -327,7 +327,7 @@ void BudgetPageNotifier::deleteBudget(qint64 budgetId, bool category)
     std::function<QCoro::Task<>()> body = [this, budgetId, category]() -> QCoro::Task<> {
         std::shared_ptr<BudgetService> service = co_await m_action.step(container()->read(budgetServiceProvider));
         const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
-            {category ? "del_cat" : "del", budgetId, ui::freshUuid().toStdString()}));
+            {category ? "del_cat" : "del", budgetId, fw::freshUuid().toStdString()}));
         co_await m_action.step(service->deleteBudget(budgetId, id));
     };
     auto quiet = [](std::exception_ptr) {};
@@ -343,7 +343,7 @@ void BudgetPageNotifier::setShowHomeCard(bool on)
         std::shared_ptr<SettingsService> service
             = co_await m_action.step(container()->read(appSettingsServiceProvider));
         const QString id = m_commandIds.forPayload(
-            nlohmann::ordered_json::array({"budget-home-card", on, ui::freshUuid().toStdString()}));
+            nlohmann::ordered_json::array({"budget-home-card", on, fw::freshUuid().toStdString()}));
         AppSettingsChanges change;
         change.showHomeBudgetCard = on;
         co_await m_action.step(service->changeSettings(id, base, base.copyWith(change)));

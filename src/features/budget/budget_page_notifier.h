@@ -121,7 +121,7 @@ private:
     QString m_overviewError;
     std::vector<db::RecordCategory> m_categories;
     std::optional<qint64> m_followedBook;
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     fw::AsyncAction m_action; // last: ends pending work first
 };
 

@@ -357,7 +357,7 @@ QCoro::Task<bool> DebtDetailNotifier::submitRepayAsync(QVariantMap v)
         const Json payload = Json::array({"repay-dialog", loanId, debtMoneyJson(r.principal), debtMoneyJson(r.interest),
                                           r.discount ? debtMoneyJson(*r.discount) : Json(), r.recordTimeMs, r.bookId,
                                           r.fundingAccountId, r.excludeInterestFromBudget, r.remark.toStdString(),
-                                          ui::freshUuid().toStdString()});
+                                          fw::freshUuid().toStdString()});
         const QString id = m_commandIds.forPayload(payload);
         co_await s->recordRepayment(id, r);
     };
@@ -379,7 +379,7 @@ QCoro::Task<bool> DebtDetailNotifier::submitAddPrincipalAsync(QVariantMap v)
         a.recordTimeMs = v.value(QStringLiteral("dateMs")).toLongLong();
         a.remark = v.value(QStringLiteral("remark")).toString();
         const Json payload = Json::array({"add-principal", loanId, debtMoneyJson(a.amount), a.recordTimeMs, a.bookId,
-                                          a.fundingAccountId, a.remark.toStdString(), ui::freshUuid().toStdString()});
+                                          a.fundingAccountId, a.remark.toStdString(), fw::freshUuid().toStdString()});
         const QString id = m_commandIds.forPayload(payload);
         co_await s->addPrincipal(id, a);
     };
@@ -406,7 +406,7 @@ QCoro::Task<bool> DebtDetailNotifier::submitEditRecordAsync(QVariantMap v)
         e.remark = v.value(QStringLiteral("remark")).toString();
         const Json payload = Json::array({"edit-rec", e.recordId.toStdString(), debtMoneyJson(e.amount),
                                           e.discount ? debtMoneyJson(*e.discount) : Json(), e.fundingAccountId,
-                                          e.remark.toStdString(), ui::freshUuid().toStdString()});
+                                          e.remark.toStdString(), fw::freshUuid().toStdString()});
         const QString id = m_commandIds.forPayload(payload);
         co_await s->updateDebtRecord(id, e);
     };
@@ -430,15 +430,15 @@ QCoro::Task<> DebtDetailNotifier::menuActionAsync(QString kind, QString recordId
             const QString id = m_commandIds.forPayload(Json::array({"del-rec", recordId.toStdString()}));
             co_await m_action.step(s->deleteDebtRecord(id, recordId));
         } else if (kind == QLatin1String("recalibrate")) {
-            const QString id = m_commandIds.forPayload(Json::array({"recal", loanId, ui::freshUuid().toStdString()}));
+            const QString id = m_commandIds.forPayload(Json::array({"recal", loanId, fw::freshUuid().toStdString()}));
             co_await m_action.step(s->recalibrateDebt(id, loanId));
             emit message(QStringLiteral("余额校准完成"));
         } else if (kind == QLatin1String("settle")) {
-            const QString id = m_commandIds.forPayload(Json::array({"settle", loanId, ui::freshUuid().toStdString()}));
+            const QString id = m_commandIds.forPayload(Json::array({"settle", loanId, fw::freshUuid().toStdString()}));
             co_await m_action.step(s->settleDebt(id, loanId));
             emit message(QStringLiteral("已标记为已结清"));
         } else if (kind == QLatin1String("reopen")) {
-            const QString id = m_commandIds.forPayload(Json::array({"reopen", loanId, ui::freshUuid().toStdString()}));
+            const QString id = m_commandIds.forPayload(Json::array({"reopen", loanId, fw::freshUuid().toStdString()}));
             co_await m_action.step(s->reopenDebt(id, loanId));
             emit message(QStringLiteral("已恢复借贷状态"));
         } else if (kind == QLatin1String("deleteDebt")) {

@@ -115,7 +115,7 @@ private:
     QVariantMap m_summary;
     QVariantList m_records;
     QVariantList m_groups;
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 

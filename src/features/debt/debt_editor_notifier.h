@@ -74,7 +74,7 @@ private:
     std::vector<db::Asset> m_fundingRows;
     qint64 m_currentBook = kDefaultBookId;
     QVariantMap m_initial;
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 

@@ -166,7 +166,7 @@ private:
     std::optional<db::Asset> m_storedSource;
     QVariantList m_hostOptions;
     QString m_lastCommandId;
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 

@@ -208,7 +208,7 @@ QCoro::Task<bool> FixedDepositListNotifier::deleteDepositAsync(qint64 hostId, qi
     // into the freed index, so an id made of host, index and date would be
     // answered from the journal and delete nothing. A failed delete rolled
     // back, so a new id for its retry is safe.
-    const QString commandId = ui::freshUuid();
+    const QString commandId = fw::freshUuid();
     std::function<QCoro::Task<>()> body = [this, c, hostId, index, commandId]() -> QCoro::Task<> {
         if (!c)
             co_return;

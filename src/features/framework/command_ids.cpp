@@ -6,7 +6,7 @@
 #include <QJSValue>
 #include <QUuid>
 
-namespace zm::ui {
+namespace zm::fw {
 
 QString freshUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -37,4 +37,4 @@ QString ZorvelCommandIds::forPayload(const QJSValue& payload)
     return m_ids.forPayloadText(text);
 }
 
-} // namespace zm::ui
+} // namespace zm::fw

@@ -13,7 +13,7 @@
 
 #include <optional>
 
-namespace zm::ui {
+namespace zm::fw {
 
 // A fresh random UUID (version 4) without braces: the part of a payload that
 // makes each press of a one-shot action (set a mode, recalibrate) a new command.
@@ -48,4 +48,4 @@ private:
     CommandIds m_ids;
 };
 
-} // namespace zm::ui
+} // namespace zm::fw

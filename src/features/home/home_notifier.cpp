@@ -400,7 +400,7 @@ QCoro::Task<> HomeNotifier::deleteImpl(QString recordId)
             LedgerService service(db);
             co_await m_action.step(service.deleteRecord(commandId, recordId));
             // A later delete is a new submission, not a replay of this one.
-            m_commandIds = ui::CommandIds();
+            m_commandIds = fw::CommandIds();
             if (m_selected == recordId)
                 setSelectedRecordId({});
             emit deleted(recordId);

@@ -180,7 +180,7 @@ private:
     bool m_paneLinked = false;
     std::optional<qint64> m_lastBookId;
     std::optional<qint64> m_lastOffset;
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     int m_draftCount = 0;
     // Last member: destroyed first, so pending reads and deletes end here.
     fw::AsyncAction m_action{[this]() { emit changed(); }};

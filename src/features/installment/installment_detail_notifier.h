@@ -84,7 +84,7 @@ private:
     QVariantList m_periods;
     QHash<qint64, db::Asset> m_accounts;
     qint64 m_counter = 0;
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 

@@ -130,7 +130,7 @@ private:
     std::vector<db::RecordCategory> m_loadedCategories;
     std::vector<db::Tag> m_loadedTags;
 
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 

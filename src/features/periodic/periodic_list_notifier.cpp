@@ -225,7 +225,7 @@ QCoro::Task<> PeriodicListNotifier::ruleActionAsync(QString action, qint64 id)
     std::function<QCoro::Task<>()> body = [this, c, action, id]() -> QCoro::Task<> {
         std::shared_ptr<PeriodicService> service = co_await m_action.step(c->read(periodicServiceProvider));
         const QString commandId
-            = m_commandIds.forPayload(Json::array({action.toStdString(), id, ui::freshUuid().toStdString()}));
+            = m_commandIds.forPayload(Json::array({action.toStdString(), id, fw::freshUuid().toStdString()}));
         if (action == QLatin1String("pause"))
             co_await m_action.step(service->pausePeriod(commandId, id));
         else if (action == QLatin1String("resume"))

@@ -86,7 +86,7 @@ private:
     QVariantList m_pages;
     QString m_banner;
     bool m_syncing = false;
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 

@@ -54,7 +54,7 @@ private:
     };
     struct Queue {
         DatabasePtr db;
-        ui::CommandIds commandIds;
+        fw::CommandIds commandIds;
         std::deque<Job> queue;
         bool running = false;
     };

@@ -127,7 +127,7 @@ private:
     RecordDetailView m_view;
     QVariantMap m_viewMap;
 
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     qint64 m_submitSeq = 0;
     bool m_shownBusy = false;
     QString m_shownError;

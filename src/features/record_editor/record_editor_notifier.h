@@ -541,14 +541,14 @@ private:
     bool m_showImages = false;
     std::optional<BillLocationInfo> m_location;
     std::optional<db::LedgerRecord> m_existing;
-    ui::CommandIds m_saveCommandIds;
-    ui::CommandIds m_remarkUsageCommandIds;
+    fw::CommandIds m_saveCommandIds;
+    fw::CommandIds m_remarkUsageCommandIds;
     QSet<QString> m_sessionStagedImages;
     std::unique_ptr<BillAttachmentService> m_attachments;
     QString m_attachmentDirectory;
     std::shared_ptr<int> m_imageWork = std::make_shared<int>(0);
     WidgetSnapshotSync m_widgetSync;
-    ui::CommandIds m_accountOrderCommandIds;
+    fw::CommandIds m_accountOrderCommandIds;
     int m_accountOrderSaves = 0;
     QString m_lastSaveCommandId;
     std::optional<Json> m_snapshotPreview;

@@ -149,7 +149,7 @@ QCoro::Task<> ReminderNotifier::saveDueSettingsAsync(DueReminderSettings setting
     const fw::Liveness alive = m_action.liveness();
     std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body =
         [settings](std::shared_ptr<ReminderService> s) -> QCoro::Task<> {
-        co_await s->saveDueReminderSettings(ui::freshUuid(), settings);
+        co_await s->saveDueReminderSettings(fw::freshUuid(), settings);
     };
     co_await runScreenAction(std::move(body));
     if (!alive)

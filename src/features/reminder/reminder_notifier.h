@@ -88,7 +88,7 @@ public:
 
     // A modal opens: its saves get command ids of their own (an unchanged
     // form saved twice in one opening is applied once).
-    Q_INVOKABLE void beginModal() { m_editorIds = ui::CommandIds(); }
+    Q_INVOKABLE void beginModal() { m_editorIds = fw::CommandIds(); }
     // The editor's save: a new reminder for id < 0. Answers through
     // editorFinished.
     Q_INVOKABLE void saveReminder(qint64 id, int hour, int minute, const QString& tip);
@@ -119,8 +119,8 @@ private:
     std::optional<bool> m_permission;
     ReminderDeliveryDiagnostics m_diagnostics;
     bool m_settingsSaving = false;
-    ui::CommandIds m_deleteIds;
-    ui::CommandIds m_editorIds;
+    fw::CommandIds m_deleteIds;
+    fw::CommandIds m_editorIds;
     fw::AsyncAction m_action; // last: destroyed first
 };
 

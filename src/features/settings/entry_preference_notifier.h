@@ -95,7 +95,7 @@ private:
     std::optional<DiyToolbarConfig> m_config;
     std::optional<DiyToolbarConfig> m_pending;
     std::optional<AppSettings> m_settings;
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     qint64 m_counter = 0;
     bool m_reorderMode = false;
     fw::AsyncAction m_action{[this] { emit changed(); }}; // last: goes first

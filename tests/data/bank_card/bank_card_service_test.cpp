@@ -24,7 +24,7 @@ protected:
     {
         if (commandId.isEmpty())
             commandId = QStringLiteral("card-%1").arg(++commandSeq);
-        return tools::resultAsId(
+        return resultAsId(
             runCommandIn(conn, kNow + commandSeq, commandId, BankCardService::saveBankCardCommand(id, d)));
     }
     QList<qint64> listedIds()

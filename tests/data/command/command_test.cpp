@@ -36,9 +36,9 @@ TEST_F(CommandValueTest, InsideAnOpenTransactionAFailedCommandRollsBackAlone)
     EXPECT_EQ(db::readPreference(conn, db::prefs::assetTrendMode), std::optional<QString>(QStringLiteral("1")));
     EXPECT_EQ(AppSettings::parse(db::readPreference(conn, db::prefs::appSettings)).sidebarPinnedRoutes(),
               std::optional<QStringList>(QStringList{"/notes"}));
-    EXPECT_TRUE(db::findWriteCommand(conn, QStringLiteral("one")));
-    EXPECT_TRUE(db::findWriteCommand(conn, QStringLiteral("pins")));
-    EXPECT_FALSE(db::findWriteCommand(conn, QStringLiteral("two")));
+    EXPECT_TRUE(findWriteCommand(conn, QStringLiteral("one")));
+    EXPECT_TRUE(findWriteCommand(conn, QStringLiteral("pins")));
+    EXPECT_FALSE(findWriteCommand(conn, QStringLiteral("two")));
 
     // A replay answers the stored result without running; another payload
     // under a used id conflicts.

@@ -66,7 +66,7 @@ TEST_F(CommandTest, DeleteJournalsTheHashOfItsPayloadAndTheRecordId)
     const QString id = save(expense(500, cash));
     conn.execute(QStringLiteral("UPDATE record SET record_id = 'r1' WHERE record_id = ?1"), {id});
     runCommandIn(conn, kNow + 5, QStringLiteral("c1"), LedgerService::deleteRecordCommand(QStringLiteral("r1")));
-    const auto row = db::findWriteCommand(conn, QStringLiteral("c1"));
+    const auto row = findWriteCommand(conn, QStringLiteral("c1"));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->payloadHash, QStringLiteral("f64b3012e51d04b25c82ea9f1175682553497fb35b8b487f7aefd36b01db0f4f"));
     EXPECT_EQ(row->resultId, QStringLiteral("r1"));
@@ -76,7 +76,7 @@ TEST_F(CommandTest, DeleteJournalsTheHashOfItsPayloadAndTheRecordId)
     // A replay returns without touching the ledger, although r1 is gone.
     EXPECT_NO_THROW(
         runCommandIn(conn, kNow + 9, QStringLiteral("c1"), LedgerService::deleteRecordCommand(QStringLiteral("r1"))));
-    EXPECT_EQ(db::findWriteCommand(conn, QStringLiteral("c1"))->committedAt, kNow + 5);
+    EXPECT_EQ(findWriteCommand(conn, QStringLiteral("c1"))->committedAt, kNow + 5);
 }
 
 TEST_F(CommandTest, ReplayReturnsTheStoredIdAndChangedPayloadConflicts)
@@ -126,8 +126,8 @@ TEST_F(CommandTest, NestedCommandRollsBackAloneInsideTheOuterTransaction)
     });
     EXPECT_TRUE(record(kept));
     EXPECT_EQ(balance(cash), 9900);
-    EXPECT_TRUE(db::findWriteCommand(conn, QStringLiteral("a")));
-    EXPECT_FALSE(db::findWriteCommand(conn, QStringLiteral("b")));
+    EXPECT_TRUE(findWriteCommand(conn, QStringLiteral("a")));
+    EXPECT_FALSE(findWriteCommand(conn, QStringLiteral("b")));
 }
 
 TEST_F(CommandTest, MapVariantStoresCompactTextAndReplaysTheObject)
@@ -145,7 +145,7 @@ TEST_F(CommandTest, MapVariantStoresCompactTextAndReplaysTheObject)
     const Json replay = executeMapCommand(conn, key, kNow, action);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(first, replay);
-    EXPECT_EQ(db::findWriteCommand(conn, QStringLiteral("m"))->resultId, QStringLiteral(R"({"updated":2,"ids":["a","b"]})"));
+    EXPECT_EQ(findWriteCommand(conn, QStringLiteral("m"))->resultId, QStringLiteral(R"({"updated":2,"ids":["a","b"]})"));
 
     conn.execute(QStringLiteral("UPDATE zm_write_command SET result_id = '[1]' WHERE command_id = 'm'"));
     EXPECT_FAILURE(executeMapCommand(conn, key, kNow, action), corruptData, "提交结果格式损坏");

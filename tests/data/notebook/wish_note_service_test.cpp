@@ -104,11 +104,11 @@ using NoteServiceTest = LedgerFixture;
 
 TEST_F(NoteServiceTest, TrashKeepsItsFirstTimeAndTrashedNotesCannotBeEdited)
 {
-    const qint64 id = tools::resultAsId(
+    const qint64 id = resultAsId(
         runCommandIn(conn, kNow, QStringLiteral("c1"),
                      NoteService::createNoteCommand(QStringLiteral(" 内容 "), QStringLiteral(" "))));
     EXPECT_EQ(
-        tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("c1"),
+        resultAsId(runCommandIn(conn, kNow, QStringLiteral("c1"),
                                        NoteService::createNoteCommand(QStringLiteral(" 内容 "), QStringLiteral(" ")))),
         id);
     EXPECT_EQ(count(QStringLiteral("note")), 1);
@@ -143,10 +143,10 @@ TEST_F(NoteServiceTest, TrashKeepsItsFirstTimeAndTrashedNotesCannotBeEdited)
 
 TEST_F(NoteServiceTest, EmptyingTheTrashLeavesActiveNotesAndReplaysItsCount)
 {
-    EXPECT_EQ(tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("e0"), NoteService::emptyTrashCommand())), 0);
+    EXPECT_EQ(resultAsId(runCommandIn(conn, kNow, QStringLiteral("e0"), NoteService::emptyTrashCommand())), 0);
     QList<qint64> ids;
     for (int i = 0; i < 5; ++i)
-        ids << tools::resultAsId(
+        ids << resultAsId(
             runCommandIn(conn, kNow + i, QStringLiteral("n%1").arg(i),
                          NoteService::createNoteCommand(QStringLiteral("便签%1").arg(i), std::nullopt)));
     for (int i = 0; i < 3; ++i)
@@ -156,9 +156,9 @@ TEST_F(NoteServiceTest, EmptyingTheTrashLeavesActiveNotesAndReplaysItsCount)
         active << n.id;
     EXPECT_EQ(active, (QList<qint64>{ids[4], ids[3]}));
     EXPECT_EQ(NoteService::listNotes(conn, true).front().id, ids[2]);
-    EXPECT_EQ(tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("e1"), NoteService::emptyTrashCommand())), 3);
+    EXPECT_EQ(resultAsId(runCommandIn(conn, kNow, QStringLiteral("e1"), NoteService::emptyTrashCommand())), 3);
     runCommandIn(conn, kNow + 20, QStringLiteral("t9"), NoteService::moveToTrashCommand(ids[3]));
-    EXPECT_EQ(tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("e1"), NoteService::emptyTrashCommand())), 3);
+    EXPECT_EQ(resultAsId(runCommandIn(conn, kNow, QStringLiteral("e1"), NoteService::emptyTrashCommand())), 3);
     EXPECT_EQ(count(QStringLiteral("note")), 2);
 }
 

@@ -25,7 +25,7 @@ public:
     QString payloadHashOf(const QString& commandId)
     {
         const auto row = await(database->read([commandId](db::Connection& c) {
-            return db::findWriteCommand(c, commandId);
+            return findWriteCommand(c, commandId);
         }));
         return row ? row->payloadHash : QString();
     }

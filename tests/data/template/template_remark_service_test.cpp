@@ -26,7 +26,7 @@ protected:
     {
         if (commandId.isEmpty())
             commandId = QStringLiteral("t%1").arg(++commandSeq);
-        return tools::resultAsId(
+        return resultAsId(
             runCommandIn(conn, kNow, commandId, TemplateRemarkService::saveTemplateCommand(id, d)));
     }
     db::RecordTemplate stored(qint64 id)
@@ -173,41 +173,41 @@ TEST_F(TemplateServiceTest, PrefillReadsTheTemplate)
 
 TEST_F(TemplateServiceTest, RemarksAreCountedPerCategory)
 {
-    EXPECT_EQ(tools::resultAsId(
+    EXPECT_EQ(resultAsId(
                   runCommandIn(conn, kNow, QStringLiteral("u0"),
                                TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("  "), expenseCat))),
               -1);
     EXPECT_EQ(count(QStringLiteral("remark")), 0);
-    const qint64 id = tools::resultAsId(
+    const qint64 id = resultAsId(
         runCommandIn(conn, kNow, QStringLiteral("u1"),
                      TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("午饭"), expenseCat)));
-    EXPECT_EQ(tools::resultAsId(
+    EXPECT_EQ(resultAsId(
                   runCommandIn(conn, kNow, QStringLiteral("u2"),
                                TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 午饭 "), expenseCat))),
               id);
-    EXPECT_EQ(tools::resultAsId(
+    EXPECT_EQ(resultAsId(
                   runCommandIn(conn, kNow, QStringLiteral("u2"),
                                TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 午饭 "), expenseCat))),
               id);
     EXPECT_NE(
-        tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("u3"),
+        resultAsId(runCommandIn(conn, kNow, QStringLiteral("u3"),
                                        TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("午饭"), -1))),
         id);
     EXPECT_EQ(conn.select(QStringLiteral("SELECT used_times FROM remark WHERE id = ?1"), {id}).front().intValue(u"used_times"), 2);
 
-    EXPECT_FAILURE(tools::resultAsId(runCommandIn(
+    EXPECT_FAILURE(resultAsId(runCommandIn(
                        conn, kNow, QStringLiteral("c1"),
                        TemplateRemarkService::createRemarkCommand(QStringLiteral(" 午饭"), expenseCat, 0))),
                    validation, "该分类下已存在相同常用备注");
-    EXPECT_FAILURE(tools::resultAsId(runCommandIn(
+    EXPECT_FAILURE(resultAsId(runCommandIn(
                        conn, kNow, QStringLiteral("c2"),
                        TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), expenseCat, -1))),
                    validation, "使用次数不能为负数");
     EXPECT_FAILURE(
-        tools::resultAsId(runCommandIn(conn, kNow, QStringLiteral("c3"),
+        resultAsId(runCommandIn(conn, kNow, QStringLiteral("c3"),
                                        TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), 999, 0))),
         validation, "所选分类不存在");
-    const qint64 dinner = tools::resultAsId(
+    const qint64 dinner = resultAsId(
         runCommandIn(conn, kNow, QStringLiteral("c4"),
                      TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), expenseCat, 3)));
     runCommandIn(conn, kNow, QStringLiteral("e1"),

@@ -18,7 +18,7 @@ struct EditorToolbarNotifier::Writer {
     };
 
     std::shared_ptr<db::AppDatabase> db;
-    ui::CommandIds commandIds;
+    fw::CommandIds commandIds;
     std::deque<Job> jobs;
     int sequence = 0;
     int pending = 0;
