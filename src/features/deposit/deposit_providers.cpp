@@ -51,19 +51,6 @@ const fw::Provider<std::vector<db::Asset>> eligibleDepositAssetsProvider =
 
 void invalidateDepositOverviews(fw::ProviderContainer& container) { container.invalidateFamily(kOverviewFamily); }
 
-QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<fw::ProviderContainer> container)
-{
-    try {
-        if (!container)
-            co_return;
-        WidgetSnapshotServicePtr service = co_await container->read(widgetSnapshotServiceProvider);
-        if (!service)
-            co_return;
-        co_await service->syncToPlatform();
-    } catch (...) {
-    }
-}
-
 QCoro::Task<> settleDueDepositsChore(QPointer<fw::ProviderContainer> container)
 {
     try {

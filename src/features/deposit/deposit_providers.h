@@ -8,6 +8,7 @@
 #include "data/deposit/deposit_queries.h"
 #include "data/deposit/fixed_deposit_service.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/backup_sync.h"
 
 #include <optional>
 #include <vector>
@@ -28,9 +29,6 @@ inline qint64 depositFilterKey(std::optional<qint64> filter) { return filter.val
 
 // Recomputes every overview member that exists in `container`.
 void invalidateDepositOverviews(fw::ProviderContainer& container);
-
-// Pushes the desktop-widget snapshot when a widget service exists; never fails.
-QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<fw::ProviderContainer> container);
 
 // The lifecycle chore: settles the due deposits of every host; errors dropped.
 QCoro::Task<> settleDueDepositsChore(QPointer<fw::ProviderContainer> container);

@@ -1,28 +1,52 @@
 #include "features/framework/backup_sync.h"
 
+#include "features/framework/app_providers.h"
+
 namespace zm {
 
 namespace {
 
-// The backup subsystem replaces these with its services; until then there
-// is none, and the shell builds no scheduler and pushes no widget snapshot.
+// The backup subsystem replaces this with its service; until then there is
+// none, and the shell builds no scheduler.
 QCoro::Task<BackupServicePtr> noBackupService(fw::Ref)
 {
     co_return BackupServicePtr{};
 }
 
-QCoro::Task<WidgetSnapshotServicePtr> noWidgetSnapshotService(fw::Ref)
+QCoro::Task<std::shared_ptr<AppWidgetBridge>> makeWidgetBridge(fw::Ref)
 {
-    co_return WidgetSnapshotServicePtr{};
+    co_return createAppWidgetBridge();
+}
+
+QCoro::Task<WidgetSnapshotServicePtr> makeWidgetSnapshotService(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    std::shared_ptr<AppWidgetBridge> bridge = co_await ref.watch(appWidgetBridgeProvider);
+    co_return std::make_shared<WidgetSnapshotService>(std::move(database), std::move(bridge));
 }
 
 } // namespace
 
 const fw::Provider<BackupServicePtr> zorvelBackupServiceProvider =
     fw::futureProvider<BackupServicePtr>(QStringLiteral("zorvelBackupService"), &noBackupService);
+const fw::Provider<std::shared_ptr<AppWidgetBridge>> appWidgetBridgeProvider =
+    fw::futureProvider<std::shared_ptr<AppWidgetBridge>>(QStringLiteral("appWidgetBridge"), &makeWidgetBridge);
 const fw::Provider<WidgetSnapshotServicePtr> widgetSnapshotServiceProvider =
-    fw::futureProvider<WidgetSnapshotServicePtr>(QStringLiteral("widgetSnapshotService"), &noWidgetSnapshotService);
+    fw::futureProvider<WidgetSnapshotServicePtr>(QStringLiteral("widgetSnapshotService"), &makeWidgetSnapshotService);
 const fw::Provider<SyncBackoffState> syncBackoffStateProvider =
     fw::stateProvider<SyncBackoffState>(QStringLiteral("syncBackoffState"), SyncBackoffState{});
+
+QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<fw::ProviderContainer> container)
+{
+    try {
+        if (!container)
+            co_return;
+        WidgetSnapshotServicePtr service = co_await container->read(widgetSnapshotServiceProvider);
+        if (!service)
+            co_return;
+        co_await service->syncToPlatform();
+    } catch (...) {
+    }
+}
 
 } // namespace zm

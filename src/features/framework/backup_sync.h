@@ -3,13 +3,15 @@
 // the desktop-widget snapshot service, the shapes of the results they hand
 // back, and the providers the shell reads and refreshes.
 //
-// The subsystem itself supplies the service, the widget service and a
-// scheduler factory; until it does, `zorvelBackupServiceProvider` and
-// `widgetSnapshotServiceProvider` answer none and no scheduler is ever built.
+// The backup subsystem supplies the service and a scheduler factory; until
+// it does, `zorvelBackupServiceProvider` answers none and no scheduler is
+// ever built. The widget service is the one of data/automation.
 #pragma once
 
+#include "data/automation/widget_snapshot_service.h"
 #include "features/framework/provider_container.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -117,20 +119,20 @@ public:
 using BackupSyncSchedulerFactory = std::function<std::shared_ptr<BackupSyncScheduler>(
     std::shared_ptr<ZorvelBackupService>, BackupSyncScheduler::Callbacks)>;
 
-// Pushes the desktop-widget snapshot to the platform.
-class WidgetSnapshotService {
-public:
-    virtual ~WidgetSnapshotService() = default;
-    virtual QCoro::Task<> syncToPlatform() = 0;
-};
-
 using BackupServicePtr = std::shared_ptr<ZorvelBackupService>;
 using WidgetSnapshotServicePtr = std::shared_ptr<WidgetSnapshotService>;
 
 // The one backup service; none until the backup subsystem provides one.
 extern const fw::Provider<BackupServicePtr> zorvelBackupServiceProvider;
-// The desktop-widget snapshot service; none until one exists.
+// The desktop-widget host of this platform (in memory, unsupported).
+extern const fw::Provider<std::shared_ptr<AppWidgetBridge>> appWidgetBridgeProvider;
+// The desktop-widget snapshot service over the database and that host.
+// There is no app lock yet, so it never defers a push.
 extern const fw::Provider<WidgetSnapshotServicePtr> widgetSnapshotServiceProvider;
+
+// Pushes the desktop-widget snapshot; drops every error, and does nothing
+// when the container is gone or no service exists.
+QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<fw::ProviderContainer> container);
 // The scheduler's current back-off state.
 extern const fw::Provider<SyncBackoffState> syncBackoffStateProvider;
 

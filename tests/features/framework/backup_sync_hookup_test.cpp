@@ -80,12 +80,13 @@ public:
 
 class FakeWidgetService : public WidgetSnapshotService {
 public:
-    QCoro::Task<> syncToPlatform() override
+    FakeWidgetService() : WidgetSnapshotService(nullptr) {}
+    QCoro::Task<WidgetSync> syncToPlatform() override
     {
         ++pushes;
         if (fails)
             throw std::runtime_error("widget host gone");
-        co_return;
+        co_return WidgetSync{};
     }
     int pushes = 0;
     bool fails = false;
