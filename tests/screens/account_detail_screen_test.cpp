@@ -108,6 +108,9 @@ private slots:
 
     void cardAdjustmentBooksTheDifferenceOnce()
     {
+        // The catch-ups of the start-up pass write first, so the typing
+        // below meets a settled screen.
+        waitForStartupPass();
         openAccount(m_ids.card);
         QCOMPARE(balanceOf(m_ids.card), -123450);
         QTRY_COMPARE(textOf("credit-current-debt"), QStringLiteral("1234.50"));
@@ -116,11 +119,14 @@ private slots:
 
         menu("menu-adjust");
         QTRY_VERIFY_WITH_TIMEOUT(item("adjust-amount"), 5000);
+        // Once the dialog has opened the amount field keeps the focus, so
+        // keys typed right away reach it.
+        QTRY_COMPARE_WITH_TIMEOUT(item("asset_adjust_dialog")->parentItem()->opacity(), 1.0, 5000);
+        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(item("adjust-amount")->hasActiveFocus(), 2000);
         saveShot(QStringLiteral("account-adjust-1280x800"));
         QCOMPARE(textOf("adjust-amount"), QStringLiteral("1234.50"));
-        // The text is set on the field rather than typed: this case checks
-        // the write, and typed keys raced the start-up pass on loaded machines.
-        QVERIFY(item("adjust-amount")->setProperty("text", QStringLiteral("1000")));
+        replaceText("adjust-amount", QStringLiteral("1000"));
         QTRY_COMPARE(textOf("adjust-amount"), QStringLiteral("1000"));
         click("adjust-save");
         QTRY_VERIFY_WITH_TIMEOUT(!item("adjust-amount"), 5000);
