@@ -197,11 +197,15 @@ struct PeriodTally {
     BigInt spent = 0;
     BigInt instalments = 0;
 
-    void add(const LedgerEntry& r, qint64 cardId, const QHash<QString, const LedgerEntry*>& recordsById);
+    // `recordsById()` gives record id -> record; it is asked only for a
+    // reimbursable expense, whose links it follows.
+    template <typename IndexFn>
+    void add(const LedgerEntry& r, qint64 cardId, IndexFn&& recordsById);
     CreditPeriodAmounts amounts() const;
 };
 
-void PeriodTally::add(const LedgerEntry& r, qint64 cardId, const QHash<QString, const LedgerEntry*>& recordsById)
+template <typename IndexFn>
+void PeriodTally::add(const LedgerEntry& r, qint64 cardId, IndexFn&& recordsById)
 {
     if (r.type == RecordType::transfer && r.toAssetId == cardId)
         return;
@@ -236,8 +240,9 @@ void PeriodTally::add(const LedgerEntry& r, qint64 cardId, const QHash<QString, 
     } else if (r.type == RecordType::income) {
         s -= a;
     } else if (r.type == RecordType::reimbursableExpense) {
-        const bool unlinked = sumLinkedRefunds(r, recordsById, cardId) == 0
-            && sumLinkedReimbursements(r, recordsById, cardId) == 0;
+        const QHash<QString, const LedgerEntry*>& index = recordsById();
+        const bool unlinked = sumLinkedRefunds(r, index, cardId) == 0
+            && sumLinkedReimbursements(r, index, cardId) == 0;
         s += unlinked ? absA : a;
     } else if (paysFromCard && r.fromAssetId == cardId) {
         s += absA;
@@ -302,20 +307,26 @@ private:
     std::vector<const LedgerEntry*> m_sorted;
 };
 
-// Record id -> record, needed only to follow the links of reimbursable
-// expenses; empty when the card has none.
-QHash<QString, const LedgerEntry*> linkIndexOf(std::span<const LedgerEntry> records)
-{
-    QHash<QString, const LedgerEntry*> index;
-    const bool needed = std::any_of(records.begin(), records.end(),
-        [](const LedgerEntry& r) { return r.type == RecordType::reimbursableExpense; });
-    if (!needed)
-        return index;
-    index.reserve(static_cast<qsizetype>(records.size()));
-    for (const LedgerEntry& r : records)
-        index.insert(r.recordId, &r);
-    return index;
-}
+// Record id -> record, built on first use: only a reimbursable expense
+// needs it, to follow its links.
+class LazyLinkIndex {
+public:
+    explicit LazyLinkIndex(std::span<const LedgerEntry> records) : m_records(records) {}
+    const QHash<QString, const LedgerEntry*>& operator()()
+    {
+        if (!m_index) {
+            m_index.emplace();
+            m_index->reserve(static_cast<qsizetype>(m_records.size()));
+            for (const LedgerEntry& r : m_records)
+                m_index->insert(r.recordId, &r);
+        }
+        return *m_index;
+    }
+
+private:
+    std::span<const LedgerEntry> m_records;
+    std::optional<QHash<QString, const LedgerEntry*>> m_index;
+};
 
 } // namespace
 
@@ -325,18 +336,20 @@ CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatemen
     const qint64 startMs = period.startMs();
     const qint64 endMs = period.endMs();
     PeriodTally tally;
+    const auto index = [&]() -> const QHash<QString, const LedgerEntry*>& { return recordsById; };
     for (const LedgerEntry& r : records) {
         if (r.recordTime >= startMs && r.recordTime <= endMs)
-            tally.add(r, cardId, recordsById);
+            tally.add(r, cardId, index);
     }
     return tally.amounts();
 }
 
-std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs)
+std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
+    const CreditInfo& info, std::span<const LedgerEntry> records, int firstSelectedYear, int lastSelectedYear,
+    qint64 nowMs)
 {
     const int billDay = static_cast<int>(info.billDay());
-    if (billDay == -1)
+    if (billDay == -1 || lastSelectedYear < firstSelectedYear)
         return {};
     const bool counted = info.billDayCounted();
     const int repaymentDay = static_cast<int>(info.repaymentDay());
@@ -344,13 +357,25 @@ std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance
     const bool afterBillDay = info.repaymentAfterBillDay();
 
     // The present debt is spread over the statements newest first, so only
-    // the statements issued from the selected year on matter: the periods of
-    // the year before (its December may be issued on 1 January) up to the
-    // year after the later of the selected and the present year.
-    const int firstYear = selectedYear - 1;
-    const int lastYear = std::max(selectedYear, localDateOf(nowMs).year()) + 1;
+    // the statements issued from the first selected year on matter: the
+    // periods of the year before (its December may be issued on 1 January)
+    // up to the year after the later of the last selected and the present
+    // year.
+    const int nowYear = localDateOf(nowMs).year();
+    // A year's spread starts at the year after the later of that year and
+    // the present one, so future years are spread one by one.
+    if (lastSelectedYear > nowYear && lastSelectedYear > firstSelectedYear) {
+        std::vector<CreditStatementItem> items;
+        for (int y = firstSelectedYear; y <= lastSelectedYear; ++y) {
+            std::vector<CreditStatementItem> year = calculateCreditStatementsOfYears(balance, cardId, info, records, y, y, nowMs);
+            items.insert(items.end(), std::make_move_iterator(year.begin()), std::make_move_iterator(year.end()));
+        }
+        return items;
+    }
+    const int firstYear = firstSelectedYear - 1;
+    const int lastYear = std::max(lastSelectedYear, nowYear) + 1;
     const RecordsByTime byTime(records);
-    const QHash<QString, const LedgerEntry*> index = linkIndexOf(records);
+    LazyLinkIndex index(records);
 
     struct Entry {
         CreditStatementPeriod period;
@@ -375,7 +400,8 @@ std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance
     for (Entry& e : entries) {
         const BigInt remaining = debt < e.amounts.statementAmount ? debt : e.amounts.statementAmount;
         debt -= remaining;
-        if (e.period.statementDate.year() != selectedYear)
+        const int year = e.period.statementDate.year();
+        if (year < firstSelectedYear || year > lastSelectedYear)
             continue;
         CreditStatementItem item;
         item.statementAmount = e.amounts.statementAmount;
@@ -387,9 +413,19 @@ std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance
         item.period = std::move(e.period);
         items.push_back(std::move(item));
     }
-    std::stable_sort(items.begin(), items.end(),
-        [](const CreditStatementItem& a, const CreditStatementItem& b) { return a.period.month > b.period.month; });
+    // By the year of the statement date, then month highest first.
+    std::stable_sort(items.begin(), items.end(), [](const CreditStatementItem& a, const CreditStatementItem& b) {
+        const int ya = a.period.statementDate.year();
+        const int yb = b.period.statementDate.year();
+        return ya != yb ? ya < yb : a.period.month > b.period.month;
+    });
     return items;
+}
+
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
+    const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs)
+{
+    return calculateCreditStatementsOfYears(balance, cardId, info, records, selectedYear, selectedYear, nowMs);
 }
 
 bool isFutureEmptyCreditStatement(const CreditStatementItem& item, qint64 nowMs)

@@ -133,6 +133,12 @@ BigInt sumLinkedReimbursements(const LedgerEntry& record,
 // Fails with corruptData "账户附加信息格式损坏" for a wrongly typed setting.
 std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
     const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs);
+// The statements of the years firstSelectedYear..lastSelectedYear from one
+// spread of the debt: year by year (ascending), each as
+// calculateCreditStatements gives it.
+std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
+    const CreditInfo& info, std::span<const LedgerEntry> records, int firstSelectedYear, int lastSelectedYear,
+    qint64 nowMs);
 
 bool isFutureEmptyCreditStatement(const CreditStatementItem& item, qint64 nowMs);
 VisibleCreditStatements filterVisibleCreditStatements(bool showFutureEmpty,

@@ -3,7 +3,7 @@
 // year the card has records in, on a generated card ledger: every record
 // type, refunds and linked reimbursements, records before the first and
 // after the last period, in stored order and shuffled, for several billing
-// settings and selected years.
+// settings and selected years, one year at a time and two together.
 #include "domain/installment/credit_cycle.h"
 
 #include "support/local_time.h"
@@ -163,6 +163,13 @@ TEST(CreditStatementsSearch, GivesTheStatementsOfTheFullScanOnAGeneratedLedger)
                 expectSameStatements(calculateCreditStatements(balance, kLedgerCard, info, stored, year, now), want, where);
                 expectSameStatements(calculateCreditStatements(balance, kLedgerCard, info, shuffled, year, now), want,
                     where + " shuffled");
+                // Two years from one spread: each year as on its own.
+                auto both = scanEveryPeriod(balance, info, stored, year - 1, now);
+                for (auto& item : want)
+                    both.push_back(item);
+                expectSameStatements(
+                    calculateCreditStatementsOfYears(balance, kLedgerCard, info, stored, year - 1, year, now), both,
+                    where + " with the year before");
             }
         }
     }
