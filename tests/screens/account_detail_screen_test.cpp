@@ -108,6 +108,9 @@ private slots:
 
     void cardAdjustmentBooksTheDifferenceOnce()
     {
+        // The catch-ups of the start-up pass write first, so the typing
+        // below meets a settled screen.
+        waitForStartupPass();
         openAccount(m_ids.card);
         QCOMPARE(balanceOf(m_ids.card), -123450);
         QTRY_COMPARE(textOf("credit-current-debt"), QStringLiteral("1234.50"));
@@ -116,11 +119,14 @@ private slots:
 
         menu("menu-adjust");
         QTRY_VERIFY_WITH_TIMEOUT(item("adjust-amount"), 5000);
+        // Once the dialog has opened the amount field keeps the focus, so
+        // keys typed right away reach it.
+        QTRY_COMPARE_WITH_TIMEOUT(item("asset_adjust_dialog")->parentItem()->opacity(), 1.0, 5000);
+        QTest::qWait(100);
+        QTRY_VERIFY_WITH_TIMEOUT(item("adjust-amount")->hasActiveFocus(), 2000);
         saveShot(QStringLiteral("account-adjust-1280x800"));
         QCOMPARE(textOf("adjust-amount"), QStringLiteral("1234.50"));
-        // The text is set on the field rather than typed: this case checks
-        // the write, and typed keys raced the start-up pass on loaded machines.
-        QVERIFY(item("adjust-amount")->setProperty("text", QStringLiteral("1000")));
+        replaceText("adjust-amount", QStringLiteral("1000"));
         QTRY_COMPARE(textOf("adjust-amount"), QStringLiteral("1000"));
         click("adjust-save");
         QTRY_VERIFY_WITH_TIMEOUT(!item("adjust-amount"), 5000);
@@ -145,6 +151,18 @@ private slots:
         openAccount(m_ids.cash);
         QTRY_VERIFY_WITH_TIMEOUT(item("asset-detail-balance"), 5000);
         saveShot(QStringLiteral("account-detail-fund-1280x800"));
+        // The title collapses into name and balance pill past 116, with the
+        // compact "记一笔" in the bar on a desktop window.
+        QQuickItem* scroll = item("asset-detail-scroll");
+        QVERIFY(scroll);
+        for (const auto& [offset, collapsed] : {std::pair{116.0, false}, {116.5, true}, {116.0, false}}) {
+            scroll->setProperty("contentY", offset);
+            QTRY_COMPARE(shown("asset-collapsed-pill"), collapsed);
+            QCOMPARE(shown("asset-collapsed-new-record"), collapsed);
+        }
+        scroll->setProperty("contentY", 200.0);
+        QTRY_VERIFY(textOf("asset-collapsed-pill-text").startsWith(QStringLiteral("余额 ")));
+        scroll->setProperty("contentY", 0.0);
         // The present month is open: its records show, without balances.
         const QString lunch = run(database()->read([](db::Connection& c) {
             QString id;
@@ -186,12 +204,33 @@ private slots:
     {
         openAccount(m_ids.loan);
         QTRY_VERIFY_WITH_TIMEOUT(textOf("asset-record-count").startsWith(QStringLiteral("明细 · ")), 5000);
+        saveShot(QStringLiteral("account-detail-loan-1280x800"));
         click("asset-menu");
         QTRY_VERIFY_WITH_TIMEOUT(item("menu-settle"), 5000);
         QVERIFY(!shown("menu-adjust"));
         click("menu-settle");
         QTRY_COMPARE(statusOf(m_ids.loan), 2);
-        saveShot(QStringLiteral("account-detail-loan-1280x800"));
+
+        // "借贷详情" replaces the account's page by the loan's: going back
+        // from the loan leaves both.
+        fw::Router* router = m_parts.scope->router();
+        click("asset-detail-debt");
+        QTRY_VERIFY_WITH_TIMEOUT(item("debt_detail_page"), 5000);
+        QTRY_VERIFY(!item("asset_detail_page"));
+        QCOMPARE(router->location(), QStringLiteral("/debts/%1").arg(m_ids.loan));
+        router->pop();
+        QTRY_VERIFY(!item("debt_detail_page"));
+        QVERIFY(!item("asset_detail_page"));
+    }
+
+    void fundHeaderOpensTheDepositsOfTheAccount()
+    {
+        openAccount(m_ids.cash);
+        click("asset-detail-deposits");
+        QTRY_VERIFY_WITH_TIMEOUT(item("savings_deposit_hub_page"), 5000);
+        QCOMPARE(m_parts.scope->router()->location(), QStringLiteral("/deposits?assetId=%1").arg(m_ids.cash));
+        QCOMPARE(item("savings_deposit_hub_page")->property("currentTab").toInt(), 1);
+        QCOMPARE(item("savings_deposit_hub_page")->property("accountId").toInt(), int(m_ids.cash));
     }
 
     void unknownAccountAndNarrowWindow()
@@ -208,6 +247,10 @@ private slots:
         m_parts.scope->router()->pop();
         openAccount(m_ids.cash);
         saveShot(QStringLiteral("account-detail-fund-600x900"));
+        m_parts.scope->router()->pop();
+        openAccount(m_ids.loan);
+        QTRY_VERIFY_WITH_TIMEOUT(textOf("asset-record-count").startsWith(QStringLiteral("明细 · ")), 5000);
+        saveShot(QStringLiteral("account-detail-loan-600x900"));
     }
 
 private:

@@ -146,12 +146,9 @@ CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAcc
         s.dueText = dueTextWithoutBillDay(info, today);
         return s;
     }
-    std::vector<CreditStatementItem> statements =
-        calculateCreditStatements(card.balanceMinor, card.id, info, records, today.year() - 1, nowMs);
-    std::vector<CreditStatementItem> thisYear =
-        calculateCreditStatements(card.balanceMinor, card.id, info, records, today.year(), nowMs);
-    statements.insert(statements.end(), std::make_move_iterator(thisYear.begin()),
-                      std::make_move_iterator(thisYear.end()));
+    // Last year's and this year's statements from one pass.
+    const std::vector<CreditStatementItem> statements =
+        calculateCreditStatementsOfYears(card.balanceMinor, card.id, info, records, today.year() - 1, today.year(), nowMs);
     std::vector<const CreditStatementItem*> unpaid;
     for (const CreditStatementItem& item : statements) {
         if (item.isIssued && item.remaining > 0) {

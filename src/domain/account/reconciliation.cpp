@@ -80,16 +80,6 @@ BigInt loanDelta(const BigInt& x, qint64 id, const LedgerEntry& r)
     }
 }
 
-// The side a record of a two-sided type takes: sub-type 0 out, 1 in.
-BigInt bySubType(const BigInt& x, qint64 subType)
-{
-    if (subType == RecordSubType::outgoing)
-        return -x;
-    if (subType == RecordSubType::incoming)
-        return x;
-    return 0;
-}
-
 // The account a reimbursable expense or an adjustment names: its source,
 // or its own account when it has no source.
 qint64 sourceOrOwn(const LedgerEntry& r) { return r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId; }
@@ -125,46 +115,98 @@ BigInt selectReconAmount(const QString& accountCurrency, qint64 accountId, bool 
     return addDiscount ? BigInt(record.moneyMinor + clampedDiscount(record)) : record.moneyMinor;
 }
 
+namespace {
+
+// How a record moves an ordinary account: `sign` +1 (in), -1 (out) or 0
+// (not at all) applied to the record's amount for the account; `stored`
+// when the step is the stored amount as it is (a balance adjustment).
+struct DeltaShape {
+    int sign = 0;
+    bool stored = false;
+};
+
+DeltaShape ordinaryDeltaShape(qint64 accountId, const LedgerEntry& r)
+{
+    const auto when = [](bool named, int sign) { return DeltaShape{named ? sign : 0, false}; };
+    const auto bySide = [](qint64 subType) {
+        return subType == RecordSubType::outgoing ? -1 : subType == RecordSubType::incoming ? 1 : 0;
+    };
+    switch (r.type) {
+    // The balance adjustment carries its signed step as stored.
+    case RecordType::balanceAdjustment: return DeltaShape{sourceOrOwn(r) == accountId ? 1 : 0, true};
+    case RecordType::expense:
+    case RecordType::fee:
+    case RecordType::installmentPrincipal: return when(r.assetId == accountId, -1);
+    case RecordType::income:
+    case RecordType::reimbursementReceipt:
+    case RecordType::depositInterest: return when(r.assetId == accountId, 1);
+    case RecordType::transfer:
+        if (r.fromAssetId == r.toAssetId)
+            return {};
+        if (r.fromAssetId == accountId)
+            return {-1, false};
+        return when(r.toAssetId == accountId, 1);
+    case RecordType::reimbursableExpense: return when(sourceOrOwn(r) == accountId, -1);
+    case RecordType::borrowing:
+    case RecordType::collection: return when(r.toAssetId == accountId, 1);
+    case RecordType::lending:
+    case RecordType::repayment: return when(r.fromAssetId == accountId, -1);
+    case RecordType::loanInterest: {
+        const qint64 named = r.subType == RecordSubType::outgoing ? r.fromAssetId
+            : r.subType == RecordSubType::incoming                ? r.toAssetId
+                                                                  : kNoAccount;
+        return when(named != kNoAccount && named == accountId, bySide(r.subType));
+    }
+    case RecordType::reimbursementDifference: return when(r.assetId == accountId, bySide(r.subType));
+    default: return {}; // advance income, bill instalment, advance expense, unknown types
+    }
+}
+
+// Takes the forward delta of `r` off `balance` (ordinary accounts): the
+// stored amount straight from the record when the account's amount is the
+// record's own (no currency snapshot, no discount added), else through
+// selectReconAmount. Same result as balance -= recordForwardDelta(...).
+void takeOffForwardDelta(BigInt& balance, const QString& accountCurrency, qint64 accountId, const LedgerEntry& r)
+{
+    const DeltaShape shape = ordinaryDeltaShape(accountId, r);
+    if (shape.sign == 0)
+        return;
+    const bool plainAmount = shape.stored || (!(r.curr && r.curr->isValid())
+        && !(r.type == RecordType::transfer && accountId == r.toAssetId && clampedDiscount(r) > 0));
+    if (plainAmount) {
+        if (shape.sign > 0)
+            balance -= r.moneyMinor;
+        else
+            balance += r.moneyMinor;
+        return;
+    }
+    const BigInt amount = selectReconAmount(accountCurrency, accountId, false, r);
+    if (shape.sign > 0)
+        balance -= amount;
+    else
+        balance += amount;
+}
+
+} // namespace
+
 BigInt recordForwardDelta(const QString& accountCurrency, qint64 accountId, const LedgerEntry& record,
                           bool isDebtAccount)
 {
     const LedgerEntry& r = record;
     if (!isKnownRecordType(r.type))
         return 0;
-    // The balance adjustment carries its signed step as stored.
-    if (!isDebtAccount && r.type == RecordType::balanceAdjustment)
-        return sourceOrOwn(r) == accountId ? r.moneyMinor : BigInt(0);
-    const auto amount = [&] { return selectReconAmount(accountCurrency, accountId, isDebtAccount, r); };
-    if (isDebtAccount)
-        return isDebtMovement(r.type) ? loanDelta(amount(), accountId, r) : BigInt(0);
-    switch (r.type) {
-    case RecordType::expense:
-    case RecordType::fee:
-    case RecordType::installmentPrincipal: return r.assetId == accountId ? BigInt(-amount()) : BigInt(0);
-    case RecordType::income:
-    case RecordType::reimbursementReceipt:
-    case RecordType::depositInterest: return r.assetId == accountId ? amount() : BigInt(0);
-    case RecordType::transfer:
-        if (r.fromAssetId == r.toAssetId)
+    if (isDebtAccount) {
+        if (!isDebtMovement(r.type))
             return 0;
-        if (r.fromAssetId == accountId)
-            return -amount();
-        return r.toAssetId == accountId ? amount() : BigInt(0);
-    case RecordType::reimbursableExpense: return sourceOrOwn(r) == accountId ? BigInt(-amount()) : BigInt(0);
-    case RecordType::borrowing:
-    case RecordType::collection: return r.toAssetId == accountId ? amount() : BigInt(0);
-    case RecordType::lending:
-    case RecordType::repayment: return r.fromAssetId == accountId ? BigInt(-amount()) : BigInt(0);
-    case RecordType::loanInterest: {
-        const qint64 named = r.subType == RecordSubType::outgoing ? r.fromAssetId
-            : r.subType == RecordSubType::incoming                ? r.toAssetId
-                                                                  : kNoAccount;
-        return named != kNoAccount && named == accountId ? bySubType(amount(), r.subType) : BigInt(0);
+        return loanDelta(selectReconAmount(accountCurrency, accountId, true, r), accountId, r);
     }
-    case RecordType::reimbursementDifference:
-        return r.assetId == accountId ? bySubType(amount(), r.subType) : BigInt(0);
-    default: return 0; // advance income, bill instalment, advance expense
-    }
+    const DeltaShape shape = ordinaryDeltaShape(accountId, r);
+    if (shape.sign == 0)
+        return 0;
+    if (shape.stored)
+        return r.moneyMinor;
+    const BigInt amount = selectReconAmount(accountCurrency, accountId, false, r);
+    return shape.sign > 0 ? amount : BigInt(-amount);
 }
 
 QHash<QString, BigInt> computeReconciliationBalances(const QString& accountCurrency, qint64 accountId,
@@ -209,7 +251,7 @@ std::vector<FundMonthlyStatementItem> calculateFundMonthlyStatements(
     // Walks the cursors back over everything later than `limitMs`.
     const auto unwindAfter = [&](qint64 limitMs) {
         while (i < records.size() && records[i].recordTime > limitMs)
-            balance -= recordForwardDelta(accountCurrency, accountId, records[i++], false);
+            takeOffForwardDelta(balance, accountCurrency, accountId, records[i++]);
         while (j < anchors.size() && anchors[j].timeMs > limitMs)
             balance -= anchors[j++].amountMinor;
     };

@@ -189,106 +189,207 @@ BigInt sumLinkedReimbursements(const LedgerEntry& record,
     return sumLinks(record.relations.reimbursements(), recordsById, cardId);
 }
 
+namespace {
+
+// The running sums of one statement; records are added in any order.
+struct PeriodTally {
+    int billCount = 0;
+    BigInt spent = 0;
+    BigInt instalments = 0;
+
+    // `recordsById()` gives record id -> record; it is asked only for a
+    // reimbursable expense, whose links it follows.
+    template <typename IndexFn>
+    void add(const LedgerEntry& r, qint64 cardId, IndexFn&& recordsById);
+    CreditPeriodAmounts amounts() const;
+};
+
+template <typename IndexFn>
+void PeriodTally::add(const LedgerEntry& r, qint64 cardId, IndexFn&& recordsById)
+{
+    if (r.type == RecordType::transfer && r.toAssetId == cardId)
+        return;
+    if (r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense)
+        return;
+    ++billCount;
+    BigInt& s = spent;
+    BigInt& n = instalments;
+    const BigInt a = creditRecordAmount(r, cardId);
+    const BigInt absA = absOf(a);
+    const bool refund = r.isRefundOfAnother();
+    const bool paysFromCard = r.type == RecordType::transfer || r.type == RecordType::lending
+        || r.type == RecordType::repayment
+        || (r.type == RecordType::loanInterest && r.subType == RecordSubType::outgoing);
+    const bool paysIntoCard = r.type == RecordType::borrowing || r.type == RecordType::collection
+        || (r.type == RecordType::loanInterest && r.subType == RecordSubType::incoming);
+    if (r.type == RecordType::reimbursementReceipt) {
+        s -= absA;
+    } else if (refund && r.type == RecordType::income) {
+        s += absA;
+    } else if (refund) {
+        s -= absA;
+    } else if (r.type == RecordType::billInstallment) {
+        n += absA;
+    } else if (r.type == RecordType::balanceAdjustment) {
+        s -= a;
+    } else if (r.type == RecordType::expense || r.type == RecordType::fee
+        || r.type == RecordType::installmentPrincipal) {
+        s += a;
+        if (r.hasInstallmentKey())
+            n += a;
+    } else if (r.type == RecordType::income) {
+        s -= a;
+    } else if (r.type == RecordType::reimbursableExpense) {
+        const QHash<QString, const LedgerEntry*>& index = recordsById();
+        const bool unlinked = sumLinkedRefunds(r, index, cardId) == 0
+            && sumLinkedReimbursements(r, index, cardId) == 0;
+        s += unlinked ? absA : a;
+    } else if (paysFromCard && r.fromAssetId == cardId) {
+        s += absA;
+    } else if (paysIntoCard && r.toAssetId == cardId) {
+        s -= absA;
+    } else if ((r.type == RecordType::borrowing || r.type == RecordType::collection) && r.fromAssetId == cardId) {
+        s += absA;
+    } else if (r.subType == RecordSubType::outgoing) {
+        s += absA;
+    } else if (r.subType == RecordSubType::incoming) {
+        s -= absA;
+    }
+}
+
+CreditPeriodAmounts PeriodTally::amounts() const
+{
+    CreditPeriodAmounts out;
+    out.billCount = billCount;
+    out.statementAmount = spent > 0 ? spent : BigInt(0);
+    const BigInt nn = instalments > 0 ? instalments : BigInt(0);
+    out.installmentAmount = nn;
+    out.normalAmount = out.statementAmount >= nn ? BigInt(out.statementAmount - nn) : BigInt(0);
+    return out;
+}
+
+// A card's records newest first, searchable by time: the input as it is
+// when it already runs newest first (the order of the record queries),
+// else a sorted list of pointers into it.
+class RecordsByTime {
+public:
+    explicit RecordsByTime(std::span<const LedgerEntry> records) : m_records(records)
+    {
+        const auto newerFirst = [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; };
+        if (std::is_sorted(records.begin(), records.end(), newerFirst))
+            return;
+        m_sorted.reserve(records.size());
+        for (const LedgerEntry& r : records)
+            m_sorted.push_back(&r);
+        std::stable_sort(m_sorted.begin(), m_sorted.end(),
+            [](const LedgerEntry* a, const LedgerEntry* b) { return a->recordTime > b->recordTime; });
+    }
+
+    // Calls `fn` for every record whose time lies in [startMs, endMs].
+    template <typename Fn>
+    void forEachIn(qint64 startMs, qint64 endMs, Fn&& fn) const
+    {
+        if (m_sorted.empty()) {
+            auto it = std::partition_point(m_records.begin(), m_records.end(),
+                [&](const LedgerEntry& r) { return r.recordTime > endMs; });
+            for (; it != m_records.end() && it->recordTime >= startMs; ++it)
+                fn(*it);
+            return;
+        }
+        auto it = std::partition_point(m_sorted.begin(), m_sorted.end(),
+            [&](const LedgerEntry* r) { return r->recordTime > endMs; });
+        for (; it != m_sorted.end() && (*it)->recordTime >= startMs; ++it)
+            fn(**it);
+    }
+
+private:
+    std::span<const LedgerEntry> m_records;
+    std::vector<const LedgerEntry*> m_sorted;
+};
+
+// Record id -> record, built on first use: only a reimbursable expense
+// needs it, to follow its links.
+class LazyLinkIndex {
+public:
+    explicit LazyLinkIndex(std::span<const LedgerEntry> records) : m_records(records) {}
+    const QHash<QString, const LedgerEntry*>& operator()()
+    {
+        if (!m_index) {
+            m_index.emplace();
+            m_index->reserve(static_cast<qsizetype>(m_records.size()));
+            for (const LedgerEntry& r : m_records)
+                m_index->insert(r.recordId, &r);
+        }
+        return *m_index;
+    }
+
+private:
+    std::span<const LedgerEntry> m_records;
+    std::optional<QHash<QString, const LedgerEntry*>> m_index;
+};
+
+} // namespace
+
 CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatementPeriod& period,
     const QHash<QString, const LedgerEntry*>& recordsById, std::span<const LedgerEntry> records)
 {
     const qint64 startMs = period.startMs();
     const qint64 endMs = period.endMs();
-    CreditPeriodAmounts amounts;
-    BigInt s = 0;
-    BigInt n = 0;
+    PeriodTally tally;
+    const auto index = [&]() -> const QHash<QString, const LedgerEntry*>& { return recordsById; };
     for (const LedgerEntry& r : records) {
-        if (r.recordTime < startMs || r.recordTime > endMs)
-            continue;
-        if (r.type == RecordType::transfer && r.toAssetId == cardId)
-            continue;
-        if (r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense)
-            continue;
-        ++amounts.billCount;
-        const BigInt a = creditRecordAmount(r, cardId);
-        const BigInt absA = absOf(a);
-        const bool refund = r.isRefundOfAnother();
-        const bool paysFromCard = r.type == RecordType::transfer || r.type == RecordType::lending
-            || r.type == RecordType::repayment
-            || (r.type == RecordType::loanInterest && r.subType == RecordSubType::outgoing);
-        const bool paysIntoCard = r.type == RecordType::borrowing || r.type == RecordType::collection
-            || (r.type == RecordType::loanInterest && r.subType == RecordSubType::incoming);
-        if (r.type == RecordType::reimbursementReceipt) {
-            s -= absA;
-        } else if (refund && r.type == RecordType::income) {
-            s += absA;
-        } else if (refund) {
-            s -= absA;
-        } else if (r.type == RecordType::billInstallment) {
-            n += absA;
-        } else if (r.type == RecordType::balanceAdjustment) {
-            s -= a;
-        } else if (r.type == RecordType::expense || r.type == RecordType::fee
-            || r.type == RecordType::installmentPrincipal) {
-            s += a;
-            if (r.hasInstallmentKey())
-                n += a;
-        } else if (r.type == RecordType::income) {
-            s -= a;
-        } else if (r.type == RecordType::reimbursableExpense) {
-            const bool unlinked = sumLinkedRefunds(r, recordsById, cardId) == 0
-                && sumLinkedReimbursements(r, recordsById, cardId) == 0;
-            s += unlinked ? absA : a;
-        } else if (paysFromCard && r.fromAssetId == cardId) {
-            s += absA;
-        } else if (paysIntoCard && r.toAssetId == cardId) {
-            s -= absA;
-        } else if ((r.type == RecordType::borrowing || r.type == RecordType::collection) && r.fromAssetId == cardId) {
-            s += absA;
-        } else if (r.subType == RecordSubType::outgoing) {
-            s += absA;
-        } else if (r.subType == RecordSubType::incoming) {
-            s -= absA;
-        }
+        if (r.recordTime >= startMs && r.recordTime <= endMs)
+            tally.add(r, cardId, index);
     }
-    amounts.statementAmount = s > 0 ? s : BigInt(0);
-    const BigInt nn = n > 0 ? n : BigInt(0);
-    amounts.installmentAmount = nn;
-    amounts.normalAmount = amounts.statementAmount >= nn ? BigInt(amounts.statementAmount - nn) : BigInt(0);
-    return amounts;
+    return tally.amounts();
 }
 
-std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs)
+std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
+    const CreditInfo& info, std::span<const LedgerEntry> records, int firstSelectedYear, int lastSelectedYear,
+    qint64 nowMs)
 {
     const int billDay = static_cast<int>(info.billDay());
-    if (billDay == -1)
+    if (billDay == -1 || lastSelectedYear < firstSelectedYear)
         return {};
     const bool counted = info.billDayCounted();
     const int repaymentDay = static_cast<int>(info.repaymentDay());
     const int repaymentDayEnd = static_cast<int>(info.repaymentDayEnd());
     const bool afterBillDay = info.repaymentAfterBillDay();
 
-    QHash<QString, const LedgerEntry*> index;
-    index.reserve(static_cast<qsizetype>(records.size()));
+    // The present debt is spread over the statements newest first, so only
+    // the statements issued from the first selected year on matter: the
+    // periods of the year before (its December may be issued on 1 January)
+    // up to the year after the later of the last selected and the present
+    // year.
     const int nowYear = localDateOf(nowMs).year();
-    int firstYear = std::min(selectedYear, nowYear);
-    for (const LedgerEntry& r : records) {
-        index.insert(r.recordId, &r);
-        firstYear = std::min(firstYear, localDateOf(r.recordTime).year());
+    // A year's spread starts at the year after the later of that year and
+    // the present one, so future years are spread one by one.
+    if (lastSelectedYear > nowYear && lastSelectedYear > firstSelectedYear) {
+        std::vector<CreditStatementItem> items;
+        for (int y = firstSelectedYear; y <= lastSelectedYear; ++y) {
+            std::vector<CreditStatementItem> year = calculateCreditStatementsOfYears(balance, cardId, info, records, y, y, nowMs);
+            items.insert(items.end(), std::make_move_iterator(year.begin()), std::make_move_iterator(year.end()));
+        }
+        return items;
     }
-    const int lastYear = std::max(selectedYear, nowYear);
-    // One year earlier as well: the December period of the year before may be
-    // issued in January of the first year (bill day 1, not counted), and its
-    // statement belongs to that year's list.
-    --firstYear;
+    const int firstYear = firstSelectedYear - 1;
+    const int lastYear = std::max(lastSelectedYear, nowYear) + 1;
+    const RecordsByTime byTime(records);
+    LazyLinkIndex index(records);
 
     struct Entry {
         CreditStatementPeriod period;
         CreditPeriodAmounts amounts;
     };
     std::vector<Entry> entries;
-    entries.reserve(static_cast<size_t>(lastYear + 2 - firstYear) * 12);
-    for (int y = firstYear; y <= lastYear + 1; ++y) {
+    entries.reserve(static_cast<size_t>(lastYear + 1 - firstYear) * 12);
+    for (int y = firstYear; y <= lastYear; ++y) {
         for (int m = 1; m <= 12; ++m) {
             CreditStatementPeriod period = computePeriod(billDay, counted, m, afterBillDay, repaymentDay, repaymentDayEnd, y);
-            CreditPeriodAmounts amounts = calculatePeriodStatement(cardId, period, index, records);
-            entries.push_back({ std::move(period), std::move(amounts) });
+            PeriodTally tally;
+            byTime.forEachIn(period.startMs(), period.endMs(),
+                [&](const LedgerEntry& r) { tally.add(r, cardId, index); });
+            entries.push_back({ std::move(period), tally.amounts() });
         }
     }
     std::stable_sort(entries.begin(), entries.end(),
@@ -299,7 +400,8 @@ std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance
     for (Entry& e : entries) {
         const BigInt remaining = debt < e.amounts.statementAmount ? debt : e.amounts.statementAmount;
         debt -= remaining;
-        if (e.period.statementDate.year() != selectedYear)
+        const int year = e.period.statementDate.year();
+        if (year < firstSelectedYear || year > lastSelectedYear)
             continue;
         CreditStatementItem item;
         item.statementAmount = e.amounts.statementAmount;
@@ -311,9 +413,19 @@ std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance
         item.period = std::move(e.period);
         items.push_back(std::move(item));
     }
-    std::stable_sort(items.begin(), items.end(),
-        [](const CreditStatementItem& a, const CreditStatementItem& b) { return a.period.month > b.period.month; });
+    // By the year of the statement date, then month highest first.
+    std::stable_sort(items.begin(), items.end(), [](const CreditStatementItem& a, const CreditStatementItem& b) {
+        const int ya = a.period.statementDate.year();
+        const int yb = b.period.statementDate.year();
+        return ya != yb ? ya < yb : a.period.month > b.period.month;
+    });
     return items;
+}
+
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
+    const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs)
+{
+    return calculateCreditStatementsOfYears(balance, cardId, info, records, selectedYear, selectedYear, nowMs);
 }
 
 bool isFutureEmptyCreditStatement(const CreditStatementItem& item, qint64 nowMs)

@@ -126,9 +126,19 @@ BigInt sumLinkedReimbursements(const LedgerEntry& record,
 
 // The statements of `selectedYear`, month highest first, with the present
 // debt spread over the newest statements first. Empty without a bill day.
+// Only the periods from the year before `selectedYear` on are built, and each
+// takes its records by a search on time (records newest first are searched
+// as they are; any other order is sorted once), so the cost follows the
+// records of those years rather than periods x records.
 // Fails with corruptData "账户附加信息格式损坏" for a wrongly typed setting.
 std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
     const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs);
+// The statements of the years firstSelectedYear..lastSelectedYear from one
+// spread of the debt: year by year (ascending), each as
+// calculateCreditStatements gives it.
+std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
+    const CreditInfo& info, std::span<const LedgerEntry> records, int firstSelectedYear, int lastSelectedYear,
+    qint64 nowMs);
 
 bool isFutureEmptyCreditStatement(const CreditStatementItem& item, qint64 nowMs);
 VisibleCreditStatements filterVisibleCreditStatements(bool showFutureEmpty,

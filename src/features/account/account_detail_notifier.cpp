@@ -180,6 +180,7 @@ void AccountDetailNotifier::followInputs()
     inputs().follow(crossBookCategoriesProvider);
     inputs().follow(rateTableProvider);
     inputs().follow(assetListDisplayPrefsProvider);
+    inputs().follow(diyToolbarConfigProvider);
 }
 
 void AccountDetailNotifier::inputsChanged()
@@ -204,12 +205,10 @@ void AccountDetailNotifier::inputsChanged()
 void AccountDetailNotifier::buildLabelContext()
 {
     m_categoryMetas.clear();
-    m_categoryColors.clear();
-    m_categoryParents.clear();
+    m_categories.clear();
     for (const db::RecordCategory& cat : inputs().valueOf(crossBookCategoriesProvider).value_or(std::vector<db::RecordCategory>())) {
         m_categoryMetas.push_back(categoryMetaOf(cat));
-        m_categoryColors.insert(cat.id, cat.colorFill.value_or(QString()).trimmed());
-        m_categoryParents.insert(cat.id, cat.parentCatId);
+        m_categories.insert(cat.id, cat);
     }
     m_labelAccounts.clear();
     for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>()))
@@ -360,7 +359,7 @@ QVariantMap AccountDetailNotifier::buildHeader() const
                                                                          : QString());
     const bool counted = k == QLatin1String("loan") ? a.isEffectiveAsset == 0 : a.isEffectiveAsset == 1;
     h.insert(QStringLiteral("notCounted"), !counted);
-    h.insert(QStringLiteral("isDefault"), false);
+    h.insert(QStringLiteral("isDefault"), isDefaultEntryAccount(a, inputs().valueOf(diyToolbarConfigProvider)));
     h.insert(QStringLiteral("icon"), a.icon);
     h.insert(QStringLiteral("color"), a.color.value_or(QString()));
     h.insert(QStringLiteral("masked"), hide);
@@ -443,14 +442,29 @@ QVariantMap AccountDetailNotifier::recordRow(const db::LedgerRecord& r, const Re
         else
             balance = QStringLiteral("余额：") + maskedMinor(b, hide);
     }
+    // The avatar: the category's name (under its parent's), icon and colour,
+    // the parent's colour where the category has none.
     QString category;
     QString color;
-    if (r.recordCatId != kNoCategory) {
-        category = categoryName(m_categoryMetas, r.recordCatId);
-        color = m_categoryColors.value(r.recordCatId);
-        if (color.isEmpty())
-            color = m_categoryColors.value(m_categoryParents.value(r.recordCatId, -1));
+    QString icon;
+    QString parentIcon;
+    const auto cat = r.recordCatId != kNoCategory ? m_categories.constFind(r.recordCatId) : m_categories.constEnd();
+    if (cat != m_categories.constEnd()) {
+        const auto parent = cat->parentCatId != kNoCategory ? m_categories.constFind(cat->parentCatId)
+                                                            : m_categories.constEnd();
+        const bool hasParent = parent != m_categories.constEnd();
+        category = hasParent ? parent->name + QStringLiteral(" · ") + cat->name : cat->name;
+        icon = cat->icon;
+        color = cat->colorFill.value_or(QString()).trimmed();
+        if (hasParent) {
+            parentIcon = parent->icon;
+            if (color.isEmpty())
+                color = parent->colorFill.value_or(QString()).trimmed();
+        }
     }
+    const RecordType type = recordTypeOf(r.type);
+    // An expense or income below 0 is a refund-like entry.
+    const bool negative = (type == RecordType::expense || type == RecordType::income) && r.moneyMinor < 0;
     QString subtitle = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
     if (!label.subtitle.isEmpty())
         subtitle += QStringLiteral(" · ") + label.subtitle;
@@ -458,7 +472,11 @@ QVariantMap AccountDetailNotifier::recordRow(const db::LedgerRecord& r, const Re
                        {QStringLiteral("type"), int(r.type)},
                        {QStringLiteral("title"), label.title},
                        {QStringLiteral("subtitle"), subtitle},
+                       {QStringLiteral("subType"), int(r.subType)},
                        {QStringLiteral("category"), category},
+                       {QStringLiteral("icon"), icon},
+                       {QStringLiteral("parentIcon"), parentIcon},
+                       {QStringLiteral("negative"), negative},
                        {QStringLiteral("color"), color},
                        {QStringLiteral("amount"), amount},
                        {QStringLiteral("positive"), !(hide && adjustment) && amount.startsWith(QLatin1Char('+'))},

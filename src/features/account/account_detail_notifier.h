@@ -149,8 +149,7 @@ private:
     StatementFoldState m_fold;
     QSet<int> m_effective;
     std::vector<CategoryMeta> m_categoryMetas;
-    QHash<qint64, QString> m_categoryColors;
-    QHash<qint64, qint64> m_categoryParents;
+    QHash<qint64, db::RecordCategory> m_categories;
     std::vector<LabelAccount> m_labelAccounts;
     fw::CommandIds m_commandIds;
     qint64 m_opSeq = 0;

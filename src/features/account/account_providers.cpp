@@ -1,6 +1,7 @@
 #include "features/account/account_providers.h"
 
 #include "core/failure.h"
+#include "features/record_detail/picker_style_writer.h"
 #include "features/framework/provider_streams.h"
 
 #include <QDate>
@@ -43,6 +44,12 @@ QCoro::Task<> watchAccountRecords(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<AssetFlowQueries> q = co_await ref.watch(assetFlowQueriesProvider);
     fw::holdUntilDisposed(ref, q->watchAssetRecords(id, emitShared(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchEntryPreferences(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    fw::holdUntilDisposed(ref, watchDiyToolbarConfig(database, fw::emitTo<DiyToolbarConfig>(ref)));
 }
 
 QCoro::Task<> watchCards(fw::Ref ref)
@@ -208,6 +215,8 @@ const fw::Provider<int> fundSelectedYearProvider =
     fw::lazyStateProvider<int>(QStringLiteral("fundSelectedYear"), &todaysYear);
 const fw::Provider<int> creditSelectedYearProvider =
     fw::lazyStateProvider<int>(QStringLiteral("creditSelectedYear"), &todaysYear);
+const fw::Provider<DiyToolbarConfig> diyToolbarConfigProvider =
+    fw::streamProvider<DiyToolbarConfig>(QStringLiteral("diyToolbarConfig"), &watchEntryPreferences);
 const fw::Provider<std::vector<db::Asset>> allCreditCardsProvider =
     fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("allCreditCards"), &watchCards);
 const fw::StreamFamily<qint64, AccountRecordRows> creditCardRecordsProvider{
@@ -220,6 +229,12 @@ const fw::FutureFamily<qint64, SharedLimitResult> creditSharedLimitProvider{
     QStringLiteral("creditSharedLimit"), &computeSharedLimit, fw::ProviderLifetime::autoDispose};
 const fw::FutureFamily<qint64, std::optional<CreditPendingBannerInfo>> creditPendingBannerProvider{
     QStringLiteral("creditPendingBanner"), &computeBanner, fw::ProviderLifetime::autoDispose};
+
+bool isDefaultEntryAccount(const db::Asset& account, const std::optional<DiyToolbarConfig>& config)
+{
+    return account.status == kAccountActive && account.type != kLoanAccountType && config
+        && config->autoSelectDefaultAccount() && config->defaultAccountId() == account.id;
+}
 
 void StatementYears::setFundYear(fw::ProviderContainer& c, int year) { c.setState(fundSelectedYearProvider, year); }
 

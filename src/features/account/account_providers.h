@@ -13,6 +13,7 @@
 #include "data/account/account_queries.h"
 #include "domain/account/credit_card_summary.h"
 #include "domain/account/reconciliation.h"
+#include "domain/entry/entry_preferences.h"
 #include "features/framework/app_providers.h"
 
 #include <QHash>
@@ -72,6 +73,15 @@ extern const fw::FutureFamily<qint64, CreditCardListSummary> creditCardListSumma
 extern const fw::FutureFamily<qint64, SharedLimitResult> creditSharedLimitProvider;
 // The oldest unpaid statement of the selected year when it is this year.
 extern const fw::FutureFamily<qint64, std::optional<CreditPendingBannerInfo>> creditPendingBannerProvider;
+
+// The record-entry preferences ("record_diy_toolbar"), followed live: the
+// account new records start on and whether the editor picks it by itself.
+// The defaults while the document is absent.
+extern const fw::Provider<DiyToolbarConfig> diyToolbarConfigProvider;
+
+// True when the detail header marks `account` as the default account of new
+// records: active, not a loan, and the preferences pick it by themselves.
+bool isDefaultEntryAccount(const db::Asset& account, const std::optional<DiyToolbarConfig>& config);
 
 // The holders of the two selected years.
 struct StatementYears {

@@ -237,3 +237,48 @@ TEST(FundStatements, PastYearWithoutRecordsFoldsAllTwelveMonths)
     const auto present = calculateFundMonthlyStatements(QStringLiteral("CNY"), kAcc, 1700, {}, 2025, now);
     EXPECT_EQ(filterVisibleFundMonthlyStatements(false, present, now).hiddenCount, 11);
 }
+
+// Each month-end balance of the fund statements is the present balance less
+// every record after that month, with every delta as recordForwardDelta
+// gives it: records of all types touching the account on every side, some
+// with currency snapshots and discounts.
+TEST(FundMonthlyStatements, MonthEndBalancesAgreeWithTheDeltasOnAGeneratedLedger)
+{
+    const ScopedTimeZone zone("Europe/Berlin");
+    std::vector<LedgerEntry> records;
+    const qint64 start = localMs(2020, 1, 1, 0);
+    const qint64 end = localMs(2025, 6, 1, 0);
+    const qint64 accounts[] = {kAcc, kOther, -1};
+    for (int i = 0; i < 3000; ++i) {
+        LedgerEntry r = reconRecord(QStringLiteral("f%1").arg(i), (i * 7) % 20 - 1, 100 + (i * 7919) % 90000,
+                                    accounts[i % 3], accounts[(i / 3) % 3], accounts[(i / 9) % 3],
+                                    start + (end - start) / 3000 * i);
+        r.subType = (i / 2) % 3 - 1;
+        if (i % 5 == 0)
+            r.discountMinor = BigInt((i % 4) * 50 - 50);
+        if (i % 13 == 0) {
+            CurrencySnapshot s = reconSnap(i % 2 ? "USD" : "CNY", 123 + i);
+            s.accountCurrency = QStringLiteral("CNY");
+            s.accountMinor = BigInt(200 + i);
+            r.curr = s;
+        }
+        records.push_back(std::move(r));
+    }
+    std::reverse(records.begin(), records.end());
+    const BigInt current = 987654;
+    const QDateTime now = localDt(2025, 6, 15, 10);
+    for (const int year : {2019, 2020, 2023, 2025}) {
+        const auto items = calculateFundMonthlyStatements(QStringLiteral("CNY"), kAcc, current, records, year, now);
+        ASSERT_EQ(items.size(), 12u);
+        for (const FundMonthlyStatementItem& item : items) {
+            if (!item.closingBalanceMinor)
+                continue;
+            BigInt expected = current;
+            for (const LedgerEntry& r : records) {
+                if (r.recordTime > item.period.endMs())
+                    expected -= recordForwardDelta(QStringLiteral("CNY"), kAcc, r);
+            }
+            EXPECT_EQ(*item.closingBalanceMinor, expected) << item.period.toString().toStdString();
+        }
+    }
+}

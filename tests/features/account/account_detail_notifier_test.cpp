@@ -216,6 +216,112 @@ TEST_F(AccountDetailTest, APastYearWithoutRecordsFoldsItsTwelveMonths)
     EXPECT_EQ(metrics[2].toMap().value(QStringLiteral("value")).toString(), QStringLiteral("50.00"));
 }
 
+TEST(DefaultEntryAccount, OnlyAnActiveNonLoanAccountPickedByThePreferences)
+{
+    const DiyToolbarConfig picks5 = DiyToolbarConfig::defaults().copyWithDefaultAccount(true, 5);
+    struct Case {
+        const char* name;
+        qint64 id, status, type;
+        std::optional<DiyToolbarConfig> config;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"picked", 5, kAccountActive, 0, picks5, true},
+        {"a card picked", 5, kAccountActive, kCreditAccountType, picks5, true},
+        {"another account", 6, kAccountActive, 0, picks5, false},
+        {"hidden", 5, kAccountHidden, 0, picks5, false},
+        {"settled", 5, kAccountSettled, 0, picks5, false},
+        {"a loan", 5, kAccountActive, kLoanAccountType, picks5, false},
+        {"not picked by itself", 5, kAccountActive, 0, DiyToolbarConfig::defaults().copyWithDefaultAccount(false, 5), false},
+        {"no preferences", 5, kAccountActive, 0, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        db::Asset a;
+        a.id = c.id;
+        a.status = c.status;
+        a.type = c.type;
+        EXPECT_EQ(isDefaultEntryAccount(a, c.config), c.shown) << c.name;
+    }
+}
+
+TEST_F(AccountDetailTest, TheHeaderMarksTheDefaultAccountAndFollowsThePreferences)
+{
+    struct Seed {
+        qint64 cash, bank;
+    };
+    const Seed s = buildLedger(database, [](LedgerBuilder& b) {
+        return Seed{b.account(QStringLiteral("现金"), 5000), b.account(QStringLiteral("银行卡"), 5000)};
+    });
+    const auto pick = [&](qint64 id) {
+        const QString text = DiyToolbarConfig::defaults().copyWithDefaultAccount(true, id).encode();
+        await(database->write([text](db::Connection& c) {
+            db::writePreference(c, db::PreferenceKey::unregistered(QStringLiteral("record_diy_toolbar")), text);
+            return 0;
+        }));
+    };
+    pick(s.cash);
+    AccountDetailNotifier vm;
+    open(vm, s.cash);
+    ASSERT_TRUE(waitUntil([&] { return vm.header().value(QStringLiteral("isDefault")).toBool(); }));
+    pick(s.bank);
+    EXPECT_TRUE(waitUntil([&] { return !vm.header().value(QStringLiteral("isDefault")).toBool(); }));
+}
+
+TEST_F(AccountDetailTest, RecordRowsCarryTheirAvatarCategoryUnderItsParent)
+{
+    struct Seed {
+        qint64 cash, lunch;
+    };
+    const Seed s = buildLedger(database, [](LedgerBuilder& b) {
+        const qint64 food = b.category(kDefaultBookId, QStringLiteral("餐饮"));
+        const qint64 lunch = b.category(kDefaultBookId, QStringLiteral("午饭"), CategoryType::expense, food);
+        const qint64 cash = b.account(QStringLiteral("现金"), 5000);
+        b.expense(cash, 1200, QDateTime::currentMSecsSinceEpoch() - 60000, {.categoryId = lunch});
+        return Seed{cash, lunch};
+    });
+    AccountDetailNotifier vm;
+    open(vm, s.cash);
+    // The row once the categories of all books have arrived too.
+    QVariantMap row;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const QVariant& card : vm.section().value(QStringLiteral("cards")).toList()) {
+            const QVariantList records = card.toMap().value(QStringLiteral("records")).toList();
+            if (!records.isEmpty())
+                row = records.front().toMap();
+        }
+        return !row.value(QStringLiteral("category")).toString().isEmpty();
+    })) << row.value(QStringLiteral("title")).toString().toStdString();
+    EXPECT_EQ(row.value(QStringLiteral("category")).toString(), QStringLiteral("餐饮 · 午饭"));
+    EXPECT_EQ(row.value(QStringLiteral("type")).toInt(), int(RecordType::expense));
+    EXPECT_FALSE(row.value(QStringLiteral("negative")).toBool());
+}
+
+TEST_F(AccountDetailTest, SwitchingToAnotherAccountResetsTheSwitchAndBothYears)
+{
+    struct Seed {
+        qint64 cash, card;
+    };
+    const Seed s = buildLedger(database, [](LedgerBuilder& b) {
+        return Seed{b.account(QStringLiteral("现金"), 5000),
+                    b.creditCard(QStringLiteral("卡"), {.billDay = 5, .repaymentDay = 25, .limitMinor = 100000}, 0)};
+    });
+    AccountDetailNotifier vm;
+    open(vm, s.card);
+    int switched = 0;
+    QObject::connect(&vm, &AccountDetailNotifier::accountSwitched, [&] { ++switched; });
+    vm.setReconciliationMode(true);
+    vm.setSelectedYear(2020);
+    ASSERT_TRUE(waitUntil([&] { return vm.selectedYear() == 2020; }));
+    StatementYears::setFundYear(container, 2019);
+    vm.setAccountId(int(s.cash));
+    ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.kind() == QStringLiteral("fund"); }));
+    const int year = QDate::currentDate().year();
+    EXPECT_FALSE(vm.reconciliationMode());
+    EXPECT_EQ(vm.selectedYear(), year);
+    EXPECT_EQ(container.snapshot(creditSelectedYearProvider, false).value.toInt(), year);
+    EXPECT_EQ(switched, 1);
+}
+
 TEST_F(AccountDetailTest, RepayRouteCarriesTheAmountOnlyWhenAboveZero)
 {
     EXPECT_EQ(accountRepayRoute(7, std::nullopt, 0),

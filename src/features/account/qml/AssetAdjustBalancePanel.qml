@@ -6,56 +6,70 @@ import Zorvelmoor.Ui
 // The balance adjustment: the true present balance (a card's debt) typed
 // as text; "保存" closes with the text, "取消" and the close button with
 // nothing. The view model reads and books it.
-ColumnLayout {
+//
+// A focus scope around the form with the amount field as its focused child:
+// the dialog gives the panel the active focus once it has opened, and the
+// field must keep it then, or the keys typed next reach nothing and the
+// field still shows the current balance. The field's text is the initial
+// text set once at creation; nothing binds it afterwards.
+FocusScope {
     id: panel
     property var host
     property var setup: ({})
-    spacing: 14
+    implicitWidth: column.implicitWidth
+    implicitHeight: column.implicitHeight
 
     Component.onCompleted: { field.text = setup.initialText || ""; field.forceActiveFocus(); field.selectAll() }
 
-    RowLayout {
-        Layout.fillWidth: true
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        spacing: 14
+
+        RowLayout {
+            Layout.fillWidth: true
+            Label {
+                Layout.fillWidth: true
+                text: panel.setup.title || ""
+                font.pixelSize: 18
+                font.weight: Font.DemiBold
+                color: Theme.onSurface
+                elide: Text.ElideRight
+            }
+            ZorvelCloseButton { visible: panel.host && panel.host.isDialog; onClicked: panel.host.close(undefined) }
+        }
+        ZorvelTextField {
+            id: field
+            objectName: "adjust-amount"
+            focus: true
+            Layout.fillWidth: true
+            inputMethodHints: Qt.ImhFormattedNumbersOnly
+            validator: RegularExpressionValidator { regularExpression: /^-?[0-9]*\.?[0-9]*$/ }
+            Keys.onReturnPressed: panel.host.close(field.text)
+        }
         Label {
             Layout.fillWidth: true
-            text: panel.setup.title || ""
-            font.pixelSize: 18
-            font.weight: Font.DemiBold
-            color: Theme.onSurface
-            elide: Text.ElideRight
+            text: panel.setup.helper || ""
+            wrapMode: Text.Wrap
+            color: Theme.onSurfaceVariant
+            font.pixelSize: 12
         }
-        ZorvelCloseButton { visible: panel.host && panel.host.isDialog; onClicked: panel.host.close(undefined) }
-    }
-    ZorvelTextField {
-        id: field
-        objectName: "adjust-amount"
-        Layout.fillWidth: true
-        inputMethodHints: Qt.ImhFormattedNumbersOnly
-        validator: RegularExpressionValidator { regularExpression: /^-?[0-9]*\.?[0-9]*$/ }
-        Keys.onReturnPressed: panel.host.close(field.text)
-    }
-    Label {
-        Layout.fillWidth: true
-        text: panel.setup.helper || ""
-        wrapMode: Text.Wrap
-        color: Theme.onSurfaceVariant
-        font.pixelSize: 12
-    }
-    RowLayout {
-        Layout.fillWidth: true
-        spacing: panel.host && panel.host.isDialog ? 10 : 12
-        Item { visible: panel.host && panel.host.isDialog; Layout.fillWidth: true }
-        ZorvelSoftButton {
-            objectName: "adjust-cancel"
-            Layout.fillWidth: !(panel.host && panel.host.isDialog)
-            text: "取消"
-            onClicked: panel.host.close(undefined)
-        }
-        ZorvelFilledButton {
-            objectName: "adjust-save"
-            Layout.fillWidth: !(panel.host && panel.host.isDialog)
-            text: "保存"
-            onClicked: panel.host.close(field.text)
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: panel.host && panel.host.isDialog ? 10 : 12
+            Item { visible: panel.host && panel.host.isDialog; Layout.fillWidth: true }
+            ZorvelSoftButton {
+                objectName: "adjust-cancel"
+                Layout.fillWidth: !(panel.host && panel.host.isDialog)
+                text: "取消"
+                onClicked: panel.host.close(undefined)
+            }
+            ZorvelFilledButton {
+                objectName: "adjust-save"
+                Layout.fillWidth: !(panel.host && panel.host.isDialog)
+                text: "保存"
+                onClicked: panel.host.close(field.text)
+            }
         }
     }
 }

@@ -46,24 +46,53 @@ FocusScope {
         if (route && route.isRouteLayer === true) { route.maybeClose(true); return }
         Router.pop(true)
     }
-    // Opens `location`: as a further desktop modal (page built directly)
-    // inside a modal, else on the router.
-    function pushRouteOrModal(location, pageUrl, args, w, h) {
-        const inModal = page.isModal || (route && route.isRouteLayer !== true && !embeddedInPane && route.centeredModal)
-        if (inModal && pageUrl !== "")
-            Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl(pageUrl), args, w || 560, h || 700, false)
-        else
-            Router.push(location)
+    // Opens `location`, or the page `pageFile` of this module with `args`
+    // built directly: inside a centred modal (or a page pushed outside the
+    // route table) as a further modal of at most w x h, so the router's
+    // stack below stays as it is; with `replaceIfPageCanPop`, outside the
+    // pane, in place of this page when the router can go back; otherwise
+    // pushed on the router.
+    function pushRouteOrModal(location, pageFile, args, w, h, replaceIfPageCanPop) {
+        const inModal = !!route && (Router.isActivePopupModalRoute(page) || route.fromRouter === false)
+        if (inModal && pageFile !== "")
+            return Router.pushDesktopModalOrMaterialRoute("qrc:/Zorvelmoor/Features/" + pageFile, args || {},
+                                                          w || 560, h || 700, false)
+        if (replaceIfPageCanPop === true && !embeddedInPane && Router.canPop()) {
+            if (route && route.isRouteLayer === true) Router.popKey(route.routeKey)
+            else Router.pop()
+        }
+        return Router.push(location)
+    }
+    // The query of a location as route args ("/record/new?type=2&to=3").
+    function queryArgs(location) {
+        const out = {}
+        const at = location.indexOf("?")
+        if (at < 0) return out
+        const parts = location.substring(at + 1).split("&")
+        for (let i = 0; i < parts.length; ++i) {
+            const eq = parts[i].indexOf("=")
+            if (eq > 0) out[decodeURIComponent(parts[i].substring(0, eq))] = decodeURIComponent(parts[i].substring(eq + 1).replace(/\+/g, " "))
+        }
+        return out
+    }
+    function openLocation(location, pageFile, w, h, replaceIfPageCanPop) {
+        return pushRouteOrModal(location, pageFile, queryArgs(location), w, h, replaceIfPageCanPop)
     }
     function openRecord(id) { pushRouteOrModal("/record/" + id, "RecordDetailPage.qml", { id: id }, 560, 740) }
-    function openNewRecord() { Router.push("/record/new?asset=" + page.accountId) }
-    function openRepay(amountMinor) { Router.push(vm.repayRoute(amountMinor)) }
+    function openNewRecord() { openLocation("/record/new?asset=" + page.accountId, "RecordEditorPage.qml", 900, 740) }
+    function openRepay(amountMinor) { openLocation(vm.repayRoute(amountMinor), "RecordEditorPage.qml", 900, 740) }
+    function openEditAccount() {
+        pushRouteOrModal("/assets/" + page.accountId + "/edit", "", { id: page.accountId }, 560, 700)
+    }
     function headerAction(name) {
         if (name === "repay") openRepay(vm.headerRepayAmount())
         else if (name === "newRecord") openNewRecord()
-        else if (name === "installments") Router.push("/installments")
-        else if (name === "deposits") Router.push("/deposits?assetId=" + page.accountId)
-        else if (name === "debt") Router.push("/debts/" + page.accountId)
+        else if (name === "installments") pushRouteOrModal("/installments", "InstallmentPage.qml", {}, 860, 740)
+        else if (name === "deposits")
+            pushRouteOrModal("/deposits?assetId=" + page.accountId, "SavingsDepositHubPage.qml",
+                             { tab: 1, assetId: page.accountId }, 860, 740)
+        else if (name === "debt")
+            pushRouteOrModal("/debts/" + page.accountId, "DebtDetailPage.qml", { id: page.accountId }, 680, 740, true)
     }
     function hasEntry(action) {
         const entries = vm.menuEntries
@@ -72,9 +101,12 @@ FocusScope {
         return false
     }
     function menuAction(action) {
-        if (action === "trend") Router.push("/stats/trend?assetId=" + page.accountId)
-        else if (action === "edit") Router.push(vm.kind === "loan" ? "/debts/" + page.accountId + "/edit" : "/assets/" + page.accountId + "/edit")
-        else if (action === "customizeIcon") Router.push("/assets/" + page.accountId + "/edit")
+        if (action === "trend")
+            pushRouteOrModal("/stats/trend?assetId=" + page.accountId, "AssetTrendPage.qml", { assetId: page.accountId }, 860, 740)
+        else if (action === "edit" && vm.kind === "loan")
+            pushRouteOrModal("/debts/" + page.accountId + "/edit", "DebtEditorPage.qml", { id: page.accountId }, 560, 700)
+        else if (action === "edit") openEditAccount()
+        else if (action === "customizeIcon") openEditAccount()
         else if (action === "adjust") adjustModal.open({ setup: vm.adjustSetup() })
         else if (action === "delete") confirm.ask("删除“" + vm.title + "”？",
             vm.kind === "loan" ? "删除该借贷将同时删除其关联的借贷流水，并回滚关联资金账户余额。此操作不可恢复。"
@@ -108,7 +140,7 @@ FocusScope {
                         color: Theme.surfaceContainerHigh
                         implicitWidth: Math.min(148, pillText.implicitWidth + 20)
                         implicitHeight: 26
-                        Label { id: pillText; anchors.centerIn: parent; width: parent.width - 16; horizontalAlignment: Text.AlignHCenter; text: vm.collapsedPill; font.pixelSize: 12; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9; color: Theme.onSurface }
+                        Label { id: pillText; objectName: "asset-collapsed-pill-text"; anchors.centerIn: parent; width: parent.width - 16; horizontalAlignment: Text.AlignHCenter; text: vm.collapsedPill; font.pixelSize: 12; fontSizeMode: Text.HorizontalFit; minimumPixelSize: 9; color: Theme.onSurface }
                     },
                     ZorvelSoftButton {
                         objectName: "asset-collapsed-new-record"
@@ -214,7 +246,7 @@ FocusScope {
                                 width: parent.width
                                 spacing: 10
                                 Label { Layout.fillWidth: true; text: vm.section.hint || ""; wrapMode: Text.Wrap; color: Theme.onSurfaceVariant; font.pixelSize: 13 }
-                                ZorvelSoftButton { objectName: "credit-configure-btn"; compact: true; text: "去配置"; onClicked: Router.push("/assets/" + page.accountId + "/edit") }
+                                ZorvelSoftButton { objectName: "credit-configure-btn"; compact: true; text: "去配置"; onClicked: page.openEditAccount() }
                             }
                         }
                         ZorvelLoading { visible: vm.section.loading === true; Layout.alignment: Qt.AlignHCenter }

@@ -3,9 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Zorvelmoor.Ui
 
-// One record of an account's flow: category dot and title, date and
-// subtitle, the amount (green when it adds) and, in reconciliation mode,
-// the balance after it. A click opens the record.
+// One record of an account's flow: the record's avatar (its category's
+// look, or its type's), title, date and subtitle, the amount (green when it
+// adds) and, in reconciliation mode, the balance after it. A click opens
+// the record.
 ItemDelegate {
     id: tile
     property var record: ({})
@@ -23,18 +24,16 @@ ItemDelegate {
     contentItem: RowLayout {
         id: row
         spacing: 12
-        Rectangle {
-            Layout.preferredWidth: 36
-            Layout.preferredHeight: 36
-            radius: 18
-            color: tile.record.color ? Theme.alpha(tile.record.color, 0.18) : Theme.secondaryContainer
-            Label {
-                anchors.centerIn: parent
-                text: (tile.record.category || tile.record.title || "·").charAt(0)
-                color: tile.record.color ? tile.record.color : Theme.onSecondaryContainer
-                font.pixelSize: 15
-                font.weight: Font.DemiBold
-            }
+        RecordTypeIconAvatar {
+            size: 40
+            recordType: tile.record.type || 0
+            recordSubType: tile.record.subType || 0
+            categoryName: tile.record.category || ""
+            categoryIconKey: tile.record.icon || ""
+            parentIconKey: tile.record.parentIcon || ""
+            colorHex: tile.record.color || ""
+            refund: !!tile.record.negative
+            darkTheme: Theme.dark
         }
         ColumnLayout {
             Layout.fillWidth: true
