@@ -108,7 +108,7 @@ class DepositScreenTest : public screens::ScreenTest {
             FixedDepositDraft d;
             d.hostAssetId = host;
             d.principal = Money::minor(principal);
-            d.annualRate = DecimalValue(24, 1);
+            d.annualRate = DecimalValue(24, 3); // 2.4 %
             d.periodUnit = 2;
             d.periodCount = years;
             d.depositDate = depositMs;
