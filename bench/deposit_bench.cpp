@@ -17,6 +17,7 @@
 
 #include "bench_async.h"
 #include "data/deposit/fixed_deposit_service.h"
+#include "data/ledger/account_commands.h"
 #include "features/deposit/deposit_providers.h"
 #include "features/deposit/fixed_deposit_list_notifier.h"
 #include "features/framework/screen_inputs.h"
@@ -59,21 +60,28 @@ const QString& ledgerCopy()
         const QString p = dir.filePath(QStringLiteral("deposits.sqlite"));
         QFile::copy(bench::generatedLedgerFile(), p);
         auto database = db::openDatabaseFile(p);
-        bench::block(database->write([](db::Connection& c) {
-            for (int h = 0; h < kBenchHosts; ++h) {
-                const qint64 host = c.insert(db::AssetsTable(),
-                                             db::AssetsCompanion{.name = QStringLiteral("定存宿主%1").arg(h),
-                                                                 .balanceMinor = BigInt(0),
-                                                                 .type = qint64(0),
-                                                                 .createDate = qint64(0),
-                                                                 .sort = qint64(1000 + h),
-                                                                 .status = qint64(0)});
-                for (int i = 0; i < kDepositsPerHost; ++i)
-                    runCommandIn(c, 0, freshId(),
-                                 FixedDepositService::createDepositCommand(benchDraft(host, h * 100 + i)));
+        // A failing write would leave block() waiting: report it and stop.
+        const QString failure = bench::block(database->write([](db::Connection& c) {
+            try {
+                const qint64 now = QDateTime::currentMSecsSinceEpoch();
+                for (int h = 0; h < kBenchHosts; ++h) {
+                    ledger::NewAsset asset;
+                    asset.fields.name = QStringLiteral("定存宿主%1").arg(h);
+                    const qint64 host
+                        = runCommandIn(c, now, freshId(), ledger::createAssetCommand(asset)).toLongLong();
+                    for (int i = 0; i < kDepositsPerHost; ++i)
+                        runCommandIn(c, now, freshId(),
+                                     FixedDepositService::createDepositCommand(benchDraft(host, h * 100 + i)));
+                }
+                return QString();
+            } catch (const Failure& f) {
+                return f.message();
+            } catch (const std::exception& e) {
+                return QString::fromUtf8(e.what());
             }
-            return 0;
         }));
+        if (!failure.isEmpty())
+            qFatal("deposit fixture: %s", qPrintable(failure));
         bench::blockVoid(database->close());
         return p;
     }();

@@ -1,19 +1,27 @@
-// The reminder sync over a copy of the generated ledger of 100,000 records
-// whose credit cards hold at least 20,000 records (topped up through the
-// record save body when fewer), every reminder switch on:
+// The reminder sync over a generated ledger of 100,000 records with its
+// plans (billing cards with a year of purchases and repayments, loans, fixed
+// deposits, periodic rules, daily reminders) ending yesterday, one more loan
+// and one more deposit falling due within the horizon (through their
+// services), the billing cards topped up to 20,000 records through the record
+// save body, every reminder switch on:
 //  - resyncAll/ours: ReminderService::resyncAll up to the hand-over to the
 //    scheduler (an in-memory one): daily reminders, settings, accounts, the
 //    records of cards in debt, active periodic rules, the due computation
 //    and the trimming;
 //  - resyncAll/baseline: the bare statements reading the same inputs on a
 //    raw handle into plain values.
+// The counters say how many reminders of each kind were handed over; a run
+// where one kind is missing fails, as its figures would not measure the due
+// computation.
 // Target: ours ≤ 1.5 × baseline; absolute ≤ 200 ms (Release, 2 cores).
 #include "bench_async.h"
 #include "bench_support.h"
-#include "generated_ledger.h"
 
 #include "data/db/database.h"
 #include "data/db/preferences.h"
+#include "data/debt/debt_service.h"
+#include "data/deposit/fixed_deposit_service.h"
+#include "data/ledger/ledger_generator.h"
 #include "data/ledger/ledger_service.h"
 #include "data/reminder/reminder_service.h"
 
@@ -29,6 +37,7 @@ using zm::bench::benchDirBase;
 using zm::bench::block;
 
 constexpr qint64 kCardRecords = 20000;
+constexpr qint64 kDayMs = 86400000;
 
 qint64 scalarOf(db::Connection& c, const QString& sql)
 {
@@ -37,49 +46,114 @@ qint64 scalarOf(db::Connection& c, const QString& sql)
     return v;
 }
 
-// The fixture file: the generated ledger, cards topped up, switches on.
+QList<qint64> idsOf(db::Connection& c, const QString& sql)
+{
+    QList<qint64> out;
+    c.forEachRow(sql, {}, [&out](const db::RowCursor& row) { out << row.integer(0); });
+    return out;
+}
+
+// Expense records on the billing cards, in turn, until the credit cards hold
+// kCardRecords records.
+void topUpCards(db::Connection& c, qint64 now)
+{
+    const QString cardRecords = QStringLiteral(
+        "SELECT COUNT(*) FROM record WHERE asset_id IN (SELECT id FROM asset WHERE type = 6) "
+        "OR from_asset_id IN (SELECT id FROM asset WHERE type = 6) OR to_asset_id IN (SELECT id FROM asset WHERE type = 6)");
+    const QList<qint64> cards = idsOf(
+        c, QStringLiteral("SELECT id FROM asset WHERE type = 6 AND status = 0 AND credit_info IS NOT NULL ORDER BY id"));
+    const qint64 category = scalarOf(c, QStringLiteral("SELECT id FROM record_category WHERE type = 0 AND account_book_id = 1 AND id NOT IN "
+                                                       "(SELECT parent_cat_id FROM record_category) ORDER BY id LIMIT 1"));
+    int n = 0;
+    for (qint64 have = scalarOf(c, cardRecords); have < kCardRecords && !cards.isEmpty(); ++have, ++n) {
+        RecordDraft d;
+        d.type = RecordType::expense;
+        d.money = Money::minor(1000 + n % 5000);
+        d.bookId = 1;
+        d.recordTime = now - qint64(n % 700) * kDayMs;
+        d.categoryId = category;
+        d.assetId = cards[n % cards.size()];
+        runCommandIn(c, now, QStringLiteral("bench-card-%1").arg(n), LedgerService::createRecordCommand(d, nullptr));
+    }
+}
+
+// A lent loan whose agreed end is 20 days ahead and a one-month deposit
+// maturing in about 20 days, through their create commands.
+void addDueLoanAndDeposit(db::Connection& c, qint64 now)
+{
+    DebtDraft loan;
+    loan.subType = kLoanSubTypeLent;
+    loan.name = QStringLiteral("到期借出");
+    loan.principal = Money::minor(500000);
+    loan.startDateMs = now - 300 * kDayMs;
+    loan.endDateMs = now + 20 * kDayMs;
+    runCommandIn(c, now, QStringLiteral("bench-loan"), DebtService::createDebtCommand(loan));
+
+    FixedDepositDraft deposit;
+    deposit.hostAssetId = scalarOf(c, QStringLiteral("SELECT id FROM asset WHERE type = 0 AND status = 0 AND "
+                                                     "(currency IS NULL OR currency = 'CNY') ORDER BY id LIMIT 1"));
+    deposit.principal = Money::minor(1000000);
+    deposit.annualRate = DecimalValue(275, 4);
+    deposit.periodUnit = 1;
+    deposit.periodCount = 1;
+    deposit.depositDate = now - 10 * kDayMs;
+    deposit.expectedIncomeMinor = 2292;
+    runCommandIn(c, now, QStringLiteral("bench-deposit"), FixedDepositService::createDepositCommand(deposit));
+}
+
+// The fixture file (see the top of this file), built once per process.
 const QString& reminderLedgerFile()
 {
     static QTemporaryDir dir{benchDirBase()};
     static const QString path = [] {
         const QString p = dir.filePath(QStringLiteral("reminders.sqlite"));
-        QFile::copy(zm::bench::generatedLedgerFile(), p);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        ledger::LedgerGeneratorOptions options;
+        options.records = 100000;
+        options.plans = true;
+        options.endMs = now - kDayMs;
+        ledger::generateLedgerFile(p, options);
         db::Connection c(p, nullptr, nullptr);
         c.ensureOpen();
-        const QString cardRecords = QStringLiteral(
-            "SELECT COUNT(*) FROM record WHERE asset_id IN (SELECT id FROM asset WHERE type = 6) "
-            "OR from_asset_id IN (SELECT id FROM asset WHERE type = 6) OR to_asset_id IN (SELECT id FROM asset WHERE type = 6)");
-        qint64 have = scalarOf(c, cardRecords);
-        const qint64 card = scalarOf(c, QStringLiteral("SELECT id FROM asset WHERE type = 6 AND status = 0 ORDER BY id LIMIT 1"));
-        const qint64 category = scalarOf(c, QStringLiteral("SELECT id FROM record_category WHERE type = 0 AND account_book_id = 1 AND id NOT IN "
-                                                           "(SELECT parent_cat_id FROM record_category) ORDER BY id LIMIT 1"));
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        int n = 0;
         c.transaction([&] {
-            for (; have < kCardRecords; ++have, ++n) {
-                RecordDraft d;
-                d.type = RecordType::expense;
-                d.money = Money::minor(1000 + n % 5000);
-                d.bookId = 1;
-                d.recordTime = now - qint64(n % 700) * 86400000LL;
-                d.categoryId = category;
-                d.assetId = card;
-                runCommandIn(c, now, QStringLiteral("bench-card-%1").arg(n),
-                             LedgerService::createRecordCommand(d, nullptr));
-            }
+            topUpCards(c, now);
+            addDueLoanAndDeposit(c, now);
+            for (int i = 0; i < 3; ++i)
+                runCommandIn(c, now, QStringLiteral("bench-daily-%1").arg(i),
+                             ReminderService::createReminderCommand(ReminderTime::fromMinuteOfDay(480 + i * 360), QString()));
+            DueReminderSettings all;
+            all.periodicEnabled = true;
+            db::writePreference(c, db::prefs::dueReminderSettings, all.encode());
             return 0;
         });
-        DueReminderSettings all;
-        all.periodicEnabled = true;
-        db::writePreference(c, db::prefs::dueReminderSettings, all.encode());
-        for (int i = 0; i < 3; ++i)
-            c.execute(QStringLiteral("INSERT INTO reminder_event (reminder_time, reminder_tip) VALUES (?1, '')"),
-                      {480 + i * 360});
         c.execute(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         c.close();
         return p;
     }();
     return path;
+}
+
+// The handed-over reminders by kind, as counters; fails the run when one
+// kind is missing.
+void countKinds(benchmark::State& state, const std::vector<ScheduledReminder>& pending)
+{
+    const std::vector<std::pair<const char*, QString>> kinds = {
+        {"cards", QStringLiteral("/assets/")}, {"deposits", QStringLiteral("/deposits")},
+        {"loans", QStringLiteral("/debts/")}, {"periodic", QStringLiteral("/periodic")}};
+    int daily = 0;
+    for (const ScheduledReminder& r : pending)
+        daily += r.kind == QStringLiteral("daily") ? 1 : 0;
+    state.counters["daily"] = daily;
+    bool complete = daily > 0;
+    for (const auto& [name, prefix] : kinds) {
+        int n = 0;
+        for (const ScheduledReminder& r : pending)
+            n += r.kind != QStringLiteral("daily") && r.route.startsWith(prefix) ? 1 : 0;
+        state.counters[name] = n;
+        complete = complete && n > 0;
+    }
+    if (!complete)
+        state.SkipWithError("the fixture does not reach every reminder kind");
 }
 
 void resyncOurs(benchmark::State& state)
@@ -93,6 +167,7 @@ void resyncOurs(benchmark::State& state)
         return size_t(1);
     }, 1);
     state.counters["handedOver"] = static_cast<double>(scheduler->pending().size());
+    countKinds(state, scheduler->pending());
     zm::bench::blockVoid(database->close());
 }
 BENCHMARK(resyncOurs)->Name("resyncAll/ours")->Unit(benchmark::kMillisecond)->UseManualTime();

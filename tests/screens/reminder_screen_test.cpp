@@ -192,6 +192,36 @@ private slots:
         QVERIFY2(stored.contains(QStringLiteral("\"periodicEnabled\":true")), qPrintable(stored));
         QTRY_COMPARE(prop("due_reminder_schedule_tile", "valueText"), QStringLiteral("提前 1 天 · 09:00"));
     }
+
+    // At 600 x 900 the page sits under the bottom bar; the editor, its time
+    // sub-page and the schedule sheet open as centred dialogs and close
+    // without writing.
+    void narrowWindowShowsThePageAndItsDialogs()
+    {
+        close();
+        QVERIFY(start(600, 900));
+        m_parts.scope->router()->push(QStringLiteral("/reminders"));
+        const QByteArray seededRow = QStringLiteral("reminder_item_%1").arg(m_seeded).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(item(seededRow.constData()), 10000);
+        QTRY_VERIFY(item("due_periodic_switch"));
+        saveShot(QStringLiteral("reminders-600x900"));
+
+        click("add_reminder_fab");
+        QTRY_VERIFY_WITH_TIMEOUT(item("reminder_time_row"), 5000);
+        saveShot(QStringLiteral("reminder-editor-600x900"));
+        click("reminder_time_row");
+        QTRY_VERIFY_WITH_TIMEOUT(item("dt-confirm-btn"), 5000);
+        saveShot(QStringLiteral("reminder-time-picker-600x900"));
+        click("dt-confirm-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(item("cancel_reminder_button"), 5000);
+        click("cancel_reminder_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("reminder_time_row"), 5000);
+
+        click("due_reminder_schedule_tile");
+        QTRY_VERIFY_WITH_TIMEOUT(item("due_advance_days_option_1"), 5000);
+        saveShot(QStringLiteral("due-schedule-sheet-600x900"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM reminder_event")), 1);
+    }
 };
 
 } // namespace

@@ -275,37 +275,35 @@ Command ReminderService::saveDueReminderSettingsCommand(const DueReminderSetting
 
 // ---- writes --------------------------------------------------------------------
 
+QCoro::Task<QString> ReminderService::writeThenResync(QString commandId, Command command)
+{
+    const QString result = co_await awaitCommand(m_state->db, std::move(commandId), std::move(command));
+    co_await resyncAll();
+    co_return result;
+}
+
 QCoro::Task<qint64> ReminderService::createReminder(QString commandId, int hour, int minute, std::optional<QString> tip)
 {
     const ReminderTime time(hour, minute);
-    Command command = createReminderCommand(time, normalizeReminderTip(tip));
-    const QString result = co_await awaitCommand(m_state->db, std::move(commandId), std::move(command));
-    const qint64 id = result.toLongLong();
-    co_await resyncAll();
-    co_return id;
+    const QString result = co_await writeThenResync(std::move(commandId), createReminderCommand(time, normalizeReminderTip(tip)));
+    co_return result.toLongLong();
 }
 
 QCoro::Task<> ReminderService::updateReminder(QString commandId, int hour, qint64 id, int minute,
                                               std::optional<QString> tip)
 {
     const ReminderTime time(hour, minute);
-    Command command = updateReminderCommand(id, time, normalizeReminderTip(tip));
-    co_await awaitCommand(m_state->db, std::move(commandId), std::move(command));
-    co_await resyncAll();
+    co_await writeThenResync(std::move(commandId), updateReminderCommand(id, time, normalizeReminderTip(tip)));
 }
 
 QCoro::Task<> ReminderService::deleteReminder(QString commandId, qint64 id)
 {
-    Command command = deleteReminderCommand(id);
-    co_await awaitCommand(m_state->db, std::move(commandId), std::move(command));
-    co_await resyncAll();
+    co_await writeThenResync(std::move(commandId), deleteReminderCommand(id));
 }
 
 QCoro::Task<> ReminderService::saveDueReminderSettings(QString commandId, DueReminderSettings settings)
 {
-    Command command = saveDueReminderSettingsCommand(settings.validated());
-    co_await awaitCommand(m_state->db, std::move(commandId), std::move(command));
-    co_await resyncAll();
+    co_await writeThenResync(std::move(commandId), saveDueReminderSettingsCommand(settings.validated()));
 }
 
 // ---- sync ----------------------------------------------------------------------

@@ -82,6 +82,11 @@ public:
     struct State;
 
 private:
+    // Every write: the command on the writer, then a full sync (a replayed
+    // command syncs too). Returns the command's result; a refused command
+    // fails before any sync, a failed sync after the write stands.
+    QCoro::Task<QString> writeThenResync(QString commandId, Command command);
+
     std::shared_ptr<State> m_state;
     ReminderQueries m_queries;
 };

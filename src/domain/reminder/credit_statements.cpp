@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <limits>
 
 namespace zm {
 
@@ -66,44 +67,49 @@ std::optional<CreditCycleSettings> readCycleSettings(const std::optional<QString
     }
 }
 
-struct CycleTotal {
-    CreditCycleWindow window;
-    BigInt total;
-};
-
-// Every cycle from the first year to the year after now, each totalled from
-// the card's contributions (sorted by time, summed through prefix sums).
-std::vector<CycleTotal> cycleTotals(qint64 cardId, const CreditCycleSettings& settings,
-    const std::vector<qsizetype>& cardViews, const CreditRecordViews& all, int firstYear, int lastYear)
-{
-    std::vector<std::pair<qint64, BigInt>> timed;
-    timed.reserve(cardViews.size());
-    for (qsizetype i : cardViews) {
-        const LedgerEntry& v = all.views[static_cast<size_t>(i)];
-        timed.emplace_back(v.recordTime, creditStatementContribution(cardId, v, all));
-    }
-    std::stable_sort(timed.begin(), timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<BigInt> prefix(timed.size() + 1, BigInt(0));
-    for (size_t i = 0; i < timed.size(); ++i)
-        prefix[i + 1] = prefix[i] + timed[i].second;
-    const auto lower = [&](qint64 ms) {
-        return static_cast<size_t>(std::lower_bound(timed.begin(), timed.end(), ms,
-                                       [](const auto& e, qint64 t) { return e.first < t; })
-            - timed.begin());
-    };
-    std::vector<CycleTotal> out;
-    for (int year = firstYear; year <= lastYear; ++year) {
-        for (int month = 1; month <= 12; ++month) {
-            CycleTotal c{buildCreditCycleWindow(settings, month, year), 0};
-            if (c.window.endMs >= c.window.startMs && c.window.endMs < std::numeric_limits<qint64>::max()) {
-                const BigInt sum = prefix[lower(c.window.endMs + 1)] - prefix[lower(c.window.startMs)];
-                c.total = sum < 0 ? BigInt(0) : sum;
-            }
-            out.push_back(std::move(c));
+// The card's contributions sorted by time with their prefix sums: the total
+// of any window is two binary searches.
+class CycleTotaller {
+public:
+    CycleTotaller(qint64 cardId, const std::vector<qsizetype>& cardViews, const CreditRecordViews& all)
+    {
+        m_timed.reserve(cardViews.size());
+        for (qsizetype i : cardViews) {
+            const LedgerEntry& v = all.views[static_cast<size_t>(i)];
+            m_timed.emplace_back(v.recordTime, creditStatementContribution(cardId, v, all));
         }
+        std::stable_sort(m_timed.begin(), m_timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_prefix.assign(m_timed.size() + 1, BigInt(0));
+        for (size_t i = 0; i < m_timed.size(); ++i)
+            m_prefix[i + 1] = m_prefix[i] + m_timed[i].second;
     }
-    return out;
-}
+
+    // The window's total, 0 when negative or when the window is empty.
+    BigInt total(const CreditCycleWindow& w) const
+    {
+        if (w.endMs < w.startMs || w.endMs >= std::numeric_limits<qint64>::max())
+            return 0;
+        const BigInt sum = m_prefix[lower(w.endMs + 1)] - m_prefix[lower(w.startMs)];
+        return sum < 0 ? BigInt(0) : sum;
+    }
+
+    // The oldest record time; none without records.
+    std::optional<qint64> oldest() const
+    {
+        return m_timed.empty() ? std::nullopt : std::optional<qint64>(m_timed.front().first);
+    }
+
+private:
+    size_t lower(qint64 ms) const
+    {
+        return static_cast<size_t>(std::lower_bound(m_timed.begin(), m_timed.end(), ms,
+                                       [](const auto& e, qint64 t) { return e.first < t; })
+            - m_timed.begin());
+    }
+
+    std::vector<std::pair<qint64, BigInt>> m_timed;
+    std::vector<BigInt> m_prefix;
+};
 
 } // namespace
 
@@ -277,33 +283,35 @@ UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const Big
     if (!settings)
         return out;
     const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
+    const CycleTotaller totals(cardId, cardViews, all);
+    // The cycles run from the year of the oldest record (at the latest the
+    // year before now) to the year after now. A cycle's bill date falls in
+    // its own month or on the first of the next, so the newest cycle has the
+    // latest bill date: walking the months backwards visits the cycles
+    // newest first, and the walk ends once the debt is spread.
     int firstYear = today.year() - 1;
-    for (qsizetype i : cardViews) {
-        const int year
-            = QDateTime::fromMSecsSinceEpoch(all.views[static_cast<size_t>(i)].recordTime, Qt::LocalTime).date().year();
-        firstYear = std::min(firstYear, year);
-    }
-    std::vector<CycleTotal> cycles = cycleTotals(cardId, *settings, cardViews, all, firstYear, today.year() + 1);
-    std::stable_sort(cycles.begin(), cycles.end(),
-        [](const CycleTotal& a, const CycleTotal& b) { return a.window.billDate > b.window.billDate; });
+    if (const std::optional<qint64> oldest = totals.oldest())
+        firstYear = std::min(firstYear, QDateTime::fromMSecsSinceEpoch(*oldest, Qt::LocalTime).date().year());
 
     BigInt debt = -balance;
-    for (const CycleTotal& c : cycles) {
-        if (debt <= 0)
-            break;
-        if (c.total == 0)
-            continue;
-        const BigInt share = std::min(debt, c.total);
-        debt -= share;
-        // An unissued cycle takes its share of the debt first but is never due.
-        if (!c.window.dueDate || today < c.window.billDate)
-            continue;
-        const CalendarDate due = CalendarDate::fromQDate(*c.window.dueDate);
-        auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == due; });
-        if (it == out.end())
-            out.emplace_back(due, share);
-        else
-            it->second += share;
+    for (int year = today.year() + 1; year >= firstYear && debt > 0; --year) {
+        for (int month = 12; month >= 1 && debt > 0; --month) {
+            const CreditCycleWindow window = buildCreditCycleWindow(*settings, month, year);
+            const BigInt total = totals.total(window);
+            if (total == 0)
+                continue;
+            const BigInt share = std::min(debt, total);
+            debt -= share;
+            // An unissued cycle takes its share of the debt first but is never due.
+            if (!window.dueDate || today < window.billDate)
+                continue;
+            const CalendarDate due = CalendarDate::fromQDate(*window.dueDate);
+            auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == due; });
+            if (it == out.end())
+                out.emplace_back(due, share);
+            else
+                it->second += share;
+        }
     }
     return out;
 }

@@ -109,6 +109,7 @@ ZorvelCard {
             elide: Text.ElideRight
         }
         Label {
+            objectName: "deposit_remark_" + card.entry.key
             Layout.fillWidth: true
             visible: (card.entry.remarkLine || "") !== ""
             text: card.entry.remarkLine || ""

@@ -105,9 +105,12 @@ FocusScope {
 
             ZorvelSegmentedButton {
                 objectName: "savings_hub_tabs"
+                // A nested layout fills the width by default: keep the tabs
+                // within the lists' column, with a margin on narrow windows.
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 4
                 Layout.bottomMargin: 8
+                Layout.fillWidth: false
                 Layout.preferredWidth: Math.min(page.width - 24, 800)
                 keyPrefix: "savings_hub_tab_"
                 value: page.currentTab
