@@ -21,8 +21,6 @@
 // (median of 5, Release, two cores) trend ≤ 200 ms, report ≤ 120 ms.
 #include "bench_app.h"
 #include "bench_async.h"
-#include "bench_support.h"
-#include "generated_ledger.h"
 
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_records.h"
@@ -289,27 +287,10 @@ BENCHMARK(annualWriteBaseline)->Name("annualWrite/baseline")->UseManualTime()->I
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    // The ledger is generated before the application takes the test paths.
-    const QString ledger = bench::generatedLedgerFile();
-    bench::BenchApp screen;
-    if (const auto failed = screen.start(ledger)) {
-        std::fprintf(stderr, "the application did not start: %s\n", *failed);
-        return 1;
-    }
-    g_app = &screen;
-    if (!prepareLedger()) {
-        std::fprintf(stderr, "the generated ledger has no records\n");
-        return 1;
-    }
-    ::benchmark::Initialize(&argc, argv);
-    zm::bench::RatioReporter reporter;
-    ::benchmark::RunSpecifiedBenchmarks(&reporter);
-    ::benchmark::Shutdown();
-    g_database.reset();
-    g_app = nullptr;
-    screen.stop();
-    return 0;
+    return zm::bench::runInApplication(argc, argv, g_app, []() -> std::optional<const char*> {
+        if (!prepareLedger())
+            return "the generated ledger has no records";
+        zm::bench::atClose([] { g_database.reset(); });
+        return std::nullopt;
+    });
 }
