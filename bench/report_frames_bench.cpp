@@ -132,6 +132,7 @@ void disposeAnnualReport()
 void timeOpening(benchmark::State& state, const QString& location, const QString& page,
                  const std::function<void()>& dispose, const std::function<bool()>& ready)
 {
+    double pageMs = 0;
     for (auto _ : state) {
         if (g_app->item(page))
             g_app->pop(page);
@@ -139,12 +140,16 @@ void timeOpening(benchmark::State& state, const QString& location, const QString
         bench::settle(100);
         const qint64 start = g_app->nowNs();
         g_app->router().push(location);
+        // How much of the opening passes before the page exists (the page is
+        // made within the push).
+        pageMs += double(g_app->nowNs() - start) / 1e6;
         if (!g_app->waitForFrameAfter(ready)) {
             state.SkipWithError("the chart did not show");
             return;
         }
         state.SetIterationTime(double(g_app->lastFrameNs() - start) / 1e9);
     }
+    state.counters["pageMs"] = pageMs / double(std::max<int64_t>(1, state.iterations()));
 }
 
 // Opens `location` once and waits for its chart.

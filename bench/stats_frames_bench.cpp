@@ -155,12 +155,21 @@ void hubBandHover(benchmark::State& state)
     const qreal step = plot / qreal(buckets - 1);
     const int middle = buckets / 2;
     const qreal x = HubTrendGeometry::left + step * middle;
+    // Entering the chart picks nothing; the move after it picks the bucket.
+    hoverTo(pointIn(input, HubTrendGeometry::left));
+    bench::settle(100);
     hoverTo(pointIn(input, x));
-    bench::spinUntil([&] { return hub->trendIndex() == middle; }, 2000);
-    bench::settle(200);
+    if (!bench::spinUntil([&] { return hub->trendIndex() == middle; }, 2000)) {
+        state.SkipWithError("the pointer picked no bucket");
+        return;
+    }
+    // Every card loaded: a late value would be a change of its own.
+    bench::spinUntil([] { return g_app->container().isIdle(); });
+    bench::settle(500);
     int changes = 0;
     const auto counted = QObject::connect(hub, &StatsHubNotifier::changed, [&changes] { ++changes; });
-    const auto picked = QObject::connect(hub, &StatsHubNotifier::trendIndexChanged, [&changes] { ++changes; });
+    int picks = 0;
+    const auto picked = QObject::connect(hub, &StatsHubNotifier::trendIndexChanged, [&picks] { ++picks; });
     const int seriesPaints = paintsOf(series);
     const int highlightPaints = paintsOf(highlight);
     int i = 0;
@@ -176,10 +185,14 @@ void hubBandHover(benchmark::State& state)
     QObject::disconnect(counted);
     QObject::disconnect(picked);
     const int paints = paintsOf(series) - seriesPaints + paintsOf(highlight) - highlightPaints;
+    changes += picks;
     state.counters["vmChanges"] = changes;
     state.counters["paints"] = paints;
-    if (hub->trendIndex() != middle || changes != 0 || paints != 0)
+    if (hub->trendIndex() != middle || changes != 0 || paints != 0) {
+        std::fprintf(stderr, "picked %d (expected %d), view-model changes %d (picks %d), paints %d (series %d)\n",
+                     hub->trendIndex(), middle, changes, picks, paints, paintsOf(series) - seriesPaints);
         state.SkipWithError("a move inside the highlighted band rebuilt the card");
+    }
 }
 
 void sceneFrame(benchmark::State& state)

@@ -11,9 +11,10 @@
 //    SQL of that month's records and links (baseline). Target ≤ 1.5×,
 //    ≤ 50 ms.
 //  - hubWrite: from saving one expense until StatsHubNotifier has announced
-//    its new state and the hub's providers have all emitted (ours), against
-//    the same save with the same providers followed in a container without
-//    the view model (baseline). Target ≤ 1.2×, ≤ 150 ms.
+//    its new state and the hub's providers (the cards' and the monthly
+//    card's annual report) have all emitted (ours), against the same save
+//    with the same providers followed in a container without the view model
+//    (baseline). Target ≤ 1.2×, ≤ 150 ms.
 // Each iteration reports the best of three passes (the machine is shared).
 #include "bench_async.h"
 #include "bench_support.h"
@@ -24,6 +25,7 @@
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/billing_period.h"
 #include "features/framework/screen_inputs.h"
+#include "features/report/annual_report_providers.h"
 #include "features/stats/category_stats_providers.h"
 #include "features/stats/stats_hub_notifier.h"
 #include "features/stats/stats_state.h"
@@ -171,9 +173,11 @@ private:
     std::vector<quint64> m_handles;
 };
 
-// The providers the hub's cards read.
+// The providers the hub's cards read (the monthly card: the year's report
+// of the book, cut by its start day).
 void followHub(Emissions& seen)
 {
+    seen.follow(annualReportDataProvider(AnnualReportKey{qint64(1), target().startDay, target().day.year()}));
     seen.follow(statsHubSummaryProvider);
     seen.follow(statsHubCategoryOverviewProvider);
     seen.follow(statsHubTopBillsProvider);
