@@ -250,65 +250,14 @@ private slots:
         QTRY_VERIFY(item("tag-detail-children-section"));
     }
 
-private:
-    void seedAndStart(const std::function<void(test::LedgerBuilder&)>& fill, int width = 1280, int height = 800)
-    {
-        screens::seedApplicationDatabase(fill);
-        QVERIFY(start(width, height));
-        m_problems = std::make_unique<screens::QmlProblemLog>();
-    }
-
-    void openHub()
-    {
-        m_parts.scope->router()->go(QStringLiteral("/stats"));
-        QTRY_VERIFY_WITH_TIMEOUT(item("stats-hub-page"), 10000);
-    }
-
-    // Scrolls the list around the visible item `name` until the item lies in
-    // its view, then clicks it.
-    void show(const char* name)
-    {
-        QTRY_VERIFY2(item(name), name);
-        QQuickItem* target = item(name);
-        for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
-            if (!p->inherits("QQuickFlickable"))
-                continue;
-            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
-            const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
-            const qreal most = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
-            p->setProperty("contentY", std::clamp<qreal>(y - p->height() / 3, 0, most));
-            break;
-        }
-        QTest::qWait(50);
-        click(name);
-    }
-
-    void back(const char* page)
-    {
-        m_parts.scope->router()->pop(QVariant());
-        QTRY_VERIFY2(!item(page), page);
-    }
-
-    StatsHubNotifier* hubModel()
-    {
-        QQuickItem* page = item("stats-hub-page");
-        return page ? page->findChild<StatsHubNotifier*>() : nullptr;
-    }
-
-    std::unique_ptr<screens::QmlProblemLog> m_problems;
-    QString m_tag;
-    QString m_group;
-    QString m_record;
-};
-
-ZM_SCREEN_TEST_MAIN(StatsHubScreenTest)
-#include "stats_hub_screen_test.moc"    void hubTrendDotsLabelsAndTooltipFollowTheGranularity()
+    void hubTrendDotsLabelsAndTooltipFollowTheGranularity()
     {
         seedAndStart([](test::LedgerBuilder& b) {
             const qint64 cash = b.account(QStringLiteral("现金"), 100000);
             b.expense(cash, 1200, todayAt(8));
         });
         openHub();
+        QTRY_VERIFY(item("stats-trend-series-painter") && item("stats-trend-highlight-painter"));
         QQuickItem* series = item("stats-trend-series-painter");
         QQuickItem* highlight = item("stats-trend-highlight-painter");
         QVERIFY(series && highlight);
@@ -340,6 +289,9 @@ ZM_SCREEN_TEST_MAIN(StatsHubScreenTest)
         // edge; on the current month (the only one with money, at the top)
         // it goes under the point.
         const QPointF right = highlight->mapToScene(QPointF(highlight->width() - 1, highlight->height() / 2));
+        // Entering the chart picks nothing; the move after it does.
+        QTest::mouseMove(m_window, highlight->mapToScene(QPointF(1, highlight->height() / 2)).toPoint());
+        QTest::qWait(50);
         QTest::mouseMove(m_window, right.toPoint());
         QTRY_COMPARE(hubModel()->trendIndex(), 11);
         QTRY_VERIFY(drawn(highlight).contains("tooltip"));
@@ -446,7 +398,10 @@ ZM_SCREEN_TEST_MAIN(StatsHubScreenTest)
         QVERIFY(item("book-option-1")->property("selected").toBool()); // the current book checked
         QVERIFY(!item(travelRow.constData())->property("selected").toBool());
         QVERIFY(item("book-switcher-title"));
-        QVERIFY(holdsText(item("book-picker-manage"), QStringLiteral("管理账本…")));
+        // A desktop window shows the dialog, whose manage entry always reads
+        // "账本管理" (the hub's "管理账本…" belongs to the sheet).
+        QVERIFY(item("desktop-book-switcher-dialog"));
+        QVERIFY(holdsText(item("book-picker-manage"), QStringLiteral("账本管理")));
         click(travelRow.constData());
         QTRY_COMPARE(hubModel()->bookTitle(), QStringLiteral("旅行账本"));
         QTRY_COMPARE(run(c.read(currentBookIdProvider)), travel);
@@ -470,4 +425,56 @@ ZM_SCREEN_TEST_MAIN(StatsHubScreenTest)
         QCOMPARE(run(c.read(currentBookIdProvider)), travel);
     }
 
+private:
+    void seedAndStart(const std::function<void(test::LedgerBuilder&)>& fill, int width = 1280, int height = 800)
+    {
+        screens::seedApplicationDatabase(fill);
+        QVERIFY(start(width, height));
+        m_problems = std::make_unique<screens::QmlProblemLog>();
+    }
 
+    void openHub()
+    {
+        m_parts.scope->router()->go(QStringLiteral("/stats"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("stats-hub-page"), 10000);
+    }
+
+    // Scrolls the list around the visible item `name` until the item lies in
+    // its view, then clicks it.
+    void show(const char* name)
+    {
+        QTRY_VERIFY2(item(name), name);
+        QQuickItem* target = item(name);
+        for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            QQuickItem* content = p->property("contentItem").value<QQuickItem*>();
+            const qreal y = target->mapToItem(content, QPointF(0, 0)).y();
+            const qreal most = std::max<qreal>(0, p->property("contentHeight").toReal() - p->height());
+            p->setProperty("contentY", std::clamp<qreal>(y - p->height() / 3, 0, most));
+            break;
+        }
+        QTest::qWait(50);
+        click(name);
+    }
+
+    void back(const char* page)
+    {
+        m_parts.scope->router()->pop(QVariant());
+        QTRY_VERIFY2(!item(page), page);
+    }
+
+    StatsHubNotifier* hubModel()
+    {
+        QQuickItem* page = item("stats-hub-page");
+        return page ? page->findChild<StatsHubNotifier*>() : nullptr;
+    }
+
+    std::unique_ptr<screens::QmlProblemLog> m_problems;
+    QString m_tag;
+    QString m_group;
+    QString m_record;
+};
+
+ZM_SCREEN_TEST_MAIN(StatsHubScreenTest)
+#include "stats_hub_screen_test.moc"
