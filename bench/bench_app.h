@@ -5,6 +5,9 @@
 // baseline a frame benchmark adds to its computation).
 #pragma once
 
+#include "bench_support.h"
+#include "generated_ledger.h"
+
 #include "app/app_root.h"
 #include "app/app_setup.h"
 #include "features/framework/app_scope.h"
@@ -15,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -28,6 +33,10 @@
 
 namespace zm::bench {
 
+// The first item named `name` under `root`: the object children, then the
+// visual children that are not also object children (a visual child that is
+// an object child was searched already; searching it twice doubles the walk
+// at every level of the tree). Null when there is none.
 inline QQuickItem* findItem(QObject* root, const QString& name)
 {
     if (!root)
@@ -39,8 +48,9 @@ inline QQuickItem* findItem(QObject* root, const QString& name)
             return found;
     if (auto* item = qobject_cast<QQuickItem*>(root))
         for (QQuickItem* child : item->childItems())
-            if (QQuickItem* found = findItem(child, name))
-                return found;
+            if (child->parent() != root)
+                if (QQuickItem* found = findItem(child, name))
+                    return found;
     return nullptr;
 }
 
@@ -121,7 +131,16 @@ public:
     int frames() const { return m_frames; }
     fw::ProviderContainer& container() const { return *m_parts.scope->container(); }
     fw::Router& router() const { return *m_parts.scope->router(); }
-    QQuickItem* item(const QString& name) const { return findItem(m_window, name); }
+    // The item named `name`; the last one found is kept while it lives and
+    // keeps its name, so polling a condition costs no walk of the scene.
+    QQuickItem* item(const QString& name) const
+    {
+        if (const QPointer<QQuickItem> known = m_found.value(name); known && known->objectName() == name && known->window() == m_window)
+            return known;
+        QQuickItem* found = findItem(m_window, name);
+        m_found.insert(name, found);
+        return found;
+    }
 
     // The route's page opened; false when `page` did not show.
     bool push(const QString& location, const QString& page)
@@ -184,6 +203,42 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastFrameNs = 0;
     bool m_nudged = false;
+    mutable QHash<QString, QPointer<QQuickItem>> m_found;
 };
+
+// The main of a benchmark in the running application: the application over
+// a copy of the generated ledger at 1280 × 800 (offscreen unless another
+// platform is set), `prepare` (none, or what failed: then the run ends with
+// status 1), the benchmarks with the ratio reporter, then the exit steps.
+// `app` points at the application while the benchmarks run.
+inline int runInApplication(int argc, char** argv, BenchApp*& app,
+                            const std::function<std::optional<const char*>()>& prepare)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    // The ledger is generated before the application takes the test paths.
+    const QString ledger = generatedLedgerFile();
+    BenchApp screen;
+    if (const auto failed = screen.start(ledger)) {
+        std::fprintf(stderr, "the application did not start: %s\n", *failed);
+        return 1;
+    }
+    app = &screen;
+    if (const auto failed = prepare()) {
+        std::fprintf(stderr, "%s\n", *failed);
+        app = nullptr;
+        screen.stop();
+        return 1;
+    }
+    ::benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    ::benchmark::RunSpecifiedBenchmarks(&reporter);
+    ::benchmark::Shutdown();
+    runClosingSteps();
+    app = nullptr;
+    screen.stop();
+    return 0;
+}
 
 } // namespace zm::bench

@@ -21,8 +21,6 @@
 // (median of 5, Release, two cores) trend ≤ 200 ms, report ≤ 120 ms.
 #include "bench_app.h"
 #include "bench_async.h"
-#include "bench_support.h"
-#include "generated_ledger.h"
 
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_records.h"
@@ -134,6 +132,7 @@ void disposeAnnualReport()
 void timeOpening(benchmark::State& state, const QString& location, const QString& page,
                  const std::function<void()>& dispose, const std::function<bool()>& ready)
 {
+    double pageMs = 0;
     for (auto _ : state) {
         if (g_app->item(page))
             g_app->pop(page);
@@ -141,12 +140,16 @@ void timeOpening(benchmark::State& state, const QString& location, const QString
         bench::settle(100);
         const qint64 start = g_app->nowNs();
         g_app->router().push(location);
+        // How much of the opening passes before the page exists (the page is
+        // made within the push).
+        pageMs += double(g_app->nowNs() - start) / 1e6;
         if (!g_app->waitForFrameAfter(ready)) {
             state.SkipWithError("the chart did not show");
             return;
         }
         state.SetIterationTime(double(g_app->lastFrameNs() - start) / 1e9);
     }
+    state.counters["pageMs"] = pageMs / double(std::max<int64_t>(1, state.iterations()));
 }
 
 // Opens `location` once and waits for its chart.
@@ -289,27 +292,10 @@ BENCHMARK(annualWriteBaseline)->Name("annualWrite/baseline")->UseManualTime()->I
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    // The ledger is generated before the application takes the test paths.
-    const QString ledger = bench::generatedLedgerFile();
-    bench::BenchApp screen;
-    if (const auto failed = screen.start(ledger)) {
-        std::fprintf(stderr, "the application did not start: %s\n", *failed);
-        return 1;
-    }
-    g_app = &screen;
-    if (!prepareLedger()) {
-        std::fprintf(stderr, "the generated ledger has no records\n");
-        return 1;
-    }
-    ::benchmark::Initialize(&argc, argv);
-    zm::bench::RatioReporter reporter;
-    ::benchmark::RunSpecifiedBenchmarks(&reporter);
-    ::benchmark::Shutdown();
-    g_database.reset();
-    g_app = nullptr;
-    screen.stop();
-    return 0;
+    return zm::bench::runInApplication(argc, argv, g_app, []() -> std::optional<const char*> {
+        if (!prepareLedger())
+            return "the generated ledger has no records";
+        zm::bench::atClose([] { g_database.reset(); });
+        return std::nullopt;
+    });
 }

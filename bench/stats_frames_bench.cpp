@@ -8,13 +8,16 @@
 //  - donutHover: a hover move over the donut, which reacts to nothing: the
 //    move is handled and no frame follows (a frame that came within 100 ms
 //    would be counted in), against the same baseline.
-// Target: both ratios ≤ 1.2.
+//  - hubBandHover: on the statistics hub ("/stats"), pointer moves inside
+//    the band of the highlighted bucket of the trend card: no change of the
+//    hub's view model and no paint of either chart painter (counted; one
+//    fails the run), each move handled (ours) against the same baseline.
+// Target: the ratios ≤ 1.2.
 #include "bench_app.h"
 #include "bench_async.h"
-#include "bench_support.h"
-#include "generated_ledger.h"
 
 #include "features/framework/provider_container.h"
+#include "features/stats/stats_hub_notifier.h"
 #include "features/stats/stats_painters.h"
 #include "features/stats/stats_state.h"
 
@@ -118,6 +121,80 @@ void donutHover(benchmark::State& state)
     state.counters["frames"] = framesDrawn;
 }
 
+int paintsOf(QQuickItem* painter)
+{
+    int n = -1;
+    QMetaObject::invokeMethod(painter, "paintCount", Q_RETURN_ARG(int, n));
+    return n;
+}
+
+void hubBandHover(benchmark::State& state)
+{
+    if (!g_app->item(QStringLiteral("stats-hub-page"))) {
+        g_app->router().go(QStringLiteral("/stats"));
+        bench::spinUntil([] { return g_app->item(QStringLiteral("stats-trend-input")) != nullptr; });
+        bench::settle(1500);
+    }
+    QQuickItem* page = g_app->item(QStringLiteral("stats-hub-page"));
+    QQuickItem* input = g_app->item(QStringLiteral("stats-trend-input"));
+    QQuickItem* series = g_app->item(QStringLiteral("stats-trend-series-painter"));
+    QQuickItem* highlight = g_app->item(QStringLiteral("stats-trend-highlight-painter"));
+    StatsHubNotifier* hub = page ? page->findChild<StatsHubNotifier*>() : nullptr;
+    if (!input || !series || !highlight || !hub) {
+        state.SkipWithError("no hub trend chart");
+        return;
+    }
+    const int buckets = hub->overview().value(QStringLiteral("buckets")).toList().size();
+    if (buckets < 3) {
+        state.SkipWithError("the hub trend has fewer than three buckets");
+        return;
+    }
+    // The middle bucket highlighted; the moves stay within a third of a step
+    // of its x, so the pick never changes.
+    const qreal plot = input->width() - HubTrendGeometry::left - HubTrendGeometry::right;
+    const qreal step = plot / qreal(buckets - 1);
+    const int middle = buckets / 2;
+    const qreal x = HubTrendGeometry::left + step * middle;
+    // Entering the chart picks nothing; the move after it picks the bucket.
+    hoverTo(pointIn(input, HubTrendGeometry::left));
+    bench::settle(100);
+    hoverTo(pointIn(input, x));
+    if (!bench::spinUntil([&] { return hub->trendIndex() == middle; }, 2000)) {
+        state.SkipWithError("the pointer picked no bucket");
+        return;
+    }
+    // Every card loaded: a late value would be a change of its own.
+    bench::spinUntil([] { return g_app->container().isIdle(); });
+    bench::settle(500);
+    int changes = 0;
+    const auto counted = QObject::connect(hub, &StatsHubNotifier::changed, [&changes] { ++changes; });
+    int picks = 0;
+    const auto picked = QObject::connect(hub, &StatsHubNotifier::trendIndexChanged, [&picks] { ++picks; });
+    const int seriesPaints = paintsOf(series);
+    const int highlightPaints = paintsOf(highlight);
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 1) % 7;
+        QElapsedTimer t;
+        t.start();
+        hoverTo(pointIn(input, x + (i - 3) * step / 9));
+        QCoreApplication::processEvents();
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+    }
+    bench::settle(100);
+    QObject::disconnect(counted);
+    QObject::disconnect(picked);
+    const int paints = paintsOf(series) - seriesPaints + paintsOf(highlight) - highlightPaints;
+    changes += picks;
+    state.counters["vmChanges"] = changes;
+    state.counters["paints"] = paints;
+    if (hub->trendIndex() != middle || changes != 0 || paints != 0) {
+        std::fprintf(stderr, "picked %d (expected %d), view-model changes %d (picks %d), paints %d (series %d)\n",
+                     hub->trendIndex(), middle, changes, picks, paints, paintsOf(series) - seriesPaints);
+        state.SkipWithError("a move inside the highlighted band rebuilt the card");
+    }
+}
+
 void sceneFrame(benchmark::State& state)
 {
     for (auto _ : state)
@@ -156,29 +233,15 @@ BENCHMARK(trendHover)->Name("trendHover/ours")->UseManualTime()->Iterations(kIte
 BENCHMARK(sceneFrame)->Name("trendHover/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK(donutHover)->Name("donutHover/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 BENCHMARK(sceneFrame)->Name("donutHover/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(hubBandHover)->Name("hubBandHover/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneFrame)->Name("hubBandHover/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QString ledger = bench::generatedLedgerFile();
-    bench::BenchApp screen;
-    if (const auto failed = screen.start(ledger)) {
-        std::fprintf(stderr, "the application did not start: %s\n", *failed);
-        return 1;
-    }
-    g_app = &screen;
-    if (!openFullestMonth()) {
-        std::fprintf(stderr, "the category statistics did not show a month with data\n");
-        return 1;
-    }
-    bench::settle(500);
-    ::benchmark::Initialize(&argc, argv);
-    zm::bench::RatioReporter reporter;
-    ::benchmark::RunSpecifiedBenchmarks(&reporter);
-    ::benchmark::Shutdown();
-    g_app = nullptr;
-    screen.stop();
-    return 0;
+    return zm::bench::runInApplication(argc, argv, g_app, []() -> std::optional<const char*> {
+        if (!openFullestMonth())
+            return "the category statistics did not show a month with data";
+        zm::bench::settle(500);
+        return std::nullopt;
+    });
 }

@@ -74,7 +74,7 @@ QList<RouteDef> buildTable()
         built(route("/stats/category", plain, "CategoryStatsPage", "分类统计"), "CategoryStatsPage.qml"),
         built(route("/stats/category/:id", plain, "CategoryRouteDrilldownPage", "分类明细", id),
               "CategoryRouteDrilldownPage.qml"),
-        built(route("/stats/tags", plain, "TagRankingsPage", "标签排行"), "TagRankingsPage.qml"),
+        built(route("/stats/tags", plain, "TagRankingsPage", "标签统计"), "TagRankingsPage.qml"),
         built(route("/stats/tag/:id", plain, "TagDetailStatsPage", "标签统计"), "TagDetailStatsPage.qml"),
         built(route("/stats/trend", plain, "AssetTrendPage", "资产趋势"), "AssetTrendPage.qml"),
         built(route("/stats/annual", plain, "AnnualReportPage", "年度统计"), "AnnualReportPage.qml"),

@@ -9,6 +9,8 @@
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
 
+#include "features/framework/app_providers.h"
+#include "features/framework/provider_container.h"
 #include "features/stats/stats_hub_notifier.h"
 #include "features/stats/stats_state.h"
 #include "features/stats/tag_stats_notifier.h"
@@ -25,6 +27,17 @@ namespace {
 // Today at `hour` (local): inside the current billing month of a book
 // starting on day 1.
 qint64 todayAt(int hour) { return QDateTime(QDate::currentDate(), QTime(hour, 0)).toMSecsSinceEpoch(); }
+
+// Whether `root` or an item inside it shows `text`.
+bool holdsText(QQuickItem* root, const QString& text)
+{
+    if (!root)
+        return false;
+    if (root->property("text").toString() == text)
+        return true;
+    const QList<QQuickItem*> children = root->childItems();
+    return std::any_of(children.begin(), children.end(), [&](QQuickItem* c) { return holdsText(c, text); });
+}
 
 } // namespace
 
@@ -106,6 +119,10 @@ private slots:
         QTRY_VERIFY(item(qPrintable(QStringLiteral("tag-ranking-row-") + m_tag)));
         QTRY_VERIFY(item("tag-rankings-desktop-split"));
         QTRY_VERIFY(item("tag-rankings-donut-card"));
+        // Without groups: no roll-up switch, the list is "标签排行榜".
+        QVERIFY(!item("tag-rankings-rollup-switch"));
+        QVERIFY(item("tag-rankings-list-title"));
+        QCOMPARE(item("tag-rankings-list-title")->property("text").toString(), QStringLiteral("标签排行榜"));
         saveShot(QStringLiteral("tag-rankings-1280x800"));
         show(qPrintable(QStringLiteral("tag-ranking-row-") + m_tag));
         QTRY_VERIFY(item("tag-detail-stats-page"));
@@ -231,6 +248,181 @@ private slots:
         show(qPrintable(QStringLiteral("tag-detail-parent-chip-") + m_group));
         QTRY_VERIFY(item("tag-detail-group-badge"));
         QTRY_VERIFY(item("tag-detail-children-section"));
+    }
+
+    void hubTrendDotsLabelsAndTooltipFollowTheGranularity()
+    {
+        seedAndStart([](test::LedgerBuilder& b) {
+            const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+            b.expense(cash, 1200, todayAt(8));
+        });
+        openHub();
+        QTRY_VERIFY(item("stats-trend-series-painter") && item("stats-trend-highlight-painter"));
+        QQuickItem* series = item("stats-trend-series-painter");
+        QQuickItem* highlight = item("stats-trend-highlight-painter");
+        QVERIFY(series && highlight);
+        const auto drawn = [](QQuickItem* painter) {
+            QVariantMap map;
+            QMetaObject::invokeMethod(painter, "lastDrawn", Q_RETURN_ARG(QVariantMap, map));
+            return map;
+        };
+        const auto labelIndexes = [&](QQuickItem* painter) {
+            QList<int> out;
+            for (const QVariant& l : drawn(painter).value("labels").toList())
+                out.append(l.toMap().value("index").toInt());
+            return out;
+        };
+        // A month: one bucket per day, no dots, labels under the first, the
+        // middle and the last day.
+        const int days = QDate::currentDate().daysInMonth();
+        QTRY_COMPARE(drawn(series).value("points").toList().size(), days);
+        QCOMPARE(drawn(series).value("dots").toInt(), 0);
+        QCOMPARE(labelIndexes(series), (QList<int>{0, days / 2, days - 1}));
+
+        // A year: twelve months with dots, labels under months 1, 7 and 12.
+        show("stats-granularity-year");
+        QTRY_COMPARE(drawn(series).value("points").toList().size(), 12);
+        QTRY_COMPARE(drawn(series).value("dots").toInt(), 12);
+        QCOMPARE(labelIndexes(series), (QList<int>{0, 6, 11}));
+
+        // The pointer on the last month: its tooltip stays 4 inside the right
+        // edge; on the current month (the only one with money, at the top)
+        // it goes under the point.
+        const QPointF right = highlight->mapToScene(QPointF(highlight->width() - 1, highlight->height() / 2));
+        // Entering the chart picks nothing; the move after it does.
+        QTest::mouseMove(m_window, highlight->mapToScene(QPointF(1, highlight->height() / 2)).toPoint());
+        QTest::qWait(50);
+        QTest::mouseMove(m_window, right.toPoint());
+        QTRY_COMPARE(hubModel()->trendIndex(), 11);
+        QTRY_VERIFY(drawn(highlight).contains("tooltip"));
+        const QRectF box = drawn(highlight).value("tooltip").toMap().value("rect").toRectF();
+        QVERIFY2(box.right() <= highlight->width() - 4 + 0.01, qPrintable(QString::number(box.right())));
+        const int month = QDate::currentDate().month() - 1;
+        const QPointF top = drawn(highlight).value("points").toList().value(month).toPointF();
+        QTest::mouseMove(m_window, highlight->mapToScene(QPointF(top.x(), highlight->height() / 2)).toPoint());
+        QTRY_COMPARE(hubModel()->trendIndex(), month);
+        QTRY_COMPARE(drawn(highlight).value("tooltip").toMap().value("amount").toString(), QStringLiteral("¥12.00"));
+        QCOMPARE(drawn(highlight).value("tooltip").toMap().value("rect").toRectF().top(), top.y() + 10);
+    }
+
+    void tagScreensSplitFrom820AndCloseAsAModal()
+    {
+        qint64 rice = 0;
+        seedAndStart([&](test::LedgerBuilder& b) {
+            const qint64 cash = b.account(QStringLiteral("现金"), 1000000);
+            const qint64 food = b.category(1, QStringLiteral("餐饮"));
+            rice = b.category(1, QStringLiteral("粮油"));
+            m_tag = b.tag(QStringLiteral("旅行"));
+            b.expense(cash, 99700, todayAt(8), {.categoryId = food, .tagIds = {m_tag}});
+            b.expense(cash, 300, todayAt(9), {.categoryId = rice, .tagIds = {m_tag}});
+        });
+        m_parts.scope->router()->push(QStringLiteral("/stats/tags"));
+        QTRY_VERIFY(item(qPrintable(QStringLiteral("tag-ranking-row-") + m_tag)));
+        QQuickItem* page = item("tag-rankings-page");
+        const qreal wide = page->width();
+        page->setWidth(819);
+        QTRY_VERIFY(!item("tag-rankings-desktop-split"));
+        page->setWidth(820);
+        QTRY_VERIFY(item("tag-rankings-desktop-split"));
+        page->setWidth(wide);
+
+        // A share of 30 basis points still fills 1 % of its bar.
+        show(qPrintable(QStringLiteral("tag-ranking-row-") + m_tag));
+        QTRY_VERIFY(item("tag-detail-stats-page"));
+        const QByteArray fill = "tag-detail-category-fill-" + QByteArray::number(rice);
+        QTRY_VERIFY(item(fill.constData()));
+        QQuickItem* bar = item(fill.constData());
+        QTRY_VERIFY(bar->parentItem()->width() > 0);
+        QCOMPARE(bar->width(), bar->parentItem()->width() * 0.01);
+        back("tag-detail-stats-page");
+        back("tag-rankings-page");
+
+        // Opened over the tag management as a centred modal, its "标签管理"
+        // closes it.
+        m_parts.scope->router()->pushDesktopModal(QStringLiteral("/stats/tags"), 860, 720);
+        QTRY_VERIFY(item("tag-rankings-page"));
+        QVERIFY(item("desktop-modal-dialog-surface"));
+        QVERIFY(item("tag-rankings-page")->width() <= 860);
+        show("tag-rankings-open-tags-btn");
+        QTRY_VERIFY(!item("tag-rankings-page"));
+        QVERIFY(!item("desktop-modal-dialog-surface"));
+    }
+
+    void untaggedMonthUncategorisedRowAndAnEmptyGroup()
+    {
+        seedAndStart([this](test::LedgerBuilder& b) {
+            const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+            b.expense(cash, 1000, todayAt(8), {.categoryId = b.category(1, QStringLiteral("餐饮"))});
+            // A record whose category is gone counts as uncategorised.
+            const QString lost = b.expense(cash, 500, todayAt(9));
+            b.connection().execute(QStringLiteral("UPDATE record SET record_cat_id = 99999 WHERE record_id = ?1"),
+                                   {lost});
+            m_group = b.tagGroup(QStringLiteral("家庭"));
+        });
+        openHub();
+        // No tagged record: the tag card still offers the whole ranking.
+        QTRY_VERIFY(item("stats-tag-all-rankings-btn"));
+        show("stats-cat-row--1");
+        QTRY_COMPARE(m_parts.scope->router()->location(), QStringLiteral("/stats/category/-1"));
+        back("category-route-drilldown-page");
+
+        // Without tagged spending the donut has nothing to share.
+        show("stats-tag-all-rankings-btn");
+        QTRY_VERIFY(item("tag-rankings-page"));
+        QTRY_VERIFY(item("tag-donut-empty"));
+        QVERIFY(item("tag-rankings-rollup-switch")); // a group exists
+        back("tag-rankings-page");
+
+        // A group without children: its badge text, no child card.
+        m_parts.scope->router()->push(QStringLiteral("/stats/tag/") + m_group);
+        QTRY_VERIFY(item("tag-detail-group-badge"));
+        QTRY_VERIFY(holdsText(item("tag-detail-group-badge"), QStringLiteral("标签组 · 含 0 个子标签")));
+        QVERIFY(!item("tag-detail-children-section"));
+    }
+
+    void bookSwitcherOnTheHubTheHomeAndTheShell()
+    {
+        qint64 travel = 0;
+        seedAndStart(
+            [&](test::LedgerBuilder& b) {
+                travel = b.book(QStringLiteral("旅行账本"));
+                b.account(QStringLiteral("现金"), 100000);
+            },
+            600, 900);
+        openHub();
+        fw::ProviderContainer& c = *m_parts.scope->container();
+        c.setState(periodOffsetProvider, qint64(-2));
+        show("stats-book-switcher");
+        const QByteArray travelRow = "book-option-" + QByteArray::number(travel);
+        QTRY_VERIFY(item(travelRow.constData()));
+        QVERIFY(item("book-option-1")->property("selected").toBool()); // the current book checked
+        QVERIFY(!item(travelRow.constData())->property("selected").toBool());
+        QVERIFY(item("book-switcher-title"));
+        // A desktop window shows the dialog, whose manage entry always reads
+        // "账本管理" (the hub's "管理账本…" belongs to the sheet).
+        QVERIFY(item("desktop-book-switcher-dialog"));
+        QVERIFY(holdsText(item("book-picker-manage"), QStringLiteral("账本管理")));
+        click(travelRow.constData());
+        QTRY_COMPARE(hubModel()->bookTitle(), QStringLiteral("旅行账本"));
+        QTRY_COMPARE(run(c.read(currentBookIdProvider)), travel);
+        QCOMPARE(c.snapshot(periodOffsetProvider, false).value.toLongLong(), 0);
+
+        // The home's picker: a dismissal changes nothing; the manage entry
+        // (here "账本管理") opens the books page.
+        m_parts.scope->router()->go(QStringLiteral("/"));
+        QTRY_VERIFY(item("book-picker"));
+        c.setState(periodOffsetProvider, qint64(-1));
+        show("book-picker");
+        QTRY_VERIFY(item("book-picker-manage"));
+        QVERIFY(holdsText(item("book-picker-manage"), QStringLiteral("账本管理")));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("book-picker-manage"));
+        QCOMPARE(c.snapshot(periodOffsetProvider, false).value.toLongLong(), -1);
+        show("book-picker");
+        QTRY_VERIFY(item("book-picker-manage"));
+        click("book-picker-manage");
+        QTRY_COMPARE(m_parts.scope->router()->location(), QStringLiteral("/books"));
+        QCOMPARE(run(c.read(currentBookIdProvider)), travel);
     }
 
 private:

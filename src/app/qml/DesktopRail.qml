@@ -29,7 +29,7 @@ Rectangle {
             ToolTip.visible: hovered
             ToolTip.delay: 600
             ToolTip.text: "切换账本：" + (rail.shellState ? rail.shellState.bookTitle : "")
-            onClicked: Router.push("/books")
+            onClicked: shellBookSwitcher.open()
             background: Rectangle { radius: 20; color: book.hovered ? Qt.darker(Theme.primaryContainer, 1.05) : Theme.primaryContainer }
             contentItem: Item {
                 ZorvelIcon {
@@ -131,4 +131,7 @@ Rectangle {
             onClicked: Router.push("/calendar")
         }
     }
+
+    // The switch-book action of the shell: the book switcher, not a page.
+    BookSwitcher { id: shellBookSwitcher }
 }

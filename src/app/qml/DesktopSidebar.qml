@@ -36,7 +36,7 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 52
                 hoverEnabled: true
-                onClicked: Router.push("/books")
+                onClicked: shellBookSwitcher.open()
                 background: Rectangle {
                     radius: 14
                     color: bookCard.hovered ? Theme.surfaceContainer : Theme.surfaceContainerLowest
@@ -266,4 +266,7 @@ Rectangle {
             }
         }
     }
+
+    // The switch-book action of the shell: the book switcher, not a page.
+    BookSwitcher { id: shellBookSwitcher }
 }

@@ -217,4 +217,188 @@ void CategoryDonutPainter::paint(QPainter* p)
     p->drawText(valueRect, Qt::AlignCenter, lm.elidedText(m_value, Qt::ElideRight, textWidth));
 }
 
+// ---- the hub's trend --------------------------------------------------------
+
+std::vector<QPointF> HubTrendGeometry::points(const std::vector<double>& values, double w, double h)
+{
+    const double plot = w - left - right;
+    const double baseline = h - bottom;
+    const double height = baseline - top;
+    if (plot <= 0 || height <= 0 || values.empty())
+        return {};
+    double scale = 0;
+    for (double v : values)
+        scale = std::max(scale, v);
+    if (scale == 0)
+        scale = 100;
+    const size_t n = values.size();
+    std::vector<QPointF> out;
+    out.reserve(n);
+    for (size_t j = 0; j < n; ++j) {
+        const double x = n == 1 ? left + plot / 2 : left + double(j) * plot / double(n - 1);
+        out.emplace_back(x, baseline - std::clamp(values[j] / scale, 0.0, 1.0) * height);
+    }
+    return out;
+}
+
+std::vector<int> HubTrendGeometry::labelIndexes(int count)
+{
+    std::vector<int> out;
+    for (int index : {0, count / 2, count - 1})
+        if (count > 0 && (out.empty() || out.back() != index))
+            out.push_back(index);
+    return out;
+}
+
+double HubTrendGeometry::labelLeft(double x, double textWidth, double w)
+{
+    return std::clamp(x - textWidth / 2, 0.0, std::max(0.0, w - textWidth));
+}
+
+QRectF HubTrendGeometry::tooltipBox(QPointF point, QSizeF size, double w)
+{
+    double x = std::max(4.0, point.x() - size.width() / 2);
+    if (x + size.width() > w - 4)
+        x = w - size.width() - 4;
+    double y = point.y() - size.height() - 10;
+    if (y < 2)
+        y = point.y() + 10;
+    return QRectF(QPointF(x, y), size);
+}
+
+int HubTrendGeometry::bucketAt(double x, double width, int count)
+{
+    if (count <= 0)
+        return -1;
+    const double plot = (width > 0 ? width : 320 - 32) - left - right;
+    if (plot <= 0)
+        return -1;
+    if (count == 1)
+        return 0;
+    const double local = std::clamp(x - left, 0.0, plot);
+    return std::clamp(int(std::floor(local / (plot / (count - 1)) + 0.5)), 0, count - 1);
+}
+
+HubTrendPainter::HubTrendPainter(QQuickItem* parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    connect(this, &HubTrendPainter::lookChanged, this, [this] { update(); });
+}
+
+void HubTrendPainter::paint(QPainter* p)
+{
+    ++m_paints;
+    m_drawn.clear();
+    std::vector<double> values;
+    values.reserve(size_t(m_buckets.size()));
+    for (const QVariant& b : m_buckets)
+        values.push_back(b.toMap().value(QStringLiteral("display")).toDouble());
+    const std::vector<QPointF> points = HubTrendGeometry::points(values, width(), height());
+    if (points.empty())
+        return;
+    QVariantList drawnPoints;
+    for (const QPointF& pt : points)
+        drawnPoints.append(pt);
+    m_drawn.insert(QStringLiteral("points"), drawnPoints);
+    p->setRenderHint(QPainter::Antialiasing);
+    const double baseline = height() - HubTrendGeometry::bottom;
+    if (m_series)
+        paintSeries(p, points, baseline);
+    else
+        paintSelection(p, points, baseline);
+}
+
+void HubTrendPainter::paintSeries(QPainter* p, const std::vector<QPointF>& points, double baseline)
+{
+    const double w = width();
+    p->setPen(QPen(withAlpha(m_divider, 0.35), 1));
+    p->drawLine(QPointF(HubTrendGeometry::left, baseline), QPointF(w - HubTrendGeometry::right, baseline));
+    const double middle = HubTrendGeometry::top + (baseline - HubTrendGeometry::top) / 2;
+    p->setPen(QPen(withAlpha(m_divider, 0.18), 1));
+    p->drawLine(QPointF(HubTrendGeometry::left, middle), QPointF(w - HubTrendGeometry::right, middle));
+
+    QPainterPath area(QPointF(points.front().x(), baseline));
+    QPainterPath line(points.front());
+    for (size_t i = 0; i < points.size(); ++i) {
+        area.lineTo(points[i]);
+        if (i > 0)
+            line.lineTo(points[i]);
+    }
+    area.lineTo(points.back().x(), baseline);
+    area.closeSubpath();
+    QLinearGradient fill(0, 0, 0, height());
+    fill.setColorAt(0, withAlpha(m_line, 0.28));
+    fill.setColorAt(1, withAlpha(m_line, 0));
+    p->fillPath(area, fill);
+    QPen pen(m_line, 2.2);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p->strokePath(line, pen);
+
+    int dots = 0;
+    if (int(points.size()) <= HubTrendGeometry::maxDotted) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(m_line);
+        for (const QPointF& pt : points) {
+            p->drawEllipse(pt, 3, 3);
+            ++dots;
+        }
+    }
+    m_drawn.insert(QStringLiteral("dots"), dots);
+
+    QFont labelFont = m_font;
+    labelFont.setPixelSize(10);
+    const QFontMetricsF fm(labelFont);
+    p->setFont(labelFont);
+    p->setPen(m_labelColor);
+    QVariantList labels;
+    for (int index : HubTrendGeometry::labelIndexes(int(points.size()))) {
+        const QString text = m_buckets[index].toMap().value(QStringLiteral("label")).toString();
+        const double left = HubTrendGeometry::labelLeft(points[size_t(index)].x(), fm.horizontalAdvance(text), w);
+        p->drawText(QPointF(left, baseline + 5 + fm.ascent()), text);
+        labels.append(QVariantMap{{QStringLiteral("index"), index}, {QStringLiteral("left"), left}});
+    }
+    m_drawn.insert(QStringLiteral("labels"), labels);
+}
+
+void HubTrendPainter::paintSelection(QPainter* p, const std::vector<QPointF>& points, double baseline)
+{
+    if (m_selected < 0 || m_selected >= int(points.size()))
+        return;
+    const QPointF pt = points[size_t(m_selected)];
+    p->setPen(QPen(withAlpha(m_onSurface, 0.3), 1.2));
+    p->drawLine(QPointF(pt.x(), HubTrendGeometry::top), QPointF(pt.x(), baseline));
+    p->setPen(Qt::NoPen);
+    p->setBrush(m_surface);
+    p->drawEllipse(pt, 5.5, 5.5);
+    p->setBrush(Qt::NoBrush);
+    p->setPen(QPen(m_line, 2.2));
+    p->drawEllipse(pt, 5.5, 5.5);
+
+    // Two centred lines: the bucket's label over its amount.
+    const QVariantMap bucket = m_buckets[m_selected].toMap();
+    const QString label = bucket.value(QStringLiteral("label")).toString();
+    const QString amount = bucket.value(QStringLiteral("amountText")).toString();
+    QFont labelFont = m_font;
+    labelFont.setPixelSize(11);
+    QFont amountFont = m_font;
+    amountFont.setPixelSize(12);
+    amountFont.setBold(true);
+    const QFontMetricsF lm(labelFont), am(amountFont);
+    const double textW = std::max(lm.horizontalAdvance(label), am.horizontalAdvance(amount));
+    const double textH = lm.height() + am.height();
+    const QRectF box = HubTrendGeometry::tooltipBox(pt, QSizeF(textW + 16, textH + 8), width());
+    p->setPen(Qt::NoPen);
+    p->setBrush(QColor::fromRgbF(0, 0, 0, 0.82f));
+    p->drawRoundedRect(box, 8, 8);
+    p->setPen(Qt::white);
+    p->setFont(labelFont);
+    p->drawText(QRectF(box.left() + 8, box.top() + 4, textW, lm.height()), Qt::AlignCenter, label);
+    p->setFont(amountFont);
+    p->drawText(QRectF(box.left() + 8, box.top() + 4 + lm.height(), textW, am.height()), Qt::AlignCenter, amount);
+    m_drawn.insert(QStringLiteral("tooltip"), QVariantMap{{QStringLiteral("rect"), box},
+                                                          {QStringLiteral("label"), label},
+                                                          {QStringLiteral("amount"), amount}});
+}
+
 } // namespace zm

@@ -7,8 +7,11 @@
 #include <QColor>
 #include <QFont>
 #include <QQuickPaintedItem>
+#include <QRectF>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <vector>
 
 namespace zm {
 
@@ -97,6 +100,86 @@ private:
     QString m_value;
     QFont m_font;
     QVariantList m_drawn;
+};
+
+// The statistics hub's trend chart: margins 18 left, 14 right, 22 top and
+// bottom; dots only up to 15 buckets; the labels of the first, middle and
+// last bucket under the baseline.
+struct HubTrendGeometry {
+    static constexpr double left = 18;
+    static constexpr double right = 14;
+    static constexpr double top = 22;
+    static constexpr double bottom = 22;
+    static constexpr int maxDotted = 15;
+
+    // The points of `values` on a `w` × `h` canvas: scaled to the largest
+    // value (0 and below count as 100), values below 0 on the baseline, one
+    // value in the middle. Empty when the plot has no room or no values.
+    static std::vector<QPointF> points(const std::vector<double>& values, double w, double h);
+    // The buckets whose label is drawn: 0, count ÷ 2 and count − 1, each once,
+    // in order; none without buckets.
+    static std::vector<int> labelIndexes(int count);
+    // The left edge of a label `textWidth` wide centred under `x`, kept
+    // inside 0 … w − textWidth (0 when the label is wider than the chart).
+    static double labelLeft(double x, double textWidth, double w);
+    // The tooltip box of `size` for the point: centred above it (10 apart),
+    // kept 4 inside both edges, under the point when it would start above 2.
+    static QRectF tooltipBox(QPointF point, QSizeF size, double w);
+    // The bucket under `x` on a chart `width` wide (320 − 32 when unsized):
+    // nearest point, halves upward, clamped; 0 for one bucket; -1 with none
+    // or a plot of no width.
+    static int bucketAt(double x, double width, int count);
+};
+
+// The hub trend painter. As with the category trend, one instance draws the
+// series (grid, area, line, dots, labels) and another only the picked
+// bucket (guide, ring, tooltip), so a pointer move repaints the highlight.
+class HubTrendPainter : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    // Per bucket {label, amountText, display (number)}.
+    Q_PROPERTY(QVariantList buckets MEMBER m_buckets NOTIFY lookChanged)
+    Q_PROPERTY(bool series MEMBER m_series NOTIFY lookChanged)
+    Q_PROPERTY(int selectedIndex MEMBER m_selected NOTIFY lookChanged)
+    Q_PROPERTY(QColor lineColor MEMBER m_line NOTIFY lookChanged)
+    Q_PROPERTY(QColor dividerColor MEMBER m_divider NOTIFY lookChanged)
+    Q_PROPERTY(QColor labelColor MEMBER m_labelColor NOTIFY lookChanged)
+    Q_PROPERTY(QColor onSurfaceColor MEMBER m_onSurface NOTIFY lookChanged)
+    Q_PROPERTY(QColor surfaceColor MEMBER m_surface NOTIFY lookChanged)
+    Q_PROPERTY(QFont font MEMBER m_font NOTIFY lookChanged)
+
+public:
+    explicit HubTrendPainter(QQuickItem* parent = nullptr);
+    void paint(QPainter* painter) override;
+    Q_INVOKABLE int bucketAt(double x) const
+    {
+        return HubTrendGeometry::bucketAt(x, width(), int(m_buckets.size()));
+    }
+    // Frames painted so far (benchmarks and tests).
+    Q_INVOKABLE int paintCount() const { return m_paints; }
+    // What the last paint drew (tests): {points: [QPointF], dots, labels:
+    // [{index, left}], tooltip: {rect, label, amount}} (no tooltip key
+    // without a highlight).
+    Q_INVOKABLE QVariantMap lastDrawn() const { return m_drawn; }
+
+signals:
+    void lookChanged();
+
+private:
+    void paintSeries(QPainter* p, const std::vector<QPointF>& points, double baseline);
+    void paintSelection(QPainter* p, const std::vector<QPointF>& points, double baseline);
+
+    QVariantList m_buckets;
+    bool m_series = true;
+    int m_selected = -1;
+    QColor m_line;
+    QColor m_divider;
+    QColor m_labelColor;
+    QColor m_onSurface;
+    QColor m_surface;
+    QFont m_font;
+    int m_paints = 0;
+    QVariantMap m_drawn;
 };
 
 } // namespace zm

@@ -3,6 +3,7 @@
 // bill, the colours and shares of the two donuts, the hub's granularity
 // switch and month jump, and the amount text of a child-tag chip.
 #include "features/stats/stats_hub_cards.h"
+#include "features/stats/stats_painters.h"
 #include "features/stats/tag_color.h"
 #include "features/stats/tag_stats_notifier.h"
 #include "support/local_time.h"
@@ -174,6 +175,77 @@ TEST(TagPeriodPickTest, PickedMonthAndYearBecomeOffsets)
 {
     EXPECT_EQ(monthOffsetTo(2024, 3, 1, localMs(2025, 6, 15, 12)), -15);
     EXPECT_EQ(yearOffsetTo(2027, 1, localMs(2025, 6, 15, 12)), 2);
+}
+
+// The hub's trend chart on a 400 × 152 canvas: plot 18 … 386 wide, 22 …
+// 130 high.
+TEST(HubTrendGeometryTest, PointsScaleToTheLargestValueAndNegativesLieOnTheBaseline)
+{
+    const struct {
+        const char* name;
+        std::vector<double> values;
+        std::vector<QPointF> points;
+    } cases[] = {
+        {"one bucket in the middle", {500}, {{202, 22}}},
+        {"all zero on the baseline (scale 100)", {0, 0}, {{18, 130}, {386, 130}}},
+        {"a negative bucket on the baseline", {-300, 200, 100}, {{18, 130}, {202, 22}, {386, 76}}},
+        {"no buckets", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HubTrendGeometry::points(c.values, 400, 152), c.points);
+    }
+    EXPECT_TRUE(HubTrendGeometry::points({1, 2}, 32, 152).empty()); // no plot width
+    EXPECT_TRUE(HubTrendGeometry::points({1, 2}, 400, 44).empty()); // no plot height
+}
+
+TEST(HubTrendGeometryTest, LabelsUnderFirstMiddleAndLastBucketKeptInsideTheChart)
+{
+    EXPECT_EQ(HubTrendGeometry::labelIndexes(30), (std::vector<int>{0, 15, 29})); // a month of days
+    EXPECT_EQ(HubTrendGeometry::labelIndexes(12), (std::vector<int>{0, 6, 11}));  // months 1, 7 and 12
+    EXPECT_EQ(HubTrendGeometry::labelIndexes(2), (std::vector<int>{0, 1}));
+    EXPECT_EQ(HubTrendGeometry::labelIndexes(1), (std::vector<int>{0}));
+    EXPECT_TRUE(HubTrendGeometry::labelIndexes(0).empty());
+    EXPECT_DOUBLE_EQ(HubTrendGeometry::labelLeft(200, 40, 400), 180);
+    EXPECT_DOUBLE_EQ(HubTrendGeometry::labelLeft(18, 40, 400), 0);   // kept at the left edge
+    EXPECT_DOUBLE_EQ(HubTrendGeometry::labelLeft(386, 40, 400), 360); // and at the right one
+    EXPECT_DOUBLE_EQ(HubTrendGeometry::labelLeft(20, 500, 400), 0);   // wider than the chart
+}
+
+TEST(HubTrendGeometryTest, TooltipStaysFourInsideAndGoesBelowAPointNearTheTop)
+{
+    const QSizeF box(80, 40);
+    const struct {
+        const char* name;
+        QPointF point;
+        QRectF rect;
+    } cases[] = {
+        {"centred above", {200, 100}, {160, 50, 80, 40}},
+        {"at the right edge", {386, 100}, {316, 50, 80, 40}},
+        {"at the left edge", {18, 100}, {4, 50, 80, 40}},
+        {"near the top: below the point", {200, 22}, {160, 32, 80, 40}},
+        {"top at exactly 2 stays above", {200, 52}, {160, 2, 80, 40}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HubTrendGeometry::tooltipBox(c.point, box, 400), c.rect);
+    }
+}
+
+TEST(HubTrendGeometryTest, PointerPicksTheNearestBucketHalvesUpward)
+{
+    // Plot 400 − 32 = 368 wide; with 5 buckets one step is 92.
+    const struct {
+        double x, width;
+        int count, bucket;
+    } cases[] = {
+        {18, 400, 5, 0},   {18 + 45.9, 400, 5, 0}, {18 + 46, 400, 5, 1}, // a half goes up
+        {0, 400, 5, 0},    {399, 400, 5, 4},       {10, 400, 1, 0},      {390, 400, 1, 0},
+        {100, 400, 0, -1}, {10, 32, 5, -1},        {150, 0, 2, 1},       // unsized: 288 wide
+        {80, 0, 2, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HubTrendGeometry::bucketAt(c.x, c.width, c.count), c.bucket) << c.x << " " << c.width << " " << c.count;
 }
 
 } // namespace

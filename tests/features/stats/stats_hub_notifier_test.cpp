@@ -108,6 +108,39 @@ TEST_F(StatsHubNotifierTest, TwoTaggedExpensesShowOnEveryCardAndTheTagScreens)
     EXPECT_EQ(detail->view().value("days").toList().size(), 2);
 }
 
+TEST_F(StatsHubNotifierTest, AFailingReadStaysInEachCardWithItsMessage)
+{
+    buildLedger(database, [&](LedgerBuilder& l) {
+        const qint64 cash = l.account(QStringLiteral("现金"), 100000);
+        l.expense(cash, 1200, localMs(2025, 3, 1, 9));
+        return 0;
+    });
+    // The records can no longer be read: every card's read fails.
+    await(database->write([](db::Connection& c) {
+        return c.execute(QStringLiteral("ALTER TABLE record RENAME TO record_gone"));
+    }));
+    attachHub();
+    const struct {
+        const char* card;
+        QVariantMap state;
+        QString prefix;
+    } cards[] = {
+        {"summary", hub->summary(), QStringLiteral("加载收支概览失败：")},
+        {"overview", hub->overview(), QStringLiteral("加载趋势失败：")},
+        {"category", hub->category(), QStringLiteral("加载分类排行失败：")},
+        {"top bills", hub->topBills(), QStringLiteral("加载单笔排行失败：")},
+        {"monthly", hub->monthly(), QStringLiteral("加载账单统计失败：")},
+    };
+    for (const auto& c : cards) {
+        SCOPED_TRACE(c.card);
+        const QString error = c.state.value("error").toString();
+        EXPECT_TRUE(error.startsWith(c.prefix)) << error.toStdString();
+        EXPECT_GT(error.size(), c.prefix.size()); // the message follows
+        EXPECT_FALSE(c.state.value("loading").toBool());
+        EXPECT_TRUE(c.state.value("rows").toList().isEmpty());
+    }
+}
+
 TEST_F(StatsHubNotifierTest, CategoryAndTopBillListsFoldAndADimensionSwitchCollapsesThem)
 {
     buildLedger(database, [&](LedgerBuilder& l) {

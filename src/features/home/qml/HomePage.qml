@@ -185,6 +185,7 @@ FocusScope {
                 spacing: 4
                 AbstractButton {
                     objectName: !page.shellHosted ? "book-picker" : ""
+                    onClicked: bookSwitcher.open()
                     Layout.fillWidth: true
                     Layout.maximumWidth: implicitWidth
                     implicitHeight: 40
@@ -448,5 +449,10 @@ FocusScope {
             active = true
             item.openFor(recordId)
         }
+    }
+
+    BookSwitcher {
+        id: bookSwitcher
+        route: page.route
     }
 }

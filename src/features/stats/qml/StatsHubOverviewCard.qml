@@ -132,7 +132,7 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 2
             implicitHeight: 152
-            TrendChartPainter {
+            HubTrendPainter {
                 id: seriesPainter
                 objectName: "stats-trend-series-painter"
                 anchors.fill: parent
@@ -140,10 +140,10 @@ Rectangle {
                 buckets: card.buckets
                 lineColor: card.lineColor
                 dividerColor: Theme.outlineVariant
-                dark: Theme.dark
+                labelColor: Theme.onSurfaceVariant
                 font: Theme.font
             }
-            TrendChartPainter {
+            HubTrendPainter {
                 objectName: "stats-trend-highlight-painter"
                 anchors.fill: parent
                 series: false
@@ -152,7 +152,6 @@ Rectangle {
                 lineColor: card.lineColor
                 onSurfaceColor: Theme.onSurface
                 surfaceColor: Theme.surface
-                dark: Theme.dark
                 font: Theme.font
             }
             MouseArea {

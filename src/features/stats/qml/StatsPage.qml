@@ -107,6 +107,7 @@ FocusScope {
                 AbstractButton {
                     objectName: "stats-book-switcher"
                     visible: !page.expanded
+                    onClicked: bookSwitcher.open()
                     Layout.maximumWidth: Math.max(80, page.width - 280)
                     implicitHeight: 40
                     implicitWidth: bookText.implicitWidth + 8
@@ -225,5 +226,11 @@ FocusScope {
             target: monthLoader.item
             function onPicked(month, year) { hubVm.pickMonth(year, month) }
         }
+    }
+
+    BookSwitcher {
+        id: bookSwitcher
+        route: page.route
+        mobileManageLabel: "管理账本…"
     }
 }

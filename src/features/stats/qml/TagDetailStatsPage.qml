@@ -298,6 +298,7 @@ FocusScope {
                             radius: 2
                             color: Theme.surfaceContainerHighest
                             Rectangle {
+                                objectName: "tag-detail-category-fill-" + modelData.categoryId
                                 width: parent.width * Math.min(1, Math.max(0.01, modelData.ratio / 10000))
                                 height: parent.height
                                 radius: 2

@@ -159,6 +159,7 @@ FocusScope {
         RowLayout {
             spacing: 12
             Label {
+                objectName: "tag-rankings-list-title"
                 Layout.fillWidth: true
                 text: "标签排行榜"
                 font.pixelSize: 15
