@@ -70,7 +70,7 @@ LedgerIds ledgerIds(db::Connection& c)
     c.forEachRow(QStringLiteral("SELECT id FROM asset WHERE type = 0 AND status = 0 AND currency IS NULL "
                                 "ORDER BY id LIMIT 1"),
                  {}, [&](const db::RowCursor& row) { ids.account = row.integer(0); });
-    c.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE book_id = 1 AND type = 0 AND is_hide = 0 "
+    c.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 0 AND is_hide = 0 "
                                 "AND parent_cat_id = -1 ORDER BY id LIMIT 1"),
                  {}, [&](const db::RowCursor& row) { ids.category = row.integer(0); });
     return ids;
@@ -110,10 +110,7 @@ struct LedgerCopy {
         });
         conn->ensureOpen();
         ids = ledgerIds(*conn);
-        conn->transaction([&] {
-            fill(*conn, ids);
-            return 0;
-        });
+        fill(*conn, ids);
         sqlite3_open(QFile::encodeName(path).constData(), &raw);
     }
     ~LedgerCopy() { sqlite3_close(raw); }
@@ -152,10 +149,17 @@ void generateOurs(benchmark::State& state)
 {
     LedgerCopy& f = longRunLedger();
     bench::timeBestOf(state, [&] {
-        f.conn->execute(QStringLiteral("SAVEPOINT bench"));
-        const int made = PeriodicService::catchUpIn(*f.conn, noonToday(), true).generatedCount();
-        f.conn->execute(QStringLiteral("ROLLBACK TO bench"));
-        f.conn->execute(QStringLiteral("RELEASE bench"));
+        // The run inside a transaction that is rolled back (by the
+        // sentinel), so every pass generates the same 5,000 records.
+        struct RolledBack {};
+        int made = 0;
+        try {
+            f.conn->transaction([&]() -> int {
+                made = PeriodicService::catchUpIn(*f.conn, noonToday(), true).generatedCount();
+                throw RolledBack{};
+            });
+        } catch (const RolledBack&) {
+        }
         return size_t(made);
     }, kLongRun);
 }

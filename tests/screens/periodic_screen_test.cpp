@@ -166,13 +166,14 @@ private slots:
         typeInto("periodic_amount_input", QStringLiteral("12.50"));
         pickOption("periodic_category_picker", QStringLiteral("periodic_cat_房租"));
         pickOption("periodic_asset_picker", QStringLiteral("picker-account-row-%1").arg(m_cash));
+        scrollTo("periodic_type_0");
+        saveShot(QStringLiteral("periodic-editor-1280x800"));
         click("save_periodic_button");
         QTRY_COMPARE(textOf("periodic_form_error"), QStringLiteral("请选择开始日期"));
         click("periodic_start_date_tile");
         QTRY_VERIFY_WITH_TIMEOUT(item("dt-confirm-btn"), 5000);
         click("dt-confirm-btn");
         QTRY_VERIFY(!item("dt-confirm-btn"));
-        saveShot(QStringLiteral("periodic-editor-1280x800"));
         click("save_periodic_button");
         QTRY_VERIFY2_WITH_TIMEOUT(!item("periodic_editor_page"), qPrintable(textOf("periodic_form_error")), 10000);
         const qint64 rule = scalar(QStringLiteral("SELECT id FROM record_period"));
