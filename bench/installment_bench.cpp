@@ -114,10 +114,8 @@ void catchUpBaseline(benchmark::State& state)
     Stmt begin(f.raw, "BEGIN IMMEDIATE");
     Stmt commit(f.raw, "COMMIT");
     Stmt plan(f.raw, "SELECT * FROM installment WHERE id = ?1");
-    Stmt book(f.raw, "SELECT * FROM account_book WHERE id = ?1");
-    Stmt asset(f.raw, "SELECT * FROM asset WHERE id = ?1");
-    Stmt visible(f.raw, "SELECT COUNT(*) FROM asset_book WHERE asset_id = ?1");
-    Stmt rates(f.raw, "SELECT code, rate_to_anchor FROM currency");
+    // A plan with nothing due is read and left: no book, account or rate
+    // lookups.
     zm::bench::timeBestOf(state, [&] {
         std::vector<sqlite3_int64> list;
         sqlite3_reset(ids.st);
@@ -126,10 +124,6 @@ void catchUpBaseline(benchmark::State& state)
         for (sqlite3_int64 id : list) {
             begin.rows();
             plan.rows({id});
-            book.rows({1});
-            asset.rows({f.account});
-            visible.rows({f.account});
-            rates.rows();
             commit.rows();
         }
         return size_t(1);

@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(textOf("installment_periods_input"), QStringLiteral("6"));
         typeInto("installment_name_input", QStringLiteral("笔记本电脑"));
         typeInto("installment_principal_input", QStringLiteral("1200"));
-        pickOption("installment_asset_dropdown", QStringLiteral("installment_asset_option_%1").arg(m_card));
+        pickOption("installment_asset_dropdown", QStringLiteral("picker-account-row-%1").arg(m_card));
         QTRY_VERIFY(item("installment_credit_options_card"));
         QVERIFY(!item("installment_preview_card"));
         click("installment_start_date_tile");

@@ -338,15 +338,20 @@ InstallmentPlanCatchUp InstallmentService::catchUpPlanIn(Connection& c, qint64 p
     const auto plan = findPlan(c, planId);
     if (!plan || plan->nextPeriod > plan->periods)
         return outcome;
+    QList<qint64> creditedList = parseCreditedPeriods(plan->credited, plan->periods);
+    InstallmentNextPeriod cursor = advanceNextPeriod(creditedList, plan->nextPeriod, plan->periods, plan->startDate);
+    // Most runs find nothing due: leave before the book, category, account
+    // and rate lookups unless a period is due or the cursor needs repair.
+    const bool due = !cursor.finished && isPeriodDueOnOrBefore(nowMs, cursor.nextPeriodDateMs);
+    if (!due && cursor.nextPeriod == plan->nextPeriod && cursor.nextPeriodDateMs == plan->nextPeriodDate)
+        return outcome;
     const auto context = catchUpContext(c, *plan);
     if (!context) {
         outcome.skipped = true;
         return outcome;
     }
-    QList<qint64> creditedList = parseCreditedPeriods(plan->credited, plan->periods);
     QSet<qint64> credited(creditedList.begin(), creditedList.end());
     const QList<InstallmentPeriodItem> schedule = scheduleOf(*plan, creditedList);
-    InstallmentNextPeriod cursor = advanceNextPeriod(creditedList, plan->nextPeriod, plan->periods, plan->startDate);
     while (!cursor.finished && isPeriodDueOnOrBefore(nowMs, cursor.nextPeriodDateMs)) {
         const qint64 n = cursor.nextPeriod;
         const InstallmentPeriodItem& item = schedule.at(n - 1);

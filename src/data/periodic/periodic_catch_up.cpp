@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QUuid>
 
+#include <optional>
 #include <unordered_map>
 
 namespace zm {
@@ -309,9 +310,10 @@ QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::Recor
 }
 
 // Generates the rule's due dates and advances it; a skipped rule is listed
-// and left as it is.
-void catchUpRule(Connection& c, const CatchUpCatalog& k, const db::RecordPeriod& rule, const CalendarDate& today,
-                 qint64 nowMs, CatchUpWrites& w)
+// and left as it is. The catalog is read on the first rule with a due date,
+// so a run with nothing due reads only the rules.
+void catchUpRule(Connection& c, std::optional<CatchUpCatalog>& catalog, const db::RecordPeriod& rule,
+                 const CalendarDate& today, qint64 nowMs, CatchUpWrites& w)
 {
     const RuleCatchUpPlan plan = computeCatchUpPlan(scheduleSpecOf(rule), today);
     if (plan.dueDates.empty()) {
@@ -320,6 +322,9 @@ void catchUpRule(Connection& c, const CatchUpCatalog& k, const db::RecordPeriod&
                       {qint64(plan.state), rule.id});
         return;
     }
+    if (!catalog)
+        catalog.emplace(loadCatalog(c));
+    const CatchUpCatalog& k = *catalog;
     if (auto reason = checkRuleTargetValidity(k, rule)) {
         w.result.skipped.push_back(SkippedPeriodRule{rule.id, *reason});
         return;
@@ -412,13 +417,13 @@ CatchUpResult PeriodicService::catchUpIn(Connection& c, qint64 nowMs, bool force
                                         {kRuleActiveState});
         if (rules.empty())
             return none;
-        const CatchUpCatalog catalog = loadCatalog(c);
+        std::optional<CatchUpCatalog> catalog;
         const CalendarDate today = CalendarDate::fromEpochMs(nowMs);
         CatchUpWrites writes;
         for (const db::RecordPeriod& rule : rules)
             catchUpRule(c, catalog, rule, today, nowMs, writes);
         if (!writes.touched.empty()) {
-            applyBalances(c, catalog, writes.facts);
+            applyBalances(c, *catalog, writes.facts);
             touchAssets(c, writes.touched);
         }
         return std::move(writes.result);

@@ -110,7 +110,13 @@ void InstallmentEditorNotifier::inputsChanged()
         if (a.status == kAccountActive && a.type != kLoanAccountType)
             m_accounts << QVariantMap{{QStringLiteral("value"), a.id},
                                       {QStringLiteral("label"), a.name},
-                                      {QStringLiteral("tileKey"), QStringLiteral("installment_asset_option_%1").arg(a.id)}};
+                                      {QStringLiteral("id"), a.id},
+                                      {QStringLiteral("name"), a.name},
+                                      {QStringLiteral("type"), a.type},
+                                      {QStringLiteral("status"), a.status},
+                                      {QStringLiteral("currency"), a.currency.value_or(QString())},
+                                      {QStringLiteral("balanceMinor"), QString::fromStdString(a.balanceMinor.str())},
+                                      {QStringLiteral("color"), a.color.value_or(QString())}};
     }
     m_tags.clear();
     for (const db::Tag& t : inputs().valueOf(tagsProvider).value_or(std::vector<db::Tag>{})) {

@@ -32,9 +32,26 @@ void toggleKeepingOne(QStringList& tokens, const QString& token)
         tokens.removeAll(token);
 }
 
-QVariantMap periodicOption(const QVariant& value, const QString& label)
+QVariantMap periodicOption(const QVariant& value, const QString& label, const QString& keyPrefix = {})
 {
-    return {{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
+    QVariantMap option{{QStringLiteral("value"), value}, {QStringLiteral("label"), label}};
+    if (!keyPrefix.isEmpty())
+        option.insert(QStringLiteral("tileKey"), keyPrefix + label);
+    return option;
+}
+
+const QString kCategoryKey = QStringLiteral("periodic_cat_");
+
+// An account as the kit's account picker lists it.
+QVariantMap pickerAccount(const db::Asset& a, const QString& name)
+{
+    return {{QStringLiteral("id"), a.id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("type"), a.type},
+            {QStringLiteral("status"), a.status},
+            {QStringLiteral("currency"), a.currency.value_or(QString())},
+            {QStringLiteral("balanceMinor"), QString::fromStdString(a.balanceMinor.str())},
+            {QStringLiteral("color"), a.color.value_or(QString())}};
 }
 
 } // namespace
@@ -353,19 +370,19 @@ QVariantList PeriodicEditorNotifier::categoryOptions() const
     for (const db::RecordCategory& parent : cats) {
         if (parent.type != m_recordType || parent.parentCatId != kNoCategory || parent.isHide)
             continue;
-        out << periodicOption(parent.id, parent.name);
+        out << periodicOption(parent.id, parent.name, kCategoryKey);
         selectedListed = selectedListed || (m_categoryId && *m_categoryId == parent.id);
         for (const db::RecordCategory& child : cats) {
             if (child.parentCatId != parent.id || child.isHide || child.type != m_recordType)
                 continue;
-            out << periodicOption(child.id, parent.name + QStringLiteral(" · ") + child.name);
+            out << periodicOption(child.id, parent.name + QStringLiteral(" · ") + child.name, kCategoryKey);
             selectedListed = selectedListed || (m_categoryId && *m_categoryId == child.id);
         }
     }
     if (m_categoryId && !selectedListed) {
         for (const db::RecordCategory& c : cats) {
             if (c.id == *m_categoryId)
-                out << periodicOption(c.id, c.name + QStringLiteral(" (已隐藏)"));
+                out << periodicOption(c.id, c.name + QStringLiteral(" (已隐藏)"), kCategoryKey);
         }
     }
     return out;
@@ -375,8 +392,11 @@ QVariantList PeriodicEditorNotifier::tagOptions() const
 {
     QVariantList out;
     for (const db::Tag& t : inputs().valueOf(activeTagsProvider).value_or(m_loadedTags)) {
-        if (t.parent != 1)
-            out << periodicOption(t.tagId, QStringLiteral("#") + t.name);
+        if (t.parent != 1) {
+            QVariantMap option = periodicOption(t.tagId, QStringLiteral("#") + t.name);
+            option.insert(QStringLiteral("tileKey"), QStringLiteral("periodic_tag_") + t.name);
+            out << option;
+        }
     }
     return out;
 }
@@ -406,6 +426,30 @@ QVariantList PeriodicEditorNotifier::accountOptions(int selectedId, bool allowNo
         out << periodicOption(qint64(selectedId), QStringLiteral("账户#%1 (已删除)").arg(selectedId));
     else if (selected && selected->status != kAccountActive)
         out << periodicOption(selected->id, selected->name + QStringLiteral(" (已停用)"));
+    return out;
+}
+
+bool PeriodicEditorNotifier::accountDeleted(int selectedId) const
+{
+    if (selectedId == -1)
+        return false;
+    const auto accounts = allAccounts();
+    return std::none_of(accounts.begin(), accounts.end(), [selectedId](const db::Asset& a) { return a.id == selectedId; });
+}
+
+QVariantList PeriodicEditorNotifier::pickerAssets(int selectedId) const
+{
+    QVariantList out;
+    const db::Asset* selected = nullptr;
+    const auto accounts = allAccounts();
+    for (const db::Asset& a : accounts) {
+        if (a.id == selectedId)
+            selected = &a;
+        if (a.status == kAccountActive && a.type != kLoanAccountType)
+            out << pickerAccount(a, a.name);
+    }
+    if (selected && selected->status != kAccountActive)
+        out << pickerAccount(*selected, selected->name + QStringLiteral(" (已停用)"));
     return out;
 }
 

@@ -75,6 +75,12 @@ public:
     // The account options of a field: the active accounts, the selected one
     // marked " (已停用)" or "账户#<id> (已删除)", and a none entry when allowed.
     Q_INVOKABLE QVariantList accountOptions(int selectedId, bool allowNone) const;
+    // True when `selectedId` names an account that no longer exists (the
+    // field then falls back to a plain select with a "账户#N (已删除)" entry).
+    Q_INVOKABLE bool accountDeleted(int selectedId) const;
+    // The active accounts in the account picker's shape, plus the selected
+    // one marked " (已停用)" when it is archived.
+    Q_INVOKABLE QVariantList pickerAssets(int selectedId) const;
     // The last weekly day, month day or yearly date cannot be removed.
     Q_INVOKABLE void toggleWeekly(const QString& token);
     Q_INVOKABLE void toggleMonthly(const QString& token);

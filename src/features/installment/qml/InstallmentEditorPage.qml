@@ -247,16 +247,15 @@ FocusScope {
                                 options: [{ value: 0, label: "计入首期" }, { value: 1, label: "计入末期" }]
                                 onChanged: v => page.remainder = v
                             }
-                            ZorvelSelectField {
+                            ZorvelAccountSelectField {
                                 objectName: "installment_asset_dropdown"
                                 Layout.fillWidth: true
                                 label: "扣款账户"
-                                sheetTitle: label
                                 enabled: vm.accounts.length > 0
-                                placeholder: vm.accounts.length > 0 ? "请选择扣款账户" : "暂无可用扣款账户"
-                                value: vm.accounts.some(a => a.value === page.accountId) ? page.accountId : null
-                                options: vm.accounts
-                                onChanged: v => page.accountId = (v === undefined || v === null) ? -1 : v
+                                noneLabel: vm.accounts.length > 0 ? "请选择扣款账户" : "暂无可用扣款账户"
+                                assets: vm.accounts
+                                assetId: vm.accounts.some(a => a.id === page.accountId) ? page.accountId : null
+                                onChanged: id => { if (id !== null && id !== undefined) page.accountId = id }
                             }
                             ZorvelDateFormField {
                                 objectName: "installment_start_date_tile"

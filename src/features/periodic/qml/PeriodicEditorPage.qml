@@ -103,15 +103,15 @@ FocusScope {
                                 options: vm.categoryOptions
                                 onChanged: v => vm.set("categoryId", v)
                             }
-                            ZorvelSelectField {
-                                objectName: "periodic_asset_picker"
+                            PeriodicAccountField {
                                 visible: !page.transfer
                                 Layout.fillWidth: true
+                                vm: vm
+                                key: "periodic_asset_picker"
                                 label: "关联账户"
-                                sheetTitle: "关联账户"
-                                value: page.f.accountId
-                                options: vm.accountOptions(page.f.accountId, true)
-                                onChanged: v => vm.set("accountId", v)
+                                allowNone: true
+                                selectedId: page.f.accountId
+                                onPicked: id => vm.set("accountId", id)
                             }
                             Label {
                                 visible: page.transfer && vm.pickerAccountCount < 2
@@ -121,27 +121,25 @@ FocusScope {
                                 wrapMode: Text.Wrap
                                 font.pixelSize: 12
                             }
-                            ZorvelSelectField {
-                                objectName: "periodic_from_asset_picker"
+                            PeriodicAccountField {
                                 visible: page.transfer
                                 Layout.fillWidth: true
+                                vm: vm
+                                key: "periodic_from_asset_picker"
                                 label: "转出账户"
-                                sheetTitle: "转出账户"
-                                placeholder: "请选择转出账户"
-                                value: page.f.sourceId === -1 ? null : page.f.sourceId
-                                options: vm.accountOptions(page.f.sourceId, false)
-                                onChanged: v => vm.set("sourceId", v)
+                                hint: "请选择转出账户"
+                                selectedId: page.f.sourceId
+                                onPicked: id => vm.set("sourceId", id)
                             }
-                            ZorvelSelectField {
-                                objectName: "periodic_to_asset_picker"
+                            PeriodicAccountField {
                                 visible: page.transfer
                                 Layout.fillWidth: true
+                                vm: vm
+                                key: "periodic_to_asset_picker"
                                 label: "转入账户"
-                                sheetTitle: "转入账户"
-                                placeholder: "请选择转入账户"
-                                value: page.f.targetId === -1 ? null : page.f.targetId
-                                options: vm.accountOptions(page.f.targetId, false)
-                                onChanged: v => vm.set("targetId", v)
+                                hint: "请选择转入账户"
+                                selectedId: page.f.targetId
+                                onPicked: id => vm.set("targetId", id)
                             }
                             Label { visible: page.transfer; text: "转账手续费（可选）"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                             ZorvelTextField {

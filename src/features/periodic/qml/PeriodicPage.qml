@@ -144,7 +144,7 @@ FocusScope {
                         PeriodicRuleList {
                             required property int index
                             state: index
-                            page: vm.pages.length > index ? vm.pages[index] : ({ loading: true, items: [] })
+                            tabPage: vm.pages.length > index ? vm.pages[index] : ({ loading: true, items: [] })
                             onOpenHistory: id => page.openHistory(id)
                             onOpenMenu: (rule, anchor) => {
                                 page.menuRule = rule
@@ -180,6 +180,7 @@ FocusScope {
         color: Theme.onSurface
         Label {
             id: snackLabel
+            objectName: "periodic_snack_text"
             anchors.centerIn: parent
             text: page.snackText
             color: Theme.surface
@@ -187,18 +188,30 @@ FocusScope {
     }
     Timer { id: snackTimer; interval: 3000 }
 
+    // The card menu offers the entries the rule's state allows (its `menu`).
+    function menuEntry(action) {
+        const entries = page.menuRule.menu ? page.menuRule.menu : []
+        for (let i = 0; i < entries.length; ++i)
+            if (entries[i].value === action)
+                return entries[i]
+        return null
+    }
+    component RuleMenuItem: ZorvelMenuItem {
+        property string entryKey
+        readonly property var entry: page.menuEntry(entryKey)
+        objectName: "periodic_menu_item_" + entryKey
+        text: entry ? entry.label : ""
+        visible: entry !== null
+        height: visible ? 48 : 0
+        onTriggered: page.ruleAction(entryKey, page.menuRule)
+    }
     ZorvelMenu {
         id: ruleMenu
-        Repeater {
-            model: page.menuRule.menu ? page.menuRule.menu : []
-            ZorvelMenuItem {
-                required property var modelData
-                objectName: "periodic_menu_item_" + modelData.value
-                text: modelData.label
-                height: 48
-                onTriggered: page.ruleAction(modelData.value, page.menuRule)
-            }
-        }
+        RuleMenuItem { entryKey: "history" }
+        RuleMenuItem { entryKey: "edit" }
+        RuleMenuItem { entryKey: "pause" }
+        RuleMenuItem { entryKey: "resume" }
+        RuleMenuItem { entryKey: "delete" }
     }
 
     ZorvelConfirm {

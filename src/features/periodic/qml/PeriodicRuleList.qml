@@ -9,24 +9,24 @@ import Zorvelmoor.Ui
 Item {
     id: root
     property int state: 0
-    property var page: ({ loading: true, items: [] })
-    readonly property var items: page && page.items ? page.items : []
+    property var tabPage: ({ loading: true, items: [] })
+    readonly property var items: tabPage && tabPage.items ? tabPage.items : []
     signal openHistory(int id)
     signal openMenu(var rule, Item anchor)
     signal refresh()
 
-    ZorvelLoading { anchors.centerIn: parent; visible: root.page.loading === true }
+    ZorvelLoading { anchors.centerIn: parent; visible: root.tabPage.loading === true }
     ZorvelErrorView {
         anchors.centerIn: parent
-        visible: !root.page.loading && !!root.page.error
-        error: root.page.error ? root.page.error : ""
+        visible: !root.tabPage.loading && !!root.tabPage.error
+        error: root.tabPage.error ? root.tabPage.error : ""
         onRetry: root.refresh()
     }
 
     ListView {
         id: list
         anchors.fill: parent
-        visible: !root.page.loading && !root.page.error
+        visible: !root.tabPage.loading && !root.tabPage.error
         model: root.items
         spacing: 10
         clip: true

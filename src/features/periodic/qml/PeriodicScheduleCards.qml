@@ -109,8 +109,11 @@ ColumnLayout {
                 ZorvelChip {
                     required property string modelData
                     objectName: "yearly_date_chip_" + modelData
-                    text: (root.form.yearly || []).length > 1 ? modelData + "  ✕" : modelData
-                    onClicked: if ((root.form.yearly || []).length > 1) root.vm.removeYearly(modelData)
+                    text: modelData
+                    checkable: false
+                    removable: (root.form.yearly || []).length > 1
+                    removeObjectName: "yearly_date_chip_remove_" + modelData
+                    onRemoveRequested: root.vm.removeYearly(modelData)
                 }
             }
         }

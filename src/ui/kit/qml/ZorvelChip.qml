@@ -5,9 +5,16 @@ import Zorvelmoor.Ui
 // A filter or choice chip: nested-surface fill, the soft button fill when
 // selected, no check mark, radius 10, no border. Padding 10 × 4 on desktop,
 // 8 × 2 otherwise; the label is label-large (14 px, weight 500).
+//
+// With `removable` the chip ends in a small close button (objectName
+// `removeObjectName`) that emits removeRequested(); the chip's own tap is
+// unchanged.
 AbstractButton {
     id: control
     property string iconName: ""
+    property bool removable: false
+    property string removeObjectName: ""
+    signal removeRequested()
     checkable: true
     hoverEnabled: true
     focusPolicy: Qt.TabFocus
@@ -41,6 +48,18 @@ AbstractButton {
             text: control.text
             font: control.font
             color: control.style.foreground
+        }
+        ZorvelIconButton {
+            objectName: control.removeObjectName
+            visible: control.removable
+            anchors.verticalCenter: parent.verticalCenter
+            size: 22
+            glyphSize: 16
+            iconName: "close"
+            iconColor: control.style.foreground
+            tip: "移除"
+            Accessible.name: "移除 " + control.text
+            onClicked: control.removeRequested()
         }
     }
     background: Rectangle {

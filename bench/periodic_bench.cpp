@@ -1,0 +1,358 @@
+// Periodic records on copies of the generated ledger of 100,000 records,
+// with rules written through the service's save command:
+//  - generate_5000: one run that generates 5,000 daily records of one rule
+//    (ours: PeriodicService::catchUpIn inside a savepoint that is rolled
+//    back) against the raw statements writing the same rows in one
+//    savepoint, prepared once on a raw handle (baseline);
+//  - nothing_due_200: a forced run over 200 active rules with nothing due
+//    (ours) against the raw statements that run executes (baseline);
+//  - list_500: 500 rules, a catch-up that advances every one of them by a
+//    day, until the list view model holds the new cards on the UI loop
+//    (ours) against the same write followed by the bare reads the list
+//    watches (baseline).
+// Targets: 5,000 records ≤ 1.5× their SQL, nothing due ≤ 1.5× its SQL, the
+// list ≤ 2× its reads after the same write.
+#include "bench_support.h"
+#include "generated_ledger.h"
+
+#include "bench_async.h"
+#include "data/command/command.h"
+#include "data/db/connection.h"
+#include "data/db/schema_check.h"
+#include "data/db/seed.h"
+#include "data/periodic/periodic_queries.h"
+#include "data/periodic/periodic_service.h"
+#include "features/framework/screen_inputs.h"
+#include "features/periodic/periodic_list_notifier.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+namespace zm::bench {
+// Runs the event loop until `done` holds (10 s at most); returns `done()`.
+template <typename Done>
+bool spinUntilChanged(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+} // namespace zm::bench
+
+namespace {
+
+using namespace zm;
+
+constexpr qint64 kDay = 86400000;
+constexpr int kLongRun = 5000;
+constexpr int kIdleRules = 200;
+constexpr int kListRules = 500;
+
+// Noon today: the runs are judged against it.
+qint64 noonToday() { return QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch(); }
+
+QString freshId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+struct LedgerIds {
+    qint64 account = 0;
+    qint64 category = 0;
+};
+
+LedgerIds ledgerIds(db::Connection& c)
+{
+    LedgerIds ids;
+    c.forEachRow(QStringLiteral("SELECT id FROM asset WHERE type = 0 AND status = 0 AND currency IS NULL "
+                                "ORDER BY id LIMIT 1"),
+                 {}, [&](const db::RowCursor& row) { ids.account = row.integer(0); });
+    c.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 0 AND is_hide = 0 "
+                                "AND parent_cat_id = -1 ORDER BY id LIMIT 1"),
+                 {}, [&](const db::RowCursor& row) { ids.category = row.integer(0); });
+    return ids;
+}
+
+// `count` daily expense rules starting `daysBack` days before today, written
+// through the save command; the existing active rules are paused first so
+// each fixture runs only its own.
+void addDailyRules(db::Connection& c, const LedgerIds& ids, int count, int daysBack)
+{
+    c.execute(QStringLiteral("UPDATE record_period SET state = 2 WHERE state = 0"));
+    for (int i = 0; i < count; ++i) {
+        PeriodicDraft d;
+        d.amount = Money::minor(1000 + i);
+        d.catId = ids.category;
+        d.assetId = ids.account;
+        d.periodType = int(PeriodType::daily);
+        d.periodStartDate = QDate::currentDate().addDays(-daysBack).startOfDay().toMSecsSinceEpoch();
+        d.remark = QStringLiteral("周期%1").arg(i);
+        runCommandIn(c, noonToday(), freshId(), PeriodicService::saveCommand(d, std::nullopt));
+    }
+}
+
+// A copy of the generated ledger with `fill` applied through one connection.
+struct LedgerCopy {
+    QTemporaryDir dir{bench::benchDirBase()};
+    QString path = dir.filePath(QStringLiteral("ledger.sqlite"));
+    std::unique_ptr<db::Connection> conn;
+    sqlite3* raw = nullptr;
+    LedgerIds ids;
+
+    explicit LedgerCopy(const std::function<void(db::Connection&, const LedgerIds&)>& fill)
+    {
+        QFile::copy(bench::generatedLedgerFile(), path);
+        conn = std::make_unique<db::Connection>(path, nullptr, [](db::Connection& c) {
+            db::checkSchema(c, [] { return noonToday(); }, db::seedDefaults);
+        });
+        conn->ensureOpen();
+        ids = ledgerIds(*conn);
+        fill(*conn, ids);
+        sqlite3_open(QFile::encodeName(path).constData(), &raw);
+    }
+    ~LedgerCopy() { sqlite3_close(raw); }
+};
+
+struct Stmt {
+    sqlite3_stmt* st = nullptr;
+    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+    ~Stmt() { sqlite3_finalize(st); }
+    // Steps to the end, reading every column of every row; returns the rows.
+    int rows(std::initializer_list<sqlite3_int64> args = {})
+    {
+        sqlite3_reset(st);
+        int i = 1;
+        for (sqlite3_int64 a : args)
+            sqlite3_bind_int64(st, i++, a);
+        int n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int col = 0; col < sqlite3_column_count(st); ++col)
+                benchmark::DoNotOptimize(sqlite3_column_text(st, col));
+            ++n;
+        }
+        return n;
+    }
+};
+
+// ---- 5,000 records of one rule --------------------------------------------------------
+
+LedgerCopy& longRunLedger()
+{
+    static LedgerCopy copy([](db::Connection& c, const LedgerIds& ids) { addDailyRules(c, ids, 1, kLongRun + 10); });
+    return copy;
+}
+
+void generateOurs(benchmark::State& state)
+{
+    LedgerCopy& f = longRunLedger();
+    bench::timeBestOf(state, [&] {
+        // The run inside a transaction that is rolled back (by the
+        // sentinel), so every pass generates the same 5,000 records.
+        struct RolledBack {};
+        int made = 0;
+        try {
+            f.conn->transaction([&]() -> int {
+                made = PeriodicService::catchUpIn(*f.conn, noonToday(), true).generatedCount();
+                throw RolledBack{};
+            });
+        } catch (const RolledBack&) {
+        }
+        return size_t(made);
+    }, kLongRun);
+}
+
+void generateBaseline(benchmark::State& state)
+{
+    LedgerCopy& f = longRunLedger();
+    Stmt save(f.raw, "SAVEPOINT bench");
+    Stmt rollback(f.raw, "ROLLBACK TO bench");
+    Stmt release(f.raw, "RELEASE bench");
+    Stmt rules(f.raw, "SELECT * FROM record_period WHERE state = 0 ORDER BY id");
+    Stmt books(f.raw, "SELECT * FROM account_book");
+    Stmt categories(f.raw, "SELECT * FROM record_category");
+    Stmt assets(f.raw, "SELECT * FROM asset");
+    Stmt assetBooks(f.raw, "SELECT * FROM asset_book");
+    Stmt tags(f.raw, "SELECT * FROM tag");
+    Stmt currencies(f.raw, "SELECT * FROM currency");
+    Stmt insert(f.raw, "INSERT INTO record (record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
+                       "asset_id, from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, "
+                       "period_id, create_date) VALUES (lower(hex(randomblob(16))), 0, -1, 1000, '周期0', ?1, ?2, ?3, "
+                       "-1, -1, 1, 0, 0, ?4, ?5)");
+    Stmt rule(f.raw, "UPDATE record_period SET state = 0, last_add_date = ?1, period_add_times = ?2 WHERE id = ?3");
+    Stmt balance(f.raw, "UPDATE asset SET balance_minor = ?1 WHERE id = ?2");
+    Stmt used(f.raw, "UPDATE asset SET used_times = used_times + ?1 WHERE id = ?2");
+    sqlite3_int64 ruleId = 0;
+    f.conn->forEachRow(QStringLiteral("SELECT id FROM record_period WHERE state = 0"), {},
+                       [&](const db::RowCursor& row) { ruleId = row.integer(0); });
+    const qint64 now = noonToday();
+    bench::timeBestOf(state, [&] {
+        save.rows();
+        rules.rows();
+        books.rows();
+        categories.rows();
+        assets.rows();
+        assetBooks.rows();
+        tags.rows();
+        currencies.rows();
+        for (int i = 0; i < kLongRun; ++i) {
+            const sqlite3_int64 t = now - sqlite3_int64(kLongRun - i) * kDay;
+            insert.rows({t, f.ids.category, f.ids.account, ruleId, now});
+        }
+        rule.rows({now, kLongRun, ruleId});
+        balance.rows({-1000 * kLongRun, f.ids.account});
+        used.rows({kLongRun, f.ids.account});
+        rollback.rows();
+        release.rows();
+        return size_t(kLongRun);
+    }, kLongRun);
+}
+
+// ---- 200 rules, nothing due -------------------------------------------------------------
+
+LedgerCopy& idleLedger()
+{
+    static LedgerCopy copy([](db::Connection& c, const LedgerIds& ids) {
+        addDailyRules(c, ids, kIdleRules, 0);
+        PeriodicService::catchUpIn(c, noonToday(), true); // today's records: nothing is due afterwards
+    });
+    return copy;
+}
+
+void nothingDueOurs(benchmark::State& state)
+{
+    LedgerCopy& f = idleLedger();
+    bench::timeBestOf(state, [&] {
+        const CatchUpResult r = PeriodicService::catchUpIn(*f.conn, noonToday(), true);
+        return size_t(r.generatedCount() + 1);
+    }, 1);
+}
+
+void nothingDueBaseline(benchmark::State& state)
+{
+    LedgerCopy& f = idleLedger();
+    Stmt begin(f.raw, "BEGIN IMMEDIATE");
+    Stmt commit(f.raw, "COMMIT");
+    Stmt rules(f.raw, "SELECT * FROM record_period WHERE state = 0 ORDER BY id");
+    bench::timeBestOf(state, [&] {
+        begin.rows();
+        const int n = rules.rows();
+        commit.rows();
+        return size_t(n == kIdleRules ? 1 : 0);
+    }, 1);
+}
+
+// ---- the list after a catch-up -----------------------------------------------------------
+
+// The ledger with 500 rules, opened as the application opens it; each run
+// advances every rule by one day past the last run.
+struct ListLedger {
+    LedgerCopy copy{[](db::Connection& c, const LedgerIds& ids) {
+        addDailyRules(c, ids, kListRules, 0);
+        PeriodicService::catchUpIn(c, noonToday(), true);
+    }};
+    qint64 day = 0;
+
+    std::shared_ptr<db::AppDatabase> open()
+    {
+        copy.conn.reset();
+        auto database = db::openDatabaseFile(copy.path);
+        bench::block(database->read([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
+        return database;
+    }
+    // One forced catch-up a day later than the previous one: one record per
+    // rule and every rule advanced.
+    void advance(const std::shared_ptr<db::AppDatabase>& database)
+    {
+        const qint64 now = noonToday() + (++day) * kDay;
+        const int made = bench::block(database->write([now](db::Connection& c) {
+            return PeriodicService::catchUpIn(c, now, true).generatedCount();
+        }));
+        if (made != kListRules)
+            std::abort();
+    }
+};
+
+ListLedger& listLedger()
+{
+    static ListLedger ledger;
+    return ledger;
+}
+
+// The schedule line of the first active card ("… · 已记 N 次").
+QString firstScheduleLine(const PeriodicListNotifier& vm)
+{
+    const QVariantList pages = vm.pages();
+    if (pages.isEmpty())
+        return {};
+    const QVariantList items = pages.front().toMap().value(QStringLiteral("items")).toList();
+    return items.isEmpty() ? QString() : items.front().toMap().value(QStringLiteral("schedule")).toString();
+}
+
+int activeCards(const PeriodicListNotifier& vm)
+{
+    const QVariantList pages = vm.pages();
+    return pages.isEmpty() ? 0 : int(pages.front().toMap().value(QStringLiteral("items")).toList().size());
+}
+
+void listOurs(benchmark::State& state)
+{
+    ListLedger& ledger = listLedger();
+    auto database = ledger.open();
+    fw::ProviderContainer container;
+    fw::ScreenInputs::injectDatabase(&container, database);
+    container.setState(initialStartupSyncPendingProvider, true);
+    PeriodicListNotifier vm;
+    vm.setContainer(&container);
+    while (activeCards(vm) < kListRules)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    bench::timeBestOf(state, [&] {
+        const QString before = firstScheduleLine(vm);
+        ledger.advance(database);
+        if (!bench::spinUntilChanged([&] { return firstScheduleLine(vm) != before; }))
+            state.SkipWithError("the list did not follow the catch-up");
+        return size_t(activeCards(vm));
+    }, kListRules);
+    while (!container.isIdle())
+        QCoreApplication::processEvents();
+    bench::blockVoid(database->close());
+}
+
+void listBaseline(benchmark::State& state)
+{
+    ListLedger& ledger = listLedger();
+    auto database = ledger.open();
+    bench::timeBestOf(state, [&] {
+        ledger.advance(database);
+        const size_t n = bench::block(database->read([](db::Connection& c) {
+            size_t active = 0;
+            for (qint64 s = 0; s < 3; ++s) {
+                const QString order = s == 1 ? QStringLiteral(" ORDER BY last_add_date DESC, create_time DESC, id DESC")
+                                             : QStringLiteral(" ORDER BY create_time DESC, id DESC");
+                const auto rows = c.selectRows(db::RecordPeriodsTable(), QStringLiteral("WHERE state = ?1") + order, {s});
+                if (s == 0)
+                    active = rows.size();
+            }
+            benchmark::DoNotOptimize(c.selectRows(db::RecordPeriodsTable()).size());
+            benchmark::DoNotOptimize(c.selectRows(db::AssetsTable()).size());
+            benchmark::DoNotOptimize(c.selectRows(db::RecordCategoriesTable()).size());
+            benchmark::DoNotOptimize(c.selectRows(db::AccountBooksTable()).size());
+            return active;
+        }));
+        return n;
+    }, kListRules);
+    bench::blockVoid(database->close());
+}
+
+BENCHMARK(generateOurs)->Name("generate_5000/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(generateBaseline)->Name("generate_5000/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(nothingDueOurs)->Name("nothing_due_200/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(nothingDueBaseline)->Name("nothing_due_200/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(listOurs)->Name("list_500/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(listBaseline)->Name("list_500/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+} // namespace
+
+ZM_BENCH_MAIN()

@@ -1,0 +1,332 @@
+// The periodic-record screens on screen: a rule created in the editor (its
+// forced catch-up writing today's record), edited, paused, resumed and
+// deleted from the card menu, each write checked in the database; its
+// history before and after the delete; the catch-up button's three messages
+// with the skipped banner; the yearly schedule card's chips; the narrow
+// window with the list, editor and history.
+//
+// With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
+// under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
+#include "screens/screen_app.h"
+
+#include "app/app_root.h"
+#include "data/db/connection.h"
+#include "data/periodic/periodic_service.h"
+#include "features/framework/app_scope.h"
+#include "features/framework/router.h"
+#include "main.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQuickTest/quicktest.h>
+#include <QtTest>
+
+using namespace zm;
+using zm::screens::findItem;
+
+namespace {
+
+class PeriodicScreenTest : public screens::ScreenTest {
+    Q_OBJECT
+
+    qint64 m_cash = 0;
+    qint64 m_bank = 0;
+    qint64 m_rent = 0;
+
+    qint64 scalar(const QString& sql)
+    {
+        const QString s = sql;
+        return run(database()->read([s](db::Connection& c) {
+            qint64 out = -1;
+            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.integer(0); });
+            return out;
+        }));
+    }
+    QString textOf(const char* name)
+    {
+        QQuickItem* it = item(name);
+        return it ? it->property("text").toString() : QString();
+    }
+    // The text of the first label inside the item `name` (a tab segment).
+    QString labelIn(const char* name)
+    {
+        QQuickItem* it = item(name);
+        if (!it)
+            return {};
+        for (QQuickItem* child : it->findChildren<QQuickItem*>()) {
+            if (child->inherits("QQuickText"))
+                return child->property("text").toString();
+        }
+        return {};
+    }
+    void click(const char* name)
+    {
+        scrollTo(name);
+        ScreenTest::click(name);
+    }
+    void typeInto(const char* name, const QString& text)
+    {
+        scrollTo(name);
+        ScreenTest::typeInto(name, text);
+    }
+    void replaceText(const char* name, const QString& text)
+    {
+        click(name);
+        QTRY_VERIFY(item(name)->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_Backspace);
+        typeKeys(text);
+    }
+    void pickOption(const char* field, const QString& tile)
+    {
+        click(field);
+        QTRY_VERIFY_WITH_TIMEOUT(item(tile.toUtf8().constData()), 5000);
+        click(tile.toUtf8().constData());
+        QTRY_VERIFY(!item(tile.toUtf8().constData()));
+    }
+    void confirmAsk()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-ok"), 5000);
+        click("zorvel-confirm-ok");
+        QTRY_VERIFY(!item("zorvel-confirm-ok"));
+    }
+    // Opens the card menu of rule `id` and picks `action` from it.
+    void menuAction(qint64 id, const char* action)
+    {
+        click(QStringLiteral("periodic_menu_%1").arg(id).toUtf8().constData());
+        const QByteArray entry = QByteArray("periodic_menu_item_") + action;
+        QTRY_VERIFY_WITH_TIMEOUT(item(entry.constData()), 5000);
+        click(entry.constData());
+        QTRY_VERIFY(!item(entry.constData()));
+    }
+    // Waits until the tab pager has brought the item `name` fully into view.
+    void waitUntilSwiped(const char* name)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(item(name), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(name)->mapToScene(QPointF(0, 0)).x() >= 0
+                                     && item(name)->mapToScene(QPointF(item(name)->width(), 0)).x() <= m_window->width(),
+                                 5000);
+        QTRY_VERIFY(!item("periodic_page_view")->property("contentItem").value<QQuickItem*>()->property("moving").toBool());
+    }
+    void waitForSnack(const QString& text)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_snack"), 10000);
+        QCOMPARE(textOf("periodic_snack_text"), text);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("periodic_snack"), 10000);
+    }
+    // A daily expense rule written through the save command, starting
+    // `daysAgo` days before today.
+    qint64 seedDailyRule(qint64 account, qint64 minor, int daysAgo)
+    {
+        const qint64 category = m_rent;
+        const qint64 start = QDate::currentDate().addDays(-daysAgo).startOfDay().toMSecsSinceEpoch();
+        return run(database()->write([=](db::Connection& c) {
+            test::LedgerBuilder b(c);
+            PeriodicDraft d;
+            d.amount = Money::minor(minor);
+            d.catId = category;
+            d.assetId = account;
+            d.periodType = int(PeriodType::daily);
+            d.periodStartDate = start;
+            return b.periodic(d);
+        }));
+    }
+
+private slots:
+    void initTestCase() { screens::clearApplicationData(); }
+    void init()
+    {
+        screens::clearApplicationData();
+        screens::seedApplicationDatabase([this](test::LedgerBuilder& b) {
+            m_cash = b.account(QStringLiteral("现金"), 100000);
+            m_bank = b.account(QStringLiteral("工资卡"), 500000);
+            m_rent = b.category(kDefaultBookId, QStringLiteral("房租"));
+        });
+    }
+    void cleanup() { close(); }
+    void cleanupTestCase() { screens::clearApplicationData(); }
+
+    void createEditPauseResumeDeleteAndHistory()
+    {
+        QVERIFY(start(1280, 800));
+        waitForStartupPass();
+        m_parts.scope->router()->push(QStringLiteral("/periodic"));
+        QTRY_COMPARE_WITH_TIMEOUT(labelIn("periodic_tab_0"), QStringLiteral("进行中 (0)"), 10000);
+        QCOMPARE(labelIn("periodic_tab_1"), QStringLiteral("已结束 (0)"));
+        QCOMPARE(labelIn("periodic_tab_2"), QStringLiteral("已停用 (0)"));
+        saveShot(QStringLiteral("periodic-list-empty-1280x800"));
+
+        // A new rule: saving at once asks for the amount, then for the start
+        // date; 12.50 monthly from today on the cash account, today's record
+        // written by the forced catch-up.
+        click("add_periodic_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_amount_input"), 10000);
+        click("save_periodic_button");
+        QTRY_COMPARE(textOf("periodic_form_error"), QStringLiteral("请输入金额"));
+        typeInto("periodic_amount_input", QStringLiteral("12.50"));
+        pickOption("periodic_category_picker", QStringLiteral("periodic_cat_房租"));
+        pickOption("periodic_asset_picker", QStringLiteral("picker-account-row-%1").arg(m_cash));
+        scrollTo("periodic_type_0");
+        saveShot(QStringLiteral("periodic-editor-1280x800"));
+        click("save_periodic_button");
+        QTRY_COMPARE(textOf("periodic_form_error"), QStringLiteral("请选择开始日期"));
+        click("periodic_start_date_tile");
+        QTRY_VERIFY_WITH_TIMEOUT(item("dt-confirm-btn"), 5000);
+        click("dt-confirm-btn");
+        QTRY_VERIFY(!item("dt-confirm-btn"));
+        click("save_periodic_button");
+        QTRY_VERIFY2_WITH_TIMEOUT(!item("periodic_editor_page"), qPrintable(textOf("periodic_form_error")), 10000);
+        const qint64 rule = scalar(QStringLiteral("SELECT id FROM record_period"));
+        QVERIFY(rule > 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT money_minor FROM record_period")), 1250);
+        QCOMPARE(scalar(QStringLiteral("SELECT asset_id FROM record_period")), m_cash);
+        QTRY_COMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE period_id = %1").arg(rule)), 1);
+        QCOMPARE(scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(m_cash)), 100000 - 1250);
+        const QByteArray card = QStringLiteral("periodic_card_%1").arg(rule).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(item(card.constData()), 5000);
+        QTRY_COMPARE(labelIn("periodic_tab_0"), QStringLiteral("进行中 (1)"));
+        saveShot(QStringLiteral("periodic-list-1280x800"));
+
+        // Edit: the form opens with the stored amount; 20 is saved.
+        menuAction(rule, "edit");
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_amount_input"), 10000);
+        QTRY_COMPARE(textOf("periodic_amount_input"), QStringLiteral("12.50"));
+        replaceText("periodic_amount_input", QStringLiteral("20"));
+        click("save_periodic_button");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("periodic_editor_page"), 10000);
+        QTRY_COMPARE(scalar(QStringLiteral("SELECT money_minor FROM record_period")), 2000);
+
+        // Pause, then resume from the paused tab, whose menu has no "停用".
+        menuAction(rule, "pause");
+        QTRY_COMPARE(scalar(QStringLiteral("SELECT state FROM record_period")), 2);
+        QTRY_COMPARE(labelIn("periodic_tab_2"), QStringLiteral("已停用 (1)"));
+        click("periodic_tab_2");
+        QTRY_VERIFY_WITH_TIMEOUT(item(card.constData()), 5000);
+        waitUntilSwiped(card.constData());
+        click(QStringLiteral("periodic_menu_%1").arg(rule).toUtf8().constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_menu_item_resume"), 5000);
+        QVERIFY(!item("periodic_menu_item_pause"));
+        QCOMPARE(textOf("periodic_menu_item_resume"), QStringLiteral("设为进行中"));
+        click("periodic_menu_item_resume");
+        QTRY_COMPARE(scalar(QStringLiteral("SELECT state FROM record_period")), 0);
+        QTRY_COMPARE(labelIn("periodic_tab_0"), QStringLiteral("进行中 (1)"));
+        click("periodic_tab_0");
+
+        // The history lists today's record.
+        const QString recordId = [&] {
+            return run(database()->read([rule](db::Connection& c) {
+                QString id;
+                c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE period_id = ?1"), {rule},
+                             [&](const db::RowCursor& row) { id = row.text(0); });
+                return id;
+            }));
+        }();
+        waitUntilSwiped(card.constData());
+        click(card.constData());
+        const QByteArray historyRow = (QStringLiteral("periodic_history_item_") + recordId).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(item(historyRow.constData()), 10000);
+        saveShot(QStringLiteral("periodic-history-1280x800"));
+        m_parts.scope->router()->pop();
+        QTRY_VERIFY_WITH_TIMEOUT(!item("periodic_history_page"), 5000);
+
+        // Delete: the rule goes, its record stays with its period_id, and
+        // its history says so.
+        menuAction(rule, "delete");
+        confirmAsk();
+        QTRY_COMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record_period")), 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE period_id = %1").arg(rule)), 1);
+        QTRY_VERIFY(!item(card.constData()));
+        m_parts.scope->router()->push(QStringLiteral("/periodic/%1/history").arg(rule));
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("periodic_history_summary"), QStringLiteral("规则已删除 · 历史保留 1 笔记录"),
+                                  10000);
+        QVERIFY(item(historyRow.constData()));
+    }
+
+    // The catch-up button: two due records, then nothing due, then a rule
+    // on an archived account skipped with the banner.
+    void catchUpButtonReportsGeneratedAndSkippedRules()
+    {
+        QVERIFY(start(1280, 800));
+        waitForStartupPass();
+        m_parts.scope->router()->push(QStringLiteral("/periodic"));
+        // The list's own catch-up on opening is over before the rule exists.
+        QTRY_COMPARE_WITH_TIMEOUT(labelIn("periodic_tab_0"), QStringLiteral("进行中 (0)"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_catchup_button") && item("periodic_catchup_button")->isEnabled(), 10000);
+        const qint64 rule = seedDailyRule(m_cash, 1000, 1);
+        const QByteArray card = QStringLiteral("periodic_card_%1").arg(rule).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(item(card.constData()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_catchup_button") && item("periodic_catchup_button")->isEnabled(), 10000);
+        click("periodic_catchup_button");
+        waitForSnack(QStringLiteral("已自动补记 2 笔到期周期账单"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE period_id = %1").arg(rule)), 2);
+        click("periodic_catchup_button");
+        waitForSnack(QStringLiteral("暂无需要补记的到期账单"));
+        QVERIFY(!item("periodic_skipped_banner"));
+
+        const qint64 bank = m_bank;
+        seedDailyRule(bank, 500, 1);
+        run(database()->write([bank](db::Connection& c) {
+            test::LedgerBuilder(c).accountStatus(bank, kAccountHidden);
+            return 0;
+        }));
+        click("periodic_catchup_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_skipped_banner"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("periodic_snack_text"), QStringLiteral("有 1 条到期规则因账户或汇率不可用已跳过"),
+                                  10000);
+        saveShot(QStringLiteral("periodic-list-skipped-1280x800"));
+    }
+
+    // At 600 x 900: the list under the bottom bar, the editor as a centred
+    // dialog with the yearly card (its last chip keeps no remove button),
+    // and a history.
+    void narrowWindowShowsListEditorWithYearlyChipsAndHistory()
+    {
+        QVERIFY(start(600, 900));
+        waitForStartupPass();
+        const qint64 rule = seedDailyRule(m_cash, 3000, 2);
+        seedDailyRule(m_bank, 1500, 0);
+        m_parts.scope->router()->push(QStringLiteral("/periodic"));
+        const QByteArray card = QStringLiteral("periodic_card_%1").arg(rule).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(item(card.constData()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE period_id = %1").arg(rule)),
+                                  3, 10000);
+        saveShot(QStringLiteral("periodic-list-600x900"));
+
+        click("add_periodic_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_amount_input"), 10000);
+        click("period_type_3");
+        QTRY_VERIFY(item("add_yearly_date_button"));
+        QVERIFY(!item(QStringLiteral("yearly_date_chip_remove_%1").arg(QDate::currentDate().toString(QStringLiteral("MM-dd")))
+                          .toUtf8()
+                          .constData()));
+        click("add_yearly_date_button");
+        QTRY_VERIFY_WITH_TIMEOUT(item("confirm_yearly_date_button"), 5000);
+        const bool janFirstToday = QDate::currentDate().toString(QStringLiteral("MM-dd")) == QStringLiteral("01-01");
+        click("confirm_yearly_date_button");
+        QTRY_VERIFY(!item("confirm_yearly_date_button"));
+        if (!janFirstToday) {
+            // Two dates: each chip has its remove button; removing one
+            // leaves the other without.
+            QTRY_VERIFY(item("yearly_date_chip_01-01"));
+            QVERIFY(item("yearly_date_chip_remove_01-01"));
+            saveShot(QStringLiteral("periodic-editor-yearly-600x900"));
+            click("yearly_date_chip_remove_01-01");
+            QTRY_VERIFY(!item("yearly_date_chip_01-01"));
+            const QString today = QDate::currentDate().toString(QStringLiteral("MM-dd"));
+            QVERIFY(item((QStringLiteral("yearly_date_chip_") + today).toUtf8().constData()));
+            QVERIFY(!item((QStringLiteral("yearly_date_chip_remove_") + today).toUtf8().constData()));
+        }
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("periodic_editor_page"), 5000);
+
+        click(card.constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_history_summary"), 10000);
+        QTRY_COMPARE(textOf("periodic_history_summary").contains(QStringLiteral("3")), true);
+        saveShot(QStringLiteral("periodic-history-600x900"));
+    }
+};
+
+} // namespace
+
+ZM_SCREEN_TEST_MAIN(PeriodicScreenTest)
+#include "periodic_screen_test.moc"
