@@ -239,8 +239,8 @@ void detailBaseline(benchmark::State& state)
 {
     const LocalCalendarDate start = today().plusDays(-100);
     bench::timeBestOf(state, [&] {
-        const auto slots = generateScheduleSlots(1, 2, start, start.plusDays(kCentury - 1), 100, 0);
-        benchmark::DoNotOptimize(slots.data());
+        const auto built = generateScheduleSlots(1, 2, start, start.plusDays(kCentury - 1), 100, 0);
+        benchmark::DoNotOptimize(built.data());
         return size_t(1);
     }, 1);
 }

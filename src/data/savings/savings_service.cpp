@@ -95,7 +95,7 @@ QSet<LocalCalendarDate> savedDaysOf(const std::vector<db::MoneySavePlanRecord>& 
 {
     QSet<LocalCalendarDate> days;
     for (const auto& row : rows)
-        days.insert(LocalCalendarDate::fromEpochMs(row.recordDate));
+        days.insert(savingsLocalDateOf(row.recordDate));
     return days;
 }
 

@@ -6,6 +6,8 @@
 #include "domain/deposit/fixed_deposit.h"
 #include "domain/ledger/rate_table.h"
 
+#include <ctime>
+
 namespace zm {
 
 namespace {
@@ -201,6 +203,16 @@ BigInt computePlanTargetMinor(qint64 planType, qint64 periodCount, const std::op
     }
     checkStorage(target);
     return target;
+}
+
+LocalCalendarDate savingsLocalDateOf(qint64 ms)
+{
+    const qint64 seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    const time_t t = time_t(seconds);
+    struct tm parts {};
+    if (qint64(t) != seconds || !localtime_r(&t, &parts))
+        return LocalCalendarDate::fromEpochMs(ms);
+    return LocalCalendarDate(parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday);
 }
 
 bool hasUsableSchedule(const SavingsScheduleParams& p)

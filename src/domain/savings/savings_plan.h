@@ -155,6 +155,11 @@ struct SavingsScheduleParams {
     BigInt incrementalMinor;
 };
 
+// The local date of an instant, as LocalCalendarDate::fromEpochMs gives it,
+// through the C library's zone rules (much cheaper per call); used where
+// thousands of deposit times are placed on days.
+LocalCalendarDate savingsLocalDateOf(qint64 ms);
+
 // Whether the fields describe a schedule at all: start and end set, a valid
 // cycle and an end (local date) not before the start.
 bool hasUsableSchedule(const SavingsScheduleParams& p);
@@ -198,7 +203,7 @@ MergedSavingsSchedule<Row> mergeSavingsSchedule(const SavingsScheduleParams& p, 
     for (const SavingsScheduleSlot& slot : scheduleSlots)
         out.scheduleSlots.push_back(MergedSavingsSlot<Row>{slot, std::nullopt});
     for (const Row& row : rows) {
-        const auto it = slotOfDay.constFind(LocalCalendarDate::fromEpochMs(dateOf(row)));
+        const auto it = slotOfDay.constFind(savingsLocalDateOf(dateOf(row)));
         if (it != slotOfDay.constEnd() && !out.scheduleSlots[size_t(*it)].record)
             out.scheduleSlots[size_t(*it)].record = row;
         else

@@ -135,6 +135,17 @@ MergedSavingsSchedule<Row> merge(const SavingsScheduleParams& p, std::vector<Row
         [](const Row& r) { return r.amount; });
 }
 
+TEST_F(SavingsRulesTest, DepositDaysAgreeWithTheCalendarAcrossZoneChanges)
+{
+    const qint64 instants[] = {localMs(2024, 3, 31, 0, 0), localMs(2024, 3, 31, 3, 30), localMs(2024, 10, 27, 2, 30),
+                               localMs(2024, 10, 26, 23, 59, 59, 999), localMs(1969, 12, 31, 23, 59, 59, 999), -1, 0,
+                               localMs(2100, 1, 1)};
+    for (qint64 ms : instants) {
+        SCOPED_TRACE(ms);
+        EXPECT_EQ(savingsLocalDateOf(ms), LocalCalendarDate::fromEpochMs(ms));
+    }
+}
+
 TEST_F(SavingsRulesTest, TheEarliestDepositOfASlotDayTakesTheSlot)
 {
     SavingsScheduleParams p{kFixed, kWeekly, localMs(2024, 1, 1), localMs(2024, 1, 20), 1000, 0};
