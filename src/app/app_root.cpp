@@ -3,6 +3,7 @@
 #include "features/debt/debt_providers.h"
 #include "features/periodic/periodic_providers.h"
 #include "features/deposit/deposit_providers.h"
+#include "features/savings/savings_providers.h"
 #include "features/installment/installment_providers.h"
 
 #include "features/framework/shell_messages.h"
@@ -79,6 +80,12 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                        [this](bool) {
                            QPointer<fw::ProviderContainer> container = m_scope ? m_scope->container() : nullptr;
                            return runInstallmentLifecycleCatchUp(container);
+                       }},
+        // Savings plans with auto-save on get the slots that fell due, after
+        // the instalments and before the deposits; errors dropped.
+        LifecycleChore{QStringLiteral("savings"), ChorePhase::catchUp,
+                       [this](bool) {
+                           return runSavingsAutoSaveChore(m_scope ? m_scope->container() : nullptr);
                        }},
         // Matured fixed deposits of every host (after the periodic, instalment
         // and savings catch-ups); errors dropped.

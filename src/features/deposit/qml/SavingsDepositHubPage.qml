@@ -10,8 +10,7 @@ import Zorvelmoor.Ui
 // add button of the current tab and, on the deposit tab, "结算并刷新".
 //
 // The plan tab is the `savingsBody` component: any item with an
-// `openEditor()` function. Until the savings plans have their list it is
-// SavingsPlansPlaceholder.
+// `openEditor()` function: SavingsBodyView.
 FocusScope {
     id: page
     objectName: "savings_deposit_hub_page"
@@ -40,7 +39,7 @@ FocusScope {
     }
     // Receives an interest record's id; null pushes the record detail.
     property var openRecordCallback: route || embedded ? (id => Router.push("/record/" + id)) : null
-    property Component savingsBody: Component { SavingsPlansPlaceholder {} }
+    property Component savingsBody: Component { SavingsBodyView {} }
 
     property int currentTab: Math.max(0, Math.min(1, initialTab))
     property bool depositSettling: false

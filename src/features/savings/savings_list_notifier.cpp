@@ -1,0 +1,184 @@
+#include "features/savings/savings_list_notifier.h"
+
+#include "core/failure.h"
+#include "features/deposit/deposit_providers.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace zm {
+
+namespace {
+
+const QString kMasked = QStringLiteral("***");
+
+QString kindLabel(qint64 planType)
+{
+    switch (planType) {
+    case 1:
+        return QStringLiteral("递增计划");
+    case 2:
+        return QStringLiteral("定额计划");
+    case 3:
+        return QStringLiteral("自由计划");
+    default:
+        return QStringLiteral("存钱计划");
+    }
+}
+
+QString cycleLabel(qint64 cycleType)
+{
+    switch (cycleType) {
+    case 1:
+        return QStringLiteral("每日");
+    case 2:
+        return QStringLiteral("每周");
+    case 3:
+        return QStringLiteral("每月");
+    case 5:
+        return QStringLiteral("每年");
+    case -1:
+        return QStringLiteral("自由");
+    default:
+        return QStringLiteral("未知周期");
+    }
+}
+
+// The error text of a provider that failed, or empty.
+template <typename T>
+QString errorOf(fw::ProviderContainer* c, const fw::Provider<T>& p)
+{
+    const auto s = c->snapshot(p, false);
+    return s.status == fw::ProviderStatus::error ? s.errorMessage : QString();
+}
+
+} // namespace
+
+SavingsListNotifier::SavingsListNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+
+SavingsListNotifier::~SavingsListNotifier() { m_action.ownerGone(); }
+
+void SavingsListNotifier::followInputs()
+{
+    inputs().follow(activeSavingsPlansProvider);
+    inputs().follow(archivedSavingsPlansProvider);
+    inputs().follow(savingsActiveSummaryProvider);
+    inputs().follow(savingsHistoricalAssetIdsByPlanProvider);
+    inputs().follow(currenciesProvider);
+    inputs().follow(assetsProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
+}
+
+QString SavingsListNotifier::kindAndCycle(qint64 planType, qint64 cycleType)
+{
+    if (isFreeSavingsPlan(planType))
+        return kindLabel(planType);
+    return kindLabel(planType) + QStringLiteral(" · ") + cycleLabel(cycleType);
+}
+
+QVariantMap SavingsListNotifier::planCard(const db::MoneySavePlan& plan, const QString& symbol, bool masked,
+                                          const LocalCalendarDate& today)
+{
+    QString subtitle = kindAndCycle(plan.planType, plan.cycleType);
+    const QString tip = formatConductTip(plan.endDate, plan.startDate, plan.status, today);
+    if (!tip.isEmpty())
+        subtitle += QStringLiteral("  ") + tip;
+    const QString saved = masked ? kMasked : ui::formatCurrencyMinor(plan.savedMoneyMinor, symbol);
+    const QString target = masked ? kMasked : ui::formatCurrencyMinor(plan.planMoneyMinor, symbol);
+    return QVariantMap{
+        {QStringLiteral("id"), plan.id},
+        {QStringLiteral("name"), plan.name},
+        {QStringLiteral("autoBadge"), plan.autoPlan && plan.status == kSavingsPlanActive},
+        {QStringLiteral("subtitle"), subtitle},
+        {QStringLiteral("permille"), masked ? 0 : clampedProgressPermille(plan.savedMoneyMinor, plan.planMoneyMinor)},
+        {QStringLiteral("amountLine"), QStringLiteral("已存 ") + saved + QStringLiteral(" / 目标 ") + target},
+        {QStringLiteral("percentText"),
+         masked ? kMasked : formatProgressPercent(plan.savedMoneyMinor, plan.planMoneyMinor)},
+        {QStringLiteral("masked"), masked},
+    };
+}
+
+void SavingsListNotifier::inputsChanged()
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return;
+    const auto active = inputs().valueOf(activeSavingsPlansProvider);
+    const auto archived = inputs().valueOf(archivedSavingsPlansProvider);
+    const auto summary = inputs().valueOf(savingsActiveSummaryProvider);
+    const auto historical = inputs().valueOf(savingsHistoricalAssetIdsByPlanProvider);
+    const auto assets = inputs().valueOf(assetsProvider);
+    const std::vector<db::Currency> currencies = inputs().valueOf(currenciesProvider).value_or(std::vector<db::Currency>());
+    const AppSettings settings = inputs().settings().value_or(AppSettings());
+    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+
+    m_error = inputs().errorMessage();
+    if (m_error.isEmpty())
+        m_error = errorOf(c, activeSavingsPlansProvider);
+    if (m_error.isEmpty())
+        m_error = errorOf(c, archivedSavingsPlansProvider);
+    m_activeLoading = !active && m_error.isEmpty();
+    m_archivedLoading = !archived && m_error.isEmpty();
+    m_summaryError = errorOf(c, savingsActiveSummaryProvider);
+    m_summaryLoading = !summary && m_summaryError.isEmpty();
+
+    // Until the accounts and the deposits' accounts are known every amount
+    // stays hidden.
+    const bool hideAll = settings.hideAssetMoney() || !assets || !historical;
+    QSet<qint64> hidden = prefs.hiddenAmountAssetIdSet();
+    for (const db::Asset& a : assets.value_or(std::vector<db::Asset>())) {
+        if (a.status == 1)
+            hidden.insert(a.id);
+    }
+    const auto symbols = savingsCurrencySymbols(currencies);
+    const LocalCalendarDate today = LocalCalendarDate::fromDateTime(QDateTime::currentDateTime());
+    auto cardsOf = [&](const std::vector<db::MoneySavePlan>& plans, bool* anyMasked) {
+        QVariantList out;
+        for (const db::MoneySavePlan& plan : plans) {
+            const QSet<qint64> used = historical ? historical->value(plan.id) : QSet<qint64>();
+            const bool masked = isSavingsPlanAmountMasked(plan.fromAssetId, plan.toAssetId, hidden, hideAll, used);
+            if (anyMasked)
+                *anyMasked = *anyMasked || masked;
+            out << planCard(plan, resolveCurrencySymbol(savingsPlanCurrency(plan), symbols), masked, today);
+        }
+        return out;
+    };
+    bool anyActiveMasked = false;
+    m_active = cardsOf(active.value_or(std::vector<db::MoneySavePlan>()), &anyActiveMasked);
+    m_archived = cardsOf(archived.value_or(std::vector<db::MoneySavePlan>()), nullptr);
+    const bool summaryMasked = hideAll || prefs.hideOverviewHeader() || anyActiveMasked;
+    m_total = summary ? (summaryMasked ? kMasked : ui::formatCurrencyMinor(summary->totalMinor)) : QString();
+    m_missingRate = summary && !summary->missingRateCurrencies.isEmpty()
+        ? QStringLiteral("缺少有效汇率（") + summary->missingRateCurrencies.join(QStringLiteral("、"))
+            + QStringLiteral("），外币计划未计入折算汇总")
+        : QString();
+    emit changed();
+}
+
+void SavingsListNotifier::openingAutoSave() { openingAutoSaveAsync(); }
+
+QCoro::Task<> SavingsListNotifier::openingAutoSaveAsync()
+{
+    QPointer<fw::ProviderContainer> c = container();
+    if (!c || m_autoSaveStarted)
+        co_return;
+    m_autoSaveStarted = true;
+    const auto pending = c->snapshot(initialStartupSyncPendingProvider, true);
+    if (pending.hasValue && pending.value.toBool())
+        co_return;
+    std::function<QCoro::Task<>()> body = [this, c]() -> QCoro::Task<> {
+        if (!c)
+            co_return;
+        std::shared_ptr<SavingsService> service = co_await m_action.step(c->read(savingsServiceProvider));
+        const AutoSaveResult result = co_await m_action.step(service->runAutoSave());
+        m_autoSaved = result.savedCount;
+        emit changed();
+        if (result.savedCount > 0)
+            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
+    };
+    fw::AsyncAction::FailureHandler dropped = [](std::exception_ptr) {};
+    co_await m_action.launch(std::move(body), std::move(dropped));
+}
+
+} // namespace zm

@@ -1,0 +1,206 @@
+#include "features/savings/savings_providers.h"
+
+#include "features/deposit/deposit_providers.h"
+#include "features/framework/provider_streams.h"
+
+namespace zm {
+
+namespace {
+
+const QString kSavingsPlanFamily = QStringLiteral("savingsPlan");
+const QString kSavingsRecordsFamily = QStringLiteral("savingsPlanRecords");
+const QString kSavingsTransfersFamily = QStringLiteral("savingsLiveTransfers");
+const QString kSavingsDetailFamily = QStringLiteral("savingsDetailView");
+
+QCoro::Task<std::shared_ptr<SavingsService>> makeSavingsService(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto service = std::make_shared<SavingsService>(database);
+    co_return service;
+}
+
+QCoro::Task<std::shared_ptr<SavingsQueries>> makeSavingsQueries(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    auto queries = std::make_shared<SavingsQueries>(database);
+    co_return queries;
+}
+
+QCoro::Task<> watchPlansOfStatus(fw::Ref ref, qint64 status)
+{
+    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchPlans(status, fw::emitTo<std::vector<db::MoneySavePlan>>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchActivePlans(fw::Ref ref) { return watchPlansOfStatus(std::move(ref), kSavingsPlanActive); }
+QCoro::Task<> watchArchivedPlans(fw::Ref ref) { return watchPlansOfStatus(std::move(ref), kSavingsPlanArchived); }
+
+QCoro::Task<> watchTopPlan(fw::Ref ref)
+{
+    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchTopActivePlan(fw::emitTo<std::optional<db::MoneySavePlan>>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchOnePlan(fw::Ref ref, qint64 id)
+{
+    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchPlan(id, fw::emitTo<std::optional<db::MoneySavePlan>>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchPlanRows(fw::Ref ref, qint64 id)
+{
+    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchPlanRecords(id, fw::emitTo<SavingsPlanRows>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchLiveTransfers(fw::Ref ref, qint64 id)
+{
+    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchLiveTransferIdsForPlan(id, fw::emitTo<QSet<QString>>(ref), fw::failTo(ref)));
+}
+
+QCoro::Task<> watchHistoricalIds(fw::Ref ref)
+{
+    DatabasePtr database = co_await ref.watch(databaseProvider);
+    fw::holdUntilDisposed(ref, watchSavingsHistoricalAssetIds(database, fw::emitTo<SavingsHistoricalAssetIds>(ref),
+                                                              fw::failTo(ref)));
+}
+
+QCoro::Task<SavingsActiveSummary> computeSavingsSummary(fw::Ref ref)
+{
+    const std::vector<db::MoneySavePlan> plans = co_await ref.watch(activeSavingsPlansProvider);
+    const std::vector<db::Currency> currencies = co_await ref.watch(currenciesProvider);
+    std::vector<SavingsActivePlanInput> inputs;
+    inputs.reserve(plans.size());
+    for (const auto& plan : plans)
+        inputs.push_back(SavingsActivePlanInput{plan.savedMoneyMinor, savingsPlanCurrency(plan)});
+    // Later rows of one code replace earlier ones.
+    SavingsRawRates rates;
+    for (const auto& [code, rate] : savingsRawRates(currencies)) {
+        auto same = std::find_if(rates.begin(), rates.end(), [&](const auto& e) { return e.first == code; });
+        if (same != rates.end())
+            same->second = rate;
+        else
+            rates.emplace_back(code, rate);
+    }
+    SavingsActiveSummary summary = summarizeActiveSavingsPlans(inputs, rates);
+    co_return summary;
+}
+
+QCoro::Task<std::optional<SavingsPlanDetailView>> computeSavingsDetail(fw::Ref ref, qint64 id)
+{
+    const std::optional<db::MoneySavePlan> plan = co_await ref.watch(savingsPlanProvider(id));
+    if (!plan)
+        co_return std::nullopt;
+    const SavingsPlanRows rows = co_await ref.watch(savingsPlanRecordsProvider(id));
+    const QSet<QString> live = co_await ref.watch(savingsLiveTransfersProvider(id));
+    const std::vector<db::Asset> assets = co_await ref.watch(assetsProvider);
+    co_await ref.watch(booksProvider);
+    const std::vector<db::Currency> currencies = co_await ref.watch(currenciesProvider);
+    std::optional<SavingsPlanDetailView> view = buildSavingsDetailView(*plan, rows, live, assets, currencies);
+    co_return view;
+}
+
+} // namespace
+
+const fw::Provider<std::shared_ptr<SavingsService>> savingsServiceProvider =
+    fw::futureProvider<std::shared_ptr<SavingsService>>(QStringLiteral("savingsService"), &makeSavingsService);
+const fw::Provider<std::shared_ptr<SavingsQueries>> savingsQueriesProvider =
+    fw::futureProvider<std::shared_ptr<SavingsQueries>>(QStringLiteral("savingsQueries"), &makeSavingsQueries);
+const fw::Provider<std::vector<db::MoneySavePlan>> activeSavingsPlansProvider =
+    fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("activeSavingsPlans"), &watchActivePlans);
+const fw::Provider<std::vector<db::MoneySavePlan>> archivedSavingsPlansProvider =
+    fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("archivedSavingsPlans"), &watchArchivedPlans);
+const fw::Provider<std::optional<db::MoneySavePlan>> topActiveSavingsPlanProvider =
+    fw::streamProvider<std::optional<db::MoneySavePlan>>(QStringLiteral("topActiveSavingsPlan"), &watchTopPlan);
+const fw::StreamFamily<qint64, std::optional<db::MoneySavePlan>> savingsPlanProvider{kSavingsPlanFamily,
+                                                                                    &watchOnePlan};
+const fw::StreamFamily<qint64, SavingsPlanRows> savingsPlanRecordsProvider{kSavingsRecordsFamily, &watchPlanRows};
+const fw::StreamFamily<qint64, QSet<QString>> savingsLiveTransfersProvider{kSavingsTransfersFamily,
+                                                                           &watchLiveTransfers};
+const fw::Provider<SavingsHistoricalAssetIds> savingsHistoricalAssetIdsByPlanProvider =
+    fw::streamProvider<SavingsHistoricalAssetIds>(QStringLiteral("savingsHistoricalAssetIds"), &watchHistoricalIds);
+const fw::Provider<SavingsActiveSummary> savingsActiveSummaryProvider =
+    fw::futureProvider<SavingsActiveSummary>(QStringLiteral("savingsActiveSummary"), &computeSavingsSummary);
+const fw::FutureFamily<qint64, std::optional<SavingsPlanDetailView>> savingsDetailViewProvider{kSavingsDetailFamily,
+                                                                                              &computeSavingsDetail};
+
+std::vector<SavingsCurrencySymbol> savingsCurrencySymbols(const std::vector<db::Currency>& currencies)
+{
+    std::vector<SavingsCurrencySymbol> out;
+    out.reserve(currencies.size());
+    for (const auto& c : currencies)
+        out.push_back(SavingsCurrencySymbol{c.code, c.symbol});
+    return out;
+}
+
+SavingsRawRates savingsRawRates(const std::vector<db::Currency>& currencies)
+{
+    SavingsRawRates out;
+    out.reserve(currencies.size());
+    for (const auto& c : currencies)
+        out.emplace_back(c.code, c.rateToAnchor);
+    return out;
+}
+
+QString savingsPlanCurrency(const db::MoneySavePlan& plan) { return SavingsPlanExtra::parse(plan.extraInfo).currency(); }
+
+SavingsPlanDetailView buildSavingsDetailView(const db::MoneySavePlan& plan, const SavingsPlanRows& rows,
+                                             const QSet<QString>& liveTransferIds,
+                                             const std::vector<db::Asset>& assets,
+                                             const std::vector<db::Currency>& currencies)
+{
+    SavingsPlanDetailView view;
+    view.plan = plan;
+    view.currency = savingsPlanCurrency(plan);
+    view.currencySymbol = resolveCurrencySymbol(view.currency, savingsCurrencySymbols(currencies));
+    for (const auto& asset : assets) {
+        if (plan.fromAssetId != -1 && asset.id == plan.fromAssetId)
+            view.fromAsset = asset;
+        if (plan.toAssetId != -1 && asset.id == plan.toAssetId)
+            view.toAsset = asset;
+    }
+    view.schedule = mergeSavingsSchedule(
+        SavingsScheduleParams{plan.planType, plan.cycleType, plan.startDate, plan.endDate, plan.startMoneyMinor,
+                              plan.incrementalMinor},
+        rows, [](const db::MoneySavePlanRecord& r) { return r.recordDate; },
+        [](const db::MoneySavePlanRecord& r) { return r.id; },
+        [](const db::MoneySavePlanRecord& r) { return r.recordMoneyMinor; });
+    for (const auto& row : rows) {
+        if (row.recordId && !row.recordId->isEmpty())
+            view.hasLinkedRecords = true;
+        if (row.fromAssetId >= 1)
+            view.historicalAssetIds.insert(row.fromAssetId);
+        if (row.toAssetId >= 1)
+            view.historicalAssetIds.insert(row.toAssetId);
+    }
+    view.liveTransferIds = liveTransferIds;
+    return view;
+}
+
+void invalidateSavingsProviders(fw::ProviderContainer& container)
+{
+    container.invalidate(activeSavingsPlansProvider);
+    container.invalidate(archivedSavingsPlansProvider);
+    container.invalidate(topActiveSavingsPlanProvider);
+    container.invalidateFamily(kSavingsPlanFamily);
+    container.invalidateFamily(kSavingsRecordsFamily);
+    container.invalidateFamily(kSavingsTransfersFamily);
+    container.invalidate(savingsHistoricalAssetIdsByPlanProvider);
+    container.invalidate(savingsActiveSummaryProvider);
+}
+
+QCoro::Task<> runSavingsAutoSaveChore(QPointer<fw::ProviderContainer> container)
+{
+    try {
+        if (!container)
+            co_return;
+        std::shared_ptr<SavingsService> service = co_await container->read(savingsServiceProvider);
+        const AutoSaveResult result = co_await service->runAutoSave();
+        if (result.savedCount > 0)
+            co_await syncDesktopWidgetsBestEffort(container);
+    } catch (...) {
+    }
+}
+
+} // namespace zm
