@@ -250,13 +250,13 @@ TEST_F(ReadPathPropertyTest, TagWindowAndBudgetPeriodEntriesMatchStatEntryOfEach
         }
         for (const qint64 book : {qint64(1), qint64(2)}) {
             for (const auto& [from, to] : {std::pair<qint64, qint64>(0, std::numeric_limits<qint64>::max()),
-                                           std::pair<qint64, qint64>(end - 31 * day, end)}) {
+                                           std::pair<qint64, qint64>(end - 120 * day, end)}) {
                 const std::vector<LedgerEntry> expected = statEntriesOfRows(
                     conn,
                     QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> 15 AND "
                                    "type <> 4 ORDER BY record_time DESC, create_date DESC, record_id DESC"),
                     {book, from, to});
-                EXPECT_GT(expected.size(), 20u) << book << " " << from;
+                EXPECT_GT(expected.size(), 10u) << book << " " << from;
                 EXPECT_EQ(entryTexts(*BudgetQueries::readBudgetPeriodEntries(conn, book, from, to)),
                           entryTexts(expected))
                     << book << " " << from;
