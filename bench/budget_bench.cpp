@@ -21,6 +21,7 @@
 #include "bench_async.h"
 #include "bench_support.h"
 #include "generated_ledger.h"
+#include "ledger_copies.h"
 #include "raw_records.h"
 
 #include "data/budget/budget_service.h"
@@ -32,8 +33,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -165,11 +164,9 @@ std::vector<qint64> writeBudgets(const std::shared_ptr<db::AppDatabase>& databas
 
 const BudgetFixture& fixture()
 {
-    static QTemporaryDir dir{bench::benchDirBase()};
     static const BudgetFixture f = [] {
         BudgetFixture out;
-        out.path = dir.filePath(QStringLiteral("budget_template.sqlite"));
-        QFile::copy(bench::generatedLedgerFile(), out.path);
+        out.path = bench::generatedLedgerCopy(QStringLiteral("budget_template.sqlite"));
         auto database = db::openDatabaseFile(out.path);
         const FixtureTarget t = readFixtureTarget(database);
         out.day = t.day;
@@ -191,30 +188,18 @@ const BudgetFixture& fixture()
         }));
         out.periodRecords = counts.first;
         out.sectionBudgets = counts.second;
-        bench::blockVoid(database->close());
-        sqlite3* raw = nullptr;
-        sqlite3_open(QFile::encodeName(out.path).constData(), &raw);
-        sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
+        bench::closeAndFoldWal(database, out.path);
         return out;
     }();
     return f;
 }
 
-// A writable copy of the fixture per benchmark, so that no run sees
-// another's writes.
-struct LedgerCopy {
-    QTemporaryDir dir{bench::benchDirBase()};
-    QString path = dir.filePath(QStringLiteral("budget.sqlite"));
-    LedgerCopy() { QFile::copy(fixture().path, path); }
+// A writable copy of the fixture per benchmark.
+struct LedgerCopy : bench::LedgerCopy {
+    LedgerCopy() : bench::LedgerCopy(fixture().path, QStringLiteral("budget.sqlite")) {}
 };
 
-std::shared_ptr<db::AppDatabase> openCopy(const LedgerCopy& copy)
-{
-    auto database = db::openDatabaseFile(copy.path);
-    bench::block(database->read([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
-    return database;
-}
+std::shared_ptr<db::AppDatabase> openCopy(const LedgerCopy& copy) { return bench::openWarm(copy.path); }
 
 void addFixtureCounters(benchmark::State& state)
 {
@@ -235,41 +220,6 @@ void saveOne(const std::shared_ptr<db::AppDatabase>& database, int serial)
 }
 
 int g_serial = 0;
-
-// A read-only raw handle on a copy with the connection settings of the reader.
-struct RawReader {
-    sqlite3* raw = nullptr;
-    std::vector<sqlite3_stmt*> statements;
-
-    explicit RawReader(const QString& path)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_exec(raw, "PRAGMA busy_timeout = 5000; PRAGMA mmap_size = 268435456;", nullptr, nullptr, nullptr);
-    }
-    ~RawReader()
-    {
-        for (sqlite3_stmt* st : statements)
-            sqlite3_finalize(st);
-        sqlite3_close_v2(raw);
-    }
-    sqlite3_stmt* prepare(const char* sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v3(raw, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(raw));
-        statements.push_back(st);
-        return st;
-    }
-    // Steps to the end without decoding, resets; returns the rows.
-    static size_t step(sqlite3_stmt* st)
-    {
-        size_t n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            ++n;
-        sqlite3_reset(st);
-        return n;
-    }
-};
 
 const std::string& periodRecordsSql()
 {
@@ -329,7 +279,7 @@ void afterWriteBaseline(benchmark::State& state)
 {
     LedgerCopy copy;
     auto database = openCopy(copy);
-    RawReader reader(copy.path);
+    bench::RawHandle reader(copy.path, true);
     sqlite3_stmt* records = reader.prepare(periodRecordsSql().c_str());
     const BillingPeriod period = fixture().period;
     bench::timeBestOf(state, [&] {
@@ -395,7 +345,7 @@ void hintQuestionOurs(benchmark::State& state)
 void hintQuestionBaseline(benchmark::State& state)
 {
     LedgerCopy copy;
-    RawReader reader(copy.path);
+    bench::RawHandle reader(copy.path, true);
     sqlite3_stmt* settings = reader.prepare("SELECT value FROM zm_preference WHERE key = 'app_settings'");
     sqlite3_stmt* book = reader.prepare("SELECT * FROM account_book WHERE id = 1");
     sqlite3_stmt* categories
@@ -407,11 +357,11 @@ void hintQuestionBaseline(benchmark::State& state)
     const BillingPeriod period = fixture().period;
     bench::timeBestOf(state, [&] {
         sqlite3_exec(reader.raw, "BEGIN", nullptr, nullptr, nullptr);
-        RawReader::step(settings);
-        RawReader::step(book);
-        RawReader::step(categories);
+        bench::RawHandle::step(settings);
+        bench::RawHandle::step(book);
+        bench::RawHandle::step(categories);
         sqlite3_bind_text(budgets, 1, section.constData(), int(section.size()), SQLITE_STATIC);
-        const size_t found = RawReader::step(budgets);
+        const size_t found = bench::RawHandle::step(budgets);
         readPeriodRecords(records, period);
         sqlite3_exec(reader.raw, "COMMIT", nullptr, nullptr, nullptr);
         return size_t(found > 0);

@@ -21,6 +21,7 @@
 #include "bench_async.h"
 #include "bench_support.h"
 #include "generated_ledger.h"
+#include "ledger_copies.h"
 #include "raw_records.h"
 
 #include "core/failure.h"
@@ -33,8 +34,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include <sqlite3.h>
 
@@ -159,11 +158,9 @@ void writeLoans(const std::shared_ptr<db::AppDatabase>& database, DebtFixture& f
 
 const DebtFixture& fixture()
 {
-    static QTemporaryDir dir{bench::benchDirBase()};
     static const DebtFixture f = [] {
         DebtFixture out;
-        out.path = dir.filePath(QStringLiteral("debt_template.sqlite"));
-        QFile::copy(bench::generatedLedgerFile(), out.path);
+        out.path = bench::generatedLedgerCopy(QStringLiteral("debt_template.sqlite"));
         auto database = db::openDatabaseFile(out.path);
         out.fundingId = readFundingAccount(database);
         writeLoans(database, out);
@@ -180,11 +177,7 @@ const DebtFixture& fixture()
         }));
         out.listedLoans = counts.first;
         out.largeLoanRecords = counts.second;
-        bench::blockVoid(database->close());
-        sqlite3* raw = nullptr;
-        sqlite3_open(QFile::encodeName(out.path).constData(), &raw);
-        sqlite3_exec(raw, "PRAGMA wal_checkpoint(TRUNCATE);", nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
+        bench::closeAndFoldWal(database, out.path);
         return out;
     }();
     return f;
@@ -197,18 +190,11 @@ void addFixtureCounters(benchmark::State& state)
 }
 
 // A writable copy of the fixture per benchmark.
-struct LedgerCopy {
-    QTemporaryDir dir{bench::benchDirBase()};
-    QString path = dir.filePath(QStringLiteral("debt.sqlite"));
-    LedgerCopy() { QFile::copy(fixture().path, path); }
+struct LedgerCopy : bench::LedgerCopy {
+    LedgerCopy() : bench::LedgerCopy(fixture().path, QStringLiteral("debt.sqlite")) {}
 };
 
-std::shared_ptr<db::AppDatabase> openCopy(const LedgerCopy& copy)
-{
-    auto database = db::openDatabaseFile(copy.path);
-    bench::block(database->read([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
-    return database;
-}
+std::shared_ptr<db::AppDatabase> openCopy(const LedgerCopy& copy) { return bench::openWarm(copy.path); }
 
 int g_serial = 0;
 
@@ -240,34 +226,7 @@ QString repayOnce(const std::shared_ptr<db::AppDatabase>& database, qint64 loan,
     return result;
 }
 
-// A raw handle on a copy with the connection settings of the database's own.
-struct RawHandle {
-    sqlite3* raw = nullptr;
-    std::vector<sqlite3_stmt*> statements;
-
-    RawHandle(const QString& path, bool readOnly)
-    {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
-                        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(raw, "PRAGMA busy_timeout = 5000; PRAGMA mmap_size = 268435456;", nullptr, nullptr, nullptr);
-        if (!readOnly)
-            sqlite3_exec(raw, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
-    }
-    ~RawHandle()
-    {
-        for (sqlite3_stmt* st : statements)
-            sqlite3_finalize(st);
-        sqlite3_close_v2(raw);
-    }
-    sqlite3_stmt* prepare(const char* sql)
-    {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v3(raw, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "prepare failed: %s\n", sqlite3_errmsg(raw));
-        statements.push_back(st);
-        return st;
-    }
-};
+using bench::RawHandle;
 
 // Steps `st` to its end reading every column into a value, resets; returns
 // the rows (the bare read of rows that are not records).

@@ -1,7 +1,9 @@
 #include "data/budget/budget_queries.h"
 
 #include "data/db/preferences.h"
+#include "data/ledger/ledger_entry_read.h"
 #include "data/ledger/ledger_queries.h"
+#include "data/ledger/ordered_entry_read.h"
 
 namespace zm {
 
@@ -62,6 +64,31 @@ BudgetQueries::Subscription BudgetQueries::watchBudgetPeriodRecords(qint64 bookI
     return m_db->watch(
         [bookId, startMs, endMs](Connection& c) { return bookRecordWindow(c, bookId, startMs, endMs, false); },
         std::move(onResult), std::move(onError));
+}
+
+SharedLedgerEntries BudgetQueries::readBudgetPeriodEntries(Connection& c, qint64 bookId, qint64 startMs, qint64 endMs)
+{
+    static const QString window = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3");
+    static const QString where = window + QStringLiteral(" AND type <> ?4 AND type <> ?5");
+    const db::SqlArgs bounds{bookId, startMs, endMs};
+    db::SqlArgs args = bounds;
+    args.push_back(recordTypeCode(RecordType::reimbursementReceipt));
+    args.push_back(recordTypeCode(RecordType::balanceAdjustment));
+    // The book and the time span alone bound the result through the
+    // book-and-time index.
+    std::vector<LedgerEntry> entries = queries::selectEntriesOrdered<queries::LedgerEntryRead<BadSideData::refuse>>(
+        c, {where, args}, queries::EntryOrder::timeThenCreatedThenId, queries::RowScan::any,
+        queries::RecordFilter{window, bounds});
+    return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+}
+
+BudgetQueries::Subscription BudgetQueries::watchBudgetPeriodEntries(qint64 bookId, qint64 startMs, qint64 endMs,
+                                                                    OnResult<SharedLedgerEntries> onResult,
+                                                                    OnError onError)
+{
+    return m_db->watch(
+        [bookId, startMs, endMs](Connection& c) { return readBudgetPeriodEntries(c, bookId, startMs, endMs); },
+        std::move(onResult), std::move(onError), queries::tablesOf<db::RecordsTable>());
 }
 
 QCoro::Task<BudgetMode> BudgetQueries::getBudgetMode(qint64 bookId)

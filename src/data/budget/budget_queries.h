@@ -14,6 +14,7 @@
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
 #include "domain/ledger/billing_period.h"
+#include "domain/stats/category_stats.h"
 
 #include <QCoro/QCoroTask>
 
@@ -52,6 +53,16 @@ public:
     QCoro::Task<Records> getBudgetPeriodRecords(qint64 bookId, qint64 startMs, qint64 endMs);
     Subscription watchBudgetPeriodRecords(qint64 bookId, qint64 startMs, qint64 endMs, OnResult<Records> onResult,
                                           OnError onError = nullptr);
+
+    // The same records as the entries the budget rules count (each what
+    // statEntryOf gives for the row), in the same order, read straight from
+    // the statement without whole rows and shared. Fails with corruptData
+    // when a record's extra_info or rel_info is unreadable, as statEntryOf
+    // does.
+    static SharedLedgerEntries readBudgetPeriodEntries(db::Connection& c, qint64 bookId, qint64 startMs,
+                                                       qint64 endMs);
+    Subscription watchBudgetPeriodEntries(qint64 bookId, qint64 startMs, qint64 endMs,
+                                          OnResult<SharedLedgerEntries> onResult, OnError onError = nullptr);
 
     // The book's mode from "budget_mode_<id>": yearly only when the value is
     // the integer 1, monthly otherwise (no row included).

@@ -1,5 +1,6 @@
 #include "data/budget/record_budget_hint.h"
 
+#include "data/budget/budget_queries.h"
 #include "data/db/live_query.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/account_book_table.h"
@@ -36,9 +37,9 @@ std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetH
     if (budgets.empty())
         return std::nullopt;
 
-    std::vector<LedgerEntry> entries;
-    for (const db::LedgerRecord& record : bookRecordWindow(c, query.bookId, period.startMs(), period.endMs(), false))
-        entries.push_back(statEntryOf(record));
+    const SharedLedgerEntries read = BudgetQueries::readBudgetPeriodEntries(c, query.bookId, period.startMs(),
+                                                                            period.endMs());
+    const std::vector<LedgerEntry>& entries = *read;
 
     std::vector<BudgetCategoryNode> nodeList;
     nodeList.reserve(nodes.size());

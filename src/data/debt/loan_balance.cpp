@@ -1,21 +1,39 @@
 #include "data/debt/loan_balance.h"
 
 #include "data/db/tables/record_table.h"
+#include "data/ledger/ledger_entry_read.h"
+
+#include <iterator>
+#include <vector>
 
 namespace zm::debt {
 
+namespace {
+
+// What the recompute reads of a loan record, read without the whole row.
+using PrincipalEntryRead = db::ColumnSubset<
+    db::RecordsTable, LedgerEntry, db::PickAs<db::RecordsTable::k_type, &LedgerEntry::type, queries::RecordTypeOfColumn>,
+    db::Pick<db::RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
+    db::PickAs<db::RecordsTable::k_extraInfo, &LedgerEntry::curr, queries::SnapshotOfExtraInfo<BadSideData::refuse>>,
+    db::PickAs<db::RecordsTable::k_relInfo, &LedgerEntry::relations, queries::RelationsOfRelInfo<BadSideData::refuse>>>;
+
+} // namespace
+
 QList<LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanId)
 {
-    static const QString tail = QStringLiteral("WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (%1, %2, %3, %4) "
-                                               "ORDER BY record_time ASC, create_date ASC, record_id ASC")
-                                    .arg(recordTypeCode(RecordType::borrowing))
-                                    .arg(recordTypeCode(RecordType::lending))
-                                    .arg(recordTypeCode(RecordType::repayment))
-                                    .arg(recordTypeCode(RecordType::collection));
-    QList<LedgerEntry> entries;
-    for (const db::LedgerRecord& r : db.selectRows(db::RecordsTable(), tail, {loanId}))
-        entries.push_back(ledgerEntryOf(r));
-    return entries;
+    static const QString sql = PrincipalEntryRead::selectText()
+        + QStringLiteral(" WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (%1, %2, %3, %4) ORDER BY "
+                         "record_time ASC, create_date ASC, record_id ASC")
+              .arg(recordTypeCode(RecordType::borrowing))
+              .arg(recordTypeCode(RecordType::lending))
+              .arg(recordTypeCode(RecordType::repayment))
+              .arg(recordTypeCode(RecordType::collection));
+    // Read into a vector, then moved into a list of the exact size: growing
+    // a QList of entries one by one reallocates far more often.
+    std::vector<LedgerEntry> read;
+    db.forEachRow(sql, {loanId},
+                  [&read](const db::RowCursor& row) { PrincipalEntryRead::read(row, read.emplace_back()); });
+    return QList<LedgerEntry>(std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
 }
 
 DebtRecomputeResult saveLoanRecompute(db::Connection& db, const db::Asset& loan, const RateTable& rates, qint64 nowMs,

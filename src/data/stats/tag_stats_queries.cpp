@@ -1,6 +1,8 @@
 #include "data/stats/tag_stats_queries.h"
 
 #include "data/db/tables/tag_table.h"
+#include "data/ledger/ledger_entry_read.h"
+#include "data/ledger/ordered_entry_read.h"
 #include "data/ledger/record_list_sql.h"
 #include "domain/ledger/ledger_entry.h"
 
@@ -44,6 +46,23 @@ TagStatsQueries::Records TagStatsQueries::readWindowRecords(db::Connection& c, c
                         sql.args);
 }
 
+SharedLedgerEntries TagStatsQueries::readWindowEntries(db::Connection& c, const StatsWindow& window)
+{
+    const WindowSql sql = windowSql(window);
+    // The book (and the time span) alone bound the result from above
+    // through the book-and-time index.
+    queries::RecordFilter bound{QStringLiteral("WHERE account_book_id = ?1"), {window.bookId}};
+    if (!window.allTime()) {
+        bound.where += QStringLiteral(" AND record_time BETWEEN ?2 AND ?3");
+        bound.args.push_back(*window.startMs);
+        bound.args.push_back(*window.endMs);
+    }
+    std::vector<LedgerEntry> entries = queries::selectEntriesOrdered<queries::LedgerEntryRead<BadSideData::refuse>>(
+        c, {QStringLiteral("WHERE ") + sql.where, sql.args}, queries::EntryOrder::timeThenCreatedThenId,
+        queries::RowScan::any, bound);
+    return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+}
+
 RecordTagIds TagStatsQueries::readWindowRecordTagIds(db::Connection& c, const StatsWindow& window)
 {
     const WindowSql sql = windowSql(window);
@@ -60,6 +79,14 @@ TagStatsQueries::Subscription TagStatsQueries::watchWindowRecords(StatsWindow wi
 {
     return m_db->watch([window](db::Connection& c) { return readWindowRecords(c, window); }, std::move(onResult),
                        std::move(onError), db::tablesOf<db::RecordsTable>());
+}
+
+TagStatsQueries::Subscription TagStatsQueries::watchWindowEntries(StatsWindow window,
+                                                                  OnResult<SharedLedgerEntries> onResult,
+                                                                  OnError onError)
+{
+    return m_db->watch([window](db::Connection& c) { return readWindowEntries(c, window); }, std::move(onResult),
+                       std::move(onError), queries::tablesOf<db::RecordsTable>());
 }
 
 TagStatsQueries::Subscription TagStatsQueries::watchWindowRecordTagIds(StatsWindow window,

@@ -45,6 +45,15 @@ public:
     Subscription watchWindowRecords(StatsWindow window, OnResult<Records> onResult, OnError onError = nullptr);
     static Records readWindowRecords(db::Connection& c, const StatsWindow& window);
 
+    // The same records as the entries the statistics compute over (each
+    // what statEntryOf gives for the row), in the same order, read straight
+    // from the statement without whole rows. Fails with corruptData when a
+    // record's extra_info or rel_info is unreadable, as statEntryOf does.
+    // Follows `record`.
+    Subscription watchWindowEntries(StatsWindow window, OnResult<SharedLedgerEntries> onResult,
+                                    OnError onError = nullptr);
+    static SharedLedgerEntries readWindowEntries(db::Connection& c, const StatsWindow& window);
+
     // Record id → its tag ids, one per link row, for the links of the
     // window's records other than reimbursement receipts. Follows `record`
     // and `tag_record`.

@@ -89,6 +89,15 @@ QCoro::Task<> watchPeriodRecordsForOffset(fw::Ref ref, qint64 offset)
                                                             fw::failTo(ref)));
 }
 
+QCoro::Task<> watchPeriodEntriesForOffset(fw::Ref ref, qint64 offset)
+{
+    std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
+    const qint64 bookId = co_await ref.watch(currentBookIdProvider);
+    const BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
+    fw::holdUntilDisposed(ref, q->watchBudgetPeriodEntries(bookId, period.startMs(), period.endMs(),
+                                                            fw::emitTo<SharedLedgerEntries>(ref), fw::failTo(ref)));
+}
+
 QCoro::Task<> watchCurrentPeriodRecords(fw::Ref ref)
 {
     const qint64 offset = co_await ref.watch(budgetOffsetProvider);
@@ -102,9 +111,9 @@ QCoro::Task<BudgetOverview> computeOverviewForOffset(fw::Ref ref, qint64 offset)
     co_await ref.watch(budgetSectionForOffsetProvider(offset));
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const BudgetQueries::Budgets budgets = co_await ref.watch(budgetsForOffsetProvider(offset));
-    const BudgetQueries::Records records = co_await ref.watch(budgetPeriodRecordsForOffsetProvider(offset));
+    const SharedLedgerEntries entries = co_await ref.watch(budgetPeriodEntriesForOffsetProvider(offset));
     const std::vector<db::RecordCategory> categories = co_await ref.watch(categoriesProvider(bookId));
-    BudgetOverview overview = computeBudgetOverview(mode, period, budgets, records, categories);
+    BudgetOverview overview = computeBudgetOverview(mode, period, budgets, *entries, categories);
     co_return overview;
 }
 
@@ -149,6 +158,17 @@ BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& perio
                                      const std::vector<db::Budget>& budgets, const std::vector<db::LedgerRecord>& records,
                                      const std::vector<db::RecordCategory>& categories)
 {
+    std::vector<LedgerEntry> entries;
+    entries.reserve(records.size());
+    for (const db::LedgerRecord& record : records)
+        entries.push_back(statEntryOf(record));
+    return computeBudgetOverview(mode, period, budgets, entries, categories);
+}
+
+BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
+                                     const std::vector<db::Budget>& budgets, std::span<const LedgerEntry> entries,
+                                     const std::vector<db::RecordCategory>& categories)
+{
     std::vector<BudgetCategoryNode> nodes;
     std::map<qint64, const db::RecordCategory*> byId;
     nodes.reserve(categories.size());
@@ -156,10 +176,6 @@ BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& perio
         nodes.push_back(budgetCategoryNodeOf(category));
         byId.emplace(category.id, &category);
     }
-    std::vector<LedgerEntry> entries;
-    entries.reserve(records.size());
-    for (const db::LedgerRecord& record : records)
-        entries.push_back(statEntryOf(record));
 
     BudgetOverview overview;
     overview.mode = mode;
@@ -261,6 +277,8 @@ const fw::Provider<BudgetQueries::Budgets> currentBudgetsProvider =
     fw::streamProvider<BudgetQueries::Budgets>(QStringLiteral("currentBudgets"), &watchCurrentBudgets);
 const fw::StreamFamily<qint64, BudgetQueries::Records> budgetPeriodRecordsForOffsetProvider{
     QStringLiteral("budgetPeriodRecordsForOffset"), &watchPeriodRecordsForOffset};
+const fw::StreamFamily<qint64, SharedLedgerEntries> budgetPeriodEntriesForOffsetProvider{
+    QStringLiteral("budgetPeriodEntriesForOffset"), &watchPeriodEntriesForOffset};
 const fw::Provider<BudgetQueries::Records> budgetPeriodRecordsProvider =
     fw::streamProvider<BudgetQueries::Records>(QStringLiteral("budgetPeriodRecords"), &watchCurrentPeriodRecords);
 const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider{QStringLiteral("budgetOverviewForOffset"),

@@ -13,6 +13,7 @@
 #include "features/framework/app_providers.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace zm {
@@ -46,6 +47,10 @@ struct BudgetOverview {
 BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
                                      const std::vector<db::Budget>& budgets, const std::vector<db::LedgerRecord>& records,
                                      const std::vector<db::RecordCategory>& categories);
+// The same over the records already read as entries (statEntryOf of each).
+BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
+                                     const std::vector<db::Budget>& budgets, std::span<const LedgerEntry> entries,
+                                     const std::vector<db::RecordCategory>& categories);
 
 // The billing period `offset` periods from the one holding `today` (noon
 // local time), in months or years after `mode`, for a book starting on
@@ -75,6 +80,9 @@ extern const fw::Provider<BudgetQueries::Budgets> currentBudgetsProvider;
 // balance adjustments and reimbursement receipts.
 extern const fw::StreamFamily<qint64, BudgetQueries::Records> budgetPeriodRecordsForOffsetProvider;
 extern const fw::Provider<BudgetQueries::Records> budgetPeriodRecordsProvider;
+// The same records of that period as the entries the budget rules count
+// (live); what the overview computes over.
+extern const fw::StreamFamily<qint64, SharedLedgerEntries> budgetPeriodEntriesForOffsetProvider;
 // The overview of that period.
 extern const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider;
 extern const fw::Provider<BudgetOverview> budgetOverviewProvider;

@@ -96,25 +96,36 @@ QString DebtDetailNotifier::loanCurrency() const
     return m_view ? normalizeCurrency(m_view->asset.currency).value_or(kAnchorCurrency) : kAnchorCurrency;
 }
 
-bool DebtDetailNotifier::amountHidden(qint64 accountId) const
+DebtDetailNotifier::RowContext DebtDetailNotifier::rowContext() const
 {
+    RowContext context;
+    if (!m_view)
+        return context;
     const AppSettings settings = inputs().settings().value_or(AppSettings());
     const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
-    return settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(accountId);
+    context.loanId = m_view->asset.id;
+    context.loanCurrency = loanCurrency();
+    context.hideAll = settings.hideAssetMoney();
+    const auto hiddenIds = prefs.hiddenAmountAssetIds();
+    context.hiddenIds = QSet<qint64>(hiddenIds.begin(), hiddenIds.end());
+    context.accountNames = m_view->accountNames;
+    context.accountCurrencies = m_view->accountCurrencies;
+    context.bookNames = m_view->bookNames;
+    return context;
 }
 
-QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r) const
+QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r, const RowContext& context) const
 {
-    const qint64 loanId = m_view->asset.id;
-    const QString loan = loanCurrency();
+    const qint64 loanId = context.loanId;
+    const QString& loan = context.loanCurrency;
     const qint64 funding = debtFundingIdOf(r, loanId);
-    const bool hidden = amountHidden(loanId) || (funding != kNoAccount && amountHidden(funding));
+    const bool hidden = context.hidden(loanId) || (funding != kNoAccount && context.hidden(funding));
     QStringList parts{localDayText(r.recordTime)};
     if (funding == kNoAccount)
         parts << QStringLiteral("无关联账户");
     else
-        parts << m_view->accountNames.value(funding, QStringLiteral("账户#%1").arg(funding));
-    parts << m_view->bookNames.value(r.accountBookId, QStringLiteral("账本"));
+        parts << context.accountNames.value(funding, QStringLiteral("账户#%1").arg(funding));
+    parts << context.bookNames.value(r.accountBookId, QStringLiteral("账本"));
     if (!r.remark.isEmpty())
         parts << r.remark;
     const auto snapshot = validDebtSnapshot(r);
@@ -129,7 +140,7 @@ QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r) const
             const BigInt paid = snapshot && snapshot->accountMinor ? *snapshot->accountMinor : BigInt(r.moneyMinor);
             QString c = snapshot && normalizeCurrency(snapshot->accountCurrency) ? *normalizeCurrency(snapshot->accountCurrency)
                         : funding == kNoAccount                      ? loan
-                                                                     : m_view->accountCurrencies.value(funding, kAnchorCurrency);
+                                                                     : context.accountCurrencies.value(funding, kAnchorCurrency);
             const QString prefix = c != loan ? c + QLatin1Char(' ') : QString();
             discountLine = QStringLiteral("优惠 ") + prefix + ui::formatMinor(*r.discountMinor) + QStringLiteral(" · 实扣 ")
                 + prefix + ui::formatMinor(paid);
@@ -145,13 +156,14 @@ QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r) const
 void DebtDetailNotifier::rebuild()
 {
     m_summary.clear();
-    m_records.clear();
-    m_groups.clear();
     if (m_view) {
         const db::Asset& a = m_view->asset;
         const DebtDetailMetrics& m = m_view->metrics;
         const bool borrowed = a.subType == kLoanSubTypeBorrowed;
-        const bool hidden = amountHidden(a.id);
+        const AppSettings settings = inputs().settings().value_or(AppSettings());
+        const AssetListDisplayPrefs prefs
+            = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+        const bool hidden = settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(a.id);
         QVariantList pills{borrowed ? QStringLiteral("借入（应付）") : QStringLiteral("借出（应收）")};
         QString dates;
         if (m.loanInfo.startDate > 0) {
@@ -174,24 +186,50 @@ void DebtDetailNotifier::rebuild()
             {QStringLiteral("dates"), dates},
             {QStringLiteral("remark"), a.remark.value_or(QString())},
         };
-        QHash<QString, int> groupIndex;
-        for (const db::LedgerRecord& r : m_view->records) {
-            const QVariantMap map = recordMap(r);
-            m_records << map;
-            const QString label = map.value(QStringLiteral("label")).toString();
-            if (!groupIndex.contains(label)) {
-                groupIndex.insert(label, int(m_groups.size()));
-                m_groups << QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("records"), QVariantList()}};
-            }
-            QVariantMap g = m_groups[groupIndex.value(label)].toMap();
-            QVariantList list = g.value(QStringLiteral("records")).toList();
-            list << map;
-            g.insert(QStringLiteral("records"), list);
-            g.insert(QStringLiteral("title"), label + QStringLiteral(" (%1)").arg(list.size()));
-            m_groups[groupIndex.value(label)] = g;
-        }
     }
+    rebuildRecords();
     emit changed();
+}
+
+void DebtDetailNotifier::rebuildRecords()
+{
+    m_records.clear();
+    m_groups.clear();
+    RowContext context = rowContext();
+    if (!(context == m_rowContext)) {
+        m_madeRows.clear();
+        m_rowContext = std::move(context);
+    }
+    if (!m_view) {
+        m_madeRows.clear();
+        return;
+    }
+    QHash<QString, MadeRow> made;
+    made.reserve(qsizetype(m_view->records.size()));
+    QHash<QString, int> groupIndex;
+    std::vector<std::pair<QString, QVariantList>> groups;
+    for (const db::LedgerRecord& r : m_view->records) {
+        const auto earlier = m_madeRows.constFind(r.recordId);
+        QVariantMap map = earlier != m_madeRows.cend() && earlier->record == r ? earlier->map
+                                                                               : recordMap(r, m_rowContext);
+        const QString label = map.value(QStringLiteral("label")).toString();
+        int group = groupIndex.value(label, -1);
+        if (group < 0) {
+            group = int(groups.size());
+            groupIndex.insert(label, group);
+            groups.emplace_back(label, QVariantList());
+        }
+        groups[size_t(group)].second << map;
+        m_records << map;
+        made.insert(r.recordId, MadeRow{r, std::move(map)});
+    }
+    m_madeRows = std::move(made);
+    for (auto& [label, list] : groups) {
+        const QString title = label + QStringLiteral(" (%1)").arg(list.size());
+        m_groups << QVariantMap{{QStringLiteral("label"), label},
+                                {QStringLiteral("records"), std::move(list)},
+                                {QStringLiteral("title"), title}};
+    }
 }
 
 QVariantList DebtDetailNotifier::fundingOptions(qint64 keepId) const

@@ -12,6 +12,8 @@
 #include "features/framework/screen_inputs.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
+#include <QSet>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -96,11 +98,35 @@ signals:
 private:
     void followInputs() override;
     void inputsChanged() override;
+    // What a record's row shows besides the record: the loan, its currency,
+    // the masked accounts and the names. Rows made under another context
+    // are made again.
+    struct RowContext {
+        qint64 loanId = -1;
+        QString loanCurrency;
+        bool hideAll = false;
+        QSet<qint64> hiddenIds;
+        QHash<qint64, QString> accountNames;
+        QHash<qint64, QString> accountCurrencies;
+        QHash<qint64, QString> bookNames;
+
+        bool hidden(qint64 accountId) const { return hideAll || hiddenIds.contains(accountId); }
+        bool operator==(const RowContext&) const = default;
+    };
+    // A record's row as made from that record.
+    struct MadeRow {
+        db::LedgerRecord record;
+        QVariantMap map;
+    };
+
     void rebuild();
+    // Makes the rows of the view's records, reusing those of unchanged
+    // records under an unchanged context, and groups them by label.
+    void rebuildRecords();
     QString loanCurrency() const;
-    bool amountHidden(qint64 accountId) const;
+    RowContext rowContext() const;
     QVariantList fundingOptions(qint64 keepId) const;
-    QVariantMap recordMap(const db::LedgerRecord& r) const;
+    QVariantMap recordMap(const db::LedgerRecord& r, const RowContext& context) const;
     const db::LedgerRecord* findRecord(const QString& id) const;
     QCoro::Task<bool> runDialog(std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write);
 
@@ -115,6 +141,8 @@ private:
     QVariantMap m_summary;
     QVariantList m_records;
     QVariantList m_groups;
+    RowContext m_rowContext;
+    QHash<QString, MadeRow> m_madeRows; // by record id
     fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };

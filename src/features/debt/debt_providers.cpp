@@ -78,6 +78,7 @@ QCoro::Task<std::optional<DebtDetailView>> computeDebtDetailView(fw::Ref ref, qi
     const std::vector<db::AccountBook> books = co_await ref.watch(booksProvider);
     const RateTable rates = co_await ref.watch(rateTableProvider);
     QList<LedgerEntry> entries;
+    entries.reserve(qsizetype(view.records.size()));
     for (const db::LedgerRecord& r : view.records)
         entries.push_back(ledgerEntryOf(r));
     view.metrics = computeDebtDetailMetrics(loan->balanceMinor, loan->currency, int(loan->isEffectiveAsset),

@@ -53,6 +53,13 @@ QCoro::Task<> watchWindowRecords(fw::Ref ref, QString key)
                                  fw::failTo(ref)));
 }
 
+QCoro::Task<> watchWindowEntries(fw::Ref ref, QString key)
+{
+    std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchWindowEntries(windowOfKey(key), fw::emitTo<SharedLedgerEntries>(ref),
+                                                     fw::failTo(ref)));
+}
+
 QCoro::Task<> watchWindowTagIds(fw::Ref ref, QString key)
 {
     std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
@@ -63,6 +70,8 @@ QCoro::Task<> watchWindowTagIds(fw::Ref ref, QString key)
 
 const fw::StreamFamily<QString, LedgerRecords> windowRecordsFamily{QStringLiteral("tagWindowRecords"),
                                                                    &watchWindowRecords};
+const fw::StreamFamily<QString, SharedLedgerEntries> windowEntriesFamily{QStringLiteral("tagWindowEntries"),
+                                                                         &watchWindowEntries};
 const fw::StreamFamily<QString, RecordTagIds> windowTagIdsFamily{QStringLiteral("tagWindowRecordTagIds"),
                                                                  &watchWindowTagIds};
 
@@ -116,9 +125,9 @@ QCoro::Task<TagRankingsViewData> computeRankingsView(fw::Ref ref)
     TagRankingsViewData out;
     out.period = co_await tagPeriod(ref, mode, offset);
     const StatsWindow window = statsWindowOf(bookId, out.period);
-    const LedgerRecords records = co_await ref.watch(windowRecordsProvider(window));
+    const SharedLedgerEntries entries = co_await ref.watch(windowEntriesProvider(window));
     const RecordTagIds links = co_await ref.watch(windowRecordTagIdsProvider(window));
-    out.result = computeTagRankings(bucket, entriesOf(records), links, tagMetasOf(tags), currency,
+    out.result = computeTagRankings(bucket, *entries, links, tagMetasOf(tags), currency,
                                     TagRankingOptions{true, rollup});
     out.hasTags = !tags.empty();
     out.hasGroupTags = std::any_of(tags.begin(), tags.end(), [](const db::Tag& t) { return t.parent == 1; });
@@ -202,6 +211,11 @@ QCoro::Task<std::map<QString, int>> computeTagRecordCountsOfBook(fw::Ref ref)
 fw::Provider<LedgerRecords> windowRecordsProvider(const StatsWindow& window)
 {
     return windowRecordsFamily(window.key());
+}
+
+fw::Provider<SharedLedgerEntries> windowEntriesProvider(const StatsWindow& window)
+{
+    return windowEntriesFamily(window.key());
 }
 
 fw::Provider<RecordTagIds> windowRecordTagIdsProvider(const StatsWindow& window)

@@ -3,6 +3,7 @@
 // loan's recompute, manual settlement, refusals in order, and the journal.
 #include "data/debt/debt_service.h"
 
+#include "data/debt/loan_balance.h"
 #include "domain/debt/loan_rules.h"
 #include "domain/ledger/record_extra.h"
 #include "support/failure_expect.h"
@@ -292,6 +293,61 @@ TEST_F(DebtServiceTest, EditAndDeleteOfRecordsMoveFundingAndPrincipal)
     EXPECT_EQ(balance(cash), 50000);
     EXPECT_EQ(count(QStringLiteral("asset WHERE id = %1").arg(loan)), 0);
     EXPECT_TRUE(recordsOf(loan).empty());
+}
+
+// What the recompute reads of a loan's records (type, amount, snapshot,
+// links), as text, in the order given.
+QStringList principalTexts(const QList<LedgerEntry>& entries)
+{
+    QStringList out;
+    for (const LedgerEntry& e : entries) {
+        out << QStringList{QString::number(recordTypeCode(e.type)), bigIntText(e.moneyMinor),
+                           e.curr ? QString::fromStdString(e.curr->toJson().dump()) : QStringLiteral("-"),
+                           QString::number(e.relations.refunds().has_value())}
+                   .join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+TEST_F(DebtServiceTest, PrincipalEntriesAreWhatTheWholeRowsGiveInRecomputeOrder)
+{
+    b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
+    const qint64 cash = b.account(QStringLiteral("现金"), 500000);
+    const qint64 usd = create(draft(kLoanSubTypeLent, 10000, cash, QStringLiteral("USD")));
+    const qint64 cny = create(draft(kLoanSubTypeBorrowed, 30000, cash));
+    DebtRepayment discounted = repayment(cny, 10000, 500, cash);
+    discounted.discount = Money::minor(2000);
+    run(DebtService::recordRepaymentCommand(discounted));
+    run(DebtService::recordRepaymentCommand(repayment(cny, 3000, 0, cash))); // the same instant
+    run(DebtService::recordRepaymentCommand(repayment(usd, 2500, 100, cash)));
+    DebtPrincipalAddition more;
+    more.debtId = usd;
+    more.amount = Money::minor(700);
+    more.recordTimeMs = kDebtStart - 86400000; // before the first principal
+    run(DebtService::addPrincipalCommand(more));
+
+    // The whole rows the recompute read before, mapped as it mapped them.
+    auto whole = [&](qint64 account) {
+        QList<LedgerEntry> out;
+        for (const db::LedgerRecord& r : conn->selectRows(
+                 db::RecordsTable(),
+                 QStringLiteral("WHERE (from_asset_id = ?1 OR to_asset_id = ?1) AND type IN (5, 6, 7, 8) ORDER BY "
+                                "record_time ASC, create_date ASC, record_id ASC"),
+                 {account}))
+            out.push_back(ledgerEntryOf(r));
+        return out;
+    };
+    for (const qint64 account : {usd, cny, cash}) {
+        const QStringList expected = principalTexts(whole(account));
+        EXPECT_EQ(principalTexts(debt::loanPrincipalEntries(*conn, account)), expected) << account;
+    }
+    EXPECT_EQ(principalTexts(whole(cash)).size(), 5);
+    EXPECT_EQ(principalTexts(whole(usd)).size(), 3);
+
+    // Unreadable side data fails the read as it failed the mapping.
+    conn->execute(QStringLiteral("UPDATE record SET rel_info = '{oops' WHERE to_asset_id = ?1 AND type = 7"), {cny});
+    EXPECT_FAILURE(debt::loanPrincipalEntries(*conn, cny), corruptData, "账单关联信息格式损坏");
+    EXPECT_FAILURE(run(DebtService::recalibrateDebtCommand(cny)), corruptData, "账单关联信息格式损坏");
 }
 
 TEST_F(DebtServiceTest, RefusalsWriteNoRowAndNoJournalEntry)

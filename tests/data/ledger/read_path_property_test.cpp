@@ -1,8 +1,10 @@
 // The heavy reads agree with the plain whole-row reads they replace, on a
 // generated ledger: the trend records (ordered here rather than by SQLite),
-// the statistics entries (read straight into the entry), the annual records
-// (ordered here as well) and the amount-
+// the statistics entries (read straight into the entry), the tag windows'
+// and budget periods' entries (the same), the annual records (ordered here
+// as well) and the amount-
 // bounded search (measured on a few columns, stopped once the page is full).
+#include "data/budget/budget_queries.h"
 #include "data/db/connection.h"
 #include "data/ledger/ledger_generator.h"
 #include "data/report/annual_report_queries.h"
@@ -11,6 +13,7 @@
 #include "data/ledger/ledger_queries.h"
 #include "data/ledger/ledger_records.h"
 #include "data/search/search_queries.h"
+#include "data/stats/tag_stats_queries.h"
 #include "support/failure_expect.h"
 #include "support/test_support.h"
 
@@ -97,6 +100,21 @@ protected:
 
     // Reads each filter's records on both paths and compares the entries.
     void compareStatEntries(const std::vector<AnalyzeFilter>& filters);
+    // Runs `body` with the unreadable extra_info texts set to NULL, then
+    // undoes that.
+    template <typename Body>
+    void withReadableSideData(Body body)
+    {
+        struct UndoChanges {};
+        try {
+            conn.transaction([&] {
+                conn.execute(QStringLiteral("UPDATE record SET extra_info = NULL WHERE extra_info = '{oops'"));
+                body();
+                throw UndoChanges{};
+            });
+        } catch (const UndoChanges&) {
+        }
+    }
 
     db::Connection conn{s_path, nullptr, nullptr};
     static inline TempDir* s_dir = nullptr;
@@ -199,6 +217,52 @@ TEST_F(ReadPathPropertyTest, StatEntriesMatchStatEntryOfEachWholeRow)
         });
     } catch (const UndoChanges&) {
     }
+}
+
+// The entries of whole rows `tail` selects from the record table.
+std::vector<LedgerEntry> statEntriesOfRows(db::Connection& c, const QString& tail, const db::SqlArgs& args)
+{
+    std::vector<LedgerEntry> out;
+    for (const db::LedgerRecord& row : c.selectRows(db::RecordsTable(), tail, args))
+        out.push_back(statEntryOf(row));
+    return out;
+}
+
+TEST_F(ReadPathPropertyTest, TagWindowAndBudgetPeriodEntriesMatchStatEntryOfEachWholeRow)
+{
+    const StatsWindow allTime{1, std::nullopt, std::nullopt};
+    // Unreadable side data fails both reads as it fails statEntryOf.
+    EXPECT_THROW(TagStatsQueries::readWindowEntries(conn, allTime), Failure);
+    EXPECT_THROW(BudgetQueries::readBudgetPeriodEntries(conn, 1, 0, std::numeric_limits<qint64>::max()), Failure);
+    withReadableSideData([&] {
+        const qint64 end = ledger::LedgerGeneratorOptions().endMs; // the newest record
+        const qint64 day = 86400000;
+        // All time holds the records of equal time, so every tie-break of
+        // the order is taken.
+        for (const StatsWindow& window :
+             {allTime, StatsWindow{2, std::nullopt, std::nullopt}, StatsWindow{1, end - 90 * day, end}}) {
+            std::vector<LedgerEntry> expected;
+            for (const db::LedgerRecord& row : TagStatsQueries::readWindowRecords(conn, window))
+                expected.push_back(statEntryOf(row));
+            EXPECT_GT(expected.size(), 20u) << qPrintable(window.key());
+            EXPECT_EQ(entryTexts(*TagStatsQueries::readWindowEntries(conn, window)), entryTexts(expected))
+                << qPrintable(window.key());
+        }
+        for (const qint64 book : {qint64(1), qint64(2)}) {
+            for (const auto& [from, to] : {std::pair<qint64, qint64>(0, std::numeric_limits<qint64>::max()),
+                                           std::pair<qint64, qint64>(end - 120 * day, end)}) {
+                const std::vector<LedgerEntry> expected = statEntriesOfRows(
+                    conn,
+                    QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> 15 AND "
+                                   "type <> 4 ORDER BY record_time DESC, create_date DESC, record_id DESC"),
+                    {book, from, to});
+                EXPECT_GT(expected.size(), 10u) << book << " " << from;
+                EXPECT_EQ(entryTexts(*BudgetQueries::readBudgetPeriodEntries(conn, book, from, to)),
+                          entryTexts(expected))
+                    << book << " " << from;
+            }
+        }
+    });
 }
 
 TEST_F(ReadPathPropertyTest, AnnualRecordsComeInTheOrderSQLiteWouldSortThem)

@@ -1,6 +1,7 @@
 // The loan screens' view models over a ledger file: the list's masking of
 // its totals and its card texts, the detail of a settled and of a hidden
-// loan, record labels, the repayment dialog's setup and a double save.
+// loan, record labels, the detail's rows kept across writes, the repayment
+// dialog's setup and a double save.
 #include "data/debt/debt_service.h"
 #include "data/ledger/account_commands.h"
 #include "data/db/preference_keys.h"
@@ -149,6 +150,93 @@ TEST_F(DebtNotifiersTest, DetailOfASettledLoanAndOfAHiddenOne)
     EXPECT_EQ(vm.summary().value(QStringLiteral("permille")).toInt(), 0);
     for (const QVariant& r : vm.records())
         EXPECT_EQ(r.toMap().value(QStringLiteral("amount")).toString(), QStringLiteral("***"));
+}
+
+TEST_F(DebtNotifiersTest, DetailRowsKeptAcrossWritesAreTheRowsOfAFreshDetail)
+{
+    struct Seed {
+        qint64 cash, loan;
+        QString repaid, interest;
+    };
+    const Seed s = buildLedger(database, [](LedgerBuilder& b) {
+        Seed out;
+        out.cash = b.account(QStringLiteral("现金"), 100000);
+        out.loan = b.debt(loan(kLoanSubTypeBorrowed, 50000, out.cash));
+        DebtRepayment r;
+        r.debtId = out.loan;
+        r.principal = Money::minor(10000);
+        r.discount = Money::minor(1000);
+        r.fundingAccountId = out.cash;
+        r.recordTimeMs = kNotifierStart + 3600000;
+        out.repaid = b.debtCommand(DebtService::recordRepaymentCommand(r));
+        r.principal = Money::minor(0);
+        r.discount.reset();
+        r.interest = Money::minor(300);
+        r.recordTimeMs = kNotifierStart + 7200000;
+        out.interest = b.debtCommand(DebtService::recordRepaymentCommand(r));
+        return out;
+    });
+    DebtDetailNotifier kept;
+    kept.setDebtId(int(s.loan));
+    kept.setGrouped(true);
+    kept.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return !kept.loading() && kept.records().size() == 3; }));
+    // Each write, then what `kept` shows once it holds `seen`, against a
+    // detail opened afresh on the same state.
+    auto expectFreshRows = [&](const char* step, const std::function<bool()>& seen) {
+        ASSERT_TRUE(waitUntil(seen)) << step;
+        DebtDetailNotifier fresh;
+        fresh.setDebtId(int(s.loan));
+        fresh.setGrouped(true);
+        fresh.setContainer(&container);
+        ASSERT_TRUE(waitUntil([&] { return !fresh.loading() && fresh.records().size() == kept.records().size(); }))
+            << step;
+        EXPECT_EQ(kept.records(), fresh.records()) << step;
+        EXPECT_EQ(kept.groups(), fresh.groups()) << step;
+        EXPECT_EQ(kept.summary(), fresh.summary()) << step;
+    };
+    auto subtitles = [&] {
+        QString all;
+        for (const QVariant& r : kept.records())
+            all += r.toMap().value(QStringLiteral("subtitle")).toString() + QLatin1Char('\n');
+        return all;
+    };
+
+    buildLedger(database, [&](LedgerBuilder& b) {
+        DebtRecordEdit e;
+        e.recordId = s.repaid;
+        e.amount = Money::minor(12000);
+        e.discount = Money::minor(500);
+        e.fundingAccountId = s.cash;
+        e.remark = QStringLiteral("提前还");
+        b.debtCommand(DebtService::updateDebtRecordCommand(e));
+    });
+    expectFreshRows("edit", [&] { return subtitles().contains(QStringLiteral("提前还")); });
+
+    buildLedger(database, [&](LedgerBuilder& b) {
+        DebtRepayment r;
+        r.debtId = s.loan;
+        r.principal = Money::minor(2000);
+        r.fundingAccountId = s.cash;
+        r.recordTimeMs = kNotifierStart + 3600000; // the time of the edited one
+        b.debtCommand(DebtService::recordRepaymentCommand(r));
+    });
+    expectFreshRows("repay", [&] { return kept.records().size() == 4; });
+
+    buildLedger(database, [&](LedgerBuilder& b) { b.debtCommand(DebtService::deleteDebtRecordCommand(s.interest)); });
+    expectFreshRows("delete", [&] { return kept.records().size() == 3; });
+
+    // A renamed funding account: every row names it anew.
+    buildLedger(database, [&](LedgerBuilder& b) {
+        b.connection().execute(QStringLiteral("UPDATE asset SET name = '钱包' WHERE id = ?1"), {s.cash});
+    });
+    expectFreshRows("rename", [&] { return subtitles().count(QStringLiteral("钱包")) == 3; });
+
+    // Masked amounts: every row masks them, the discount line too.
+    hideAmountsOf({s.cash});
+    expectFreshRows("mask", [&] {
+        return kept.records().front().toMap().value(QStringLiteral("amount")).toString() == QStringLiteral("***");
+    });
 }
 
 TEST_F(DebtNotifiersTest, RepaySetupOfABorrowedLoanPreviewsTheDiscount)
