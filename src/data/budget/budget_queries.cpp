@@ -76,9 +76,9 @@ SharedLedgerEntries BudgetQueries::readBudgetPeriodEntries(Connection& c, qint64
     args.push_back(recordTypeCode(RecordType::balanceAdjustment));
     // The book and the time span alone bound the result through the
     // book-and-time index.
-    std::vector<LedgerEntry> entries = queries::selectEntriesOrdered<queries::LedgerEntryRead<BadSideData::refuse>>(
-        c, {where, args}, queries::EntryOrder::timeThenCreatedThenId, queries::RowScan::any,
-        queries::RecordFilter{window, bounds});
+    std::vector<LedgerEntry> entries = ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
+        c, {where, args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any,
+        ledger::RecordFilter{window, bounds});
     return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
 }
 
@@ -88,7 +88,7 @@ BudgetQueries::Subscription BudgetQueries::watchBudgetPeriodEntries(qint64 bookI
 {
     return m_db->watch(
         [bookId, startMs, endMs](Connection& c) { return readBudgetPeriodEntries(c, bookId, startMs, endMs); },
-        std::move(onResult), std::move(onError), queries::tablesOf<db::RecordsTable>());
+        std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
 QCoro::Task<BudgetMode> BudgetQueries::getBudgetMode(qint64 bookId)

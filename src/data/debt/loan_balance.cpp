@@ -12,10 +12,10 @@ namespace {
 
 // What the recompute reads of a loan record, read without the whole row.
 using PrincipalEntryRead = db::ColumnSubset<
-    db::RecordsTable, LedgerEntry, db::PickAs<db::RecordsTable::k_type, &LedgerEntry::type, queries::RecordTypeOfColumn>,
+    db::RecordsTable, LedgerEntry, db::PickAs<db::RecordsTable::k_type, &LedgerEntry::type, ledger::RecordTypeOfColumn>,
     db::Pick<db::RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
-    db::PickAs<db::RecordsTable::k_extraInfo, &LedgerEntry::curr, queries::SnapshotOfExtraInfo<BadSideData::refuse>>,
-    db::PickAs<db::RecordsTable::k_relInfo, &LedgerEntry::relations, queries::RelationsOfRelInfo<BadSideData::refuse>>>;
+    db::PickAs<db::RecordsTable::k_extraInfo, &LedgerEntry::curr, ledger::SnapshotOfExtraInfo<BadSideData::refuse>>,
+    db::PickAs<db::RecordsTable::k_relInfo, &LedgerEntry::relations, ledger::RelationsOfRelInfo<BadSideData::refuse>>>;
 
 } // namespace
 

@@ -888,7 +888,7 @@ BigInt SavingsService::healSavedMoneyIn(Connection& c, qint64 planId)
 QCoro::Task<qint64> SavingsService::savePlan(QString commandId, SavingsPlanDraft draft, std::optional<qint64> planId)
 {
     const QString result = co_await awaitCommand(m_db, std::move(commandId), savePlanCommand(draft, planId));
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 QCoro::Task<> SavingsService::setPlanArchived(bool archived, QString commandId, qint64 planId)
@@ -907,7 +907,7 @@ QCoro::Task<qint64> SavingsService::checkIn(QString commandId, qint64 planId, qi
 {
     const QString result = co_await awaitCommand(
         m_db, std::move(commandId), checkInCommand(planId, recordTimeMs, remark, amountMinor, targetCumulativeMinor));
-    co_return tools::resultAsId(result);
+    co_return resultAsId(result);
 }
 
 QCoro::Task<> SavingsService::cancelDeposit(QString commandId, qint64 depositId)

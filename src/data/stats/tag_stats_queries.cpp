@@ -51,15 +51,15 @@ SharedLedgerEntries TagStatsQueries::readWindowEntries(db::Connection& c, const 
     const WindowSql sql = windowSql(window);
     // The book (and the time span) alone bound the result from above
     // through the book-and-time index.
-    queries::RecordFilter bound{QStringLiteral("WHERE account_book_id = ?1"), {window.bookId}};
+    ledger::RecordFilter bound{QStringLiteral("WHERE account_book_id = ?1"), {window.bookId}};
     if (!window.allTime()) {
         bound.where += QStringLiteral(" AND record_time BETWEEN ?2 AND ?3");
         bound.args.push_back(*window.startMs);
         bound.args.push_back(*window.endMs);
     }
-    std::vector<LedgerEntry> entries = queries::selectEntriesOrdered<queries::LedgerEntryRead<BadSideData::refuse>>(
-        c, {QStringLiteral("WHERE ") + sql.where, sql.args}, queries::EntryOrder::timeThenCreatedThenId,
-        queries::RowScan::any, bound);
+    std::vector<LedgerEntry> entries = ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
+        c, {QStringLiteral("WHERE ") + sql.where, sql.args}, ledger::EntryOrder::timeThenCreatedThenId,
+        ledger::RowScan::any, bound);
     return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
 }
 
@@ -86,7 +86,7 @@ TagStatsQueries::Subscription TagStatsQueries::watchWindowEntries(StatsWindow wi
                                                                   OnError onError)
 {
     return m_db->watch([window](db::Connection& c) { return readWindowEntries(c, window); }, std::move(onResult),
-                       std::move(onError), queries::tablesOf<db::RecordsTable>());
+                       std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
 TagStatsQueries::Subscription TagStatsQueries::watchWindowRecordTagIds(StatsWindow window,

@@ -1,4 +1,5 @@
 #include "features/debt/debt_editor_notifier.h"
+#include "features/framework/backup_sync.h"
 
 #include "core/failure.h"
 #include "domain/debt/debt_amount.h"
@@ -178,6 +179,7 @@ QCoro::Task<bool> DebtEditorNotifier::saveAsync(QVariantMap v)
             const QString id = m_commandIds.forPayload(payload);
             co_await m_action.step(s->createDebt(id, d));
         }
+        co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         emit saved();
     };
     const bool ok = co_await m_action.run(std::move(body));

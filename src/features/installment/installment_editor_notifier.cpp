@@ -2,6 +2,7 @@
 
 #include "features/installment/installment_list_notifier.h"
 #include "features/record_editor/editor_rules.h"
+#include "features/framework/backup_sync.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -314,6 +315,7 @@ QCoro::Task<> InstallmentEditorNotifier::saveAsync(QVariantMap v)
             co_await m_action.step(s->updateInstallment(
                 commandId, InstallmentUpdate{m_planId, name, catId, bookId, excludeBudget, excludeExIn, tags, cb, ci}));
         }
+        co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         emit saved(int(id));
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {

@@ -1,4 +1,5 @@
 #include "features/periodic/periodic_editor_notifier.h"
+#include "features/framework/backup_sync.h"
 
 #include "core/failure.h"
 #include "domain/ledger/account_codes.h"
@@ -528,7 +529,9 @@ QCoro::Task<> PeriodicEditorNotifier::saveAsync()
         const QString commandId = m_commandIds.forPayload(key);
         const std::optional<qint64> id = m_ruleId >= 0 ? std::optional<qint64>(m_ruleId) : std::nullopt;
         const qint64 savedId = co_await m_action.step(service->savePeriod(commandId, draft, id));
-        co_await m_action.step(service->runCatchUp(true));
+        const CatchUpResult caughtUp = co_await m_action.step(service->runCatchUp(true));
+        if (!caughtUp.generatedIds.isEmpty())
+            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         emit saved(int(savedId));
     };
     fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { m_error = failureMessageOf(e); };
