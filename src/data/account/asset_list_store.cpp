@@ -10,21 +10,24 @@ namespace zm {
 QCoro::Task<> saveAssetListDisplayPrefs(std::shared_ptr<db::AppDatabase> database, AssetListDisplayPrefs prefs)
 {
     const QString text = prefs.encode();
-    co_await database->write([text](Connection& c) {
+    // Named before the co_await: GCC 12 destroys a temporary inside one twice.
+    auto body = [text](Connection& c) {
         db::writePreference(c, db::prefs::assetListDisplay, text);
         return true;
-    });
+    };
+    co_await database->write(std::move(body));
 }
 
 QCoro::Task<std::optional<QString>> readAssetReferenceReason(std::shared_ptr<db::AppDatabase> database,
                                                              qint64 assetId)
 {
-    std::optional<QString> reason = co_await database->read([assetId](Connection& c) -> std::optional<QString> {
+    auto body = [assetId](Connection& c) -> std::optional<QString> {
         const std::optional<db::Asset> row = ledger::findAsset(c, assetId);
         if (!row)
             throw Failure(FailureCode::conflict, QStringLiteral("账户不存在或已删除"));
         return ledger::findAssetReferenceReason(c, assetId, *row);
-    });
+    };
+    std::optional<QString> reason = co_await database->read(std::move(body));
     co_return reason;
 }
 

@@ -69,7 +69,7 @@ TEST(JournalPayloadTest, CatalogCommandsJournalTheirEarlierPayloads)
 }
 
 
-constexpr qint64 kNow = kBuilderNow;
+constexpr qint64 kJournalNow = kBuilderNow;
 
 class NoFetchRates : public ExchangeRateProvider {
 public:
@@ -96,9 +96,9 @@ TEST(JournalPayloadTest, BankCardsCurrenciesAndNotebookJournalTheirEarlierPayloa
 {
     TempDir dir;
     auto database = db::openDatabaseFile(dir.file(QStringLiteral("j.sqlite")),
-                                         db::DatabaseOptions{[] { return kNow; }, {}});
+                                         db::DatabaseOptions{[] { return kJournalNow; }, {}});
     const QString wish = await(database->write([](db::Connection& c) {
-        LedgerBuilder b(c, kNow);
+        LedgerBuilder b(c, kJournalNow);
         const qint64 cash = b.account(QStringLiteral("现金"), 0);
         BankCardDraft card{.cardType = 1,
                            .cardName = QStringLiteral(" 招行 "),
@@ -108,47 +108,47 @@ TEST(JournalPayloadTest, BankCardsCurrenciesAndNotebookJournalTheirEarlierPayloa
                            .cardColor = QStringLiteral("#112233"),
                            .cardAssetId = cash};
         const qint64 cardId = tools::resultAsId(
-            runCommandIn(c, kNow, QStringLiteral("card"), BankCardService::saveBankCardCommand(std::nullopt, card)));
-        runCommandIn(c, kNow, QStringLiteral("card-order"), BankCardService::reorderBankCardsCommand({cardId, 7}));
-        runCommandIn(c, kNow, QStringLiteral("card-del"), BankCardService::deleteBankCardCommand(cardId));
+            runCommandIn(c, kJournalNow, QStringLiteral("card"), BankCardService::saveBankCardCommand(std::nullopt, card)));
+        runCommandIn(c, kJournalNow, QStringLiteral("card-order"), BankCardService::reorderBankCardsCommand({cardId, 7}));
+        runCommandIn(c, kJournalNow, QStringLiteral("card-del"), BankCardService::deleteBankCardCommand(cardId));
 
-        runCommandIn(c, kNow, QStringLiteral("cur1"),
+        runCommandIn(c, kJournalNow, QStringLiteral("cur1"),
                      CurrencyService::saveCurrencyCommand(QStringLiteral("usd"),
                                                           CurrencyDraft{.name = QStringLiteral("美元"),
                                                                         .symbol = QStringLiteral("$"),
                                                                         .price = QStringLiteral("7.2")}));
-        runCommandIn(c, kNow, QStringLiteral("cur2"),
+        runCommandIn(c, kJournalNow, QStringLiteral("cur2"),
                      CurrencyService::saveCurrencyCommand(QStringLiteral("EUR"),
                                                           CurrencyDraft{.name = QStringLiteral("欧元"),
                                                                         .price = QStringLiteral("7.8"),
                                                                         .rateToAnchor = QStringLiteral("0.128"),
                                                                         .rateSource = QStringLiteral("手动")}));
-        OnlineRateSettings::parse(runCommandIn(c, kNow, QStringLiteral("rates"),
+        OnlineRateSettings::parse(runCommandIn(c, kJournalNow, QStringLiteral("rates"),
                                                CurrencyService::saveOnlineRateSettingsCommand(
                                                    OnlineRateSettings(true, false, 12, QString(), 0, QString()))));
 
         const qint64 note = tools::resultAsId(
-            runCommandIn(c, kNow, QStringLiteral("note"),
+            runCommandIn(c, kJournalNow, QStringLiteral("note"),
                          NoteService::createNoteCommand(QStringLiteral("内容"), QStringLiteral("标题"))));
-        runCommandIn(c, kNow, QStringLiteral("note-edit"),
+        runCommandIn(c, kJournalNow, QStringLiteral("note-edit"),
                      NoteService::updateNoteCommand(note, QStringLiteral("改\n"), std::nullopt));
-        runCommandIn(c, kNow, QStringLiteral("note-trash"), NoteService::moveToTrashCommand(note));
-        runCommandIn(c, kNow, QStringLiteral("note-back"), NoteService::restoreFromTrashCommand(note));
-        runCommandIn(c, kNow, QStringLiteral("note-del"), NoteService::deletePermanentlyCommand(note));
-        tools::resultAsId(runCommandIn(c, kNow, QStringLiteral("note-empty"), NoteService::emptyTrashCommand()));
+        runCommandIn(c, kJournalNow, QStringLiteral("note-trash"), NoteService::moveToTrashCommand(note));
+        runCommandIn(c, kJournalNow, QStringLiteral("note-back"), NoteService::restoreFromTrashCommand(note));
+        runCommandIn(c, kJournalNow, QStringLiteral("note-del"), NoteService::deletePermanentlyCommand(note));
+        tools::resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("note-empty"), NoteService::emptyTrashCommand()));
 
-        const QString wish = runCommandIn(c, kNow, QStringLiteral("wish"),
+        const QString wish = runCommandIn(c, kJournalNow, QStringLiteral("wish"),
                                           WishService::createWishCommand(WishDraft{.content = QStringLiteral("相机"),
                                                                                    .targetDate = 20270101,
                                                                                    .value = Money::minor(880000),
                                                                                    .icon = QStringLiteral("camera")}));
         runCommandIn(
-            c, kNow, QStringLiteral("wish-edit"),
+            c, kJournalNow, QStringLiteral("wish-edit"),
             WishService::updateWishCommand(
                 wish,
                 WishDraft{.content = QStringLiteral("旅行"), .targetDate = 0, .value = Money::minor(100), .sort = 3}));
-        runCommandIn(c, kNow, QStringLiteral("wish-done"), WishService::setWishRealizedCommand(wish, true));
-        runCommandIn(c, kNow, QStringLiteral("wish-del"), WishService::deleteWishCommand(wish));
+        runCommandIn(c, kJournalNow, QStringLiteral("wish-done"), WishService::setWishRealizedCommand(wish, true));
+        runCommandIn(c, kJournalNow, QStringLiteral("wish-del"), WishService::deleteWishCommand(wish));
         return wish;
     }));
     await(CurrencyService(database).deleteCurrency(QStringLiteral("cur-del"), QStringLiteral(" usd ")));
@@ -184,10 +184,10 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
 {
     TempDir dir;
     auto database = db::openDatabaseFile(dir.file(QStringLiteral("j.sqlite")),
-                                         db::DatabaseOptions{[] { return kNow; }, {}});
+                                         db::DatabaseOptions{[] { return kJournalNow; }, {}});
     const QString attachments = dir.file(QStringLiteral("attachments"));
     const QString saved = await(database->write([attachments](db::Connection& c) {
-        LedgerBuilder b(c, kNow);
+        LedgerBuilder b(c, kJournalNow);
         const qint64 cash = b.account(QStringLiteral("现金"), 100000);
         const qint64 food = b.firstCategory();
         const qint64 other = b.category(kDefaultBookId, QStringLiteral("杂项"));
@@ -205,10 +205,10 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
         draft.assetId = cash;
         draft.remark = QStringLiteral("午餐");
         const QString saved
-            = runCommandIn(c, kNow, QStringLiteral("rec"), LedgerService::createRecordCommand(draft));
+            = runCommandIn(c, kJournalNow, QStringLiteral("rec"), LedgerService::createRecordCommand(draft));
         draft.remark = QStringLiteral("晚餐");
-        runCommandIn(c, kNow, QStringLiteral("rec-edit"), LedgerService::updateRecordCommand(saved, draft));
-        runCommandIn(c, kNow, QStringLiteral("rec-del"), LedgerService::deleteRecordCommand(saved));
+        runCommandIn(c, kJournalNow, QStringLiteral("rec-edit"), LedgerService::updateRecordCommand(saved, draft));
+        runCommandIn(c, kJournalNow, QStringLiteral("rec-del"), LedgerService::deleteRecordCommand(saved));
 
         TemplateDraft t;
         t.type = 0;
@@ -219,27 +219,27 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
         t.assetId = cash;
         t.remark = QStringLiteral("豆浆");
         const qint64 tpl = tools::resultAsId(
-            runCommandIn(c, kNow, QStringLiteral("tpl"), TemplateRemarkService::saveTemplateCommand(std::nullopt, t)));
-        runCommandIn(c, kNow, QStringLiteral("tpl-order"), TemplateRemarkService::reorderTemplatesCommand({tpl}));
-        runCommandIn(c, kNow, QStringLiteral("tpl-auto"),
+            runCommandIn(c, kJournalNow, QStringLiteral("tpl"), TemplateRemarkService::saveTemplateCommand(std::nullopt, t)));
+        runCommandIn(c, kJournalNow, QStringLiteral("tpl-order"), TemplateRemarkService::reorderTemplatesCommand({tpl}));
+        runCommandIn(c, kJournalNow, QStringLiteral("tpl-auto"),
                      TemplateRemarkService::setTemplateAutoSaveCommand(tpl, false));
-        runCommandIn(c, kNow, QStringLiteral("tpl-apply"),
+        runCommandIn(c, kJournalNow, QStringLiteral("tpl-apply"),
                      TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("tpl-apply"), tpl, time));
-        runCommandIn(c, kNow, QStringLiteral("tpl-del"), TemplateRemarkService::deleteTemplateCommand(tpl));
+        runCommandIn(c, kJournalNow, QStringLiteral("tpl-del"), TemplateRemarkService::deleteTemplateCommand(tpl));
         const qint64 remark = tools::resultAsId(
-            runCommandIn(c, kNow, QStringLiteral("rmk"),
+            runCommandIn(c, kJournalNow, QStringLiteral("rmk"),
                          TemplateRemarkService::createRemarkCommand(QStringLiteral("午饭"), food, 2)));
-        runCommandIn(c, kNow, QStringLiteral("rmk-edit"),
+        runCommandIn(c, kJournalNow, QStringLiteral("rmk-edit"),
                      TemplateRemarkService::updateRemarkCommand(remark, QStringLiteral("晚饭"), food, 3));
         tools::resultAsId(
-            runCommandIn(c, kNow, QStringLiteral("rmk-use"),
+            runCommandIn(c, kJournalNow, QStringLiteral("rmk-use"),
                          TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 夜宵 "), food)));
-        runCommandIn(c, kNow, QStringLiteral("rmk-del"), TemplateRemarkService::deleteRemarkCommand(remark));
+        runCommandIn(c, kJournalNow, QStringLiteral("rmk-del"), TemplateRemarkService::deleteRemarkCommand(remark));
 
         BillAttachmentService::storedImageNamesOf(runCommandIn(
-            c, kNow, QStringLiteral("img"), BillAttachmentService::setRecordImagesCommand(QStringLiteral("r1"), {})));
+            c, kJournalNow, QStringLiteral("img"), BillAttachmentService::setRecordImagesCommand(QStringLiteral("r1"), {})));
         OrphanCleanupResult::fromJson(
-            mapResultOf(runCommandIn(c, kNow, QStringLiteral("img-clean"),
+            mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("img-clean"),
                                      BillAttachmentService::cleanupOrphanAttachmentsCommand(attachments))));
 
         BatchEditPatch patch;
@@ -247,20 +247,20 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
         patch.removeTagIds = {QStringLiteral(" t2 "), QStringLiteral("t1")};
         patch.date = QDate(2025, 12, 1);
         BatchEditResult::fromJson(mapResultOf(
-            runCommandIn(c, kNow, QStringLiteral("batch"),
+            runCommandIn(c, kJournalNow, QStringLiteral("batch"),
                          BatchRecordService::batchEditCommand({QStringLiteral("r1"), QStringLiteral(" r1 ")}, patch))));
         BatchDeleteResult::fromJson(mapResultOf(runCommandIn(
-            c, kNow, QStringLiteral("batch-del"), BatchRecordService::batchDeleteCommand({QStringLiteral("r2")}))));
+            c, kJournalNow, QStringLiteral("batch-del"), BatchRecordService::batchDeleteCommand({QStringLiteral("r2")}))));
 
         CategoryMergeResult::fromJson(
-            mapResultOf(runCommandIn(c, kNow, QStringLiteral("cat-copy"),
+            mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("cat-copy"),
                                      CategoryTransferService::copyCategoriesBetweenBooksCommand(
                                          kDefaultBookId, travel, QSet<qint64>{other, food}, false))));
         const CategoryPack pack = CategoryPack::decodeUtf8Bytes(QByteArray(R"([{"name":"A","type":0}])"));
         CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
-            c, kNow, QStringLiteral("cat-import"), CategoryTransferService::importCategoryPackCommand(travel, pack))));
+            c, kJournalNow, QStringLiteral("cat-import"), CategoryTransferService::importCategoryPackCommand(travel, pack))));
         CategoryMigrationResult::fromJson(
-            mapResultOf(runCommandIn(c, kNow, QStringLiteral("cat-move"),
+            mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("cat-move"),
                                      CategoryTransferService::migrateCategoryBillsCommand(other, food, false, true))));
         return saved;
     }));
