@@ -89,9 +89,9 @@ QList<RouteDef> buildTable()
         route("/reimburse", plain, "ReimbursePage", "报销管理"),
 
         route("/assets/manage", PageKind::wideModal, "AssetsPage", "账户管理"),
-        route("/assets/new", form, "AssetEditorPage", "新建账户"),
+        built(route("/assets/new", form, "AssetEditorPage", "新建账户"), "AssetEditorPage.qml"),
         built(route("/assets/:id", plain, "AssetDetailPage", "账户详情", id), "AssetDetailPage.qml"),
-        route("/assets/:id/edit", form, "AssetEditorPage", "编辑账户", id),
+        built(route("/assets/:id/edit", form, "AssetEditorPage", "编辑账户", id), "AssetEditorPage.qml"),
         built(route("/debts", plain, "DebtPage", "借贷管理"), "DebtPage.qml"),
         built(route("/debts/new", form, "DebtEditorPage", "新建借贷"), "DebtEditorPage.qml"),
         built(route("/debts/:id", plain, "DebtDetailPage", "借贷详情", id), "DebtDetailPage.qml"),

@@ -1,0 +1,64 @@
+// The billing and repayment settings card of the account editor: its state,
+// how it is filled from a stored card, how a change of repayment mode adjusts
+// the neighbouring fields, and how it writes credit_info and extra_info back.
+// Unknown keys of both side objects survive a write.
+#pragma once
+
+#include "domain/ledger/asset_extra.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace zm {
+
+inline const QString kAfterBillDaysOutOfRange = QStringLiteral("“账单日后天数”须为 0–60");
+inline const QString kAfterBillRangeReversed = QStringLiteral("结束天数不能小于起始天数");
+
+// Days of the fixed modes are days of the month (1..30, -2 month end, -1 not
+// set); the after-bill counts are the texts of two digit fields.
+struct CreditCardSettings {
+    qint64 billDay = 1;
+    bool billDayCounted = true;
+    CreditRepaymentMode mode = CreditRepaymentMode::fixedDay;
+    qint64 repaymentDay = 20;
+    qint64 repaymentDayEnd = 23;
+    QString afterBillStartText = QStringLiteral("20");
+    QString afterBillEndText = QStringLiteral("23");
+    std::optional<qint64> repayAssetId;
+
+    bool operator==(const CreditCardSettings&) const = default;
+};
+
+// The end proposed for a fixed range starting on `start`: 3 (the 3rd of the
+// next month) for month end and day 30, month end (-2) for 28 and 29, else
+// start + 3.
+qint64 defaultFixedRangeEnd(qint64 start);
+
+// The card as a stored account fills it. Fields of the modes not in use keep
+// their defaults. Fails with corruptData "账户附加信息格式损坏" when a key it
+// reads is wrongly typed.
+CreditCardSettings loadCreditCardSettings(const CreditInfo& info, const AssetExtra& extra);
+
+// The settings after choosing `mode`: a fixed range whose end equals its
+// start gets the proposed end; an after-bill range whose end count is not a
+// number at least the start count gets start + 3 (at most 60). Nothing else
+// changes, so switching back keeps what was typed.
+CreditCardSettings withRepaymentMode(CreditCardSettings settings, CreditRepaymentMode mode);
+
+// Writes the settings into `info` and `extra`. A range whose two ends are
+// equal is stored as a single day. Fails with validation
+// "“账单日后天数”须为 0–60" for an after-bill count that is not a whole
+// number within 0..60 and "结束天数不能小于起始天数" for a reversed range;
+// on failure neither object is changed.
+void writeCreditCardSettings(const CreditCardSettings& settings, CreditInfo& info, AssetExtra& extra);
+
+// The label of the editor's end-day field: "月底", "次月 N 日" for an end
+// in the next month, else "每月 N 日".
+QString repayEndDayFieldLabel(qint64 start, qint64 end);
+
+// Title and subtitle of a repayment mode's option.
+QString creditRepaymentModeTitle(CreditRepaymentMode mode);
+QString creditRepaymentModeSubtitle(CreditRepaymentMode mode);
+
+} // namespace zm
