@@ -180,7 +180,7 @@ private:
     QVariantList m_repayOptions;
     QList<qint64> m_repayCandidates;
     QString m_lastCommandId;
-    ui::CommandIds m_commandIds;
+    fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };
 
