@@ -70,11 +70,11 @@ QCoro::Task<> BookSwitcherModel::chooseAsync(qint64 bookId)
     std::function<QCoro::Task<>()> body = [this, c, bookId]() -> QCoro::Task<> {
         std::shared_ptr<SettingsService> settings = co_await m_action.step(c->read(appSettingsServiceProvider));
         co_await m_action.step(settings->setCurrentBookId(bookId));
-        // The widget shows the current book: push it (errors dropped).
-        co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         // Only reached while the caller is still there.
         c->setState(periodOffsetProvider, qint64(0));
         c->setState(budgetOffsetProvider, qint64(0));
+        // The widget shows the current book: push it (errors dropped).
+        co_await m_action.step(syncDesktopWidgetsBestEffort(c));
         setBusy(false);
         emit switched(bookId);
     };

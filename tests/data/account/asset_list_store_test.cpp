@@ -2,6 +2,7 @@
 
 #include "data/db/preferences.h"
 #include "data/ledger/row_queries_fixture.h"
+#include "support/failure_expect.h"
 
 #include <QCoro/QCoroTask>
 
@@ -19,7 +20,7 @@ TEST_F(AssetListStoreTest, DisplayPrefsAreWrittenUnderTheirKeyWithoutACommandAnd
     const qint64 journal = scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command"));
 
     const AssetListDisplayPrefs prefs({QStringList{"debts", "normal", "credit"}}, {"credit"}, {9, 3}, true, true);
-    QCoro::waitFor(saveAssetListDisplayPrefs(database, prefs));
+    await(saveAssetListDisplayPrefs(database, prefs));
 
     ASSERT_TRUE(seen.waitFor(2));
     ASSERT_TRUE(seen.last().has_value());
@@ -30,7 +31,7 @@ TEST_F(AssetListStoreTest, DisplayPrefsAreWrittenUnderTheirKeyWithoutACommandAnd
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command")), journal);
 
     // A second save replaces the row.
-    QCoro::waitFor(saveAssetListDisplayPrefs(database, prefs.showAllAmounts()));
+    await(saveAssetListDisplayPrefs(database, prefs.showAllAmounts()));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_preference WHERE key = 'asset_list_display_prefs'")), 1);
 }
 
@@ -39,15 +40,10 @@ TEST_F(AssetListStoreTest, ReferenceReasonNamesWhatUsesTheAccountAndRefusesAMiss
     const qint64 used = addAsset(QStringLiteral("现金"));
     const qint64 free = addAsset(QStringLiteral("空卡"));
     addRecord({.id = "r1", .time = 100, .asset = used});
-    EXPECT_TRUE(QCoro::waitFor(readAssetReferenceReason(database, used)).has_value());
-    EXPECT_FALSE(QCoro::waitFor(readAssetReferenceReason(database, free)).has_value());
-    try {
-        QCoro::waitFor(readAssetReferenceReason(database, 9999));
-        ADD_FAILURE() << "a missing account was read";
-    } catch (const Failure& f) {
-        EXPECT_EQ(f.code(), FailureCode::conflict);
-        EXPECT_EQ(f.message(), QStringLiteral("账户不存在或已删除"));
-    }
+    EXPECT_TRUE(await(readAssetReferenceReason(database, used)).has_value());
+    EXPECT_FALSE(await(readAssetReferenceReason(database, free)).has_value());
+    expectFailure([&] { await(readAssetReferenceReason(database, 9999)); }, FailureCode::conflict,
+                  QStringLiteral("账户不存在或已删除"));
 }
 
 } // namespace

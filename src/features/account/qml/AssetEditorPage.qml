@@ -96,7 +96,7 @@ FocusScope {
                                 value: vm.type
                                 keyPrefix: "asset-kind-"
                                 segments: [{ value: 0, label: "普通账户", icon: "account_balance_wallet_outlined" },
-                                           { value: 6, label: "信用账户", icon: "credit_card" }]
+                                           { value: 6, label: "信用账户", icon: "credit_card_outlined" }]
                                 onActivated: v => vm.type = v
                             }
                             Label { text: "账户名称"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
