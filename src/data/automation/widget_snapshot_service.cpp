@@ -158,7 +158,9 @@ SnapshotRead readSnapshot(Connection& c, qint64 nowMs)
     read.section = budgetSectionFor(read.mode, read.budgetPeriod);
     read.needsCarryover = !sectionHasBudgets(c, read.book->id, read.section);
     read.totalBudgetMinor = totalBudgetOf(c, read.book->id, read.section);
-    if (read.totalBudgetMinor && *read.totalBudgetMinor > 0)
+    // An empty section may receive a total from the carry-over: the spent
+    // amount is then ready, and only the total is read again.
+    if (read.needsCarryover || (read.totalBudgetMinor && *read.totalBudgetMinor > 0))
         read.budgetSpentMinor = budgetSpentOf(c, read, periodEntries);
     return read;
 }
@@ -203,7 +205,8 @@ QCoro::Task<bool> WidgetSnapshotService::checkLocked()
 QCoro::Task<WidgetSnapshotPayload> WidgetSnapshotService::computeCurrentSnapshot()
 {
     const qint64 nowMs = m_db->clock();
-    SnapshotRead read = co_await m_db->read([nowMs](Connection& c) { return readSnapshot(c, nowMs); });
+    auto readAll = [nowMs](Connection& c) { return readSnapshot(c, nowMs); };
+    SnapshotRead read = co_await m_db->read(std::move(readAll));
     if (read.book && read.needsCarryover) {
         const QString commandId = QStringLiteral("widget-carryover-%1-%2-%3")
                                       .arg(read.book->id)
@@ -217,8 +220,14 @@ QCoro::Task<WidgetSnapshotPayload> WidgetSnapshotService::computeCurrentSnapshot
         } catch (...) {
             copied = 0; // the summary stands without the carried budgets
         }
-        if (copied > 0)
-            read = co_await m_db->read([nowMs](Connection& c) { return readSnapshot(c, nowMs); });
+        if (copied > 0) {
+            const qint64 bookId = read.book->id;
+            const QString section = read.section;
+            // Named before the await: GCC 12 frees a closure temporary inside
+            // co_await twice.
+            auto readTotal = [bookId, section](Connection& c) { return totalBudgetOf(c, bookId, section); };
+            read.totalBudgetMinor = co_await m_db->read(std::move(readTotal));
+        }
     }
     co_return payloadOf(read);
 }
