@@ -126,7 +126,7 @@ void upsertJournalOurs(benchmark::State& state)
         const QString id = QStringLiteral("ours-%1").arg(i++);
         blockVoid(f.db->write([key, id](Connection& c) {
             writePreference(c, PreferenceKey::unregistered(key), id);
-            insertWriteCommand(c, id, QStringLiteral("hash"), key, 1);
+            zm::insertWriteCommand(c, id, QStringLiteral("hash"), key, 1);
         }));
     }
 }
