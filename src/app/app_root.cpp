@@ -350,6 +350,11 @@ QCoro::Task<> AppRoot::runExit()
     // Failures of the scheduler's exit and of the closing reach the exit
     // hook's caller; a failing exit step never stops the steps after it.
     const fw::Liveness alive = m_action.liveness();
+    // Open forms and pages close first, while the engine still runs the
+    // screens' callbacks that wait on them and the database still answers
+    // what those callbacks read.
+    if (m_scope)
+        m_scope->router()->dismissAll();
     co_await m_backup.exitScheduler();
     if (!alive)
         co_return;

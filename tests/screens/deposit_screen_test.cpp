@@ -301,6 +301,21 @@ private slots:
         click("zorvel-modal-app-bar-close");
         QTRY_VERIFY_WITH_TIMEOUT(!item("deposit_principal_input"), 5000);
     }
+
+    // The application ends while the editor, opened with a callback for its
+    // close, is still open: the engine goes first, and the callback must not
+    // run in it afterwards.
+    void closingWithTheEditorOpenEndsCleanly()
+    {
+        QVERIFY(start(1280, 800));
+        waitForStartupPass();
+        openHub(QStringLiteral("/deposits"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("add_deposit_fab"), 10000);
+        click("add_deposit_fab");
+        QTRY_VERIFY_WITH_TIMEOUT(item("deposit_principal_input"), 10000);
+        close();
+        QVERIFY(!m_engine);
+    }
 };
 
 } // namespace

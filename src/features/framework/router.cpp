@@ -179,6 +179,35 @@ Router::~Router()
         h.resume();
 }
 
+bool Router::dismissAll()
+{
+    auto closeTop = [this](RouteStackModel& stack, int keep) {
+        const int count = int(stack.rows().size());
+        if (count <= keep)
+            return false;
+        std::vector<RouteRow> taken = stack.takeFrom(count - 1);
+        complete(taken.front().result, QVariant());
+        flushResumes();
+        return true;
+    };
+    for (int round = 0; round < kMaxDismissRounds; ++round) {
+        bool closed = closeTop(m_root, 0);
+        for (auto& b : m_branches) {
+            if (!closed)
+                closed = closeTop(b, 1);
+        }
+        if (!closed)
+            return true;
+    }
+    if (!m_root.rows().empty())
+        return false;
+    for (auto& b : m_branches) {
+        if (b.rows().size() > 1)
+            return false;
+    }
+    return true;
+}
+
 void Router::setModalEnvironment(const ModalEnvironment* environment)
 {
     m_environment = environment;

@@ -134,8 +134,19 @@ public:
     Router(QList<RouteDef> table, QUrl notFoundPage, QObject* parent = nullptr);
     // QML's instance: the router of the engine's application scope.
     static Router* create(QQmlEngine* engine, QJSEngine*);
-    // Pending results complete with null.
+    // Pending results complete with null. Their waiters run here, so a
+    // waiter in QML must have been run by `dismissAll` before the engine
+    // goes: the application does it on its way out.
     ~Router() override;
+
+    // Closes every route above the shell and above each branch's first
+    // page, topmost first, as repeated backs would, and runs each closed
+    // route's waiters (with a null result) before the next one closes. A
+    // waiter that opens a route again is answered in the same way, up to
+    // `kMaxDismissRounds` routes in all; returns false when routes remain
+    // after that many.
+    bool dismissAll();
+    static constexpr int kMaxDismissRounds = 256;
 
     const QList<RouteDef>& table() const { return m_table; }
     RouteMatch match(const QString& location) const { return matchRoute(m_table, location); }

@@ -58,6 +58,20 @@ QVariant awaitResult(QCoro::Task<QVariant> task, bool* done)
     return value;
 }
 
+// Opens `location` and, once it closes, notes `name` with the number of
+// routes left above the shell; with `reopened` given, opens "/search" again
+// from there and keeps its task.
+QCoro::Task<> noteClose(Router* router, QString location, QString name, std::vector<QString>* order,
+                        std::vector<QCoro::Task<QVariant>>* reopened)
+{
+    QCoro::Task<QVariant> pushed = router->pushForResult(location);
+    const QVariant value = co_await pushed;
+    order->push_back(QStringLiteral("%1 %2%3").arg(name).arg(router->rootStack()->rowCount())
+                         .arg(value.isNull() ? QString() : QStringLiteral(" with a value")));
+    if (reopened)
+        reopened->push_back(router->pushForResult(QStringLiteral("/search")));
+}
+
 } // namespace
 
 TEST(RouteLocation, SplitsDecodesAndReadsTheQuery)
@@ -165,6 +179,29 @@ TEST_F(RouterTest, APushedRouteCompletesWithThePoppedValueOrNullWhenDismissed)
     router.go(QStringLiteral("/stats"));
     EXPECT_TRUE(awaitResult(std::move(second), &done).isNull());
     EXPECT_TRUE(done);
+}
+
+// The way out: every route closes, topmost first, and its waiter has run
+// before the route under it closes (so a callback still finds its page's
+// screen); a route a waiter opens on its way is closed as well.
+TEST_F(RouterTest, DismissAllClosesTopmostFirstAndRunsEveryWaiterBeforeReturning)
+{
+    std::vector<QString> order;
+    std::vector<QCoro::Task<QVariant>> reopened;
+    QCoro::Task<> below = noteClose(&router, QStringLiteral("/search"), QStringLiteral("below"), &order, &reopened);
+    QCoro::Task<> above = noteClose(&router, QStringLiteral("/assets/5"), QStringLiteral("above"), &order, nullptr);
+    router.pushInBranch(QStringLiteral("/search"));
+    ASSERT_EQ(router.rootStack()->rowCount(), 2);
+
+    EXPECT_TRUE(router.dismissAll());
+
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("above 1"), QStringLiteral("below 0")}));
+    ASSERT_EQ(reopened.size(), 1u);
+    EXPECT_TRUE(reopened.front().isReady());
+    EXPECT_TRUE(below.isReady());
+    EXPECT_TRUE(above.isReady());
+    EXPECT_EQ(router.rootStack()->rowCount(), 0);
+    EXPECT_EQ(router.branchStack(0)->rowCount(), 1);
 }
 
 TEST_F(RouterTest, PopKeyActsOnlyOnTheTopRoute)
