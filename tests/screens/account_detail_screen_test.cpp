@@ -36,29 +36,14 @@ struct AccountSeedIds {
 class AccountDetailScreenTest : public screens::ScreenTest {
     Q_OBJECT
 
+public:
+    AccountDetailScreenTest() { m_scrollBeforeClick = true; }
+
+private:
     AccountSeedIds m_ids;
 
-    qint64 scalar(const QString& sql)
-    {
-        const QString s = sql;
-        return run(database()->read([s](db::Connection& c) {
-            qint64 out = -1;
-            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.integer(0); });
-            return out;
-        }));
-    }
     qint64 balanceOf(qint64 id) { return scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id)); }
     qint64 statusOf(qint64 id) { return scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(id)); }
-    QString textOf(const char* name)
-    {
-        QQuickItem* it = item(name);
-        return it ? it->property("text").toString() : QString();
-    }
-    void click(const char* name)
-    {
-        scrollTo(name);
-        ScreenTest::click(name);
-    }
     void replaceText(const char* name, const QString& text)
     {
         click(name);

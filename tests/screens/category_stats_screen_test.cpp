@@ -35,7 +35,7 @@ qint64 thisMonthAt(int day)
     return QDateTime(date, QTime(12, 0)).toMSecsSinceEpoch();
 }
 
-QString textOf(QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
+QString itemText(QQuickItem* item) { return item ? item->property("text").toString() : QString(); }
 
 } // namespace
 
@@ -80,19 +80,19 @@ private slots:
         screens::QmlProblemLog log;
         m_parts.scope->router()->push(QStringLiteral("/stats/category"));
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("header-total-amount")), 15000);
-        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥42.00"));
         QCOMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), 0);
         QCOMPARE(fw::detail::fromVariant<StatRangeKind>(c.snapshot(categoryStatsRangeKindProvider).value),
                  StatRangeKind::month);
         const QDate today = QDate::currentDate();
-        QCOMPARE(textOf(item("category-stats-period-label")),
+        QCOMPARE(itemText(item("category-stats-period-label")),
                  QStringLiteral("%1年%2月").arg(today.year()).arg(today.month()));
-        QCOMPARE(textOf(item("header-growth-text")), QStringLiteral("--"));
+        QCOMPARE(itemText(item("header-growth-text")), QStringLiteral("--"));
         QTRY_VERIFY(shownOnScreen(item("category-stats-donut-card")));
         QTRY_VERIFY(shownOnScreen(item("category-donut")));
         const QString rowName = QStringLiteral("category-row-%1").arg(m_food);
         QTRY_VERIFY(shownOnScreen(item(rowName.toUtf8().constData())));
-        QCOMPARE(textOf(item(QStringLiteral("category-row-count-%1").arg(m_food).toUtf8().constData())),
+        QCOMPARE(itemText(item(QStringLiteral("category-row-count-%1").arg(m_food).toUtf8().constData())),
                  QStringLiteral("2 笔"));
         auto* vm = findNotifier<CategoryStatsNotifier>("category-stats-page");
         QVERIFY(vm);
@@ -112,7 +112,7 @@ private slots:
         click(QStringLiteral("category-row-main-%1").arg(m_food).toUtf8().constData());
         QTRY_COMPARE(m_parts.scope->router()->location(), QStringLiteral("/stats/category/%1").arg(m_food));
         QTRY_VERIFY(shownOnScreen(item("drilldown-summary-card")));
-        QCOMPARE(textOf(item("drilldown-share")), QStringLiteral("占比 100.00%"));
+        QCOMPARE(itemText(item("drilldown-share")), QStringLiteral("占比 100.00%"));
         QVERIFY(shownOnScreen(item(QStringLiteral("drilldown-bill-%1").arg(m_large).toUtf8().constData())));
         const auto yOf = [&](const QString& id) {
             QQuickItem* bill = item(QStringLiteral("drilldown-bill-%1").arg(id).toUtf8().constData());
@@ -126,7 +126,7 @@ private slots:
         // The uncategorised drill-down without uncategorised bills.
         m_parts.scope->router()->push(QStringLiteral("/stats/category/-1"));
         QTRY_VERIFY(shownOnScreen(item("drilldown-no-bills")));
-        QCOMPARE(textOf(item("drilldown-share")), QStringLiteral("占比 --"));
+        QCOMPARE(itemText(item("drilldown-share")), QStringLiteral("占比 --"));
         QTRY_COMPARE(findItem(m_window, QStringLiteral("category-drilldown-app-bar"), true)->property("title").toString(),
                      QStringLiteral("未分类"));
         m_parts.scope->router()->pop();
@@ -135,7 +135,7 @@ private slots:
         QTRY_VERIFY(shownOnScreen(item("drilldown-no-bills")));
         QCOMPARE(findItem(m_window, QStringLiteral("category-drilldown-app-bar"), true)->property("title").toString(),
                  QStringLiteral("分类明细"));
-        QCOMPARE(textOf(item("drilldown-count")), QStringLiteral("0 笔账单"));
+        QCOMPARE(itemText(item("drilldown-count")), QStringLiteral("0 笔账单"));
         QVERIFY(!item("drilldown-children-card"));
         QVERIFY2(log.take().isEmpty(), "QML warnings");
     }
@@ -146,13 +146,13 @@ private slots:
         fw::ProviderContainer& c = *m_parts.scope->container();
         m_parts.scope->router()->push(QStringLiteral("/stats/category"));
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("period-next-button")), 15000);
-        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥42.00"));
 
         click("period-prev-button");
         click("period-prev-button");
         QTRY_VERIFY(shownOnScreen(item("category-stats-period-reset")));
         click("period-kind-year");
-        QTRY_COMPARE(textOf(item("category-stats-period-label")), QStringLiteral("%1年").arg(QDate::currentDate().year()));
+        QTRY_COMPARE(itemText(item("category-stats-period-label")), QStringLiteral("%1年").arg(QDate::currentDate().year()));
         QCOMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), 0);
         QVERIFY(!shownOnScreen(item("category-stats-period-reset")));
 
@@ -178,7 +178,7 @@ private slots:
         QVERIFY(vm);
         const int year = QDate::currentDate().year();
         vm->chooseCustomRange(QDate(year, 3, 1), QDate(year, 3, 10));
-        QTRY_COMPARE(textOf(item("category-stats-period-label")),
+        QTRY_COMPARE(itemText(item("category-stats-period-label")),
                      QStringLiteral("%1-03-01 ~ %1-03-10 (10天)").arg(year));
         QVERIFY(!item("period-prev-button")->isEnabled());
         QVERIFY(!item("period-next-button")->isEnabled());
@@ -193,7 +193,7 @@ private slots:
         fw::ProviderContainer& c = *m_parts.scope->container();
         m_parts.scope->router()->push(QStringLiteral("/stats/category"));
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("period-kind-custom")), 15000);
-        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥42.00"));
         click("period-kind-custom");
         QTRY_VERIFY(shownOnScreen(item("zorvel-date-range-picker")));
         QTRY_VERIFY(shownOnScreen(item("range-day-10")));
@@ -204,7 +204,7 @@ private slots:
         QTRY_VERIFY(!item("zorvel-date-range-dialog") || !shownOnScreen(item("zorvel-date-range-dialog")));
         const QDate today = QDate::currentDate();
         const QString month = QStringLiteral("%1-%2").arg(today.year()).arg(today.month(), 2, 10, QLatin1Char('0'));
-        QTRY_COMPARE(textOf(item("category-stats-period-label")),
+        QTRY_COMPARE(itemText(item("category-stats-period-label")),
                      QStringLiteral("%1-01 ~ %1-10 (10天)").arg(month));
         QCOMPARE(fw::detail::fromVariant<StatRangeKind>(c.snapshot(categoryStatsRangeKindProvider).value),
                  StatRangeKind::custom);
@@ -212,7 +212,7 @@ private slots:
         QVERIFY(!item("period-next-button")->isEnabled());
         QVERIFY(!shownOnScreen(item("category-stats-period-reset")));
         // Both seeded expenses lie in the first ten days.
-        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥42.00"));
     }
 
     // With billing months starting on the 15th, picking March 2025 in the
@@ -230,7 +230,7 @@ private slots:
         // one before until then.
         const QDate today = QDate::currentDate();
         const QDate billing = today.day() >= 15 ? today : today.addMonths(-1);
-        QTRY_COMPARE(textOf(item("category-stats-period-label")),
+        QTRY_COMPARE(itemText(item("category-stats-period-label")),
                      QStringLiteral("%1年%2月").arg(billing.year()).arg(billing.month()));
         click("category-stats-period-picker-trigger");
         QTRY_VERIFY(shownOnScreen(item("ym-picker-month-3")));
@@ -242,7 +242,7 @@ private slots:
         QTRY_VERIFY(!item("zorvel-year-month-dialog") || !shownOnScreen(item("zorvel-year-month-dialog")));
         const qint64 expected = (2025 * 12 + 3) - (billing.year() * 12 + billing.month());
         QTRY_COMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), expected);
-        QTRY_COMPARE(textOf(item("category-stats-period-label")), QStringLiteral("2025年3月"));
+        QTRY_COMPARE(itemText(item("category-stats-period-label")), QStringLiteral("2025年3月"));
     }
 
     // The trend chart maps the pointer to buckets on screen: the left inset
@@ -253,7 +253,7 @@ private slots:
         QVERIFY(start(1280, 800));
         m_parts.scope->router()->push(QStringLiteral("/stats/category"));
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("trend-chart-input")), 15000);
-        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥42.00"));
         QQuickItem* card = item("category-stats-trend-card");
         QQuickItem* input = item("trend-chart-input");
         QVERIFY(card && input);
@@ -293,7 +293,7 @@ private slots:
         fw::ProviderContainer& c = *m_parts.scope->container();
         m_parts.scope->router()->push(QStringLiteral("/stats/category"));
         QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(item("category-stats-filter-button")), 15000);
-        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥42.00"));
         click("category-stats-filter-button");
         QTRY_VERIFY(shownOnScreen(item("category-stats-filter-sheet")));
         QVERIFY(shownOnScreen(item("category-stats-filter-books")));
@@ -310,10 +310,10 @@ private slots:
         click("filter-include-exclude-budget-switch");
         QTRY_VERIFY(!c.snapshot(categoryStatsFilterConfigProvider).value.value<FilterConfigState>().includeExcludeBudget);
         vm->setFilterTags({m_tag});
-        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥30.00"));
+        QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥30.00"));
         click("category-stats-filter-reset");
         QTRY_COMPARE(c.snapshot(categoryStatsFilterConfigProvider).value.value<FilterConfigState>(), FilterConfigState());
-        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥42.00"));
         click("category-stats-filter-done");
         QTRY_VERIFY(!shownOnScreen(item("category-stats-filter-sheet")));
     }
@@ -328,10 +328,10 @@ private slots:
         QVERIFY(shownOnScreen(item("stat-dimension-switch")));
         QVERIFY(!item("category-stats-donut-card"));
         click("stat-dimension-income");
-        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥0.00"));
+        QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥0.00"));
         QTRY_VERIFY(shownOnScreen(item("category-rankings-empty")));
         click("stat-dimension-expense");
-        QTRY_COMPARE(textOf(item("header-total-amount")), QStringLiteral("¥42.00"));
+        QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥42.00"));
         m_parts.scope->router()->push(QStringLiteral("/stats/category/%1").arg(m_food));
         QTRY_VERIFY(shownOnScreen(item("drilldown-summary-card")));
         QVERIFY2(log.take().isEmpty(), "QML warnings");

@@ -36,35 +36,13 @@ struct SeedIds {
 class DebtScreenTest : public screens::ScreenTest {
     Q_OBJECT
 
+public:
+    DebtScreenTest() { m_scrollBeforeClick = true; }
+
+private:
     SeedIds m_ids;
 
-    // One integer of the application's database.
-    qint64 scalar(const QString& sql)
-    {
-        const QString s = sql;
-        return run(database()->read([s](db::Connection& c) {
-            qint64 out = -1;
-            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.integer(0); });
-            return out;
-        }));
-    }
     qint64 balanceOf(qint64 id) { return scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id)); }
-    QString textOf(const char* name)
-    {
-        QQuickItem* it = item(name);
-        return it ? it->property("text").toString() : QString();
-    }
-    // Scrolls the Flickable around `name` so that the item is in view.
-    void click(const char* name)
-    {
-        scrollTo(name);
-        ScreenTest::click(name);
-    }
-    void typeInto(const char* name, const QString& text)
-    {
-        scrollTo(name);
-        ScreenTest::typeInto(name, text);
-    }
     void pickOption(const char* field, const QString& tile)
     {
         click(field);

@@ -34,32 +34,13 @@ constexpr qint64 kOpeningMinor = 500000;
 class DepositScreenTest : public screens::ScreenTest {
     Q_OBJECT
 
+public:
+    DepositScreenTest() { m_scrollBeforeClick = true; }
+
+private:
     qint64 m_host = 0;
     qint64 m_other = 0;
 
-    qint64 scalar(const QString& sql)
-    {
-        const QString s = sql;
-        return run(database()->read([s](db::Connection& c) {
-            qint64 out = -1;
-            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.isNull(0) ? -1 : row.integer(0); });
-            return out;
-        }));
-    }
-    QString text(const QString& sql)
-    {
-        const QString s = sql;
-        return run(database()->read([s](db::Connection& c) {
-            QString out;
-            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.isNull(0) ? QString() : row.text(0); });
-            return out;
-        }));
-    }
-    QString textOf(const char* name)
-    {
-        QQuickItem* it = item(name);
-        return it ? it->property("text").toString() : QString();
-    }
     // The host's deposits (an empty list clears the column).
     qint64 deposits()
     {
@@ -77,16 +58,6 @@ class DepositScreenTest : public screens::ScreenTest {
         return QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(prefix)).arg(m_host).arg(index).toUtf8();
     }
 
-    void click(const char* name)
-    {
-        scrollTo(name);
-        ScreenTest::click(name);
-    }
-    void typeInto(const char* name, const QString& text)
-    {
-        scrollTo(name);
-        ScreenTest::typeInto(name, text);
-    }
     void confirmAsk()
     {
         QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-ok"), 5000);

@@ -39,24 +39,6 @@ class ReminderScreenTest : public screens::ScreenTest {
     QTemporaryDir m_logDir;
     qint64 m_seeded = 0;
 
-    qint64 scalar(const QString& sql)
-    {
-        const QString s = sql;
-        return run(database()->read([s](db::Connection& c) {
-            qint64 out = -1;
-            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.isNull(0) ? -1 : row.integer(0); });
-            return out;
-        }));
-    }
-    QString text(const QString& sql)
-    {
-        const QString s = sql;
-        return run(database()->read([s](db::Connection& c) {
-            QString out;
-            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.text(0); });
-            return out;
-        }));
-    }
     QString prop(const char* name, const char* property)
     {
         QQuickItem* it = item(name);

@@ -8,6 +8,7 @@
 
 #include "app/app_root.h"
 #include "app/app_setup.h"
+#include "data/db/connection.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/app_scope.h"
 #include "main.h"
@@ -275,10 +276,13 @@ protected:
     // The first visible item named `name` in the window, or null.
     QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
 
-    // Clicks the visible item `name` at its steady centre; fails the test
-    // when there is none.
+    // Clicks the visible item `name` at its steady centre, scrolled into
+    // view first when `m_scrollBeforeClick` is set (screens whose forms are
+    // taller than the window); fails the test when there is none.
     void click(const char* name)
     {
+        if (m_scrollBeforeClick)
+            scrollTo(name);
         QQuickItem* target = item(name);
         QVERIFY2(target, name);
         test::clickWhenSteady(m_window, target);
@@ -358,11 +362,43 @@ protected:
     // The application's database.
     DatabasePtr database() { return awaitTask(m_parts.scope->container()->read(databaseProvider)); }
 
+    // The first column of the last row `sql` returns in the application's
+    // database: -1 when there is no row, 0 for NULL.
+    qint64 scalar(const QString& sql)
+    {
+        const QString s = sql;
+        return run(database()->read([s](db::Connection& c) {
+            qint64 out = -1;
+            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.integer(0); });
+            return out;
+        }));
+    }
+
+    // The first column of the last row `sql` returns as text; empty when
+    // there is no row or the value is NULL.
+    QString text(const QString& sql)
+    {
+        const QString s = sql;
+        return run(database()->read([s](db::Connection& c) {
+            QString out;
+            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.isNull(0) ? QString() : row.text(0); });
+            return out;
+        }));
+    }
+
+    // The `text` property of the visible item `name`; empty when there is none.
+    QString textOf(const char* name)
+    {
+        QQuickItem* it = item(name);
+        return it ? it->property("text").toString() : QString();
+    }
+
     QObject* m_owner = nullptr;
     QQmlApplicationEngine* m_engine = nullptr;
     QQuickWindow* m_window = nullptr;
     AppParts m_parts;
     QString m_shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    bool m_scrollBeforeClick = false;
 };
 
 } // namespace zm::screens
