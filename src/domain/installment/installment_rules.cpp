@@ -1,5 +1,6 @@
 #include "domain/installment/installment_rules.h"
 #include "core/calendar.h"
+#include "core/local_zone.h"
 
 #include "core/failure.h"
 #include "domain/ledger/asset_extra.h"
@@ -88,8 +89,7 @@ QDate installmentPeriodLocalDate(const QDate& anchor, qint64 period)
 
 qint64 installmentPeriodDateMs(qint64 startMs, qint64 period)
 {
-    const QDate date = installmentPeriodLocalDate(localDateOf(startMs), period);
-    return date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+    return localZoneStartOfDayMs(installmentPeriodLocalDate(localDateOf(startMs), period));
 }
 
 // ---- amounts ------------------------------------------------------------
@@ -168,7 +168,7 @@ QList<InstallmentPeriodItem> buildInstallmentSchedule(InstallmentRounding calWay
     for (qint64 n = 1; n <= periods; ++n) {
         InstallmentPeriodItem item;
         item.period = n;
-        item.dateMs = installmentPeriodLocalDate(anchor, n).startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+        item.dateMs = localZoneStartOfDayMs(installmentPeriodLocalDate(anchor, n));
         item.principalMinor = principal[n - 1];
         item.feeMinor = fee[n - 1];
         item.pending = !credited.contains(n);
@@ -549,6 +549,8 @@ qint64 dueRecordTimestampMs(qint64 nowMs, qint64 periodDateMs)
     const QDate due = localDateOf(periodDateMs);
     if (due == localDateOf(nowMs))
         return nowMs;
+    if (const auto noon = localZoneInstantOf(due, QTime(12, 0)))
+        return *noon;
     return QDateTime(due, QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
 }
 
