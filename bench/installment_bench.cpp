@@ -113,9 +113,9 @@ void catchUpBaseline(benchmark::State& state)
     Stmt ids(f.raw, "SELECT id FROM installment WHERE next_period <= periods ORDER BY id");
     Stmt begin(f.raw, "BEGIN IMMEDIATE");
     Stmt commit(f.raw, "COMMIT");
-    Stmt plan(f.raw, "SELECT * FROM installment WHERE id = ?1");
-    // A plan with nothing due is read and left: no book, account or rate
-    // lookups.
+    Stmt plan(f.raw, "SELECT periods, next_period, next_period_date, start_date, credited FROM installment WHERE id = ?1");
+    // A plan with nothing due is judged by its cursor columns and left: no
+    // whole row, book, account or rate lookups.
     zm::bench::timeBestOf(state, [&] {
         std::vector<sqlite3_int64> list;
         sqlite3_reset(ids.st);
@@ -150,6 +150,7 @@ void periodBaseline(benchmark::State& state)
     Stmt save(f.raw, "SAVEPOINT bench");
     Stmt rollback(f.raw, "ROLLBACK TO bench");
     Stmt release(f.raw, "RELEASE bench");
+    Stmt cursor(f.raw, "SELECT periods, next_period, next_period_date, start_date, credited FROM installment WHERE id = ?1");
     Stmt plan(f.raw, "SELECT * FROM installment WHERE id = ?1");
     Stmt book(f.raw, "SELECT * FROM account_book WHERE id = ?1");
     Stmt asset(f.raw, "SELECT * FROM asset WHERE id = ?1");
@@ -164,6 +165,7 @@ void periodBaseline(benchmark::State& state)
     Stmt update(f.raw, "UPDATE installment SET next_period = 2, next_period_date = ?1, credited = '[1]' WHERE id = ?2");
     zm::bench::timeBestOf(state, [&] {
         save.rows();
+        cursor.rows({f.duePlan});
         plan.rows({f.duePlan});
         book.rows({1});
         asset.rows({f.account});
@@ -175,7 +177,7 @@ void periodBaseline(benchmark::State& state)
         insert.rows({10000, kNow, f.account});
         insert.rows({100, kNow, f.account});
         update.rows({kNow, f.duePlan});
-        plan.rows({f.duePlan});
+        asset.rows({f.account}); // the credit-entry upkeep finds a debit account and stops
         rollback.rows();
         release.rows();
         return size_t(1);

@@ -456,10 +456,56 @@ std::optional<QString> syncCreditInfoInstallment(const std::optional<QString>& c
 
 // ---- credited periods, key, tags ----------------------------------------
 
+namespace {
+
+// The stored form that encodeCreditedPeriods writes, "[1,2,3]" (unsigned
+// integers of up to nine digits, no blanks), read without a JSON parse;
+// none for any other text, which the JSON reader then judges.
+std::optional<std::set<qint64>> compactCreditedList(const QString& text)
+{
+    if (text.size() < 2 || text.front() != u'[' || text.back() != u']')
+        return std::nullopt;
+    std::set<qint64> values;
+    if (text.size() == 2)
+        return values;
+    qint64 value = 0;
+    int digits = 0;
+    bool leadingZero = false;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (leadingZero || ++digits > 9)
+                return std::nullopt; // "01" is no JSON number; long ones take the JSON path
+            leadingZero = digits == 1 && c == u'0';
+            value = value * 10 + (c - u'0');
+        } else if (c == u',' || c == u']') {
+            if (digits == 0 || (c == u']') != (i == text.size() - 1))
+                return std::nullopt;
+            values.insert(value);
+            value = 0;
+            digits = 0;
+            leadingZero = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return values;
+}
+
+} // namespace
+
 QList<qint64> parseCreditedPeriods(const std::optional<QString>& text, qint64 periods)
 {
     if (jsontext::isBlank(text))
         return {};
+    if (const auto compact = compactCreditedList(*text)) {
+        QList<qint64> out;
+        for (qint64 v : *compact) {
+            if (v >= 1 && v <= periods)
+                out.push_back(v);
+        }
+        return out;
+    }
     const auto decoded = jsontext::tryParse(*text);
     if (!decoded || !decoded->is_array())
         throw Failure(FailureCode::corruptData, kCreditedCorrupt);
