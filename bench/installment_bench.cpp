@@ -8,18 +8,27 @@
 //    savepoint that is rolled back (ours) against the raw reads and writes of
 //    that period (baseline);
 //  - preview_360: the editor's preview of a 360-period plan (parse, schedule,
-//    rows; ours) against building the schedule alone (baseline).
+//    rows; ours) against building the schedule alone (baseline);
+//  - list_after_post: the list screen over the 100 plans, from posting one
+//    period through the service until the list view model shows it on the
+//    UI loop (ours), against the same post followed by the bare reads the
+//    list's inputs run again after it: the book's plans for each tab and the
+//    accounts (baseline).
 // Targets: catch-up ≤ 1.5× its SQL, a period ≤ 2× its SQL, the preview ≤ 2×
-// the schedule.
+// the schedule, the list ≤ 2× its reads after the same write.
 #include "bench_support.h"
 #include "generated_ledger.h"
+#include "ledger_copies.h"
 
 #include "data/command/command.h"
 #include "data/db/connection.h"
 #include "data/db/schema_check.h"
 #include "data/db/seed.h"
 #include "data/installment/installment_service.h"
+#include "features/framework/app_providers.h"
+#include "features/framework/screen_inputs.h"
 #include "features/installment/installment_editor_notifier.h"
+#include "features/installment/installment_list_notifier.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -34,6 +43,32 @@ using namespace zm;
 constexpr qint64 kNow = 1767225600000;         // 2026-01-01 08:00 in Shanghai
 constexpr qint64 kDay = 86400000;
 constexpr int kPlans = 100;
+
+qint64 firstCnyAccount(db::Connection& c)
+{
+    qint64 account = 0;
+    c.forEachRow(QStringLiteral("SELECT id FROM asset WHERE type = 0 AND status = 0 AND currency IS NULL "
+                                "ORDER BY id LIMIT 1"),
+                 {}, [&account](const db::RowCursor& row) { account = row.integer(0); });
+    return account;
+}
+
+// A 12-period plan of 1,200.00 with a fee of 12.00 on `account`, its first
+// period at `startMs`, written by the create command; returns its id.
+qint64 createPlan(db::Connection& c, qint64 account, qint64 startMs)
+{
+    InstallmentDraft d;
+    d.name = QStringLiteral("分期");
+    d.principal = Money::minor(120000);
+    d.periods = 12;
+    d.charge = Money::minor(1200);
+    d.chargeWay = FeeCharging::spread;
+    d.startDate = startMs;
+    d.assetId = account;
+    d.bookId = kDefaultBookId;
+    return runCommandIn(c, kNow, QUuid::createUuid().toString(), InstallmentService::createInstallmentCommand(d))
+        .toLongLong();
+}
 
 struct Fixture {
     QTemporaryDir dir{zm::bench::benchDirBase()};
@@ -50,32 +85,15 @@ struct Fixture {
             db::checkSchema(c, [] { return kNow; }, db::seedDefaults);
         });
         conn->ensureOpen();
-        conn->forEachRow(QStringLiteral("SELECT id FROM asset WHERE type = 0 AND status = 0 AND currency IS NULL "
-                                        "ORDER BY id LIMIT 1"),
-                         {}, [this](const db::RowCursor& row) { account = row.integer(0); });
+        account = firstCnyAccount(*conn);
         for (int i = 0; i < kPlans; ++i)
-            create(kNow + 20 * kDay + i * kDay);
-        duePlan = create(kNow - kDay);
+            createPlan(*conn, account, kNow + 20 * kDay + i * kDay);
+        duePlan = createPlan(*conn, account, kNow - kDay);
         // The due plan stays due: the catch-up of the first group skips it.
         conn->execute(QStringLiteral("UPDATE installment SET book_id = 999 WHERE id = ?1"), {duePlan});
         sqlite3_open(QFile::encodeName(path).constData(), &raw);
     }
     ~Fixture() { sqlite3_close(raw); }
-
-    qint64 create(qint64 startMs)
-    {
-        InstallmentDraft d;
-        d.name = QStringLiteral("分期");
-        d.principal = Money::minor(120000);
-        d.periods = 12;
-        d.charge = Money::minor(1200);
-        d.chargeWay = FeeCharging::spread;
-        d.startDate = startMs;
-        d.assetId = account;
-        d.bookId = kDefaultBookId;
-        return runCommandIn(*conn, kNow, QUuid::createUuid().toString(), InstallmentService::createInstallmentCommand(d))
-            .toLongLong();
-    }
 };
 
 Fixture& fixture()
@@ -203,12 +221,99 @@ void previewBaseline(benchmark::State& state)
     }, 3);
 }
 
+// ---- the list after a post -------------------------------------------------------
+
+// A copy of the generated ledger with 100 ongoing plans in the current book,
+// opened as the application opens it; each pass posts the first period of
+// the next plan.
+struct ListLedger {
+    bench::LedgerCopy copy{bench::generatedLedgerFile(), QStringLiteral("list.sqlite")};
+    std::shared_ptr<db::AppDatabase> database = bench::openWarm(copy.path);
+    std::vector<qint64> plans = bench::block(database->write([](db::Connection& c) {
+        const qint64 account = firstCnyAccount(c);
+        std::vector<qint64> ids;
+        for (int i = 0; i < kPlans; ++i)
+            ids.push_back(createPlan(c, account, kNow + 20 * kDay + i * kDay));
+        return ids;
+    }));
+    InstallmentService service{database};
+    size_t next = 0;
+
+    // Posts period 1 of the next plan; returns that plan's id.
+    qint64 postNext()
+    {
+        const qint64 id = plans.at(next++ % plans.size());
+        bench::block(service.postPeriod(QUuid::createUuid().toString(), id, 1));
+        return id;
+    }
+    ~ListLedger() { bench::blockVoid(database->close()); }
+};
+
+// The periods the card of plan `id` shows as posted, -1 without its card.
+qint64 postedOnCard(const InstallmentListNotifier& vm, qint64 id)
+{
+    for (const QVariant& item : vm.activeItems()) {
+        const QVariantMap card = item.toMap();
+        if (card.value(QStringLiteral("id")).toLongLong() == id)
+            return card.value(QStringLiteral("done")).toLongLong();
+    }
+    return -1;
+}
+
+// Runs the event loop until `done` holds (10 s at most); returns `done()`.
+template <typename Done>
+bool spinUntil(Done done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+void listOurs(benchmark::State& state)
+{
+    ListLedger ledger;
+    fw::ProviderContainer container;
+    fw::ScreenInputs::injectDatabase(&container, ledger.database);
+    container.setState(initialStartupSyncPendingProvider, true);
+    InstallmentListNotifier vm;
+    vm.setContainer(&container);
+    if (!spinUntil([&] { return vm.activeItems().size() == kPlans; }))
+        state.SkipWithError("the list did not load");
+    zm::bench::timeBestOf(state, [&] {
+        const qint64 id = ledger.postNext();
+        if (!spinUntil([&] { return postedOnCard(vm, id) == 1; }))
+            state.SkipWithError("the list did not follow the post");
+        return size_t(vm.activeItems().size());
+    }, kPlans);
+    spinUntil([&] { return container.isIdle(); });
+}
+
+void listBaseline(benchmark::State& state)
+{
+    ListLedger ledger;
+    zm::bench::timeBestOf(state, [&] {
+        ledger.postNext();
+        return bench::block(ledger.database->read([](db::Connection& c) {
+            const QString plans = QStringLiteral("WHERE book_id = ?1 ORDER BY create_date DESC, id DESC");
+            // One read per tab, as the two tabs watch the plans apart.
+            const auto active = c.selectRows(db::InstallmentsTable(), plans, {kDefaultBookId});
+            benchmark::DoNotOptimize(c.selectRows(db::InstallmentsTable(), plans, {kDefaultBookId}).size());
+            benchmark::DoNotOptimize(c.selectRows(db::AssetsTable()).size());
+            return size_t(std::count_if(active.begin(), active.end(),
+                                        [](const db::Installment& p) { return p.nextPeriod <= p.periods; }));
+        }));
+    }, kPlans);
+}
+
 BENCHMARK(catchUpOurs)->Name("catch_up_nothing_due/ours")->UseManualTime()->Iterations(20);
 BENCHMARK(catchUpBaseline)->Name("catch_up_nothing_due/baseline")->UseManualTime()->Iterations(20);
 BENCHMARK(periodOurs)->Name("catch_up_one_period/ours")->UseManualTime()->Iterations(50);
 BENCHMARK(periodBaseline)->Name("catch_up_one_period/baseline")->UseManualTime()->Iterations(50);
 BENCHMARK(previewOurs)->Name("preview_360/ours")->UseManualTime()->Iterations(200);
 BENCHMARK(previewBaseline)->Name("preview_360/baseline")->UseManualTime()->Iterations(200);
+BENCHMARK(listOurs)->Name("list_after_post/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(listBaseline)->Name("list_after_post/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 } // namespace
 

@@ -67,11 +67,21 @@ std::optional<long> utcOffsetAt(qint64 seconds)
 
 // The one instant (epoch seconds) whose local wall clock reads `wallSeconds`
 // (the wall clock counted as seconds since 1970-01-01 00:00), when no zone
-// transition lies near it; none otherwise.
+// transition lies near it; none otherwise. The offset read at both ends of
+// the span around the answer is taken to hold across it: no zone changes
+// its offset twice within 60 hours.
 std::optional<qint64> steadyInstantOf(qint64 wallSeconds)
 {
     if (!inFastRange(wallSeconds))
         return std::nullopt;
+    // The offset of this thread's last answer is tried first: most dates of
+    // a run share it, and the two outer readings then settle the answer.
+    thread_local std::optional<long> lastOffset;
+    if (lastOffset) {
+        const qint64 t = wallSeconds - *lastOffset;
+        if (utcOffsetAt(t - kSteadyOffsetSpan) == lastOffset && utcOffsetAt(t + kSteadyOffsetSpan) == lastOffset)
+            return t;
+    }
     const auto offset = utcOffsetAt(wallSeconds);
     if (!offset)
         return std::nullopt;
@@ -79,6 +89,7 @@ std::optional<qint64> steadyInstantOf(qint64 wallSeconds)
     if (utcOffsetAt(t) != offset || utcOffsetAt(t - kSteadyOffsetSpan) != offset
         || utcOffsetAt(t + kSteadyOffsetSpan) != offset)
         return std::nullopt;
+    lastOffset = offset;
     return t;
 }
 
