@@ -17,24 +17,17 @@
 // Targets: catch-up ≤ 1.5× its SQL, a period ≤ 2× its SQL, the preview ≤ 2×
 // the schedule, the list ≤ 2× its reads after the same write.
 #include "bench_support.h"
-#include "generated_ledger.h"
+#include "catch_up_ledger.h"
 #include "ledger_copies.h"
 
 #include "data/command/command.h"
-#include "data/db/connection.h"
-#include "data/db/schema_check.h"
-#include "data/db/seed.h"
 #include "data/installment/installment_service.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/screen_inputs.h"
 #include "features/installment/installment_editor_notifier.h"
 #include "features/installment/installment_list_notifier.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QUuid>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -43,15 +36,6 @@ using namespace zm;
 constexpr qint64 kNow = 1767225600000;         // 2026-01-01 08:00 in Shanghai
 constexpr qint64 kDay = 86400000;
 constexpr int kPlans = 100;
-
-qint64 firstCnyAccount(db::Connection& c)
-{
-    qint64 account = 0;
-    c.forEachRow(QStringLiteral("SELECT id FROM asset WHERE type = 0 AND status = 0 AND currency IS NULL "
-                                "ORDER BY id LIMIT 1"),
-                 {}, [&account](const db::RowCursor& row) { account = row.integer(0); });
-    return account;
-}
 
 // A 12-period plan of 1,200.00 with a fee of 12.00 on `account`, its first
 // period at `startMs`, written by the create command; returns its id.
@@ -70,30 +54,21 @@ qint64 createPlan(db::Connection& c, qint64 account, qint64 startMs)
         .toLongLong();
 }
 
-struct Fixture {
-    QTemporaryDir dir{zm::bench::benchDirBase()};
-    QString path = dir.filePath(QStringLiteral("ledger.sqlite"));
-    std::unique_ptr<db::Connection> conn;
-    sqlite3* raw = nullptr;
+// The ledger with 100 plans whose first periods lie 20 to 119 days ahead and
+// one due plan, kept out of the catch-up of the others by a book that does
+// not exist.
+struct Fixture : bench::CatchUpLedger {
     qint64 account = 0;
     qint64 duePlan = 0;
 
-    Fixture()
+    Fixture() : CatchUpLedger(kNow)
     {
-        QFile::copy(zm::bench::generatedLedgerFile(), path);
-        conn = std::make_unique<db::Connection>(path, nullptr, [](db::Connection& c) {
-            db::checkSchema(c, [] { return kNow; }, db::seedDefaults);
-        });
-        conn->ensureOpen();
-        account = firstCnyAccount(*conn);
+        account = bench::firstCnyAccount(*conn);
         for (int i = 0; i < kPlans; ++i)
             createPlan(*conn, account, kNow + 20 * kDay + i * kDay);
         duePlan = createPlan(*conn, account, kNow - kDay);
-        // The due plan stays due: the catch-up of the first group skips it.
         conn->execute(QStringLiteral("UPDATE installment SET book_id = 999 WHERE id = ?1"), {duePlan});
-        sqlite3_open(QFile::encodeName(path).constData(), &raw);
     }
-    ~Fixture() { sqlite3_close(raw); }
 };
 
 Fixture& fixture()
@@ -101,23 +76,6 @@ Fixture& fixture()
     static Fixture f;
     return f;
 }
-
-struct Stmt {
-    sqlite3_stmt* st = nullptr;
-    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
-    ~Stmt() { sqlite3_finalize(st); }
-    int rows(std::initializer_list<sqlite3_int64> args = {})
-    {
-        sqlite3_reset(st);
-        int i = 1;
-        for (sqlite3_int64 a : args)
-            sqlite3_bind_int64(st, i++, a);
-        int n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW)
-            ++n;
-        return n;
-    }
-};
 
 void catchUpOurs(benchmark::State& state)
 {
@@ -128,10 +86,10 @@ void catchUpOurs(benchmark::State& state)
 void catchUpBaseline(benchmark::State& state)
 {
     Fixture& f = fixture();
-    Stmt ids(f.raw, "SELECT id FROM installment WHERE next_period <= periods ORDER BY id");
-    Stmt begin(f.raw, "BEGIN IMMEDIATE");
-    Stmt commit(f.raw, "COMMIT");
-    Stmt plan(f.raw, "SELECT periods, next_period, next_period_date, start_date, credited FROM installment WHERE id = ?1");
+    bench::RawStatement ids(f.raw, "SELECT id FROM installment WHERE next_period <= periods ORDER BY id");
+    bench::RawStatement begin(f.raw, "BEGIN IMMEDIATE");
+    bench::RawStatement commit(f.raw, "COMMIT");
+    bench::RawStatement plan(f.raw, "SELECT periods, next_period, next_period_date, start_date, credited FROM installment WHERE id = ?1");
     // A plan with nothing due is judged by its cursor columns and left: no
     // whole row, book, account or rate lookups.
     zm::bench::timeBestOf(state, [&] {
@@ -165,22 +123,22 @@ void periodOurs(benchmark::State& state)
 void periodBaseline(benchmark::State& state)
 {
     Fixture& f = fixture();
-    Stmt save(f.raw, "SAVEPOINT bench");
-    Stmt rollback(f.raw, "ROLLBACK TO bench");
-    Stmt release(f.raw, "RELEASE bench");
-    Stmt cursor(f.raw, "SELECT periods, next_period, next_period_date, start_date, credited FROM installment WHERE id = ?1");
-    Stmt plan(f.raw, "SELECT * FROM installment WHERE id = ?1");
-    Stmt book(f.raw, "SELECT * FROM account_book WHERE id = ?1");
-    Stmt asset(f.raw, "SELECT * FROM asset WHERE id = ?1");
-    Stmt visible(f.raw, "SELECT COUNT(*) FROM asset_book WHERE asset_id = ?1");
-    Stmt rates(f.raw, "SELECT code, rate_to_anchor FROM currency");
-    Stmt insert(f.raw, "INSERT INTO record (record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
+    bench::RawStatement save(f.raw, "SAVEPOINT bench");
+    bench::RawStatement rollback(f.raw, "ROLLBACK TO bench");
+    bench::RawStatement release(f.raw, "RELEASE bench");
+    bench::RawStatement cursor(f.raw, "SELECT periods, next_period, next_period_date, start_date, credited FROM installment WHERE id = ?1");
+    bench::RawStatement plan(f.raw, "SELECT * FROM installment WHERE id = ?1");
+    bench::RawStatement book(f.raw, "SELECT * FROM account_book WHERE id = ?1");
+    bench::RawStatement asset(f.raw, "SELECT * FROM asset WHERE id = ?1");
+    bench::RawStatement visible(f.raw, "SELECT COUNT(*) FROM asset_book WHERE asset_id = ?1");
+    bench::RawStatement rates(f.raw, "SELECT code, rate_to_anchor FROM currency");
+    bench::RawStatement insert(f.raw, "INSERT INTO record (record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
                        "asset_id, from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, "
                        "installment, create_date) VALUES (lower(hex(randomblob(16))), 14, -1, ?1, 'x', ?2, -1, ?3, -1, "
                        "-1, 1, 0, 0, 'k', ?2)");
-    Stmt balance(f.raw, "UPDATE asset SET balance_minor = balance_minor - ?1 WHERE id = ?2");
-    Stmt used(f.raw, "UPDATE asset SET used_times = used_times + 1 WHERE id = ?1");
-    Stmt update(f.raw, "UPDATE installment SET next_period = 2, next_period_date = ?1, credited = '[1]' WHERE id = ?2");
+    bench::RawStatement balance(f.raw, "UPDATE asset SET balance_minor = balance_minor - ?1 WHERE id = ?2");
+    bench::RawStatement used(f.raw, "UPDATE asset SET used_times = used_times + 1 WHERE id = ?1");
+    bench::RawStatement update(f.raw, "UPDATE installment SET next_period = 2, next_period_date = ?1, credited = '[1]' WHERE id = ?2");
     zm::bench::timeBestOf(state, [&] {
         save.rows();
         cursor.rows({f.duePlan});
@@ -230,7 +188,7 @@ struct ListLedger {
     bench::LedgerCopy copy{bench::generatedLedgerFile(), QStringLiteral("list.sqlite")};
     std::shared_ptr<db::AppDatabase> database = bench::openWarm(copy.path);
     std::vector<qint64> plans = bench::block(database->write([](db::Connection& c) {
-        const qint64 account = firstCnyAccount(c);
+        const qint64 account = bench::firstCnyAccount(c);
         std::vector<qint64> ids;
         for (int i = 0; i < kPlans; ++i)
             ids.push_back(createPlan(c, account, kNow + 20 * kDay + i * kDay));
@@ -260,16 +218,6 @@ qint64 postedOnCard(const InstallmentListNotifier& vm, qint64 id)
     return -1;
 }
 
-// Runs the event loop until `done` holds (10 s at most); returns `done()`.
-template <typename Done>
-bool spinUntil(Done done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-
 void listOurs(benchmark::State& state)
 {
     ListLedger ledger;
@@ -278,15 +226,15 @@ void listOurs(benchmark::State& state)
     container.setState(initialStartupSyncPendingProvider, true);
     InstallmentListNotifier vm;
     vm.setContainer(&container);
-    if (!spinUntil([&] { return vm.activeItems().size() == kPlans; }))
+    if (!bench::spinUntil([&] { return vm.activeItems().size() == kPlans; }))
         state.SkipWithError("the list did not load");
     zm::bench::timeBestOf(state, [&] {
         const qint64 id = ledger.postNext();
-        if (!spinUntil([&] { return postedOnCard(vm, id) == 1; }))
+        if (!bench::spinUntil([&] { return postedOnCard(vm, id) == 1; }))
             state.SkipWithError("the list did not follow the post");
         return size_t(vm.activeItems().size());
     }, kPlans);
-    spinUntil([&] { return container.isIdle(); });
+    bench::spinUntil([&] { return container.isIdle(); });
 }
 
 void listBaseline(benchmark::State& state)
