@@ -13,37 +13,16 @@
 // Targets: 5,000 records ≤ 1.5× their SQL, nothing due ≤ 1.5× its SQL, the
 // list ≤ 2× its reads after the same write.
 #include "bench_support.h"
-#include "generated_ledger.h"
+#include "catch_up_ledger.h"
 
-#include "bench_async.h"
 #include "data/command/command.h"
-#include "data/db/connection.h"
-#include "data/db/schema_check.h"
-#include "data/db/seed.h"
 #include "data/periodic/periodic_queries.h"
 #include "data/periodic/periodic_service.h"
 #include "features/framework/screen_inputs.h"
 #include "features/periodic/periodic_list_notifier.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTimeZone>
 #include <QUuid>
-
-#include <sqlite3.h>
-
-namespace zm::bench {
-// Runs the event loop until `done` holds (10 s at most); returns `done()`.
-template <typename Done>
-bool spinUntilChanged(Done done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done() && std::chrono::steady_clock::now() < deadline)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
-} // namespace zm::bench
 
 namespace {
 
@@ -67,9 +46,7 @@ struct LedgerIds {
 LedgerIds ledgerIds(db::Connection& c)
 {
     LedgerIds ids;
-    c.forEachRow(QStringLiteral("SELECT id FROM asset WHERE type = 0 AND status = 0 AND currency IS NULL "
-                                "ORDER BY id LIMIT 1"),
-                 {}, [&](const db::RowCursor& row) { ids.account = row.integer(0); });
+    ids.account = bench::firstCnyAccount(c);
     c.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 0 AND is_hide = 0 "
                                 "AND parent_cat_id = -1 ORDER BY id LIMIT 1"),
                  {}, [&](const db::RowCursor& row) { ids.category = row.integer(0); });
@@ -94,46 +71,15 @@ void addDailyRules(db::Connection& c, const LedgerIds& ids, int count, int daysB
     }
 }
 
-// A copy of the generated ledger with `fill` applied through one connection.
-struct LedgerCopy {
-    QTemporaryDir dir{bench::benchDirBase()};
-    QString path = dir.filePath(QStringLiteral("ledger.sqlite"));
-    std::unique_ptr<db::Connection> conn;
-    sqlite3* raw = nullptr;
+// A copy of the generated ledger with `fill` applied through its connection.
+struct LedgerCopy : bench::CatchUpLedger {
     LedgerIds ids;
 
     explicit LedgerCopy(const std::function<void(db::Connection&, const LedgerIds&)>& fill)
+        : CatchUpLedger(noonToday())
     {
-        QFile::copy(bench::generatedLedgerFile(), path);
-        conn = std::make_unique<db::Connection>(path, nullptr, [](db::Connection& c) {
-            db::checkSchema(c, [] { return noonToday(); }, db::seedDefaults);
-        });
-        conn->ensureOpen();
         ids = ledgerIds(*conn);
         fill(*conn, ids);
-        sqlite3_open(QFile::encodeName(path).constData(), &raw);
-    }
-    ~LedgerCopy() { sqlite3_close(raw); }
-};
-
-struct Stmt {
-    sqlite3_stmt* st = nullptr;
-    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
-    ~Stmt() { sqlite3_finalize(st); }
-    // Steps to the end, reading every column of every row; returns the rows.
-    int rows(std::initializer_list<sqlite3_int64> args = {})
-    {
-        sqlite3_reset(st);
-        int i = 1;
-        for (sqlite3_int64 a : args)
-            sqlite3_bind_int64(st, i++, a);
-        int n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int col = 0; col < sqlite3_column_count(st); ++col)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, col));
-            ++n;
-        }
-        return n;
     }
 };
 
@@ -167,45 +113,45 @@ void generateOurs(benchmark::State& state)
 void generateBaseline(benchmark::State& state)
 {
     LedgerCopy& f = longRunLedger();
-    Stmt save(f.raw, "SAVEPOINT bench");
-    Stmt rollback(f.raw, "ROLLBACK TO bench");
-    Stmt release(f.raw, "RELEASE bench");
-    Stmt rules(f.raw, "SELECT * FROM record_period WHERE state = 0 ORDER BY id");
-    Stmt books(f.raw, "SELECT * FROM account_book");
-    Stmt categories(f.raw, "SELECT * FROM record_category");
-    Stmt assets(f.raw, "SELECT * FROM asset");
-    Stmt assetBooks(f.raw, "SELECT * FROM asset_book");
-    Stmt tags(f.raw, "SELECT * FROM tag");
-    Stmt currencies(f.raw, "SELECT * FROM currency");
-    Stmt insert(f.raw, "INSERT INTO record (record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
+    bench::RawStatement save(f.raw, "SAVEPOINT bench");
+    bench::RawStatement rollback(f.raw, "ROLLBACK TO bench");
+    bench::RawStatement release(f.raw, "RELEASE bench");
+    bench::RawStatement rules(f.raw, "SELECT * FROM record_period WHERE state = 0 ORDER BY id");
+    bench::RawStatement books(f.raw, "SELECT * FROM account_book");
+    bench::RawStatement categories(f.raw, "SELECT * FROM record_category");
+    bench::RawStatement assets(f.raw, "SELECT * FROM asset");
+    bench::RawStatement assetBooks(f.raw, "SELECT * FROM asset_book");
+    bench::RawStatement tags(f.raw, "SELECT * FROM tag");
+    bench::RawStatement currencies(f.raw, "SELECT * FROM currency");
+    bench::RawStatement insert(f.raw, "INSERT INTO record (record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
                        "asset_id, from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, "
                        "period_id, create_date) VALUES (lower(hex(randomblob(16))), 0, -1, 1000, '周期0', ?1, ?2, ?3, "
                        "-1, -1, 1, 0, 0, ?4, ?5)");
-    Stmt rule(f.raw, "UPDATE record_period SET state = 0, last_add_date = ?1, period_add_times = ?2 WHERE id = ?3");
-    Stmt balance(f.raw, "UPDATE asset SET balance_minor = ?1 WHERE id = ?2");
-    Stmt used(f.raw, "UPDATE asset SET used_times = used_times + ?1 WHERE id = ?2");
+    bench::RawStatement rule(f.raw, "UPDATE record_period SET state = 0, last_add_date = ?1, period_add_times = ?2 WHERE id = ?3");
+    bench::RawStatement balance(f.raw, "UPDATE asset SET balance_minor = ?1 WHERE id = ?2");
+    bench::RawStatement used(f.raw, "UPDATE asset SET used_times = used_times + ?1 WHERE id = ?2");
     sqlite3_int64 ruleId = 0;
     f.conn->forEachRow(QStringLiteral("SELECT id FROM record_period WHERE state = 0"), {},
                        [&](const db::RowCursor& row) { ruleId = row.integer(0); });
     const qint64 now = noonToday();
     bench::timeBestOf(state, [&] {
-        save.rows();
-        rules.rows();
-        books.rows();
-        categories.rows();
-        assets.rows();
-        assetBooks.rows();
-        tags.rows();
-        currencies.rows();
+        save.readRows();
+        rules.readRows();
+        books.readRows();
+        categories.readRows();
+        assets.readRows();
+        assetBooks.readRows();
+        tags.readRows();
+        currencies.readRows();
         for (int i = 0; i < kLongRun; ++i) {
             const sqlite3_int64 t = now - sqlite3_int64(kLongRun - i) * kDay;
-            insert.rows({t, f.ids.category, f.ids.account, ruleId, now});
+            insert.readRows({t, f.ids.category, f.ids.account, ruleId, now});
         }
-        rule.rows({now, kLongRun, ruleId});
-        balance.rows({-1000 * kLongRun, f.ids.account});
-        used.rows({kLongRun, f.ids.account});
-        rollback.rows();
-        release.rows();
+        rule.readRows({now, kLongRun, ruleId});
+        balance.readRows({-1000 * kLongRun, f.ids.account});
+        used.readRows({kLongRun, f.ids.account});
+        rollback.readRows();
+        release.readRows();
         return size_t(kLongRun);
     }, kLongRun);
 }
@@ -233,13 +179,13 @@ void nothingDueOurs(benchmark::State& state)
 void nothingDueBaseline(benchmark::State& state)
 {
     LedgerCopy& f = idleLedger();
-    Stmt begin(f.raw, "BEGIN IMMEDIATE");
-    Stmt commit(f.raw, "COMMIT");
-    Stmt rules(f.raw, "SELECT * FROM record_period WHERE state = 0 ORDER BY id");
+    bench::RawStatement begin(f.raw, "BEGIN IMMEDIATE");
+    bench::RawStatement commit(f.raw, "COMMIT");
+    bench::RawStatement rules(f.raw, "SELECT * FROM record_period WHERE state = 0 ORDER BY id");
     bench::timeBestOf(state, [&] {
-        begin.rows();
-        const int n = rules.rows();
-        commit.rows();
+        begin.readRows();
+        const int n = rules.readRows();
+        commit.readRows();
         return size_t(n == kIdleRules ? 1 : 0);
     }, 1);
 }
@@ -311,7 +257,7 @@ void listOurs(benchmark::State& state)
     bench::timeBestOf(state, [&] {
         const QString before = firstScheduleLine(vm);
         ledger.advance(database);
-        if (!bench::spinUntilChanged([&] { return firstScheduleLine(vm) != before; }))
+        if (!bench::spinUntil([&] { return firstScheduleLine(vm) != before; }))
             state.SkipWithError("the list did not follow the catch-up");
         return size_t(activeCards(vm));
     }, kListRules);

@@ -1,5 +1,6 @@
 #include "core/calendar.h"
 #include "core/decimal.h"
+#include "core/local_zone.h"
 
 #include <QHashFunctions>
 #include <QTime>
@@ -37,7 +38,7 @@ void checkEpochRange(qint64 ms)
 
 QDate localDateOf(qint64 ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date();
+    return localZoneDateOf(ms);
 }
 
 LocalCalendarDate LocalCalendarDate::fromDateTime(const QDateTime& dateTime)

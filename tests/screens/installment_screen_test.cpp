@@ -12,6 +12,7 @@
 #include "data/db/connection.h"
 #include "data/installment/installment_service.h"
 #include "data/ledger/ledger_service.h"
+#include "domain/ledger/asset_extra.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "main.h"
@@ -109,6 +110,23 @@ class InstallmentScreenTest : public screens::ScreenTest {
         }));
     }
 
+    // Whether the card's list of unposted instalments holds plan `plan`.
+    bool cardListsPlan(qint64 plan)
+    {
+        const qint64 card = m_card;
+        const QString creditInfo = run(database()->read([card](db::Connection& c) {
+            QString text;
+            c.forEachRow(QStringLiteral("SELECT credit_info FROM asset WHERE id = ?1"), {card},
+                         [&](const db::RowCursor& row) { text = row.text(0); });
+            return text;
+        }));
+        for (const auto& e : CreditInfo::parse(creditInfo).installments().value_or(std::vector<UncreditedInstallment>{})) {
+            if (e.iid == QString::number(plan))
+                return true;
+        }
+        return false;
+    }
+
 private slots:
     void initTestCase() { screens::clearApplicationData(); }
     void init()
@@ -121,6 +139,59 @@ private slots:
     }
     void cleanup() { close(); }
     void cleanupTestCase() { screens::clearApplicationData(); }
+
+    // A 3-period plan on the card whose first date is two months and five
+    // days back, written before the application starts: the start-up's
+    // catch-up posts all three at 12:00 on their dates and takes the plan
+    // off the card's list; a second start on the same file posts nothing.
+    void startUpPostsDuePeriodsOnceAcrossARestart()
+    {
+        const QDate first = QDate::currentDate().addMonths(-2).addDays(-5);
+        const qint64 card = m_card;
+        qint64 plan = 0;
+        screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
+            InstallmentDraft d;
+            d.name = QStringLiteral("手机");
+            d.principal = Money::minor(300000);
+            d.periods = 3;
+            d.charge = Money::minor(3000);
+            d.chargeWay = FeeCharging::spread;
+            d.startDate = first.startOfDay().toMSecsSinceEpoch();
+            d.assetId = card;
+            d.bookId = kDefaultBookId;
+            d.catchUpNow = false;
+            plan = b.installment(d);
+        });
+        QVERIFY(plan > 0);
+
+        QVERIFY(start(1280, 800));
+        QVERIFY(cardListsPlan(plan));
+        waitForStartupPass();
+        const QString periodRecords = QStringLiteral("SELECT COUNT(*) FROM record WHERE installment = '%1-%2'");
+        for (int n = 1; n <= 3; ++n) {
+            const QDate date = installmentPeriodLocalDate(first, n);
+            const qint64 noon = QDateTime(date, QTime(12, 0)).toMSecsSinceEpoch();
+            QCOMPARE(scalar(periodRecords.arg(plan).arg(n)), 2); // principal and fee
+            QCOMPARE(scalar(periodRecords.arg(plan).arg(n) + QStringLiteral(" AND record_time = %1").arg(noon)), 2);
+        }
+        QCOMPARE(scalar(QStringLiteral("SELECT next_period FROM installment WHERE id = %1").arg(plan)), 4);
+        QVERIFY(!cardListsPlan(plan));
+        const qint64 balance = scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(card));
+
+        // The same file again, the list opened with its own catch-up too.
+        close();
+        QVERIFY(start(1280, 800));
+        waitForStartupPass();
+        m_parts.scope->router()->push(QStringLiteral("/installments"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("installment_empty_active"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("installment_catchup_button")->isEnabled(), 10000);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE installment >= '%1-' AND installment < '%1.'")
+                            .arg(plan)),
+                 6);
+        QCOMPARE(scalar(QStringLiteral("SELECT next_period FROM installment WHERE id = %1").arg(plan)), 4);
+        QCOMPARE(scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(card)), balance);
+        QVERIFY(!cardListsPlan(plan));
+    }
 
     void createPostRepostSettleAndDelete()
     {

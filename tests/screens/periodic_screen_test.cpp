@@ -242,6 +242,68 @@ private slots:
         QVERIFY(item(historyRow.constData()));
     }
 
+    // A daily rule of 12.50 from two days ago saved in the editor: the
+    // forced catch-up after the save writes its three records at once (the
+    // past days at 12:00, today at the save), and a restart on the same file
+    // adds none.
+    void savedRuleCatchesUpOnceAcrossARestart()
+    {
+        QVERIFY(start(1280, 800));
+        waitForStartupPass();
+        const QDate today = QDate::currentDate();
+        const QDate first = today.addDays(-2);
+        m_parts.scope->router()->push(QStringLiteral("/periodic/new"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_amount_input"), 10000);
+        typeInto("periodic_amount_input", QStringLiteral("12.50"));
+        pickOption("periodic_category_picker", QStringLiteral("periodic_cat_房租"));
+        pickOption("periodic_asset_picker", QStringLiteral("picker-account-row-%1").arg(m_cash));
+        click("period_type_0");
+        click("periodic_start_date_tile");
+        QTRY_VERIFY_WITH_TIMEOUT(item("dt-confirm-btn"), 5000);
+        if (first.month() != today.month())
+            click("dt-prev-month");
+        const QByteArray day = QStringLiteral("dt-day-%1").arg(first.day()).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(item(day.constData()), 5000);
+        click(day.constData());
+        click("dt-confirm-btn");
+        QTRY_VERIFY(!item("dt-confirm-btn"));
+        const qint64 savedFrom = QDateTime::currentMSecsSinceEpoch();
+        click("save_periodic_button");
+        QTRY_VERIFY2_WITH_TIMEOUT(!item("periodic_editor_page"), qPrintable(textOf("periodic_form_error")), 10000);
+        const qint64 rule = scalar(QStringLiteral("SELECT id FROM record_period"));
+        QVERIFY(rule > 0);
+        QCOMPARE(scalar(QStringLiteral("SELECT period_type FROM record_period")), qint64(PeriodType::daily));
+        QTRY_COMPARE(scalar(QStringLiteral("SELECT period_add_times FROM record_period")), 3);
+        const qint64 savedBy = QDateTime::currentMSecsSinceEpoch();
+        const QString records = QStringLiteral("SELECT %1 FROM record WHERE period_id = %2 AND money_minor = 1250");
+        QCOMPARE(scalar(records.arg(QStringLiteral("COUNT(*)")).arg(rule)), 3);
+        const qint64 noon0 = QDateTime(first, QTime(12, 0)).toMSecsSinceEpoch();
+        const qint64 noon1 = QDateTime(first.addDays(1), QTime(12, 0)).toMSecsSinceEpoch();
+        QCOMPARE(scalar(records.arg(QStringLiteral("COUNT(*)")).arg(rule)
+                        + QStringLiteral(" AND record_time IN (%1, %2)").arg(noon0).arg(noon1)),
+                 2);
+        const qint64 todays = scalar(records.arg(QStringLiteral("MAX(record_time)")).arg(rule));
+        QVERIFY2(todays >= savedFrom && todays <= savedBy, "today's record carries the save's instant");
+        QCOMPARE(scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(m_cash)), 100000 - 3750);
+        m_parts.scope->router()->push(QStringLiteral("/periodic"));
+        QTRY_COMPARE_WITH_TIMEOUT(labelIn("periodic_tab_0"), QStringLiteral("进行中 (1)"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("periodic_card_%1").arg(rule).toUtf8().constData()), 5000);
+
+        // The same file again: the start-up pass and the list's own
+        // catch-up find nothing left to write.
+        close();
+        QVERIFY(start(1280, 800));
+        waitForStartupPass();
+        m_parts.scope->router()->push(QStringLiteral("/periodic"));
+        QTRY_COMPARE_WITH_TIMEOUT(labelIn("periodic_tab_0"), QStringLiteral("进行中 (1)"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_catchup_button") && item("periodic_catchup_button")->isEnabled(), 10000);
+        if (QDate::currentDate() != today)
+            QSKIP("the day ended during the test: a record for the new day is due");
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE period_id = %1").arg(rule)), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT period_add_times FROM record_period")), 3);
+        QCOMPARE(scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(m_cash)), 100000 - 3750);
+    }
+
     // The catch-up button: two due records, then nothing due, then a rule
     // on an archived account skipped with the banner.
     void catchUpButtonReportsGeneratedAndSkippedRules()

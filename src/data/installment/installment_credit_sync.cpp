@@ -26,17 +26,29 @@ QSet<qint64> livePeriodsOfPlan(db::Connection& db, qint64 planId)
     return periods;
 }
 
+namespace {
+
+// Writes the plan's entry into the credit_info of the credit account `account`.
+void writeCreditEntry(db::Connection& db, const db::Asset& account, const InstallmentExtra& extra, qint64 planId,
+                      bool isFinished, const BigInt& remainingFee, const BigInt& remainingPrincipal, bool remove)
+{
+    const auto creditInfo = syncCreditInfoInstallment(account.creditInfo, planId, extra.interestCounted(), isFinished,
+                                                      extra.principalCounted(), remainingFee, remainingPrincipal,
+                                                      remove);
+    db.update(db::AssetsTable(), db::AssetsCompanion{.creditInfo = creditInfo}, QStringLiteral("id = ?"),
+              {account.id});
+}
+
+} // namespace
+
 void syncCreditEntry(db::Connection& db, qint64 assetId, const std::optional<QString>& exi, qint64 planId,
                      bool isFinished, const BigInt& remainingFee, const BigInt& remainingPrincipal, bool remove)
 {
     const auto account = ledger::findAsset(db, assetId);
     if (!account || account->type != kCreditAccountType)
         return;
-    const InstallmentExtra extra = InstallmentExtra::parse(exi);
-    const auto creditInfo = syncCreditInfoInstallment(account->creditInfo, planId, extra.interestCounted(), isFinished,
-                                                      extra.principalCounted(), remainingFee, remainingPrincipal,
-                                                      remove);
-    db.update(db::AssetsTable(), db::AssetsCompanion{.creditInfo = creditInfo}, QStringLiteral("id = ?"), {assetId});
+    writeCreditEntry(db, *account, InstallmentExtra::parse(exi), planId, isFinished, remainingFee, remainingPrincipal,
+                     remove);
 }
 
 void syncCreditEntryByLiveRecords(db::Connection& db, const db::Installment& plan, const QList<qint64>& credited,
@@ -46,12 +58,17 @@ void syncCreditEntryByLiveRecords(db::Connection& db, const db::Installment& pla
     const InstallmentExtra extra = InstallmentExtra::parse(exi);
     if (extra.settledEarly() && !extra.settledPeriod())
         return;
+    // Only a credit account keeps the entry: the plan's records are not
+    // read for any other.
+    const auto account = ledger::findAsset(db, plan.assetId);
+    if (!account || account->type != kCreditAccountType)
+        return;
     const EffectiveInstallmentLiability liability = computeEffectiveLiveInstallmentLiability(
         static_cast<InstallmentRounding>(plan.calWay), plan.chargeMinor, static_cast<FeeCharging>(plan.chargeWay),
         credited, extra, livePeriodsOfPlan(db, plan.id), plan.periods, plan.principalMinor,
         static_cast<RemainderPeriod>(plan.remainderIn), plan.startDate);
-    syncCreditEntry(db, plan.assetId, exi, plan.id, liability.isFinished, liability.remainingFeeMinor,
-                    liability.remainingPrincipalMinor);
+    writeCreditEntry(db, *account, extra, plan.id, liability.isFinished, liability.remainingFeeMinor,
+                     liability.remainingPrincipalMinor, false);
 }
 
 } // namespace zm::installment

@@ -39,6 +39,15 @@ QList<InstallmentPeriodItem> scheduleOf(const db::Installment& p, const QList<qi
                                     remainderOf(p), p.startDate, credited);
 }
 
+// `schedule` with the periods in `credited` marked as posted: the schedule
+// of the same plan with those credited periods, without building it again.
+QList<InstallmentPeriodItem> withCredited(QList<InstallmentPeriodItem> schedule, const QSet<qint64>& credited)
+{
+    for (InstallmentPeriodItem& item : schedule)
+        item.pending = !credited.contains(item.period);
+    return schedule;
+}
+
 QList<qint64> sortedList(const QSet<qint64>& set)
 {
     QList<qint64> out(set.begin(), set.end());
@@ -314,6 +323,36 @@ QStringList InstallmentService::insertPeriodRecordsIn(Connection& c, const db::A
 
 namespace {
 
+// The columns of a plan that say whether a catch-up has anything to do.
+struct PlanCursorColumns {
+    qint64 periods = 0;
+    qint64 nextPeriod = 0;
+    qint64 nextPeriodDate = 0;
+    qint64 startDate = 0;
+    std::optional<QString> credited;
+};
+
+// Whether plan `planId` exists, is unfinished and has a period due by
+// `nowMs` or a stored cursor (next period and its date) that differs from
+// the one its credited periods give. Fails with corruptData for an
+// unreadable credited list.
+bool catchUpNeedsWork(Connection& c, qint64 planId, qint64 nowMs)
+{
+    std::optional<PlanCursorColumns> plan;
+    c.forEachRow(QStringLiteral("SELECT periods, next_period, next_period_date, start_date, credited "
+                                "FROM installment WHERE id = ?1"),
+                 {planId}, [&plan](const db::RowCursor& row) {
+                     plan = PlanCursorColumns{row.integer(0), row.integer(1), row.integer(2), row.integer(3),
+                                              row.isNull(4) ? std::nullopt : std::optional<QString>(row.text(4))};
+                 });
+    if (!plan || plan->nextPeriod > plan->periods)
+        return false;
+    const InstallmentNextPeriod cursor = advanceNextPeriod(parseCreditedPeriods(plan->credited, plan->periods),
+                                                           plan->nextPeriod, plan->periods, plan->startDate);
+    const bool due = !cursor.finished && isPeriodDueOnOrBefore(nowMs, cursor.nextPeriodDateMs);
+    return due || cursor.nextPeriod != plan->nextPeriod || cursor.nextPeriodDateMs != plan->nextPeriodDate;
+}
+
 // The account and rates when the plan can be posted now; none to skip it.
 std::optional<PostingContext> catchUpContext(Connection& c, const db::Installment& plan)
 {
@@ -335,16 +374,16 @@ std::optional<PostingContext> catchUpContext(Connection& c, const db::Installmen
 InstallmentPlanCatchUp InstallmentService::catchUpPlanIn(Connection& c, qint64 planId, qint64 nowMs)
 {
     InstallmentPlanCatchUp outcome;
+    // Most runs find nothing due: the plan's cursor columns decide that, and
+    // the whole row, the book, category, account and rates are read only
+    // when a period is due or the cursor needs repair.
+    if (!catchUpNeedsWork(c, planId, nowMs))
+        return outcome;
     const auto plan = findPlan(c, planId);
     if (!plan || plan->nextPeriod > plan->periods)
         return outcome;
     QList<qint64> creditedList = parseCreditedPeriods(plan->credited, plan->periods);
     InstallmentNextPeriod cursor = advanceNextPeriod(creditedList, plan->nextPeriod, plan->periods, plan->startDate);
-    // Most runs find nothing due: leave before the book, category, account
-    // and rate lookups unless a period is due or the cursor needs repair.
-    const bool due = !cursor.finished && isPeriodDueOnOrBefore(nowMs, cursor.nextPeriodDateMs);
-    if (!due && cursor.nextPeriod == plan->nextPeriod && cursor.nextPeriodDateMs == plan->nextPeriodDate)
-        return outcome;
     const auto context = catchUpContext(c, *plan);
     if (!context) {
         outcome.skipped = true;
@@ -355,11 +394,10 @@ InstallmentPlanCatchUp InstallmentService::catchUpPlanIn(Connection& c, qint64 p
     while (!cursor.finished && isPeriodDueOnOrBefore(nowMs, cursor.nextPeriodDateMs)) {
         const qint64 n = cursor.nextPeriod;
         const InstallmentPeriodItem& item = schedule.at(n - 1);
-        const db::Asset account = ledger::requireAsset(c, plan->assetId);
         const InstallmentPosting posting{n, item.principalMinor, item.feeMinor, periodRemark(*plan, n),
                                          periodFeeRemark(*plan, n),
                                          dueRecordTimestampMs(nowMs, cursor.nextPeriodDateMs)};
-        outcome.recordIds += insertPeriodRecordsIn(c, account, *plan, posting, context->rates, nowMs);
+        outcome.recordIds += insertPeriodRecordsIn(c, context->account, *plan, posting, context->rates, nowMs);
         credited.insert(n);
         cursor = advanceNextPeriod(sortedList(credited), n, plan->periods, plan->startDate);
         ++outcome.postedCount;
@@ -368,7 +406,8 @@ InstallmentPlanCatchUp InstallmentService::catchUpPlanIn(Connection& c, qint64 p
         || cursor.nextPeriodDateMs != plan->nextPeriodDate) {
         const QList<qint64> sorted = sortedList(credited);
         const InstallmentProgress progress = computeInstallmentProgress(
-            plan->chargeMinor, cursor.nextPeriod, plan->principalMinor, scheduleOf(*plan, sorted), plan->startDate);
+            plan->chargeMinor, cursor.nextPeriod, plan->principalMinor, withCredited(schedule, credited),
+            plan->startDate);
         c.update(db::InstallmentsTable(),
                  db::InstallmentsCompanion{.nextPeriod = progress.nextPeriod,
                                            .nextPeriodDate = progress.nextPeriodDateMs,

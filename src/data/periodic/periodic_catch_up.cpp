@@ -29,6 +29,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <unordered_map>
 
@@ -181,11 +183,36 @@ QStringList resolveTagIds(const CatchUpCatalog& k, const db::RecordPeriod& rule)
     return ids;
 }
 
-// The state of one run: the rows written and the facts that move balances.
+// The state of one run: what the generated records do to the accounts,
+// summed as they are written (no record is kept in memory).
 struct CatchUpWrites {
-    std::vector<LedgerEntry> facts;
-    std::vector<LedgerEntry> touched; // every generated record, fees included
+    NetEffects net;                               // balance change of every generated record
+    std::vector<std::pair<qint64, qint64>> uses;  // account id, records naming it; first use first
+    std::vector<AssetDelta> effects;              // scratch for one record's effects
+    bool wroteRecords = false;
     CatchUpResult result;
+
+    // Adds one generated record (fees included): its balance effects, and a
+    // use of each distinct account it names.
+    void count(const LedgerEntry& record)
+    {
+        effects.clear();
+        appendBalanceEffects(record, effects);
+        for (const AssetDelta& d : effects)
+            net.add(d.assetId, d.delta);
+        const qint64 named[] = {record.assetId, record.fromAssetId, record.toAssetId};
+        for (size_t i = 0; i < std::size(named); ++i) {
+            const qint64 id = named[i];
+            if (id == kNoAccount || std::find(named, named + i, id) != named + i)
+                continue;
+            const auto use = std::find_if(uses.begin(), uses.end(), [id](const auto& u) { return u.first == id; });
+            if (use == uses.end())
+                uses.emplace_back(id, 1);
+            else
+                ++use->second;
+        }
+        wroteRecords = true;
+    }
 };
 
 std::optional<QString> extraWithSnapshot(const std::optional<CurrencySnapshot>& snapshot)
@@ -232,9 +259,7 @@ void insertGenerated(Connection& c, const db::RecordsCompanion& row, const QStri
     for (const QString& tagId : tagIds)
         c.insert(db::TagRecordsTable(), db::TagRecordsCompanion{.tagId = tagId, .recordId = row.recordId.get()},
                  db::InsertMode::insertOrIgnore);
-    LedgerEntry facts = ledger::factsOfCompanion(row);
-    w.facts.push_back(facts);
-    w.touched.push_back(std::move(facts));
+    w.count(ledger::factsOfCompanion(row));
 }
 
 // An expense or income on date `t`; returns its record id.
@@ -349,10 +374,12 @@ void catchUpRule(Connection& c, std::optional<CatchUpCatalog>& catalog, const db
 }
 
 // One balance write per account, from the loaded balance plus the net delta
-// of every generated record; unknown and loan accounts are passed over.
-void applyBalances(Connection& c, const CatchUpCatalog& k, const std::vector<LedgerEntry>& facts)
+// of every generated record; unknown and loan accounts and accounts whose
+// records cancel out are passed over.
+void applyBalances(Connection& c, const CatchUpCatalog& k, NetEffects net)
 {
-    for (const AssetDelta& delta : netEffects({}, facts)) {
+    net.dropZeros();
+    for (const AssetDelta& delta : net) {
         const auto it = k.accounts.find(delta.assetId);
         if (it == k.accounts.end() || it->second.type == kLoanAccountType)
             continue;
@@ -363,29 +390,10 @@ void applyBalances(Connection& c, const CatchUpCatalog& k, const std::vector<Led
     }
 }
 
-// Each generated record (fees included) counts once for each distinct
-// account it names; one update per account, in order of first appearance.
-void touchAssets(Connection& c, const std::vector<LedgerEntry>& records)
+// Each generated record (fees included) counted once for each distinct
+// account it names; one update per account, in order of first use.
+void touchAssets(Connection& c, const std::vector<std::pair<qint64, qint64>>& counts)
 {
-    std::vector<std::pair<qint64, qint64>> counts;
-    auto note = [&](qint64 id) {
-        for (auto& entry : counts) {
-            if (entry.first == id) {
-                ++entry.second;
-                return;
-            }
-        }
-        counts.emplace_back(id, 1);
-    };
-    for (const LedgerEntry& r : records) {
-        QSet<qint64> seen;
-        for (qint64 id : {r.assetId, r.fromAssetId, r.toAssetId}) {
-            if (id != kNoAccount && !seen.contains(id)) {
-                seen.insert(id);
-                note(id);
-            }
-        }
-    }
     for (const auto& [id, count] : counts)
         c.execute(QStringLiteral("UPDATE asset SET used_times = used_times + ? WHERE id = ?"), {count, id});
 }
@@ -422,9 +430,9 @@ CatchUpResult PeriodicService::catchUpIn(Connection& c, qint64 nowMs, bool force
         CatchUpWrites writes;
         for (const db::RecordPeriod& rule : rules)
             catchUpRule(c, catalog, rule, today, nowMs, writes);
-        if (!writes.touched.empty()) {
-            applyBalances(c, *catalog, writes.facts);
-            touchAssets(c, writes.touched);
+        if (writes.wroteRecords) {
+            applyBalances(c, *catalog, std::move(writes.net));
+            touchAssets(c, writes.uses);
         }
         return std::move(writes.result);
     });

@@ -1,5 +1,6 @@
 #include "domain/installment/installment_rules.h"
 #include "core/calendar.h"
+#include "core/local_zone.h"
 
 #include "core/failure.h"
 #include "domain/ledger/asset_extra.h"
@@ -88,8 +89,7 @@ QDate installmentPeriodLocalDate(const QDate& anchor, qint64 period)
 
 qint64 installmentPeriodDateMs(qint64 startMs, qint64 period)
 {
-    const QDate date = installmentPeriodLocalDate(localDateOf(startMs), period);
-    return date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+    return localZoneStartOfDayMs(installmentPeriodLocalDate(localDateOf(startMs), period));
 }
 
 // ---- amounts ------------------------------------------------------------
@@ -168,7 +168,7 @@ QList<InstallmentPeriodItem> buildInstallmentSchedule(InstallmentRounding calWay
     for (qint64 n = 1; n <= periods; ++n) {
         InstallmentPeriodItem item;
         item.period = n;
-        item.dateMs = installmentPeriodLocalDate(anchor, n).startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+        item.dateMs = localZoneStartOfDayMs(installmentPeriodLocalDate(anchor, n));
         item.principalMinor = principal[n - 1];
         item.feeMinor = fee[n - 1];
         item.pending = !credited.contains(n);
@@ -456,10 +456,56 @@ std::optional<QString> syncCreditInfoInstallment(const std::optional<QString>& c
 
 // ---- credited periods, key, tags ----------------------------------------
 
+namespace {
+
+// The stored form that encodeCreditedPeriods writes, "[1,2,3]" (unsigned
+// integers of up to nine digits, no blanks), read without a JSON parse;
+// none for any other text, which the JSON reader then judges.
+std::optional<std::set<qint64>> compactCreditedList(const QString& text)
+{
+    if (text.size() < 2 || text.front() != u'[' || text.back() != u']')
+        return std::nullopt;
+    std::set<qint64> values;
+    if (text.size() == 2)
+        return values;
+    qint64 value = 0;
+    int digits = 0;
+    bool leadingZero = false;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9') {
+            if (leadingZero || ++digits > 9)
+                return std::nullopt; // "01" is no JSON number; long ones take the JSON path
+            leadingZero = digits == 1 && c == u'0';
+            value = value * 10 + (c - u'0');
+        } else if (c == u',' || c == u']') {
+            if (digits == 0 || (c == u']') != (i == text.size() - 1))
+                return std::nullopt;
+            values.insert(value);
+            value = 0;
+            digits = 0;
+            leadingZero = false;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return values;
+}
+
+} // namespace
+
 QList<qint64> parseCreditedPeriods(const std::optional<QString>& text, qint64 periods)
 {
     if (jsontext::isBlank(text))
         return {};
+    if (const auto compact = compactCreditedList(*text)) {
+        QList<qint64> out;
+        for (qint64 v : *compact) {
+            if (v >= 1 && v <= periods)
+                out.push_back(v);
+        }
+        return out;
+    }
     const auto decoded = jsontext::tryParse(*text);
     if (!decoded || !decoded->is_array())
         throw Failure(FailureCode::corruptData, kCreditedCorrupt);
@@ -549,6 +595,8 @@ qint64 dueRecordTimestampMs(qint64 nowMs, qint64 periodDateMs)
     const QDate due = localDateOf(periodDateMs);
     if (due == localDateOf(nowMs))
         return nowMs;
+    if (const auto noon = localZoneInstantOf(due, QTime(12, 0)))
+        return *noon;
     return QDateTime(due, QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
 }
 

@@ -1,5 +1,6 @@
 #include "domain/periodic/periodic_records.h"
 
+#include "core/local_zone.h"
 #include "domain/ledger/billing_period.h"
 
 #include <QDateTime>
@@ -56,10 +57,9 @@ std::optional<qint64> parseIntToken(const QString& text)
 // hour is moved forward by the gap, as the local clock would read it.
 qint64 localWallClockMs(QDate date, QTime time)
 {
-    QDateTime dt(date, time, Qt::LocalTime);
-    if (!dt.isValid())
-        dt = QDateTime(date, time.addSecs(3600), Qt::LocalTime);
-    return dt.toMSecsSinceEpoch();
+    if (const auto instant = localZoneInstantOf(date, time))
+        return *instant;
+    return QDateTime(date, time.addSecs(3600), Qt::LocalTime).toMSecsSinceEpoch();
 }
 
 void checkType(int periodType)
@@ -105,7 +105,7 @@ std::vector<CalendarDate> yearDates(const QStringList& tokens, int year)
 
 CalendarDate CalendarDate::fromEpochMs(qint64 ms)
 {
-    return fromQDate(QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date());
+    return fromQDate(localZoneDateOf(ms));
 }
 
 CalendarDate CalendarDate::fromDateTime(const QDateTime& dateTime)
@@ -120,7 +120,7 @@ QDate CalendarDate::toQDate() const
 
 qint64 CalendarDate::startOfDayMs() const
 {
-    return localStartOfDay(toQDate()).toMSecsSinceEpoch();
+    return localZoneStartOfDayMs(toQDate());
 }
 
 int CalendarDate::weekday() const

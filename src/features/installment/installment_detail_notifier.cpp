@@ -1,4 +1,5 @@
 #include "features/installment/installment_detail_notifier.h"
+#include "core/local_zone.h"
 
 #include "features/installment/installment_list_notifier.h"
 #include "features/record_editor/editor_rules.h"
@@ -32,7 +33,7 @@ QString installmentRemainderLabel(qint64 code) { return code == 1 ? QStringLiter
 
 namespace {
 
-QString dateText(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinceEpoch(ms).date()); }
+QString dateText(qint64 ms) { return ui::formatDate(localZoneDateOf(ms)); }
 
 // Whether a credited period without records went into the early settlement.
 bool mergedIntoSettlement(const InstallmentExtra& extra, qint64 n)

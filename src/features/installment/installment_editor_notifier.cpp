@@ -1,4 +1,5 @@
 #include "features/installment/installment_editor_notifier.h"
+#include "core/local_zone.h"
 
 #include "features/installment/installment_list_notifier.h"
 #include "features/record_editor/editor_rules.h"
@@ -15,7 +16,7 @@ namespace {
 
 const QString kPlanMissing = QStringLiteral("分期计划不存在或已删除");
 
-QString planDateText(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinceEpoch(ms).date()); }
+QString planDateText(qint64 ms) { return ui::formatDate(localZoneDateOf(ms)); }
 
 // The period count typed, 0 when it is not a whole number.
 qint64 periodsOf(const QString& text)

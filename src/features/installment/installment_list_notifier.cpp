@@ -1,4 +1,5 @@
 #include "features/installment/installment_list_notifier.h"
+#include "core/local_zone.h"
 #include "features/framework/backup_sync.h"
 
 #include "domain/ledger/rate_table.h"
@@ -71,7 +72,7 @@ QVariantMap cardMap(const InstallmentSummaryView& v, const ListContext& ctx)
         {QStringLiteral("nextText"),
          finished ? QString()
                   : QStringLiteral("下期: ")
-                 + ui::formatDate(QDateTime::fromMSecsSinceEpoch(v.progress.nextPeriodDateMs).date())},
+                 + ui::formatDate(localZoneDateOf(v.progress.nextPeriodDateMs))},
     };
 }
 

@@ -204,6 +204,16 @@ TEST(InstallmentRulesTest, CreditedPeriodsKeysAndTags)
     for (const char* bad : {"{}", "nope", "\"1\""})
         expectFailure([&] { parseCreditedPeriods(QString::fromUtf8(bad), 5); }, FailureCode::corruptData,
                       "分期已入账期次格式损坏");
+    // The compact stored form and its near misses read as the JSON reader reads them.
+    const std::pair<const char*, QList<qint64>> lists[] = {
+        {"[1,2,3]", {1, 2, 3}}, {"[3,1,3]", {1, 3}},  {"[0,6,2]", {2}},    {"[]", {}},
+        {"[[1]]", {}},          {"[1234567890,2]", {2}}, {"[ 1 ]", {1}}, {"[-1,2]", {2}},
+    };
+    for (const auto& [text, expected] : lists)
+        EXPECT_EQ(parseCreditedPeriods(QString::fromUtf8(text), 5), expected) << text;
+    for (const char* bad : {"[01]", "[1,]", "[,1]", "[1]]", "[1,,2]", "[1"})
+        expectFailure([&] { parseCreditedPeriods(QString::fromUtf8(bad), 5); }, FailureCode::corruptData,
+                      "分期已入账期次格式损坏");
     EXPECT_EQ(encodeCreditedPeriods({3, 1, 2, 3, 0, 7}, 5), QStringLiteral("[1,2,3]"));
     EXPECT_EQ(encodeCreditedPeriods({}, 5), QStringLiteral("[]"));
 
