@@ -170,8 +170,13 @@ void Connection::ensureOpen()
     try {
         execRaw(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs).toUtf8().constData());
         // Reads served from the mapped file skip a copy per page; a ledger of
-        // 100,000 records is about 60 MB, so 256 MB maps it all.
-        execRaw("PRAGMA mmap_size = 268435456");
+        // 100,000 records is about 60 MB, so 256 MB maps it all. The writer
+        // reads with plain reads: a write copies every page it changes
+        // anyway, each first touch of a mapped page is a page fault, and the
+        // map is rebuilt whenever a checkpoint grows the file (one repayment
+        // cost three times its statements' own time mapped).
+        if (m_access == Access::readOnly)
+            execRaw("PRAGMA mmap_size = 268435456");
         if (m_access == Access::readWrite)
             switchToWal();
         if (m_onOpen)

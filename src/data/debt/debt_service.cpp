@@ -377,7 +377,10 @@ void deleteDebtRecordRow(Connection& c, const QString& recordId)
     c.execute(QStringLiteral("DELETE FROM record WHERE record_id = ?1"), {recordId});
 }
 
-// Recomputes the loan from its records and stores the result.
+// Recomputes the loan from its records and stores the result. A command
+// that has just read the loan and the rates passes them to
+// debt::saveLoanRecompute itself: writing its records changes neither the
+// loan's side data, status and currency nor a rate.
 void recomputeAndSaveDebt(Connection& c, qint64 debtId, qint64 nowMs, bool allowReopen = false)
 {
     const db::Asset loan = requireDebt(c, debtId);
@@ -502,7 +505,7 @@ QString recordRepaymentAction(Connection& c, qint64 nowMs, const DebtRepayment& 
     }
     insertDebtRecords(c, rows);
     if (principal != 0)
-        recomputeAndSaveDebt(c, loan.id, nowMs);
+        debt::saveLoanRecompute(c, loan, rates, nowMs, false);
     return rows.front().recordId.get();
 }
 
@@ -521,7 +524,7 @@ QString addPrincipalAction(Connection& c, qint64 nowMs, const DebtPrincipalAddit
     const DebtRecordRole role = debtRoleOf(DebtRecordKind::principal, loan.subType, loan.id, a.fundingAccountId);
     const db::RecordsCompanion row = newDebtRecordRow(role, amounts, a.bookId, a.recordTimeMs + 1, remark, false, nowMs);
     insertDebtRecords(c, {row});
-    recomputeAndSaveDebt(c, loan.id, nowMs);
+    debt::saveLoanRecompute(c, loan, rates, nowMs, false);
     return row.recordId.get();
 }
 

@@ -335,7 +335,8 @@ namespace {
 QCoro::Task<> performReminderSync(std::shared_ptr<ReminderService::State> state)
 {
     const qint64 nowMs = state->db->clock();
-    ReminderSyncPlan plan = co_await state->db->read([nowMs](Connection& c) { return buildReminderSyncPlan(c, nowMs); });
+    auto readPlan = [nowMs](Connection& c) { return buildReminderSyncPlan(c, nowMs); };
+    ReminderSyncPlan plan = co_await state->db->read(readPlan);
     std::vector<ScheduledReminder> list
         = trimRemindersForPlatformQuota(plan.reminders, pendingQuotaForPlatformName(kReminderQuotaPlatform), nowMs);
     co_await state->scheduler->syncReminders(std::move(list));
@@ -350,9 +351,10 @@ QCoro::Task<> performReminderSync(std::shared_ptr<ReminderService::State> state)
 QCoro::Task<DueReminderCounts> ReminderService::getDueReminderCounts()
 {
     const qint64 nowMs = m_state->db->clock();
-    const DueReminderCounts counts = co_await m_state->db->read([nowMs](Connection& c) {
+    auto readCounts = [nowMs](Connection& c) {
         return computeDueReminderCounts(loadDueReminderInputs(c, true, true), reminderLocalNow(nowMs));
-    });
+    };
+    const DueReminderCounts counts = co_await m_state->db->read(readCounts);
     co_return counts;
 }
 
@@ -369,9 +371,10 @@ std::unique_ptr<db::Subscription> ReminderService::watchDueReminderCounts(
            OnError onError) -> QCoro::Task<> {
             try {
                 const qint64 nowMs = state->db->clock();
-                const DueReminderCounts counts = co_await state->db->read([nowMs](Connection& c) {
+                auto readCounts = [nowMs](Connection& c) {
                     return computeDueReminderCounts(loadDueReminderInputs(c, true, true), reminderLocalNow(nowMs));
-                });
+                };
+                const DueReminderCounts counts = co_await state->db->read(readCounts);
                 if (*alive)
                     onResult(counts);
             } catch (...) {

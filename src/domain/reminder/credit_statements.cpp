@@ -73,15 +73,20 @@ class CycleTotaller {
 public:
     CycleTotaller(qint64 cardId, const std::vector<qsizetype>& cardViews, const CreditRecordViews& all)
     {
-        m_timed.reserve(cardViews.size());
-        for (qsizetype i : cardViews) {
+        // The positions are ordered by time first (records of one instant
+        // keep their input order), so each amount is made once in place.
+        std::vector<qsizetype> order(cardViews);
+        std::stable_sort(order.begin(), order.end(), [&all](qsizetype a, qsizetype b) {
+            return all.views[static_cast<size_t>(a)].recordTime < all.views[static_cast<size_t>(b)].recordTime;
+        });
+        m_times.reserve(order.size());
+        m_prefix.reserve(order.size() + 1);
+        m_prefix.emplace_back(0);
+        for (qsizetype i : order) {
             const LedgerEntry& v = all.views[static_cast<size_t>(i)];
-            m_timed.emplace_back(v.recordTime, creditStatementContribution(cardId, v, all));
+            m_times.push_back(v.recordTime);
+            m_prefix.push_back(m_prefix.back() + creditStatementContribution(cardId, v, all));
         }
-        std::stable_sort(m_timed.begin(), m_timed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        m_prefix.assign(m_timed.size() + 1, BigInt(0));
-        for (size_t i = 0; i < m_timed.size(); ++i)
-            m_prefix[i + 1] = m_prefix[i] + m_timed[i].second;
     }
 
     // The window's total, 0 when negative or when the window is empty.
@@ -93,23 +98,42 @@ public:
         return sum < 0 ? BigInt(0) : sum;
     }
 
+    // Whether any record time lies in [fromMs, toMs].
+    bool anyBetween(qint64 fromMs, qint64 toMs) const
+    {
+        const size_t first = lower(fromMs);
+        return first < m_times.size() && m_times[first] <= toMs;
+    }
+
     // The oldest record time; none without records.
     std::optional<qint64> oldest() const
     {
-        return m_timed.empty() ? std::nullopt : std::optional<qint64>(m_timed.front().first);
+        return m_times.empty() ? std::nullopt : std::optional<qint64>(m_times.front());
     }
 
 private:
     size_t lower(qint64 ms) const
     {
-        return static_cast<size_t>(std::lower_bound(m_timed.begin(), m_timed.end(), ms,
-                                       [](const auto& e, qint64 t) { return e.first < t; })
-            - m_timed.begin());
+        return static_cast<size_t>(std::lower_bound(m_times.begin(), m_times.end(), ms) - m_times.begin());
     }
 
-    std::vector<std::pair<qint64, BigInt>> m_timed;
-    std::vector<BigInt> m_prefix;
+    std::vector<qint64> m_times;
+    std::vector<BigInt> m_prefix; // m_prefix[i]: the sum of the first i amounts
 };
+
+// Whether the cycle of (year, month) may hold one of the card's records.
+// Every such cycle lies between the first of the month before and the end of
+// the month (local time); the test widens that by two days on each side in
+// UTC, which covers any zone offset, so a false answer means an empty cycle
+// and skips the local-time conversions of building it.
+bool cycleMayHoldRecords(const CycleTotaller& totals, int year, int month)
+{
+    constexpr qint64 kDayMs = 86400000;
+    const QDate first(year, month, 1);
+    const qint64 from = QDate(1970, 1, 1).daysTo(first.addMonths(-1)) * kDayMs - 2 * kDayMs;
+    const qint64 to = QDate(1970, 1, 1).daysTo(first.addMonths(1)) * kDayMs + 2 * kDayMs;
+    return totals.anyBetween(from, to);
+}
 
 } // namespace
 
@@ -133,10 +157,22 @@ CreditRecordViews parseCreditRecords(const std::vector<DueReminderRecordInput>& 
         // data reads as no snapshot, unreadable relations as no links.
         v.curr = currencyOfExtraInfo(in.extraInfo, BadSideData::ignore);
         v.relations = relationsOfRelInfo(in.relInfo, BadSideData::ignore);
-        out.indexById.insert(v.recordId, static_cast<qsizetype>(out.views.size()));
         out.views.push_back(std::move(v));
     }
     return out;
+}
+
+const LedgerEntry* CreditRecordViews::find(const QString& recordId) const
+{
+    if (!m_indexById) {
+        QHash<QString, qsizetype> index;
+        index.reserve(static_cast<qsizetype>(views.size()));
+        for (size_t i = 0; i < views.size(); ++i)
+            index.insert(views[i].recordId, static_cast<qsizetype>(i));
+        m_indexById = std::move(index);
+    }
+    const auto it = m_indexById->constFind(recordId);
+    return it == m_indexById->constEnd() ? nullptr : &views[static_cast<size_t>(*it)];
 }
 
 QHash<qint64, std::vector<qsizetype>> groupCreditRecordsByCard(const CreditRecordViews& records)
@@ -274,7 +310,7 @@ BigInt calculateCreditStatementMinor(qint64 cardId, const std::vector<qsizetype>
 
 UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const BigInt& balance,
     const std::optional<QString>& creditInfo, const std::vector<qsizetype>& cardViews,
-    const CreditRecordViews& all, qint64 nowMs)
+    const CreditRecordViews& all, qint64 nowMs, std::optional<QDate> dueFrom)
 {
     UnpaidCreditStatements out;
     if (balance >= 0)
@@ -296,6 +332,8 @@ UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const Big
     BigInt debt = -balance;
     for (int year = today.year() + 1; year >= firstYear && debt > 0; --year) {
         for (int month = 12; month >= 1 && debt > 0; --month) {
+            if (!cycleMayHoldRecords(totals, year, month))
+                continue;
             const CreditCycleWindow window = buildCreditCycleWindow(*settings, month, year);
             const BigInt total = totals.total(window);
             if (total == 0)
@@ -305,6 +343,8 @@ UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const Big
             // An unissued cycle takes its share of the debt first but is never due.
             if (!window.dueDate || today < window.billDate)
                 continue;
+            if (dueFrom && *window.dueDate < *dueFrom)
+                return out;
             const CalendarDate due = CalendarDate::fromQDate(*window.dueDate);
             auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == due; });
             if (it == out.end())

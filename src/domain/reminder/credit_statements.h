@@ -45,13 +45,13 @@ struct DueReminderRecordInput {
 // later record with the same id replaces the earlier one).
 struct CreditRecordViews {
     std::vector<LedgerEntry> views;
-    QHash<QString, qsizetype> indexById;
 
-    const LedgerEntry* find(const QString& recordId) const
-    {
-        const auto it = indexById.constFind(recordId);
-        return it == indexById.constEnd() ? nullptr : &views[static_cast<size_t>(*it)];
-    }
+    // The view of `recordId`, or null. Only linked bills are looked up, and
+    // few cards hold any: the index by id is built on the first call.
+    const LedgerEntry* find(const QString& recordId) const;
+
+private:
+    mutable std::optional<QHash<QString, qsizetype>> m_indexById;
 };
 
 // Side data and relations that cannot be read (not an object, not JSON at
@@ -99,10 +99,13 @@ using UnpaidCreditStatements = std::vector<std::pair<CalendarDate, BigInt>>;
 
 // The card's issued statements that its present debt still covers. Empty for
 // a balance of 0 or more, for credit settings that cannot be read, and for a
-// card without bill day or repayment day. Fails with corruptData only when a
-// view's link lists cannot be read.
+// card without bill day or repayment day. With `dueFrom`, statements due
+// before that day are left out (the cycles are walked newest first and end
+// there: older cycles fall due earlier still; the newer ones' shares do not
+// depend on them). Fails with corruptData only when a view's link lists
+// cannot be read.
 UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const BigInt& balance,
     const std::optional<QString>& creditInfo, const std::vector<qsizetype>& cardViews,
-    const CreditRecordViews& all, qint64 nowMs);
+    const CreditRecordViews& all, qint64 nowMs, std::optional<QDate> dueFrom = std::nullopt);
 
 } // namespace zm

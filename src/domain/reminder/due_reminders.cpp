@@ -66,10 +66,21 @@ QString currencyPrefix(const QString& code)
 struct Frame {
     qint64 nowMs = 0;
     qint64 horizonEndMs = 0;
+    QDate today;       // local date of now
+    QDate horizonDay;  // local date of the horizon's end
     ReminderTime remindTime{9, 0};
     std::vector<int> offsets;
     const QSet<qint64>* hidden = nullptr;
     bool hideAll = false;
+
+    // The earliest due date that can still give a candidate: plan() drops
+    // every day two or more before today, and a due date moves back by the
+    // largest offset at most (forward by a negative one).
+    QDate earliestPlannedDue() const
+    {
+        const int least = offsets.empty() ? 0 : std::min(0, *std::min_element(offsets.begin(), offsets.end()));
+        return today.addDays(-1 + least);
+    }
 
     bool isHidden(qint64 assetId) const { return hideAll || (assetId >= 1 && hidden->contains(assetId)); }
 
@@ -78,6 +89,12 @@ struct Frame {
     std::optional<Candidate> plan(const CalendarDate& due, int offset) const
     {
         const CalendarDate on = due.plusDays(-offset);
+        // A day two or more before today or after the horizon's day cannot
+        // give an instant inside, whatever the zone does on those days: no
+        // local-time conversion is needed to drop it.
+        const QDate onDay = on.toQDate();
+        if (onDay.daysTo(today) >= 2 || horizonDay.daysTo(onDay) >= 2)
+            return std::nullopt;
         const qint64 fire = dueLocalMs(on.toQDate(), remindTime.hour(), remindTime.minute());
         if (fire <= nowMs || fire > horizonEndMs)
             return std::nullopt;
@@ -417,8 +434,9 @@ std::vector<ScheduledReminder> computeDueScheduledReminders(const DueReminderInp
         return {};
     Frame f;
     f.nowMs = now.toMSecsSinceEpoch();
-    f.horizonEndMs
-        = QDateTime(now.date().addDays(kHorizonDays), QTime(23, 59, 59, 999), Qt::LocalTime).toMSecsSinceEpoch();
+    f.today = now.toLocalTime().date();
+    f.horizonDay = now.date().addDays(kHorizonDays);
+    f.horizonEndMs = QDateTime(f.horizonDay, QTime(23, 59, 59, 999), Qt::LocalTime).toMSecsSinceEpoch();
     f.remindTime = settings.remindTime();
     f.offsets = settings.advanceDayOffsets();
     f.hidden = &hiddenAssetIds;
@@ -435,8 +453,11 @@ std::vector<ScheduledReminder> computeDueScheduledReminders(const DueReminderInp
                 views = parseCreditRecords(inputs.records);
                 byCard = groupCreditRecordsByCard(*views);
             }
+            static const std::vector<qsizetype> kNoViews;
+            const auto found = byCard.constFind(a.id);
+            const std::vector<qsizetype>& cardViews = found == byCard.constEnd() ? kNoViews : *found;
             const UnpaidCreditStatements unpaid = findUnpaidIssuedCreditStatements(
-                a.id, a.balance, a.creditInfo, byCard.value(a.id), *views, f.nowMs);
+                a.id, a.balance, a.creditInfo, cardViews, *views, f.nowMs, f.earliestPlannedDue());
             planCredit(f, a, unpaid, candidates);
         } else if (settings.fixedDepositEnabled
             && isFixedDepositEligibleAccount(static_cast<int>(a.status), static_cast<int>(a.type))) {

@@ -211,8 +211,9 @@ void DebtDetailNotifier::rebuildRecords()
     std::vector<std::pair<QString, QVariantList>> groups;
     for (const db::LedgerRecord& r : m_view->records) {
         const auto earlier = m_madeRows.constFind(r.recordId);
-        QVariantMap map = earlier != m_madeRows.cend() && earlier->record == r ? earlier->map
-                                                                               : recordMap(r, m_rowContext);
+        const bool unchanged
+            = earlier != m_madeRows.cend() && (earlier->record == &r || *earlier->record == r);
+        QVariantMap map = unchanged ? earlier->map : recordMap(r, m_rowContext);
         const QString label = map.value(QStringLiteral("label")).toString();
         int group = groupIndex.value(label, -1);
         if (group < 0) {
@@ -222,9 +223,10 @@ void DebtDetailNotifier::rebuildRecords()
         }
         groups[size_t(group)].second << map;
         m_records << map;
-        made.insert(r.recordId, MadeRow{r, std::move(map)});
+        made.insert(r.recordId, MadeRow{&r, std::move(map)});
     }
     m_madeRows = std::move(made);
+    m_madeFrom = m_view->records;
     for (auto& [label, list] : groups) {
         const QString title = label + QStringLiteral(" (%1)").arg(list.size());
         m_groups << QVariantMap{{QStringLiteral("label"), label},

@@ -113,9 +113,9 @@ private:
         bool hidden(qint64 accountId) const { return hideAll || hiddenIds.contains(accountId); }
         bool operator==(const RowContext&) const = default;
     };
-    // A record's row as made from that record.
+    // A record's row as made from that record (held in m_madeFrom).
     struct MadeRow {
-        db::LedgerRecord record;
+        const db::LedgerRecord* record = nullptr;
         QVariantMap map;
     };
 
@@ -143,6 +143,7 @@ private:
     QVariantList m_groups;
     RowContext m_rowContext;
     QHash<QString, MadeRow> m_madeRows; // by record id
+    SharedDebtRecords m_madeFrom;       // the records m_madeRows point to
     fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };

@@ -30,8 +30,9 @@ QCoro::Task<> watchDebtAsset(fw::Ref ref, qint64 id)
 QCoro::Task<> watchDebtRecordRows(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<DebtQueries> q = co_await ref.watch(debtQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchDebtRecords(id, fw::emitTo<std::vector<db::LedgerRecord>>(ref),
-                                                  fw::failTo(ref)));
+    std::function<void(SharedDebtRecords)> deliver = fw::emitTo<SharedDebtRecords>(ref);
+    auto share = [deliver](std::vector<db::LedgerRecord> rows) { deliver(SharedDebtRecords(std::move(rows))); };
+    fw::holdUntilDisposed(ref, q->watchDebtRecords(id, share, fw::failTo(ref)));
 }
 
 QCoro::Task<> watchDebtBooks(fw::Ref ref, qint64 id)
@@ -101,7 +102,7 @@ const fw::Provider<std::shared_ptr<DebtQueries>> debtQueriesProvider =
     fw::futureProvider<std::shared_ptr<DebtQueries>>(QStringLiteral("debtQueries"), &makeDebtQueries);
 const fw::StreamFamily<qint64, std::optional<db::Asset>> debtAssetStreamProvider{
     QStringLiteral("debtAsset"), &watchDebtAsset, fw::ProviderLifetime::autoDispose};
-const fw::StreamFamily<qint64, std::vector<db::LedgerRecord>> debtRecordsStreamProvider{
+const fw::StreamFamily<qint64, SharedDebtRecords> debtRecordsStreamProvider{
     QStringLiteral("debtRecords"), &watchDebtRecordRows, fw::ProviderLifetime::autoDispose};
 const fw::StreamFamily<qint64, std::vector<qint64>> debtBoundBookIdsProvider{
     QStringLiteral("debtBoundBookIds"), &watchDebtBooks, fw::ProviderLifetime::autoDispose};

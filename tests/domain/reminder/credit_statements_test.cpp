@@ -131,6 +131,46 @@ TEST(CreditStatements, DebtCoversTheRunningCycleFirst)
     EXPECT_TRUE(unpaidOf(records, -50000, now, QStringLiteral("{")).empty());
 }
 
+TEST(CreditStatements, StatementsAcrossYearsWithEmptyMonthsBetween)
+{
+    // Records on the first and the last instant of their cycles, months and
+    // a year apart; the debt covers all three statements.
+    struct Case {
+        const char* name;
+        QString settings;
+        qint64 firstTime, secondTime, thirdTime;
+        CalendarDate firstDue, secondDue, thirdDue;
+    };
+    const Case cases[] = {
+        {"bill day 10 counted", kCardSettings, localMs(2024, 1, 11), localMs(2024, 11, 5, 12),
+            localMs(2025, 2, 10, 23, 59, 59, 999), CalendarDate(2024, 2, 20), CalendarDate(2024, 11, 20),
+            CalendarDate(2025, 2, 20)},
+        {"bill day 1 not counted", QStringLiteral(R"({"bill_day":1,"bill_day_count":false,"repayment_day":20})"),
+            localMs(2024, 1, 1), localMs(2024, 11, 30, 23, 59, 59, 999), localMs(2025, 2, 10, 12),
+            CalendarDate(2024, 2, 20), CalendarDate(2024, 12, 20), CalendarDate(2025, 3, 20)},
+    };
+    const qint64 now = localMs(2025, 3, 15, 12);
+    for (const Case& c : cases) {
+        const std::vector<DueReminderRecordInput> records{
+            rec("a", c.firstTime, RecordType::expense, 10000, kCard),
+            rec("b", c.secondTime, RecordType::expense, 20000, kCard),
+            rec("c", c.thirdTime, RecordType::expense, 40000, kCard),
+        };
+        const CreditRecordViews views = parseCreditRecords(records);
+        const std::vector<qsizetype> cardViews = groupCreditRecordsByCard(views).value(kCard);
+        auto unpaidFrom = [&](std::optional<QDate> dueFrom) {
+            return findUnpaidIssuedCreditStatements(kCard, -70000, c.settings, cardViews, views, now, dueFrom);
+        };
+        const UnpaidCreditStatements all{{c.thirdDue, 40000}, {c.secondDue, 20000}, {c.firstDue, 10000}};
+        EXPECT_EQ(unpaidFrom(std::nullopt), all) << c.name;
+        // Statements due before the given day are left out, the others keep
+        // their shares.
+        EXPECT_EQ(unpaidFrom(c.secondDue.toQDate()), UnpaidCreditStatements(all.begin(), all.begin() + 2)) << c.name;
+        EXPECT_EQ(unpaidFrom(c.secondDue.toQDate().addDays(1)), UnpaidCreditStatements(all.begin(), all.begin() + 1))
+            << c.name;
+    }
+}
+
 TEST(CreditStatements, SpreadHoldsInADaylightSavingZone)
 {
     zm::test::ScopedTimeZone tz("America/New_York");
