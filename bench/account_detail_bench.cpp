@@ -30,6 +30,7 @@ constexpr int kCardRecords = 20000;
 struct Fixture {
     QString path;
     qint64 cardId = 0;
+    qint64 categoryId = -1; // an expense category of book 1, for the saves
     std::vector<qint64> others;
 };
 
@@ -66,6 +67,13 @@ const Fixture& fixture()
             c.execute(QStringLiteral("UPDATE asset SET balance_minor = ?1 WHERE id = ?2"), {-total, id});
             return id;
         }));
+        out.categoryId = bench::block(database->read([](db::Connection& c) {
+            qint64 id = -1;
+            c.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE type = 0 AND account_book_id = 1 "
+                                        "ORDER BY id LIMIT 1"),
+                         {}, [&id](const db::RowCursor& row) { id = row.integer(0); });
+            return id;
+        }));
         out.others = bench::block(database->read([](db::Connection& c) {
             std::vector<qint64> ids;
             c.forEachRow(QStringLiteral("SELECT id FROM asset WHERE type <> 4 ORDER BY id LIMIT 50"), {},
@@ -80,16 +88,31 @@ const Fixture& fixture()
 
 int g_serial = 0;
 
+// The save's failure message, empty when it was saved (a task that throws
+// would leave bench::block waiting for ever).
+QCoro::Task<QString> savedOrFailure(std::shared_ptr<db::AppDatabase> database, QString commandId, RecordDraft draft)
+{
+    try {
+        LedgerService service(database);
+        co_await service.createRecord(std::move(commandId), std::move(draft));
+        co_return QString();
+    } catch (const Failure& f) {
+        co_return f.message();
+    }
+}
+
 void saveOne(const std::shared_ptr<db::AppDatabase>& database, qint64 cardId)
 {
     RecordDraft d;
     d.type = RecordType::expense;
     d.money = Money::minor(100 + ++g_serial);
     d.bookId = 1;
+    d.categoryId = fixture().categoryId;
     d.recordTime = QDateTime::currentMSecsSinceEpoch() - 60000 + g_serial;
     d.assetId = cardId;
-    LedgerService service(database);
-    bench::block(service.createRecord(QStringLiteral("bench-detail-%1").arg(g_serial), d));
+    const QString failure = bench::block(savedOrFailure(database, QStringLiteral("bench-detail-%1").arg(g_serial), d));
+    if (!failure.isEmpty())
+        qFatal("account detail bench: the save failed: %s", qPrintable(failure));
 }
 
 void waitFor(const std::function<bool()>& done)

@@ -89,9 +89,12 @@ void cardOurs(benchmark::State& state)
     const RateTable rates = RateTable::usable({});
     const CreditInfo info = CreditInfo::parse(in.card.creditInfo);
     for (auto _ : state) {
-        auto statements = calculateCreditStatements(in.card.balanceMinor, kCard, info, in.records, 2025,
+        // The records are made searchable by time once and shared by both,
+        // as the card's entries are in the detail.
+        const RecordsByTime byTime(in.records);
+        auto statements = calculateCreditStatements(in.card.balanceMinor, kCard, info, byTime, 2025,
                                                     in.now.toMSecsSinceEpoch());
-        auto summary = buildCreditCardListSummary({in.card}, in.card, in.records, rates, in.now);
+        auto summary = buildCreditCardListSummary({in.card}, in.card, byTime, rates, in.now);
         benchmark::DoNotOptimize(statements);
         benchmark::DoNotOptimize(summary);
     }

@@ -2,16 +2,19 @@
 // more hosts holding 500 deposits (written through the service's bodies):
 //
 // - settleNothingDue: settleDueDeposits when nothing is due, against the
-//   bare SQL it runs (the eligible hosts, the currency rows) in one write
+//   bare SQL it runs then (the eligible hosts' ids and lists) in one write
 //   transaction;
 // - createDeposit: one deposit created end to end through the awaited
 //   command, against its bare SQL (host and book reads, the list's read and
-//   write, the journal row) in one transaction;
+//   write, the journal row) in one transaction; both add their deposits to
+//   the hosts in turn, so every host keeps about the fixture's ten;
 // - depositList: from a write until the list view model holds the new
 //   overview on the UI loop, against the same write followed by the bare
 //   overview read.
 //
-// Each iteration reports the best of three passes (the machine is shared).
+// Every benchmark works on its own copy of the fixture, so no case sees the
+// deposits another one added. Each iteration reports the best of three
+// passes (the machine is shared).
 #include "bench_support.h"
 #include "generated_ledger.h"
 
@@ -88,9 +91,14 @@ const QString& ledgerCopy()
     return path;
 }
 
+// A fresh copy of the fixture for one benchmark, opened and warmed.
 std::shared_ptr<db::AppDatabase> openLedger()
 {
-    auto database = db::openDatabaseFile(ledgerCopy());
+    static QTemporaryDir dir{bench::benchDirBase()};
+    static int copies = 0;
+    const QString path = dir.filePath(QStringLiteral("copy%1.sqlite").arg(++copies));
+    QFile::copy(ledgerCopy(), path);
+    auto database = db::openDatabaseFile(path);
     bench::block(database->read([](db::Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
     return database;
 }
@@ -99,6 +107,17 @@ qint64 firstHost(const std::shared_ptr<db::AppDatabase>& database)
 {
     return bench::block(database->read([](db::Connection& c) {
         return c.select(QStringLiteral("SELECT id FROM asset WHERE name = '定存宿主0'")).front().intValue(u"id").value_or(0);
+    }));
+}
+
+// The deposit hosts in the order they were made.
+std::vector<qint64> benchHosts(const std::shared_ptr<db::AppDatabase>& database)
+{
+    return bench::block(database->read([](db::Connection& c) {
+        std::vector<qint64> ids;
+        c.forEachRow(QStringLiteral("SELECT id FROM asset WHERE name LIKE '定存宿主%' ORDER BY id"), {},
+                     [&ids](const db::RowCursor& row) { ids.push_back(row.integer(0)); });
+        return ids;
     }));
 }
 
@@ -117,14 +136,12 @@ void settleNothingDueBaseline(benchmark::State& state)
     auto database = openLedger();
     bench::timeBestOf(state, [&] {
         const size_t n = bench::block(database->write([](db::Connection& c) {
-            const auto hosts = c.selectRows(db::AssetsTable(),
-                                            QStringLiteral("WHERE status = 0 AND type NOT IN (6, 4) ORDER BY sort, id"));
-            const auto currencies = c.selectRows(db::CurrenciesTable());
-            size_t lists = 0;
-            for (const db::Asset& a : hosts)
-                lists += a.fixedDepositInfo ? 1 : 0;
-            benchmark::DoNotOptimize(lists);
-            return currencies.size();
+            size_t bytes = 0;
+            c.forEachRow(QStringLiteral("SELECT id, fixed_deposit_info FROM asset WHERE status = ?1 "
+                                        "AND type NOT IN (?2, ?3) AND fixed_deposit_info IS NOT NULL "
+                                        "ORDER BY sort ASC, id ASC"),
+                         {0, 6, 4}, [&bytes](const db::RowCursor& row) { bytes += size_t(row.utf8(1).size()); });
+            return bytes;
         }));
         benchmark::DoNotOptimize(n);
         return size_t(1);
@@ -137,11 +154,12 @@ void settleNothingDueBaseline(benchmark::State& state)
 void createDepositOurs(benchmark::State& state)
 {
     auto database = openLedger();
-    const qint64 host = firstHost(database);
+    const std::vector<qint64> hosts = benchHosts(database);
     FixedDepositService service(database);
     int serial = 0;
     bench::timeBestOf(state, [&] {
-        FixedDepositDraft d = benchDraft(host, ++serial);
+        ++serial;
+        FixedDepositDraft d = benchDraft(hosts[size_t(serial) % hosts.size()], serial);
         d.updateAssetBalance = false;
         bench::block(service.createDeposit(freshId(), d));
         return size_t(1);
@@ -152,10 +170,11 @@ void createDepositOurs(benchmark::State& state)
 void createDepositBaseline(benchmark::State& state)
 {
     auto database = openLedger();
-    const qint64 host = firstHost(database);
+    const std::vector<qint64> hosts = benchHosts(database);
     int serial = 0;
     bench::timeBestOf(state, [&] {
         const int n = ++serial;
+        const qint64 host = hosts[size_t(n) % hosts.size()];
         bench::block(database->write([host, n](db::Connection& c) {
             c.select(QStringLiteral("SELECT * FROM zm_write_command WHERE command_id = ?1"), {freshId()});
             c.selectRows(db::CurrenciesTable());

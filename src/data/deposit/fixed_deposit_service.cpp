@@ -556,23 +556,92 @@ void commitHostSettlement(Connection& c, qint64 hostId, const HostSettlement& s,
     c.update(db::AssetsTable(), changes, QStringLiteral("id = ?"), {hostId});
 }
 
+// The earliest maturity among the deposits still waiting for interest.
+std::optional<qint64> firstWaitingDue(const QList<FixedDepositItem>& items)
+{
+    std::optional<qint64> first;
+    for (const FixedDepositItem& item : items) {
+        const bool hasIncome = item.incomeRecordId && !item.incomeRecordId->trimmed().isEmpty();
+        if (item.status == kDepositActive && !hasIncome && (!first || item.dueDate < *first))
+            first = item.dueDate;
+    }
+    return first;
+}
+
+// The active eligible hosts (only `assetId` when given) whose list may hold
+// a due deposit, in settlement order (sort, then id): every host with a list
+// but those the memo knows to hold nothing due at `nowMs`.
+std::vector<qint64> settlementCandidates(Connection& c, qint64 nowMs, std::optional<qint64> assetId,
+                                         const DepositDueMemo* memo)
+{
+    QString sql = QStringLiteral("SELECT id, fixed_deposit_info FROM asset "
+                                 "WHERE status = ?1 AND type NOT IN (?2, ?3) AND fixed_deposit_info IS NOT NULL");
+    db::SqlArgs args{kAccountActive, kCreditAccountType, kLoanAccountType};
+    if (assetId) {
+        sql += QStringLiteral(" AND id = ?4");
+        args.push_back(*assetId);
+    }
+    sql += QStringLiteral(" ORDER BY sort ASC, id ASC");
+    std::vector<qint64> ids;
+    c.forEachRow(sql, args, [&](const db::RowCursor& row) {
+        const qint64 id = row.integer(0);
+        if (memo) {
+            const auto known = memo->firstDueOf(id, row.utf8(1));
+            if (known && (!*known || **known > nowMs))
+                return;
+        }
+        ids.push_back(id);
+    });
+    return ids;
+}
+
 QString settleLockName() { return QStringLiteral("zm_deposit_settle_lock"); }
 
 class SettleLockHolder : public QObject {
 public:
-    explicit SettleLockHolder(QObject* parent) : QObject(parent), lock(parent) { setObjectName(settleLockName()); }
+    explicit SettleLockHolder(QObject* parent)
+        : QObject(parent), lock(parent), memo(std::make_shared<DepositDueMemo>())
+    {
+        setObjectName(settleLockName());
+    }
     db::ExclusiveLock lock;
+    std::shared_ptr<DepositDueMemo> memo;
 };
 
-} // namespace
-
-db::ExclusiveLock& depositSettleLock(db::AppDatabase& database)
+SettleLockHolder& settleHolder(db::AppDatabase& database)
 {
     for (QObject* child : database.children()) {
         if (child->objectName() == settleLockName())
-            return static_cast<SettleLockHolder*>(child)->lock;
+            return *static_cast<SettleLockHolder*>(child);
     }
-    return (new SettleLockHolder(&database))->lock;
+    return *new SettleLockHolder(&database);
+}
+
+} // namespace
+
+std::optional<std::optional<qint64>> DepositDueMemo::firstDueOf(qint64 hostId, QByteArrayView text) const
+{
+    const std::lock_guard guard(m_mutex);
+    const auto it = m_entries.constFind(hostId);
+    if (it == m_entries.constEnd() || QByteArrayView(it->text) != text)
+        return std::nullopt;
+    return it->firstDue;
+}
+
+void DepositDueMemo::remember(qint64 hostId, QByteArray text, std::optional<qint64> firstDue)
+{
+    const std::lock_guard guard(m_mutex);
+    m_entries.insert(hostId, Entry{std::move(text), firstDue});
+}
+
+std::shared_ptr<DepositDueMemo> depositDueMemo(db::AppDatabase& database)
+{
+    return settleHolder(database).memo;
+}
+
+db::ExclusiveLock& depositSettleLock(db::AppDatabase& database)
+{
+    return settleHolder(database).lock;
 }
 
 // ---- commands ------------------------------------------------------------------
@@ -619,28 +688,27 @@ Command FixedDepositService::deleteDepositCommand(qint64 hostAssetId, qint64 ind
     return command;
 }
 
-int FixedDepositService::settleDueDepositsIn(Connection& c, qint64 nowMs, std::optional<qint64> assetId)
+int FixedDepositService::settleDueDepositsIn(Connection& c, qint64 nowMs, std::optional<qint64> assetId,
+                                            DepositDueMemo* memo)
 {
-    QString where = QStringLiteral("WHERE status = ?1 AND type NOT IN (?2, ?3)");
-    db::SqlArgs args{kAccountActive, kCreditAccountType, kLoanAccountType};
-    if (assetId) {
-        where += QStringLiteral(" AND id = ?4");
-        args.push_back(*assetId);
-    }
-    const auto hosts = c.selectRows(db::AssetsTable(), where + QStringLiteral(" ORDER BY sort ASC, id ASC"), args);
-    if (hosts.empty())
+    const std::vector<qint64> candidates = settlementCandidates(c, nowMs, assetId, memo);
+    if (candidates.empty())
         return 0;
     const RateTable rates = ledger::loadRates(c);
     int settled = 0;
-    for (const db::Asset& host : hosts) {
+    for (qint64 id : candidates) {
+        const db::Asset host = ledger::requireAsset(c, id);
         if (!host.fixedDepositInfo || host.fixedDepositInfo->trimmed().isEmpty())
             continue;
         QList<FixedDepositItem> items = decodeFixedDepositList(host.fixedDepositInfo);
         if (items.isEmpty())
             continue;
         const HostSettlement s = settleHost(c, nowMs, host, rates, items);
-        if (s.settled == 0)
+        if (s.settled == 0) {
+            if (memo)
+                memo->remember(host.id, host.fixedDepositInfo->toUtf8(), firstWaitingDue(items));
             continue;
+        }
         commitHostSettlement(c, host.id, s, items);
         settled += s.settled;
     }
@@ -683,8 +751,10 @@ QCoro::Task<int> FixedDepositService::settleDueDeposits(std::optional<qint64> as
     int settled = 0;
     try {
         const qint64 nowMs = database->clock();
-        auto unit = database->write(
-            [nowMs, assetId](Connection& c) { return settleDueDepositsIn(c, nowMs, assetId); });
+        std::shared_ptr<DepositDueMemo> memo = depositDueMemo(*database);
+        auto unit = database->write([nowMs, assetId, memo](Connection& c) {
+            return settleDueDepositsIn(c, nowMs, assetId, memo.get());
+        });
         settled = co_await std::move(unit);
     } catch (...) {
         error = std::current_exception();

@@ -18,9 +18,13 @@
 #include "data/db/exclusive_lock.h"
 #include "domain/deposit/fixed_deposit.h"
 
+#include <QByteArray>
+#include <QHash>
+
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace zm {
@@ -37,6 +41,31 @@ inline const QString kDepositHostHiddenMessage = QStringLiteral("隐藏或已归
 // The first-in, first-out lock of the maturity settlement: one per database
 // object, living as long as it.
 db::ExclusiveLock& depositSettleLock(db::AppDatabase& database);
+
+// What earlier settlement runs learnt of the host lists: per host, the
+// list's stored text (UTF-8) and the earliest maturity among its deposits
+// still waiting for interest (none when none waits). A run that finds the
+// same text and that maturity still ahead knows nothing in the list is due
+// without decoding it. Keyed by content, so a list changed by any writer is
+// simply decoded again. Thread-safe.
+class DepositDueMemo {
+public:
+    // The remembered earliest maturity of the host's list when its text is
+    // `text`: none when not known; an empty inner value when no deposit waits.
+    std::optional<std::optional<qint64>> firstDueOf(qint64 hostId, QByteArrayView text) const;
+    void remember(qint64 hostId, QByteArray text, std::optional<qint64> firstDue);
+
+private:
+    struct Entry {
+        QByteArray text;
+        std::optional<qint64> firstDue;
+    };
+    mutable std::mutex m_mutex;
+    QHash<qint64, Entry> m_entries;
+};
+
+// The memo of the settlement runs on one database object, living as long as it.
+std::shared_ptr<DepositDueMemo> depositDueMemo(db::AppDatabase& database);
 
 class FixedDepositService {
 public:
@@ -70,8 +99,10 @@ public:
     // record per due deposit of the active eligible hosts (only `assetId`
     // when given), dated at its maturity. Returns how many were settled.
     // Fails (and the caller rolls back) with a host list that does not
-    // decode, "账本不存在", "账户不存在" or "金额超出可存储范围".
-    static int settleDueDepositsIn(db::Connection& c, qint64 nowMs, std::optional<qint64> assetId);
+    // decode, "账本不存在", "账户不存在" or "金额超出可存储范围". With a memo,
+    // a host list it knows to hold nothing due is not decoded.
+    static int settleDueDepositsIn(db::Connection& c, qint64 nowMs, std::optional<qint64> assetId,
+                                   DepositDueMemo* memo = nullptr);
 
     // ---- awaited forms ----
 

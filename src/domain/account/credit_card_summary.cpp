@@ -40,7 +40,8 @@ DueHint dueHintWithBillDay(const CreditInfo& info, const CreditCardAccount& card
                            const std::vector<CreditStatementItem>& statements,
                            const std::vector<const CreditStatementItem*>& unpaid, const QDate& today, qint64 nowMs)
 {
-    const CreditStatementPeriod current = currentCreditPeriodForToday(info, nowMs);
+    const LocalClock clock;
+    const CreditStatementPeriod current = currentCreditPeriodForToday(clock, info, nowMs);
     if (!unpaid.empty()) {
         const CreditStatementPeriod& oldest = unpaid.front()->period;
         if (!oldest.hasDueDate)
@@ -54,7 +55,7 @@ DueHint dueHintWithBillDay(const CreditInfo& info, const CreditCardAccount& card
     }
     if (!info.hasRepaymentSchedule())
         return {cardMonthDay(current.statementDate) + QStringLiteral(" 出账"), false};
-    const CreditStatementPeriod previous = adjacentCreditPeriod(info, current, -1);
+    const CreditStatementPeriod previous = adjacentCreditPeriod(clock, info, current, -1);
     const auto previousStatement = std::find_if(statements.begin(), statements.end(), [&](const auto& s) {
         return s.period.year == previous.year && s.period.month == previous.month;
     });
@@ -63,7 +64,7 @@ DueHint dueHintWithBillDay(const CreditInfo& info, const CreditCardAccount& card
     if (today <= previous.dueDate && card.balanceMinor < 0 && previousOpen)
         date = previous.dueDate;
     else if (today > current.dueDate)
-        date = adjacentCreditPeriod(info, current, 1).dueDate;
+        date = adjacentCreditPeriod(clock, info, current, 1).dueDate;
     else
         date = current.dueDate;
     return {cardMonthDay(date) + QStringLiteral(" 还款"), false};
@@ -137,6 +138,14 @@ CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAcc
                                                  const CreditCardAccount& card,
                                                  std::span<const LedgerEntry> records, const RateTable& rates,
                                                  const QDateTime& now)
+{
+    const RecordsByTime byTime(records);
+    return buildCreditCardListSummary(cards, card, byTime, rates, now);
+}
+
+CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
+                                                 const CreditCardAccount& card, const RecordsByTime& records,
+                                                 const RateTable& rates, const QDateTime& now)
 {
     const qint64 nowMs = now.toMSecsSinceEpoch();
     const QDate today = now.date();

@@ -60,6 +60,11 @@ CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAcc
                                                  const CreditCardAccount& card,
                                                  std::span<const LedgerEntry> records, const RateTable& rates,
                                                  const QDateTime& now);
+// The same over records already searchable by time (shared with the card's
+// statements).
+CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
+                                                 const CreditCardAccount& card, const RecordsByTime& records,
+                                                 const RateTable& rates, const QDateTime& now);
 
 // The summary shown when the card's records cannot be read: no due text,
 // pending 0, the limit figures of the card and its group as usual.

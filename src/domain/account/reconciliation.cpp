@@ -1,5 +1,6 @@
 #include "domain/account/reconciliation.h"
 
+#include "core/big_sum.h"
 #include "domain/deposit/fixed_deposit.h"
 #include "domain/ledger/rate_table.h"
 
@@ -86,10 +87,13 @@ qint64 sourceOrOwn(const LedgerEntry& r) { return r.fromAssetId == kNoAccount ? 
 
 } // namespace
 
-NaturalMonthPeriod::NaturalMonthPeriod(int y, int m) : year(y), month(m)
+NaturalMonthPeriod::NaturalMonthPeriod(int y, int m) : NaturalMonthPeriod(LocalClock(), y, m) {}
+
+NaturalMonthPeriod::NaturalMonthPeriod(const LocalClock& clock, int y, int m) : year(y), month(m)
 {
-    m_startMs = start().toMSecsSinceEpoch();
-    m_endMs = end().toMSecsSinceEpoch();
+    const QDate first(year, month, 1);
+    m_startMs = clock.at(first, QTime(0, 0)).toMSecsSinceEpoch();
+    m_endMs = clock.at(first.addMonths(1).addDays(-1), QTime(23, 59, 59, 999)).toMSecsSinceEpoch();
 }
 
 QDateTime NaturalMonthPeriod::start() const { return QDateTime(QDate(year, month, 1), QTime(0, 0)); }
@@ -166,7 +170,7 @@ DeltaShape ordinaryDeltaShape(qint64 accountId, const LedgerEntry& r)
 // stored amount straight from the record when the account's amount is the
 // record's own (no currency snapshot, no discount added), else through
 // selectReconAmount. Same result as balance -= recordForwardDelta(...).
-void takeOffForwardDelta(BigInt& balance, const QString& accountCurrency, qint64 accountId, const LedgerEntry& r)
+void takeOffForwardDelta(BigSum& balance, const QString& accountCurrency, qint64 accountId, const LedgerEntry& r)
 {
     const DeltaShape shape = ordinaryDeltaShape(accountId, r);
     if (shape.sign == 0)
@@ -175,16 +179,16 @@ void takeOffForwardDelta(BigInt& balance, const QString& accountCurrency, qint64
         && !(r.type == RecordType::transfer && accountId == r.toAssetId && clampedDiscount(r) > 0));
     if (plainAmount) {
         if (shape.sign > 0)
-            balance -= r.moneyMinor;
+            balance.subtract(r.moneyMinor);
         else
-            balance += r.moneyMinor;
+            balance.add(r.moneyMinor);
         return;
     }
     const BigInt amount = selectReconAmount(accountCurrency, accountId, false, r);
     if (shape.sign > 0)
-        balance -= amount;
+        balance.subtract(amount);
     else
-        balance += amount;
+        balance.add(amount);
 }
 
 } // namespace
@@ -244,8 +248,9 @@ std::vector<FundMonthlyStatementItem> calculateFundMonthlyStatements(
     const std::optional<QString>& fixedDepositInfo)
 {
     const QDate today = now.date();
+    const LocalClock clock;
     const QList<RecordlessAnchor> anchors = recordlessFixedDepositAnchors(fixedDepositInfo);
-    BigInt balance = currentBalanceMinor;
+    BigSum balance(currentBalanceMinor);
     size_t i = 0;
     qsizetype j = 0;
     // Walks the cursors back over everything later than `limitMs`.
@@ -253,31 +258,35 @@ std::vector<FundMonthlyStatementItem> calculateFundMonthlyStatements(
         while (i < records.size() && records[i].recordTime > limitMs)
             takeOffForwardDelta(balance, accountCurrency, accountId, records[i++]);
         while (j < anchors.size() && anchors[j].timeMs > limitMs)
-            balance -= anchors[j++].amountMinor;
+            balance.subtract(anchors[j++].amountMinor);
     };
-    unwindAfter(NaturalMonthPeriod(year, 12).endMs());
+    unwindAfter(NaturalMonthPeriod(clock, year, 12).endMs());
 
     std::vector<FundMonthlyStatementItem> items;
     items.reserve(12);
     for (int m = 12; m >= 1; --m) {
         FundMonthlyStatementItem item;
-        item.period = NaturalMonthPeriod(year, m);
+        item.period = NaturalMonthPeriod(clock, year, m);
         unwindAfter(item.period.endMs());
         const bool laterActivity = i > 0 || j > 0;
-        const BigInt monthEnd = balance;
+        const BigInt monthEnd = balance.value();
         const qint64 startMs = item.period.startMs();
+        BigSum inflow;
+        BigSum outflow;
         while (i < records.size() && records[i].recordTime >= startMs) {
             const BigInt d = recordForwardDelta(accountCurrency, accountId, records[i], false);
             if (d > 0)
-                item.inflowMinor += d;
+                inflow.add(d);
             else if (d < 0)
-                item.outflowMinor -= d;
-            balance -= d;
+                outflow.subtract(d);
+            balance.subtract(d);
             ++item.recordCount;
             ++i;
         }
+        item.inflowMinor = inflow.value();
+        item.outflowMinor = outflow.value();
         while (j < anchors.size() && anchors[j].timeMs >= startMs)
-            balance -= anchors[j++].amountMinor;
+            balance.subtract(anchors[j++].amountMinor);
         item.isCurrent = year == today.year() && m == today.month();
         const bool futureEmpty = QDate(year, m, 1) > today && item.recordCount == 0 && !laterActivity;
         if (!futureEmpty)

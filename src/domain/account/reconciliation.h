@@ -7,6 +7,8 @@
 // calendar months.
 #pragma once
 
+#include "core/local_clock.h"
+
 #include "core/decimal.h"
 #include "domain/ledger/ledger_entry.h"
 
@@ -30,6 +32,8 @@ struct NaturalMonthPeriod {
 
     NaturalMonthPeriod() = default;
     NaturalMonthPeriod(int y, int m);
+    // The same, converting its bounds through `clock`.
+    NaturalMonthPeriod(const LocalClock& clock, int y, int m);
 
     QDateTime start() const;
     QDateTime end() const;

@@ -1,4 +1,5 @@
 #include "domain/installment/credit_cycle.h"
+#include "core/big_sum.h"
 #include "core/calendar.h"
 
 #include "domain/ledger/billing_period.h"
@@ -12,17 +13,14 @@ namespace zm {
 
 namespace {
 
-QDateTime dayStart(QDate date)
+QDateTime dayStart(const LocalClock& clock, QDate date)
 {
-    return localStartOfDay(date);
+    return clock.startOfDay(date);
 }
 
-QDateTime dayEnd(QDate date)
+QDateTime dayEnd(const LocalClock& clock, QDate date)
 {
-    QDateTime end(date, QTime(23, 59, 59, 999), Qt::LocalTime);
-    if (!end.isValid())
-        end = localStartOfDay(date.addDays(1)).addMSecs(-1);
-    return end;
+    return clock.endOfDay(date);
 }
 
 BigInt sumLinks(const std::optional<BillLinks>& links, const QHash<QString, const LedgerEntry*>& recordsById,
@@ -39,11 +37,19 @@ BigInt sumLinks(const std::optional<BillLinks>& links, const QHash<QString, cons
     return total;
 }
 
-CreditStatementPeriod periodOf(const CreditInfo& info, int year, int month)
+CreditStatementPeriod periodOf(const LocalClock& clock, const CreditInfo& info, int year, int month)
 {
-    return computePeriod(static_cast<int>(info.billDay()), info.billDayCounted(), month,
+    return computePeriod(clock, static_cast<int>(info.billDay()), info.billDayCounted(), month,
         info.repaymentAfterBillDay(), static_cast<int>(info.repaymentDay()), static_cast<int>(info.repaymentDayEnd()),
         year);
+}
+
+CreditStatementPeriod adjacentPeriod(const LocalClock& clock, const CreditInfo& info,
+    const CreditStatementPeriod& period, int monthOffset)
+{
+    const qint64 t = static_cast<qint64>(period.year) * 12 + period.month - 1 + monthOffset;
+    const qint64 mod = ((t % 12) + 12) % 12;
+    return periodOf(clock, info, static_cast<int>((t - mod) / 12), static_cast<int>(mod) + 1);
 }
 
 } // namespace
@@ -71,30 +77,43 @@ int clampRepaymentDay(int day, int year, int month)
 CreditStatementPeriod computePeriod(int billDay, bool billDayCounted, int month, bool afterBillDay,
     int repaymentDay, int repaymentDayEnd, int year)
 {
-    const QDate first = normalizedDate(year, month, 1);
-    const int y = first.year();
-    const int m = first.month();
+    const LocalClock clock;
+    return computePeriod(clock, billDay, billDayCounted, month, afterBillDay, repaymentDay, repaymentDayEnd, year);
+}
+
+CreditStatementPeriod computePeriod(const LocalClock& clock, int billDay, bool billDayCounted, int month,
+    bool afterBillDay, int repaymentDay, int repaymentDayEnd, int year)
+{
+    // The labelled month carried into range by arithmetic (splitting a date
+    // into its parts is what costs here).
+    const qint64 total = static_cast<qint64>(year) * 12 + (month - 1);
+    const int y = static_cast<int>(floorDiv(total, 12));
+    const int m = static_cast<int>(total - static_cast<qint64>(y) * 12) + 1;
+    const QDate first(y, m, 1);
+    const int prevYear = m == 1 ? y - 1 : y;
+    const int prevMonth = m == 1 ? 12 : m - 1;
     CreditStatementPeriod period;
     period.year = y;
     period.month = m;
     if ((billDay == 1 && !billDayCounted) || (billDay == -2 && billDayCounted)) {
         const QDate last = normalizedDate(y, m + 1, 0);
-        period.start = dayStart(first);
-        period.end = dayEnd(last);
+        period.start = dayStart(clock, first);
+        period.end = dayEnd(clock, last);
         period.statementDate = billDayCounted ? last : last.addDays(1);
     } else {
-        const QDate prev = first.addMonths(-1);
-        const int p = anchorDay(prev.year(), prev.month(), billDay);
+        const int p = anchorDay(prevYear, prevMonth, billDay);
         const int c = anchorDay(y, m, billDay);
         if (billDayCounted) {
-            period.start = dayStart(normalizedDate(prev.year(), prev.month(), p + 1));
-            period.end = dayEnd(QDate(y, m, c));
+            period.start = dayStart(clock, normalizedDate(prevYear, prevMonth, p + 1));
+            period.end = dayEnd(clock, QDate(y, m, c));
         } else {
-            period.start = dayStart(QDate(prev.year(), prev.month(), p));
-            period.end = dayEnd(normalizedDate(y, m, c - 1));
+            period.start = dayStart(clock, QDate(prevYear, prevMonth, p));
+            period.end = dayEnd(clock, normalizedDate(y, m, c - 1));
         }
         period.statementDate = QDate(y, m, c);
     }
+    period.startEpochMs = period.start.toMSecsSinceEpoch();
+    period.endEpochMs = period.end.toMSecsSinceEpoch();
     const auto [due, dueEnd] = computeDueDateRange(afterBillDay, repaymentDay, repaymentDayEnd, period.statementDate);
     period.hasDueDate = due.has_value();
     period.dueDate = due.value_or(period.statementDate);
@@ -147,22 +166,33 @@ std::pair<std::optional<QDate>, std::optional<QDate>> computeDueDateRange(bool a
 
 CreditStatementPeriod adjacentCreditPeriod(const CreditInfo& info, const CreditStatementPeriod& period, int monthOffset)
 {
-    const qint64 t = static_cast<qint64>(period.year) * 12 + period.month - 1 + monthOffset;
-    const qint64 mod = ((t % 12) + 12) % 12;
-    return periodOf(info, static_cast<int>((t - mod) / 12), static_cast<int>(mod) + 1);
+    const LocalClock clock;
+    return adjacentPeriod(clock, info, period, monthOffset);
+}
+
+CreditStatementPeriod adjacentCreditPeriod(const LocalClock& clock, const CreditInfo& info,
+    const CreditStatementPeriod& period, int monthOffset)
+{
+    return adjacentPeriod(clock, info, period, monthOffset);
 }
 
 CreditStatementPeriod currentCreditPeriodForToday(const CreditInfo& info, qint64 nowMs)
 {
-    const QDate today = localDateOf(nowMs);
-    const qint64 noon = QDateTime(today, QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
-    const CreditStatementPeriod period = periodOf(info, today.year(), today.month());
+    const LocalClock clock;
+    return currentCreditPeriodForToday(clock, info, nowMs);
+}
+
+CreditStatementPeriod currentCreditPeriodForToday(const LocalClock& clock, const CreditInfo& info, qint64 nowMs)
+{
+    const QDate today = clock.dateOf(nowMs);
+    const qint64 noon = clock.at(today, QTime(12, 0)).toMSecsSinceEpoch();
+    const CreditStatementPeriod period = periodOf(clock, info, today.year(), today.month());
     if (period.contains(noon))
         return period;
-    const CreditStatementPeriod next = adjacentCreditPeriod(info, period, 1);
+    const CreditStatementPeriod next = adjacentPeriod(clock, info, period, 1);
     if (next.contains(noon))
         return next;
-    const CreditStatementPeriod previous = adjacentCreditPeriod(info, period, -1);
+    const CreditStatementPeriod previous = adjacentPeriod(clock, info, period, -1);
     if (previous.contains(noon))
         return previous;
     return period;
@@ -194,8 +224,8 @@ namespace {
 // The running sums of one statement; records are added in any order.
 struct PeriodTally {
     int billCount = 0;
-    BigInt spent = 0;
-    BigInt instalments = 0;
+    BigSum spent;
+    BigSum instalments;
 
     // `recordsById()` gives record id -> record; it is asked only for a
     // reimbursable expense, whose links it follows.
@@ -212,48 +242,53 @@ void PeriodTally::add(const LedgerEntry& r, qint64 cardId, IndexFn&& recordsById
     if (r.type == RecordType::advanceIncome || r.type == RecordType::advanceExpense)
         return;
     ++billCount;
-    BigInt& s = spent;
-    BigInt& n = instalments;
-    const BigInt a = creditRecordAmount(r, cardId);
-    const BigInt absA = absOf(a);
-    const bool refund = r.isRefundOfAnother();
+    BigSum& s = spent;
+    BigSum& n = instalments;
+    // The record's own amount needs no copy (most records: no snapshot).
+    const BigInt converted = r.curr ? creditRecordAmount(r, cardId) : BigInt(0);
+    const BigInt& a = r.curr ? converted : r.moneyMinor;
+    // Most records carry no relations: no JSON to read then.
+    const bool refund = !r.relations.raw().is_null() && r.isRefundOfAnother();
     const bool paysFromCard = r.type == RecordType::transfer || r.type == RecordType::lending
         || r.type == RecordType::repayment
         || (r.type == RecordType::loanInterest && r.subType == RecordSubType::outgoing);
     const bool paysIntoCard = r.type == RecordType::borrowing || r.type == RecordType::collection
         || (r.type == RecordType::loanInterest && r.subType == RecordSubType::incoming);
     if (r.type == RecordType::reimbursementReceipt) {
-        s -= absA;
+        s.subtractMagnitude(a);
     } else if (refund && r.type == RecordType::income) {
-        s += absA;
+        s.addMagnitude(a);
     } else if (refund) {
-        s -= absA;
+        s.subtractMagnitude(a);
     } else if (r.type == RecordType::billInstallment) {
-        n += absA;
+        n.addMagnitude(a);
     } else if (r.type == RecordType::balanceAdjustment) {
-        s -= a;
+        s.subtract(a);
     } else if (r.type == RecordType::expense || r.type == RecordType::fee
         || r.type == RecordType::installmentPrincipal) {
-        s += a;
+        s.add(a);
         if (r.hasInstallmentKey())
-            n += a;
+            n.add(a);
     } else if (r.type == RecordType::income) {
-        s -= a;
+        s.subtract(a);
     } else if (r.type == RecordType::reimbursableExpense) {
         const QHash<QString, const LedgerEntry*>& index = recordsById();
         const bool unlinked = sumLinkedRefunds(r, index, cardId) == 0
             && sumLinkedReimbursements(r, index, cardId) == 0;
-        s += unlinked ? absA : a;
+        if (unlinked)
+            s.addMagnitude(a);
+        else
+            s.add(a);
     } else if (paysFromCard && r.fromAssetId == cardId) {
-        s += absA;
+        s.addMagnitude(a);
     } else if (paysIntoCard && r.toAssetId == cardId) {
-        s -= absA;
+        s.subtractMagnitude(a);
     } else if ((r.type == RecordType::borrowing || r.type == RecordType::collection) && r.fromAssetId == cardId) {
-        s += absA;
+        s.addMagnitude(a);
     } else if (r.subType == RecordSubType::outgoing) {
-        s += absA;
+        s.addMagnitude(a);
     } else if (r.subType == RecordSubType::incoming) {
-        s -= absA;
+        s.subtractMagnitude(a);
     }
 }
 
@@ -261,51 +296,14 @@ CreditPeriodAmounts PeriodTally::amounts() const
 {
     CreditPeriodAmounts out;
     out.billCount = billCount;
-    out.statementAmount = spent > 0 ? spent : BigInt(0);
-    const BigInt nn = instalments > 0 ? instalments : BigInt(0);
+    const BigInt spentTotal = spent.value();
+    const BigInt instalmentTotal = instalments.value();
+    out.statementAmount = spentTotal > 0 ? spentTotal : BigInt(0);
+    const BigInt nn = instalmentTotal > 0 ? instalmentTotal : BigInt(0);
     out.installmentAmount = nn;
     out.normalAmount = out.statementAmount >= nn ? BigInt(out.statementAmount - nn) : BigInt(0);
     return out;
 }
-
-// A card's records newest first, searchable by time: the input as it is
-// when it already runs newest first (the order of the record queries),
-// else a sorted list of pointers into it.
-class RecordsByTime {
-public:
-    explicit RecordsByTime(std::span<const LedgerEntry> records) : m_records(records)
-    {
-        const auto newerFirst = [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; };
-        if (std::is_sorted(records.begin(), records.end(), newerFirst))
-            return;
-        m_sorted.reserve(records.size());
-        for (const LedgerEntry& r : records)
-            m_sorted.push_back(&r);
-        std::stable_sort(m_sorted.begin(), m_sorted.end(),
-            [](const LedgerEntry* a, const LedgerEntry* b) { return a->recordTime > b->recordTime; });
-    }
-
-    // Calls `fn` for every record whose time lies in [startMs, endMs].
-    template <typename Fn>
-    void forEachIn(qint64 startMs, qint64 endMs, Fn&& fn) const
-    {
-        if (m_sorted.empty()) {
-            auto it = std::partition_point(m_records.begin(), m_records.end(),
-                [&](const LedgerEntry& r) { return r.recordTime > endMs; });
-            for (; it != m_records.end() && it->recordTime >= startMs; ++it)
-                fn(*it);
-            return;
-        }
-        auto it = std::partition_point(m_sorted.begin(), m_sorted.end(),
-            [&](const LedgerEntry* r) { return r->recordTime > endMs; });
-        for (; it != m_sorted.end() && (*it)->recordTime >= startMs; ++it)
-            fn(**it);
-    }
-
-private:
-    std::span<const LedgerEntry> m_records;
-    std::vector<const LedgerEntry*> m_sorted;
-};
 
 // Record id -> record, built on first use: only a reimbursable expense
 // needs it, to follow its links.
@@ -344,8 +342,28 @@ CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatemen
     return tally.amounts();
 }
 
+RecordsByTime::RecordsByTime(std::span<const LedgerEntry> records) : m_records(records)
+{
+    const auto newerFirst = [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; };
+    if (std::is_sorted(records.begin(), records.end(), newerFirst))
+        return;
+    m_sorted.reserve(records.size());
+    for (const LedgerEntry& r : records)
+        m_sorted.push_back(&r);
+    std::stable_sort(m_sorted.begin(), m_sorted.end(),
+        [](const LedgerEntry* a, const LedgerEntry* b) { return a->recordTime > b->recordTime; });
+}
+
 std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
     const CreditInfo& info, std::span<const LedgerEntry> records, int firstSelectedYear, int lastSelectedYear,
+    qint64 nowMs)
+{
+    const RecordsByTime byTime(records);
+    return calculateCreditStatementsOfYears(balance, cardId, info, byTime, firstSelectedYear, lastSelectedYear, nowMs);
+}
+
+std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
+    const CreditInfo& info, const RecordsByTime& byTime, int firstSelectedYear, int lastSelectedYear,
     qint64 nowMs)
 {
     const int billDay = static_cast<int>(info.billDay());
@@ -361,21 +379,23 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
     // periods of the year before (its December may be issued on 1 January)
     // up to the year after the later of the last selected and the present
     // year.
-    const int nowYear = localDateOf(nowMs).year();
+    const LocalClock clock;
+    const QDate today = clock.dateOf(nowMs);
+    const int nowYear = today.year();
     // A year's spread starts at the year after the later of that year and
     // the present one, so future years are spread one by one.
     if (lastSelectedYear > nowYear && lastSelectedYear > firstSelectedYear) {
         std::vector<CreditStatementItem> items;
         for (int y = firstSelectedYear; y <= lastSelectedYear; ++y) {
-            std::vector<CreditStatementItem> year = calculateCreditStatementsOfYears(balance, cardId, info, records, y, y, nowMs);
+            std::vector<CreditStatementItem> year
+                = calculateCreditStatementsOfYears(balance, cardId, info, byTime, y, y, nowMs);
             items.insert(items.end(), std::make_move_iterator(year.begin()), std::make_move_iterator(year.end()));
         }
         return items;
     }
     const int firstYear = firstSelectedYear - 1;
     const int lastYear = std::max(lastSelectedYear, nowYear) + 1;
-    const RecordsByTime byTime(records);
-    LazyLinkIndex index(records);
+    LazyLinkIndex index(byTime.all());
 
     struct Entry {
         CreditStatementPeriod period;
@@ -385,10 +405,17 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
     entries.reserve(static_cast<size_t>(lastYear + 1 - firstYear) * 12);
     for (int y = firstYear; y <= lastYear; ++y) {
         for (int m = 1; m <= 12; ++m) {
-            CreditStatementPeriod period = computePeriod(billDay, counted, m, afterBillDay, repaymentDay, repaymentDayEnd, y);
+            const RecordsByTime::PeriodKey key{cardId, billDay, counted, afterBillDay, repaymentDay, repaymentDayEnd, y, m};
+            if (const RecordsByTime::SummedPeriod* known = byTime.summed(key)) {
+                entries.push_back({ known->period, known->amounts });
+                continue;
+            }
+            CreditStatementPeriod period
+                = computePeriod(clock, billDay, counted, m, afterBillDay, repaymentDay, repaymentDayEnd, y);
             PeriodTally tally;
             byTime.forEachIn(period.startMs(), period.endMs(),
                 [&](const LedgerEntry& r) { tally.add(r, cardId, index); });
+            byTime.remember(key, { period, tally.amounts() });
             entries.push_back({ std::move(period), tally.amounts() });
         }
     }
@@ -409,21 +436,34 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
         item.remaining = remaining;
         item.paid = e.amounts.statementAmount - remaining;
         item.billCount = e.amounts.billCount;
-        item.isIssued = e.period.isIssued(nowMs);
+        item.isIssued = today >= e.period.statementDate; // as period.isIssued(nowMs)
         item.period = std::move(e.period);
         items.push_back(std::move(item));
     }
-    // By the year of the statement date, then month highest first.
-    std::stable_sort(items.begin(), items.end(), [](const CreditStatementItem& a, const CreditStatementItem& b) {
-        const int ya = a.period.statementDate.year();
-        const int yb = b.period.statementDate.year();
-        return ya != yb ? ya < yb : a.period.month > b.period.month;
+    // By the year of the statement date, then month highest first (items
+    // are already in statement-date order, newest first).
+    std::vector<std::pair<int, size_t>> order;
+    order.reserve(items.size());
+    for (size_t k = 0; k < items.size(); ++k)
+        order.emplace_back(items[k].period.statementDate.year(), k);
+    std::stable_sort(order.begin(), order.end(), [&items](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : items[a.second].period.month > items[b.second].period.month;
     });
-    return items;
+    std::vector<CreditStatementItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto& [year, k] : order)
+        sorted.push_back(std::move(items[k]));
+    return sorted;
 }
 
 std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
     const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs)
+{
+    return calculateCreditStatementsOfYears(balance, cardId, info, records, selectedYear, selectedYear, nowMs);
+}
+
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
+    const CreditInfo& info, const RecordsByTime& records, int selectedYear, qint64 nowMs)
 {
     return calculateCreditStatementsOfYears(balance, cardId, info, records, selectedYear, selectedYear, nowMs);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/decimal.h"
+#include "core/local_clock.h"
 #include "domain/ledger/asset_extra.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/rate_table.h"
@@ -15,6 +16,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+
+#include <algorithm>
+#include <compare>
+#include <map>
 
 #include <optional>
 #include <span>
@@ -33,9 +38,13 @@ struct CreditStatementPeriod {
     QDate dueDate; // the statement date when the card has no repayment rule
     std::optional<QDate> dueEndDate;
     bool hasDueDate = false;
+    // start and end as epoch ms, set with them (a local date-time converts
+    // again on every read).
+    qint64 startEpochMs = 0;
+    qint64 endEpochMs = 0;
 
-    qint64 startMs() const { return start.toMSecsSinceEpoch(); }
-    qint64 endMs() const { return end.toMSecsSinceEpoch(); }
+    qint64 startMs() const { return startEpochMs; }
+    qint64 endMs() const { return endEpochMs; }
     bool contains(qint64 ms) const { return ms >= startMs() && ms <= endMs(); }
     // Issued from its statement day on (local date of now).
     bool isIssued(qint64 nowMs) const;
@@ -97,9 +106,12 @@ struct SharedLimitResult {
 int anchorDay(int year, int month, int day);
 int clampRepaymentDay(int day, int year, int month);
 
-// The statement period labelled (year, month) of a card's settings.
+// The statement period labelled (year, month) of a card's settings; the
+// second form converts local times through `clock`.
 CreditStatementPeriod computePeriod(int billDay, bool billDayCounted, int month, bool afterBillDay,
     int repaymentDay, int repaymentDayEnd, int year);
+CreditStatementPeriod computePeriod(const LocalClock& clock, int billDay, bool billDayCounted, int month,
+    bool afterBillDay, int repaymentDay, int repaymentDayEnd, int year);
 // The first occurrence of the repayment day strictly after the statement date.
 QDate computeDueDate(int repaymentDay, QDate statementDate);
 // (due date, due end date), each none where the rule gives none.
@@ -108,8 +120,11 @@ std::pair<std::optional<QDate>, std::optional<QDate>> computeDueDateRange(bool a
 // The period `monthOffset` months after `period`. Fails with corruptData
 // "账户附加信息格式损坏" for a wrongly typed setting.
 CreditStatementPeriod adjacentCreditPeriod(const CreditInfo& info, const CreditStatementPeriod& period, int monthOffset);
+CreditStatementPeriod adjacentCreditPeriod(const LocalClock& clock, const CreditInfo& info,
+    const CreditStatementPeriod& period, int monthOffset);
 // The period containing today (noon local time).
 CreditStatementPeriod currentCreditPeriodForToday(const CreditInfo& info, qint64 nowMs);
+CreditStatementPeriod currentCreditPeriodForToday(const LocalClock& clock, const CreditInfo& info, qint64 nowMs);
 
 // The amount of a record in the card's currency (A of the cycle rules).
 BigInt creditRecordAmount(const LedgerEntry& record, qint64 cardId);
@@ -124,6 +139,65 @@ BigInt sumLinkedRefunds(const LedgerEntry& record, const QHash<QString, const Le
 BigInt sumLinkedReimbursements(const LedgerEntry& record,
     const QHash<QString, const LedgerEntry*>& recordsById, qint64 cardId);
 
+// A card's records searchable by time, newest first: the list as it is when
+// it already runs newest first (the order of the record queries), else a
+// sorted list of pointers into it. Made once per record list and shared by
+// the computations over it (the statements, the list summary); it remembers
+// each statement period it has summed, so the second computation takes the
+// periods both need from the first. The list must outlive it; one thread.
+class RecordsByTime {
+public:
+    explicit RecordsByTime(std::span<const LedgerEntry> records);
+
+    // What decides one statement period and its sums.
+    struct PeriodKey {
+        qint64 cardId = 0;
+        int billDay = 0;
+        bool billDayCounted = false;
+        bool afterBillDay = false;
+        int repaymentDay = 0;
+        int repaymentDayEnd = 0;
+        int year = 0;
+        int month = 0;
+        auto operator<=>(const PeriodKey&) const = default;
+    };
+    struct SummedPeriod {
+        CreditStatementPeriod period;
+        CreditPeriodAmounts amounts;
+    };
+    // The remembered period, null when not summed yet.
+    const SummedPeriod* summed(const PeriodKey& key) const
+    {
+        const auto it = m_summed.find(key);
+        return it == m_summed.end() ? nullptr : &it->second;
+    }
+    void remember(const PeriodKey& key, SummedPeriod value) const { m_summed.insert_or_assign(key, std::move(value)); }
+
+    std::span<const LedgerEntry> all() const { return m_records; }
+
+    // Calls `fn` for every record whose time lies in [startMs, endMs].
+    template <typename Fn>
+    void forEachIn(qint64 startMs, qint64 endMs, Fn&& fn) const
+    {
+        if (m_sorted.empty()) {
+            auto it = std::partition_point(m_records.begin(), m_records.end(),
+                [&](const LedgerEntry& r) { return r.recordTime > endMs; });
+            for (; it != m_records.end() && it->recordTime >= startMs; ++it)
+                fn(*it);
+            return;
+        }
+        auto it = std::partition_point(m_sorted.begin(), m_sorted.end(),
+            [&](const LedgerEntry* r) { return r->recordTime > endMs; });
+        for (; it != m_sorted.end() && (*it)->recordTime >= startMs; ++it)
+            fn(**it);
+    }
+
+private:
+    std::span<const LedgerEntry> m_records;
+    std::vector<const LedgerEntry*> m_sorted;
+    mutable std::map<PeriodKey, SummedPeriod> m_summed;
+};
+
 // The statements of `selectedYear`, month highest first, with the present
 // debt spread over the newest statements first. Empty without a bill day.
 // Only the periods from the year before `selectedYear` on are built, and each
@@ -133,11 +207,16 @@ BigInt sumLinkedReimbursements(const LedgerEntry& record,
 // Fails with corruptData "账户附加信息格式损坏" for a wrongly typed setting.
 std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
     const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs);
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
+    const CreditInfo& info, const RecordsByTime& records, int selectedYear, qint64 nowMs);
 // The statements of the years firstSelectedYear..lastSelectedYear from one
 // spread of the debt: year by year (ascending), each as
 // calculateCreditStatements gives it.
 std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
     const CreditInfo& info, std::span<const LedgerEntry> records, int firstSelectedYear, int lastSelectedYear,
+    qint64 nowMs);
+std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
+    const CreditInfo& info, const RecordsByTime& records, int firstSelectedYear, int lastSelectedYear,
     qint64 nowMs);
 
 bool isFutureEmptyCreditStatement(const CreditStatementItem& item, qint64 nowMs);

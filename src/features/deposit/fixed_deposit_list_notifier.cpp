@@ -1,6 +1,7 @@
 #include "features/deposit/fixed_deposit_list_notifier.h"
 
 #include "core/failure.h"
+#include "core/local_clock.h"
 #include "features/framework/command_ids.h"
 #include "ui/kit/display_format.h"
 
@@ -11,7 +12,7 @@ namespace zm {
 
 namespace {
 
-QString depositDateText(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinceEpoch(ms).date()); }
+QString depositDateText(const LocalClock& clock, qint64 ms) { return ui::formatDate(clock.dateOf(ms)); }
 
 // "¥" for CNY, else the code and a blank ("USD ").
 QString depositSymbol(const QString& currency)
@@ -66,7 +67,7 @@ void FixedDepositListNotifier::listenToOverview()
     inputsChanged();
 }
 
-QVariantMap FixedDepositListNotifier::entryMap(const FixedDepositEntry& entry, bool masked)
+QVariantMap FixedDepositListNotifier::entryMap(const FixedDepositEntry& entry, bool masked, const LocalClock& clock)
 {
     const FixedDepositItem& item = entry.deposit;
     const QString symbol = depositSymbol(entry.effectiveCurrency());
@@ -87,8 +88,8 @@ QVariantMap FixedDepositListNotifier::entryMap(const FixedDepositEntry& entry, b
         {QStringLiteral("incomeText"), (settled ? QStringLiteral("已结收益 ") : QStringLiteral("预期收益 ")) + amount},
         {QStringLiteral("rateLine"), QStringLiteral("年化 ") + annualRateToPercentString(item.annualRate)
                                          + QStringLiteral("% · 存期 ") + termText(item) + QStringLiteral(" · ")
-                                         + depositDateText(item.depositDate) + QStringLiteral(" 至 ")
-                                         + depositDateText(item.dueDate)},
+                                         + depositDateText(clock, item.depositDate) + QStringLiteral(" 至 ")
+                                         + depositDateText(clock, item.dueDate)},
         {QStringLiteral("sourceLine"), source},
         {QStringLiteral("remarkLine"), remark},
         {QStringLiteral("masked"), masked},
@@ -124,10 +125,11 @@ void FixedDepositListNotifier::inputsChanged()
         }
         bool summaryMasked = settings.hideAssetMoney() || prefs.hideOverviewHeader()
             || (m_filter && hiddenIds.contains(*m_filter));
+        const LocalClock clock; // two dates per card: one zone read for the list
         for (const FixedDepositEntry& e : m_overview->entries) {
             const bool hidden = hiddenIds.contains(e.hostAsset.id);
             summaryMasked = summaryMasked || hidden;
-            m_entries << entryMap(e, settings.hideAssetMoney() || hidden);
+            m_entries << entryMap(e, settings.hideAssetMoney() || hidden, clock);
         }
         auto total = [&](const BigInt& minor) {
             return summaryMasked ? QStringLiteral("***") : ui::formatCurrencyMinor(minor);

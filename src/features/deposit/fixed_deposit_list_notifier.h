@@ -6,6 +6,7 @@
 // `message`; the screen owns the dialogs.
 #pragma once
 
+#include "core/local_clock.h"
 #include "features/deposit/deposit_providers.h"
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
@@ -74,7 +75,7 @@ public:
     // One card: key ("<host>_<index>"), hostId, index, hostName, settled,
     // statusText, principalText, incomeText, incomeLabel, rateLine,
     // sourceLine, remarkLine, masked.
-    static QVariantMap entryMap(const FixedDepositEntry& entry, bool masked);
+    static QVariantMap entryMap(const FixedDepositEntry& entry, bool masked, const LocalClock& clock);
 
 signals:
     void changed();

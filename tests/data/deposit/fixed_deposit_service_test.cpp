@@ -333,6 +333,39 @@ TEST_F(FixedDepositServiceTest, SettlementFallsAtTheMaturityTimeOfDayAndRunsOnce
     EXPECT_EQ(item.incomeRecordId, interest[0].recordId);
 }
 
+TEST_F(FixedDepositServiceTest, RememberedListsAreReadAgainWhenADepositFallsDueOrTheListChanges)
+{
+    // With the memo of earlier runs: a list it knows is skipped while its
+    // earliest maturity lies ahead, but a maturity reached, a list changed
+    // by another writer or a list broken since all count as before.
+    const qint64 host = b.account(QStringLiteral("银行卡"), 1000);
+    create(draft(host, 100000)); // due 2027-01-05 10:00
+    DepositDueMemo memo;
+    const auto settleWith = [&](qint64 now) { return FixedDepositService::settleDueDepositsIn(*conn, now, std::nullopt, &memo); };
+    const qint64 due = localMs(2027, 1, 5, 10, 0);
+    EXPECT_EQ(settleWith(due - 1), 0);
+    EXPECT_TRUE(memo.firstDueOf(host, asset(host).fixedDepositInfo->toUtf8()).has_value());
+    EXPECT_EQ(settleWith(due - 1), 0);
+
+    // Another writer adds a deposit that is due already.
+    FixedDepositDraft early = draft(host, 50000);
+    early.depositDate = localMs(2025, 1, 5, 10, 0);
+    create(early);
+    EXPECT_EQ(settleWith(due - 1), 1);
+    EXPECT_EQ(items(host)[1].status, 1);
+    EXPECT_EQ(items(host)[0].status, 0);
+
+    // The first deposit reaches its maturity with the list unchanged.
+    EXPECT_EQ(settleWith(due - 1), 0);
+    EXPECT_EQ(settleWith(due), 1);
+    EXPECT_EQ(items(host)[0].status, 1);
+
+    // A list broken since it was remembered fails the run as always.
+    conn->execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = '[{' WHERE id = ?1"), {host});
+    EXPECT_FAILURE(conn->transaction([&] { return settleWith(due + 1); }), corruptData,
+                   "定期存款数据格式损坏");
+}
+
 TEST_F(FixedDepositServiceTest, SettlementOfOneHostLeavesTheOthersAlone)
 {
     const qint64 first = b.account(QStringLiteral("一"));

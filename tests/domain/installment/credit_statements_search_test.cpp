@@ -174,3 +174,39 @@ TEST(CreditStatementsSearch, GivesTheStatementsOfTheFullScanOnAGeneratedLedger)
         }
     }
 }
+
+TEST(CreditStatementsSearch, OneSharedSearchServesEverySettingYearAndBalance)
+{
+    // One searchable list per record order, reused by every computation: the
+    // periods it remembers from one computation must never leak into another
+    // card setting, and a remembered period gives the same sums again.
+    const test::ScopedTimeZone zone("Europe/Berlin");
+    const std::vector<LedgerEntry> stored = generatedCardLedger();
+    std::vector<LedgerEntry> shuffled = stored;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(11));
+    const RecordsByTime storedSearch(stored);
+    const RecordsByTime shuffledSearch(shuffled);
+    const qint64 now = localMs(2025, 6, 15, 10);
+    const char* settings[] = {
+        R"({"bill_day":5,"repayment_day":25})",
+        R"({"bill_day":5,"bill_day_count":false,"repayment_day":25})",
+        R"({"bill_day":-2,"bill_day_count":true,"repayment_day":-2})",
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const char* json : settings) {
+            const CreditInfo info = CreditInfo::parse(QString::fromUtf8(json));
+            for (const qint64 balance : {qint64(-2345678), qint64(0)}) {
+                for (const int year : {2019, 2025, 2026}) {
+                    const std::string where = std::string(json) + " round " + std::to_string(round) + " balance "
+                        + std::to_string(balance) + " year " + std::to_string(year);
+                    const auto want = scanEveryPeriod(balance, info, stored, year, now);
+                    expectSameStatements(calculateCreditStatements(balance, kLedgerCard, info, storedSearch, year, now),
+                        want, where);
+                    expectSameStatements(
+                        calculateCreditStatements(balance, kLedgerCard, info, shuffledSearch, year, now), want,
+                        where + " shuffled");
+                }
+            }
+        }
+    }
+}
