@@ -118,6 +118,68 @@ qint64 localZoneStartOfDayMs(const QDate& date)
     return date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
 }
 
+std::optional<SteadyLocalTime> steadyLocalTime(const QDate& date, int secondsOfDay)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    rereadZoneWhenStale();
+    const qint64 wall = wallSecondsOf(date) + secondsOfDay;
+    const auto t = steadyInstantOf(wall);
+    if (!t)
+        return std::nullopt;
+    return SteadyLocalTime{*t, int(wall - *t)};
+}
+
+std::optional<SteadyLocalTime> LocalClock::steadyMidnight(QDate date) const
+{
+    const qint64 day = date.toJulianDay();
+    if (m_lastMidnight && m_lastMidnightDay == day)
+        return m_lastMidnight;
+    const auto steady = steadyLocalTime(date, 0);
+    if (steady) {
+        m_lastMidnightDay = day;
+        m_lastMidnight = steady;
+    }
+    return steady;
+}
+
+qint64 LocalClock::startOfDayMs(QDate date) const
+{
+    if (const auto steady = steadyMidnight(date))
+        return steady->epochSeconds * 1000;
+    return date.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
+}
+
+QDateTime LocalClock::startOfDay(QDate date) const
+{
+    if (const auto steady = steadyMidnight(date))
+        return QDateTime::fromMSecsSinceEpoch(steady->epochSeconds * 1000, Qt::OffsetFromUTC, steady->offsetSeconds);
+    return date.startOfDay(Qt::LocalTime);
+}
+
+QDateTime LocalClock::at(QDate date, QTime time) const
+{
+    if (time.isValid()) {
+        if (const auto steady = steadyLocalTime(date, time.msecsSinceStartOfDay() / 1000)) {
+            const qint64 ms = steady->epochSeconds * 1000 + time.msec();
+            return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, steady->offsetSeconds);
+        }
+    }
+    return QDateTime(date, time, Qt::LocalTime);
+}
+
+QDateTime LocalClock::endOfDay(QDate date) const
+{
+    // No transition near the next midnight: the day runs to 23:59:59.999 on
+    // the same offset.
+    if (const auto next = steadyMidnight(date.addDays(1)))
+        return QDateTime::fromMSecsSinceEpoch(next->epochSeconds * 1000 - 1, Qt::OffsetFromUTC, next->offsetSeconds);
+    QDateTime end(date, QTime(23, 59, 59, 999), Qt::LocalTime);
+    if (!end.isValid())
+        end = date.addDays(1).startOfDay(Qt::LocalTime).addMSecs(-1);
+    return end;
+}
+
 std::optional<qint64> localZoneInstantOf(const QDate& date, const QTime& time)
 {
     if (date.isValid() && time.isValid()) {

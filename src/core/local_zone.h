@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QTime>
 #include <QtGlobal>
 
@@ -33,5 +34,43 @@ qint64 localZoneStartOfDayMs(const QDate& date);
 // none when the zone skips that time (QDateTime(date, time, Qt::LocalTime)
 // is then invalid).
 std::optional<qint64> localZoneInstantOf(const QDate& date, const QTime& time);
+
+// The instant of the wall-clock time `secondsOfDay` on `date` with the
+// zone's offset from UTC there, when no zone transition lies near it; none
+// otherwise (or outside the fast years), and the caller asks QDateTime.
+struct SteadyLocalTime {
+    qint64 epochSeconds = 0;
+    int offsetSeconds = 0;
+};
+std::optional<SteadyLocalTime> steadyLocalTime(const QDate& date, int secondsOfDay);
+
+// The same conversions for a computation that makes many of them, with
+// date-time results and the last local midnight remembered (consecutive
+// periods share a bound: one ends the day before the next starts). Date-times
+// it builds on the fast path carry the zone's offset (Qt::OffsetFromUTC);
+// each is the same instant as Qt's Qt::LocalTime result. Make one per
+// computation.
+class LocalClock {
+public:
+    // QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date().
+    QDate dateOf(qint64 ms) const { return localZoneDateOf(ms); }
+    // date.startOfDay(Qt::LocalTime) as epoch ms; where midnight does not
+    // exist, the first instant of the day.
+    qint64 startOfDayMs(QDate date) const;
+    // date.startOfDay(Qt::LocalTime): the same instant as a date-time.
+    QDateTime startOfDay(QDate date) const;
+    // QDateTime(date, time, Qt::LocalTime): the wall-clock time as a
+    // date-time, invalid where that time does not exist locally.
+    QDateTime at(QDate date, QTime time) const;
+    // The last millisecond of the local day: 23:59:59.999, or where that
+    // time does not exist, the instant before the next day starts.
+    QDateTime endOfDay(QDate date) const;
+
+private:
+    std::optional<SteadyLocalTime> steadyMidnight(QDate date) const;
+
+    mutable qint64 m_lastMidnightDay = 0;
+    mutable std::optional<SteadyLocalTime> m_lastMidnight;
+};
 
 } // namespace zm

@@ -1,7 +1,7 @@
 // LocalClock against Qt's own local-time conversions, day by day over years
 // that hold daylight-saving changes at 02:00, at midnight (a day without
 // 00:00), half-hour changes and a skipped calendar day.
-#include "core/local_clock.h"
+#include "core/local_zone.h"
 
 #include "support/local_time.h"
 

@@ -7,7 +7,7 @@
 // calendar months.
 #pragma once
 
-#include "core/local_clock.h"
+#include "core/local_zone.h"
 
 #include "core/decimal.h"
 #include "domain/ledger/ledger_entry.h"

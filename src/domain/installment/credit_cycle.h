@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/decimal.h"
-#include "core/local_clock.h"
+#include "core/local_zone.h"
 #include "domain/ledger/asset_extra.h"
 #include "domain/ledger/ledger_entry.h"
 #include "domain/ledger/rate_table.h"

@@ -6,7 +6,7 @@
 // `message`; the screen owns the dialogs.
 #pragma once
 
-#include "core/local_clock.h"
+#include "core/local_zone.h"
 #include "features/deposit/deposit_providers.h"
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
