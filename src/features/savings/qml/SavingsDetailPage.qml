@@ -145,9 +145,14 @@ FocusScope {
                     spacing: 8
                     cacheBuffer: 400
                     model: page.hasData ? (vm.isFree ? vm.freeRows.length : vm.slotCount) : 0
+                    // The header grows once the view arrives; until the user
+                    // scrolls, the list keeps showing it from its top.
+                    property bool userScrolled: false
+                    onMovementStarted: userScrolled = true
                     header: Item {
                         width: list.width
                         height: headerColumn.implicitHeight + 20
+                        onHeightChanged: if (!list.userScrolled) Qt.callLater(list.positionViewAtBeginning)
                         ColumnLayout {
                             id: headerColumn
                             x: (list.width - width) / 2

@@ -19,7 +19,7 @@ FocusScope {
     readonly property bool masked: setup.masked === true
     readonly property bool byTarget: cumulative && !masked
     objectName: "free_checkin_dialog_body"
-    implicitHeight: byTarget ? 420 : 360
+    implicitHeight: byTarget ? 400 : 340
 
     Connections {
         target: root.vm

@@ -29,7 +29,7 @@ Item {
             Layout.fillHeight: true
             Layout.preferredWidth: 1000 - bar.clamped
             radius: height / 2
-            color: Theme.surfaceContainer
+            color: Theme.alpha(Theme.primary, 0.14)
         }
     }
 }
