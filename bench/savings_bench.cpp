@@ -105,6 +105,7 @@ Ledger openLedger()
                                                                   .type = qint64(0),
                                                                   .createDate = qint64(0),
                                                                   .sort = qint64(5000),
+                                                                  .initMoneyMinor = BigInt(0),
                                                                   .status = qint64(0)});
         };
         return std::pair(account(QStringLiteral("存钱转出") + freshId()), account(QStringLiteral("存钱转入") + freshId()));

@@ -441,12 +441,12 @@ private slots:
     {
         resize(1280, 800);
         fw::Router* router = m_parts.scope->router();
-        router->push(QStringLiteral("/savings/new"));
+        router->push(QStringLiteral("/templates/new"));
         QTRY_VERIFY(shownOnScreen(item("placeholder-page")));
         QQuickItem* page = item("placeholder-page");
-        QCOMPARE(findItem(page, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("新建储蓄计划"));
+        QCOMPARE(findItem(page, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("新建模板"));
         QVERIFY(findText(page, QStringLiteral("此页面尚未提供。")));
-        QVERIFY(!findTextContaining(page, QStringLiteral("/savings")));
+        QVERIFY(!findTextContaining(page, QStringLiteral("/templates")));
 
         // A workspace module shows the same placeholder.
         router->go(QStringLiteral("/workspace?target=%2Freimburse"));

@@ -7,6 +7,7 @@
 #include "domain/ledger/rate_table.h"
 
 #include <ctime>
+#include <limits>
 
 namespace zm {
 
@@ -121,6 +122,38 @@ void SavingsPlanExtra::remove(const char* key) { m_raw.erase(key); }
 
 // ---- schedule ---------------------------------------------------------------------
 
+namespace {
+
+// Steps of whole days within the Gregorian years from 1 on, without going
+// through QDate for every date; the same dates plusDays gives.
+bool stepsByDays(qint64 cycle) { return cycle == savingsCycleCode(SavingsCycle::daily) || cycle == savingsCycleCode(SavingsCycle::weekly); }
+
+void pushDayStepDates(std::vector<LocalCalendarDate>& dates, int step, const LocalCalendarDate& start,
+                      const LocalCalendarDate& end)
+{
+    int y = start.year(), m = start.month(), d = start.day();
+    int monthDays = LocalCalendarDate::daysInMonth(y, m);
+    while (true) {
+        const LocalCalendarDate date(y, m, d);
+        if (date > end)
+            return;
+        dates.push_back(date);
+        if (qsizetype(dates.size()) > kMaxSavingsPeriods)
+            throwValidation(kSavingsSpanTooLongMessage);
+        d += step;
+        while (d > monthDays) {
+            d -= monthDays;
+            if (++m > 12) {
+                m = 1;
+                ++y;
+            }
+            monthDays = LocalCalendarDate::daysInMonth(y, m);
+        }
+    }
+}
+
+} // namespace
+
 std::vector<LocalCalendarDate> generateScheduleDates(qint64 cycle, const LocalCalendarDate& start,
                                                      const LocalCalendarDate& end)
 {
@@ -129,8 +162,14 @@ std::vector<LocalCalendarDate> generateScheduleDates(qint64 cycle, const LocalCa
     if (end < start)
         throwValidation(kSavingsEndBeforeStartMessage);
     std::vector<LocalCalendarDate> dates;
-    if (cycle == savingsCycleCode(SavingsCycle::daily))
-        dates.reserve(size_t(std::min<qint64>(start.daysUntil(end) + 1, kMaxSavingsPeriods + 1)));
+    if (stepsByDays(cycle)) {
+        const qint64 step = cycle == savingsCycleCode(SavingsCycle::daily) ? 1 : 7;
+        dates.reserve(size_t(std::min<qint64>(start.daysUntil(end) / step + 1, kMaxSavingsPeriods + 1)));
+        if (start.year() >= 1) {
+            pushDayStepDates(dates, int(step), start, end);
+            return dates;
+        }
+    }
     for (LocalCalendarDate d = start; !(d > end); d = nextScheduleDate(cycle, d)) {
         dates.push_back(d);
         if (qsizetype(dates.size()) > kMaxSavingsPeriods)
@@ -144,27 +183,56 @@ qsizetype countSchedulePeriods(qint64 cycle, const LocalCalendarDate& start, con
     return qsizetype(generateScheduleDates(cycle, start, end).size());
 }
 
-std::vector<SavingsScheduleSlot> generateScheduleSlots(qint64 cycle, qint64 planType, const LocalCalendarDate& start,
-                                                       const LocalCalendarDate& end, const BigInt& startMoneyMinor,
-                                                       const BigInt& incrementalMinor)
+void forEachScheduleSlot(qint64 cycle, qint64 planType, const LocalCalendarDate& start, const LocalCalendarDate& end,
+                         const BigInt& startMoneyMinor, const BigInt& incrementalMinor,
+                         const std::function<void(const SavingsScheduleSlot&)>& onSlot,
+                         const std::function<void(size_t count)>& sized)
 {
     const std::vector<LocalCalendarDate> dates = generateScheduleDates(cycle, start, end);
     const bool incremental = planType == savingsPlanTypeCode(SavingsPlanType::incremental);
     const bool fixed = planType == savingsPlanTypeCode(SavingsPlanType::fixed);
     if (!dates.empty() && !incremental && !fixed)
         throwValidation(QStringLiteral("自由计划无固定期次金额"));
-    std::vector<SavingsScheduleSlot> scheduleSlots;
-    scheduleSlots.reserve(dates.size());
+    if (sized)
+        sized(dates.size());
+    if (fitsStorageMinor(startMoneyMinor) && fitsStorageMinor(incrementalMinor)) {
+        // Within 64 bits the amounts are exact in 128-bit arithmetic: each
+        // amount is at most |start| + 36,600 × |increment| and each running
+        // total is checked before the next step.
+        constexpr __int128 kMax = std::numeric_limits<qint64>::max();
+        constexpr __int128 kMin = std::numeric_limits<qint64>::min();
+        const __int128 step = incremental ? __int128(incrementalMinor.convert_to<qint64>()) : 0;
+        __int128 amount = startMoneyMinor.convert_to<qint64>();
+        __int128 running = 0;
+        for (size_t i = 0; i < dates.size(); ++i) {
+            running += amount;
+            if (amount > kMax || amount < kMin || running > kMax || running < kMin)
+                throwValidation(QStringLiteral("金额超出可存储范围"));
+            onSlot(SavingsScheduleSlot{qsizetype(i), dates[i], qint64(amount), qint64(running)});
+            amount += step;
+        }
+        return;
+    }
     BigInt amount = startMoneyMinor;
     BigInt running = 0;
     for (size_t i = 0; i < dates.size(); ++i) {
-        checkStorage(amount);
+        const qint64 slotAmount = storageMinor(amount);
         running += amount;
-        checkStorage(running);
-        scheduleSlots.push_back(SavingsScheduleSlot{qsizetype(i), dates[i], amount, running});
+        onSlot(SavingsScheduleSlot{qsizetype(i), dates[i], slotAmount, storageMinor(running)});
         if (incremental)
             amount += incrementalMinor;
     }
+}
+
+std::vector<SavingsScheduleSlot> generateScheduleSlots(qint64 cycle, qint64 planType, const LocalCalendarDate& start,
+                                                       const LocalCalendarDate& end, const BigInt& startMoneyMinor,
+                                                       const BigInt& incrementalMinor)
+{
+    std::vector<SavingsScheduleSlot> scheduleSlots;
+    forEachScheduleSlot(
+        cycle, planType, start, end, startMoneyMinor, incrementalMinor,
+        [&scheduleSlots](const SavingsScheduleSlot& slot) { scheduleSlots.push_back(slot); },
+        [&scheduleSlots](size_t count) { scheduleSlots.reserve(count); });
     return scheduleSlots;
 }
 

@@ -21,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -94,11 +95,12 @@ private:
 
 // ---- schedule ---------------------------------------------------------------
 
+// Amounts are storage minor units: generating a slot checks that both fit.
 struct SavingsScheduleSlot {
     qsizetype index = 0;
     LocalCalendarDate date{1970, 1, 1};
-    BigInt amountMinor;
-    BigInt cumulativeMinor;
+    qint64 amountMinor = 0;
+    qint64 cumulativeMinor = 0;
 };
 
 // The slot dates from `start` to `end` by the cycle's step, each step taken
@@ -115,6 +117,13 @@ qsizetype countSchedulePeriods(qint64 cycle, const LocalCalendarDate& start, con
 std::vector<SavingsScheduleSlot> generateScheduleSlots(qint64 cycle, qint64 planType, const LocalCalendarDate& start,
                                                        const LocalCalendarDate& end, const BigInt& startMoneyMinor,
                                                        const BigInt& incrementalMinor);
+// The same slots handed to `onSlot` one by one, in order, without the list.
+// Fails as generateScheduleSlots, before the first slot for the dates and
+// the plan type, at the offending slot for an amount.
+void forEachScheduleSlot(qint64 cycle, qint64 planType, const LocalCalendarDate& start, const LocalCalendarDate& end,
+                         const BigInt& startMoneyMinor, const BigInt& incrementalMinor,
+                         const std::function<void(const SavingsScheduleSlot&)>& onSlot,
+                         const std::function<void(size_t count)>& sized = nullptr);
 
 // The target of a plan (absent amounts count as 0). Fails with "目标金额须大于 0"
 // (free), "存钱期数须大于 0", "每期金额须大于 0" (fixed), "起始金额须大于 0",
@@ -192,22 +201,23 @@ MergedSavingsSchedule<Row> mergeSavingsSchedule(const SavingsScheduleParams& p, 
         out.extraRecords.assign(rows.rbegin(), rows.rend());
         return out;
     }
-    const std::vector<SavingsScheduleSlot> scheduleSlots
-        = generateScheduleSlots(p.cycleType, p.planType, LocalCalendarDate::fromEpochMs(p.startDate),
-                                LocalCalendarDate::fromEpochMs(p.endDate), p.startMoneyMinor, p.incrementalMinor);
-    QHash<LocalCalendarDate, qsizetype> slotOfDay;
-    slotOfDay.reserve(qsizetype(scheduleSlots.size()));
-    for (const SavingsScheduleSlot& slot : scheduleSlots)
-        slotOfDay.insert(slot.date, slot.index);
-    out.scheduleSlots.reserve(scheduleSlots.size());
-    for (const SavingsScheduleSlot& slot : scheduleSlots)
-        out.scheduleSlots.push_back(MergedSavingsSlot<Row>{slot, std::nullopt});
-    for (const Row& row : rows) {
-        const auto it = slotOfDay.constFind(savingsLocalDateOf(dateOf(row)));
-        if (it != slotOfDay.constEnd() && !out.scheduleSlots[size_t(*it)].record)
-            out.scheduleSlots[size_t(*it)].record = row;
+    forEachScheduleSlot(p.cycleType, p.planType, LocalCalendarDate::fromEpochMs(p.startDate),
+                        LocalCalendarDate::fromEpochMs(p.endDate), p.startMoneyMinor, p.incrementalMinor,
+                        [&out](const SavingsScheduleSlot& slot) {
+                            out.scheduleSlots.push_back(MergedSavingsSlot<Row>{slot, std::nullopt});
+                        },
+                        [&out](size_t count) { out.scheduleSlots.reserve(count); });
+    // The slots are in date order: each row finds its day by bisection.
+    for (Row& row : rows) {
+        const LocalCalendarDate day = savingsLocalDateOf(dateOf(row));
+        const auto it = std::lower_bound(out.scheduleSlots.begin(), out.scheduleSlots.end(), day,
+                                         [](const MergedSavingsSlot<Row>& s, const LocalCalendarDate& d) {
+                                             return s.slot.date < d;
+                                         });
+        if (it != out.scheduleSlots.end() && it->slot.date == day && !it->record)
+            it->record = std::move(row);
         else
-            out.extraRecords.push_back(row);
+            out.extraRecords.push_back(std::move(row));
     }
     std::reverse(out.extraRecords.begin(), out.extraRecords.end());
     return out;

@@ -28,6 +28,7 @@ Item {
             objectName: "savings_status_tabs"
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: Math.min(body.width - 24, 800)
+            Layout.maximumWidth: Math.min(body.width - 24, 800)
             Layout.bottomMargin: 8
             value: body.tab
             segments: [

@@ -50,19 +50,10 @@ ZorvelCard {
             font.pixelSize: 13
             elide: Text.ElideRight
         }
-        Rectangle {
+        SavingsProgressBar {
             objectName: "savings_plan_progress_" + card.plan.id
-            readonly property real fraction: Math.max(0, Math.min(1, (card.plan.permille || 0) / 1000))
             Layout.fillWidth: true
-            implicitHeight: 8
-            radius: 4
-            color: Theme.surfaceContainer
-            Rectangle {
-                width: parent.width * parent.fraction
-                height: parent.height
-                radius: 4
-                color: Theme.primary
-            }
+            permille: card.plan.permille || 0
         }
         RowLayout {
             Layout.fillWidth: true

@@ -1,0 +1,329 @@
+#include "features/savings/savings_detail_notifier.h"
+
+#include "core/failure.h"
+#include "core/money.h"
+#include "features/deposit/deposit_providers.h"
+#include "features/framework/backup_sync.h"
+#include "features/framework/command_ids.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace zm {
+
+namespace {
+
+const QString kDetailMasked = QStringLiteral("***");
+
+QString dayText(qint64 ms) { return ui::formatDate(QDateTime::fromMSecsSinceEpoch(ms).date()); }
+
+// "+¥5.00" / "-¥5.00" (signed), or "¥5.00" / "-¥5.00" (unsigned).
+QString signedAmount(const BigInt& minor, const QString& symbol, bool plusSign)
+{
+    if (minor < 0)
+        return QStringLiteral("-") + symbol + ui::formatMinor(-minor);
+    return (plusSign ? QStringLiteral("+") : QString()) + symbol + ui::formatMinor(minor);
+}
+
+} // namespace
+
+SavingsDetailNotifier::SavingsDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+
+SavingsDetailNotifier::~SavingsDetailNotifier() { m_action.ownerGone(); }
+
+void SavingsDetailNotifier::setPlanId(int id)
+{
+    if (m_planId == id)
+        return;
+    m_planId = id;
+    emit changed();
+}
+
+bool SavingsDetailNotifier::isFree() const { return m_view && isFreeSavingsPlan(m_view->plan.planType); }
+
+void SavingsDetailNotifier::followInputs()
+{
+    inputs().follow(savingsDetailViewProvider(m_planId));
+    inputs().follow(assetsProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
+}
+
+void SavingsDetailNotifier::inputsChanged()
+{
+    fw::ProviderContainer* c = container();
+    if (!c)
+        return;
+    const auto snapshot = c->snapshot(savingsDetailViewProvider(m_planId), false);
+    m_error = snapshot.status == fw::ProviderStatus::error ? snapshot.errorMessage : inputs().errorMessage();
+    m_loading = !snapshot.hasValue && m_error.isEmpty();
+    m_view = inputs().valueOf(savingsDetailViewProvider(m_planId)).value_or(std::nullopt);
+    if (!m_healStarted && inputs().database()) {
+        m_healStarted = true;
+        healOnce();
+    }
+    rebuild();
+}
+
+QCoro::Task<> SavingsDetailNotifier::healOnce()
+{
+    QPointer<fw::ProviderContainer> c = container();
+    const qint64 id = m_planId;
+    try {
+        if (!c)
+            co_return;
+        std::shared_ptr<SavingsService> s = co_await c->read(savingsServiceProvider);
+        co_await s->healSavedMoney(id);
+    } catch (...) {
+        // The repair is a courtesy of the screen; the saved amount stays as stored.
+    }
+}
+
+QString SavingsDetailNotifier::money(const BigInt& minor) const
+{
+    return m_masked || !m_view ? kDetailMasked : ui::formatCurrencyMinor(minor, m_view->currencySymbol);
+}
+
+void SavingsDetailNotifier::rebuild()
+{
+    m_header.clear();
+    m_freeRows.clear();
+    m_extraRows.clear();
+    ++m_revision;
+    if (!m_view) {
+        m_masked = false;
+        emit changed();
+        return;
+    }
+    const db::MoneySavePlan& plan = m_view->plan;
+    const AppSettings settings = inputs().settings().value_or(AppSettings());
+    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const auto hiddenList = prefs.hiddenAmountAssetIds();
+    const QSet<qint64> hiddenIds(hiddenList.begin(), hiddenList.end());
+    QSet<qint64> hiddenStatus;
+    for (const db::Asset& a : inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>()))
+        if (a.status == 1)
+            hiddenStatus.insert(a.id);
+    m_masked = isSavingsPlanAmountMasked(plan.fromAssetId, plan.toAssetId, hiddenIds, settings.hideAssetMoney(),
+                                         m_view->historicalAssetIds, hiddenStatus);
+
+    const bool archived = plan.status == kSavingsPlanArchived;
+    const LocalCalendarDate today = LocalCalendarDate::fromEpochMs(QDateTime::currentMSecsSinceEpoch());
+    QString accounts;
+    if (m_view->fromAsset || m_view->toAsset)
+        accounts = QStringLiteral("账户联动：") + (m_view->fromAsset ? m_view->fromAsset->name : QStringLiteral("未绑定"))
+            + QStringLiteral(" → ") + (m_view->toAsset ? m_view->toAsset->name : QStringLiteral("未绑定"));
+    const QString target = m_masked ? QStringLiteral("目标金额 *** · 进度 ***")
+                                    : QStringLiteral("目标金额 ") + money(plan.planMoneyMinor) + QStringLiteral(" · 进度 ")
+            + formatProgressPercent(plan.savedMoneyMinor, plan.planMoneyMinor);
+    m_header = QVariantMap{
+        {QStringLiteral("name"), plan.name},
+        {QStringLiteral("archived"), archived},
+        {QStringLiteral("statusText"), archived ? QStringLiteral("已归档") : QStringLiteral("进行中")},
+        {QStringLiteral("conductTip"), formatConductTip(plan.endDate, plan.startDate, plan.status, today)},
+        {QStringLiteral("savedText"), money(plan.savedMoneyMinor)},
+        {QStringLiteral("targetLine"), target},
+        {QStringLiteral("permille"), m_masked ? 0 : clampedProgressPermille(plan.savedMoneyMinor, plan.planMoneyMinor)},
+        {QStringLiteral("accountsLine"), accounts},
+        {QStringLiteral("remarkLine"), plan.remark.isEmpty() ? QString() : QStringLiteral("备注：") + plan.remark},
+    };
+
+    const QString& symbol = m_view->currencySymbol;
+    for (const auto& free : m_view->schedule.freeRows) {
+        const db::MoneySavePlanRecord& r = free.record;
+        QString subtitle = dayText(r.recordDate) + QStringLiteral(" · 累计 ") + money(free.cumulativeMinor);
+        if (r.recordId && !r.recordId->isEmpty() && m_view->liveTransferIds.contains(*r.recordId))
+            subtitle += QStringLiteral(" · 已生成转账");
+        if (!r.remark.isEmpty())
+            subtitle += QStringLiteral(" · ") + r.remark;
+        m_freeRows << QVariantMap{{QStringLiteral("id"), r.id},
+                                  {QStringLiteral("title"),
+                                   m_masked ? kDetailMasked : signedAmount(r.recordMoneyMinor, symbol, true)},
+                                  {QStringLiteral("subtitle"), subtitle}};
+    }
+    for (const db::MoneySavePlanRecord& r : m_view->schedule.extraRecords) {
+        QString subtitle = dayText(r.recordDate);
+        if (!r.remark.isEmpty())
+            subtitle += QStringLiteral(" · ") + r.remark;
+        m_extraRows << QVariantMap{{QStringLiteral("id"), r.id},
+                                   {QStringLiteral("title"),
+                                    m_masked ? kDetailMasked : signedAmount(r.recordMoneyMinor, symbol, false)},
+                                   {QStringLiteral("subtitle"), subtitle}};
+    }
+    emit changed();
+}
+
+QVariantMap SavingsDetailNotifier::slotAt(int index) const
+{
+    if (!m_view || index < 0 || size_t(index) >= m_view->schedule.scheduleSlots.size())
+        return {};
+    const auto& merged = m_view->schedule.scheduleSlots[size_t(index)];
+    const SavingsScheduleSlot& slot = merged.slot;
+    const bool saved = merged.record.has_value();
+    const BigInt amount = saved ? BigInt(merged.record->recordMoneyMinor) : BigInt(slot.amountMinor);
+    QString subtitle = slot.date.toString() + QStringLiteral(" · 累计 ") + money(slot.cumulativeMinor);
+    if (saved && !merged.record->remark.isEmpty())
+        subtitle += QStringLiteral(" · ") + merged.record->remark;
+    return QVariantMap{
+        {QStringLiteral("index"), index},
+        {QStringLiteral("title"), QStringLiteral("第%1期 · ").arg(index + 1) + money(amount)},
+        {QStringLiteral("subtitle"), subtitle},
+        {QStringLiteral("saved"), saved},
+        {QStringLiteral("depositId"), saved ? merged.record->id : qint64(-1)},
+    };
+}
+
+QVariantMap SavingsDetailNotifier::slotDialogSetup(int index) const
+{
+    if (!m_view || index < 0 || size_t(index) >= m_view->schedule.scheduleSlots.size())
+        return {};
+    const SavingsScheduleSlot& slot = m_view->schedule.scheduleSlots[size_t(index)].slot;
+    return QVariantMap{
+        {QStringLiteral("index"), index},
+        {QStringLiteral("title"), QStringLiteral("第 %1 期打卡（").arg(index + 1) + slot.date.toString() + QStringLiteral("）")},
+        {QStringLiteral("symbol"), m_view->currencySymbol},
+        {QStringLiteral("amount"), m_masked ? QString() : ui::formatMinor(slot.amountMinor)},
+    };
+}
+
+QVariantMap SavingsDetailNotifier::freeDialogSetup() const
+{
+    if (!m_view)
+        return {};
+    return QVariantMap{
+        {QStringLiteral("symbol"), m_view->currencySymbol},
+        {QStringLiteral("savedText"),
+         m_masked ? QString() : ui::formatCurrencyMinor(m_view->plan.savedMoneyMinor, m_view->currencySymbol)},
+        {QStringLiteral("masked"), m_masked},
+    };
+}
+
+QString SavingsDetailNotifier::cumulativePreview(const QString& targetText) const
+{
+    const QString none = QStringLiteral("请输入大于当前已存的目标累计金额");
+    if (!m_view || targetText.trimmed().isEmpty())
+        return none;
+    try {
+        const BigInt target = parseDepositMinor(targetText);
+        const BigInt delta = computeFreePlanDeltaMinor(m_view->plan.savedMoneyMinor, target);
+        return QStringLiteral("本次反算存入：") + ui::formatCurrencyMinor(delta, m_view->currencySymbol);
+    } catch (const Failure&) {
+        return none;
+    }
+}
+
+BigInt SavingsDetailNotifier::parseDepositMinor(const QString& text)
+{
+    return Money::parse(text.trimmed(), QStringLiteral("CNY"), RoundingMode::halfUp).storageMinor();
+}
+
+qint64 SavingsDetailNotifier::slotCheckInTime(const LocalCalendarDate& slotDate, qint64 nowMs)
+{
+    return slotDate.withWallClockMs(nowMs);
+}
+
+// ---- writes -------------------------------------------------------------------------
+
+QCoro::Task<bool> SavingsDetailNotifier::screenActionAsync(QString kind, bool flag, qint64 depositId)
+{
+    const qint64 planId = m_planId;
+    QPointer<fw::ProviderContainer> c = container();
+    std::function<QCoro::Task<>()> body = [this, c, kind, flag, depositId, planId]() -> QCoro::Task<> {
+        if (!c)
+            co_return;
+        std::shared_ptr<SavingsService> s = co_await m_action.step(c->read(savingsServiceProvider));
+        m_lastCommandId = fw::freshUuid();
+        if (kind == QLatin1String("archive")) {
+            co_await m_action.step(s->setPlanArchived(flag, m_lastCommandId, planId));
+        } else if (kind == QLatin1String("delete")) {
+            co_await m_action.step(s->deletePlan(m_lastCommandId, flag, planId));
+            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
+            emit deleted();
+        } else if (kind == QLatin1String("cancel")) {
+            co_await m_action.step(s->cancelDeposit(m_lastCommandId, depositId));
+            co_await m_action.step(syncDesktopWidgetsBestEffort(c));
+        }
+    };
+    fw::AsyncAction::FailureHandler failedHandler = [this](std::exception_ptr e) { emit failed(failureMessageOf(e)); };
+    const bool ok = co_await m_action.run(std::move(body), std::move(failedHandler));
+    co_return ok;
+}
+
+void SavingsDetailNotifier::setArchived(bool archived) { screenActionAsync(QStringLiteral("archive"), archived, -1); }
+void SavingsDetailNotifier::deletePlan(bool deleteTransfers)
+{
+    screenActionAsync(QStringLiteral("delete"), deleteTransfers, -1);
+}
+void SavingsDetailNotifier::cancelDeposit(int depositId) { screenActionAsync(QStringLiteral("cancel"), false, depositId); }
+
+QCoro::Task<bool> SavingsDetailNotifier::runDialog(std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write)
+{
+    QPointer<fw::ProviderContainer> c = container();
+    std::function<QCoro::Task<>()> body = [this, c, write]() -> QCoro::Task<> {
+        if (!c)
+            throw Failure(FailureCode::cancelled, QStringLiteral("操作未完成，请重试。"));
+        std::shared_ptr<SavingsService> s = co_await m_action.step(c->read(savingsServiceProvider));
+        co_await m_action.step(write(s));
+        co_await m_action.step(syncDesktopWidgetsBestEffort(c));
+        emit dialogFinished(true, QString());
+    };
+    fw::AsyncAction::FailureHandler failedHandler = [this](std::exception_ptr e) {
+        emit dialogFinished(false, failureMessageOf(e));
+    };
+    const bool ok = co_await m_action.run(std::move(body), std::move(failedHandler));
+    co_return ok;
+}
+
+QCoro::Task<bool> SavingsDetailNotifier::submitSlotCheckInAsync(int index, QString amountText, QString remark,
+                                                                 qint64 nowMs)
+{
+    const qint64 planId = m_planId;
+    std::optional<LocalCalendarDate> slotDate;
+    if (m_view && index >= 0 && size_t(index) < m_view->schedule.scheduleSlots.size())
+        slotDate = m_view->schedule.scheduleSlots[size_t(index)].slot.date;
+    std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write =
+        [this, planId, slotDate, amountText, remark, nowMs](std::shared_ptr<SavingsService> s) -> QCoro::Task<> {
+        if (!slotDate)
+            throw Failure(FailureCode::conflict, kSavingsPlanMissingMessage);
+        const BigInt amount = parseDepositMinor(amountText);
+        if (amount <= 0)
+            throwValidation(kSavingsAmountPositiveMessage);
+        const qint64 at = slotCheckInTime(*slotDate, nowMs);
+        m_lastCommandId = fw::freshUuid();
+        co_await s->checkIn(m_lastCommandId, planId, at, remark.trimmed(), amount, std::nullopt);
+    };
+    const bool ok = co_await runDialog(std::move(write));
+    co_return ok;
+}
+
+QCoro::Task<bool> SavingsDetailNotifier::submitFreeCheckInAsync(bool cumulative, QString amountText, QString remark,
+                                                                 qint64 nowMs)
+{
+    const qint64 planId = m_planId;
+    std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write =
+        [this, planId, cumulative, amountText, remark, nowMs](std::shared_ptr<SavingsService> s) -> QCoro::Task<> {
+        const BigInt value = parseDepositMinor(amountText);
+        std::optional<BigInt> amount;
+        std::optional<BigInt> target;
+        if (cumulative)
+            target = value;
+        else
+            amount = value;
+        m_lastCommandId = fw::freshUuid();
+        co_await s->checkIn(m_lastCommandId, planId, nowMs, remark.trimmed(), amount, target);
+    };
+    const bool ok = co_await runDialog(std::move(write));
+    co_return ok;
+}
+
+void SavingsDetailNotifier::submitSlotCheckIn(int index, const QString& amountText, const QString& remark)
+{
+    submitSlotCheckInAsync(index, amountText, remark, QDateTime::currentMSecsSinceEpoch());
+}
+
+void SavingsDetailNotifier::submitFreeCheckIn(bool cumulative, const QString& amountText, const QString& remark)
+{
+    submitFreeCheckInAsync(cumulative, amountText, remark, QDateTime::currentMSecsSinceEpoch());
+}
+
+} // namespace zm

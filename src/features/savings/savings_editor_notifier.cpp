@@ -1,0 +1,443 @@
+#include "features/savings/savings_editor_notifier.h"
+
+#include "core/failure.h"
+#include "core/money.h"
+#include "domain/ledger/account_codes.h"
+#include "domain/ledger/rate_table.h"
+#include "features/deposit/deposit_providers.h"
+#include "features/framework/backup_sync.h"
+#include "ui/kit/display_format.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace zm {
+
+namespace {
+
+constexpr qint64 kEditorIncremental = 1;
+constexpr qint64 kEditorFixed = 2;
+constexpr qint64 kEditorFree = 3;
+
+// An account as the kit's account picker lists it.
+QVariantMap savingsPickerAccount(const db::Asset& a, const QString& name)
+{
+    return {{QStringLiteral("id"), a.id},
+            {QStringLiteral("name"), name},
+            {QStringLiteral("type"), a.type},
+            {QStringLiteral("status"), a.status},
+            {QStringLiteral("currency"), a.currency.value_or(QString())},
+            {QStringLiteral("balanceMinor"), QString::fromStdString(a.balanceMinor.str())},
+            {QStringLiteral("color"), a.color.value_or(QString())}};
+}
+
+// An account's currency as the lock compares it: trimmed, upper case, "CNY"
+// when blank.
+QString lockedCurrencyOf(const db::Asset& a)
+{
+    const QString c = a.currency.value_or(QString()).trimmed().toUpper();
+    return c.isEmpty() ? QStringLiteral("CNY") : c;
+}
+
+// The typed amount, or none when blank, malformed, out of range or not above 0.
+std::optional<BigInt> tryParsePositiveMinor(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    try {
+        const BigInt minor = Money::parse(t, QStringLiteral("CNY"), RoundingMode::halfUp).storageMinor();
+        if (minor <= 0)
+            return std::nullopt;
+        return minor;
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+// The typed amount under `label`. Fails with "请输入" + label, "请输入十进制金额",
+// label + "须大于 0" and "金额超出可存储范围".
+BigInt parseRequiredMinor(const QString& text, const QString& label)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        throwValidation(QStringLiteral("请输入") + label);
+    const Money m = Money::parse(t, QStringLiteral("CNY"), RoundingMode::halfUp);
+    if (m.units() <= 0)
+        throwValidation(label + QStringLiteral("须大于 0"));
+    return m.storageMinor();
+}
+
+} // namespace
+
+SavingsEditorNotifier::SavingsEditorNotifier(QObject* parent)
+    : fw::ScreenViewModel(parent), m_today(LocalCalendarDate::fromEpochMs(QDateTime::currentMSecsSinceEpoch()))
+{
+}
+
+SavingsEditorNotifier::~SavingsEditorNotifier() { m_action.ownerGone(); }
+
+void SavingsEditorNotifier::setField(QString& field, const QString& value)
+{
+    if (field == value)
+        return;
+    field = value;
+    emit changed();
+}
+
+void SavingsEditorNotifier::setPlanType(int type)
+{
+    m_planType = type;
+    if (type == kEditorFree)
+        m_autoPlan = false;
+    emit changed();
+}
+
+void SavingsEditorNotifier::setCycleType(int cycle)
+{
+    m_cycleType = cycle;
+    emit changed();
+}
+
+void SavingsEditorNotifier::setAutoPlan(bool on)
+{
+    m_autoPlan = on && m_planType != kEditorFree;
+    emit changed();
+}
+
+void SavingsEditorNotifier::setFromId(int id)
+{
+    m_fromId = id;
+    emit changed();
+}
+
+void SavingsEditorNotifier::setToId(int id)
+{
+    m_toId = id;
+    emit changed();
+}
+
+void SavingsEditorNotifier::setBookId(int id)
+{
+    m_bookId = id;
+    emit changed();
+}
+
+// ---- inputs and loading ----------------------------------------------------------------
+
+void SavingsEditorNotifier::followInputs()
+{
+    inputs().follow(assetsProvider);
+    inputs().follow(booksProvider);
+    inputs().follow(currenciesProvider);
+}
+
+void SavingsEditorNotifier::inputsChanged()
+{
+    if (auto live = inputs().valueOf(assetsProvider)) {
+        m_liveAccounts = std::move(*live);
+        m_hasLiveAccounts = true;
+    }
+    if (auto live = inputs().valueOf(booksProvider)) {
+        m_liveBooks = std::move(*live);
+        m_hasLiveBooks = true;
+    }
+    if (auto live = inputs().valueOf(currenciesProvider)) {
+        m_liveCurrencies = std::move(*live);
+        m_hasLiveCurrencies = true;
+    }
+    if (!m_loadStarted && inputs().database()) {
+        m_loadStarted = true;
+        load();
+    }
+    emit changed();
+}
+
+const std::vector<db::Asset>& SavingsEditorNotifier::accounts() const
+{
+    return m_hasLiveAccounts ? m_liveAccounts : m_loadedAccounts;
+}
+
+const std::vector<db::AccountBook>& SavingsEditorNotifier::books() const
+{
+    return m_hasLiveBooks ? m_liveBooks : m_loadedBooks;
+}
+
+const std::vector<db::Currency>& SavingsEditorNotifier::currencies() const
+{
+    return m_hasLiveCurrencies ? m_liveCurrencies : m_loadedCurrencies;
+}
+
+void SavingsEditorNotifier::fillFrom(const db::MoneySavePlan& plan)
+{
+    const bool free = plan.planType == kEditorFree;
+    m_name = plan.name;
+    m_remark = plan.remark;
+    m_planType = plan.planType;
+    m_cycleType = free ? 1 : plan.cycleType;
+    m_start.reset();
+    m_end.reset();
+    if (plan.startDate >= 0)
+        m_start = LocalCalendarDate::fromEpochMs(plan.startDate);
+    if (plan.endDate >= 0)
+        m_end = LocalCalendarDate::fromEpochMs(plan.endDate);
+    if (free) {
+        m_target = ui::formatMinor(plan.planMoneyMinor);
+    } else {
+        m_startAmount = ui::formatMinor(plan.startMoneyMinor);
+        if (plan.planType == kEditorIncremental)
+            m_increment = ui::formatMinor(plan.incrementalMinor);
+    }
+    m_autoPlan = plan.autoPlan;
+    m_fromId = plan.fromAssetId;
+    m_toId = plan.toAssetId;
+    m_bookId = plan.bookId;
+    m_lockedCurrency = savingsPlanCurrency(plan);
+}
+
+QCoro::Task<> SavingsEditorNotifier::load()
+{
+    const fw::Liveness alive = m_action.liveness();
+    QPointer<fw::ProviderContainer> c = container();
+    try {
+        std::shared_ptr<LedgerQueries> q = co_await c->read(queriesProvider);
+        std::vector<db::Asset> accounts = co_await q->getAssets(true);
+        std::vector<db::AccountBook> books = co_await q->getBooks();
+        std::vector<db::Currency> rows = co_await q->getCurrencies();
+        if (!alive)
+            co_return;
+        m_loadedAccounts = std::move(accounts);
+        m_loadedBooks = std::move(books);
+        m_loadedCurrencies = std::move(rows);
+        if (editing()) {
+            std::shared_ptr<SavingsQueries> sq = co_await c->read(savingsQueriesProvider);
+            const std::optional<db::MoneySavePlan> plan = co_await sq->getPlan(m_planId);
+            if (!alive)
+                co_return;
+            if (!plan)
+                throw Failure(FailureCode::conflict, kSavingsPlanMissingMessage);
+            fillFrom(*plan);
+        }
+    } catch (...) {
+        if (!alive)
+            co_return;
+        m_loadError = failureMessageOf(std::current_exception());
+    }
+    m_loading = false;
+    emit changed();
+}
+
+// ---- options -------------------------------------------------------------------------------
+
+QVariantList SavingsEditorNotifier::pickerOptions(qint64 selected, bool lockCurrency) const
+{
+    QVariantList out;
+    for (const db::Asset& a : accounts()) {
+        const bool isSelected = a.id == selected;
+        if (!isSelected && (a.status != kAccountActive || a.type == kLoanAccountType))
+            continue;
+        if (!isSelected && lockCurrency && m_lockedCurrency && lockedCurrencyOf(a) != *m_lockedCurrency)
+            continue;
+        out << savingsPickerAccount(a, a.status != kAccountActive ? a.name + QStringLiteral(" (已停用)") : a.name);
+    }
+    return out;
+}
+
+QVariantList SavingsEditorNotifier::fromOptions() const { return pickerOptions(m_fromId, false); }
+QVariantList SavingsEditorNotifier::toOptions() const { return pickerOptions(m_toId, true); }
+
+QVariantList SavingsEditorNotifier::bookOptions() const
+{
+    if (books().empty())
+        return {};
+    QVariantList out{QVariantMap{{QStringLiteral("value"), -1}, {QStringLiteral("label"), QStringLiteral("跟随当前账本")}}};
+    for (const db::AccountBook& b : books())
+        out << QVariantMap{{QStringLiteral("value"), b.id}, {QStringLiteral("label"), b.name}};
+    return out;
+}
+
+namespace {
+
+int listedOrNone(qint64 id, const QVariantList& options, const char* key)
+{
+    if (id == -1)
+        return -1;
+    for (const QVariant& o : options)
+        if (o.toMap().value(QLatin1String(key)).toLongLong() == id)
+            return int(id);
+    return -1;
+}
+
+} // namespace
+
+int SavingsEditorNotifier::effectiveFromId() const { return listedOrNone(m_fromId, fromOptions(), "id"); }
+int SavingsEditorNotifier::effectiveToId() const { return listedOrNone(m_toId, toOptions(), "id"); }
+int SavingsEditorNotifier::effectiveBookId() const { return listedOrNone(m_bookId, bookOptions(), "value"); }
+
+QString SavingsEditorNotifier::effectiveCurrency() const
+{
+    if (m_lockedCurrency)
+        return *m_lockedCurrency;
+    const qint64 to = effectiveToId();
+    if (to == -1)
+        return QStringLiteral("CNY");
+    for (const db::Asset& a : accounts())
+        if (a.id == to)
+            return normalizeCurrency(a.currency).value_or(QStringLiteral("CNY"));
+    return QStringLiteral("CNY");
+}
+
+QString SavingsEditorNotifier::symbol() const
+{
+    return resolveCurrencySymbol(effectiveCurrency(), savingsCurrencySymbols(currencies()));
+}
+
+// ---- preview ---------------------------------------------------------------------------------
+
+std::pair<qsizetype, std::optional<BigInt>> SavingsEditorNotifier::previewScheduleTarget() const
+{
+    if (m_planType == kEditorFree)
+        return {0, tryParsePositiveMinor(m_target)};
+    if (!m_start || !m_end || *m_end < *m_start)
+        return {0, std::nullopt};
+    try {
+        const qsizetype count = countSchedulePeriods(m_cycleType, *m_start, *m_end);
+        const std::optional<BigInt> start = tryParsePositiveMinor(m_startAmount);
+        if (!start)
+            return {count, std::nullopt};
+        std::optional<BigInt> increment = BigInt(0);
+        if (m_planType == kEditorIncremental)
+            increment = tryParsePositiveMinor(m_increment);
+        if (!increment)
+            return {count, std::nullopt};
+        return {count, computePlanTargetMinor(m_planType, count, start, increment)};
+    } catch (const Failure&) {
+        return {0, std::nullopt};
+    }
+}
+
+QString SavingsEditorNotifier::previewCountText() const
+{
+    return QStringLiteral("预计共 %1 期").arg(previewScheduleTarget().first);
+}
+
+QString SavingsEditorNotifier::previewTargetText() const
+{
+    const auto target = previewScheduleTarget().second;
+    return QStringLiteral("目标总额 ") + (target ? symbol() + ui::formatMinor(*target) : QStringLiteral("--"));
+}
+
+// ---- dates and templates ----------------------------------------------------------------------
+
+void SavingsEditorNotifier::pickStart(int year, int month, int day)
+{
+    m_start = LocalCalendarDate(year, month, day);
+    if (m_end && *m_end < *m_start)
+        m_end = m_start;
+    emit changed();
+}
+
+void SavingsEditorNotifier::pickEnd(int year, int month, int day)
+{
+    m_end = LocalCalendarDate(year, month, day);
+    emit changed();
+}
+
+void SavingsEditorNotifier::clearEnd()
+{
+    m_end.reset();
+    emit changed();
+}
+
+double SavingsEditorNotifier::pickerInitial(bool start) const
+{
+    const std::optional<LocalCalendarDate> d = start || !m_end ? m_start : m_end;
+    return double(d.value_or(m_today).startOfDayMs());
+}
+
+void SavingsEditorNotifier::applyTemplate(const QString& which)
+{
+    const SavingsPlanTemplate t = which == QLatin1String("weeks52") ? SavingsPlanTemplate::weeks52(m_today)
+                                                                     : SavingsPlanTemplate::days365(m_today);
+    m_action.markError(QString());
+    m_loadError.clear();
+    m_name = t.name;
+    m_planType = kEditorIncremental;
+    m_cycleType = t.cycleType;
+    m_start = t.startDate;
+    m_end = t.endDate;
+    m_startAmount = ui::formatMinor(t.startMoneyMinor);
+    m_increment = ui::formatMinor(t.incrementalMinor);
+    emit changed();
+}
+
+// ---- saving ------------------------------------------------------------------------------------
+
+SavingsPlanDraft SavingsEditorNotifier::buildDraft() const
+{
+    SavingsPlanDraft d;
+    d.name = m_name.trimmed();
+    if (d.name.isEmpty())
+        throwValidation(QStringLiteral("请输入计划名称"));
+    if (!m_start)
+        throwValidation(QStringLiteral("请选择开始日期"));
+    d.planType = m_planType;
+    if (m_planType == kEditorFree) {
+        d.customPlanMoneyMinor = parseRequiredMinor(m_target, QStringLiteral("目标金额"));
+        if (m_end && *m_end < *m_start)
+            throwValidation(kSavingsEndBeforeStartMessage);
+        d.endDate = m_end ? m_end->startOfDayMs() : -1;
+        d.cycleType = -1;
+    } else {
+        d.cycleType = m_cycleType;
+        if (!m_end)
+            throwValidation(QStringLiteral("请选择结束日期"));
+        if (*m_end < *m_start)
+            throwValidation(kSavingsEndBeforeStartMessage);
+        d.endDate = m_end->startOfDayMs();
+        const bool incremental = m_planType == kEditorIncremental;
+        d.startMoneyMinor
+            = parseRequiredMinor(m_startAmount, incremental ? QStringLiteral("起始金额") : QStringLiteral("每期金额"));
+        d.incrementalMinor = incremental ? parseRequiredMinor(m_increment, QStringLiteral("每期递增金额")) : BigInt(0);
+    }
+    d.remark = m_remark.trimmed();
+    d.startDate = m_start->startOfDayMs();
+    d.autoPlan = m_planType != kEditorFree && m_autoPlan;
+    d.currency = editing() ? m_lockedCurrency.value_or(QStringLiteral("CNY")) : effectiveCurrency();
+    d.fromAssetId = effectiveFromId();
+    d.toAssetId = effectiveToId();
+    d.bookId = effectiveBookId();
+    return d;
+}
+
+void SavingsEditorNotifier::save() { saveAsync(); }
+
+QCoro::Task<bool> SavingsEditorNotifier::saveAsync()
+{
+    if (saving())
+        co_return false;
+    QPointer<fw::ProviderContainer> c = container();
+    std::function<QCoro::Task<>()> body = [this, c]() -> QCoro::Task<> {
+        if (!c)
+            throw Failure(FailureCode::cancelled, kGenericErrorMessage);
+        m_loadError.clear();
+        const SavingsPlanDraft draft = buildDraft();
+        const std::optional<qint64> id = editing() ? std::optional<qint64>(m_planId) : std::nullopt;
+        Json payload = Json::array({id ? Json(*id) : Json()});
+        for (const Json& value : draft.payload())
+            payload.push_back(value);
+        m_lastCommandId = m_commandIds.forPayload(payload);
+        std::shared_ptr<SavingsService> s = co_await m_action.step(c->read(savingsServiceProvider));
+        const qint64 planId = co_await m_action.step(s->savePlan(m_lastCommandId, draft, id));
+        if (draft.autoPlan) {
+            const AutoSaveResult result = co_await m_action.step(s->runAutoSave());
+            if (result.savedCount > 0)
+                co_await m_action.step(syncDesktopWidgetsBestEffort(c));
+        }
+        emit saved(int(planId));
+    };
+    const bool ok = co_await m_action.run(std::move(body));
+    co_return ok;
+}
+
+} // namespace zm
