@@ -63,6 +63,21 @@ SharedLedgerEntries TagStatsQueries::readWindowEntries(db::Connection& c, const 
     return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
 }
 
+SharedLedgerEntries TagStatsQueries::readWindowTaggedEntries(db::Connection& c, const StatsWindow& window)
+{
+    const WindowSql sql = windowSql(window);
+    // A few records in a window carry tags: reading only those skips
+    // building (and parsing the side data of) every other entry. The link
+    // index answers the membership; the result grows as rows come, since
+    // no index counts it alone.
+    const ledger::RecordFilter tagged{QStringLiteral("WHERE ") + sql.where
+                                          + QStringLiteral(" AND record.record_id IN (SELECT record_id FROM tag_record)"),
+                                      sql.args};
+    std::vector<LedgerEntry> entries = ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
+        c, tagged, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any, std::nullopt);
+    return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+}
+
 RecordTagIds TagStatsQueries::readWindowRecordTagIds(db::Connection& c, const StatsWindow& window)
 {
     const WindowSql sql = windowSql(window);
@@ -87,6 +102,15 @@ TagStatsQueries::Subscription TagStatsQueries::watchWindowEntries(StatsWindow wi
 {
     return m_db->watch([window](db::Connection& c) { return readWindowEntries(c, window); }, std::move(onResult),
                        std::move(onError), db::tablesOf<db::RecordsTable>());
+}
+
+TagStatsQueries::Subscription TagStatsQueries::watchWindowTaggedEntries(StatsWindow window,
+                                                                        OnResult<SharedLedgerEntries> onResult,
+                                                                        OnError onError)
+{
+    return m_db->watch([window](db::Connection& c) { return readWindowTaggedEntries(c, window); },
+                       std::move(onResult), std::move(onError),
+                       db::tablesOf<db::RecordsTable, db::TagRecordsTable>());
 }
 
 TagStatsQueries::Subscription TagStatsQueries::watchWindowRecordTagIds(StatsWindow window,

@@ -53,6 +53,13 @@ public:
     Subscription watchWindowEntries(StatsWindow window, OnResult<SharedLedgerEntries> onResult,
                                     OnError onError = nullptr);
     static SharedLedgerEntries readWindowEntries(db::Connection& c, const StatsWindow& window);
+    // The entries of readWindowEntries that have at least one tag link, in
+    // the same order: all a tag ranking counts. A record without links is
+    // not read, so its side data is neither parsed nor refused. Follows
+    // `record` and `tag_record`.
+    Subscription watchWindowTaggedEntries(StatsWindow window, OnResult<SharedLedgerEntries> onResult,
+                                          OnError onError = nullptr);
+    static SharedLedgerEntries readWindowTaggedEntries(db::Connection& c, const StatsWindow& window);
 
     // Record id → its tag ids, one per link row, for the links of the
     // window's records other than reimbursement receipts. Follows `record`

@@ -580,6 +580,12 @@ QVariantList AssetTrendNotifier::flowRows() const
     return out;
 }
 
+int AssetTrendNotifier::flowRowCount() const
+{
+    const AssetTrendResult* t = trend();
+    return t ? int(t->flowRows.size()) : 0;
+}
+
 QStringList AssetTrendNotifier::pickerGroups() const
 {
     QStringList groups;

@@ -66,6 +66,7 @@ class AssetTrendNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
     Q_PROPERTY(QVariantList flowRows READ flowRows NOTIFY changed)
+    Q_PROPERTY(int flowRowCount READ flowRowCount NOTIFY changed)
     Q_PROPERTY(QStringList pickerGroups READ pickerGroups NOTIFY changed)
     Q_PROPERTY(QVariantList pickerAccounts READ pickerAccounts NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
@@ -103,6 +104,8 @@ public:
     int selectedIndex() const { return m_selected.value_or(-1); }
     QString selectedKey() const;
     QVariantList flowRows() const;
+    // The number of flow rows (0 while the trend loads), without building them.
+    int flowRowCount() const;
     QStringList pickerGroups() const;
     QVariantList pickerAccounts() const;
     QString errorMessage() const;

@@ -53,10 +53,10 @@ QCoro::Task<> watchWindowRecords(fw::Ref ref, QString key)
                                  fw::failTo(ref)));
 }
 
-QCoro::Task<> watchWindowEntries(fw::Ref ref, QString key)
+QCoro::Task<> watchWindowTaggedEntries(fw::Ref ref, QString key)
 {
     std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchWindowEntries(windowOfKey(key), fw::emitTo<SharedLedgerEntries>(ref),
+    fw::holdUntilDisposed(ref, q->watchWindowTaggedEntries(windowOfKey(key), fw::emitTo<SharedLedgerEntries>(ref),
                                                      fw::failTo(ref)));
 }
 
@@ -70,8 +70,8 @@ QCoro::Task<> watchWindowTagIds(fw::Ref ref, QString key)
 
 const fw::StreamFamily<QString, LedgerRecords> windowRecordsFamily{QStringLiteral("tagWindowRecords"),
                                                                    &watchWindowRecords};
-const fw::StreamFamily<QString, SharedLedgerEntries> windowEntriesFamily{QStringLiteral("tagWindowEntries"),
-                                                                         &watchWindowEntries};
+const fw::StreamFamily<QString, SharedLedgerEntries> windowTaggedEntriesFamily{
+    QStringLiteral("tagWindowTaggedEntries"), &watchWindowTaggedEntries};
 const fw::StreamFamily<QString, RecordTagIds> windowTagIdsFamily{QStringLiteral("tagWindowRecordTagIds"),
                                                                  &watchWindowTagIds};
 
@@ -125,8 +125,12 @@ QCoro::Task<TagRankingsViewData> computeRankingsView(fw::Ref ref)
     TagRankingsViewData out;
     out.period = co_await tagPeriod(ref, mode, offset);
     const StatsWindow window = statsWindowOf(bookId, out.period);
-    const SharedLedgerEntries entries = co_await ref.watch(windowEntriesProvider(window));
-    const RecordTagIds links = co_await ref.watch(windowRecordTagIdsProvider(window));
+    // Both reads are queued before either is awaited, so the reader runs
+    // them back to back.
+    QCoro::Task<SharedLedgerEntries> entriesRead = ref.watch(windowTaggedEntriesProvider(window));
+    QCoro::Task<RecordTagIds> linksRead = ref.watch(windowRecordTagIdsProvider(window));
+    const SharedLedgerEntries entries = co_await std::move(entriesRead);
+    const RecordTagIds links = co_await std::move(linksRead);
     out.result = computeTagRankings(bucket, *entries, links, tagMetasOf(tags), currency,
                                     TagRankingOptions{true, rollup});
     out.hasTags = !tags.empty();
@@ -191,8 +195,10 @@ QCoro::Task<TagRankingsResult> computeHubMonthTagRankings(fw::Ref ref)
     const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
     const std::optional<BillingPeriod> period = co_await tagPeriod(ref, TagStatsPeriodMode::month, 0);
     const StatsWindow window = statsWindowOf(bookId, period);
-    const LedgerRecords records = co_await ref.watch(windowRecordsProvider(window));
-    const RecordTagIds links = co_await ref.watch(windowRecordTagIdsProvider(window));
+    QCoro::Task<LedgerRecords> recordsRead = ref.watch(windowRecordsProvider(window));
+    QCoro::Task<RecordTagIds> linksRead = ref.watch(windowRecordTagIdsProvider(window));
+    const LedgerRecords records = co_await std::move(recordsRead);
+    const RecordTagIds links = co_await std::move(linksRead);
     TagRankingsResult out = computeTagRankings(StatBucket::expense, entriesOf(records), links, tagMetasOf(tags), currency);
     co_return out;
 }
@@ -213,9 +219,9 @@ fw::Provider<LedgerRecords> windowRecordsProvider(const StatsWindow& window)
     return windowRecordsFamily(window.key());
 }
 
-fw::Provider<SharedLedgerEntries> windowEntriesProvider(const StatsWindow& window)
+fw::Provider<SharedLedgerEntries> windowTaggedEntriesProvider(const StatsWindow& window)
 {
-    return windowEntriesFamily(window.key());
+    return windowTaggedEntriesFamily(window.key());
 }
 
 fw::Provider<RecordTagIds> windowRecordTagIdsProvider(const StatsWindow& window)

@@ -51,16 +51,16 @@ extern const fw::Provider<QString>& tagStatsBaseCurrencyProvider;
 extern const fw::Provider<std::vector<db::RecordCategory>> tagStatsCategoriesProvider;
 
 // The records of a window (members keyed by StatsWindow::key), never
-// reimbursement receipts, newest first; the same records as statistics
-// entries (what the rankings compute over, without whole rows); and their
-// tag links.
+// reimbursement receipts, newest first; those of them with a tag link as
+// statistics entries (what the rankings compute over, without whole rows);
+// and their tag links.
 fw::Provider<LedgerRecords> windowRecordsProvider(const StatsWindow& window);
-fw::Provider<SharedLedgerEntries> windowEntriesProvider(const StatsWindow& window);
+fw::Provider<SharedLedgerEntries> windowTaggedEntriesProvider(const StatsWindow& window);
 fw::Provider<RecordTagIds> windowRecordTagIdsProvider(const StatsWindow& window);
 
 // The ranking screen's data for the mode, offset, bucket and roll-up
-// switch; fails with corruptData for a record whose side columns cannot be
-// read.
+// switch; fails with corruptData for a tagged record whose side columns
+// cannot be read.
 extern const fw::Provider<TagRankingsViewData> tagRankingsViewProvider;
 // The detail screen's data for one key.
 fw::Provider<TagDetailViewData> tagDetailViewProvider(const TagDetailKey& key);

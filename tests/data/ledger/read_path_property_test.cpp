@@ -247,6 +247,16 @@ TEST_F(ReadPathPropertyTest, TagWindowAndBudgetPeriodEntriesMatchStatEntryOfEach
             EXPECT_GT(expected.size(), 20u) << qPrintable(window.key());
             EXPECT_EQ(entryTexts(*TagStatsQueries::readWindowEntries(conn, window)), entryTexts(expected))
                 << qPrintable(window.key());
+            // The rankings' read: the records with a tag link, in the same order.
+            const RecordTagIds links = TagStatsQueries::readWindowRecordTagIds(conn, window);
+            std::vector<LedgerEntry> tagged;
+            for (const LedgerEntry& e : expected)
+                if (links.contains(e.recordId))
+                    tagged.push_back(e);
+            EXPECT_GT(tagged.size(), 0u) << qPrintable(window.key());
+            EXPECT_LT(tagged.size(), expected.size()) << qPrintable(window.key());
+            EXPECT_EQ(entryTexts(*TagStatsQueries::readWindowTaggedEntries(conn, window)), entryTexts(tagged))
+                << qPrintable(window.key());
         }
         for (const qint64 book : {qint64(1), qint64(2)}) {
             for (const auto& [from, to] : {std::pair<qint64, qint64>(0, std::numeric_limits<qint64>::max()),
@@ -260,6 +270,34 @@ TEST_F(ReadPathPropertyTest, TagWindowAndBudgetPeriodEntriesMatchStatEntryOfEach
                 EXPECT_EQ(entryTexts(*BudgetQueries::readBudgetPeriodEntries(conn, book, from, to)),
                           entryTexts(expected))
                     << book << " " << from;
+            }
+        }
+    });
+}
+
+TEST_F(ReadPathPropertyTest, TaggedWindowEntriesRefuseUnreadableSideDataOfTaggedRecordsOnly)
+{
+    const StatsWindow allTime{1, std::nullopt, std::nullopt};
+    withReadableSideData([&] {
+        const QString tagged = QStringLiteral("SELECT record_id FROM record WHERE account_book_id = 1 AND type <> 15 "
+                                              "AND record_id %1 IN (SELECT record_id FROM tag_record) LIMIT 1");
+        for (const bool withTag : {true, false}) {
+            const QString id = conn.select(tagged.arg(withTag ? QString() : QStringLiteral("NOT")))
+                                   .front()
+                                   .textValue(u"record_id")
+                                   .value_or(QString());
+            ASSERT_FALSE(id.isEmpty());
+            struct UndoBreak {};
+            try {
+                conn.transaction([&] {
+                    conn.execute(QStringLiteral("UPDATE record SET rel_info = '{oops' WHERE record_id = ?1"), {id});
+                    if (withTag)
+                        EXPECT_THROW(TagStatsQueries::readWindowTaggedEntries(conn, allTime), Failure);
+                    else
+                        EXPECT_NO_THROW(TagStatsQueries::readWindowTaggedEntries(conn, allTime));
+                    throw UndoBreak{};
+                });
+            } catch (const UndoBreak&) {
             }
         }
     });

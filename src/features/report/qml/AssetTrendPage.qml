@@ -65,27 +65,42 @@ FocusScope {
             error: vm.errorMessage
         }
 
-        // Narrow: one scrolling column.
-        Flickable {
+        // Narrow: one scrolling column; the monthly flows are its rows, so
+        // only the rows on screen are built.
+        ListView {
             id: narrowScroll
             objectName: "asset-trend-column"
+            readonly property real columnWidth: Math.min(width - 24, Adaptive.isDesktop ? 760 : 100000)
             visible: !page.wide && vm.errorMessage === ""
             Layout.fillWidth: true
             Layout.fillHeight: true
-            contentHeight: narrowColumn.implicitHeight + 24
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
-            ColumnLayout {
-                id: narrowColumn
-                width: Math.min(narrowScroll.width - 24, Adaptive.isDesktop ? 760 : 100000)
+            model: !page.wide && vm.trendReady ? vm.flowRows : []
+            header: Item {
+                width: narrowScroll.width
+                implicitHeight: narrowColumn.implicitHeight
+                ColumnLayout {
+                    id: narrowColumn
+                    width: narrowScroll.columnWidth
+                    x: (narrowScroll.width - width) / 2
+                    spacing: 12
+                    Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: yearChips }
+                    Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: modeSwitch; visible: !!item && item.shown }
+                    Loader { Layout.fillWidth: true; active: !page.wide && !vm.singleAccount; sourceComponent: distributionCard }
+                    Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: chartCard }
+                    FlowCardTop { Layout.fillWidth: true; visible: !page.wide && vm.trendReady }
+                }
+            }
+            delegate: FlowCardRow {
+                width: narrowScroll.columnWidth
                 x: (narrowScroll.width - width) / 2
-                spacing: 12
-                Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: yearChips }
-                Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: modeSwitch; visible: !!item && item.shown }
-                Loader { Layout.fillWidth: true; active: !page.wide && !vm.singleAccount; sourceComponent: distributionCard }
-                Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: chartCard }
-                Loader { Layout.fillWidth: true; active: !page.wide && vm.trendReady; sourceComponent: flowCard }
+            }
+            footer: FlowCardBottom {
+                width: narrowScroll.columnWidth
+                x: (narrowScroll.width - width) / 2
+                bottomGap: 24
             }
         }
 
@@ -133,21 +148,35 @@ FocusScope {
                     }
                 }
                 Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }
-                Flickable {
+                // The monthly flows, one row per delegate: only the rows on
+                // screen are built.
+                ListView {
                     id: rightPane
                     Layout.fillHeight: true
                     Layout.preferredWidth: 52
                     Layout.fillWidth: true
-                    contentHeight: rightColumn.implicitHeight + 16
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    ColumnLayout {
-                        id: rightColumn
+                    model: page.wide && vm.trendReady ? vm.flowRows : []
+                    header: Item {
+                        width: rightPane.width
+                        implicitHeight: vm.trendReady ? rightTop.implicitHeight : 0
+                        FlowCardTop {
+                            id: rightTop
+                            x: 16
+                            width: rightPane.width - 16
+                            visible: page.wide && vm.trendReady
+                        }
+                    }
+                    delegate: FlowCardRow {
                         x: 16
                         width: rightPane.width - 16
-                        spacing: 12
-                        Loader { Layout.fillWidth: true; active: page.wide && vm.trendReady; sourceComponent: flowCard }
+                    }
+                    footer: FlowCardBottom {
+                        x: 16
+                        width: rightPane.width - 16
+                        bottomGap: 16
                     }
                 }
             }
@@ -333,68 +362,100 @@ FocusScope {
     }
 
     // ---- monthly flows ---------------------------------------------------------------------
-    Component {
-        id: flowCard
-        TrendCard {
-            objectName: "trend-card-flow"
+    // The flow card is drawn in three parts so that its rows can be list
+    // delegates: the top (title, or the empty text), one part per row and
+    // the bottom; together they look like one TrendCard.
+    component FlowCardTop: Item {
+        id: flowTop
+        readonly property bool hasRows: vm.flowRowCount > 0
+        objectName: "trend-card-flow"
+        implicitHeight: topColumn.implicitHeight + 16 + (hasRows ? 0 : 16)
+        Rectangle { anchors.fill: parent; radius: 16; color: Theme.tonalCardColor }
+        Rectangle {
+            visible: flowTop.hasRows
+            anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+            height: 16
+            color: Theme.tonalCardColor
+        }
+        ColumnLayout {
+            id: topColumn
+            x: 16
+            y: 16
+            width: parent.width - 32
+            spacing: 12
             Label { text: "资产流水"; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.onSurface }
             Label {
                 objectName: "trend-flow-empty"
-                visible: vm.flowRows.length === 0
+                visible: !flowTop.hasRows
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 12
                 Layout.bottomMargin: 12
                 text: "暂无月度流水明细"
                 color: Theme.onSurfaceVariant
             }
-            Repeater {
-                model: vm.flowRows
+        }
+    }
+
+    component FlowCardRow: Rectangle {
+        id: flowRow
+        required property var modelData
+        required property int index
+        objectName: "trend-flow-row-" + index
+        color: Theme.tonalCardColor
+        implicitHeight: rowLine.implicitHeight + 12
+        RowLayout {
+            id: rowLine
+            x: 16
+            y: 12
+            width: flowRow.width - 32
+            spacing: 12
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
                 RowLayout {
-                    required property var modelData
-                    required property int index
-                    objectName: "trend-flow-row-" + index
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Label { text: flowRow.modelData.key; font.weight: Font.Bold; color: Theme.onSurface }
+                    Label { visible: flowRow.modelData.carried; text: "(结转)"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                }
+                RowLayout {
                     Layout.fillWidth: true
                     spacing: 12
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: 4
-                            Label { text: modelData.key; font.weight: Font.Bold; color: Theme.onSurface }
-                            Label { visible: modelData.carried; text: "(结转)"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
-                        }
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: 12
-                            Label {
-                                objectName: "trend-flow-inflow"
-                                text: modelData.inflowText
-                                font.pixelSize: 12
-                                color: modelData.masked ? Theme.onSurfaceVariant : page.inflowColor
-                            }
-                            Label {
-                                text: modelData.outflowText
-                                font.pixelSize: 12
-                                color: modelData.masked ? Theme.onSurfaceVariant : page.outflowColor
-                            }
-                        }
-                    }
-                    Item { Layout.fillWidth: true }
                     Label {
-                        objectName: "trend-flow-balance"
-                        text: modelData.balanceText
-                        font.weight: Font.Bold
-                        color: Theme.onSurface
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 9
-                        horizontalAlignment: Text.AlignRight
-                        Layout.preferredWidth: Math.min(136, implicitWidth)
-                        Layout.maximumWidth: 136
+                        objectName: "trend-flow-inflow"
+                        text: flowRow.modelData.inflowText
+                        font.pixelSize: 12
+                        color: flowRow.modelData.masked ? Theme.onSurfaceVariant : page.inflowColor
+                    }
+                    Label {
+                        text: flowRow.modelData.outflowText
+                        font.pixelSize: 12
+                        color: flowRow.modelData.masked ? Theme.onSurfaceVariant : page.outflowColor
                     }
                 }
             }
+            Item { Layout.fillWidth: true }
+            Label {
+                objectName: "trend-flow-balance"
+                text: flowRow.modelData.balanceText
+                font.weight: Font.Bold
+                color: Theme.onSurface
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 9
+                horizontalAlignment: Text.AlignRight
+                Layout.preferredWidth: Math.min(136, implicitWidth)
+                Layout.maximumWidth: 136
+            }
         }
+    }
+
+    // The card's rounded bottom below the last row, then `bottomGap` of space.
+    component FlowCardBottom: Item {
+        property real bottomGap: 0
+        implicitHeight: visible ? 16 + bottomGap : 0
+        visible: vm.trendReady && vm.flowRowCount > 0
+        Rectangle { width: parent.width; height: 16; radius: 16; color: Theme.tonalCardColor }
+        Rectangle { width: parent.width; height: 8; color: Theme.tonalCardColor }
     }
 
     // ---- scope picker ---------------------------------------------------------------------
