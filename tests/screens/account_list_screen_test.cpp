@@ -211,6 +211,17 @@ class AccountListScreenTest : public screens::ScreenTest {
         }
         return nullptr;
     }
+    // Waits until the sheet's pages stopped sliding to the current tab.
+    void waitForSheetPages()
+    {
+        QQuickItem* view = item("archived-assets-page-view");
+        QVERIFY(view);
+        QQuickItem* list = view->property("contentItem").value<QQuickItem*>();
+        QVERIFY(list);
+        QTRY_VERIFY(!list->property("moving").toBool() && !list->property("flicking").toBool());
+        QTRY_COMPARE(list->property("contentX").toReal(),
+                     view->property("currentIndex").toInt() * list->property("width").toReal());
+    }
     QString storedPrefsText()
     {
         return text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'asset_list_display_prefs'"));
@@ -408,6 +419,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(archivedVm(), 10000);
         QCOMPARE(archivedVm()->property("tab").toInt(), 2);
         QCOMPARE(archivedVm()->property("hiddenRows").toList().size(), 0);
+        waitForSheetPages();
         saveShot(QStringLiteral("archived-assets-1280x800"));
         const QByteArray restore = "restore-archived-asset-" + QByteArray::number(m_ids.spare);
         click(restore.constData());
@@ -434,6 +446,7 @@ private slots:
         QCOMPARE(archivedVm()->property("tab").toInt(), 1);
         click("archived-tab-settled");
         QTRY_COMPARE(archivedVm()->property("tab").toInt(), 2);
+        waitForSheetPages();
         const QByteArray restore = "restore-archived-asset-" + QByteArray::number(debt);
         click(restore.constData());
         QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(debt)), 0, 10000);
@@ -492,6 +505,17 @@ private slots:
         QVERIFY(!listVm()->property("twoPane").toBool());
         QCOMPARE(listVm()->property("selectedId").toInt(), -1);
         saveShot(QStringLiteral("assets-600x900"));
+        click("assets-display-settings-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(panelVm(), 10000);
+        saveShot(QStringLiteral("asset-display-settings-600x900"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVm(), 10000);
+        click("assets-archived-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(item("archived-assets-dialog") || item("archived-assets-sheet"), 10000);
+        QTest::qWait(400);
+        saveShot(QStringLiteral("archived-assets-600x900"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("archived-assets-dialog") && !item("archived-assets-sheet"), 10000);
         click(QByteArray("asset-item-" + QByteArray::number(m_ids.cash)).constData());
         QTRY_VERIFY_WITH_TIMEOUT(item("asset_detail_page"), 10000);
     }
