@@ -51,7 +51,14 @@ const ListFixture& listFixture()
         out.path = dir.filePath(QStringLiteral("account_list.sqlite"));
         QFile::copy(bench::generatedLedgerFile(), out.path);
         auto database = db::openDatabaseFile(out.path);
-        bench::block(database->write([](db::Connection& c) {
+        out.target = bench::block(database->write([](db::Connection& c) {
+            ledger::NewAsset fund;
+            fund.fields.name = QStringLiteral("基准目标账户");
+            fund.openingBalance = Money::minor(500000);
+            // An unbound fund account: shown in every book.
+            const qint64 target = runCommandIn(c, QDateTime::currentMSecsSinceEpoch(), QStringLiteral("bench-target"),
+                                               ledger::createAssetCommand(fund))
+                                      .toLongLong();
             const qint64 have = countOf(c, QStringLiteral("SELECT COUNT(*) FROM asset"));
             for (qint64 i = have; i < kAccounts; ++i) {
                 ledger::NewAsset a;
@@ -68,15 +75,13 @@ const ListFixture& listFixture()
                 runCommandIn(c, QDateTime::currentMSecsSinceEpoch(), QStringLiteral("bench-list-%1").arg(i),
                              ledger::createAssetCommand(a));
             }
-            return true;
+            return target;
         }));
         bench::block(database->read([&out](db::Connection& c) {
             c.forEachRow(QStringLiteral("SELECT id, type FROM asset WHERE status = 0 ORDER BY sort, id"), {},
                          [&out](const db::RowCursor& row) {
                              if (row.integer(1) == kCreditAccountType)
                                  out.cards.push_back(row.integer(0));
-                             else if (row.integer(1) != kLoanAccountType && out.target == 0)
-                                 out.target = row.integer(0);
                          });
             return true;
         }));

@@ -301,8 +301,8 @@ private slots:
     void draggingARowShowsTheOrderAtOnceAndAFailedWriteRestoresIt()
     {
         openList();
+        QTRY_COMPARE(shownIds(QStringLiteral("normal")).size(), 3);
         const QList<qint64> before = shownIds(QStringLiteral("normal"));
-        QCOMPARE(before.size(), 3);
         saveShot(QStringLiteral("assets-two-pane-1280x800"));
 
         // The second row to the top: shown at once, then stored.
@@ -328,6 +328,7 @@ private slots:
         openList();
         QTRY_COMPARE(sectionOf(QStringLiteral("normal")).value(QStringLiteral("foldText")).toString(),
                      QStringLiteral("已折叠 1 个零额账户"));
+        QTRY_COMPARE(shownIds(QStringLiteral("normal")).size(), 2);
         const QList<qint64> group = storedOrder({m_ids.cash, m_ids.salary, m_ids.spare});
         const QList<qint64> shown = shownIds(QStringLiteral("normal"));
         QCOMPARE(shown.size(), 2);
@@ -366,6 +367,7 @@ private slots:
         QObject* vm = listVm();
         QTRY_VERIFY(item("assets_page"));
         QCOMPARE(vm->property("managerMode").toBool(), true);
+        QTRY_COMPARE(vm->property("sections").toList().size(), 2);
         const QVariantList sections = vm->property("sections").toList();
         QCOMPARE(sections.size(), 2);
         QCOMPARE(sections.at(0).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("记账可用账户"));
@@ -373,8 +375,9 @@ private slots:
         QVERIFY(!item("assets-master-pane") || !vm->property("twoPane").toBool());
         saveShot(QStringLiteral("assets-manager-1280x800"));
 
+        // cash, broken card, salary, spare, zero card
+        QTRY_COMPARE(shownIds(QStringLiteral("spendable")).size(), 5);
         const QList<qint64> spendable = shownIds(QStringLiteral("spendable"));
-        QCOMPARE(spendable.size(), 5); // cash, broken card, salary, spare, zero card
         const QList<qint64> loans{m_ids.loan, m_ids.dollarLoan, m_ids.hidden};
         const QList<qint64> loansBefore = storedOrder(loans);
         dragRow(spendable.at(3), -3);
@@ -462,7 +465,7 @@ private slots:
         openList();
         click("assets-display-settings-btn");
         QTRY_VERIFY_WITH_TIMEOUT(panelVm(), 10000);
-        QCOMPARE(listVm()->property("activeCount").toInt(), 7);
+        QTRY_COMPARE(listVm()->property("activeCount").toInt(), 7);
         runVoid(ledger()->setAssetStatus(QStringLiteral("show-old"), m_ids.hidden, kAccountActive));
         QTRY_COMPARE(listVm()->property("activeCount").toInt(), 8);
         QVERIFY(!item("asset-hide-search-input"));
