@@ -66,7 +66,7 @@ QList<RouteDef> buildTable()
     return {
         built(branch("/", 0, "HomePage", "明细"), "HomePage.qml"),
         built(branch("/stats", 1, "StatsPage", "统计"), "StatsPage.qml"),
-        branch("/assets", 2, "AssetsPage", "资产"),
+        built(branch("/assets", 2, "AssetsPage", "资产"), "AssetsPage.qml"),
         built(branch("/me", 3, "MePage", "更多"), "MePage.qml"),
         built(branch("/workspace", 4, "WorkspaceModule", "常用功能"), "WorkspacePage.qml"),
 
@@ -88,7 +88,7 @@ QList<RouteDef> buildTable()
         route("/calendar", plain, "CalendarPage", "账单日历"),
         route("/reimburse", plain, "ReimbursePage", "报销管理"),
 
-        route("/assets/manage", PageKind::wideModal, "AssetsPage", "账户管理"),
+        built(route("/assets/manage", PageKind::wideModal, "AssetsPage", "账户管理"), "AssetsPage.qml"),
         built(route("/assets/new", form, "AssetEditorPage", "新建账户"), "AssetEditorPage.qml"),
         built(route("/assets/:id", plain, "AssetDetailPage", "账户详情", id), "AssetDetailPage.qml"),
         built(route("/assets/:id/edit", form, "AssetEditorPage", "编辑账户", id), "AssetEditorPage.qml"),

@@ -1,4 +1,10 @@
-// The account screens on screen at 1280 x 800: the account editor creates a
+// The account screens on screen at 1280 x 800 (the list also at 600 x 900).
+// The list: the guide without active accounts, a drag shown before the
+// write confirms it and undone after a failed write, folded accounts keeping
+// their slots, the hide-all mask, the manager mode, the row texts, the
+// archived sheet (tab choice, restore, a settled loan reopened) and the
+// display panel (search from 9 accounts, the count on "全部显示", a failed
+// write shown in the panel). The account editor creates a
 // credit card with the billing card left as it opens, stores amounts as
 // typed ("12.", ".5"), refuses one hundredth above the limit and retries with
 // the same command id, opens a loan kind route as a fund account, shows the
@@ -11,7 +17,11 @@
 
 #include "app/app_root.h"
 #include "data/db/connection.h"
+#include "data/account/asset_list_store.h"
+#include "data/debt/debt_service.h"
+#include "features/debt/debt_providers.h"
 #include "data/ledger/ledger_service.h"
+#include "domain/account/account_overview.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "main.h"
@@ -31,6 +41,10 @@ struct AccountSeed {
     qint64 hidden = 0;
     qint64 loan = 0;
     qint64 brokenCard = 0;
+    qint64 salary = 0;
+    qint64 spare = 0;
+    qint64 zeroCard = 0;
+    qint64 dollarLoan = 0;
 };
 
 class AccountListScreenTest : public screens::ScreenTest {
@@ -61,9 +75,21 @@ class AccountListScreenTest : public screens::ScreenTest {
         QQuickItem* it = item(name);
         return it ? it->property("text").toString() : QString();
     }
+    // Scrolls `name` into the window (the list may still grow while its
+    // figures arrive) and clicks it.
     void click(const char* name)
     {
-        scrollTo(name);
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            scrollTo(name);
+            QQuickTest::qWaitForPolish(m_window);
+            QQuickItem* target = item(name);
+            if (target) {
+                const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+                if (centre.y() > 0 && centre.y() < m_window->height())
+                    break;
+            }
+            QTest::qWait(50);
+        }
         ScreenTest::click(name);
     }
     void typeInto(const char* name, const QString& value)
@@ -79,6 +105,128 @@ class AccountListScreenTest : public screens::ScreenTest {
         QTest::keyClick(m_window, Qt::Key_Backspace);
         typeKeys(value);
     }
+    // ---- the list ----
+    QObject* listVm()
+    {
+        QQuickItem* page = item("assets_page");
+        if (!page)
+            return nullptr;
+        for (QObject* child : page->children()) {
+            if (child->inherits("zm::AssetListNotifier"))
+                return child;
+        }
+        return nullptr;
+    }
+    void openList(const QString& location = QStringLiteral("/assets"))
+    {
+        if (location == QLatin1String("/assets"))
+            m_parts.scope->router()->go(location);
+        else
+            m_parts.scope->router()->push(location);
+        QTRY_VERIFY_WITH_TIMEOUT(listVm() && !listVm()->property("loading").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!textOf("net-asset").isEmpty(), 10000);
+    }
+    QVariantMap sectionOf(const QString& key)
+    {
+        for (const QVariant& v : listVm()->property("sections").toList()) {
+            if (v.toMap().value(QStringLiteral("key")).toString() == key)
+                return v.toMap();
+        }
+        return {};
+    }
+    QList<qint64> shownIds(const QString& key)
+    {
+        QList<qint64> ids;
+        for (const QVariant& row : sectionOf(key).value(QStringLiteral("rows")).toList())
+            ids << row.toMap().value(QStringLiteral("id")).toLongLong();
+        return ids;
+    }
+    // The ids in stored account order, restricted to `ids`.
+    QList<qint64> storedOrder(const QList<qint64>& ids)
+    {
+        const QList<qint64> wanted = ids;
+        return run(database()->read([wanted](db::Connection& c) {
+            QList<qint64> out;
+            c.forEachRow(QStringLiteral("SELECT id FROM asset ORDER BY sort, id"), {}, [&](const db::RowCursor& row) {
+                if (wanted.contains(row.integer(0)))
+                    out << row.integer(0);
+            });
+            return out;
+        }));
+    }
+    // Drags the handle of account `id` by `rows` rows (negative: up).
+    void dragRow(qint64 id, int rows)
+    {
+        const QByteArray name = "asset-drag-handle-" + QByteArray::number(id);
+        scrollTo(name.constData());
+        QQuickItem* handle = item(name.constData());
+        QVERIFY(handle);
+        QTRY_VERIFY(handle->isVisible());
+        const QPoint start = handle->mapToScene(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        QTest::mousePress(m_window, Qt::LeftButton, {}, start);
+        const int steps = 6;
+        for (int i = 1; i <= steps; ++i)
+            QTest::mouseMove(m_window, start + QPoint(0, rows * 60 * i / steps));
+        QTest::mouseRelease(m_window, Qt::LeftButton, {}, start + QPoint(0, rows * 60));
+    }
+    // Makes every write of the account order fail from now on.
+    void blockAccountOrderWrites()
+    {
+        run(database()->write([](db::Connection& c) {
+            c.execute(QStringLiteral("CREATE TRIGGER block_sort BEFORE UPDATE OF sort ON asset "
+                                     "BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
+            return 0;
+        }));
+    }
+    void blockPreferenceWrites()
+    {
+        run(database()->write([](db::Connection& c) {
+            c.execute(QStringLiteral("CREATE TRIGGER block_prefs_insert BEFORE INSERT ON zm_preference "
+                                     "WHEN NEW.key = 'asset_list_display_prefs' BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
+            c.execute(QStringLiteral("CREATE TRIGGER block_prefs_update BEFORE UPDATE ON zm_preference "
+                                     "WHEN NEW.key = 'asset_list_display_prefs' BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
+            return 0;
+        }));
+    }
+    std::shared_ptr<LedgerService> ledger() { return run(m_parts.scope->container()->read(ledgerServiceProvider)); }
+    QObject* panelVm()
+    {
+        QQuickItem* panel = item("asset-display-settings-panel");
+        if (!panel)
+            return nullptr;
+        for (QObject* child : panel->children()) {
+            if (child->inherits("zm::AssetDisplaySettingsNotifier"))
+                return child;
+        }
+        return nullptr;
+    }
+    QObject* archivedVm()
+    {
+        QQuickItem* sheet = item("archived-assets-dialog");
+        if (!sheet)
+            return nullptr;
+        for (QObject* child : sheet->children()) {
+            if (child->inherits("zm::ArchivedAssetsNotifier"))
+                return child;
+        }
+        return nullptr;
+    }
+    // Waits until the sheet's pages stopped sliding to the current tab.
+    void waitForSheetPages()
+    {
+        QQuickItem* view = item("archived-assets-page-view");
+        QVERIFY(view);
+        QQuickItem* list = view->property("contentItem").value<QQuickItem*>();
+        QVERIFY(list);
+        QTRY_VERIFY(!list->property("moving").toBool() && !list->property("flicking").toBool());
+        QTRY_COMPARE(list->property("contentX").toReal(),
+                     view->property("currentIndex").toInt() * list->property("width").toReal());
+    }
+    QString storedPrefsText()
+    {
+        return text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'asset_list_display_prefs'"));
+    }
+
     QObject* editorVm()
     {
         QQuickItem* page = item("asset_editor_page");
@@ -114,6 +262,13 @@ private slots:
             m_ids.brokenCard = b.account(QStringLiteral("坏卡"), -5000,
                                          {.kind = kCreditAccountType, .limitMinor = 900000,
                                           .creditInfo = QStringLiteral("{")});
+            m_ids.salary = b.account(QStringLiteral("工资卡"), 5000, {.currency = QStringLiteral("CNY")});
+            m_ids.spare = b.account(QStringLiteral("备用金"), 0);
+            m_ids.zeroCard = b.account(QStringLiteral("零额卡"), 0,
+                                       {.currency = QStringLiteral("CNY"), .kind = kCreditAccountType});
+            b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
+            m_ids.dollarLoan = b.account(QStringLiteral("美元借款"), -2000,
+                                         {.currency = QStringLiteral("USD"), .kind = kLoanAccountType});
         });
         QVERIFY(start(1280, 800));
         waitForStartupPass();
@@ -122,6 +277,251 @@ private slots:
     }
     void cleanup() { close(); }
     void cleanupTestCase() { screens::clearApplicationData(); }
+
+    // ---- the list ----
+
+    void listWithoutActiveAccountsShowsTheGuideAndTheArchivedCount()
+    {
+        for (qint64 id : {m_ids.cash, m_ids.loan, m_ids.brokenCard, m_ids.salary, m_ids.spare, m_ids.zeroCard,
+                          m_ids.dollarLoan})
+            runVoid(ledger()->setAssetStatus(QStringLiteral("hide-%1").arg(id), id, kAccountHidden));
+        openList();
+        QTRY_VERIFY(item("assets-empty-guide-card"));
+        QVERIFY(listVm()->property("sections").toList().isEmpty());
+        QVERIFY(item("empty-add-normal-asset"));
+        QVERIFY(item("empty-add-credit-asset"));
+        QCOMPARE(textOf("assets-archived-btn"), QStringLiteral("已归档账户（8） ›"));
+        QMetaObject::invokeMethod(listVm(), "enterGroupReorder");
+        QVERIFY(!listVm()->property("groupReorderMode").toBool());
+        click("empty-add-credit-asset");
+        QTRY_VERIFY_WITH_TIMEOUT(editorVm(), 10000);
+        QCOMPARE(editorVm()->property("title").toString(), QStringLiteral("新建信用账户"));
+    }
+
+    void draggingARowShowsTheOrderAtOnceAndAFailedWriteRestoresIt()
+    {
+        openList();
+        QTRY_COMPARE(shownIds(QStringLiteral("normal")).size(), 3);
+        const QList<qint64> before = shownIds(QStringLiteral("normal"));
+        saveShot(QStringLiteral("assets-two-pane-1280x800"));
+
+        // The second row to the top: shown at once, then stored.
+        dragRow(before.at(1), -1);
+        const QList<qint64> moved{before.at(1), before.at(0), before.at(2)};
+        QCOMPARE(shownIds(QStringLiteral("normal")), moved);
+        QTRY_COMPARE_WITH_TIMEOUT(storedOrder(before), moved, 10000);
+
+        // A refused write brings the stored order back with the message.
+        blockAccountOrderWrites();
+        dragRow(moved.at(2), -2);
+        QCOMPARE(shownIds(QStringLiteral("normal")).first(), moved.at(2));
+        QTRY_VERIFY_WITH_TIMEOUT(item("assets_snack_text") && !textOf("assets_snack_text").isEmpty(), 10000);
+        QTRY_COMPARE(shownIds(QStringLiteral("normal")), moved);
+        QCOMPARE(storedOrder(before), moved);
+    }
+
+    void aFoldedAccountKeepsItsSlotWhenTheOthersMove()
+    {
+        AssetListDisplayPrefs::Changes fold;
+        fold.collapseZeroBalanceAssets = true;
+        runVoid(saveAssetListDisplayPrefs(database(), AssetListDisplayPrefs::defaults().copyWith(fold)));
+        openList();
+        QTRY_COMPARE(sectionOf(QStringLiteral("normal")).value(QStringLiteral("foldText")).toString(),
+                     QStringLiteral("已折叠 1 个零额账户"));
+        QTRY_COMPARE(shownIds(QStringLiteral("normal")).size(), 2);
+        const QList<qint64> group = storedOrder({m_ids.cash, m_ids.salary, m_ids.spare});
+        const QList<qint64> shown = shownIds(QStringLiteral("normal"));
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(!shown.contains(m_ids.spare));
+        dragRow(shown.at(1), -1);
+        QList<qint64> expected;
+        qsizetype next = 0;
+        const QList<qint64> movedShown{shown.at(1), shown.at(0)};
+        for (qint64 id : group)
+            expected << (id == m_ids.spare ? id : movedShown.at(next++));
+        QTRY_COMPARE_WITH_TIMEOUT(storedOrder(group), expected, 10000);
+    }
+
+    void hideAllMasksHeaderSubtotalsAndRowsAndStopsFolding()
+    {
+        AssetListDisplayPrefs::Changes fold;
+        fold.collapseZeroBalanceAssets = true;
+        runVoid(saveAssetListDisplayPrefs(database(), AssetListDisplayPrefs::defaults().copyWith(fold)));
+        openList();
+        QTRY_VERIFY(item("toggle-group-zero-normal"));
+        click("toggle-hidden-assets");
+        for (const char* name : {"net-asset", "total-asset", "total-liabilities", "asset-group-subtotal-normal",
+                                 "asset-group-subtotal-credit"})
+            QTRY_COMPARE(textOf(name), QStringLiteral("***"));
+        QCOMPARE(textOf(QByteArray("asset-amount-" + QByteArray::number(m_ids.cash)).constData()), QStringLiteral("***"));
+        QVERIFY(!item("toggle-group-zero-normal"));
+        QVERIFY(shownIds(QStringLiteral("normal")).contains(m_ids.spare));
+        QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'app_settings'"))
+                                     .contains(QStringLiteral("\"hideAssetMoney\":true")), 10000);
+        saveShot(QStringLiteral("assets-hidden-1280x800"));
+    }
+
+    void managerModeListsOneSpendableSectionAndWritesEveryActiveNonLoanAccount()
+    {
+        openList(QStringLiteral("/assets/manage"));
+        QObject* vm = listVm();
+        QTRY_VERIFY(item("assets_page"));
+        QCOMPARE(vm->property("managerMode").toBool(), true);
+        QTRY_COMPARE(vm->property("sections").toList().size(), 2);
+        const QVariantList sections = vm->property("sections").toList();
+        QCOMPARE(sections.size(), 2);
+        QCOMPARE(sections.at(0).toMap().value(QStringLiteral("title")).toString(), QStringLiteral("记账可用账户"));
+        QVERIFY(!item("assets-display-settings-btn"));
+        QVERIFY(!item("assets-master-pane") || !vm->property("twoPane").toBool());
+        saveShot(QStringLiteral("assets-manager-1280x800"));
+
+        // cash, broken card, salary, spare, zero card
+        QTRY_COMPARE(shownIds(QStringLiteral("spendable")).size(), 5);
+        const QList<qint64> spendable = shownIds(QStringLiteral("spendable"));
+        const QList<qint64> loans{m_ids.loan, m_ids.dollarLoan, m_ids.hidden};
+        const QList<qint64> loansBefore = storedOrder(loans);
+        dragRow(spendable.at(3), -3);
+        QList<qint64> expected = spendable;
+        expected.move(3, 0);
+        QCOMPARE(shownIds(QStringLiteral("spendable")), expected);
+        QTRY_COMPARE_WITH_TIMEOUT(storedOrder(spendable), expected, 10000);
+        QCOMPARE(storedOrder(loans), loansBefore);
+    }
+
+    void rowsShowTheirSubtitleAndAmountTexts()
+    {
+        openList();
+        struct Case {
+            qint64 id;
+            const char* subtitle; // nullptr: not checked
+            const char* amount;
+        };
+        const Case cases[] = {
+            {m_ids.salary, "CNY", "50.00"},
+            {m_ids.zeroCard, "", "欠款 0.00"},
+            {m_ids.dollarLoan, "借入 · USD", "0.00"},
+            {m_ids.loan, "借入", "-20.00"},
+        };
+        for (const Case& c : cases) {
+            const QByteArray id = QByteArray::number(c.id);
+            QTRY_COMPARE(textOf(QByteArray("asset-amount-" + id).constData()), QString::fromUtf8(c.amount));
+            QTRY_COMPARE(textOf(QByteArray("asset-subtitle-" + id).constData()), QString::fromUtf8(c.subtitle));
+        }
+    }
+
+    // ---- archived accounts ----
+
+    void archivedSheetOpensOnSettledAndClosesAfterTheLastRestore()
+    {
+        // Only a settled account: the sheet opens on "已结清".
+        runVoid(ledger()->setAssetStatus(QStringLiteral("show-old"), m_ids.hidden, kAccountActive));
+        runVoid(ledger()->setAssetStatus(QStringLiteral("settle-spare"), m_ids.spare, kAccountSettled));
+        openList();
+        QTRY_VERIFY(item("assets-archived-btn"));
+        click("assets-archived-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(archivedVm(), 10000);
+        QCOMPARE(archivedVm()->property("tab").toInt(), 2);
+        QCOMPARE(archivedVm()->property("hiddenRows").toList().size(), 0);
+        waitForSheetPages();
+        saveShot(QStringLiteral("archived-assets-1280x800"));
+        const QByteArray restore = "restore-archived-asset-" + QByteArray::number(m_ids.spare);
+        click(restore.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(m_ids.spare)),
+                                  0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("archived-assets-dialog"), 10000);
+    }
+
+    void archivedSheetReopensASettledLoanThroughTheLoanService()
+    {
+        DebtDraft draft;
+        draft.subType = kLoanSubTypeBorrowed;
+        draft.name = QStringLiteral("房贷");
+        draft.principal = Money::minor(100000);
+        draft.startDateMs = QDateTime::currentMSecsSinceEpoch() - 86400000;
+        std::shared_ptr<DebtService> debts = run(m_parts.scope->container()->read(debtServiceProvider));
+        const qint64 debt = run(debts->createDebt(QStringLiteral("seed-debt"), draft));
+        runVoid(debts->settleDebt(QStringLiteral("seed-settle"), debt));
+        QCOMPARE(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(debt)), kAccountSettled);
+        openList();
+        click("assets-archived-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(archivedVm(), 10000);
+        // "旧钱包" is hidden, so the sheet opens on "已隐藏".
+        QCOMPARE(archivedVm()->property("tab").toInt(), 1);
+        click("archived-tab-settled");
+        QTRY_COMPARE(archivedVm()->property("tab").toInt(), 2);
+        waitForSheetPages();
+        const QByteArray restore = "restore-archived-asset-" + QByteArray::number(debt);
+        click(restore.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(debt)), 0, 10000);
+        // The loan service recomputes the loan as it reopens it.
+        QVERIFY(text(QStringLiteral("SELECT loan_info FROM asset WHERE id = %1").arg(debt)) != QStringLiteral("<null>"));
+        QVERIFY(item("archived-assets-dialog")); // "旧钱包" is still archived
+    }
+
+    // ---- the display panel ----
+
+    void displayPanelOffersSearchFromNineAccountsAndCountsHiddenItems()
+    {
+        openList();
+        click("assets-display-settings-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(panelVm(), 10000);
+        QTRY_COMPARE(listVm()->property("activeCount").toInt(), 7);
+        runVoid(ledger()->setAssetStatus(QStringLiteral("show-old"), m_ids.hidden, kAccountActive));
+        QTRY_COMPARE(listVm()->property("activeCount").toInt(), 8);
+        QVERIFY(!item("asset-hide-search-input"));
+        QVERIFY(!item("reset-show-all-assets-btn"));
+        saveShot(QStringLiteral("asset-display-settings-1280x800"));
+
+        click("toggle-hide-asset-header");
+        QTRY_COMPARE(textOf("reset-show-all-assets-btn"), QStringLiteral("已隐藏 1 项 · 全部显示"));
+        QTRY_VERIFY_WITH_TIMEOUT(storedPrefsText().contains(QStringLiteral("\"hideOverviewHeader\":true")), 10000);
+        const AssetListDisplayPrefs stored = AssetListDisplayPrefs::parse(storedPrefsText());
+        QVERIFY(stored.hideOverviewHeader());
+        QCOMPARE(storedPrefsText(), stored.encode());
+        QTRY_COMPARE(textOf("net-asset"), QStringLiteral("***"));
+
+        ledger::NewAsset ninth;
+        ninth.fields.name = QStringLiteral("第九个账户");
+        run(ledger()->createAsset(QStringLiteral("ninth"), ninth));
+        QTRY_VERIFY_WITH_TIMEOUT(item("asset-hide-search-input"), 10000);
+    }
+
+    void aFailedPreferenceWriteShowsTheStoredValueAndTheMessageInThePanel()
+    {
+        openList();
+        click("assets-display-settings-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(panelVm(), 10000);
+        blockPreferenceWrites();
+        click("toggle-collapse-zero-assets");
+        QTRY_VERIFY_WITH_TIMEOUT(!textOf("asset-display-error").isEmpty(), 10000);
+        QCOMPARE(panelVm()->property("collapseZero").toBool(), false);
+        QVERIFY(storedPrefsText().isEmpty());
+        QTRY_VERIFY(!listVm()->property("sections").toList().isEmpty());
+        QVERIFY(sectionOf(QStringLiteral("normal")).value(QStringLiteral("foldText")).toString().isEmpty());
+    }
+
+    void listAtNarrowSizeShowsOnePane()
+    {
+        m_window->resize(600, 900);
+        QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
+        openList();
+        QVERIFY(!listVm()->property("twoPane").toBool());
+        QCOMPARE(listVm()->property("selectedId").toInt(), -1);
+        saveShot(QStringLiteral("assets-600x900"));
+        click("assets-display-settings-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(panelVm(), 10000);
+        saveShot(QStringLiteral("asset-display-settings-600x900"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!panelVm(), 10000);
+        click("assets-archived-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(item("archived-assets-dialog") || item("archived-assets-sheet"), 10000);
+        QTest::qWait(400);
+        saveShot(QStringLiteral("archived-assets-600x900"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("archived-assets-dialog") && !item("archived-assets-sheet"), 10000);
+        click(QByteArray("asset-item-" + QByteArray::number(m_ids.cash)).constData());
+        QTRY_VERIFY_WITH_TIMEOUT(item("asset_detail_page"), 10000);
+    }
 
     void editorCreatesACreditCardWithTheCardAsItOpens()
     {

@@ -1,0 +1,173 @@
+#include "features/account/archived_assets_notifier.h"
+
+#include "core/failure.h"
+#include "data/debt/debt_service.h"
+#include "data/ledger/ledger_service.h"
+#include "domain/account/credit_card_summary.h"
+#include "domain/ledger/account_codes.h"
+#include "features/debt/debt_providers.h"
+#include "features/framework/backup_sync.h"
+#include "features/framework/command_ids.h"
+#include "ui/kit/display_format.h"
+
+#include <QPointer>
+
+namespace zm {
+
+QString archivedAssetAmountText(const db::Asset& asset, bool masked)
+{
+    if (masked)
+        return QStringLiteral("***");
+    if (asset.type == kLoanAccountType) {
+        const bool hasCurrency = asset.currency && !asset.currency->trimmed().isEmpty();
+        const bool shownZero = asset.status == kAccountSettled || (hasCurrency && asset.balanceMinor < 0);
+        return ui::formatMinor(shownZero ? BigInt(0) : asset.balanceMinor);
+    }
+    if (asset.type == kCreditAccountType)
+        return creditBalanceLabel(asset.balanceMinor);
+    return ui::formatMinor(asset.balanceMinor);
+}
+
+QString archivedAssetKindText(const db::Asset& asset)
+{
+    QString kind = asset.type == kLoanAccountType
+                       ? (asset.subType == kLoanSubTypeLent ? QStringLiteral("借出") : QStringLiteral("借入"))
+                   : asset.type == kCreditAccountType ? QStringLiteral("信用账户")
+                                                      : QStringLiteral("资金账户");
+    if (asset.currency && !asset.currency->isEmpty())
+        kind += QStringLiteral(" · ") + *asset.currency;
+    return kind;
+}
+
+ArchivedAssetsNotifier::ArchivedAssetsNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+
+ArchivedAssetsNotifier::~ArchivedAssetsNotifier() { m_action.ownerGone(); }
+
+void ArchivedAssetsNotifier::setHideAllAmounts(bool on)
+{
+    if (m_hideAllAmounts == on)
+        return;
+    m_hideAllAmounts = on;
+    rebuild();
+}
+
+void ArchivedAssetsNotifier::setTab(int tab)
+{
+    const int t = tab == 2 ? 2 : 1;
+    if (t == m_tab)
+        return;
+    m_tab = t;
+    emit changed();
+}
+
+void ArchivedAssetsNotifier::followInputs()
+{
+    inputs().follow(bookAssetsProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
+}
+
+void ArchivedAssetsNotifier::inputsChanged()
+{
+    const auto assets = inputs().valueOf(bookAssetsProvider);
+    m_error = inputs().errorMessage();
+    m_loading = !assets && m_error.isEmpty();
+    if (assets) {
+        m_archived.clear();
+        for (const db::Asset& a : *assets) {
+            if (a.status != kAccountActive)
+                m_archived.push_back(a);
+        }
+        qsizetype hidden = 0;
+        for (const db::Asset& a : m_archived)
+            hidden += a.status != kAccountSettled ? 1 : 0;
+        const qsizetype settled = qsizetype(m_archived.size()) - hidden;
+        // The first list decides the tab: "已结清" when it alone has accounts.
+        if (!m_tabDecided) {
+            m_tabDecided = true;
+            m_tab = hidden == 0 && settled > 0 ? 2 : 1;
+        }
+        if (!m_archived.empty()) {
+            m_shownArchived = true;
+        } else if (m_shownArchived) {
+            m_shownArchived = false;
+            QMetaObject::invokeMethod(this, &ArchivedAssetsNotifier::closeRequested, Qt::QueuedConnection);
+        }
+    }
+    rebuild();
+}
+
+QVariantMap ArchivedAssetsNotifier::rowMap(const db::Asset& asset, bool masked) const
+{
+    return QVariantMap{{QStringLiteral("id"), asset.id},
+                       {QStringLiteral("name"), asset.name},
+                       {QStringLiteral("type"), asset.type},
+                       {QStringLiteral("subType"), asset.subType},
+                       {QStringLiteral("icon"), asset.icon},
+                       {QStringLiteral("color"), asset.color.value_or(QString())},
+                       {QStringLiteral("kindText"), archivedAssetKindText(asset)},
+                       {QStringLiteral("amount"), archivedAssetAmountText(asset, masked)},
+                       {QStringLiteral("restoring"), m_restoring.contains(asset.id)}};
+}
+
+void ArchivedAssetsNotifier::rebuild()
+{
+    const AppSettings settings = inputs().settings().value_or(AppSettings());
+    const AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs::defaults());
+    m_hiddenRows.clear();
+    m_settledRows.clear();
+    for (const db::Asset& a : m_archived) {
+        const bool masked = m_hideAllAmounts || settings.hideAssetMoney()
+                            || prefs.hiddenAmountAssetIds().contains(a.id);
+        (a.status == kAccountSettled ? m_settledRows : m_hiddenRows) << rowMap(a, masked);
+    }
+    emit changed();
+}
+
+bool ArchivedAssetsNotifier::isLoan(int id) const
+{
+    for (const db::Asset& a : m_archived) {
+        if (a.id == id)
+            return a.type == kLoanAccountType;
+    }
+    return false;
+}
+
+void ArchivedAssetsNotifier::restore(int id) { restoreAsync(id); }
+
+QCoro::Task<bool> ArchivedAssetsNotifier::restoreAsync(qint64 id)
+{
+    std::optional<db::Asset> account;
+    for (const db::Asset& a : m_archived) {
+        if (a.id == id)
+            account = a;
+    }
+    if (!account || m_restoring.contains(id))
+        co_return false;
+    m_restoring.insert(id);
+    rebuild();
+    QPointer<fw::ProviderContainer> c = container();
+    const bool settledLoan = account->type == kLoanAccountType && account->status == kAccountSettled;
+    std::function<QCoro::Task<>()> body = [this, c, id, settledLoan]() -> QCoro::Task<> {
+        if (!c)
+            co_return;
+        if (settledLoan) {
+            std::shared_ptr<DebtService> debts = co_await m_action.step(c->read(debtServiceProvider));
+            co_await m_action.step(debts->reopenDebt(fw::freshUuid(), id));
+        } else {
+            std::shared_ptr<LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
+            co_await m_action.step(ledger->setAssetStatus(fw::freshUuid(), id, kAccountActive));
+        }
+        syncDesktopWidgetsBestEffort(c);
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { emit message(failureMessageOf(e)); };
+    const fw::Liveness alive = m_action.liveness();
+    const bool ok = co_await m_action.launch(std::move(body), std::move(failed));
+    if (alive) {
+        m_restoring.remove(id);
+        rebuild();
+    }
+    co_return ok;
+}
+
+} // namespace zm

@@ -1,0 +1,607 @@
+#include "features/account/asset_list_notifier.h"
+
+#include "core/failure.h"
+#include "data/account/asset_list_store.h"
+#include "data/ledger/ledger_service.h"
+#include "data/settings/settings_service.h"
+#include "domain/ledger/account_codes.h"
+#include "features/account/account_providers.h"
+#include "features/framework/backup_sync.h"
+#include "features/framework/command_ids.h"
+#include "ui/kit/display_format.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace zm {
+
+namespace {
+
+const QString kNormalKey = QStringLiteral("normal");
+const QString kCreditKey = QStringLiteral("credit");
+const QString kDebtsKey = QStringLiteral("debts");
+const QString kSpendableKey = QStringLiteral("spendable");
+
+QString assetGroupTitle(const QString& key)
+{
+    if (key == kNormalKey)
+        return QStringLiteral("资金账户");
+    if (key == kCreditKey)
+        return QStringLiteral("信用账户");
+    if (key == kDebtsKey)
+        return QStringLiteral("借入 / 借出");
+    if (key == kSpendableKey)
+        return QStringLiteral("记账可用账户");
+    return key;
+}
+
+// The group of an active account outside manager mode.
+QString assetGroupKeyOf(const db::Asset& a)
+{
+    if (a.type == kLoanAccountType)
+        return kDebtsKey;
+    return a.type == kCreditAccountType ? kCreditKey : kNormalKey;
+}
+
+QList<qint64> assetIdsOf(const std::vector<db::Asset>& accounts)
+{
+    QList<qint64> ids;
+    ids.reserve(qsizetype(accounts.size()));
+    for (const db::Asset& a : accounts)
+        ids << a.id;
+    return ids;
+}
+
+std::vector<OverviewAccount> overviewAccountsOf(const std::vector<db::Asset>& accounts)
+{
+    std::vector<OverviewAccount> out;
+    out.reserve(accounts.size());
+    for (const db::Asset& a : accounts)
+        out.push_back(overviewAccountOf(a));
+    return out;
+}
+
+} // namespace
+
+AccountListRow accountListRowOf(const db::Asset& asset)
+{
+    AccountListRow row;
+    row.id = asset.id;
+    row.type = asset.type;
+    row.subType = asset.subType;
+    row.balanceMinor = asset.balanceMinor;
+    row.currency = asset.currency;
+    row.remark = asset.remark;
+    row.creditInfo = asset.creditInfo;
+    return row;
+}
+
+AssetListNotifier::AssetListNotifier(QObject* parent) : fw::ScreenViewModel(parent), m_rates(usableRateTable({})) {}
+
+AssetListNotifier::~AssetListNotifier() { m_action.ownerGone(); }
+
+void AssetListNotifier::setManagerMode(bool on)
+{
+    if (m_managerMode == on)
+        return;
+    m_managerMode = on;
+    rebuild();
+}
+
+void AssetListNotifier::setTwoPane(bool on)
+{
+    if (m_twoPane == on)
+        return;
+    m_twoPane = on;
+    rebuild();
+}
+
+bool AssetListNotifier::hideAll() const { return m_optimisticHidden.value_or(m_settings.hideAssetMoney()); }
+
+AssetListDisplayPrefs AssetListNotifier::displayPrefs() const
+{
+    if (m_optimisticPrefs)
+        return *m_optimisticPrefs;
+    return m_storedPrefs.value_or(AssetListDisplayPrefs::defaults());
+}
+
+void AssetListNotifier::followInputs()
+{
+    inputs().follow(bookAssetsProvider);
+    inputs().follow(assetOverviewProvider);
+    inputs().follow(rateTableProvider);
+    inputs().follow(assetListDisplayPrefsProvider);
+    inputs().follow(allCreditCardsProvider);
+}
+
+// Follows the list summary of every active card of the book (new cards as
+// they appear).
+void AssetListNotifier::followCardSummaries()
+{
+    for (const db::Asset& a : m_bookAssets) {
+        if (a.status == kAccountActive && a.type == kCreditAccountType)
+            inputs().follow(creditCardListSummaryProvider(a.id));
+    }
+}
+
+void AssetListNotifier::inputsChanged()
+{
+    const auto assets = inputs().valueOf(bookAssetsProvider);
+    m_error = inputs().errorMessage();
+    m_loading = !assets && m_error.isEmpty();
+    if (assets)
+        m_bookAssets = *assets;
+    if (auto s = inputs().settings())
+        m_settings = *s;
+    m_storedPrefs = inputs().valueOf(assetListDisplayPrefsProvider);
+    m_overview = inputs().valueOf(assetOverviewProvider);
+    if (auto rates = inputs().valueOf(rateTableProvider))
+        m_rates = *rates;
+    m_allCards = inputs().valueOf(allCreditCardsProvider);
+    if (m_optimisticHidden && *m_optimisticHidden == m_settings.hideAssetMoney())
+        m_optimisticHidden.reset();
+    if (m_optimisticPrefs && m_storedPrefs && *m_optimisticPrefs == *m_storedPrefs)
+        m_optimisticPrefs.reset();
+    followCardSummaries();
+    m_summaries.clear();
+    for (const db::Asset& a : m_bookAssets) {
+        if (a.type != kCreditAccountType || a.status != kAccountActive)
+            continue;
+        if (auto s = inputs().valueOf(creditCardListSummaryProvider(a.id)))
+            m_summaries.insert(a.id, *s);
+    }
+    rebuild();
+}
+
+std::vector<db::Asset> AssetListNotifier::withOptimisticOrder(const QString& key, std::vector<db::Asset> accounts) const
+{
+    const auto it = m_optimisticOrders.constFind(key);
+    if (it == m_optimisticOrders.constEnd() || it->size() != qsizetype(accounts.size()))
+        return accounts;
+    QHash<qint64, qsizetype> at;
+    for (size_t i = 0; i < accounts.size(); ++i)
+        at.insert(accounts[i].id, qsizetype(i));
+    std::vector<db::Asset> out;
+    out.reserve(accounts.size());
+    for (qint64 id : *it) {
+        const auto found = at.constFind(id);
+        if (found == at.constEnd())
+            return accounts;
+        out.push_back(accounts[size_t(*found)]);
+    }
+    return out;
+}
+
+std::vector<AssetListNotifier::Group> AssetListNotifier::buildGroups() const
+{
+    std::vector<Group> groups;
+    const QStringList keys = m_managerMode ? QStringList{kSpendableKey, kDebtsKey}
+                                           : QStringList{kNormalKey, kCreditKey, kDebtsKey};
+    for (const QString& key : keys) {
+        Group g{key, assetGroupTitle(key), {}};
+        for (const db::Asset& a : m_bookAssets) {
+            if (a.status != kAccountActive)
+                continue;
+            const bool member = key == kSpendableKey ? a.type != kLoanAccountType : assetGroupKeyOf(a) == key;
+            if (member)
+                g.accounts.push_back(a);
+        }
+        g.accounts = withOptimisticOrder(key, std::move(g.accounts));
+        groups.push_back(std::move(g));
+    }
+    return groups;
+}
+
+std::optional<CreditCardListSummary> AssetListNotifier::summaryOf(const db::Asset& asset) const
+{
+    if (asset.type != kCreditAccountType)
+        return std::nullopt;
+    const auto it = m_summaries.constFind(asset.id);
+    if (it == m_summaries.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+bool AssetListNotifier::isFoldedAway(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection) const
+{
+    const bool hidden = prefs.hiddenAmountAssetIds().contains(asset.id);
+    return isZeroIdleAccount(accountListRowOf(asset), summaryOf(asset), hidden,
+                             debtSection || asset.type == kLoanAccountType);
+}
+
+QString AssetListNotifier::subtotalOf(const std::vector<db::Asset>& accounts, const AssetListDisplayPrefs& prefs) const
+{
+    return formatAssetGroupSubtotal(overviewAccountsOf(accounts), prefs.hiddenAmountAssetIdSet(), hideAll(), m_rates);
+}
+
+QVariantMap AssetListNotifier::buildHeader(const AssetListDisplayPrefs& prefs) const
+{
+    const bool masked = shouldMaskAssetOverviewSummary(overviewAccountsOf(m_bookAssets),
+                                                       prefs.hiddenAmountAssetIdSet(), hideAll(),
+                                                       prefs.hideOverviewHeader());
+    QVariantMap out{{QStringLiteral("masked"), masked}};
+    const auto text = [&](const BigInt& v) {
+        return !m_overview ? QString() : masked ? QStringLiteral("***") : ui::formatMinor(v);
+    };
+    out.insert(QStringLiteral("net"), text(m_overview ? m_overview->netAsset() : BigInt(0)));
+    out.insert(QStringLiteral("assets"), text(m_overview ? m_overview->assetSumMinor : BigInt(0)));
+    out.insert(QStringLiteral("liabilities"), text(m_overview ? m_overview->liabilitySumMinor : BigInt(0)));
+    QString missing;
+    if (m_overview && !m_overview->missingRateCurrencies.isEmpty())
+        missing = QStringLiteral("缺少汇率：") + m_overview->missingRateCurrencies.join(QStringLiteral("、"))
+                  + QStringLiteral("（暂按 1:1 计算）");
+    out.insert(QStringLiteral("missingRates"), missing);
+    return out;
+}
+
+// The cards whose remaining limit is masked through a shared limit: every
+// card of the list of all cards (the book's cards while it loads), hidden
+// ones and cards of status 1 spread along the "share_amt_asset" links.
+QSet<qint64> AssetListNotifier::sharedPoolMaskedIds(const AssetListDisplayPrefs& prefs) const
+{
+    std::vector<OverviewAccount> cards;
+    if (m_allCards) {
+        cards = overviewAccountsOf(*m_allCards);
+    } else {
+        for (const db::Asset& a : m_bookAssets) {
+            if (a.type == kCreditAccountType)
+                cards.push_back(overviewAccountOf(a));
+        }
+    }
+    return propagateSharedCreditPoolMaskedAssetIds(cards, prefs.hiddenAmountAssetIdSet());
+}
+
+QVariantMap AssetListNotifier::rowMap(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection,
+                                      bool creditBadge, const QSet<qint64>& poolMasked) const
+{
+    const bool loan = debtSection || asset.type == kLoanAccountType;
+    const bool individuallyHidden = prefs.hiddenAmountAssetIds().contains(asset.id);
+    const bool masked = hideAll() || individuallyHidden;
+    const std::optional<CreditCardListSummary> summary = summaryOf(asset);
+    bool remainingMasked = masked;
+    if (!masked && summary && summary->sharesLimit)
+        remainingMasked = poolMasked.contains(asset.id);
+    const AccountListRow row = accountListRowOf(asset);
+    const AccountRowSubtitle sub = accountRowSubtitle(row, summary, masked, remainingMasked, loan);
+    const AccountRowAmount amount = accountRowAmount(row, summary, masked, loan);
+    QString rest = sub.text;
+    if (!sub.dueText.isEmpty())
+        rest = sub.text.mid(sub.dueText.size() + (sub.text.size() > sub.dueText.size() ? 3 : 0));
+    return QVariantMap{
+        {QStringLiteral("id"), asset.id},
+        {QStringLiteral("name"), asset.name},
+        {QStringLiteral("type"), asset.type},
+        {QStringLiteral("subType"), asset.subType},
+        {QStringLiteral("icon"), asset.icon},
+        {QStringLiteral("color"), asset.color.value_or(QString())},
+        {QStringLiteral("subtitle"), sub.text},
+        {QStringLiteral("dueText"), sub.dueText},
+        {QStringLiteral("dueOverdue"), sub.dueOverdue},
+        {QStringLiteral("subtitleRest"), rest},
+        {QStringLiteral("amount"), amount.amount},
+        {QStringLiteral("pending"), amount.pending},
+        {QStringLiteral("pendingAlert"), amount.pendingAlert},
+        {QStringLiteral("quiet"), amount.quiet},
+        {QStringLiteral("loan"), loan},
+        {QStringLiteral("hidden"), individuallyHidden},
+        {QStringLiteral("creditBadge"), creditBadge && asset.type == kCreditAccountType},
+        {QStringLiteral("selected"), m_twoPane && !loan && m_shownSelected == asset.id},
+    };
+}
+
+QVariantMap AssetListNotifier::buildSection(const Group& group, const AssetListDisplayPrefs& prefs, bool collapsible,
+                                            bool debtSection, bool creditBadge, const QString& subtitle)
+{
+    const bool collapsed = collapsible && prefs.isGroupCollapsed(group.key);
+    const bool folding = collapsible && !collapsed && !hideAll() && prefs.collapseZeroBalanceAssets();
+    std::vector<db::Asset> shown;
+    int folded = 0;
+    for (const db::Asset& a : group.accounts) {
+        if (folding && isFoldedAway(a, prefs, debtSection))
+            ++folded;
+        else
+            shown.push_back(a);
+    }
+    const bool foldActive = folded > 0;
+    const bool expanded = m_expandedZeroGroups.contains(group.key);
+    const std::vector<db::Asset>& rows = foldActive && !expanded ? shown : group.accounts;
+    const QSet<qint64> pool = sharedPoolMaskedIds(prefs);
+    QVariantList rowMaps;
+    for (const db::Asset& a : rows)
+        rowMaps << rowMap(a, prefs, debtSection, creditBadge, pool);
+    m_shownIds.insert(group.key, assetIdsOf(rows));
+    m_groupIds.insert(group.key, assetIdsOf(group.accounts));
+    QString foldText;
+    if (foldActive)
+        foldText = expanded ? QStringLiteral("收起零额账户")
+                            : QStringLiteral("已折叠 %1 个零额账户").arg(folded);
+    return QVariantMap{{QStringLiteral("key"), group.key},
+                       {QStringLiteral("rowIds"), QVariant::fromValue(assetIdsOf(rows))},
+                       {QStringLiteral("title"), group.title},
+                       {QStringLiteral("subtitle"), subtitle},
+                       {QStringLiteral("collapsible"), collapsible},
+                       {QStringLiteral("collapsed"), collapsed},
+                       {QStringLiteral("count"), int(group.accounts.size())},
+                       {QStringLiteral("subtotal"), collapsible ? subtotalOf(group.accounts, prefs) : QString()},
+                       {QStringLiteral("rows"), rowMaps},
+                       {QStringLiteral("foldText"), foldText}};
+}
+
+std::optional<qint64> AssetListNotifier::pickSelected(const std::vector<Group>& groups,
+                                                      const AssetListDisplayPrefs& prefs) const
+{
+    std::vector<db::Asset> candidates;
+    const QStringList order = m_managerMode ? QStringList{kSpendableKey} : prefs.groupOrder();
+    for (const QString& key : order) {
+        for (const Group& g : groups) {
+            if (g.key == key && key != kDebtsKey)
+                candidates.insert(candidates.end(), g.accounts.begin(), g.accounts.end());
+        }
+    }
+    if (candidates.empty())
+        return std::nullopt;
+    if (m_selectedId) {
+        for (const db::Asset& a : candidates) {
+            if (a.id == *m_selectedId)
+                return a.id;
+        }
+    }
+    if (!m_managerMode) {
+        const bool folding = !hideAll() && prefs.collapseZeroBalanceAssets();
+        for (const db::Asset& a : candidates) {
+            const QString key = assetGroupKeyOf(a);
+            const bool foldedAway = folding && !m_expandedZeroGroups.contains(key) && isFoldedAway(a, prefs, false);
+            if (!prefs.isGroupCollapsed(key) && !foldedAway)
+                return a.id;
+        }
+        for (const db::Asset& a : candidates) {
+            if (!prefs.isGroupCollapsed(assetGroupKeyOf(a)))
+                return a.id;
+        }
+    }
+    return candidates.front().id;
+}
+
+void AssetListNotifier::rebuild()
+{
+    const AssetListDisplayPrefs prefs = displayPrefs();
+    const std::vector<Group> groups = buildGroups();
+    const auto groupOf = [&](const QString& key) -> const Group* {
+        for (const Group& g : groups) {
+            if (g.key == key)
+                return &g;
+        }
+        return nullptr;
+    };
+    m_activeCount = 0;
+    m_archivedCount = 0;
+    for (const db::Asset& a : m_bookAssets)
+        (a.status == kAccountActive ? m_activeCount : m_archivedCount) += 1;
+    m_listEmpty = m_activeCount == 0;
+    if (m_groupReorderMode && (m_listEmpty || m_managerMode))
+        m_groupReorderMode = false;
+    m_groupReorderShown = m_groupReorderMode;
+    m_header = buildHeader(prefs);
+    m_shownSelected = m_twoPane ? pickSelected(groups, prefs) : std::nullopt;
+    m_sections.clear();
+    m_groupCards.clear();
+    m_visibleKeys.clear();
+    m_shownIds.clear();
+    m_groupIds.clear();
+    if (m_managerMode) {
+        for (const QString& key : {kSpendableKey, kDebtsKey}) {
+            const Group* g = groupOf(key);
+            if (g && !g->accounts.empty())
+                m_sections << buildSection(*g, prefs, false, key == kDebtsKey, key == kSpendableKey,
+                                           key == kSpendableKey ? QStringLiteral("可跨资金/信用穿插排序") : QString());
+        }
+    } else {
+        for (const QString& key : prefs.groupOrder()) {
+            const Group* g = groupOf(key);
+            if (!g || g->accounts.empty())
+                continue;
+            m_visibleKeys << key;
+            if (m_groupReorderShown)
+                m_groupCards << QVariantMap{{QStringLiteral("key"), key},
+                                            {QStringLiteral("title"), g->title},
+                                            {QStringLiteral("count"), int(g->accounts.size())},
+                                            {QStringLiteral("subtotal"), subtotalOf(g->accounts, prefs)}};
+            else
+                m_sections << buildSection(*g, prefs, true, key == kDebtsKey, false, QString());
+        }
+    }
+    emit changed();
+}
+
+QStringList AssetListNotifier::sectionKeys() const
+{
+    QStringList keys;
+    for (const QVariant& s : m_sections)
+        keys << s.toMap().value(QStringLiteral("key")).toString();
+    return keys;
+}
+
+void AssetListNotifier::select(int id)
+{
+    m_selectedId = id;
+    rebuild();
+}
+
+void AssetListNotifier::toggleHideAll() { toggleHideAllAsync(); }
+
+QCoro::Task<bool> AssetListNotifier::toggleHideAllAsync()
+{
+    const bool next = !hideAll();
+    m_optimisticHidden = next;
+    rebuild();
+    QPointer<fw::ProviderContainer> c = container();
+    std::function<QCoro::Task<>()> body = [this, c, next]() -> QCoro::Task<> {
+        if (!c)
+            co_return;
+        std::shared_ptr<SettingsService> service = co_await m_action.step(c->read(appSettingsServiceProvider));
+        const AppSettings base = co_await m_action.step(service->getSettings());
+        AppSettingsChanges changes;
+        changes.hideAssetMoney = next;
+        const AppSettings wanted = base.copyWith(changes);
+        co_await m_action.step(service->changeSettings(fw::freshUuid(), base, wanted));
+        syncDesktopWidgetsBestEffort(c);
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
+        m_optimisticHidden.reset();
+        rebuild();
+        report(e);
+    };
+    const bool ok = co_await m_action.launch(std::move(body), std::move(failed));
+    co_return ok;
+}
+
+QCoro::Task<bool> AssetListNotifier::updateDisplayPrefs(AssetListDisplayPrefs prefs)
+{
+    m_optimisticPrefs = prefs;
+    if (!prefs.collapseZeroBalanceAssets())
+        m_expandedZeroGroups.clear();
+    rebuild();
+    DatabasePtr database = inputs().database();
+    std::function<QCoro::Task<>()> body = [this, database, prefs]() -> QCoro::Task<> {
+        if (!database)
+            throw std::runtime_error("the database is not open");
+        co_await m_action.step(saveAssetListDisplayPrefs(database, prefs));
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) {
+        m_optimisticPrefs.reset();
+        rebuild();
+        report(e);
+    };
+    const bool ok = co_await m_action.launch(std::move(body), std::move(failed));
+    co_return ok;
+}
+
+void AssetListNotifier::toggleGroupCollapsed(const QString& key)
+{
+    updateDisplayPrefs(displayPrefs().toggleGroupCollapsed(key));
+}
+
+void AssetListNotifier::toggleAssetHidden(int id) { updateDisplayPrefs(displayPrefs().toggleAssetHidden(id)); }
+
+void AssetListNotifier::toggleZeroGroup(const QString& key)
+{
+    if (!m_expandedZeroGroups.remove(key))
+        m_expandedZeroGroups.insert(key);
+    rebuild();
+}
+
+void AssetListNotifier::enterGroupReorder()
+{
+    if (m_groupReorderMode)
+        return;
+    m_groupReorderMode = true;
+    rebuild();
+}
+
+void AssetListNotifier::exitGroupReorder()
+{
+    if (!m_groupReorderMode)
+        return;
+    m_groupReorderMode = false;
+    rebuild();
+}
+
+bool AssetListNotifier::refuseBack()
+{
+    if (!m_groupReorderShown || m_managerMode || m_activeCount == 0)
+        return false;
+    exitGroupReorder();
+    return true;
+}
+
+void AssetListNotifier::moveRow(const QString& key, int from, int to) { moveRowAsync(key, from, to); }
+
+QCoro::Task<bool> AssetListNotifier::moveRowAsync(QString key, int from, int to)
+{
+    const std::optional<QList<qint64>> ids =
+        reorderedGroupIds(m_groupIds.value(key), m_shownIds.value(key), from, to);
+    if (!ids)
+        co_return false;
+    m_optimisticOrders.insert(key, *ids);
+    rebuild();
+    QPointer<fw::ProviderContainer> c = container();
+    const QList<qint64> ordered = *ids;
+    std::function<QCoro::Task<>()> body = [this, c, ordered]() -> QCoro::Task<> {
+        if (!c)
+            co_return;
+        std::shared_ptr<LedgerService> service = co_await m_action.step(c->read(ledgerServiceProvider));
+        co_await m_action.step(service->reorderAssets(fw::freshUuid(), ordered));
+    };
+    fw::AsyncAction::FailureHandler failed = [this, key, ordered](std::exception_ptr e) {
+        if (m_optimisticOrders.value(key) == ordered)
+            m_optimisticOrders.remove(key);
+        rebuild();
+        report(e);
+    };
+    const bool ok = co_await m_action.launch(std::move(body), std::move(failed));
+    co_return ok;
+}
+
+void AssetListNotifier::moveGroup(int from, int to)
+{
+    const QStringList visible = m_visibleKeys;
+    if (from == to || from < 0 || to < 0 || from >= visible.size() || to >= visible.size())
+        return;
+    QStringList moved = visible;
+    moved.move(from, to);
+    const AssetListDisplayPrefs prefs = displayPrefs();
+    QStringList order;
+    qsizetype next = 0;
+    for (const QString& key : prefs.groupOrder())
+        order << (visible.contains(key) ? moved.at(next++) : key);
+    AssetListDisplayPrefs::Changes changes;
+    changes.groupOrder = order;
+    updateDisplayPrefs(prefs.copyWith(changes));
+}
+
+void AssetListNotifier::customizeIcon(int id, const QString& icon, const QString& colorHex)
+{
+    for (const db::Asset& a : m_bookAssets) {
+        if (a.id == id) {
+            saveIcon(a, icon, colorHex);
+            return;
+        }
+    }
+}
+
+QCoro::Task<> AssetListNotifier::saveIcon(db::Asset account, QString icon, QString colorHex)
+{
+    QPointer<fw::ProviderContainer> c = container();
+    std::function<QCoro::Task<>()> body = [this, c, account, icon, colorHex]() -> QCoro::Task<> {
+        if (!c)
+            co_return;
+        ledger::AssetChanges changes;
+        changes.fields.name = account.name;
+        changes.fields.icon = icon;
+        changes.fields.color = colorHex.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(colorHex);
+        changes.fields.currency = account.currency;
+        changes.fields.remark = account.remark;
+        changes.fields.creditInfo = account.creditInfo;
+        changes.fields.extraInfo = account.extraInfo;
+        // Stored inverted for loans: the flag read back as it is stored.
+        changes.fields.countedInTotals = account.type == kLoanAccountType ? account.isEffectiveAsset == 0
+                                                                          : account.isEffectiveAsset == 1;
+        changes.groupName = account.groupName;
+        changes.subType = account.subType;
+        std::shared_ptr<LedgerService> service = co_await m_action.step(c->read(ledgerServiceProvider));
+        co_await m_action.step(service->updateAsset(fw::freshUuid(), account.id, changes));
+        syncDesktopWidgetsBestEffort(c);
+    };
+    fw::AsyncAction::FailureHandler failed = [this](std::exception_ptr e) { report(e); };
+    co_await m_action.launch(std::move(body), std::move(failed));
+}
+
+void AssetListNotifier::report(std::exception_ptr failure)
+{
+    m_lastFailure = failureMessageOf(failure);
+    emit message(m_lastFailure);
+}
+
+} // namespace zm

@@ -1,0 +1,185 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+import Zorvelmoor.Ui
+
+// One group of the account list as a card: the header (collapsible with
+// count pill and subtotal, or static with a subtitle), the rows, which a
+// drag on their handle reorders (the dragged row follows the pointer, the
+// others make room; the drop hands the final positions to `moved`), and the
+// toggle of folded zero accounts.
+ZorvelCard {
+    id: card
+    property var section: ({})
+    property bool manager: false
+    readonly property var rows: section.rows || []
+    // The row ids as a plain list, replaced only when they differ, so new
+    // figures update the rows in place instead of building them again.
+    property var rowIds: []
+    onSectionChanged: {
+        const ids = section.rowIds || []
+        if (ids.join(",") !== rowIds.join(",")) rowIds = ids.slice()
+    }
+    function rowInfo(id) {
+        for (let i = 0; i < rows.length; ++i)
+            if (rows[i].id === id) return rows[i]
+        return ({})
+    }
+    readonly property bool collapsed: section.collapsed === true
+    readonly property real rowHeight: Adaptive.isDesktop ? 60 : 64
+
+    // Drag state: the row held, how far it moved, where it would land.
+    property int dragIndex: -1
+    property real dragStartY: 0
+    property real dragDy: 0
+    readonly property int dropIndex: dragIndex < 0 ? -1
+        : Math.max(0, Math.min(rowIds.length - 1, Math.round(dragIndex + dragDy / rowHeight)))
+
+    signal openRow(var info)
+    signal editRow(var info)
+    signal iconRow(var info)
+    signal trendRow(var info)
+    signal newRecordRow(var info)
+    signal manageDebts()
+    signal moved(int from, int to)
+    signal reorderGroupsRequested()
+
+    objectName: "asset-section-" + (section.key || "")
+    padding: 8
+    spacing: 2
+
+    // Collapsible header.
+    Item {
+        objectName: "asset-group-header-" + card.section.key
+        visible: card.section.collapsible === true
+        width: parent.width
+        implicitHeight: 44
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: mouse => {
+                if (mouse.button === Qt.RightButton) card.reorderGroupsRequested()
+                else groupVm.toggleGroupCollapsed(card.section.key)
+            }
+            onPressAndHold: card.reorderGroupsRequested()
+        }
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 8
+            anchors.rightMargin: 8
+            spacing: 8
+            ZorvelIcon {
+                name: card.collapsed ? "chevron_right_rounded" : "expand_more_rounded"
+                implicitWidth: 20
+                implicitHeight: 20
+                color: Theme.onSurfaceVariant
+            }
+            Label { text: card.section.title || ""; font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.onSurface }
+            Rectangle {
+                radius: 9
+                color: Theme.surfaceContainerHigh
+                implicitWidth: countText.implicitWidth + 14
+                implicitHeight: 18
+                Label { id: countText; anchors.centerIn: parent; text: card.section.count || 0; font.pixelSize: 11; color: Theme.onSurfaceVariant }
+            }
+            Item { Layout.fillWidth: true }
+            Label {
+                objectName: "asset-group-subtotal-" + card.section.key
+                Layout.maximumWidth: 148
+                text: card.section.subtotal || ""
+                font.pixelSize: 14
+                font.weight: Font.DemiBold
+                color: Theme.onSurface
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 9
+                horizontalAlignment: Text.AlignRight
+            }
+        }
+    }
+    // Static header (manager mode).
+    ColumnLayout {
+        visible: card.section.collapsible !== true
+        width: parent.width
+        spacing: 0
+        Label {
+            Layout.leftMargin: 8
+            Layout.topMargin: 6
+            text: card.section.title || ""
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            color: Theme.onSurface
+        }
+        Label {
+            visible: (card.section.subtitle || "") !== ""
+            Layout.leftMargin: 8
+            Layout.bottomMargin: 4
+            text: card.section.subtitle || ""
+            font.pixelSize: 12
+            color: Theme.onSurfaceVariant
+        }
+    }
+
+    Item {
+        objectName: "assets-reorder-" + card.section.key
+        visible: !card.collapsed && card.rowIds.length > 0
+        width: parent.width
+        implicitHeight: card.rowIds.length * card.rowHeight
+        Repeater {
+            model: card.rowIds
+            AssetListRow {
+                required property var modelData
+                required property int index
+                readonly property var rowData: card.rowInfo(modelData)
+                readonly property bool held: card.dragIndex === index
+                width: parent.width
+                height: card.rowHeight
+                y: index * card.rowHeight + (held ? card.dragDy
+                    : card.dragIndex < 0 ? 0
+                    : (index > card.dragIndex && index <= card.dropIndex) ? -card.rowHeight
+                    : (index < card.dragIndex && index >= card.dropIndex) ? card.rowHeight : 0)
+                z: held ? 2 : 0
+                info: rowData
+                manager: card.manager
+                Behavior on y { enabled: card.dragIndex >= 0 && !held; NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+                Rectangle {
+                    visible: parent.held
+                    z: -1
+                    anchors.fill: parent
+                    radius: 12
+                    color: Theme.surface
+                    border.width: 1
+                    border.color: Theme.alpha(Theme.outline, 0.25)
+                }
+                onOpen: card.openRow(rowData)
+                onEdit: card.editRow(rowData)
+                onCustomizeIcon: card.iconRow(rowData)
+                onToggleHidden: groupVm.toggleAssetHidden(rowData.id)
+                onTrend: card.trendRow(rowData)
+                onNewRecord: card.newRecordRow(rowData)
+                onManageDebts: card.manageDebts()
+                onDragStarted: sceneY => {  card.dragIndex = index; card.dragStartY = sceneY; card.dragDy = 0 }
+                onDragMoved: sceneY => { if (card.dragIndex === index) card.dragDy = sceneY - card.dragStartY }
+                onDragEnded: { 
+                    if (card.dragIndex !== index) return
+                    const from = card.dragIndex, to = card.dropIndex
+                    card.dragIndex = -1
+                    card.dragDy = 0
+                    if (from !== to) card.moved(from, to)
+                }
+            }
+        }
+    }
+
+    ZorvelTextButton {
+        objectName: "toggle-group-zero-" + card.section.key
+        visible: !card.collapsed && (card.section.foldText || "") !== ""
+        anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
+        compact: true
+        text: card.section.foldText || ""
+        onClicked: groupVm.toggleZeroGroup(card.section.key)
+    }
+
+    // The list's view model (set by the page).
+    property var groupVm: null
+}

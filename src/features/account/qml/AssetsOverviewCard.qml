@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Zorvelmoor.Features
+import Zorvelmoor.Ui
+
+// The account list's header: net assets, total assets and total
+// liabilities side by side, and the currencies without a rate below.
+ZorvelCard {
+    id: card
+    property var header: ({})
+    padding: 16
+    spacing: 8
+
+    RowLayout {
+        width: parent.width
+        spacing: 8
+        Repeater {
+            model: [
+                { label: "净资产", key: "net-asset", value: card.header.net || "", strong: true },
+                { label: "总资产", key: "total-asset", value: card.header.assets || "", strong: false },
+                { label: "总负债", key: "total-liabilities", value: card.header.liabilities || "", strong: false }
+            ]
+            ColumnLayout {
+                required property var modelData
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                spacing: 4
+                Label { text: modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                Label {
+                    objectName: modelData.key
+                    Layout.fillWidth: true
+                    text: modelData.value
+                    color: modelData.strong ? Theme.primary : Theme.onSurface
+                    font.pixelSize: modelData.strong ? 22 : 18
+                    font.weight: Font.DemiBold
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 11
+                    elide: Text.ElideRight
+                }
+            }
+        }
+    }
+    Label {
+        objectName: "assets-missing-rates"
+        visible: (card.header.missingRates || "") !== ""
+        width: parent.width
+        wrapMode: Text.Wrap
+        text: card.header.missingRates || ""
+        color: Theme.error
+        font.pixelSize: 12
+    }
+}
