@@ -8,6 +8,7 @@
 #include "domain/ledger/ledger_entry.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace zm {
 
@@ -120,36 +121,68 @@ InstallmentTabTotals InstallmentTabTotals::fromItems(const std::vector<Installme
     return totals;
 }
 
-InstallmentQueries::Summaries InstallmentQueries::activeSummaries(const Plans& plans)
+std::vector<InstallmentSummaryView> InstallmentSummaryCache::summariesOf(const std::vector<db::Installment>& plans)
 {
-    Summaries out;
+    std::vector<InstallmentSummaryView> out;
+    out.reserve(plans.size());
     for (const db::Installment& plan : plans) {
+        const auto kept = m_byId.find(plan.id);
+        if (kept != m_byId.end() && kept->second.row == plan) {
+            out.push_back(kept->second);
+            continue;
+        }
         InstallmentSummaryView view = InstallmentSummaryView::fromRow(plan);
-        if (!view.isFinished())
-            out.push_back(std::move(view));
+        m_byId.insert_or_assign(plan.id, view);
+        out.push_back(std::move(view));
     }
-    std::stable_sort(out.begin(), out.end(), [](const InstallmentSummaryView& a, const InstallmentSummaryView& b) {
+    // Plan ids are unique, so more entries than plans means some are gone.
+    if (m_byId.size() > plans.size()) {
+        std::unordered_set<qint64> listed;
+        for (const db::Installment& plan : plans)
+            listed.insert(plan.id);
+        std::erase_if(m_byId, [&](const auto& entry) { return !listed.contains(entry.first); });
+    }
+    return out;
+}
+
+InstallmentQueries::Summaries InstallmentQueries::activeOf(Summaries all)
+{
+    std::erase_if(all, [](const InstallmentSummaryView& v) { return v.isFinished(); });
+    std::stable_sort(all.begin(), all.end(), [](const InstallmentSummaryView& a, const InstallmentSummaryView& b) {
         if (a.progress.nextPeriodDateMs != b.progress.nextPeriodDateMs)
             return a.progress.nextPeriodDateMs < b.progress.nextPeriodDateMs;
         return a.row.id > b.row.id;
     });
-    return out;
+    return all;
 }
 
-InstallmentQueries::Summaries InstallmentQueries::finishedSummaries(const Plans& plans)
+InstallmentQueries::Summaries InstallmentQueries::finishedOf(Summaries all)
 {
-    Summaries out;
-    for (const db::Installment& plan : plans) {
-        InstallmentSummaryView view = InstallmentSummaryView::fromRow(plan);
-        if (view.isFinished())
-            out.push_back(std::move(view));
-    }
-    std::stable_sort(out.begin(), out.end(), [](const InstallmentSummaryView& a, const InstallmentSummaryView& b) {
+    std::erase_if(all, [](const InstallmentSummaryView& v) { return !v.isFinished(); });
+    std::stable_sort(all.begin(), all.end(), [](const InstallmentSummaryView& a, const InstallmentSummaryView& b) {
         if (a.row.createDate != b.row.createDate)
             return a.row.createDate > b.row.createDate;
         return a.row.id > b.row.id;
     });
-    return out;
+    return all;
+}
+
+InstallmentQueries::Summaries InstallmentQueries::activeSummaries(const Plans& plans)
+{
+    Summaries all;
+    all.reserve(plans.size());
+    for (const db::Installment& plan : plans)
+        all.push_back(InstallmentSummaryView::fromRow(plan));
+    return activeOf(std::move(all));
+}
+
+InstallmentQueries::Summaries InstallmentQueries::finishedSummaries(const Plans& plans)
+{
+    Summaries all;
+    all.reserve(plans.size());
+    for (const db::Installment& plan : plans)
+        all.push_back(InstallmentSummaryView::fromRow(plan));
+    return finishedOf(std::move(all));
 }
 
 QCoro::Task<std::optional<db::Installment>> InstallmentQueries::getInstallment(qint64 id)
@@ -177,9 +210,11 @@ std::unique_ptr<db::Subscription> InstallmentQueries::watchSummaries(std::option
                                                                      std::function<void(Summaries)> onResult,
                                                                      OnError onError)
 {
-    auto summaries = [bookId, finished](Connection& c) {
-        const Plans plans = plansOf(c, bookId);
-        return finished ? finishedSummaries(plans) : activeSummaries(plans);
+    // Re-runs of this read build again only the plans whose rows changed.
+    auto cache = std::make_shared<InstallmentSummaryCache>();
+    auto summaries = [bookId, finished, cache](Connection& c) {
+        Summaries all = cache->summariesOf(plansOf(c, bookId));
+        return finished ? finishedOf(std::move(all)) : activeOf(std::move(all));
     };
     return m_db->watch(summaries, std::move(onResult), std::move(onError), {kInstallmentTable});
 }

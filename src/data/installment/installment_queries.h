@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace zm {
@@ -83,6 +84,22 @@ struct InstallmentTabTotals {
                                           const std::optional<RateTable>& rateTable);
 };
 
+// The summaries of the plans a live list read last, by plan id: a re-run
+// builds again only the summaries of plans whose row changed (a summary
+// depends on its row alone) and reuses the others. One per live read; runs
+// of one read never overlap, so it takes no lock.
+class InstallmentSummaryCache {
+public:
+    // The summary of each plan, in the plans' order, equal to
+    // InstallmentSummaryView::fromRow of it; forgets plans no longer given.
+    // Fails like fromRow; what it keeps stays true to the rows it was built
+    // from, so the next call is still right.
+    std::vector<InstallmentSummaryView> summariesOf(const std::vector<db::Installment>& plans);
+
+private:
+    std::unordered_map<qint64, InstallmentSummaryView> m_byId;
+};
+
 class InstallmentQueries {
 public:
     using OnError = std::function<void(std::exception_ptr)>;
@@ -118,6 +135,9 @@ public:
     // The summaries of a tab from the plans in their row order.
     static Summaries activeSummaries(const Plans& plans);
     static Summaries finishedSummaries(const Plans& plans);
+    // The same from the summaries of every plan, in the plans' row order.
+    static Summaries activeOf(Summaries all);
+    static Summaries finishedOf(Summaries all);
 
 private:
     std::unique_ptr<db::Subscription> watchSummaries(std::optional<qint64> bookId, bool finished,

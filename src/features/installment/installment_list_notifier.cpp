@@ -41,21 +41,30 @@ bool accountHidden(const ListContext& ctx, qint64 assetId)
     return ctx.settings.hideAssetMoney() || ctx.prefs.hiddenAmountAssetIds().contains(assetId);
 }
 
-QVariantMap cardMap(const InstallmentSummaryView& v, const ListContext& ctx)
+// The card's symbol, masking and subtitle from the context; the row is left
+// unset.
+InstallmentKeptCard cardFrameOf(const db::Installment& p, const ListContext& ctx)
 {
-    const db::Installment& p = v.row;
+    InstallmentKeptCard frame;
     const auto account = ctx.accounts.constFind(p.assetId);
-    const QString symbol = installmentCurrencySymbol(account != ctx.accounts.constEnd() ? account->currency
-                                                                                        : std::optional<QString>());
-    const bool hidden = accountHidden(ctx, p.assetId);
-    const qint64 credited = v.progress.creditedPeriods.size();
-    const bool finished = v.isFinished();
+    frame.symbol = installmentCurrencySymbol(account != ctx.accounts.constEnd() ? account->currency
+                                                                                : std::optional<QString>());
+    frame.hidden = accountHidden(ctx, p.assetId);
     QStringList subtitle;
     if (ctx.allBooks)
         subtitle << ctx.books.value(p.bookId, QStringLiteral("已删账本"));
     subtitle << (p.catId == kNoCategory ? QStringLiteral("账单分期")
                                         : ctx.categories.value(p.catId, QStringLiteral("未分类")));
     subtitle << (account != ctx.accounts.constEnd() ? account->name : QStringLiteral("账户已删除"));
+    frame.subtitle = subtitle.join(QStringLiteral(" · "));
+    return frame;
+}
+
+QVariantMap cardMap(const InstallmentSummaryView& v, const InstallmentKeptCard& frame)
+{
+    const db::Installment& p = v.row;
+    const qint64 credited = v.progress.creditedPeriods.size();
+    const bool finished = v.isFinished();
     const bool settledEarly = v.extra.settledEarly();
     return QVariantMap{
         {QStringLiteral("id"), p.id},
@@ -63,17 +72,43 @@ QVariantMap cardMap(const InstallmentSummaryView& v, const ListContext& ctx)
         {QStringLiteral("badge"), settledEarly ? QStringLiteral("已提前结清")
                                                : QStringLiteral("%1/%2期").arg(credited).arg(p.periods)},
         {QStringLiteral("finished"), finished},
-        {QStringLiteral("subtitle"), subtitle.join(QStringLiteral(" · "))},
+        {QStringLiteral("subtitle"), frame.subtitle},
         {QStringLiteral("done"), credited},
         {QStringLiteral("remaining"), qMax<qint64>(0, p.periods - credited)},
         {QStringLiteral("amountText"),
-         finished ? QStringLiteral("总本金 ") + formatInstallmentAmount(p.principalMinor, symbol, hidden)
-                  : QStringLiteral("待还 ") + formatInstallmentAmount(v.progress.remainingTotalMinor(), symbol, hidden)},
+         finished ? QStringLiteral("总本金 ") + formatInstallmentAmount(p.principalMinor, frame.symbol, frame.hidden)
+                  : QStringLiteral("待还 ")
+                 + formatInstallmentAmount(v.progress.remainingTotalMinor(), frame.symbol, frame.hidden)},
         {QStringLiteral("nextText"),
          finished ? QString()
                   : QStringLiteral("下期: ")
                  + ui::formatDate(localZoneDateOf(v.progress.nextPeriodDateMs))},
     };
+}
+
+// The cards of `items`, in their order. A card whose plan row, symbol,
+// masking and subtitle are those it was last built from is reused from
+// `kept`; every card is recorded in `next`. A card is a function of those
+// alone, so a reused card equals a fresh one.
+QVariantList cardsOf(const std::vector<InstallmentSummaryView>& items, const ListContext& ctx,
+                     const QHash<qint64, InstallmentKeptCard>& kept, QHash<qint64, InstallmentKeptCard>& next)
+{
+    QVariantList cards;
+    cards.reserve(qsizetype(items.size()));
+    for (const InstallmentSummaryView& v : items) {
+        InstallmentKeptCard frame = cardFrameOf(v.row, ctx);
+        const auto old = kept.constFind(v.row.id);
+        if (old != kept.constEnd() && old->row == v.row && old->symbol == frame.symbol && old->hidden == frame.hidden
+            && old->subtitle == frame.subtitle) {
+            frame.card = old->card;
+        } else {
+            frame.card = cardMap(v, frame);
+        }
+        frame.row = v.row;
+        cards << frame.card;
+        next.insert(v.row.id, std::move(frame));
+    }
+    return cards;
 }
 
 QVariantMap summaryMap(const std::vector<InstallmentSummaryView>& items, bool active, const ListContext& ctx,
@@ -141,7 +176,9 @@ void InstallmentListNotifier::inputsChanged()
     // The categories of every book a listed plan belongs to.
     QSet<qint64> bookIds;
     for (const auto* list : {&active, &finished}) {
-        for (const auto& v : list->value_or(std::vector<InstallmentSummaryView>{}))
+        if (!*list)
+            continue;
+        for (const auto& v : **list)
             bookIds.insert(v.row.bookId);
     }
     for (qint64 book : bookIds) {
@@ -158,16 +195,16 @@ void InstallmentListNotifier::inputsChanged()
     const auto rates = inputs().valueOf(rateTableProvider);
     m_active.clear();
     m_finished.clear();
+    QHash<qint64, InstallmentKeptCard> kept;
     if (active) {
-        for (const auto& v : *active)
-            m_active << cardMap(v, ctx);
+        m_active = cardsOf(*active, ctx, m_keptCards, kept);
         m_activeSummary = summaryMap(*active, true, ctx, rates);
     }
     if (finished) {
-        for (const auto& v : *finished)
-            m_finished << cardMap(v, ctx);
+        m_finished = cardsOf(*finished, ctx, m_keptCards, kept);
         m_finishedSummary = summaryMap(*finished, false, ctx, rates);
     }
+    m_keptCards = std::move(kept);
     emit changed();
     if (m_quietRunPending && container()) {
         m_quietRunPending = false;

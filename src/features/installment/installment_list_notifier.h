@@ -8,6 +8,7 @@
 #include "features/framework/screen_inputs.h"
 #include "features/installment/installment_providers.h"
 
+#include <QHash>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -18,6 +19,16 @@ QString installmentCurrencySymbol(const std::optional<QString>& currency);
 // The signed amount with its symbol: "USD 12.00", "-USD 3.00", "¥0.00";
 // "***" when masked.
 QString formatInstallmentAmount(const BigInt& minor, const QString& symbol, bool masked = false);
+
+// A card as last built, with what it was built from: the plan's row, the
+// currency symbol, whether amounts are masked and the subtitle.
+struct InstallmentKeptCard {
+    db::Installment row;
+    QString symbol;
+    bool hidden = false;
+    QString subtitle;
+    QVariantMap card;
+};
 
 class InstallmentListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -68,6 +79,7 @@ private:
     QString m_activeError, m_finishedError;
     QVariantList m_active, m_finished;
     QVariantMap m_activeSummary, m_finishedSummary;
+    QHash<qint64, InstallmentKeptCard> m_keptCards; // by plan id, both tabs
     bool m_allBooks = false;
     QString m_scopeLabel;
     bool m_quietRunPending = false; // asked for before the container was attached

@@ -113,6 +113,106 @@ TEST_F(InstallmentQueriesTest, OneBadPlanFailsTheTabUntilItIsRepaired)
     EXPECT_EQ(active.last().size(), 2u);
 }
 
+// Every field of each summary equals the other list's, in the same order.
+void expectSameSummaries(const InstallmentQueries::Summaries& kept, const InstallmentQueries::Summaries& fresh)
+{
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(kept[i].row, fresh[i].row);
+        EXPECT_EQ(kept[i].schedule, fresh[i].schedule);
+        EXPECT_EQ(kept[i].progress.periods, fresh[i].progress.periods);
+        EXPECT_EQ(kept[i].progress.creditedPeriods, fresh[i].progress.creditedPeriods);
+        EXPECT_EQ(kept[i].progress.remainingPrincipalMinor, fresh[i].progress.remainingPrincipalMinor);
+        EXPECT_EQ(kept[i].progress.remainingFeeMinor, fresh[i].progress.remainingFeeMinor);
+        EXPECT_EQ(kept[i].progress.nextPeriod, fresh[i].progress.nextPeriod);
+        EXPECT_EQ(kept[i].progress.nextPeriodDateMs, fresh[i].progress.nextPeriodDateMs);
+        EXPECT_EQ(kept[i].extra.encode(), fresh[i].extra.encode());
+    }
+}
+
+TEST_F(InstallmentQueriesTest, SummariesKeptAcrossRerunsEqualAFreshBuild)
+{
+    const qint64 start = localMs(2025, 1, 10);
+    const qint64 posted = addPlan(1, start);
+    const qint64 settled = addPlan(1, start + 1);
+    const qint64 renamed = addPlan(3, start + 2, kRowQueriesNow, 1, QStringLiteral("[1,2]"));
+    const qint64 removed = addPlan(2, start + 3, kRowQueriesNow, 1, QStringLiteral("[1]"));
+    addPlan(13, start + 4);
+    Collected<InstallmentQueries::Summaries> active;
+    Collected<InstallmentQueries::Summaries> finished;
+    auto a = queries.watchActiveInstallments(1, active.onResult(), active.onError());
+    auto f = queries.watchFinishedInstallments(1, finished.onResult(), finished.onError());
+    ASSERT_TRUE(active.waitFor(1) && finished.waitFor(1));
+
+    struct Write {
+        const char* what;
+        QString sql;
+        db::SqlArgs args;
+    };
+    const std::vector<Write> writes{
+        {"a period posted", QStringLiteral("UPDATE installment SET next_period = 2, credited = '[1]' WHERE id = ?1"),
+         {posted}},
+        {"settled early", QStringLiteral("UPDATE installment SET next_period = 13, exi = '{\"settled_early\":true}' "
+                                         "WHERE id = ?1"),
+         {settled}},
+        {"only the name", QStringLiteral("UPDATE installment SET name = '车贷' WHERE id = ?1"), {renamed}},
+        {"a plan deleted", QStringLiteral("DELETE FROM installment WHERE id = ?1"), {removed}},
+        {"a plan added with a reused row's values",
+         QStringLiteral("INSERT INTO installment (name, principal_minor, periods, charge_minor, charge_way, "
+                        "remainder_in, cal_way, start_date, asset_id, next_period, next_period_date, credited, "
+                        "book_id, create_date) SELECT name, 240000, 24, charge_minor, charge_way, remainder_in, "
+                        "cal_way, start_date, asset_id, 1, 0, NULL, book_id, create_date FROM installment "
+                        "WHERE id = ?1"),
+         {posted}},
+        {"the period taken back", QStringLiteral("UPDATE installment SET next_period = 1, credited = NULL WHERE id = ?1"),
+         {posted}},
+    };
+    for (size_t i = 0; i < writes.size(); ++i) {
+        SCOPED_TRACE(writes[i].what);
+        exec(writes[i].sql, writes[i].args);
+        ASSERT_TRUE(active.waitFor(int(i) + 2) && finished.waitFor(int(i) + 2));
+        auto read = [](db::Connection& c) {
+            return c.selectRows(db::InstallmentsTable(), QStringLiteral("WHERE book_id = 1 ORDER BY create_date DESC, id DESC"));
+        };
+        const InstallmentQueries::Plans plans = await(database->read(read));
+        expectSameSummaries(active.last(), InstallmentQueries::activeSummaries(plans));
+        expectSameSummaries(finished.last(), InstallmentQueries::finishedSummaries(plans));
+    }
+    EXPECT_TRUE(active.errors.empty() && finished.errors.empty());
+}
+
+TEST_F(InstallmentQueriesTest, SummaryCacheKeepsItsPlansWhenARunFails)
+{
+    db::Installment plan;
+    plan.id = 7;
+    plan.name = QStringLiteral("分期");
+    plan.principalMinor = 120000;
+    plan.periods = 12;
+    plan.chargeMinor = 12000;
+    plan.chargeWay = 1;
+    plan.remainderIn = 1;
+    plan.calWay = 2;
+    plan.startDate = localMs(2025, 1, 10);
+    plan.nextPeriod = 2;
+    plan.credited = QStringLiteral("[1]");
+    db::Installment bad = plan;
+    bad.id = 8;
+    bad.credited = QStringLiteral("{}");
+
+    InstallmentSummaryCache cache;
+    const InstallmentQueries::Plans good{plan};
+    expectSameSummaries(cache.summariesOf(good), InstallmentQueries::activeSummaries(good));
+    const InstallmentQueries::Plans withBad{plan, bad};
+    EXPECT_FAILURE(cache.summariesOf(withBad), corruptData, "分期已入账期次格式损坏");
+    db::Installment next = plan;
+    next.nextPeriod = 3;
+    next.credited = QStringLiteral("[1,2]");
+    const InstallmentQueries::Plans changed{next};
+    expectSameSummaries(cache.summariesOf(changed), InstallmentQueries::activeSummaries(changed));
+    expectSameSummaries(cache.summariesOf(good), InstallmentQueries::activeSummaries(good));
+}
+
 TEST_F(InstallmentQueriesTest, RecordsOfAPlanAreThoseWhoseKeyNamesIt)
 {
     addRecord({.id = "p3", .time = 300, .installment = QStringLiteral("12-3")});

@@ -2,6 +2,7 @@
 // lists, the detail of an unknown plan, and the lists following a catch-up
 // run made through the service.
 #include "features/framework/screen_inputs.h"
+#include "features/installment/installment_list_notifier.h"
 #include "features/installment/installment_providers.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
@@ -84,6 +85,58 @@ TEST_F(InstallmentProvidersTest, ScopeChoosesTheBooksAndCatchUpMovesPlansToFinis
     EXPECT_TRUE(ids(finished).contains(other));
     InstallmentBookScopeNotifier::setAllBooks(container, false);
     EXPECT_FALSE(InstallmentBookScopeNotifier::allBooks(container));
+}
+
+// The list keeps the cards whose plan and account are unchanged: after each
+// change its cards equal those of a list opened afresh.
+TEST_F(InstallmentProvidersTest, ListCardsKeptAcrossChangesEqualAFreshList)
+{
+    const std::pair<qint64, qint64> seeded = buildLedger(database, [this](LedgerBuilder& b) {
+        const qint64 account = b.creditCard(QStringLiteral("信用卡"));
+        const qint64 travel = b.book(QStringLiteral("旅行"));
+        plan(b, travel, account);
+        plan(b, kDefaultBookId, account);
+        return std::pair<qint64, qint64>{plan(b, kDefaultBookId, account), account};
+    });
+    const qint64 mine = seeded.first;
+    const qint64 card = seeded.second;
+    InstallmentListNotifier list;
+    list.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return !list.loading() && list.activeItems().size() == 2; }));
+    auto expectFreshEqual = [&](const char* what, const std::function<bool(const QVariantList&)>& arrived) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(waitUntil([&] { return arrived(list.activeItems()); }));
+        InstallmentListNotifier fresh;
+        fresh.setContainer(&container);
+        ASSERT_TRUE(waitUntil([&] { return !fresh.loading(); }));
+        EXPECT_EQ(list.activeItems(), fresh.activeItems());
+        EXPECT_EQ(list.activeSummary(), fresh.activeSummary());
+    };
+    auto cardOf = [](const QVariantList& items, qint64 id) {
+        for (const QVariant& item : items) {
+            if (item.toMap().value(QStringLiteral("id")).toLongLong() == id)
+                return item.toMap();
+        }
+        return QVariantMap();
+    };
+
+    std::shared_ptr<InstallmentService> service = await(container.read(installmentServiceProvider));
+    await(service->postPeriod(QStringLiteral("post-1"), mine, 1));
+    expectFreshEqual("a period posted", [&](const QVariantList& items) {
+        return cardOf(items, mine).value(QStringLiteral("done")).toLongLong() == 1;
+    });
+
+    auto rename = [card](db::Connection& c) {
+        c.execute(QStringLiteral("UPDATE asset SET name = '旅行信用卡', currency = 'USD' WHERE id = ?1"), {card});
+    };
+    await(database->write(rename));
+    expectFreshEqual("the account renamed", [&](const QVariantList& items) {
+        return items.size() == 2 && items.back().toMap().value(QStringLiteral("subtitle")).toString().endsWith(
+                                        QStringLiteral("旅行信用卡"));
+    });
+
+    InstallmentBookScopeNotifier::setAllBooks(container, true);
+    expectFreshEqual("every book", [&](const QVariantList& items) { return items.size() == 3; });
 }
 
 TEST_F(InstallmentProvidersTest, DetailOfAnUnknownPlanIsNone)
