@@ -250,6 +250,17 @@ class AccountListScreenTest : public screens::ScreenTest {
         QTRY_VERIFY_WITH_TIMEOUT(!item("asset-name"), 10000);
     }
 
+public slots:
+    // Notes the order the list shows now into `m_shownOrders`, when set.
+    void noteShownOrder()
+    {
+        if (m_shownOrders)
+            m_shownOrders->append(shownIds(QStringLiteral("normal")));
+    }
+
+private:
+    QList<QList<qint64>>* m_shownOrders = nullptr;
+
 private slots:
     void initTestCase() { screens::clearApplicationData(); }
     void init()
@@ -312,12 +323,23 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(storedOrder(before), moved, 10000);
 
         // A refused write brings the stored order back with the message.
+        // The refusal can arrive while the release is still being handled,
+        // so every order the list shows is noted as it changes.
         blockAccountOrderWrites();
+        QList<QList<qint64>> shown;
+        QObject* vm = listVm();
+        const QMetaProperty sections = vm->metaObject()->property(vm->metaObject()->indexOfProperty("sections"));
+        QMetaObject::Connection noting = connect(vm, sections.notifySignal(), this,
+                                                 metaObject()->method(metaObject()->indexOfMethod("noteShownOrder()")));
+        m_shownOrders = &shown;
         dragRow(moved.at(2), -2);
-        QCOMPARE(shownIds(QStringLiteral("normal")).first(), moved.at(2));
+        QTRY_VERIFY(!shown.isEmpty());
+        QCOMPARE(shown.first().first(), moved.at(2));
         QTRY_VERIFY_WITH_TIMEOUT(item("assets_snack_text") && !textOf("assets_snack_text").isEmpty(), 10000);
         QTRY_COMPARE(shownIds(QStringLiteral("normal")), moved);
         QCOMPARE(storedOrder(before), moved);
+        disconnect(noting);
+        m_shownOrders = nullptr;
     }
 
     void aFoldedAccountKeepsItsSlotWhenTheOthersMove()
