@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <exception>
 #include <optional>
 
 namespace zm::bench {
@@ -20,37 +21,54 @@ inline QString benchDirBase()
 }
 
 namespace detail {
+// Awaits `task` and stores its value, or the exception it ended with, then
+// sets `done`: a failing task ends the wait instead of leaving it spinning.
 template <typename T>
-QCoro::Task<> drive(QCoro::Task<T> task, std::optional<T>* out, bool* done)
+QCoro::Task<> drive(QCoro::Task<T> task, std::optional<T>* out, std::exception_ptr* failure, bool* done)
 {
-    out->emplace(co_await std::move(task));
+    try {
+        out->emplace(co_await std::move(task));
+    } catch (...) {
+        *failure = std::current_exception();
+    }
     *done = true;
 }
-inline QCoro::Task<> driveVoid(QCoro::Task<> task, bool* done)
+inline QCoro::Task<> driveVoid(QCoro::Task<> task, std::exception_ptr* failure, bool* done)
 {
-    co_await std::move(task);
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        *failure = std::current_exception();
+    }
     *done = true;
 }
 } // namespace detail
 
-// Runs the event loop until the task has finished; returns its value.
+// Runs the event loop until the task has finished; returns its value and
+// rethrows what the task threw (a benchmark then stops with that message).
 template <typename T>
 T block(QCoro::Task<T> task)
 {
     std::optional<T> out;
+    std::exception_ptr failure;
     bool done = false;
-    auto driver = detail::drive<T>(std::move(task), &out, &done);
+    auto driver = detail::drive<T>(std::move(task), &out, &failure, &done);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (failure)
+        std::rethrow_exception(failure);
     return std::move(*out);
 }
 
 inline void blockVoid(QCoro::Task<> task)
 {
+    std::exception_ptr failure;
     bool done = false;
-    auto driver = detail::driveVoid(std::move(task), &done);
+    auto driver = detail::driveVoid(std::move(task), &failure, &done);
     while (!done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace zm::bench
