@@ -1,4 +1,5 @@
 #include "domain/reminder/credit_statements.h"
+#include "core/local_zone.h"
 
 #include "domain/installment/credit_cycle.h"
 #include "domain/ledger/asset_extra.h"
@@ -18,14 +19,23 @@ BigInt creditAbs(const BigInt& v)
     return v < 0 ? BigInt(-v) : v;
 }
 
+// The local wall-clock time `time` on `date` as epoch ms: QDateTime's
+// value for it, without its zone reading when the zone is steady there.
+qint64 localWallMs(QDate date, QTime time)
+{
+    if (const auto ms = localZoneInstantOf(date, time))
+        return *ms;
+    return QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
+}
+
 qint64 cycleStartMs(QDate date)
 {
-    return QDateTime(date, QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    return localWallMs(date, QTime(0, 0));
 }
 
 qint64 cycleEndMs(QDate date)
 {
-    return QDateTime(date, QTime(23, 59, 59, 999), Qt::LocalTime).toMSecsSinceEpoch();
+    return localWallMs(date, QTime(23, 59, 59, 999));
 }
 
 // The view touches the card in one of its three accounts.
@@ -318,7 +328,7 @@ UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const Big
     const std::optional<CreditCycleSettings> settings = readCycleSettings(creditInfo);
     if (!settings)
         return out;
-    const QDate today = QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime).date();
+    const QDate today = localZoneDateOf(nowMs);
     const CycleTotaller totals(cardId, cardViews, all);
     // The cycles run from the year of the oldest record (at the latest the
     // year before now) to the year after now. A cycle's bill date falls in
@@ -327,7 +337,7 @@ UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const Big
     // newest first, and the walk ends once the debt is spread.
     int firstYear = today.year() - 1;
     if (const std::optional<qint64> oldest = totals.oldest())
-        firstYear = std::min(firstYear, QDateTime::fromMSecsSinceEpoch(*oldest, Qt::LocalTime).date().year());
+        firstYear = std::min(firstYear, localZoneDateOf(*oldest).year());
 
     BigInt debt = -balance;
     for (int year = today.year() + 1; year >= firstYear && debt > 0; --year) {

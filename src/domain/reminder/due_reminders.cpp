@@ -1,4 +1,5 @@
 #include "domain/reminder/due_reminders.h"
+#include "core/local_zone.h"
 
 #include "core/money.h"
 #include "domain/account/account_overview.h"
@@ -35,6 +36,8 @@ struct Candidate {
 
 qint64 dueLocalMs(QDate date, int hour, int minute)
 {
+    if (const auto ms = localZoneInstantOf(date, QTime(hour, minute)))
+        return *ms;
     return QDateTime(date, QTime(hour, minute), Qt::LocalTime).toMSecsSinceEpoch();
 }
 
