@@ -180,6 +180,13 @@ QDateTime LocalClock::endOfDay(QDate date) const
     return end;
 }
 
+qint64 localZoneWallMs(const QDate& date, const QTime& time)
+{
+    if (const auto ms = localZoneInstantOf(date, time))
+        return *ms;
+    return QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
+}
+
 std::optional<qint64> localZoneInstantOf(const QDate& date, const QTime& time)
 {
     if (date.isValid() && time.isValid()) {

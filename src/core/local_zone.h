@@ -35,6 +35,11 @@ qint64 localZoneStartOfDayMs(const QDate& date);
 // is then invalid).
 std::optional<qint64> localZoneInstantOf(const QDate& date, const QTime& time);
 
+// QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch(), with the value
+// of an invalid date-time where the zone skips that time, as QDateTime
+// gives it.
+qint64 localZoneWallMs(const QDate& date, const QTime& time);
+
 // The instant of the wall-clock time `secondsOfDay` on `date` with the
 // zone's offset from UTC there, when no zone transition lies near it; none
 // otherwise (or outside the fast years), and the caller asks QDateTime.

@@ -595,9 +595,7 @@ qint64 dueRecordTimestampMs(qint64 nowMs, qint64 periodDateMs)
     const QDate due = localDateOf(periodDateMs);
     if (due == localDateOf(nowMs))
         return nowMs;
-    if (const auto noon = localZoneInstantOf(due, QTime(12, 0)))
-        return *noon;
-    return QDateTime(due, QTime(12, 0), Qt::LocalTime).toMSecsSinceEpoch();
+    return localZoneWallMs(due, QTime(12, 0));
 }
 
 // ---- validation and draft -----------------------------------------------

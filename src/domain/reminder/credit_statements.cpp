@@ -19,23 +19,14 @@ BigInt creditAbs(const BigInt& v)
     return v < 0 ? BigInt(-v) : v;
 }
 
-// The local wall-clock time `time` on `date` as epoch ms: QDateTime's
-// value for it, without its zone reading when the zone is steady there.
-qint64 localWallMs(QDate date, QTime time)
-{
-    if (const auto ms = localZoneInstantOf(date, time))
-        return *ms;
-    return QDateTime(date, time, Qt::LocalTime).toMSecsSinceEpoch();
-}
-
 qint64 cycleStartMs(QDate date)
 {
-    return localWallMs(date, QTime(0, 0));
+    return localZoneWallMs(date, QTime(0, 0));
 }
 
 qint64 cycleEndMs(QDate date)
 {
-    return localWallMs(date, QTime(23, 59, 59, 999));
+    return localZoneWallMs(date, QTime(23, 59, 59, 999));
 }
 
 // The view touches the card in one of its three accounts.

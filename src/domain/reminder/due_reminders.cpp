@@ -36,9 +36,7 @@ struct Candidate {
 
 qint64 dueLocalMs(QDate date, int hour, int minute)
 {
-    if (const auto ms = localZoneInstantOf(date, QTime(hour, minute)))
-        return *ms;
-    return QDateTime(date, QTime(hour, minute), Qt::LocalTime).toMSecsSinceEpoch();
+    return localZoneWallMs(date, QTime(hour, minute));
 }
 
 QString dueTwoDigits(int v)
