@@ -15,7 +15,14 @@ namespace zm {
 
 void prepareEngine(QQmlEngine& engine)
 {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The style is process-wide and fixed once the first engine has loaded
+    // the controls; a second engine in the same process (a restart inside a
+    // test) keeps it and must not set it again.
+    static const bool styleSet = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styleSet);
     fw::useFeaturesModule(engine);
     // The engine ignores a path it already has.
     engine.addImportPath(QStringLiteral("qrc:/"));

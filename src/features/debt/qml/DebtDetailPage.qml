@@ -72,7 +72,8 @@ FocusScope {
 
             ZorvelAppBar {
                 Layout.fillWidth: true
-                title: page.hasData ? page.s.name : "借贷详情"
+                // The summary empties a moment before a deleted loan reads as missing.
+                title: page.hasData && page.s.name !== undefined ? page.s.name : "借贷详情"
                 isModal: page.isModal
                 showBack: !page.isModal
                 onBackRequested: page.closePage()

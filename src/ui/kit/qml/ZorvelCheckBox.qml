@@ -21,7 +21,7 @@ T.CheckBox {
     // without feeding back into the implicit size.
     readonly property real textWidth: Math.max(0, availableWidth - implicitIndicatorWidth - spacing)
     implicitWidth: leftPadding + rightPadding + implicitIndicatorWidth + spacing
-                   + Math.max(titleLabel.implicitWidth, subtitle !== "" ? subtitleLabel.implicitWidth : 0)
+                   + Math.max(Math.ceil(titleMetrics.advanceWidth), subtitle !== "" ? Math.ceil(subtitleMetrics.advanceWidth) : 0)
     implicitHeight: Math.max(40, implicitContentHeight + topPadding + bottomPadding,
                              implicitIndicatorHeight + topPadding + bottomPadding)
 
@@ -71,6 +71,19 @@ T.CheckBox {
         }
     }
 
+    // Unwrapped text widths, measured apart from the labels: a wrapping
+    // label's own implicit width follows the width it is given.
+    TextMetrics {
+        id: titleMetrics
+        font: control.font
+        text: control.text
+    }
+    TextMetrics {
+        id: subtitleMetrics
+        font.pixelSize: 12
+        text: control.subtitle
+    }
+
     // The text column, centred on the box's row.
     contentItem: Item {
         implicitWidth: textColumn.implicitWidth
@@ -85,7 +98,7 @@ T.CheckBox {
                 text: control.text
                 font: control.font
                 color: control.enabled ? Theme.onSurface : Theme.alpha(Theme.onSurface, 0.38)
-                width: Math.min(implicitWidth, control.textWidth)
+                width: Math.min(Math.ceil(titleMetrics.advanceWidth), control.textWidth)
                 wrapMode: Text.Wrap
             }
             Label {
@@ -94,7 +107,7 @@ T.CheckBox {
                 text: control.subtitle
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
-                width: Math.min(implicitWidth, control.textWidth)
+                width: Math.min(Math.ceil(subtitleMetrics.advanceWidth), control.textWidth)
                 wrapMode: Text.Wrap
             }
         }
