@@ -29,24 +29,15 @@ namespace {
 class PeriodicScreenTest : public screens::ScreenTest {
     Q_OBJECT
 
+public:
+    // The forms are taller than the window: every click scrolls first.
+    PeriodicScreenTest() { m_scrollBeforeClick = true; }
+
+private:
     qint64 m_cash = 0;
     qint64 m_bank = 0;
     qint64 m_rent = 0;
 
-    qint64 scalar(const QString& sql)
-    {
-        const QString s = sql;
-        return run(database()->read([s](db::Connection& c) {
-            qint64 out = -1;
-            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.integer(0); });
-            return out;
-        }));
-    }
-    QString textOf(const char* name)
-    {
-        QQuickItem* it = item(name);
-        return it ? it->property("text").toString() : QString();
-    }
     // The text of the first label inside the item `name` (a tab segment).
     QString labelIn(const char* name)
     {
@@ -58,16 +49,6 @@ class PeriodicScreenTest : public screens::ScreenTest {
                 return child->property("text").toString();
         }
         return {};
-    }
-    void click(const char* name)
-    {
-        scrollTo(name);
-        ScreenTest::click(name);
-    }
-    void typeInto(const char* name, const QString& text)
-    {
-        scrollTo(name);
-        ScreenTest::typeInto(name, text);
     }
     void replaceText(const char* name, const QString& text)
     {
