@@ -44,14 +44,6 @@ private:
 
     qint64 balanceOf(qint64 id) { return scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id)); }
     qint64 statusOf(qint64 id) { return scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(id)); }
-    void replaceText(const char* name, const QString& text)
-    {
-        click(name);
-        QTRY_VERIFY(item(name)->hasActiveFocus());
-        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(m_window, Qt::Key_Backspace);
-        typeKeys(text);
-    }
     void menu(const char* entry)
     {
         click("asset-menu");

@@ -43,33 +43,12 @@ private:
     SeedIds m_ids;
 
     qint64 balanceOf(qint64 id) { return scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id)); }
-    void pickOption(const char* field, const QString& tile)
-    {
-        click(field);
-        QTRY_VERIFY_WITH_TIMEOUT(item(tile.toUtf8().constData()), 5000);
-        click(tile.toUtf8().constData());
-        QTRY_VERIFY(!item(tile.toUtf8().constData()));
-    }
     // Picks today in the open date picker.
     void confirmDatePicker()
     {
         QTRY_VERIFY_WITH_TIMEOUT(item("dt-confirm-btn"), 5000);
         click("dt-confirm-btn");
         QTRY_VERIFY(!item("dt-confirm-btn"));
-    }
-    void replaceText(const char* name, const QString& text)
-    {
-        click(name);
-        QTRY_VERIFY(item(name)->hasActiveFocus());
-        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(m_window, Qt::Key_Backspace);
-        typeKeys(text);
-    }
-    void confirmAsk()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-ok"), 5000);
-        click("zorvel-confirm-ok");
-        QTRY_VERIFY(!item("zorvel-confirm-ok"));
     }
     void menu(const char* entry)
     {

@@ -58,12 +58,6 @@ private:
         return QStringLiteral("%1_%2_%3").arg(QString::fromLatin1(prefix)).arg(m_host).arg(index).toUtf8();
     }
 
-    void confirmAsk()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-ok"), 5000);
-        click("zorvel-confirm-ok");
-        QTRY_VERIFY(!item("zorvel-confirm-ok"));
-    }
     void openHub(const QString& location)
     {
         m_parts.scope->router()->push(location);

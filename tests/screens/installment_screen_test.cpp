@@ -37,27 +37,6 @@ public:
 private:
     qint64 m_card = 0;
 
-    void replaceText(const char* name, const QString& text)
-    {
-        click(name);
-        QTRY_VERIFY(item(name)->hasActiveFocus());
-        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(m_window, Qt::Key_Backspace);
-        typeKeys(text);
-    }
-    void pickOption(const char* field, const QString& tile)
-    {
-        click(field);
-        QTRY_VERIFY_WITH_TIMEOUT(item(tile.toUtf8().constData()), 5000);
-        click(tile.toUtf8().constData());
-        QTRY_VERIFY(!item(tile.toUtf8().constData()));
-    }
-    void confirmAsk()
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-ok"), 5000);
-        click("zorvel-confirm-ok");
-        QTRY_VERIFY(!item("zorvel-confirm-ok"));
-    }
     // A plan written through the service's create command.
     qint64 seedPlan(const QString& name, qint64 principal, qint64 periods, const QDate& first)
     {

@@ -331,6 +331,35 @@ protected:
         typeKeys(text);
     }
 
+    // Clicks the field `name`, selects all its text, deletes it and types
+    // `text`.
+    void replaceText(const char* name, const QString& text)
+    {
+        click(name);
+        QTRY_VERIFY(item(name)->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(m_window, Qt::Key_Backspace);
+        typeKeys(text);
+    }
+
+    // Opens the picker of the field `field`, clicks its entry `tile` and
+    // waits until the picker has closed.
+    void pickOption(const char* field, const QString& tile)
+    {
+        click(field);
+        QTRY_VERIFY_WITH_TIMEOUT(item(tile.toUtf8().constData()), 5000);
+        click(tile.toUtf8().constData());
+        QTRY_VERIFY(!item(tile.toUtf8().constData()));
+    }
+
+    // Confirms the open confirmation dialog and waits until it has closed.
+    void confirmAsk()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-ok"), 5000);
+        click("zorvel-confirm-ok");
+        QTRY_VERIFY(!item("zorvel-confirm-ok"));
+    }
+
     // Saves the window as `name`.png under ZM_SCREENSHOT_DIR; nothing when
     // it is not set.
     void saveShot(const QString& name)
