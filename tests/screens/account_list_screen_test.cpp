@@ -371,9 +371,9 @@ private slots:
 
     void groupOrderModeIsLeftByEscapeAndByBackBeforeThePageCloses()
     {
-        // "/assets" pushed over another page, so the bar has its back button.
+        // The list pushed inside another branch, so its bar has a back button.
         m_parts.scope->router()->go(QStringLiteral("/"));
-        m_parts.scope->router()->push(QStringLiteral("/assets"));
+        m_parts.scope->router()->pushInBranch(QStringLiteral("/assets"));
         QTRY_VERIFY_WITH_TIMEOUT(listVm() && !listVm()->property("loading").toBool(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(item("asset-group-header-normal"), 10000);
         const auto enterByRightClick = [this] {
@@ -387,13 +387,13 @@ private slots:
 
         enterByRightClick();
         QTest::keyClick(m_window, Qt::Key_Escape);
-        QTRY_VERIFY(!listVm()->property("groupReorderMode").toBool());
+        QTRY_VERIFY(listVm() && !listVm()->property("groupReorderMode").toBool());
         QVERIFY(item("assets_page"));
 
         enterByRightClick();
         QTRY_VERIFY(item("zorvel-app-bar-back"));
         click("zorvel-app-bar-back");
-        QTRY_VERIFY(!listVm()->property("groupReorderMode").toBool());
+        QTRY_VERIFY(listVm() && !listVm()->property("groupReorderMode").toBool());
         QVERIFY(item("assets_page"));
         click("zorvel-app-bar-back");
         QTRY_VERIFY_WITH_TIMEOUT(!item("assets_page"), 10000);
