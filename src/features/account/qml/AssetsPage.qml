@@ -117,9 +117,10 @@ FocusScope {
                         onClicked: displayModal.open({ list: vm })
                     },
                     // The bar keeps 4 px for icon buttons; a labelled button
-                    // keeps the title's 16 px from the window edge.
+                    // keeps the title's 16 px from the window edge (in a
+                    // modal the close button follows it after its own gap).
                     Item {
-                        implicitWidth: addButton.implicitWidth + 12
+                        implicitWidth: addButton.implicitWidth + (page.isModal ? 0 : 12)
                         implicitHeight: addButton.implicitHeight
                         ZorvelSoftButton {
                             id: addButton
