@@ -32,8 +32,21 @@ constexpr int kAccounts = 200;
 struct ListFixture {
     QString path;
     qint64 target = 0;
+    qint64 categoryId = -1; // an expense category of book 1, for the saves
     std::vector<qint64> cards;
 };
+
+// Runs `task`; a failure stops the run with its message (the failure's own
+// text carries only its code).
+template <typename T>
+T orStop(const char* what, QCoro::Task<T> task)
+{
+    try {
+        return bench::block(std::move(task));
+    } catch (const Failure& f) {
+        qFatal("account list bench: %s failed: %s", what, qPrintable(f.message()));
+    }
+}
 
 qint64 countOf(db::Connection& c, const QString& sql)
 {
@@ -51,7 +64,7 @@ const ListFixture& listFixture()
         out.path = dir.filePath(QStringLiteral("account_list.sqlite"));
         QFile::copy(bench::generatedLedgerFile(), out.path);
         auto database = db::openDatabaseFile(out.path);
-        out.target = bench::block(database->write([](db::Connection& c) {
+        out.target = orStop("the fixture", database->write([](db::Connection& c) {
             ledger::NewAsset fund;
             fund.fields.name = QStringLiteral("基准目标账户");
             fund.openingBalance = Money::minor(500000);
@@ -83,6 +96,9 @@ const ListFixture& listFixture()
                              if (row.integer(1) == kCreditAccountType)
                                  out.cards.push_back(row.integer(0));
                          });
+            c.forEachRow(QStringLiteral("SELECT id FROM record_category WHERE type = 0 AND account_book_id = 1 "
+                                        "ORDER BY id LIMIT 1"),
+                         {}, [&out](const db::RowCursor& row) { out.categoryId = row.integer(0); });
             return true;
         }));
         bench::blockVoid(database->close());
@@ -99,10 +115,11 @@ void saveExpense(const std::shared_ptr<db::AppDatabase>& database, qint64 assetI
     d.type = RecordType::expense;
     d.money = Money::minor(100 + ++g_serial);
     d.bookId = 1;
+    d.categoryId = listFixture().categoryId;
     d.recordTime = QDateTime::currentMSecsSinceEpoch() - 60000 + g_serial;
     d.assetId = assetId;
     LedgerService service(database);
-    bench::block(service.createRecord(QStringLiteral("bench-list-record-%1").arg(g_serial), d));
+    orStop("the record save", service.createRecord(QStringLiteral("bench-list-record-%1").arg(g_serial), d));
 }
 
 void waitUntil(const std::function<bool()>& done)
@@ -135,7 +152,13 @@ void listOurs(benchmark::State& state)
     bench::timeBestOf(state, [&] {
         const QString before = amountOf(vm, f.target);
         saveExpense(database, f.target);
+        // The re-runs of every watch the write touched were queued on the
+        // reader before this read, so once it is back their results are on
+        // the UI loop: the list has settled when no provider is busy then.
+        bench::block(database->read([](db::Connection&) { return true; }));
         waitUntil([&] { return amountOf(vm, f.target) != before && container.isIdle(); });
+        // A rebuild the last of them asked for.
+        QCoreApplication::sendPostedEvents(&vm, QEvent::MetaCall);
         return size_t(1);
     }, 1);
     waitUntil([&] { return container.isIdle(); });

@@ -69,6 +69,9 @@ int main(int argc, char** argv)
         QTest::mousePress(g_app->window(), Qt::LeftButton, {}, g_grip);
         QTest::mouseMove(g_app->window(), g_grip + QPoint(0, -12));
         zm::bench::settle(300);
+        // The steps measure a drag only while the row is held.
+        if (g_app->item(QStringLiteral("asset-section-normal"))->property("dragIndex").toInt() != 1)
+            return "the press did not take hold of the second fund account";
         return std::nullopt;
     });
 }

@@ -52,51 +52,10 @@ class AccountListScreenTest : public screens::ScreenTest {
 
     AccountSeed m_ids;
 
-    qint64 scalar(const QString& sql)
-    {
-        const QString s = sql;
-        return run(database()->read([s](db::Connection& c) {
-            qint64 out = -1;
-            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.integer(0); });
-            return out;
-        }));
-    }
-    QString text(const QString& sql)
-    {
-        const QString s = sql;
-        return run(database()->read([s](db::Connection& c) {
-            QString out;
-            c.forEachRow(s, {}, [&](const db::RowCursor& row) { out = row.isNull(0) ? QStringLiteral("<null>") : row.text(0); });
-            return out;
-        }));
-    }
-    QString textOf(const char* name)
-    {
-        QQuickItem* it = item(name);
-        return it ? it->property("text").toString() : QString();
-    }
-    // Scrolls `name` into the window (the list may still grow while its
-    // figures arrive) and clicks it.
-    void click(const char* name)
-    {
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            scrollTo(name);
-            QQuickTest::qWaitForPolish(m_window);
-            QQuickItem* target = item(name);
-            if (target) {
-                const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-                if (centre.y() > 0 && centre.y() < m_window->height())
-                    break;
-            }
-            QTest::qWait(50);
-        }
-        ScreenTest::click(name);
-    }
-    void typeInto(const char* name, const QString& value)
-    {
-        scrollTo(name);
-        ScreenTest::typeInto(name, value);
-    }
+public:
+    AccountListScreenTest() { m_scrollBeforeClick = true; }
+
+private:
     void replaceText(const char* name, const QString& value)
     {
         click(name);
@@ -410,6 +369,36 @@ private slots:
         QCOMPARE(storedOrder(loans), loansBefore);
     }
 
+    void groupOrderModeIsLeftByEscapeAndByBackBeforeThePageCloses()
+    {
+        // The list pushed inside another branch, so its bar has a back button.
+        m_parts.scope->router()->go(QStringLiteral("/"));
+        m_parts.scope->router()->pushInBranch(QStringLiteral("/assets"));
+        QTRY_VERIFY_WITH_TIMEOUT(listVm() && !listVm()->property("loading").toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("asset-group-header-normal"), 10000);
+        const auto enterByRightClick = [this] {
+            QQuickItem* header = item("asset-group-header-normal");
+            QVERIFY(header);
+            const QPoint centre = header->mapToScene(QPointF(header->width() / 2, header->height() / 2)).toPoint();
+            QTest::mouseClick(m_window, Qt::RightButton, {}, centre);
+            QTRY_VERIFY(listVm()->property("groupReorderMode").toBool());
+            QTRY_VERIFY(item("assets-group-reorder-banner"));
+        };
+
+        enterByRightClick();
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(listVm() && !listVm()->property("groupReorderMode").toBool());
+        QVERIFY(item("assets_page"));
+
+        enterByRightClick();
+        QTRY_VERIFY(item("zorvel-app-bar-back"));
+        click("zorvel-app-bar-back");
+        QTRY_VERIFY(listVm() && !listVm()->property("groupReorderMode").toBool());
+        QVERIFY(item("assets_page"));
+        click("zorvel-app-bar-back");
+        QTRY_VERIFY_WITH_TIMEOUT(!item("assets_page"), 10000);
+    }
+
     void rowsShowTheirSubtitleAndAmountTexts()
     {
         openList();
@@ -476,7 +465,7 @@ private slots:
         click(restore.constData());
         QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(debt)), 0, 10000);
         // The loan service recomputes the loan as it reopens it.
-        QVERIFY(text(QStringLiteral("SELECT loan_info FROM asset WHERE id = %1").arg(debt)) != QStringLiteral("<null>"));
+        QVERIFY(text(QStringLiteral("SELECT IFNULL(loan_info, '<null>') FROM asset WHERE id = %1").arg(debt)) != QStringLiteral("<null>"));
         QVERIFY(item("archived-assets-dialog")); // "旧钱包" is still archived
     }
 
@@ -563,7 +552,7 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT init_money_minor") + where), 2000000);
         QCOMPARE(text(QStringLiteral("SELECT credit_info") + where),
                  QStringLiteral(R"({"bill_day":1,"bill_day_count":true,"repayment_day_after_bd":false,"repayment_day":20})"));
-        QCOMPARE(text(QStringLiteral("SELECT extra_info") + where), QStringLiteral("<null>"));
+        QCOMPARE(text(QStringLiteral("SELECT IFNULL(extra_info, '<null>')") + where), QStringLiteral("<null>"));
     }
 
     void editorOpensALoanKindRouteAsAFundAccount()

@@ -121,12 +121,37 @@ void AssetListNotifier::followInputs()
 void AssetListNotifier::followCardSummaries()
 {
     for (const db::Asset& a : m_bookAssets) {
-        if (a.status == kAccountActive && a.type == kCreditAccountType)
+        if (a.status == kAccountActive && a.type == kCreditAccountType && !m_followedCards.contains(a.id)) {
+            m_followedCards.insert(a.id);
             inputs().follow(creditCardListSummaryProvider(a.id));
+        }
     }
 }
 
+// A write can make every followed value emit one after another (the
+// accounts, the overview, each card's records and summary): the inputs are
+// read and the list rebuilt once, after the changes already posted to the
+// UI loop have arrived, rather than once per value.
 void AssetListNotifier::inputsChanged()
+{
+    m_inputsStale = true;
+    if (m_rebuildQueued)
+        return;
+    m_rebuildQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_rebuildQueued = false;
+            if (!m_inputsStale)
+                return;
+            m_inputsStale = false;
+            readInputs();
+            rebuild();
+        },
+        Qt::QueuedConnection);
+}
+
+void AssetListNotifier::readInputs()
 {
     const auto assets = inputs().valueOf(bookAssetsProvider);
     m_error = inputs().errorMessage();
@@ -152,7 +177,6 @@ void AssetListNotifier::inputsChanged()
         if (auto s = inputs().valueOf(creditCardListSummaryProvider(a.id)))
             m_summaries.insert(a.id, *s);
     }
-    rebuild();
 }
 
 std::vector<db::Asset> AssetListNotifier::withOptimisticOrder(const QString& key, std::vector<db::Asset> accounts) const

@@ -21,11 +21,15 @@ ZorvelCard {
         const ids = section.rowIds || []
         if (ids.join(",") !== rowIds.join(",")) rowIds = ids.slice()
     }
-    function rowInfo(id) {
+    // The rows by id, made once per change of the section rather than
+    // searched once per row.
+    readonly property var rowsById: {
+        const byId = {}
         for (let i = 0; i < rows.length; ++i)
-            if (rows[i].id === id) return rows[i]
-        return ({})
+            byId[rows[i].id] = rows[i]
+        return byId
     }
+    function rowInfo(id) { return rowsById[id] || ({}) }
     readonly property bool collapsed: section.collapsed === true
     readonly property real rowHeight: Adaptive.isDesktop ? 60 : 64
 

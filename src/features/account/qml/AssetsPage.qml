@@ -99,7 +99,8 @@ FocusScope {
                 title: page.manager ? "账户管理" : "资产"
                 isModal: page.isModal
                 showBack: !page.isModal && !!page.route && page.route.canGoBack === true && page.route.routeKey > 0
-                onBackRequested: Router.pop()
+                // Back leaves group-order mode first (as Escape does).
+                onBackRequested: if (!vm.refuseBack()) Router.pop()
                 onCloseRequested: Router.pop()
                 actions: [
                     ZorvelIconButton {
@@ -115,12 +116,21 @@ FocusScope {
                         tip: "资产显示设置"
                         onClicked: displayModal.open({ list: vm })
                     },
-                    ZorvelSoftButton {
-                        objectName: "add-asset"
-                        compact: true
-                        iconName: "add_rounded"
-                        text: "添加账户"
-                        onClicked: page.openCreate()
+                    // The bar keeps 4 px for icon buttons; a labelled button
+                    // keeps the title's 16 px from the window edge (in a
+                    // modal the close button follows it after its own gap).
+                    Item {
+                        implicitWidth: addButton.implicitWidth + (page.isModal ? 0 : 12)
+                        implicitHeight: addButton.implicitHeight
+                        ZorvelSoftButton {
+                            id: addButton
+                            objectName: "add-asset"
+                            anchors.verticalCenter: parent.verticalCenter
+                            compact: true
+                            iconName: "add_rounded"
+                            text: "添加账户"
+                            onClicked: page.openCreate()
+                        }
                     }
                 ]
             }
