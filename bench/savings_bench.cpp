@@ -8,8 +8,8 @@
 //   ledger, against the bare inserts of the same rows (transfers, deposit
 //   rows, balance and usage updates) in one transaction;
 // - detail: a check-in on a daily plan of 36,600 slots until the detail
-//   holder's new view is on the UI loop, against building the schedule
-//   alone.
+//   screen's view model shows the deposit on its slot, against building the
+//   schedule alone.
 //
 // Each iteration reports the best of three passes (the machine is shared).
 #include "bench_support.h"
@@ -18,6 +18,7 @@
 #include "bench_async.h"
 #include "data/savings/savings_service.h"
 #include "features/framework/screen_inputs.h"
+#include "features/savings/savings_detail_notifier.h"
 #include "features/savings/savings_providers.h"
 
 #include <QCoreApplication>
@@ -202,35 +203,22 @@ void detailOurs(benchmark::State& state)
     const qint64 plan = bench::block(service.savePlan(freshId(), backlogDraft(l, start, kCentury, false), std::nullopt));
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, l.database);
-    const auto provider = savingsDetailViewProvider(plan);
-    int changes = 0;
-    const quint64 handle = container.listen(provider.def, [&] { ++changes; });
-    auto rowsShown = [&]() -> qsizetype {
-        const fw::ProviderSnapshot s = container.snapshot(provider, false);
-        if (s.status != fw::ProviderStatus::data || !s.hasValue)
-            return -1;
-        const auto view = s.value.value<std::optional<SavingsPlanDetailView>>();
-        if (!view)
-            return -1;
-        qsizetype n = 0;
-        for (const auto& slot : view->schedule.scheduleSlots)
-            n += slot.record ? 1 : 0;
-        return n + qsizetype(view->schedule.extraRecords.size());
-    };
-    while (rowsShown() != 0)
+    auto detail = std::make_unique<SavingsDetailNotifier>();
+    detail->setPlanId(int(plan));
+    detail->setContainer(&container);
+    while (detail->loading() || detail->slotCount() != kCentury)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    qint64 day = 0;
-    qsizetype expected = 0;
+    auto slotSaved = [&detail](int index) { return detail->slotAt(index).value(QStringLiteral("saved")).toBool(); };
+    int day = 0;
     bench::timeBestOf(state, [&] {
-        const qint64 at = start.plusDays(day++).withWallClockMs(QDateTime::currentMSecsSinceEpoch());
+        const int index = day++;
+        const qint64 at = start.plusDays(index).withWallClockMs(QDateTime::currentMSecsSinceEpoch());
         bench::block(service.checkIn(freshId(), plan, at, QString(), BigInt(100), std::nullopt));
-        ++expected;
-        while (rowsShown() != expected)
+        while (!slotSaved(index))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return size_t(1);
     }, 1);
-    benchmark::DoNotOptimize(changes);
-    container.unlisten(handle);
+    detail.reset();
     while (!container.isIdle())
         QCoreApplication::processEvents();
     bench::blockVoid(l.database->close());
