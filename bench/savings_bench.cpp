@@ -84,21 +84,21 @@ struct Ledger {
     qint64 to = 0;
 };
 
-const QString& ledgerCopy()
+// A copy of the generated ledger of its own for each benchmark, so that the
+// deposit rows one leaves behind do not weigh on the next one's reads.
+QString ledgerCopy(const QString& name)
 {
     static QTemporaryDir dir{bench::benchDirBase()};
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("savings.sqlite"));
-        QFile::copy(bench::generatedLedgerFile(), p);
-        return p;
-    }();
-    return path;
+    const QString p = dir.filePath(name + QStringLiteral(".sqlite"));
+    QFile::remove(p);
+    QFile::copy(bench::generatedLedgerFile(), p);
+    return p;
 }
 
-Ledger openLedger()
+Ledger openLedger(const QString& name)
 {
     Ledger l;
-    l.database = db::openDatabaseFile(ledgerCopy());
+    l.database = db::openDatabaseFile(ledgerCopy(name));
     auto ids = bench::block(l.database->write([](db::Connection& c) {
         auto account = [&c](const QString& name) {
             return c.insert(db::AssetsTable(), db::AssetsCompanion{.name = name,
@@ -133,7 +133,7 @@ SavingsPlanDraft backlogDraft(const Ledger& l, const LocalCalendarDate& start, q
 
 void autoSaveBacklogOurs(benchmark::State& state)
 {
-    Ledger l = openLedger();
+    Ledger l = openLedger(QStringLiteral("backlog-ours"));
     SavingsService service(l.database);
     for (auto _ : state) {
         double best = 0;
@@ -154,7 +154,7 @@ void autoSaveBacklogOurs(benchmark::State& state)
 
 void autoSaveBacklogBaseline(benchmark::State& state)
 {
-    Ledger l = openLedger();
+    Ledger l = openLedger(QStringLiteral("backlog-baseline"));
     const qint64 from = l.from;
     const qint64 to = l.to;
     for (auto _ : state) {
@@ -197,7 +197,7 @@ void autoSaveBacklogBaseline(benchmark::State& state)
 
 void detailOurs(benchmark::State& state)
 {
-    Ledger l = openLedger();
+    Ledger l = openLedger(QStringLiteral("detail"));
     SavingsService service(l.database);
     const LocalCalendarDate start = today().plusDays(-100);
     const qint64 plan = bench::block(service.savePlan(freshId(), backlogDraft(l, start, kCentury, false), std::nullopt));
