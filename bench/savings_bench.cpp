@@ -8,8 +8,8 @@
 //   ledger, against the bare inserts of the same rows (transfers, deposit
 //   rows, balance and usage updates) in one transaction;
 // - detail: a check-in on a daily plan of 36,600 slots until the detail
-//   holder's new view is on the UI loop, against building the schedule
-//   alone.
+//   screen's view model shows the deposit on its slot, against building the
+//   schedule alone.
 //
 // Each iteration reports the best of three passes (the machine is shared).
 #include "bench_support.h"
@@ -18,6 +18,7 @@
 #include "bench_async.h"
 #include "data/savings/savings_service.h"
 #include "features/framework/screen_inputs.h"
+#include "features/savings/savings_detail_notifier.h"
 #include "features/savings/savings_providers.h"
 
 #include <QCoreApplication>
@@ -83,21 +84,21 @@ struct Ledger {
     qint64 to = 0;
 };
 
-const QString& ledgerCopy()
+// A copy of the generated ledger of its own for each benchmark, so that the
+// deposit rows one leaves behind do not weigh on the next one's reads.
+QString ledgerCopy(const QString& name)
 {
     static QTemporaryDir dir{bench::benchDirBase()};
-    static const QString path = [] {
-        const QString p = dir.filePath(QStringLiteral("savings.sqlite"));
-        QFile::copy(bench::generatedLedgerFile(), p);
-        return p;
-    }();
-    return path;
+    const QString p = dir.filePath(name + QStringLiteral(".sqlite"));
+    QFile::remove(p);
+    QFile::copy(bench::generatedLedgerFile(), p);
+    return p;
 }
 
-Ledger openLedger()
+Ledger openLedger(const QString& name)
 {
     Ledger l;
-    l.database = db::openDatabaseFile(ledgerCopy());
+    l.database = db::openDatabaseFile(ledgerCopy(name));
     auto ids = bench::block(l.database->write([](db::Connection& c) {
         auto account = [&c](const QString& name) {
             return c.insert(db::AssetsTable(), db::AssetsCompanion{.name = name,
@@ -132,7 +133,7 @@ SavingsPlanDraft backlogDraft(const Ledger& l, const LocalCalendarDate& start, q
 
 void autoSaveBacklogOurs(benchmark::State& state)
 {
-    Ledger l = openLedger();
+    Ledger l = openLedger(QStringLiteral("backlog-ours"));
     SavingsService service(l.database);
     for (auto _ : state) {
         double best = 0;
@@ -153,7 +154,7 @@ void autoSaveBacklogOurs(benchmark::State& state)
 
 void autoSaveBacklogBaseline(benchmark::State& state)
 {
-    Ledger l = openLedger();
+    Ledger l = openLedger(QStringLiteral("backlog-baseline"));
     const qint64 from = l.from;
     const qint64 to = l.to;
     for (auto _ : state) {
@@ -196,41 +197,28 @@ void autoSaveBacklogBaseline(benchmark::State& state)
 
 void detailOurs(benchmark::State& state)
 {
-    Ledger l = openLedger();
+    Ledger l = openLedger(QStringLiteral("detail"));
     SavingsService service(l.database);
     const LocalCalendarDate start = today().plusDays(-100);
     const qint64 plan = bench::block(service.savePlan(freshId(), backlogDraft(l, start, kCentury, false), std::nullopt));
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, l.database);
-    const auto provider = savingsDetailViewProvider(plan);
-    int changes = 0;
-    const quint64 handle = container.listen(provider.def, [&] { ++changes; });
-    auto rowsShown = [&]() -> qsizetype {
-        const fw::ProviderSnapshot s = container.snapshot(provider, false);
-        if (s.status != fw::ProviderStatus::data || !s.hasValue)
-            return -1;
-        const auto view = s.value.value<std::optional<SavingsPlanDetailView>>();
-        if (!view)
-            return -1;
-        qsizetype n = 0;
-        for (const auto& slot : view->schedule.scheduleSlots)
-            n += slot.record ? 1 : 0;
-        return n + qsizetype(view->schedule.extraRecords.size());
-    };
-    while (rowsShown() != 0)
+    auto detail = std::make_unique<SavingsDetailNotifier>();
+    detail->setPlanId(int(plan));
+    detail->setContainer(&container);
+    while (detail->loading() || detail->slotCount() != kCentury)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    qint64 day = 0;
-    qsizetype expected = 0;
+    auto slotSaved = [&detail](int index) { return detail->slotAt(index).value(QStringLiteral("saved")).toBool(); };
+    int day = 0;
     bench::timeBestOf(state, [&] {
-        const qint64 at = start.plusDays(day++).withWallClockMs(QDateTime::currentMSecsSinceEpoch());
+        const int index = day++;
+        const qint64 at = start.plusDays(index).withWallClockMs(QDateTime::currentMSecsSinceEpoch());
         bench::block(service.checkIn(freshId(), plan, at, QString(), BigInt(100), std::nullopt));
-        ++expected;
-        while (rowsShown() != expected)
+        while (!slotSaved(index))
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return size_t(1);
     }, 1);
-    benchmark::DoNotOptimize(changes);
-    container.unlisten(handle);
+    detail.reset();
     while (!container.isIdle())
         QCoreApplication::processEvents();
     bench::blockVoid(l.database->close());

@@ -6,7 +6,6 @@
 #include "data/db/tables/record_table.h"
 #include "data/db/tables/asset_table.h"
 #include "data/db/tables/currency_table.h"
-#include "data/db/tables/money_save_plan_table.h"
 #include "data/db/live_query.h"
 #include "domain/ledger/ledger_entry.h"
 
@@ -18,8 +17,6 @@ namespace {
 
 using db::Connection;
 using namespace db;
-
-const QString kPlanTable = QStringLiteral("money_save_plan");
 
 bool isEligibleHost(const db::Asset& a)
 {
@@ -181,76 +178,6 @@ QCoro::Task<std::optional<db::LedgerRecord>> FixedDepositQueries::getLiveRecord(
     auto task = m_db->read(std::move(read));
     std::optional<db::LedgerRecord> out = co_await std::move(task);
     co_return out;
-}
-
-namespace {
-
-SavingsQueries::Plans plansWhere(Connection& c, const QString& where, const db::SqlArgs& args)
-{
-    return c.selectRows(db::MoneySavePlansTable(), where + QStringLiteral(" ORDER BY sort ASC, create_date DESC, id DESC"),
-                        args);
-}
-
-std::optional<db::MoneySavePlan> savingsPlanOf(Connection& c, qint64 id)
-{
-    return firstRow(c.selectRows(db::MoneySavePlansTable(), QStringLiteral("WHERE id = ?1"), {id}));
-}
-
-} // namespace
-
-std::unique_ptr<db::Subscription> SavingsQueries::watchPlans(qint64 status, std::function<void(Plans)> onResult,
-                                                             OnError onError)
-{
-    return m_db->watch([status](Connection& c) { return plansWhere(c, QStringLiteral("WHERE status = ?1"), {status}); },
-                       std::move(onResult), std::move(onError), {kPlanTable});
-}
-
-std::unique_ptr<db::Subscription> SavingsQueries::watchTopActivePlan(
-    std::function<void(std::optional<db::MoneySavePlan>)> onResult, OnError onError)
-{
-    auto top = [](Connection& c) {
-        return firstRow(c.selectRows(db::MoneySavePlansTable(),
-                                    QStringLiteral("WHERE status = 0 ORDER BY sort ASC, create_date DESC, id DESC LIMIT 1")));
-    };
-    return m_db->watch(top, std::move(onResult), std::move(onError), {kPlanTable});
-}
-
-std::unique_ptr<db::Subscription> SavingsQueries::watchPlan(qint64 id,
-                                                            std::function<void(std::optional<db::MoneySavePlan>)> onResult,
-                                                            OnError onError)
-{
-    return m_db->watch([id](Connection& c) { return savingsPlanOf(c, id); }, std::move(onResult), std::move(onError),
-                       {kPlanTable});
-}
-
-QCoro::Task<std::optional<db::MoneySavePlan>> SavingsQueries::getPlan(qint64 id)
-{
-    std::optional<db::MoneySavePlan> out = co_await m_db->read([id](Connection& c) { return savingsPlanOf(c, id); });
-    co_return out;
-}
-
-std::unique_ptr<db::Subscription> SavingsQueries::watchPlanRecords(qint64 planId, std::function<void(PlanRecords)> onResult,
-                                                                   OnError onError)
-{
-    auto rows = [planId](Connection& c) {
-        return c.selectRows(db::MoneySavePlanRecordsTable(),
-                            QStringLiteral("WHERE plan_id = ?1 ORDER BY record_date DESC, id DESC"), {planId});
-    };
-    return m_db->watch(rows, std::move(onResult), std::move(onError), db::tablesOf<db::MoneySavePlanRecordsTable>());
-}
-
-std::unique_ptr<db::Subscription> SavingsQueries::watchLiveTransferIdsForPlan(qint64 planId,
-                                                                              std::function<void(QSet<QString>)> onResult,
-                                                                              OnError onError)
-{
-    auto ids = [planId](Connection& c) {
-        QSet<QString> out;
-        c.forEachRow(QStringLiteral("SELECT r.record_id AS rid FROM record r INNER JOIN money_save_plan_record m ON "
-                                    "m.record_id = r.record_id WHERE m.plan_id = ?"),
-                     {planId}, [&out](const db::RowCursor& row) { out.insert(row.text(0)); });
-        return out;
-    };
-    return m_db->watch(ids, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable>());
 }
 
 } // namespace zm

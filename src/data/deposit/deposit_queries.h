@@ -1,7 +1,7 @@
-// The read side of the fixed-deposit and savings screens. Fixed deposits
-// live in the JSON list of their host account's fixed_deposit_info;
-// FixedDepositQueries gathers them with a base-currency header. SavingsQueries
-// lists savings plans and their deposit rows. Live reads run now and again
+// The read side of the fixed-deposit screens. Fixed deposits live in the
+// JSON list of their host account's fixed_deposit_info; FixedDepositQueries
+// gathers them with a base-currency header (the savings plans' reads are in
+// data/savings/savings_queries.h). Live reads run now and again
 // after each committed write to a table they read (reader connection, one run
 // at a time, delivered on the UI loop) until their subscription is destroyed;
 // a failing run reaches the error handler and the stream stays open. Nothing
@@ -10,7 +10,6 @@
 
 #include "data/db/database.h"
 #include "data/db/tables/asset_table.h"
-#include "data/db/tables/money_save_plan_table.h"
 #include "data/db/tables/record_table.h"
 #include "domain/deposit/fixed_deposit.h"
 
@@ -71,37 +70,6 @@ public:
 
     // The read behind the overview, for a caller holding a connection.
     static FixedDepositOverview readOverview(db::Connection& c, std::optional<qint64> hostAccountId);
-
-private:
-    std::shared_ptr<db::AppDatabase> m_db;
-};
-
-class SavingsQueries {
-public:
-    using OnError = std::function<void(std::exception_ptr)>;
-    using Plans = std::vector<db::MoneySavePlan>;
-    using PlanRecords = std::vector<db::MoneySavePlanRecord>;
-
-    explicit SavingsQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
-
-    // The plans of a status (0 active, 1 archived) by sort, then newest
-    // creation, then the larger id.
-    std::unique_ptr<db::Subscription> watchPlans(qint64 status, std::function<void(Plans)> onResult,
-                                                 OnError onError = nullptr);
-    // The first active plan in that order; none without one.
-    std::unique_ptr<db::Subscription> watchTopActivePlan(std::function<void(std::optional<db::MoneySavePlan>)> onResult,
-                                                         OnError onError = nullptr);
-    std::unique_ptr<db::Subscription> watchPlan(qint64 id, std::function<void(std::optional<db::MoneySavePlan>)> onResult,
-                                                OnError onError = nullptr);
-    QCoro::Task<std::optional<db::MoneySavePlan>> getPlan(qint64 id);
-    // The plan's deposit rows, newest record_date first, then the larger id.
-    std::unique_ptr<db::Subscription> watchPlanRecords(qint64 planId, std::function<void(PlanRecords)> onResult,
-                                                       OnError onError = nullptr);
-    // The record ids of the plan's deposit rows whose ledger record still
-    // exists. Live on record and money_save_plan_record.
-    std::unique_ptr<db::Subscription> watchLiveTransferIdsForPlan(qint64 planId,
-                                                                  std::function<void(QSet<QString>)> onResult,
-                                                                  OnError onError = nullptr);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

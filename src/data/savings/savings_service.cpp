@@ -16,6 +16,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+#include <deque>
 #include <limits>
 
 namespace zm {
@@ -229,57 +231,172 @@ void checkSavingsConvertedMax(const BigInt& amount)
         throwValidation(QStringLiteral("折算金额不能超过 88888888888.00"));
 }
 
-// Posts the deposit's ledger transfer when both accounts can take part
-// (set, different, existing, active, no loan account, visible in the
-// book); otherwise reports no transfer. Fails with the quote's refusals and
-// "折算金额不能超过 88888888888.00".
-TransferLink insertTransferIfAccountsActive(Connection& c, qint64 nowMs, const BigInt& amount, qint64 from,
-                                            const db::MoneySavePlan& plan, const QString& currency, qint64 timeMs,
-                                            qint64 to)
-{
-    if (from == -1 || to == -1 || from == to)
-        return {};
-    const auto fromAsset = ledger::findAsset(c, from);
-    const auto toAsset = ledger::findAsset(c, to);
-    const qint64 book = resolveTargetBookId(c, plan.bookId);
-    if (!canTakePart(c, fromAsset, book) || !canTakePart(c, toAsset, book))
-        return {};
-    const SavingsTransferQuote quote
-        = quoteSavingsTransfer(amount, currency, fromAsset->currency, toAsset->currency, loadRawRates(c));
-    checkSavingsConvertedMax(quote.fromMinor);
-    checkSavingsConvertedMax(quote.toMinor);
-    std::optional<QString> extraText;
-    if (quote.snapshot) {
-        RecordExtra recordExtra;
-        recordExtra.setCurrency(*quote.snapshot);
-        extraText = recordExtra.encode();
+// Posts the ledger transfers of one plan's deposits. What a transfer needs
+// of the ledger (both accounts, the book, whether both accounts can take part
+// there, the rate rows) is read once, when the poster is made, and nothing
+// the transfers write changes it but the balances and use counters, which
+// the poster keeps and writes in flush(). A run of slots therefore reads
+// nothing again and writes one record per slot.
+class SavingsTransferPoster {
+public:
+    // Transfers go from the plan's from-account to its to-account; both must
+    // be set, different, existing, active, no loan account and visible in
+    // the plan's book (or its fallback), else no deposit gets a transfer.
+    SavingsTransferPoster(Connection& c, const db::MoneySavePlan& plan, qint64 nowMs)
+        : m_c(c), m_nowMs(nowMs), m_from(plan.fromAssetId), m_to(plan.toAssetId),
+          m_remark(kSavingsTransferRemarkPrefix + plan.name)
+    {
+        if (m_from == -1 || m_to == -1 || m_from == m_to)
+            return;
+        const auto fromAsset = ledger::findAsset(c, m_from);
+        const auto toAsset = ledger::findAsset(c, m_to);
+        m_book = resolveTargetBookId(c, plan.bookId);
+        if (!canTakePart(c, fromAsset, m_book) || !canTakePart(c, toAsset, m_book))
+            return;
+        m_active = true;
+        m_fromCurrency = fromAsset->currency;
+        m_toCurrency = toAsset->currency;
+        m_rates = loadRawRates(c);
+        m_accounts.push_back(Account{fromAsset->id, fromAsset->balanceMinor, false});
+        m_accounts.push_back(Account{toAsset->id, toAsset->balanceMinor, false});
     }
-    const db::RecordsCompanion row{
-        .recordId = QUuid::createUuid().toString(QUuid::WithoutBraces),
-        .type = recordTypeCode(RecordType::transfer),
-        .subType = qint64(RecordSubType::unset),
-        .moneyMinor = quote.fromMinor,
-        .remark = kSavingsTransferRemarkPrefix + plan.name,
-        .recordTime = timeMs,
-        .recordCatId = qint64(-1),
-        .assetId = qint64(-1),
-        .fromAssetId = from,
-        .toAssetId = to,
-        .accountBookId = book,
-        .extraInfo = extraText,
-        .createDate = std::optional<qint64>(nowMs),
-    };
-    const std::vector<LedgerEntry> after{ledger::factsOfCompanion(row)};
-    applySavingsNet(c, netEffects({}, after));
-    ledger::touchAssets(c, after);
-    c.insert(db::RecordsTable(), row);
-    return TransferLink{row.recordId.get(), from, to};
-}
 
-qint64 insertDeposit(Connection& c, qint64 planId, const QString& remark, const TransferLink& link, qint64 timeMs,
-                     const BigInt& amount)
+    // The transfer of one deposit of `amount` (plan currency) at `timeMs`,
+    // or no transfer when the accounts cannot take part. Fails with the
+    // quote's refusals, "折算金额不能超过 88888888888.00" and "金额超出可存储范围"
+    // (a balance outside the 64-bit range) before it writes anything.
+    TransferLink post(const BigInt& amount, const QString& currency, qint64 timeMs)
+    {
+        if (!m_active)
+            return {};
+        const SavingsTransferQuote quote = quoteSavingsTransfer(amount, currency, m_fromCurrency, m_toCurrency, m_rates);
+        checkSavingsConvertedMax(quote.fromMinor);
+        checkSavingsConvertedMax(quote.toMinor);
+        std::optional<QString> extraText;
+        if (quote.snapshot) {
+            RecordExtra recordExtra;
+            recordExtra.setCurrency(*quote.snapshot);
+            extraText = recordExtra.encode();
+        }
+        const db::RecordsCompanion row{
+            .recordId = QUuid::createUuid().toString(QUuid::WithoutBraces),
+            .type = recordTypeCode(RecordType::transfer),
+            .subType = qint64(RecordSubType::unset),
+            .moneyMinor = quote.fromMinor,
+            .remark = m_remark,
+            .recordTime = timeMs,
+            .recordCatId = qint64(-1),
+            .assetId = qint64(-1),
+            .fromAssetId = m_from,
+            .toAssetId = m_to,
+            .accountBookId = m_book,
+            .extraInfo = extraText,
+            .createDate = std::optional<qint64>(m_nowMs),
+        };
+        const std::vector<LedgerEntry> after{ledger::factsOfCompanion(row)};
+        std::vector<std::pair<Account*, BigInt>> balances = checkedBalances(netEffects({}, after));
+        m_c.insert(db::RecordsTable(), row);
+        for (auto& [account, balance] : balances) {
+            account->balance = std::move(balance);
+            account->changed = true;
+        }
+        noteUses(after);
+        return TransferLink{row.recordId.get(), m_from, m_to};
+    }
+
+    // Writes the balances and use counters of the transfers posted so far.
+    void flush()
+    {
+        for (Account& a : m_accounts) {
+            if (a.changed)
+                m_c.update(db::AssetsTable(), db::AssetsCompanion{.balanceMinor = a.balance}, QStringLiteral("id = ?"),
+                           {a.id});
+            a.changed = false;
+        }
+        for (auto& [id, uses] : m_uses)
+            m_c.execute(QStringLiteral("UPDATE asset SET used_times = used_times + ?2 WHERE id = ?1"), {id, uses});
+        m_uses.clear();
+    }
+
+private:
+    struct Account {
+        qint64 id = -1;
+        BigInt balance;
+        bool changed = false;
+    };
+
+    // The account kept for `id`, read on first use; null for a missing or
+    // loan account, whose balance no transfer moves.
+    Account* account(qint64 id)
+    {
+        for (Account& a : m_accounts) {
+            if (a.id == id)
+                return &a;
+        }
+        const auto asset = ledger::findAsset(m_c, id);
+        if (!asset || asset->type == kLoanAccountType)
+            return nullptr;
+        m_accounts.push_back(Account{asset->id, asset->balanceMinor, false});
+        return &m_accounts.back();
+    }
+
+    // Each delta's account with its new balance; fails with "金额超出可存储范围"
+    // when one leaves the 64-bit range.
+    std::vector<std::pair<Account*, BigInt>> checkedBalances(const NetEffects& net)
+    {
+        static const BigInt maxBalance(std::numeric_limits<qint64>::max());
+        static const BigInt minBalance(std::numeric_limits<qint64>::min());
+        std::vector<std::pair<Account*, BigInt>> out;
+        for (const AssetDelta& d : net) {
+            Account* a = account(d.assetId);
+            if (!a)
+                continue;
+            BigInt balance = a->balance + d.delta;
+            if (balance > maxBalance || balance < minBalance)
+                throwValidation(ledger::kBalanceOutOfRangeMessage);
+            out.emplace_back(a, std::move(balance));
+        }
+        return out;
+    }
+
+    // One use of every account the records name, once per record.
+    void noteUses(const std::vector<LedgerEntry>& facts)
+    {
+        for (const LedgerEntry& f : facts) {
+            std::vector<qint64> ids;
+            for (qint64 id : {f.assetId, f.fromAssetId, f.toAssetId}) {
+                if (id != kNoAccount && std::find(ids.begin(), ids.end(), id) == ids.end())
+                    ids.push_back(id);
+            }
+            for (qint64 id : ids) {
+                auto it = std::find_if(m_uses.begin(), m_uses.end(), [id](const auto& u) { return u.first == id; });
+                if (it == m_uses.end())
+                    m_uses.emplace_back(id, 1);
+                else
+                    ++it->second;
+            }
+        }
+    }
+
+    Connection& m_c;
+    qint64 m_nowMs;
+    qint64 m_from;
+    qint64 m_to;
+    QString m_remark;
+    bool m_active = false;
+    qint64 m_book = 1;
+    std::optional<QString> m_fromCurrency;
+    std::optional<QString> m_toCurrency;
+    SavingsRawRates m_rates;
+    std::deque<Account> m_accounts; // stable addresses
+    std::vector<std::pair<qint64, qint64>> m_uses;
+};
+
+qint64 nextDepositId(Connection& c) { return nextIdOf(c, QStringLiteral("money_save_plan_record")); }
+
+void insertDeposit(Connection& c, qint64 id, qint64 planId, const QString& remark, const TransferLink& link,
+                   qint64 timeMs, const BigInt& amount)
 {
-    const qint64 id = nextIdOf(c, QStringLiteral("money_save_plan_record"));
     c.insert(db::MoneySavePlanRecordsTable(), db::MoneySavePlanRecordsCompanion{
                                                   .id = id,
                                                   .planId = planId,
@@ -290,7 +407,6 @@ qint64 insertDeposit(Connection& c, qint64 planId, const QString& remark, const 
                                                   .recordMoneyMinor = amount,
                                                   .recordId = link.recordId,
                                               });
-    return id;
 }
 
 // ---- saving a plan -----------------------------------------------------------------
@@ -611,9 +727,11 @@ qint64 checkInAction(Connection& c, qint64 nowMs, qint64 planId, qint64 timeMs, 
         throwValidation(kAmountMaxMessage);
     refuseLoanAccount(c, plan.fromAssetId);
     refuseLoanAccount(c, plan.toAssetId);
-    const TransferLink link
-        = insertTransferIfAccountsActive(c, nowMs, amount, plan.fromAssetId, plan, currency, timeMs, plan.toAssetId);
-    const qint64 depositId = insertDeposit(c, plan.id, remark, link, timeMs, amount);
+    SavingsTransferPoster poster(c, plan, nowMs);
+    const TransferLink link = poster.post(amount, currency, timeMs);
+    poster.flush();
+    const qint64 depositId = nextDepositId(c);
+    insertDeposit(c, depositId, plan.id, remark, link, timeMs, amount);
     const BigInt saved = Money(plan.savedMoneyMinor + amount).storageMinor();
     const bool done = saved >= plan.planMoneyMinor;
     const qint64 status = done ? kSavingsPlanArchived : plan.status;
@@ -728,6 +846,8 @@ int autoSavePlan(Connection& c, qint64 nowMs, qint64 planId, const LocalCalendar
                                              plan.incrementalMinor);
     const LocalCalendarDate cursorDay
         = LocalCalendarDate::fromEpochMs(plan.nextSaveDate >= 1 ? plan.nextSaveDate : plan.startDate);
+    SavingsTransferPoster poster(c, plan, nowMs);
+    qint64 depositId = nextDepositId(c);
     int count = 0;
     std::optional<qint64> stoppedAt;
     for (const SavingsScheduleSlot& slot : planSlots) {
@@ -742,25 +862,24 @@ int autoSavePlan(Connection& c, qint64 nowMs, qint64 planId, const LocalCalendar
         const qint64 t = slot.date.startOfDayMs();
         TransferLink link;
         try {
-            // A savepoint, so a refused quote leaves nothing of this slot behind.
-            link = c.transaction([&] {
-                return insertTransferIfAccountsActive(c, nowMs, slot.amountMinor, plan.fromAssetId, plan,
-                                                      side.currency(), t, plan.toAssetId);
-            });
+            // A refused transfer fails before it writes: the slot leaves nothing behind.
+            link = poster.post(slot.amountMinor, side.currency(), t);
         } catch (const Failure&) {
             stoppedAt = t;
             break;
         }
-        insertDeposit(c, plan.id, QString(), link, t, slot.amountMinor);
+        insertDeposit(c, depositId++, plan.id, QString(), link, t, slot.amountMinor);
         savedDays.insert(slot.date);
         saved += slot.amountMinor;
         storageMinor(saved);
         ++count;
         if (saved >= plan.planMoneyMinor) {
+            poster.flush();
             completeByAutoSave(c, plan, saved, side, t);
             return count;
         }
     }
+    poster.flush();
     if (stoppedAt)
         writePlanState(c, plan.id, saved, plan.status, true, *stoppedAt, side);
     else

@@ -162,6 +162,8 @@ struct SavingsScheduleParams {
     qint64 endDate = -1;
     BigInt startMoneyMinor;
     BigInt incrementalMinor;
+
+    bool operator==(const SavingsScheduleParams&) const = default;
 };
 
 // The local date of an instant, as LocalCalendarDate::fromEpochMs gives it,
@@ -173,6 +175,63 @@ LocalCalendarDate savingsLocalDateOf(qint64 ms);
 // cycle and an end (local date) not before the start.
 bool hasUsableSchedule(const SavingsScheduleParams& p);
 
+// Orders deposit rows as the matching reads them: by time (`dateOf`, epoch
+// ms), then by id.
+template <typename Row, typename DateOf, typename IdOf>
+void sortSavingsRows(std::vector<Row>& rows, DateOf dateOf, IdOf idOf)
+{
+    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        const qint64 da = dateOf(a), db = dateOf(b);
+        return da != db ? da < db : idOf(a) < idOf(b);
+    });
+}
+
+// A free plan's rows (sorted as above) with their running totals, newest
+// first.
+template <typename Row, typename AmountOf>
+std::vector<FreePlanRecordRow<Row>> freePlanRecordRows(const std::vector<Row>& sortedRows, AmountOf amountOf)
+{
+    std::vector<FreePlanRecordRow<Row>> out;
+    out.reserve(sortedRows.size());
+    BigInt running = 0;
+    for (const Row& row : sortedRows) {
+        running += BigInt(amountOf(row));
+        out.push_back(FreePlanRecordRow<Row>{row, running});
+    }
+    std::reverse(out.begin(), out.end());
+    return out;
+}
+
+// Places rows (sorted as above) on the slots 0 .. slotCount - 1, whose dates
+// `slotDateAt(i)` gives in ascending order: the first row of a slot's local
+// day takes the slot (`onMatch(i, row)`), every other row is extra
+// (`onExtra(row)`); both are called in row order. Each row finds its day by
+// bisection.
+template <typename Row, typename DateOf, typename SlotDateAt, typename OnMatch, typename OnExtra>
+void placeSavingsRows(std::vector<Row>& sortedRows, size_t slotCount, SlotDateAt slotDateAt, DateOf dateOf,
+                      OnMatch onMatch, OnExtra onExtra)
+{
+    std::vector<bool> taken(slotCount, false);
+    for (Row& row : sortedRows) {
+        const LocalCalendarDate day = savingsLocalDateOf(dateOf(row));
+        size_t lo = 0;
+        size_t hi = slotCount;
+        while (lo < hi) {
+            const size_t mid = lo + (hi - lo) / 2;
+            if (slotDateAt(mid) < day)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < slotCount && slotDateAt(lo) == day && !taken[lo]) {
+            taken[lo] = true;
+            onMatch(lo, std::move(row));
+        } else {
+            onExtra(std::move(row));
+        }
+    }
+}
+
 // The plan's slots matched with its deposit rows, read through `dateOf`
 // (epoch ms), `idOf` and `amountOf`. A free plan gets its rows with running
 // totals; a plan without a usable schedule lists every row as extra; else
@@ -182,19 +241,10 @@ template <typename Row, typename DateOf, typename IdOf, typename AmountOf>
 MergedSavingsSchedule<Row> mergeSavingsSchedule(const SavingsScheduleParams& p, std::vector<Row> rows, DateOf dateOf,
                                                 IdOf idOf, AmountOf amountOf)
 {
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-        const qint64 da = dateOf(a), db = dateOf(b);
-        return da != db ? da < db : idOf(a) < idOf(b);
-    });
+    sortSavingsRows(rows, dateOf, idOf);
     MergedSavingsSchedule<Row> out;
     if (isFreeSavingsPlan(p.planType)) {
-        BigInt running = 0;
-        out.freeRows.reserve(rows.size());
-        for (const Row& row : rows) {
-            running += BigInt(amountOf(row));
-            out.freeRows.push_back(FreePlanRecordRow<Row>{row, running});
-        }
-        std::reverse(out.freeRows.begin(), out.freeRows.end());
+        out.freeRows = freePlanRecordRows(rows, amountOf);
         return out;
     }
     if (!hasUsableSchedule(p)) {
@@ -207,18 +257,10 @@ MergedSavingsSchedule<Row> mergeSavingsSchedule(const SavingsScheduleParams& p, 
                             out.scheduleSlots.push_back(MergedSavingsSlot<Row>{slot, std::nullopt});
                         },
                         [&out](size_t count) { out.scheduleSlots.reserve(count); });
-    // The slots are in date order: each row finds its day by bisection.
-    for (Row& row : rows) {
-        const LocalCalendarDate day = savingsLocalDateOf(dateOf(row));
-        const auto it = std::lower_bound(out.scheduleSlots.begin(), out.scheduleSlots.end(), day,
-                                         [](const MergedSavingsSlot<Row>& s, const LocalCalendarDate& d) {
-                                             return s.slot.date < d;
-                                         });
-        if (it != out.scheduleSlots.end() && it->slot.date == day && !it->record)
-            it->record = std::move(row);
-        else
-            out.extraRecords.push_back(std::move(row));
-    }
+    placeSavingsRows(
+        rows, out.scheduleSlots.size(), [&out](size_t i) { return out.scheduleSlots[i].slot.date; }, dateOf,
+        [&out](size_t i, Row&& row) { out.scheduleSlots[i].record = std::move(row); },
+        [&out](Row&& row) { out.extraRecords.push_back(std::move(row)); });
     std::reverse(out.extraRecords.begin(), out.extraRecords.end());
     return out;
 }

@@ -3,6 +3,8 @@
 #include "features/deposit/deposit_providers.h"
 #include "features/framework/provider_streams.h"
 
+#include <algorithm>
+
 namespace zm {
 
 namespace {
@@ -87,8 +89,24 @@ QCoro::Task<SavingsActiveSummary> computeSavingsSummary(fw::Ref ref)
     co_return summary;
 }
 
+// The planned slots of the view this member held before it was asked
+// again (the container keeps the last value while it recomputes); null when
+// there is none.
+std::shared_ptr<const SavingsPlannedSlots> previousPlannedSlots(const fw::Ref& ref, qint64 id)
+{
+    fw::ProviderContainer* c = ref.container();
+    if (!c)
+        return nullptr;
+    const fw::ProviderSnapshot s = c->snapshot(savingsDetailViewProvider(id), false);
+    if (!s.hasValue || s.value.metaType() != QMetaType::fromType<std::optional<SavingsPlanDetailView>>())
+        return nullptr;
+    const auto* view = static_cast<const std::optional<SavingsPlanDetailView>*>(s.value.constData());
+    return *view ? (*view)->schedule.scheduleSlots.planned() : nullptr;
+}
+
 QCoro::Task<std::optional<SavingsPlanDetailView>> computeSavingsDetail(fw::Ref ref, qint64 id)
 {
+    std::shared_ptr<const SavingsPlannedSlots> known = previousPlannedSlots(ref, id);
     const std::optional<db::MoneySavePlan> plan = co_await ref.watch(savingsPlanProvider(id));
     if (!plan)
         co_return std::nullopt;
@@ -97,7 +115,8 @@ QCoro::Task<std::optional<SavingsPlanDetailView>> computeSavingsDetail(fw::Ref r
     const std::vector<db::Asset> assets = co_await ref.watch(assetsProvider);
     co_await ref.watch(booksProvider);
     const std::vector<db::Currency> currencies = co_await ref.watch(currenciesProvider);
-    std::optional<SavingsPlanDetailView> view = buildSavingsDetailView(*plan, rows, live, assets, currencies);
+    std::optional<SavingsPlanDetailView> view
+        = buildSavingsDetailView(*plan, rows, live, assets, currencies, std::move(known));
     co_return view;
 }
 
@@ -145,10 +164,72 @@ SavingsRawRates savingsRawRates(const std::vector<db::Currency>& currencies)
 
 QString savingsPlanCurrency(const db::MoneySavePlan& plan) { return SavingsPlanExtra::parse(plan.extraInfo).currency(); }
 
+SavingsDetailSlots::SavingsDetailSlots(std::shared_ptr<const SavingsPlannedSlots> planned, std::vector<Match> matches)
+    : m_planned(std::move(planned)), m_matches(std::move(matches))
+{
+}
+
+SavingsDetailSlot SavingsDetailSlots::operator[](size_t i) const
+{
+    static const std::optional<db::MoneySavePlanRecord> pending;
+    const auto it = std::lower_bound(m_matches.begin(), m_matches.end(), i,
+                                     [](const Match& m, size_t index) { return m.first < index; });
+    const bool saved = it != m_matches.end() && it->first == i;
+    return SavingsDetailSlot{m_planned->items[i], saved ? it->second : pending};
+}
+
+namespace {
+
+std::shared_ptr<const SavingsPlannedSlots> plannedSlotsOf(const SavingsScheduleParams& p)
+{
+    auto planned = std::make_shared<SavingsPlannedSlots>();
+    planned->params = p;
+    planned->items = generateScheduleSlots(p.cycleType, p.planType, LocalCalendarDate::fromEpochMs(p.startDate),
+                                           LocalCalendarDate::fromEpochMs(p.endDate), p.startMoneyMinor,
+                                           p.incrementalMinor);
+    return planned;
+}
+
+// The plan's rows placed as mergeSavingsSchedule places them, over planned
+// slots made only when `known` was made for other schedule fields.
+SavingsDetailSchedule detailScheduleOf(const SavingsScheduleParams& p, SavingsPlanRows rows,
+                                       std::shared_ptr<const SavingsPlannedSlots> known)
+{
+    using Row = db::MoneySavePlanRecord;
+    auto dateOf = [](const Row& r) { return r.recordDate; };
+    sortSavingsRows(rows, dateOf, [](const Row& r) { return r.id; });
+    SavingsDetailSchedule out;
+    if (isFreeSavingsPlan(p.planType)) {
+        out.freeRows = SavingsSharedList<FreePlanRecordRow<Row>>(
+            freePlanRecordRows(rows, [](const Row& r) { return r.recordMoneyMinor; }));
+        return out;
+    }
+    if (!hasUsableSchedule(p)) {
+        out.extraRecords = SavingsSharedList<Row>(std::vector<Row>(rows.rbegin(), rows.rend()));
+        return out;
+    }
+    std::shared_ptr<const SavingsPlannedSlots> planned = known && known->params == p ? std::move(known) : plannedSlotsOf(p);
+    std::vector<SavingsDetailSlots::Match> matches;
+    std::vector<Row> extra;
+    const std::vector<SavingsScheduleSlot>& planSlots = planned->items;
+    placeSavingsRows(
+        rows, planSlots.size(), [&planSlots](size_t i) { return planSlots[i].date; }, dateOf,
+        [&matches](size_t i, Row&& row) { matches.emplace_back(i, std::move(row)); },
+        [&extra](Row&& row) { extra.push_back(std::move(row)); });
+    // Rows come by date and so do the slots: the matches are already by index.
+    std::reverse(extra.begin(), extra.end());
+    out.scheduleSlots = SavingsDetailSlots(std::move(planned), std::move(matches));
+    out.extraRecords = SavingsSharedList<Row>(std::move(extra));
+    return out;
+}
+
+} // namespace
+
 SavingsPlanDetailView buildSavingsDetailView(const db::MoneySavePlan& plan, const SavingsPlanRows& rows,
                                              const QSet<QString>& liveTransferIds,
                                              const std::vector<db::Asset>& assets,
-                                             const std::vector<db::Currency>& currencies)
+                                             const std::vector<db::Currency>& currencies,
+                                             std::shared_ptr<const SavingsPlannedSlots> known)
 {
     SavingsPlanDetailView view;
     view.plan = plan;
@@ -160,12 +241,9 @@ SavingsPlanDetailView buildSavingsDetailView(const db::MoneySavePlan& plan, cons
         if (plan.toAssetId != -1 && asset.id == plan.toAssetId)
             view.toAsset = asset;
     }
-    view.schedule = mergeSavingsSchedule(
-        SavingsScheduleParams{plan.planType, plan.cycleType, plan.startDate, plan.endDate, plan.startMoneyMinor,
-                              plan.incrementalMinor},
-        rows, [](const db::MoneySavePlanRecord& r) { return r.recordDate; },
-        [](const db::MoneySavePlanRecord& r) { return r.id; },
-        [](const db::MoneySavePlanRecord& r) { return r.recordMoneyMinor; });
+    view.schedule = detailScheduleOf(SavingsScheduleParams{plan.planType, plan.cycleType, plan.startDate, plan.endDate,
+                                                           plan.startMoneyMinor, plan.incrementalMinor},
+                                     rows, std::move(known));
     for (const auto& row : rows) {
         if (row.recordId && !row.recordId->isEmpty())
             view.hasLinkedRecords = true;

@@ -6,18 +6,112 @@
 // sync reach them here; nothing in this file writes except the chore.
 #pragma once
 
-#include "data/deposit/deposit_queries.h"
+#include "data/savings/savings_queries.h"
 #include "data/savings/savings_reads.h"
 #include "data/savings/savings_service.h"
 #include "features/framework/app_providers.h"
 
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace zm {
 
 using SavingsPlanRows = std::vector<db::MoneySavePlanRecord>;
-using SavingsMergedSchedule = MergedSavingsSchedule<db::MoneySavePlanRecord>;
+
+// An immutable list shared by every copy of the value that holds it: the
+// detail view passes through the provider container and into its view model
+// by value, and a 100-year daily plan's slots cost more to copy at each step
+// than to make the screen from.
+template <typename T>
+class SavingsSharedList {
+public:
+    SavingsSharedList() = default;
+    explicit SavingsSharedList(std::vector<T> items)
+        : m_items(std::make_shared<const std::vector<T>>(std::move(items)))
+    {
+    }
+
+    const std::vector<T>& items() const { return m_items ? *m_items : none(); }
+    size_t size() const { return items().size(); }
+    bool empty() const { return items().empty(); }
+    auto begin() const { return items().begin(); }
+    auto end() const { return items().end(); }
+    const T& front() const { return items().front(); }
+    const T& operator[](size_t i) const { return items()[i]; }
+
+private:
+    static const std::vector<T>& none()
+    {
+        static const std::vector<T> empty;
+        return empty;
+    }
+
+    std::shared_ptr<const std::vector<T>> m_items;
+};
+
+// The slots of one schedule, made for its fields; shared by every view of
+// a plan while those fields stay as they are.
+struct SavingsPlannedSlots {
+    SavingsScheduleParams params;
+    std::vector<SavingsScheduleSlot> items; // schedule order
+};
+
+// One slot of the detail's schedule with the deposit row that took it (none
+// while the slot is pending). Refers into the schedule it came from.
+struct SavingsDetailSlot {
+    const SavingsScheduleSlot& slot;
+    const std::optional<db::MoneySavePlanRecord>& record;
+};
+
+// The slots of the detail's schedule: the planned slots (shared, see
+// SavingsPlannedSlots) and the few deposit rows matched to them, so a new
+// deposit makes a new match list and no slot. Immutable.
+class SavingsDetailSlots {
+public:
+    using Match = std::pair<size_t, std::optional<db::MoneySavePlanRecord>>;
+
+    SavingsDetailSlots() = default;
+    // `matches` by ascending slot index.
+    SavingsDetailSlots(std::shared_ptr<const SavingsPlannedSlots> planned, std::vector<Match> matches);
+
+    size_t size() const { return m_planned ? m_planned->items.size() : 0; }
+    bool empty() const { return size() == 0; }
+    SavingsDetailSlot operator[](size_t i) const;
+    const std::shared_ptr<const SavingsPlannedSlots>& planned() const { return m_planned; }
+
+    class Iterator {
+    public:
+        Iterator(const SavingsDetailSlots* owner, size_t i) : m_owner(owner), m_i(i) {}
+        SavingsDetailSlot operator*() const { return (*m_owner)[m_i]; }
+        Iterator& operator++()
+        {
+            ++m_i;
+            return *this;
+        }
+        bool operator==(const Iterator&) const = default;
+
+    private:
+        const SavingsDetailSlots* m_owner;
+        size_t m_i;
+    };
+    Iterator begin() const { return Iterator(this, 0); }
+    Iterator end() const { return Iterator(this, size()); }
+
+private:
+    std::shared_ptr<const SavingsPlannedSlots> m_planned;
+    SavingsSharedList<Match> m_matches;
+};
+
+// The detail's schedule: the slots with their matched rows, the rows matched
+// to no slot and, for free plans, the rows with running totals. The rows of a
+// plan are placed as mergeSavingsSchedule places them.
+struct SavingsDetailSchedule {
+    SavingsDetailSlots scheduleSlots;                                         // schedule order
+    SavingsSharedList<db::MoneySavePlanRecord> extraRecords;                  // newest first
+    SavingsSharedList<FreePlanRecordRow<db::MoneySavePlanRecord>> freeRows; // newest first
+};
 
 // What the detail screen shows of one plan.
 struct SavingsPlanDetailView {
@@ -26,7 +120,7 @@ struct SavingsPlanDetailView {
     QString currencySymbol;
     std::optional<db::Asset> fromAsset;
     std::optional<db::Asset> toAsset;
-    SavingsMergedSchedule schedule;
+    SavingsDetailSchedule schedule;
     QSet<QString> liveTransferIds;
     bool hasLinkedRecords = false;
     QSet<qint64> historicalAssetIds;
@@ -54,11 +148,14 @@ SavingsRawRates savingsRawRates(const std::vector<db::Currency>& currencies);
 // The plan's currency, "CNY" when its side data names none.
 QString savingsPlanCurrency(const db::MoneySavePlan& plan);
 // The detail view of a plan over its rows, live transfer ids, the accounts
-// and the currency rows. Fails as mergeSavingsSchedule.
+// and the currency rows. The planned slots of an earlier view (`known`) are
+// reused when they were made for the plan's schedule fields. Fails as
+// mergeSavingsSchedule.
 SavingsPlanDetailView buildSavingsDetailView(const db::MoneySavePlan& plan, const SavingsPlanRows& rows,
                                              const QSet<QString>& liveTransferIds,
                                              const std::vector<db::Asset>& assets,
-                                             const std::vector<db::Currency>& currencies);
+                                             const std::vector<db::Currency>& currencies,
+                                             std::shared_ptr<const SavingsPlannedSlots> known = nullptr);
 
 // Recomputes every savings holder (after the whole database was replaced).
 void invalidateSavingsProviders(fw::ProviderContainer& container);

@@ -1,5 +1,7 @@
 // The savings holders over a ledger file: the detail view (linked records
-// that are gone, historical accounts, none once the plan is deleted), the
+// that are gone, historical accounts, none once the plan is deleted, a
+// check-in placed over the slots made when the screen opened, rows placed
+// as the schedule merge places them), the
 // accounts each plan's deposits used, and the list's card texts and masks.
 #include "data/savings/savings_service.h"
 #include "features/framework/screen_inputs.h"
@@ -108,6 +110,111 @@ TEST_F(SavingsHoldersTest, DetailViewFollowsRowsRecordsAndDeletion)
         return s.status == fw::ProviderStatus::data && !s.value.value<std::optional<SavingsPlanDetailView>>();
     });
     EXPECT_FALSE(valueOf(savingsDetailViewProvider(99)));
+}
+
+TEST_F(SavingsHoldersTest, ACheckInKeepsThePlannedSlotsAndPlacesTheNewDeposit)
+{
+    const auto accounts = buildLedger(database, [](LedgerBuilder& b) {
+        return std::pair(b.account(QStringLiteral("现金"), 100000), b.account(QStringLiteral("银行卡")));
+    });
+    SavingsPlanDraft d;
+    d.name = QStringLiteral("百年");
+    d.planType = 2;
+    d.cycleType = 1;
+    d.startDate = localMs(2024, 1, 1);
+    d.endDate = LocalCalendarDate(2024, 1, 1).plusDays(kMaxSavingsPeriods - 1).startOfDayMs();
+    d.startMoneyMinor = 100;
+    d.fromAssetId = accounts.first;
+    d.toAssetId = accounts.second;
+    const qint64 id = run(SavingsService::savePlanCommand(d, std::nullopt)).toLongLong();
+    const quint64 handle = container.listen(savingsDetailViewProvider(id).def, [] {});
+    const auto before = valueOf(savingsDetailViewProvider(id));
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->schedule.scheduleSlots.size(), size_t(kMaxSavingsPeriods));
+
+    run(SavingsService::checkInCommand(id, localMs(2024, 1, 3, 21, 0), QString(), BigInt(100), std::nullopt));
+    std::optional<SavingsPlanDetailView> after;
+    waitUntil([&] {
+        after = valueOf(savingsDetailViewProvider(id));
+        return after && after->schedule.scheduleSlots[2].record.has_value();
+    });
+    ASSERT_TRUE(after);
+    // The slots are the ones made when the screen opened; only the match is new.
+    EXPECT_EQ(after->schedule.scheduleSlots.planned(), before->schedule.scheduleSlots.planned());
+    EXPECT_FALSE(after->schedule.scheduleSlots[1].record.has_value());
+    EXPECT_EQ(after->schedule.scheduleSlots[2].record->recordDate, localMs(2024, 1, 3, 21, 0));
+    EXPECT_FALSE(before->schedule.scheduleSlots[2].record.has_value());
+    container.unlisten(handle);
+}
+
+TEST(SavingsDetailScheduleTest, PlacesRowsAsTheMergeDoes)
+{
+    ScopedTimeZone zone{"Europe/Berlin"};
+    auto row = [](qint64 id, qint64 ms, qint64 amount) {
+        db::MoneySavePlanRecord r;
+        r.id = id;
+        r.planId = 1;
+        r.recordDate = ms;
+        r.recordMoneyMinor = amount;
+        return r;
+    };
+    auto plan = [](qint64 type, qint64 cycle) {
+        db::MoneySavePlan p;
+        p.id = 1;
+        p.planType = type;
+        p.cycleType = cycle;
+        p.startDate = localMs(2024, 3, 29);
+        p.endDate = localMs(2024, 4, 5);
+        p.startMoneyMinor = 1000;
+        p.incrementalMinor = 500;
+        return p;
+    };
+    // Two deposits on one slot day (the later one by time is extra), one
+    // across the spring change, one off the schedule, one before the start.
+    const SavingsPlanRows rows{row(1, localMs(2024, 3, 30, 9, 0), 10), row(2, localMs(2024, 3, 30, 8, 0), 20),
+                               row(3, localMs(2024, 3, 31, 23, 30), 30), row(4, localMs(2024, 4, 9, 12, 0), 40),
+                               row(5, localMs(2024, 3, 1), 50), row(6, localMs(2024, 3, 30, 8, 0), 60)};
+    struct Case {
+        const char* name;
+        db::MoneySavePlan plan;
+    };
+    const Case cases[] = {{"fixed daily", plan(2, 1)}, {"incremental weekly", plan(1, 2)},
+                          {"free", plan(3, -1)}, {"no usable cycle", plan(2, 4)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto merged = mergeSavingsSchedule(
+            SavingsScheduleParams{c.plan.planType, c.plan.cycleType, c.plan.startDate, c.plan.endDate,
+                                  c.plan.startMoneyMinor, c.plan.incrementalMinor},
+            rows, [](const db::MoneySavePlanRecord& r) { return r.recordDate; },
+            [](const db::MoneySavePlanRecord& r) { return r.id; },
+            [](const db::MoneySavePlanRecord& r) { return r.recordMoneyMinor; });
+        const SavingsPlanDetailView view = buildSavingsDetailView(c.plan, rows, {}, {}, {});
+        const SavingsDetailSchedule& s = view.schedule;
+        ASSERT_EQ(s.scheduleSlots.size(), merged.scheduleSlots.size());
+        for (size_t i = 0; i < merged.scheduleSlots.size(); ++i) {
+            EXPECT_EQ(s.scheduleSlots[i].slot.date, merged.scheduleSlots[i].slot.date);
+            EXPECT_EQ(s.scheduleSlots[i].slot.cumulativeMinor, merged.scheduleSlots[i].slot.cumulativeMinor);
+            EXPECT_EQ(s.scheduleSlots[i].record ? s.scheduleSlots[i].record->id : -1,
+                      merged.scheduleSlots[i].record ? merged.scheduleSlots[i].record->id : -1);
+        }
+        ASSERT_EQ(s.extraRecords.size(), merged.extraRecords.size());
+        for (size_t i = 0; i < merged.extraRecords.size(); ++i)
+            EXPECT_EQ(s.extraRecords[i].id, merged.extraRecords[i].id);
+        ASSERT_EQ(s.freeRows.size(), merged.freeRows.size());
+        for (size_t i = 0; i < merged.freeRows.size(); ++i) {
+            EXPECT_EQ(s.freeRows[i].record.id, merged.freeRows[i].record.id);
+            EXPECT_EQ(s.freeRows[i].cumulativeMinor, merged.freeRows[i].cumulativeMinor);
+        }
+        // An earlier view's slots serve a later one of the same schedule only.
+        const auto again = buildSavingsDetailView(c.plan, rows, {}, {}, {}, s.scheduleSlots.planned());
+        EXPECT_EQ(again.schedule.scheduleSlots.planned(), s.scheduleSlots.planned());
+        db::MoneySavePlan longer = c.plan;
+        longer.endDate = localMs(2024, 4, 20);
+        const auto other = buildSavingsDetailView(longer, rows, {}, {}, {}, s.scheduleSlots.planned());
+        if (s.scheduleSlots.planned()) {
+            EXPECT_NE(other.schedule.scheduleSlots.planned(), s.scheduleSlots.planned());
+        }
+    }
 }
 
 TEST_F(SavingsHoldersTest, CardTextsByKindAndCycle)
