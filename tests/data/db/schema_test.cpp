@@ -94,6 +94,7 @@ const Entity kIndices[] = {
     {"record_advance_origin", "CREATE INDEX record_advance_origin ON record (CASE WHEN json_valid(extra_info) THEN "
                               "json_extract(extra_info, '$.adbi_origin_id') END)"},
     {"record_installment", "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL"},
+    {"money_save_plan_record_plan", "CREATE INDEX money_save_plan_record_plan ON money_save_plan_record (plan_id)"},
 };
 
 std::unique_ptr<Connection> openWithClock(const QString& path, std::function<qint64()> clock, SeedFunction seed)
@@ -159,7 +160,7 @@ TEST(Schema, NewFileHasTheExactTablesAndIndicesInCreationOrder)
     for (const Entity& i : kIndices)
         expected.push_back({QStringLiteral("index"), QString::fromUtf8(i.name), QString::fromUtf8(i.sql)});
     ASSERT_EQ(entries.size(), expected.size());
-    ASSERT_EQ(entries.size(), 35u);
+    ASSERT_EQ(entries.size(), 36u);
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(entries[i][0], expected[i][0]) << i;
         EXPECT_EQ(entries[i][1], expected[i][1]) << i;
@@ -168,7 +169,7 @@ TEST(Schema, NewFileHasTheExactTablesAndIndicesInCreationOrder)
 
     // The descriptors produce the same texts (with the IF NOT EXISTS the creation step runs).
     const auto& entities = allSchemaEntities();
-    ASSERT_EQ(entities.size(), 35u);
+    ASSERT_EQ(entities.size(), 36u);
     for (size_t i = 0; i < 24; ++i) {
         QString stored = QString::fromUtf8(kTables[i].sql);
         stored.replace(0, int(qstrlen("CREATE TABLE ")), QStringLiteral("CREATE TABLE IF NOT EXISTS "));

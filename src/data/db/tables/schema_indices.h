@@ -36,6 +36,8 @@ struct IndexDefinition {
       "CREATE INDEX record_advance_origin ON record (CASE WHEN json_valid(extra_info) THEN "         \
       "json_extract(extra_info, '$.adbi_origin_id') END)")                                            \
     X(recordInstallment, "record_installment",                                                        \
-      "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL")
+      "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL")     \
+    X(savingsDepositPlan, "money_save_plan_record_plan",                                              \
+      "CREATE INDEX money_save_plan_record_plan ON money_save_plan_record (plan_id)")
 
 } // namespace zm::db
