@@ -3,9 +3,13 @@
 // service's command bodies. Each against its bare SQL, in the same run:
 // - repayment: recordRepayment on one of the 200 loans, end to end through
 //   the writer; baseline: the statements that same command executed (taken
-//   from SQLite's statement trace of one run, new ids put in) on a raw handle
-//   in one transaction. Target ≤ 2×, ≤ 5 ms. repaymentLargeLoan: the same on
-//   the 2,000-record loan (its balance is recomputed from all its records).
+//   from SQLite's statement trace of one run) on a raw handle in one
+//   transaction, with new record ids of the command's kind (random version 4
+//   UUIDs, made before the timing). Target ≤ 2×, ≤ 5 ms.
+//   repayment/baselineSequentialIds: the same statements with sequential
+//   record ids (appended at the end of the record id index), reported beside
+//   it. repaymentLargeLoan: the same on the 2,000-record loan (its balance is
+//   recomputed from all its records).
 // - detailProviderAfterWrite: debtDetailViewProvider of the large loan, from
 //   a repayment on it until the view with the new record is on the UI loop;
 //   baseline: the same repayment, then the loan's record query stepped and
@@ -34,6 +38,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -339,7 +344,21 @@ void repaymentOurs(benchmark::State& state, qint64 loan)
     bench::blockVoid(database->close());
 }
 
-void repaymentBaseline(benchmark::State& state, qint64 loan)
+// How the baseline names the new rows: random version 4 UUIDs, as the
+// command does (made before the timing), or sequential texts.
+enum class BaselineIds { random, sequential };
+
+// `count` record ids of the command's own kind, made before the timing.
+std::vector<QString> randomRecordIds(size_t count)
+{
+    std::vector<QString> ids;
+    ids.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        ids.push_back(QUuid::createUuid().toString(QUuid::WithoutBraces));
+    return ids;
+}
+
+void repaymentBaseline(benchmark::State& state, qint64 loan, BaselineIds kind)
 {
     const std::vector<QString> traced = traceRepayment(loan);
     LedgerCopy copy;
@@ -358,10 +377,14 @@ void repaymentBaseline(benchmark::State& state, qint64 loan)
         }
         sqlite3_reset(st);
     };
+    // Every pass writes one record: three passes per iteration.
+    const std::vector<QString> randomIds
+        = kind == BaselineIds::random ? randomRecordIds(size_t(state.max_iterations) * 3 + 3) : std::vector<QString>();
     int pass = 0;
     bench::timeBestOf(state, [&] {
         const QString command = QStringLiteral("raw-command-%1").arg(++pass);
-        const QString record = QStringLiteral("raw-record-%1").arg(pass);
+        const QString record = kind == BaselineIds::random ? randomIds[size_t(pass - 1) % randomIds.size()]
+                                                           : QStringLiteral("raw-record-%1").arg(pass);
         run(begin);
         for (size_t i = 0; i < traced.size(); ++i) {
             if (fixed[i]) {
@@ -383,9 +406,19 @@ void repaymentBaseline(benchmark::State& state, qint64 loan)
 }
 
 void repaymentSmallOurs(benchmark::State& state) { repaymentOurs(state, fixture().smallLoan); }
-void repaymentSmallBaseline(benchmark::State& state) { repaymentBaseline(state, fixture().smallLoan); }
+void repaymentSmallBaseline(benchmark::State& state)
+{
+    repaymentBaseline(state, fixture().smallLoan, BaselineIds::random);
+}
+void repaymentSmallSequentialBaseline(benchmark::State& state)
+{
+    repaymentBaseline(state, fixture().smallLoan, BaselineIds::sequential);
+}
 void repaymentLargeOurs(benchmark::State& state) { repaymentOurs(state, fixture().largeLoan); }
-void repaymentLargeBaseline(benchmark::State& state) { repaymentBaseline(state, fixture().largeLoan); }
+void repaymentLargeBaseline(benchmark::State& state)
+{
+    repaymentBaseline(state, fixture().largeLoan, BaselineIds::random);
+}
 
 // ---- the detail provider after a repayment ------------------------------------------
 
@@ -569,6 +602,11 @@ void debtDetailAfterWriteBaseline(benchmark::State& state)
 BENCHMARK(repaymentSmallOurs)->Name("repayment/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(30);
 BENCHMARK(repaymentSmallBaseline)
     ->Name("repayment/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(30);
+BENCHMARK(repaymentSmallSequentialBaseline)
+    ->Name("repayment/baselineSequentialIds")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(30);

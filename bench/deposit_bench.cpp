@@ -5,9 +5,13 @@
 //   bare SQL it runs then (the eligible hosts' ids and lists) in one write
 //   transaction;
 // - createDeposit: one deposit created end to end through the awaited
-//   command, against its bare SQL (host and book reads, the list's read and
-//   write, the journal row) in one transaction; both add their deposits to
-//   the hosts in turn, so every host keeps about the fixture's ten;
+//   command, against its bare SQL (the host read once, the book reads, the
+//   list's write, the journal row) in one transaction; both add their deposits to
+//   the hosts in turn (each list grows by one per 50 passes);
+//   createDeposit/baselineFullElement: the same SQL appending an element of
+//   the size the command writes, with the list kept in UTF-8 as the command
+//   keeps it (the baseline appends only the principal, so its lists grow far
+//   slower in bytes), reported beside it;
 // - depositList: from a write until the list view model holds the new
 //   overview on the UI loop, against the same write followed by the bare
 //   overview read.
@@ -167,6 +171,25 @@ void createDepositOurs(benchmark::State& state)
     bench::blockVoid(database->close());
 }
 
+// An element as the command stores it for the bench's drafts, its principal
+// left as "%1" for the baseline to fill in.
+QString fullElementText()
+{
+    FixedDepositItem item;
+    const FixedDepositDraft d = benchDraft(1, 0);
+    item.annualRate = d.annualRate;
+    item.periodUnit = d.periodUnit;
+    item.periodCount = d.periodCount;
+    item.depositDate = d.depositDate;
+    item.dueDate = calculateDueDate(d.depositDate, d.periodCount, d.periodUnit);
+    item.expectedIncomeMinor = d.expectedIncomeMinor;
+    item.currency = item.assetCurrency = item.baseCurrency = QStringLiteral("CNY");
+    item.assetMoneyMinor = item.baseMoneyMinor = 100000;
+    QString text = *encodeFixedDepositList({item});
+    text = text.mid(1, text.size() - 2); // the element alone
+    return text.replace(QStringLiteral("\"money_minor\":\"0\""), QStringLiteral("\"money_minor\":\"%1\""));
+}
+
 void createDepositBaseline(benchmark::State& state)
 {
     auto database = openLedger();
@@ -182,8 +205,7 @@ void createDepositBaseline(benchmark::State& state)
             c.select(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'"));
             c.select(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1"), {host});
             c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort, id LIMIT 1"));
-            const db::Asset again = c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {host}).front();
-            QString text = again.fixedDepositInfo.value_or(QStringLiteral("[]"));
+            QString text = a.fixedDepositInfo.value_or(QStringLiteral("[]"));
             text.chop(1);
             text += QStringLiteral(",{\"money_minor\":\"%1\"}]").arg(100000 + n);
             c.execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = ?1 WHERE id = ?2"), {text, host});
@@ -191,6 +213,42 @@ void createDepositBaseline(benchmark::State& state)
                                      "VALUES (?1, 'h', '0', 0)"),
                       {freshId()});
             return a.id;
+        }));
+        return size_t(1);
+    }, 1);
+    bench::blockVoid(database->close());
+}
+
+// The same statements appending the full element, with the list read and
+// written as UTF-8 bytes (the text never turned into UTF-16), as the command
+// handles it.
+void createDepositFullBaseline(benchmark::State& state)
+{
+    auto database = openLedger();
+    const std::vector<qint64> hosts = benchHosts(database);
+    const QString pattern = fullElementText();
+    int serial = 0;
+    bench::timeBestOf(state, [&] {
+        const int n = ++serial;
+        const qint64 host = hosts[size_t(n) % hosts.size()];
+        const QByteArray element = pattern.arg(100000 + n).toUtf8();
+        bench::block(database->write([host, &element](db::Connection& c) {
+            c.select(QStringLiteral("SELECT * FROM zm_write_command WHERE command_id = ?1"), {freshId()});
+            c.selectRows(db::CurrenciesTable());
+            QByteArray text;
+            c.forEachRow(QStringLiteral("SELECT type, status, currency, fixed_deposit_info FROM asset WHERE id = ?1"),
+                         {host}, [&text](const db::RowCursor& row) { text = row.utf8(3).toByteArray(); });
+            c.select(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'"));
+            c.select(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1"), {host});
+            c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort, id LIMIT 1"));
+            text.chop(1);
+            text += ',' + element + ']';
+            c.execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = CAST(?1 AS TEXT) WHERE id = ?2"),
+                      {text, host});
+            c.execute(QStringLiteral("INSERT INTO zm_write_command (command_id, payload_hash, result_id, committed_at) "
+                                     "VALUES (?1, 'h', '0', 0)"),
+                      {freshId()});
+            return host;
         }));
         return size_t(1);
     }, 1);
@@ -260,6 +318,10 @@ BENCHMARK(settleNothingDueOurs)->Name("settleNothingDue/ours")->Unit(benchmark::
 BENCHMARK(settleNothingDueBaseline)->Name("settleNothingDue/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(createDepositOurs)->Name("createDeposit/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(createDepositBaseline)->Name("createDeposit/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(createDepositFullBaseline)
+    ->Name("createDeposit/baselineFullElement")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(depositListOurs)->Name("depositList/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(depositListBaseline)->Name("depositList/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 

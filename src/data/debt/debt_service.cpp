@@ -139,11 +139,14 @@ std::optional<db::Asset> associatedDebtOf(Connection& c, const db::LedgerRecord&
     return std::nullopt;
 }
 
-// The rate table of every currency row, after checking that each of `codes`
-// (blank: CNY; CNY itself skipped) has a row ("缺少币种汇率：" + code) with a
-// rate above 0 ("币种汇率无效：" + code; a rate that is not a plain decimal
-// fails with "请输入十进制金额").
-RateTable loadValidatedDebtRates(Connection& c, const QStringList& codes)
+// The currency rows as a command reads them once: each code's stored rate
+// text (codes trimmed and upper-cased) and the rate table of every row.
+struct DebtRateRows {
+    std::map<QString, QString> byCode;
+    RateTable table;
+};
+
+DebtRateRows readDebtRateRows(Connection& c)
 {
     const auto rows = c.selectRows(db::CurrenciesTable());
     std::map<QString, QString> byCode;
@@ -154,19 +157,28 @@ RateTable loadValidatedDebtRates(Connection& c, const QStringList& codes)
             byCode[code] = row.rateToAnchor;
         rateRows.push_back(RateRow{row.code, row.rateToAnchor});
     }
+    return DebtRateRows{std::move(byCode), RateTable::usable(rateRows)};
+}
+
+// The rate table of every currency row, after checking that each of `codes`
+// (blank: CNY; CNY itself skipped) has a row ("缺少币种汇率：" + code) with a
+// rate above 0 ("币种汇率无效：" + code; a rate that is not a plain decimal
+// fails with "请输入十进制金额").
+const RateTable& checkedDebtRates(const DebtRateRows& rates, const QStringList& codes)
+{
     for (const QString& requested : codes) {
         QString code = requested.trimmed().toUpper();
         if (code.isEmpty())
             code = kAnchorCurrency;
         if (code == kAnchorCurrency)
             continue;
-        const auto it = byCode.find(code);
-        if (it == byCode.end())
+        const auto it = rates.byCode.find(code);
+        if (it == rates.byCode.end())
             throwValidation(QStringLiteral("缺少币种汇率：") + code);
         if (DecimalValue::parse(it->second).sign() <= 0)
             throwValidation(QStringLiteral("币种汇率无效：") + code);
     }
-    return RateTable::usable(rateRows);
+    return rates.table;
 }
 
 // The funding account after its checks: missing "资金账户不存在", a loan
@@ -237,9 +249,10 @@ struct DebtAmountInput {
 // or converted strictly), the discount taken off it, and the snapshot
 // whenever a currency other than CNY is involved. Fails with the discount
 // refusals, the funding account's checks, the rate checks and the strict
-// conversion's failures.
-DebtAmounts resolveDebtAmounts(Connection& c, const RateTable& loanRates, const DebtAmountInput& in)
+// conversion's failures. `rateRows` are the currency rows the command read.
+DebtAmounts resolveDebtAmounts(Connection& c, const DebtRateRows& rateRows, const DebtAmountInput& in)
 {
+    const RateTable& loanRates = rateRows.table;
     BigInt discount = 0;
     if (in.discount)
         discount = debtNonNegativeMinor(*in.discount, QStringLiteral("优惠金额不能为负数"));
@@ -259,7 +272,7 @@ DebtAmounts resolveDebtAmounts(Connection& c, const RateTable& loanRates, const 
 
     const db::Asset funding = requireDebtFundingAccount(c, in.fundingAccountId, in.bookId, in.requireActive);
     const QString account = normalizeCurrency(funding.currency).value_or(kAnchorCurrency);
-    const RateTable rates = loadValidatedDebtRates(c, {loan, account});
+    const RateTable& rates = checkedDebtRates(rateRows, {loan, account});
     BigInt accountAmount;
     if (in.fundingAmount) {
         accountAmount = debtPositiveMinor(*in.fundingAmount, QStringLiteral("入账金额须大于 0"));
@@ -408,9 +421,10 @@ qint64 createDebtAction(Connection& c, qint64 nowMs, const DebtDraft& d)
         requireDebtBook(c, book);
     const std::optional<QString> code = normalizeCurrency(d.currency);
     const QString loan = code.value_or(kAnchorCurrency);
-    const RateTable rates = loadValidatedDebtRates(c, {loan});
+    const DebtRateRows rateRows = readDebtRateRows(c);
+    checkedDebtRates(rateRows, {loan});
     const DebtAmounts amounts = resolveDebtAmounts(
-        c, rates, DebtAmountInput{books.front(), loan, d.fundingAmount, d.fundingAccountId, true, principal, {}, false});
+        c, rateRows, DebtAmountInput{books.front(), loan, d.fundingAmount, d.fundingAccountId, true, principal, {}, false});
 
     const auto sortRows = c.select(QStringLiteral("SELECT COALESCE(MIN(sort), 0) AS s FROM asset"));
     const qint64 sort = sortRows.empty() ? -1 : sortRows.front().intValue(u"s").value_or(0) - 1;
@@ -486,19 +500,20 @@ QString recordRepaymentAction(Connection& c, qint64 nowMs, const DebtRepayment& 
     requireDebtBook(c, r.bookId);
     const QString remark = debtRemark(r.remark);
     const QString currency = loanCurrencyOf(loan);
-    const RateTable rates = loadValidatedDebtRates(c, {currency});
+    const DebtRateRows rateRows = readDebtRateRows(c);
+    const RateTable& rates = checkedDebtRates(rateRows, {currency});
 
     std::vector<db::RecordsCompanion> rows;
     if (principal != 0) {
         const DebtAmounts amounts = resolveDebtAmounts(
-            c, rates,
+            c, rateRows,
             DebtAmountInput{r.bookId, currency, std::nullopt, r.fundingAccountId, true, principal, r.discount, borrowed});
         const DebtRecordRole role = debtRoleOf(DebtRecordKind::repayment, loan.subType, loan.id, r.fundingAccountId);
         rows.push_back(newDebtRecordRow(role, amounts, r.bookId, r.recordTimeMs + 1, remark, false, nowMs));
     }
     if (interest != 0) {
         const DebtAmounts amounts = resolveDebtAmounts(
-            c, rates, DebtAmountInput{r.bookId, currency, std::nullopt, r.fundingAccountId, true, interest, {}, false});
+            c, rateRows, DebtAmountInput{r.bookId, currency, std::nullopt, r.fundingAccountId, true, interest, {}, false});
         const DebtRecordRole role = debtRoleOf(DebtRecordKind::interest, loan.subType, loan.id, r.fundingAccountId);
         rows.push_back(newDebtRecordRow(role, amounts, r.bookId, r.recordTimeMs + 2, remark,
                                         borrowed && r.excludeInterestFromBudget, nowMs));
@@ -518,9 +533,10 @@ QString addPrincipalAction(Connection& c, qint64 nowMs, const DebtPrincipalAddit
     requireDebtBook(c, a.bookId);
     const QString remark = debtRemark(a.remark);
     const QString currency = loanCurrencyOf(loan);
-    const RateTable rates = loadValidatedDebtRates(c, {currency});
+    const DebtRateRows rateRows = readDebtRateRows(c);
+    const RateTable& rates = checkedDebtRates(rateRows, {currency});
     const DebtAmounts amounts = resolveDebtAmounts(
-        c, rates, DebtAmountInput{a.bookId, currency, std::nullopt, a.fundingAccountId, true, amount, {}, false});
+        c, rateRows, DebtAmountInput{a.bookId, currency, std::nullopt, a.fundingAccountId, true, amount, {}, false});
     const DebtRecordRole role = debtRoleOf(DebtRecordKind::principal, loan.subType, loan.id, a.fundingAccountId);
     const db::RecordsCompanion row = newDebtRecordRow(role, amounts, a.bookId, a.recordTimeMs + 1, remark, false, nowMs);
     insertDebtRecords(c, {row});
@@ -539,11 +555,12 @@ QString updateDebtRecordAction(Connection& c, qint64 nowMs, const DebtRecordEdit
     requireDebtBook(c, record.accountBookId);
     const bool unchangedFunding = fundingIdOfDebtRecord(record, loan.id) == e.fundingAccountId;
     const QString currency = loanCurrencyOf(loan);
-    const RateTable rates = loadValidatedDebtRates(c, {currency});
+    const DebtRateRows rateRows = readDebtRateRows(c);
+    checkedDebtRates(rateRows, {currency});
     const RecordType type = recordTypeOf(record.type);
     const bool borrowed = loan.subType == kLoanSubTypeBorrowed;
     const DebtAmounts amounts = resolveDebtAmounts(
-        c, rates,
+        c, rateRows,
         DebtAmountInput{unchangedFunding ? std::nullopt : std::optional<qint64>(record.accountBookId), currency,
                         std::nullopt, e.fundingAccountId, !unchangedFunding, amount, e.discount,
                         borrowed && type == RecordType::repayment});

@@ -50,6 +50,42 @@ db::Asset eligibleActiveAsset(Connection& c, qint64 id)
     return asset;
 }
 
+// The host columns a deposit's preparation needs, in one narrow read: kind,
+// status, currency and the list as its stored UTF-8 bytes (none for NULL).
+// The list can be long: it is neither decoded nor turned into UTF-16 here.
+struct DepositHostRow {
+    qint64 id = -1;
+    qint64 type = 0;
+    qint64 status = 0;
+    std::optional<QString> currency;
+    std::optional<QByteArray> listUtf8;
+};
+
+// The host after the checks of eligibleActiveAsset, with its messages.
+DepositHostRow eligibleActiveHost(Connection& c, qint64 id)
+{
+    std::optional<DepositHostRow> found;
+    c.forEachRow(QStringLiteral("SELECT type, status, currency, fixed_deposit_info FROM asset WHERE id = ?1"), {id},
+                 [&found, id](const db::RowCursor& row) {
+                     DepositHostRow host;
+                     host.id = id;
+                     host.type = row.integer(0);
+                     host.status = row.integer(1);
+                     if (!row.isNull(2))
+                         host.currency = row.text(2);
+                     if (!row.isNull(3))
+                         host.listUtf8 = row.utf8(3).toByteArray();
+                     found = std::move(host);
+                 });
+    if (!found)
+        throwValidation(ledger::kAccountMissingMessage);
+    if (!isHostKind(found->type))
+        throwValidation(QStringLiteral("信用账户与借贷账户不支持定期存款"));
+    if (found->status != kAccountActive)
+        throwValidation(kDepositHostHiddenMessage);
+    return std::move(*found);
+}
+
 bool depositBookExists(Connection& c, qint64 id)
 {
     return !c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {id}).empty();
@@ -92,9 +128,9 @@ qint64 resolveBookId(Connection& c, std::optional<qint64> bookId, qint64 hostId)
     return first.front().intValue(u"id").value_or(0);
 }
 
-QString hostCurrencyOf(const db::Asset& asset, const RateTable& rates)
+QString hostCurrencyOf(const std::optional<QString>& currency, const RateTable& rates)
 {
-    return normalizeCurrency(asset.currency).value_or(rates.anchor());
+    return normalizeCurrency(currency).value_or(rates.anchor());
 }
 
 // ---- preparing a draft -------------------------------------------------------
@@ -102,6 +138,7 @@ QString hostCurrencyOf(const db::Asset& asset, const RateTable& rates)
 // A draft after its checks and conversions.
 struct PreparedDeposit {
     qint64 hostId = -1;
+    std::optional<QByteArray> hostList; // the host's list (UTF-8) as the preparation read it
     qint64 bookId = 0;
     FixedDepositDraft draft;
     qint64 dueDate = 0;
@@ -167,9 +204,10 @@ PreparedDeposit prepareDraft(Connection& c, const FixedDepositDraft& draft, cons
 {
     const BigInt principal = checkedPrincipal(draft);
     checkTerms(draft);
-    const db::Asset host = eligibleActiveAsset(c, draft.hostAssetId);
+    DepositHostRow host = eligibleActiveHost(c, draft.hostAssetId);
     PreparedDeposit p;
     p.hostId = host.id;
+    p.hostList = std::move(host.listUtf8);
     p.draft = draft;
     p.bookId = resolveBookId(c, draft.bookId, host.id);
     if (draft.bookId && !ledger::isAssetVisibleInBook(c, host.id, p.bookId))
@@ -180,7 +218,7 @@ PreparedDeposit prepareDraft(Connection& c, const FixedDepositDraft& draft, cons
         throwValidation(QStringLiteral("预期收益不能为负数"));
     p.expectedIncomeMinor = draft.expectedIncomeMinor;
     p.baseCurrency = rates.anchor();
-    p.hostCurrency = hostCurrencyOf(host, rates);
+    p.hostCurrency = hostCurrencyOf(host.currency, rates);
     p.depositCurrency = normalizeCurrency(draft.currency).value_or(p.hostCurrency);
     if (draft.fromAssetId == kNoAccount) {
         p.hostAmountMinor = strictConvertMinor(principal, p.depositCurrency, p.hostCurrency, rates);
@@ -286,9 +324,44 @@ void writeDepositList(Connection& c, qint64 hostId, const QList<FixedDepositItem
              QStringLiteral("id = ?"), {hostId});
 }
 
+// Appends `item` to `stored`, the host's list (UTF-8) as read in this
+// transaction, writes the column and returns the item's index. A text the
+// memo knows as the codec's own is extended as text; any other is decoded
+// (failing with corruptData when it does not) and written whole. Either way
+// the column holds what encodeFixedDepositList writes for the list plus the
+// item.
+qint64 appendToHostList(Connection& c, qint64 hostId, const std::optional<QByteArray>& stored,
+                        const FixedDepositItem& item, DepositListMemo* memo)
+{
+    QByteArray text;
+    qsizetype count = 0;
+    std::optional<qsizetype> known;
+    if (!stored || stored->trimmed().isEmpty()) {
+        text = appendToEncodedFixedDepositList(QByteArrayView(), item);
+        count = 1;
+    } else if (memo && (known = memo->countOf(hostId, *stored))) {
+        text = appendToEncodedFixedDepositList(*stored, item);
+        count = *known + 1;
+    } else {
+        QList<FixedDepositItem> items = decodeFixedDepositList(QString::fromUtf8(*stored));
+        items.push_back(item);
+        text = encodeFixedDepositList(items).value_or(QString()).toUtf8();
+        count = items.size();
+    }
+    // Bound as UTF-8 bytes and cast to text (the database's encoding): a
+    // long list bound as UTF-16 would be converted back by SQLite.
+    c.execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = CAST(?1 AS TEXT) WHERE id = ?2"), {text, hostId});
+    // A fact about the text alone: it holds even if the transaction rolls back.
+    if (memo)
+        memo->remember(hostId, std::move(text), count);
+    return count - 1;
+}
+
 // Books the principal as the draft asks, appends the item to the host's
-// list and returns its index.
-qint64 applyAndAppendPrepared(Connection& c, qint64 nowMs, const PreparedDeposit& p)
+// list and returns its index. `hostList` points to the host's list as this
+// transaction holds it; null reads it again.
+qint64 applyAndAppendPrepared(Connection& c, qint64 nowMs, const PreparedDeposit& p,
+                              const std::optional<QByteArray>* hostList = nullptr, DepositListMemo* memo = nullptr)
 {
     FixedDepositItem item = itemOf(p);
     const FixedDepositDraft& d = p.draft;
@@ -305,11 +378,12 @@ qint64 applyAndAppendPrepared(Connection& c, qint64 nowMs, const PreparedDeposit
         net.add(p.hostId, p.hostAmountMinor);
         ledger::applyNet(c, net);
     }
-    const db::Asset host = ledger::requireAsset(c, p.hostId);
-    QList<FixedDepositItem> items = decodeFixedDepositList(host.fixedDepositInfo);
-    items.push_back(item);
-    writeDepositList(c, p.hostId, items);
-    return items.size() - 1;
+    // Booking the principal writes the balance and usage columns only, so a
+    // list read earlier in this transaction is still the stored one.
+    if (hostList)
+        return appendToHostList(c, p.hostId, *hostList, item, memo);
+    const std::optional<QString> list = ledger::requireAsset(c, p.hostId).fixedDepositInfo;
+    return appendToHostList(c, p.hostId, list ? std::optional(list->toUtf8()) : std::nullopt, item, memo);
 }
 
 // ---- removing ----------------------------------------------------------------
@@ -416,11 +490,11 @@ QString hostIndexText(qint64 hostId, qint64 index) { return QStringLiteral("%1:%
 
 // ---- actions -----------------------------------------------------------------
 
-qint64 createDepositAction(Connection& c, qint64 nowMs, const FixedDepositDraft& draft)
+qint64 createDepositAction(Connection& c, qint64 nowMs, const FixedDepositDraft& draft, DepositListMemo* memo)
 {
     const RateTable rates = ledger::loadRates(c);
     const PreparedDeposit prepared = prepareDraft(c, draft, rates);
-    return applyAndAppendPrepared(c, nowMs, prepared);
+    return applyAndAppendPrepared(c, nowMs, prepared, &prepared.hostList, memo);
 }
 
 qint64 updateDepositAction(Connection& c, qint64 nowMs, qint64 hostId, const FixedDepositDraft& draft, qint64 index)
@@ -600,12 +674,14 @@ QString settleLockName() { return QStringLiteral("zm_deposit_settle_lock"); }
 class SettleLockHolder : public QObject {
 public:
     explicit SettleLockHolder(QObject* parent)
-        : QObject(parent), lock(parent), memo(std::make_shared<DepositDueMemo>())
+        : QObject(parent), lock(parent), memo(std::make_shared<DepositDueMemo>()),
+          lists(std::make_shared<DepositListMemo>())
     {
         setObjectName(settleLockName());
     }
     db::ExclusiveLock lock;
     std::shared_ptr<DepositDueMemo> memo;
+    std::shared_ptr<DepositListMemo> lists; // the creates' memo, kept with the database's other deposit state
 };
 
 SettleLockHolder& settleHolder(db::AppDatabase& database)
@@ -634,6 +710,26 @@ void DepositDueMemo::remember(qint64 hostId, QByteArray text, std::optional<qint
     m_entries.insert(hostId, Entry{std::move(text), firstDue});
 }
 
+std::optional<qsizetype> DepositListMemo::countOf(qint64 hostId, QByteArrayView text) const
+{
+    const std::lock_guard guard(m_mutex);
+    const auto it = m_entries.constFind(hostId);
+    if (it == m_entries.constEnd() || QByteArrayView(it->text) != text)
+        return std::nullopt;
+    return it->count;
+}
+
+void DepositListMemo::remember(qint64 hostId, QByteArray text, qsizetype count)
+{
+    const std::lock_guard guard(m_mutex);
+    m_entries.insert(hostId, Entry{std::move(text), count});
+}
+
+std::shared_ptr<DepositListMemo> depositListMemo(db::AppDatabase& database)
+{
+    return settleHolder(database).lists;
+}
+
 std::shared_ptr<DepositDueMemo> depositDueMemo(db::AppDatabase& database)
 {
     return settleHolder(database).memo;
@@ -646,12 +742,13 @@ db::ExclusiveLock& depositSettleLock(db::AppDatabase& database)
 
 // ---- commands ------------------------------------------------------------------
 
-Command FixedDepositService::createDepositCommand(const FixedDepositDraft& draft)
+Command FixedDepositService::createDepositCommand(const FixedDepositDraft& draft,
+                                                  std::shared_ptr<DepositListMemo> memo)
 {
     Command command;
     command.payload = draftPayload(kDepositCreateCommand, Json::array(), draft);
-    command.action = [draft](Connection& c, qint64 nowMs) {
-        return QString::number(createDepositAction(c, nowMs, draft));
+    command.action = [draft, memo = std::move(memo)](Connection& c, qint64 nowMs) {
+        return QString::number(createDepositAction(c, nowMs, draft, memo.get()));
     };
     return command;
 }
@@ -719,7 +816,8 @@ int FixedDepositService::settleDueDepositsIn(Connection& c, qint64 nowMs, std::o
 
 QCoro::Task<qint64> FixedDepositService::createDeposit(QString commandId, FixedDepositDraft draft)
 {
-    const QString result = co_await awaitCommand(m_db, std::move(commandId), createDepositCommand(draft));
+    const QString result
+        = co_await awaitCommand(m_db, std::move(commandId), createDepositCommand(draft, depositListMemo(*m_db)));
     co_return resultAsId(result);
 }
 

@@ -67,6 +67,30 @@ private:
 // The memo of the settlement runs on one database object, living as long as it.
 std::shared_ptr<DepositDueMemo> depositDueMemo(db::AppDatabase& database);
 
+// The host lists that creates wrote: per host, a list text (UTF-8) as the
+// list codec writes it and its number of deposits. A create that finds the same text in
+// the column appends its deposit to the text without decoding the list (see
+// appendToEncodedFixedDepositList). Keyed by content: a list changed by any
+// other writer is decoded again. Thread-safe.
+class DepositListMemo {
+public:
+    // The number of deposits of the host's list when its text is `text`
+    // and known as the codec's own; none otherwise.
+    std::optional<qsizetype> countOf(qint64 hostId, QByteArrayView text) const;
+    void remember(qint64 hostId, QByteArray text, qsizetype count);
+
+private:
+    struct Entry {
+        QByteArray text;
+        qsizetype count = 0;
+    };
+    mutable std::mutex m_mutex;
+    QHash<qint64, Entry> m_entries;
+};
+
+// The list memo of the creates on one database object, living as long as it.
+std::shared_ptr<DepositListMemo> depositListMemo(db::AppDatabase& database);
+
 class FixedDepositService {
 public:
     explicit FixedDepositService(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
@@ -79,8 +103,10 @@ public:
     // 1"), remark ("备注过长"), host ("账户不存在", "信用账户与借贷账户不支持定
     // 期存款", "隐藏或已归档账户不支持此操作"), book ("账本不存在", "定存账户未
     // 绑定到指定账本"), income ("预期收益不能为负数"), then the conversions and
-    // the source account. Result: the new index as decimal text.
-    static Command createDepositCommand(const FixedDepositDraft& draft);
+    // the source account. Result: the new index as decimal text. The host is
+    // read once; with a memo, a list it knows is extended as text.
+    static Command createDepositCommand(const FixedDepositDraft& draft,
+                                        std::shared_ptr<DepositListMemo> memo = nullptr);
     // "deposit-update-v1", host, index, then the draft's values. An active
     // deposit is rebuilt from the draft with new records and appended at the
     // end of the draft host's list; a settled one takes only a new remark

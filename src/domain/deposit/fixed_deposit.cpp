@@ -262,6 +262,26 @@ std::optional<QString> encodeFixedDepositList(const QList<FixedDepositItem>& ite
     return jsontext::dump(array);
 }
 
+QByteArray appendToEncodedFixedDepositList(QByteArrayView encoded, const FixedDepositItem& item)
+{
+    // The compact array text is "[", the elements' texts joined by ",", "]";
+    // nlohmann writes UTF-8, as jsontext::dump does before turning it into a QString.
+    const std::string element
+        = item.toJson().dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    const QByteArrayView trimmed = encoded.trimmed();
+    QByteArray text;
+    text.reserve(trimmed.size() + qsizetype(element.size()) + 2);
+    if (trimmed.isEmpty()) {
+        text += '[';
+    } else {
+        text += trimmed.chopped(1);
+        text += ',';
+    }
+    text += QByteArrayView(element.data(), qsizetype(element.size()));
+    text += ']';
+    return text;
+}
+
 // ---- decimals and rates ---------------------------------------------------
 
 DecimalValue parseFlexibleDecimal(const Json& value)

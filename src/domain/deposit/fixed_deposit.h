@@ -11,6 +11,7 @@
 #include "domain/ledger/record_extra.h"
 #include "domain/ledger/rate_table.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -75,6 +76,12 @@ struct FixedDepositItem {
 QList<FixedDepositItem> decodeFixedDepositList(const std::optional<QString>& text);
 // The JSON array text, or none for an empty list (the column is cleared).
 std::optional<QString> encodeFixedDepositList(const QList<FixedDepositItem>& items);
+// The UTF-8 bytes of the text encodeFixedDepositList writes for the list
+// `encoded` (UTF-8) holds with `item` appended, made without reading the
+// elements already there: valid only for a blank text or one
+// encodeFixedDepositList wrote (compact, keys in table order), which the
+// caller must know; any other text must be decoded and encoded whole.
+QByteArray appendToEncodedFixedDepositList(QByteArrayView encoded, const FixedDepositItem& item);
 
 // A decimal from a stored JSON value (integer, number or text). Throws
 // Failure(validation) "请输入有效数值" for empty text, the text grammar's

@@ -308,6 +308,52 @@ TEST_F(FixedDepositServiceTest, JournalReplaysTheSameDraftAndRefusesAChangedOne)
     EXPECT_FAILURE(create(changed, id), conflict, "同一提交标识的内容发生变化");
 }
 
+TEST_F(FixedDepositServiceTest, CreateStoresTheCodecsTextOfTheLongerListWithOrWithoutTheListMemo)
+{
+    // The column after a create always holds encode(decode(old) + new),
+    // whether the list was decoded (a text of an older writer, a list
+    // changed behind the memo) or extended as text (a list the memo knows).
+    const qint64 host = b.account(QStringLiteral("银行卡"));
+    const QString older = QStringLiteral(
+        R"([ {"money":"100.5","annual_rate":"0.02750","extra":"dropped","remark":"旧"} , {"money_minor":7,"status":"1"} ])");
+    conn->execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = ?1 WHERE id = ?2"), {older, host});
+    auto memo = std::make_shared<DepositListMemo>();
+    const auto createWithMemo = [&](qint64 principal) {
+        FixedDepositDraft d = draft(host, principal);
+        d.remark = QStringLiteral("备注 \"引号\" ,]");
+        return run(FixedDepositService::createDepositCommand(d, memo)).toLongLong();
+    };
+    const auto expectLongerList = [&](const std::optional<QString>& old, qint64 index) {
+        const std::optional<QString> now = asset(host).fixedDepositInfo;
+        QList<FixedDepositItem> longer = decodeFixedDepositList(old);
+        ASSERT_EQ(index, longer.size());
+        longer.push_back(decodeFixedDepositList(now).last());
+        EXPECT_EQ(now, encodeFixedDepositList(longer));
+        EXPECT_EQ(longer.last().moneyMinor, 100000 + index);
+    };
+
+    std::optional<QString> old = asset(host).fixedDepositInfo;
+    expectLongerList(old, createWithMemo(100002)); // decoded: not the codec's text
+    ASSERT_TRUE(memo->countOf(host, asset(host).fixedDepositInfo->toUtf8()).has_value());
+    old = asset(host).fixedDepositInfo;
+    expectLongerList(old, createWithMemo(100003)); // extended as text
+
+    // Another writer changes the list: the memo no longer matches.
+    run(FixedDepositService::deleteDepositCommand(host, 0));
+    old = asset(host).fixedDepositInfo;
+    EXPECT_FALSE(memo->countOf(host, old->toUtf8()).has_value());
+    expectLongerList(old, createWithMemo(100003));
+
+    // A list broken behind the memo still fails the create, and nothing is written.
+    conn->execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = '[{' WHERE id = ?1"), {host});
+    EXPECT_FAILURE(createWithMemo(100004), corruptData, "定期存款数据格式损坏");
+    EXPECT_EQ(asset(host).fixedDepositInfo, QStringLiteral("[{"));
+
+    // An emptied column starts a new list.
+    conn->execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = NULL WHERE id = ?1"), {host});
+    expectLongerList(std::nullopt, createWithMemo(100000));
+}
+
 // ---- settlement --------------------------------------------------------------------
 
 TEST_F(FixedDepositServiceTest, SettlementFallsAtTheMaturityTimeOfDayAndRunsOnce)

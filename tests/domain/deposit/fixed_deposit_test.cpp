@@ -48,6 +48,30 @@ TEST(FixedDepositListTest, EmptyElementWritesEveryKeyInOrder)
                              R"("income_record_id":null,"status":0}])"));
 }
 
+// Appending to the codec's own text must give exactly the text the codec
+// writes for the longer list, whatever the elements hold.
+TEST(FixedDepositListTest, AppendToEncodedTextEqualsEncodingTheLongerList)
+{
+    const QList<FixedDepositItem> odd{
+        depositItem(R"({"money_minor":"99999999999999999999","remark":"引号\"与\\反斜杠\n换行","c":"USD"})"),
+        depositItem(R"({"annual_rate":"0.02750","adjust_record_id":"adj","status":1,"income_record_id":"inc"})"),
+        depositItem(R"({"remark":"😀 表情","transfer_record_id":"t-1","from_asset_id":7,"deposit_date":-5})"),
+    };
+    const FixedDepositItem added
+        = depositItem(R"({"money_minor":"100000","remark":"新增 ,]","due_date":1767225600000,"am_minor":"5"})");
+    for (qsizetype n = 0; n <= odd.size(); ++n) {
+        const QList<FixedDepositItem> before = odd.mid(0, n);
+        const std::optional<QString> old = encodeFixedDepositList(before);
+        QList<FixedDepositItem> longer = decodeFixedDepositList(old);
+        longer.push_back(added);
+        EXPECT_EQ(QString::fromUtf8(appendToEncodedFixedDepositList(old.value_or(QString()).toUtf8(), added)),
+                  encodeFixedDepositList(longer))
+            << n;
+    }
+    // A blank column counts as no list.
+    EXPECT_EQ(QString::fromUtf8(appendToEncodedFixedDepositList(" \n", added)), encodeFixedDepositList({added}));
+}
+
 TEST(FixedDepositListTest, LenientFieldReading)
 {
     EXPECT_EQ(depositItem(R"({"money":"100.5"})").moneyMinor, 10050);
