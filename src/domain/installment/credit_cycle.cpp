@@ -342,6 +342,12 @@ CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatemen
     return tally.amounts();
 }
 
+RecordsByTime::RecordsByTime(std::span<const LedgerEntry> records, NewestFirst) : m_records(records)
+{
+    Q_ASSERT(std::is_sorted(records.begin(), records.end(),
+        [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; }));
+}
+
 RecordsByTime::RecordsByTime(std::span<const LedgerEntry> records) : m_records(records)
 {
     const auto newerFirst = [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; };
