@@ -88,12 +88,13 @@ void cardOurs(benchmark::State& state)
     const CardInput& in = cardInput();
     const RateTable rates = RateTable::usable({});
     const CreditInfo info = CreditInfo::parse(in.card.creditInfo);
+    const qint64 nowMs = in.now.toMSecsSinceEpoch();
     for (auto _ : state) {
         // The records are made searchable by time once and shared by both,
-        // as the card's entries are in the detail.
-        const RecordsByTime byTime(in.records);
-        auto statements = calculateCreditStatements(in.card.balanceMinor, kCard, info, byTime, 2025,
-                                                    in.now.toMSecsSinceEpoch());
+        // as the card's entries are in the detail (where the record query
+        // delivers them newest first).
+        const RecordsByTime byTime(in.records, RecordsByTime::NewestFirst{});
+        auto statements = calculateCreditStatements(in.card.balanceMinor, kCard, info, byTime, 2025, nowMs);
         auto summary = buildCreditCardListSummary({in.card}, in.card, byTime, rates, in.now);
         benchmark::DoNotOptimize(statements);
         benchmark::DoNotOptimize(summary);

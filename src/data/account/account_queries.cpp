@@ -8,6 +8,8 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/ledger_entry.h"
 
+#include <atomic>
+
 namespace zm {
 
 namespace {
@@ -16,9 +18,20 @@ using db::Connection;
 using namespace db;
 
 
-AccountQueryTypes::Records recordsWhere(Connection& c, const QString& tail, qint64 accountId)
+// The size of a live list's last run: the next run reserves that much
+// (and a little more) instead of growing its vector step by step.
+using SizeHint = std::shared_ptr<std::atomic<size_t>>;
+
+AccountQueryTypes::Records recordsWhere(Connection& c, const QString& tail, qint64 accountId, const SizeHint& hint)
 {
-    return c.selectRows(db::RecordsTable(), tail, {accountId});
+    AccountQueryTypes::Records out;
+    const size_t last = hint->load(std::memory_order_relaxed);
+    if (last > 0)
+        out.reserve(last + last / 16 + 16);
+    c.forEachRow(db::selectAllSql(db::LedgerRecord::tableInfo(), tail), {accountId},
+                 [&out](const db::RowCursor& row) { db::readRow(row, out.emplace_back()); });
+    hint->store(out.size(), std::memory_order_relaxed);
+    return out;
 }
 
 } // namespace
@@ -36,11 +49,11 @@ std::unique_ptr<db::Subscription> AssetFlowQueries::watchAssetRecords(qint64 acc
                                                                       std::function<void(Records)> onResult,
                                                                       OnError onError)
 {
-    auto flow = [accountId](Connection& c) {
+    auto flow = [accountId, hint = std::make_shared<std::atomic<size_t>>(0)](Connection& c) {
         return recordsWhere(c,
                             QStringLiteral("WHERE asset_id = ?1 OR from_asset_id = ?1 OR to_asset_id = ?1 ORDER BY "
                                            "record_time DESC, record_id DESC"),
-                            accountId);
+                            accountId, hint);
     };
     return m_db->watch(flow, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::AssetsTable>());
 }
@@ -59,11 +72,11 @@ std::unique_ptr<db::Subscription> CreditQueries::watchCardRecords(qint64 account
                                                                   std::function<void(Records)> onResult,
                                                                   OnError onError)
 {
-    auto records = [accountId](Connection& c) {
+    auto records = [accountId, hint = std::make_shared<std::atomic<size_t>>(0)](Connection& c) {
         return recordsWhere(c,
                             QStringLiteral("WHERE asset_id = ?1 OR from_asset_id = ?1 OR to_asset_id = ?1 ORDER BY "
                                            "record_time DESC, create_date DESC, record_id DESC"),
-                            accountId);
+                            accountId, hint);
     };
     return m_db->watch(records, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
 }

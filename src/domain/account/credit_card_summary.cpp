@@ -122,16 +122,27 @@ SharedGroupCard sharedGroupCardOf(const CreditCardAccount& card, bool strict)
     return g;
 }
 
-CreditCardListSummary fallbackCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
-                                                    const CreditCardAccount& card, const RateTable& rates,
-                                                    const QDateTime& now)
+namespace {
+
+// The summary without due text and pending amount at the instant `nowMs`.
+CreditCardListSummary limitOnlySummary(const std::vector<CreditCardAccount>& cards, const CreditCardAccount& card,
+                                       const RateTable& rates, qint64 nowMs)
 {
-    const SharedLimitResult shared = sharedLimitOf(cards, card, rates, now.toMSecsSinceEpoch());
+    const SharedLimitResult shared = sharedLimitOf(cards, card, rates, nowMs);
     CreditCardListSummary s;
     s.totalLimitMinor = shared.limit;
     s.availableMinor = shared.available;
     s.sharesLimit = shared.isShared;
     return s;
+}
+
+} // namespace
+
+CreditCardListSummary fallbackCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
+                                                    const CreditCardAccount& card, const RateTable& rates,
+                                                    const QDateTime& now)
+{
+    return limitOnlySummary(cards, card, rates, now.toMSecsSinceEpoch());
 }
 
 CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
@@ -147,10 +158,12 @@ CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAcc
                                                  const CreditCardAccount& card, const RecordsByTime& records,
                                                  const RateTable& rates, const QDateTime& now)
 {
+    // One conversion of `now`: a local date-time reads the zone again on
+    // every conversion.
     const qint64 nowMs = now.toMSecsSinceEpoch();
-    const QDate today = now.date();
+    const QDate today = now.timeSpec() == Qt::LocalTime ? localZoneDateOf(nowMs) : now.date();
     const CreditInfo info = safeCreditInfo(card.creditInfo);
-    CreditCardListSummary s = fallbackCreditCardListSummary(cards, card, rates, now);
+    CreditCardListSummary s = limitOnlySummary(cards, card, rates, nowMs);
     if (!info.configured()) {
         s.dueText = dueTextWithoutBillDay(info, today);
         return s;

@@ -129,7 +129,7 @@ struct DeltaShape {
     bool stored = false;
 };
 
-DeltaShape ordinaryDeltaShape(qint64 accountId, const LedgerEntry& r)
+[[gnu::always_inline]] inline DeltaShape ordinaryDeltaShape(qint64 accountId, const LedgerEntry& r)
 {
     const auto when = [](bool named, int sign) { return DeltaShape{named ? sign : 0, false}; };
     const auto bySide = [](qint64 subType) {
@@ -166,29 +166,65 @@ DeltaShape ordinaryDeltaShape(qint64 accountId, const LedgerEntry& r)
     }
 }
 
-// Takes the forward delta of `r` off `balance` (ordinary accounts): the
-// stored amount straight from the record when the account's amount is the
-// record's own (no currency snapshot, no discount added), else through
-// selectReconAmount. Same result as balance -= recordForwardDelta(...).
-void takeOffForwardDelta(BigSum& balance, const QString& accountCurrency, qint64 accountId, const LedgerEntry& r)
+// The forward delta of `r` for an ordinary account as a sign and the
+// magnitude it applies to: the stored amount straight from the record when
+// the account's amount is the record's own (no currency snapshot, no
+// discount added), else selectReconAmount, kept in `scratch`. `sign` 0: the
+// record does not move the account. delta = sign * amount.
+struct ForwardStep {
+    int sign = 0;
+    const BigInt* amount = nullptr;
+};
+
+[[gnu::always_inline]] inline ForwardStep forwardStep(const QString& accountCurrency, qint64 accountId,
+                                                      const LedgerEntry& r, BigInt& scratch)
 {
     const DeltaShape shape = ordinaryDeltaShape(accountId, r);
     if (shape.sign == 0)
-        return;
+        return {};
     const bool plainAmount = shape.stored || (!(r.curr && r.curr->isValid())
         && !(r.type == RecordType::transfer && accountId == r.toAssetId && clampedDiscount(r) > 0));
-    if (plainAmount) {
-        if (shape.sign > 0)
-            balance.subtract(r.moneyMinor);
-        else
-            balance.add(r.moneyMinor);
+    if (plainAmount)
+        return {shape.sign, &r.moneyMinor};
+    scratch = selectReconAmount(accountCurrency, accountId, false, r);
+    return {shape.sign, &scratch};
+}
+
+// Takes the forward delta of `r` off `balance` (ordinary accounts). Same
+// result as balance -= recordForwardDelta(...).
+void takeOffForwardDelta(BigSum& balance, const QString& accountCurrency, qint64 accountId, const LedgerEntry& r,
+                         BigInt& scratch)
+{
+    const ForwardStep step = forwardStep(accountCurrency, accountId, r, scratch);
+    if (step.sign > 0)
+        balance.subtract(*step.amount);
+    else if (step.sign < 0)
+        balance.add(*step.amount);
+}
+
+// Takes the forward delta d of `r` off `balance` and counts it in `inflow`
+// (d > 0) or `outflow` (-d, d < 0), as recordForwardDelta gives d.
+void tallyForwardDelta(BigSum& balance, BigSum& inflow, BigSum& outflow, const QString& accountCurrency,
+                       qint64 accountId, const LedgerEntry& r, BigInt& scratch)
+{
+    const ForwardStep step = forwardStep(accountCurrency, accountId, r, scratch);
+    if (step.sign == 0)
         return;
-    }
-    const BigInt amount = selectReconAmount(accountCurrency, accountId, false, r);
-    if (shape.sign > 0)
+    const BigInt& amount = *step.amount;
+    const int amountSign = amount.sign();
+    if (step.sign > 0) {
+        if (amountSign > 0)
+            inflow.add(amount);
+        else if (amountSign < 0)
+            outflow.subtract(amount);
         balance.subtract(amount);
-    else
+    } else {
+        if (amountSign < 0)
+            inflow.subtract(amount);
+        else if (amountSign > 0)
+            outflow.add(amount);
         balance.add(amount);
+    }
 }
 
 } // namespace
@@ -251,12 +287,13 @@ std::vector<FundMonthlyStatementItem> calculateFundMonthlyStatements(
     const LocalClock clock;
     const QList<RecordlessAnchor> anchors = recordlessFixedDepositAnchors(fixedDepositInfo);
     BigSum balance(currentBalanceMinor);
+    BigInt scratch;
     size_t i = 0;
     qsizetype j = 0;
     // Walks the cursors back over everything later than `limitMs`.
     const auto unwindAfter = [&](qint64 limitMs) {
         while (i < records.size() && records[i].recordTime > limitMs)
-            takeOffForwardDelta(balance, accountCurrency, accountId, records[i++]);
+            takeOffForwardDelta(balance, accountCurrency, accountId, records[i++], scratch);
         while (j < anchors.size() && anchors[j].timeMs > limitMs)
             balance.subtract(anchors[j++].amountMinor);
     };
@@ -274,12 +311,7 @@ std::vector<FundMonthlyStatementItem> calculateFundMonthlyStatements(
         BigSum inflow;
         BigSum outflow;
         while (i < records.size() && records[i].recordTime >= startMs) {
-            const BigInt d = recordForwardDelta(accountCurrency, accountId, records[i], false);
-            if (d > 0)
-                inflow.add(d);
-            else if (d < 0)
-                outflow.subtract(d);
-            balance.subtract(d);
+            tallyForwardDelta(balance, inflow, outflow, accountCurrency, accountId, records[i], scratch);
             ++item.recordCount;
             ++i;
         }

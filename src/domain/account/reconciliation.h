@@ -9,6 +9,7 @@
 
 #include "core/local_zone.h"
 
+#include "core/big_sum.h"
 #include "core/decimal.h"
 #include "domain/ledger/ledger_entry.h"
 
@@ -97,31 +98,63 @@ QHash<QString, BigInt> computeReconciliationBalances(const QString& accountCurre
                                                      const std::optional<QString>& fixedDepositInfo,
                                                      bool isDebtAccount, std::span<const LedgerEntry> records);
 
-// Groups adjacent items of one local calendar month, in input order; nothing
-// is sorted, so a month met again after another one starts a new group.
+// Groups adjacent items of one local calendar month, in input order;
+// nothing is sorted, so a month met again after another one starts a new
+// group. `timeOf(item)` gives the item's epoch ms, `deltaOf(item)` its signed
+// change of the balance (a BigInt). Each item's month is found by comparing
+// its time with the bounds of the month before it; only a time outside them
+// is converted to a local date (through one LocalClock).
+template <typename Item, typename TimeOf, typename DeltaOf>
+std::vector<MonthFlowGroup<Item>> groupItemsByMonth(const std::vector<Item>& items, TimeOf&& timeOf,
+                                                    DeltaOf&& deltaOf)
+{
+    std::vector<MonthFlowGroup<Item>> groups;
+    const LocalClock clock;
+    qint64 monthStartMs = 0;
+    qint64 nextMonthStartMs = 0; // [start, next start): the open group's month
+    BigSum inflow;
+    BigSum outflow;
+    const auto closeOpenGroup = [&] {
+        if (groups.empty())
+            return;
+        groups.back().inflowMinor = inflow.value();
+        groups.back().outflowMinor = outflow.value();
+        inflow = BigSum();
+        outflow = BigSum();
+    };
+    for (const Item& item : items) {
+        const qint64 time = timeOf(item);
+        if (groups.empty() || time < monthStartMs || time >= nextMonthStartMs) {
+            const QDate day = clock.dateOf(time);
+            if (groups.empty() || groups.back().year != day.year() || groups.back().month != day.month()) {
+                closeOpenGroup();
+                MonthFlowGroup<Item> g;
+                g.year = day.year();
+                g.month = day.month();
+                groups.push_back(std::move(g));
+            }
+            const QDate first(day.year(), day.month(), 1);
+            monthStartMs = clock.startOfDayMs(first);
+            nextMonthStartMs = clock.startOfDayMs(first.addMonths(1));
+        }
+        groups.back().items.push_back(item);
+        const BigInt delta = deltaOf(item);
+        if (delta > 0)
+            inflow.add(delta);
+        else if (delta < 0)
+            outflow.subtract(delta);
+    }
+    closeOpenGroup();
+    return groups;
+}
+
+// The same with the two readers as function objects.
 template <typename Item>
 std::vector<MonthFlowGroup<Item>> groupRecordsByMonth(const std::vector<Item>& items,
                                                       const std::function<qint64(const Item&)>& timeOf,
                                                       const std::function<BigInt(const Item&)>& deltaOf)
 {
-    std::vector<MonthFlowGroup<Item>> groups;
-    for (const Item& item : items) {
-        const QDate day = QDateTime::fromMSecsSinceEpoch(timeOf(item)).date();
-        if (groups.empty() || groups.back().year != day.year() || groups.back().month != day.month()) {
-            MonthFlowGroup<Item> g;
-            g.year = day.year();
-            g.month = day.month();
-            groups.push_back(std::move(g));
-        }
-        MonthFlowGroup<Item>& open = groups.back();
-        open.items.push_back(item);
-        const BigInt delta = deltaOf(item);
-        if (delta > 0)
-            open.inflowMinor += delta;
-        else if (delta < 0)
-            open.outflowMinor -= delta;
-    }
-    return groups;
+    return groupItemsByMonth(items, timeOf, deltaOf);
 }
 
 // The twelve statements of `year`, December first, in one pass over the

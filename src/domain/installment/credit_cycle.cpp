@@ -342,6 +342,12 @@ CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatemen
     return tally.amounts();
 }
 
+RecordsByTime::RecordsByTime(std::span<const LedgerEntry> records, NewestFirst) : m_records(records)
+{
+    Q_ASSERT(std::is_sorted(records.begin(), records.end(),
+        [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; }));
+}
+
 RecordsByTime::RecordsByTime(std::span<const LedgerEntry> records) : m_records(records)
 {
     const auto newerFirst = [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; };
@@ -419,17 +425,34 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
             entries.push_back({ std::move(period), tally.amounts() });
         }
     }
-    std::stable_sort(entries.begin(), entries.end(),
-        [](const Entry& a, const Entry& b) { return a.period.statementDate > b.period.statementDate; });
+    // Newest statement first. The periods were built oldest first and their
+    // statement dates rise with them, so the order is the reverse one; a
+    // stable sort of the positions where they do not.
+    std::vector<size_t> newestFirst(entries.size());
+    for (size_t k = 0; k < entries.size(); ++k)
+        newestFirst[k] = entries.size() - 1 - k;
+    const bool rising = std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return !(a.period.statementDate < b.period.statementDate);
+    }) == entries.end();
+    if (!rising) {
+        for (size_t k = 0; k < entries.size(); ++k)
+            newestFirst[k] = k;
+        std::stable_sort(newestFirst.begin(), newestFirst.end(), [&entries](size_t a, size_t b) {
+            return entries[a].period.statementDate > entries[b].period.statementDate;
+        });
+    }
 
     BigInt debt = balance < 0 ? BigInt(-balance) : BigInt(0);
     std::vector<CreditStatementItem> items;
-    for (Entry& e : entries) {
+    std::vector<int> itemYears;
+    for (const size_t k : newestFirst) {
+        Entry& e = entries[k];
         const BigInt remaining = debt < e.amounts.statementAmount ? debt : e.amounts.statementAmount;
         debt -= remaining;
         const int year = e.period.statementDate.year();
         if (year < firstSelectedYear || year > lastSelectedYear)
             continue;
+        itemYears.push_back(year);
         CreditStatementItem item;
         item.statementAmount = e.amounts.statementAmount;
         item.installmentAmount = e.amounts.installmentAmount;
@@ -445,7 +468,7 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
     std::vector<std::pair<int, size_t>> order;
     order.reserve(items.size());
     for (size_t k = 0; k < items.size(); ++k)
-        order.emplace_back(items[k].period.statementDate.year(), k);
+        order.emplace_back(itemYears[k], k);
     std::stable_sort(order.begin(), order.end(), [&items](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : items[a.second].period.month > items[b.second].period.month;
     });

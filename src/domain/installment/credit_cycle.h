@@ -148,6 +148,11 @@ BigInt sumLinkedReimbursements(const LedgerEntry& record,
 class RecordsByTime {
 public:
     explicit RecordsByTime(std::span<const LedgerEntry> records);
+    // Records the caller has already ordered newest first (a record query
+    // ordered by record time descending): taken as they are, without
+    // walking the list to check. Debug builds check the order.
+    struct NewestFirst {};
+    RecordsByTime(std::span<const LedgerEntry> records, NewestFirst);
 
     // What decides one statement period and its sums.
     struct PeriodKey {

@@ -155,7 +155,7 @@ void AccountDetailNotifier::setAccountId(int id)
     if (container()) {
         StatementYears::reset(*container());
         followInputs();
-        inputsChanged();
+        applyInputs();
         emit accountSwitched();
     }
     emit changed();
@@ -168,7 +168,10 @@ void AccountDetailNotifier::followInputs()
     const qint64 id = m_accountId;
     inputs().follow(assetProvider(id));
     inputs().follow(assetFlowRecordsProvider(id));
-    inputs().follow(reconciliationBalancesProvider(id));
+    // The running balances (a map over every record) only while the
+    // reconciliation switch is on.
+    if (m_reconciliationMode)
+        inputs().follow(reconciliationBalancesProvider(id));
     inputs().follow(assetMonthGroupsProvider(id));
     inputs().follow(fundMonthlyStatementsProvider(id));
     inputs().follow(creditStatementsProvider(id));
@@ -184,6 +187,23 @@ void AccountDetailNotifier::followInputs()
 }
 
 void AccountDetailNotifier::inputsChanged()
+{
+    // One write changes a dozen followed values in one turn of the event
+    // loop (the account, its records, every value derived from them): the
+    // state is built once after them, not once per value.
+    if (m_applyQueued)
+        return;
+    m_applyQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_applyQueued = false;
+            applyInputs();
+        },
+        Qt::QueuedConnection);
+}
+
+void AccountDetailNotifier::applyInputs()
 {
     fw::ProviderContainer* c = container();
     const fw::ProviderSnapshot account = c ? c->snapshot(assetProvider(m_accountId), false) : fw::ProviderSnapshot();
@@ -287,6 +307,8 @@ void AccountDetailNotifier::setReconciliationMode(bool on)
     if (m_reconciliationMode == on)
         return;
     m_reconciliationMode = on;
+    if (on && container())
+        inputs().follow(reconciliationBalancesProvider(m_accountId));
     rebuild();
 }
 

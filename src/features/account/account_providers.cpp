@@ -95,9 +95,10 @@ QCoro::Task<AccountMonthGroups> computeMonthGroups(fw::Ref ref, qint64 id)
         indices[i] = qsizetype(i);
     const QString currency = account->currency.value_or(QString());
     const bool loan = isLoan(*account);
-    groups = groupRecordsByMonth<qsizetype>(
-        indices, [&](const qsizetype& i) { return (*flow.rows)[size_t(i)].recordTime; },
-        [&](const qsizetype& i) { return recordForwardDelta(currency, id, (*flow.entries)[size_t(i)], loan); });
+    const std::vector<LedgerEntry>& entries = *flow.entries;
+    groups = groupItemsByMonth(
+        indices, [&entries](qsizetype i) { return entries[size_t(i)].recordTime; },
+        [&](qsizetype i) { return recordForwardDelta(currency, id, entries[size_t(i)], loan); });
     co_return groups;
 }
 
@@ -136,11 +137,12 @@ QCoro::Task<std::vector<CreditStatementItem>> computeCreditStatements(fw::Ref re
     const CreditInfo info = CreditInfo::parse(card->creditInfo);
     if (!info.configured())
         co_return items;
-    const AccountRecordRows rows = co_await ref.watch(creditCardRecordsProvider(id));
+    // The detail's own record list, read and mapped once for every section
+    // (newest first, as the statements search it).
+    const AccountFlowRecords flow = co_await ref.watch(assetFlowRecordsProvider(id));
     const int year = co_await ref.watch(creditSelectedYearProvider);
-    const auto entries = accountEntriesOf(*rows);
-    items = calculateCreditStatements(card->balanceMinor, id, info, *entries, year,
-                                      QDateTime::currentMSecsSinceEpoch());
+    const RecordsByTime byTime(*flow.entries, RecordsByTime::NewestFirst{});
+    items = calculateCreditStatements(card->balanceMinor, id, info, byTime, year, QDateTime::currentMSecsSinceEpoch());
     co_return items;
 }
 

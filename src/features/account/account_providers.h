@@ -62,9 +62,10 @@ extern const fw::Provider<int> creditSelectedYearProvider;
 extern const fw::Provider<std::vector<db::Asset>> allCreditCardsProvider;
 // The records naming the card, newest first.
 extern const fw::StreamFamily<qint64, AccountRecordRows> creditCardRecordsProvider;
-// The card statements of the selected credit year: empty without a bill day
-// or when the card is gone; fails with corruptData for unreadable credit
-// info or an unreadable record.
+// The card statements of the selected credit year, over the account's own
+// record list (assetFlowRecordsProvider: one read and one mapping serve the
+// whole detail): empty without a bill day or when the card is gone; fails
+// with corruptData for unreadable credit info or an unreadable record.
 extern const fw::FutureFamily<qint64, std::vector<CreditStatementItem>> creditStatementsProvider;
 // The list summary of a card; never fails for unreadable side data.
 extern const fw::FutureFamily<qint64, CreditCardListSummary> creditCardListSummaryProvider;

@@ -242,9 +242,11 @@ TEST(FundStatements, PastYearWithoutRecordsFoldsAllTwelveMonths)
 // every record after that month, with every delta as recordForwardDelta
 // gives it: records of all types touching the account on every side, some
 // with currency snapshots and discounts.
-TEST(FundMonthlyStatements, MonthEndBalancesAgreeWithTheDeltasOnAGeneratedLedger)
+namespace {
+
+// Records of all types touching the account on every side, newest first.
+std::vector<LedgerEntry> generatedFundRecords()
 {
-    const ScopedTimeZone zone("Europe/Berlin");
     std::vector<LedgerEntry> records;
     const qint64 start = localMs(2020, 1, 1, 0);
     const qint64 end = localMs(2025, 6, 1, 0);
@@ -265,6 +267,15 @@ TEST(FundMonthlyStatements, MonthEndBalancesAgreeWithTheDeltasOnAGeneratedLedger
         records.push_back(std::move(r));
     }
     std::reverse(records.begin(), records.end());
+    return records;
+}
+
+} // namespace
+
+TEST(FundMonthlyStatements, MonthEndBalancesAgreeWithTheDeltasOnAGeneratedLedger)
+{
+    const ScopedTimeZone zone("Europe/Berlin");
+    const std::vector<LedgerEntry> records = generatedFundRecords();
     const BigInt current = 987654;
     const QDateTime now = localDt(2025, 6, 15, 10);
     for (const int year : {2019, 2020, 2023, 2025}) {
@@ -279,6 +290,50 @@ TEST(FundMonthlyStatements, MonthEndBalancesAgreeWithTheDeltasOnAGeneratedLedger
                     expected -= recordForwardDelta(QStringLiteral("CNY"), kAcc, r);
             }
             EXPECT_EQ(*item.closingBalanceMinor, expected) << item.period.toString().toStdString();
+        }
+    }
+}
+
+// The inflow, outflow and count of every month, and its closing balance,
+// equal the sums of recordForwardDelta over the month's records, with some
+// negative amounts among them (a negative delta of an incoming type is an
+// outflow and the other way round).
+TEST(FundMonthlyStatements, MonthFlowsAgreeWithTheDeltasOnAGeneratedLedger)
+{
+    const ScopedTimeZone zone("Europe/Berlin");
+    std::vector<LedgerEntry> records = generatedFundRecords();
+    for (size_t k = 0; k < records.size(); k += 11)
+        records[k].moneyMinor = -records[k].moneyMinor;
+    const BigInt current = -12345;
+    const QDateTime now = localDt(2025, 6, 15, 10);
+    for (const int year : {2020, 2022, 2025}) {
+        const auto items = calculateFundMonthlyStatements(QStringLiteral("CNY"), kAcc, current, records, year, now);
+        ASSERT_EQ(items.size(), 12u);
+        for (const FundMonthlyStatementItem& item : items) {
+            BigInt inflow = 0;
+            BigInt outflow = 0;
+            BigInt closing = current;
+            int count = 0;
+            for (const LedgerEntry& r : records) {
+                const BigInt d = recordForwardDelta(QStringLiteral("CNY"), kAcc, r);
+                if (r.recordTime > item.period.endMs())
+                    closing -= d;
+                if (!item.period.contains(r.recordTime))
+                    continue;
+                ++count;
+                if (d > 0)
+                    inflow += d;
+                else
+                    outflow -= d;
+            }
+            const std::string where = item.period.toString().toStdString();
+            EXPECT_EQ(item.inflowMinor, inflow) << where;
+            EXPECT_EQ(item.outflowMinor, outflow) << where;
+            EXPECT_EQ(item.recordCount, count) << where;
+            if (item.period.startMs() > now.toMSecsSinceEpoch())
+                continue; // an empty future month has no closing balance
+            ASSERT_TRUE(item.closingBalanceMinor.has_value()) << where;
+            EXPECT_EQ(*item.closingBalanceMinor, closing) << where;
         }
     }
 }
