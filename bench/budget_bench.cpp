@@ -11,7 +11,8 @@
 // - hintQuestion: the record editor's budget hint for a new question (a
 //   category or date change), from asking until the answer is on the UI
 //   loop; baseline: the reads the hint makes (settings, book, categories,
-//   budgets of the section, the period's records) on a raw handle.
+//   budgets of the section, the period's records of the asked category and
+//   its children, as its category budget counts them) on a raw handle.
 //   Target ≤ 1.5×, ≤ 5 ms.
 // - budgetPageAfterWrite: the budget page's view model, from saving one
 //   expense until its new rows are on the UI loop and read; baseline as for
@@ -35,6 +36,8 @@
 #include <QDateTime>
 
 #include <sqlite3.h>
+
+#include <map>
 
 namespace {
 
@@ -342,6 +345,34 @@ void hintQuestionOurs(benchmark::State& state)
     bench::blockVoid(database->close());
 }
 
+// The statements reading the records a budget on each budgeted category
+// counts (the category and, for a top-level one, its direct children),
+// prepared beforehand.
+std::map<qint64, sqlite3_stmt*> countedRecordStatements(bench::RawHandle& reader)
+{
+    std::map<qint64, qint64> parents;
+    sqlite3_stmt* st = reader.prepare("SELECT id, parent_cat_id FROM record_category WHERE account_book_id = 1");
+    while (sqlite3_step(st) == SQLITE_ROW)
+        parents[sqlite3_column_int64(st, 0)] = sqlite3_column_int64(st, 1);
+    sqlite3_reset(st);
+    std::map<qint64, sqlite3_stmt*> statements;
+    for (qint64 category : fixture().budgetedExpenseCategories) {
+        std::string list = std::to_string(category);
+        if (parents[category] == -1)
+            for (const auto& [id, parent] : parents)
+                if (parent == category) {
+                    list += ',';
+                    list += std::to_string(id);
+                }
+        const std::string sql = std::string("SELECT ") + bench::kRawRecordColumns
+            + " FROM record WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> 15 AND type <> 4 "
+              "AND record_cat_id IN ("
+            + list + ") ORDER BY record_time DESC, create_date DESC, record_id DESC";
+        statements[category] = reader.prepare(sql.c_str());
+    }
+    return statements;
+}
+
 void hintQuestionBaseline(benchmark::State& state)
 {
     LedgerCopy copy;
@@ -352,17 +383,19 @@ void hintQuestionBaseline(benchmark::State& state)
         = reader.prepare("SELECT * FROM record_category WHERE account_book_id = 1 ORDER BY sort ASC, id ASC");
     sqlite3_stmt* budgets = reader.prepare(
         "SELECT * FROM budget WHERE book_id = 1 AND section = ?1 ORDER BY budget_type ASC, sort ASC, id ASC");
-    sqlite3_stmt* records = reader.prepare(periodRecordsSql().c_str());
+    const std::map<qint64, sqlite3_stmt*> counted = countedRecordStatements(reader);
     const QByteArray section = fixture().section.toUtf8();
     const BillingPeriod period = fixture().period;
+    int serial = 0;
     bench::timeBestOf(state, [&] {
+        sqlite3_stmt* records = counted.at(nextQuestion(++serial).categoryId);
         sqlite3_exec(reader.raw, "BEGIN", nullptr, nullptr, nullptr);
         bench::RawHandle::step(settings);
         bench::RawHandle::step(book);
         bench::RawHandle::step(categories);
         sqlite3_bind_text(budgets, 1, section.constData(), int(section.size()), SQLITE_STATIC);
         const size_t found = bench::RawHandle::step(budgets);
-        readPeriodRecords(records, period);
+        benchmark::DoNotOptimize(readPeriodRecords(records, period));
         sqlite3_exec(reader.raw, "COMMIT", nullptr, nullptr, nullptr);
         return size_t(found > 0);
     }, 1);

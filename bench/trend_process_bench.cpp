@@ -1,6 +1,7 @@
 // The asset trend read as a whole process sees it, over the generated
 // ledger of 100,000 records, each run in a fresh child process of this
-// executable pinned with `taskset -c 0,1` (when taskset is there):
+// executable, on the two cores the benchmark runs on (pinned to the first
+// two it may use when the caller did not hold it to two):
 //  - trendFreshProcess: the child opens the file, reads the trend inputs and
 //    runs computeAssetTrend in one reader unit, then exits (ours), against
 //    the `sqlite3` shell reading the same record columns of the same file
@@ -15,6 +16,7 @@
 #include "bench_support.h"
 #include "generated_ledger.h"
 
+#include "core/failure.h"
 #include "data/db/database.h"
 #include "data/ledger/ledger_records.h"
 #include "data/report/asset_trend_queries.h"
@@ -25,12 +27,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <sched.h>
+
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -153,35 +158,58 @@ int runChild(const QString& mode, const QString& file)
 
 QString selfPath;
 
-// `program arguments` pinned to cores 0 and 1 when taskset is there.
-std::pair<QString, QStringList> pinned(const QString& program, const QStringList& arguments)
+// Pins this process, and so every child it starts, to the first two cores
+// it may run on, unless it is held to two or fewer already (as under
+// `taskset -c 2,3`): the children run where the caller put the benchmark.
+void pinToTwoCores()
 {
-    static const QString taskset = QStandardPaths::findExecutable(QStringLiteral("taskset"));
-    if (taskset.isEmpty())
-        return {program, arguments};
-    return {taskset, QStringList{QStringLiteral("-c"), QStringLiteral("0,1"), program} + arguments};
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0 || CPU_COUNT(&allowed) <= 2)
+        return;
+    cpu_set_t two;
+    CPU_ZERO(&two);
+    for (int cpu = 0, picked = 0; cpu < CPU_SETSIZE && picked < 2; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &two);
+            ++picked;
+        }
+    sched_setaffinity(0, sizeof(two), &two);
 }
 
-// Runs the command to its end; returns its standard output, none when it
-// could not start or exited with a failure.
-std::optional<QByteArray> runToEnd(const QString& program, const QStringList& arguments)
+// Runs the command to its end; returns its standard output, or why it
+// failed: it could not start, did not end within two minutes, crashed or
+// exited with a failure (with the end of what it wrote to stderr).
+struct ProcessRun {
+    std::optional<QByteArray> output;
+    std::string failure;
+};
+ProcessRun runToEnd(const QString& program, const QStringList& arguments)
 {
-    const auto [cmd, args] = pinned(program, arguments);
     QProcess p;
-    p.setStandardErrorFile(QProcess::nullDevice());
-    p.start(cmd, args);
-    if (!p.waitForStarted(10000) || !p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit
-        || p.exitCode() != 0)
-        return std::nullopt;
-    return p.readAllStandardOutput();
+    p.start(program, arguments);
+    if (!p.waitForStarted(10000))
+        return {std::nullopt, "could not start " + program.toStdString()};
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        return {std::nullopt, "did not end within two minutes"};
+    }
+    const QByteArray err = p.readAllStandardError().trimmed().right(300);
+    if (p.exitStatus() != QProcess::NormalExit)
+        return {std::nullopt, "crashed: " + err.toStdString()};
+    if (p.exitCode() != 0)
+        return {std::nullopt, "exit code " + std::to_string(p.exitCode()) + ": " + err.toStdString()};
+    return {p.readAllStandardOutput(), {}};
 }
 
 void timeProcess(benchmark::State& state, const QString& program, const QStringList& arguments)
 {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        if (!runToEnd(program, arguments)) {
-            state.SkipWithError("the process failed");
+        const ProcessRun run = runToEnd(program, arguments);
+        if (!run.output) {
+            state.SkipWithError(("the process failed: " + run.failure).c_str());
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
@@ -219,9 +247,10 @@ void peakOf(benchmark::State& state, const char* mode, const std::string& name)
 {
     double smallest = -1;
     for (auto _ : state) {
-        const std::optional<QByteArray> out = runToEnd(selfPath, {QLatin1String(mode), bench::generatedLedgerFile()});
+        const ProcessRun run = runToEnd(selfPath, {QLatin1String(mode), bench::generatedLedgerFile()});
+        const std::optional<QByteArray>& out = run.output;
         if (!out) {
-            state.SkipWithError("the child failed");
+            state.SkipWithError(("the child failed: " + run.failure).c_str());
             return;
         }
         const double mib = static_cast<double>(out->trimmed().split(' ').value(0).toLongLong()) / kMiB;
@@ -247,9 +276,19 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strncmp(argv[1], "--", 2) == 0 && std::strcmp(argv[1], "--benchmark_filter") != 0) {
         const QString mode = QString::fromLocal8Bit(argv[1]);
         if (mode == QLatin1String("--trend-once") || mode == QLatin1String("--trend-memory")
-            || mode == QLatin1String("--bare-memory"))
-            return runChild(mode, QString::fromLocal8Bit(argv[2]));
+            || mode == QLatin1String("--bare-memory")) {
+            // A failure is said on stderr, which the benchmark reports.
+            try {
+                return runChild(mode, QString::fromLocal8Bit(argv[2]));
+            } catch (const Failure& f) {
+                std::fprintf(stderr, "%s: %s\n", qPrintable(f.toText()), qPrintable(f.message()));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+            return 2;
+        }
     }
+    pinToTwoCores();
     selfPath = QCoreApplication::applicationFilePath();
     ::benchmark::Initialize(&argc, argv);
     zm::bench::RatioReporter reporter;

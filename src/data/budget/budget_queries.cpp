@@ -4,6 +4,7 @@
 #include "data/ledger/ledger_entry_read.h"
 #include "data/ledger/ledger_queries.h"
 #include "data/ledger/ordered_entry_read.h"
+#include "data/ledger/record_list_sql.h"
 
 namespace zm {
 
@@ -80,6 +81,22 @@ SharedLedgerEntries BudgetQueries::readBudgetPeriodEntries(Connection& c, qint64
         c, {where, args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any,
         ledger::RecordFilter{window, bounds});
     return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+}
+
+std::vector<LedgerEntry> BudgetQueries::readBudgetCategoryEntries(Connection& c, qint64 bookId, qint64 startMs,
+                                                                  qint64 endMs, std::span<const qint64> categoryIds)
+{
+    if (categoryIds.empty())
+        return {};
+    // The book-and-time index bounds the scan; the category test only keeps
+    // other records from being decoded. The list is written from typed ids.
+    const QString where = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 "
+                                         "AND type <> ?5 AND record_cat_id IN (%1)")
+                              .arg(ledger::sqlIntegerList(categoryIds));
+    const db::SqlArgs args{bookId, startMs, endMs, recordTypeCode(RecordType::reimbursementReceipt),
+                           recordTypeCode(RecordType::balanceAdjustment)};
+    return ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
+        c, {where, args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any, std::nullopt);
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBudgetPeriodEntries(qint64 bookId, qint64 startMs, qint64 endMs,

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace zm {
@@ -61,6 +62,12 @@ public:
     // does.
     static SharedLedgerEntries readBudgetPeriodEntries(db::Connection& c, qint64 bookId, qint64 startMs,
                                                        qint64 endMs);
+    // The entries of readBudgetPeriodEntries whose category is one of
+    // `categoryIds`, in the same order: the records a category budget
+    // counts, without reading the rest of the period. Nothing for an empty
+    // set. Fails like readBudgetPeriodEntries, for the records it reads.
+    static std::vector<LedgerEntry> readBudgetCategoryEntries(db::Connection& c, qint64 bookId, qint64 startMs,
+                                                              qint64 endMs, std::span<const qint64> categoryIds);
     Subscription watchBudgetPeriodEntries(qint64 bookId, qint64 startMs, qint64 endMs,
                                           OnResult<SharedLedgerEntries> onResult, OnError onError = nullptr);
 

@@ -22,8 +22,25 @@ int bookStartDay(db::Connection& c, qint64 bookId)
     return books.empty() ? 1 : books.front().startDay;
 }
 
+// The categories a category budget on `node` counts: the category and,
+// for a top-level one, its direct children.
+std::vector<qint64> countedCategories(const BudgetCategoryNode& node,
+                                      const std::map<qint64, BudgetCategoryNode>& nodes)
+{
+    std::vector<qint64> ids{node.id};
+    if (node.parentId == -1) {
+        for (const auto& [id, n] : nodes)
+            if (n.parentId == node.id)
+                ids.push_back(id);
+    }
+    return ids;
+}
+
 // The usage of the budget the record falls under in one mode's period, or
-// nothing when that period has no budgets or none applies.
+// nothing when that period has no budgets or none applies. The budget is
+// picked from the budget rows first; then only the records its usage
+// counts are read: the category's (and its children's) for a category
+// budget, the whole period only for the total.
 std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetHintQuery& query, BudgetMode mode,
                                           int startDay, const std::map<qint64, BudgetCategoryNode>& nodes)
 {
@@ -37,40 +54,53 @@ std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetH
     if (budgets.empty())
         return std::nullopt;
 
-    const SharedLedgerEntries read = BudgetQueries::readBudgetPeriodEntries(c, query.bookId, period.startMs(),
-                                                                            period.endMs());
-    const std::vector<LedgerEntry>& entries = *read;
-
-    std::vector<BudgetCategoryNode> nodeList;
-    nodeList.reserve(nodes.size());
-    for (const auto& [id, node] : nodes)
-        nodeList.push_back(node);
-
-    // The hint reads the usage of the record's category and of its parent
-    // only: the other category budgets of the period are not counted.
+    // Only the record's category and its parent are asked about; of several
+    // budgets on one category the last in the budget order answers.
     std::set<qint64> asked;
     if (query.categoryId > 0) {
         asked.insert(query.categoryId);
         if (const auto node = nodes.find(query.categoryId); node != nodes.end())
             asked.insert(node->second.parentId);
     }
-    std::optional<BudgetUsage> total;
-    std::map<qint64, BudgetUsage> usages;
+    const db::Budget* total = nullptr;
+    std::map<qint64, const db::Budget*> categoryBudgets;
     for (const db::Budget& budget : budgets) {
         if (budget.budgetType == 0 && budget.recordCatId == -1) {
             if (!total)
-                total = computeTotalBudgetUsage(budget.amountMinor, entries);
+                total = &budget;
             continue;
         }
-        if ((budget.budgetType != 1 && budget.budgetType != 2) || !asked.count(budget.recordCatId))
+        if ((budget.budgetType != 1 && budget.budgetType != 2) || !asked.count(budget.recordCatId)
+            || !nodes.count(budget.recordCatId))
             continue;
-        const auto node = nodes.find(budget.recordCatId);
-        if (node == nodes.end())
-            continue;
-        usages[budget.recordCatId] =
-            computeCategoryBudgetUsage(nodeList, budget.amountMinor, int(budget.budgetType), node->second, entries);
+        categoryBudgets[budget.recordCatId] = &budget;
     }
-    return resolveRecordBudgetHint(usages, nodes, query.incomeSide, query.categoryId, total);
+    std::set<qint64> budgeted;
+    for (const auto& [id, budget] : categoryBudgets)
+        budgeted.insert(id);
+
+    const RecordBudgetHintPick pick
+        = pickRecordBudgetHint(budgeted, nodes, query.incomeSide, query.categoryId, total != nullptr);
+    switch (pick.kind) {
+    case RecordBudgetHintPick::Kind::none:
+        return std::nullopt;
+    case RecordBudgetHintPick::Kind::total: {
+        const SharedLedgerEntries entries
+            = BudgetQueries::readBudgetPeriodEntries(c, query.bookId, period.startMs(), period.endMs());
+        return computeTotalBudgetUsage(total->amountMinor, *entries);
+    }
+    case RecordBudgetHintPick::Kind::category:
+        break;
+    }
+    const db::Budget& budget = *categoryBudgets.at(pick.categoryId);
+    const BudgetCategoryNode& node = nodes.at(pick.categoryId);
+    const std::vector<LedgerEntry> entries = BudgetQueries::readBudgetCategoryEntries(
+        c, query.bookId, period.startMs(), period.endMs(), countedCategories(node, nodes));
+    std::vector<BudgetCategoryNode> nodeList;
+    nodeList.reserve(nodes.size());
+    for (const auto& [id, n] : nodes)
+        nodeList.push_back(n);
+    return computeCategoryBudgetUsage(nodeList, budget.amountMinor, int(budget.budgetType), node, entries);
 }
 
 } // namespace

@@ -298,27 +298,46 @@ std::pair<BigInt, BigInt> computeMergedCategoryTargetBudget(const BigInt& target
     return { maxOf(targetAmount, sourceAmount - otherAmount), maxOf(targetBase, sourceBase - otherBase) };
 }
 
+RecordBudgetHintPick pickRecordBudgetHint(const std::set<qint64>& budgeted,
+    const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide, qint64 categoryId, bool hasTotal)
+{
+    using Kind = RecordBudgetHintPick::Kind;
+    const RecordBudgetHintPick total { hasTotal ? Kind::total : Kind::none, -1 };
+    if (categoryId > 0) {
+        if (budgeted.count(categoryId))
+            return { Kind::category, categoryId };
+        const auto node = nodes.find(categoryId);
+        if (node != nodes.end()) {
+            if (node->second.parentId != -1 && budgeted.count(node->second.parentId))
+                return { Kind::category, node->second.parentId };
+            if (node->second.type != 0)
+                return {};
+            return total;
+        }
+    }
+    if (incomeSide != 0)
+        return {};
+    return total;
+}
+
 std::optional<BudgetUsage> resolveRecordBudgetHint(const std::map<qint64, BudgetUsage>& usages,
     const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide, qint64 categoryId,
     const std::optional<BudgetUsage>& totalUsage)
 {
-    if (categoryId > 0) {
-        if (const auto own = usages.find(categoryId); own != usages.end())
-            return own->second;
-        const auto node = nodes.find(categoryId);
-        if (node != nodes.end()) {
-            if (node->second.parentId != -1) {
-                if (const auto parent = usages.find(node->second.parentId); parent != usages.end())
-                    return parent->second;
-            }
-            if (node->second.type != 0)
-                return std::nullopt;
-            return totalUsage;
-        }
+    std::set<qint64> budgeted;
+    for (const auto& [id, usage] : usages)
+        budgeted.insert(id);
+    const RecordBudgetHintPick pick
+        = pickRecordBudgetHint(budgeted, nodes, incomeSide, categoryId, totalUsage.has_value());
+    switch (pick.kind) {
+    case RecordBudgetHintPick::Kind::category:
+        return usages.at(pick.categoryId);
+    case RecordBudgetHintPick::Kind::total:
+        return totalUsage;
+    case RecordBudgetHintPick::Kind::none:
+        break;
     }
-    if (incomeSide != 0)
-        return std::nullopt;
-    return totalUsage;
+    return std::nullopt;
 }
 
 } // namespace zm

@@ -12,6 +12,7 @@
 
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <utility>
 #include <vector>
@@ -111,6 +112,21 @@ std::pair<BigInt, BigInt> computeMergedCategoryTargetBudget(const BigInt& target
     const BigInt& targetChildrenAmount, const BigInt& targetChildrenBase, qint64 targetCategoryId,
     qint64 targetParentId, const std::optional<BigInt>& otherSourceChildAmountMinor = std::nullopt,
     const std::optional<BigInt>& otherSourceChildBaseMinor = std::nullopt);
+
+// Which budget a record being entered falls under, decided before any usage
+// is computed: `budgeted` holds the categories that have a category budget
+// of the period, `hasTotal` whether it has a total. `category` names the
+// budgeted category whose usage answers (the record's own, else its
+// parent's); `total` the total budget; `none` no budget.
+struct RecordBudgetHintPick {
+    enum class Kind { none, category, total };
+    Kind kind = Kind::none;
+    qint64 categoryId = -1; // for Kind::category
+
+    bool operator==(const RecordBudgetHintPick&) const = default;
+};
+RecordBudgetHintPick pickRecordBudgetHint(const std::set<qint64>& budgeted,
+    const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide, qint64 categoryId, bool hasTotal);
 
 // The budget a record being entered falls under: its category's usage, else
 // its parent's, else (expense categories and unknown ids) the total usage.

@@ -142,6 +142,19 @@ double overviewRingRatio(const BigInt& netMinor, const BigInt& assetMinor, bool 
 AssetTrendNotifier::AssetTrendNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_pending(AssetTrendFilter::allEffective())
 {
+    // Connected before any binding: the built values go before QML re-reads.
+    connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::forgetShown);
+}
+
+void AssetTrendNotifier::forgetShown()
+{
+    m_shownAccounts.reset();
+    m_shownMatching.reset();
+    m_shownLegend.reset();
+    m_shownFlowRows.reset();
+    m_shownChartPoints.reset();
+    m_shownDistributionMasked.reset();
+    m_shownChartMasked.reset();
 }
 
 AssetTrendNotifier::~AssetTrendNotifier() { m_action.ownerGone(); }
@@ -329,19 +342,24 @@ std::optional<int> AssetTrendNotifier::selectedYear() const
     return held ? *held : std::optional<int>(trendScreenYear());
 }
 
-std::vector<TrendAccount> AssetTrendNotifier::accounts() const
+const std::vector<TrendAccount>& AssetTrendNotifier::accounts() const
 {
-    return inputs().valueOf(trendAccountsProvider).value_or(std::vector<TrendAccount>{});
+    if (!m_shownAccounts)
+        m_shownAccounts = inputs().valueOf(trendAccountsProvider).value_or(std::vector<TrendAccount>{});
+    return *m_shownAccounts;
 }
 
-std::vector<TrendAccount> AssetTrendNotifier::matchingAccounts() const
+const std::vector<TrendAccount>& AssetTrendNotifier::matchingAccounts() const
 {
-    const AssetTrendFilter scope = effectiveScope();
-    std::vector<TrendAccount> out;
-    for (const TrendAccount& a : accounts())
-        if (scope.matches(a))
-            out.push_back(a);
-    return out;
+    if (!m_shownMatching) {
+        const AssetTrendFilter scope = effectiveScope();
+        std::vector<TrendAccount> out;
+        for (const TrendAccount& a : accounts())
+            if (scope.matches(a))
+                out.push_back(a);
+        m_shownMatching = std::move(out);
+    }
+    return *m_shownMatching;
 }
 
 const TrendAccount* AssetTrendNotifier::singleAccountRow(const std::vector<TrendAccount>& all) const
@@ -386,20 +404,20 @@ const AssetDistributionResult* AssetTrendNotifier::distribution() const
 
 QString AssetTrendNotifier::title() const
 {
-    const std::vector<TrendAccount> all = accounts();
+    const std::vector<TrendAccount>& all = accounts();
     return assetTrendTitle(effectiveScope(), singleAccountRow(all));
 }
 
 bool AssetTrendNotifier::showCurrencySwitch() const
 {
-    const std::vector<TrendAccount> all = accounts();
+    const std::vector<TrendAccount>& all = accounts();
     const TrendAccount* account = singleAccountRow(all);
     return account && offersOriginalCurrency(account->currency);
 }
 
 QString AssetTrendNotifier::originalCurrencyLabel() const
 {
-    const std::vector<TrendAccount> all = accounts();
+    const std::vector<TrendAccount>& all = accounts();
     const TrendAccount* account = singleAccountRow(all);
     return QStringLiteral("原币 (") + currencySymbolOf(account ? account->currency : QString()) + QStringLiteral(")");
 }
@@ -443,7 +461,7 @@ void AssetTrendNotifier::setShowLiabilities(bool show)
     emit changed();
 }
 
-bool AssetTrendNotifier::distributionMasked() const
+bool AssetTrendNotifier::buildDistributionMasked() const
 {
     const AssetListDisplayPrefs prefs = displayPrefs();
     const bool allScope = effectiveScope().kind() == AssetTrendFilter::Kind::allEffective;
@@ -451,7 +469,7 @@ bool AssetTrendNotifier::distributionMasked() const
                                           hideMoney(), allScope && prefs.hideOverviewHeader());
 }
 
-bool AssetTrendNotifier::chartMasked() const
+bool AssetTrendNotifier::buildChartMasked() const
 {
     if (hideMoney())
         return true;
@@ -490,7 +508,7 @@ QVariantList AssetTrendNotifier::donutShares() const
     return out;
 }
 
-QVariantList AssetTrendNotifier::legend() const
+QVariantList AssetTrendNotifier::buildLegend() const
 {
     const AssetDistributionResult* d = distribution();
     QVariantList out;
@@ -527,7 +545,7 @@ QString AssetTrendNotifier::chartTitle() const
     return QStringLiteral("净资产趋势");
 }
 
-QVariantList AssetTrendNotifier::chartPoints() const
+QVariantList AssetTrendNotifier::buildChartPoints() const
 {
     const AssetTrendResult* t = trend();
     QVariantList out;
@@ -553,7 +571,7 @@ QString AssetTrendNotifier::selectedKey() const
     return t->points[size_t(*m_selected)].key;
 }
 
-QVariantList AssetTrendNotifier::flowRows() const
+QVariantList AssetTrendNotifier::buildFlowRows() const
 {
     const AssetTrendResult* t = trend();
     QVariantList out;
@@ -765,6 +783,42 @@ double AssetTrendOverviewNotifier::ringRatio() const
     if (!d)
         return 0;
     return overviewRingRatio(d->netAssetMinor(), d->totalAssetMinor, masked());
+}
+
+// The values the page binds to most, each built once per state.
+bool AssetTrendNotifier::distributionMasked() const
+{
+    if (!m_shownDistributionMasked)
+        m_shownDistributionMasked = buildDistributionMasked();
+    return *m_shownDistributionMasked;
+}
+
+bool AssetTrendNotifier::chartMasked() const
+{
+    if (!m_shownChartMasked)
+        m_shownChartMasked = buildChartMasked();
+    return *m_shownChartMasked;
+}
+
+QVariantList AssetTrendNotifier::legend() const
+{
+    if (!m_shownLegend)
+        m_shownLegend = buildLegend();
+    return *m_shownLegend;
+}
+
+QVariantList AssetTrendNotifier::flowRows() const
+{
+    if (!m_shownFlowRows)
+        m_shownFlowRows = buildFlowRows();
+    return *m_shownFlowRows;
+}
+
+QVariantList AssetTrendNotifier::chartPoints() const
+{
+    if (!m_shownChartPoints)
+        m_shownChartPoints = buildChartPoints();
+    return *m_shownChartPoints;
 }
 
 } // namespace zm

@@ -141,8 +141,16 @@ private:
     AssetTrendFilter providerScope() const;
     AssetTrendPerspective perspectiveValue() const;
     std::optional<int> selectedYear() const;
-    std::vector<TrendAccount> accounts() const;
-    std::vector<TrendAccount> matchingAccounts() const;
+    const std::vector<TrendAccount>& accounts() const;
+    const std::vector<TrendAccount>& matchingAccounts() const;
+    // Forgets what the getters built for the last state; runs first on
+    // every `changed`.
+    void forgetShown();
+    bool buildDistributionMasked() const;
+    bool buildChartMasked() const;
+    QVariantList buildLegend() const;
+    QVariantList buildFlowRows() const;
+    QVariantList buildChartPoints() const;
     const TrendAccount* singleAccountRow(const std::vector<TrendAccount>& all) const;
     bool hideMoney() const;
     AssetListDisplayPrefs displayPrefs() const;
@@ -165,6 +173,16 @@ private:
     std::optional<AssetDistributionResult> m_ownDistribution;
     mutable std::optional<AssetTrendResult> m_trendCache;
     mutable std::optional<AssetDistributionResult> m_distributionCache;
+    // What the getters built since the last `changed`: every binding of the
+    // page re-reads its property on each `changed`, and several read the
+    // same ones (the accounts, the legend), so each is built once per state.
+    mutable std::optional<std::vector<TrendAccount>> m_shownAccounts;
+    mutable std::optional<std::vector<TrendAccount>> m_shownMatching;
+    mutable std::optional<QVariantList> m_shownLegend;
+    mutable std::optional<QVariantList> m_shownFlowRows;
+    mutable std::optional<QVariantList> m_shownChartPoints;
+    mutable std::optional<bool> m_shownDistributionMasked;
+    mutable std::optional<bool> m_shownChartMasked;
     // The local years of the records, kept per records value.
     TrendRecords m_yearsOf;
     std::set<int> m_recordYears;

@@ -130,21 +130,32 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 spacing: 0
-                Flickable {
+                // The distribution's legend rows are this list's delegates,
+                // so only the rows on screen are built; the card's top is the
+                // header, its bottom and the chart card the footer.
+                ListView {
                     id: leftPane
+                    readonly property bool showDistribution: page.wide && !vm.singleAccount
+                    readonly property real cardWidth: width - 16
                     Layout.fillHeight: true
                     Layout.preferredWidth: 48
                     Layout.fillWidth: true
-                    contentHeight: leftColumn.implicitHeight + 16
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    ColumnLayout {
-                        id: leftColumn
-                        width: leftPane.width - 16
+                    model: showDistribution ? vm.legend : []
+                    header: Loader {
+                        width: leftPane.cardWidth
+                        active: leftPane.showDistribution
+                        sourceComponent: distributionTop
+                    }
+                    delegate: LegendRow { width: leftPane.cardWidth }
+                    footer: ColumnLayout {
+                        width: leftPane.cardWidth
                         spacing: 12
-                        Loader { Layout.fillWidth: true; active: page.wide && !vm.singleAccount; sourceComponent: distributionCard }
+                        DistributionBottom { Layout.fillWidth: true; visible: leftPane.showDistribution }
                         Loader { Layout.fillWidth: true; active: page.wide; sourceComponent: chartCard }
+                        Item { Layout.preferredHeight: 4 }
                     }
                 }
                 Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }
@@ -244,71 +255,114 @@ FocusScope {
     }
 
     // ---- distribution ----------------------------------------------------------------
+    // The distribution card in three parts, like the flow card: the top
+    // (title, donut, empty or masked text), one part per legend row and the
+    // bottom. The narrow column stacks them; the wide pane lists the rows.
     Component {
         id: distributionCard
-        TrendCard {
-            objectName: "trend-card-distribution"
-            RowLayout {
-                Layout.fillWidth: true
-                Label { text: "资产状况"; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.onSurface; Layout.fillWidth: true }
-                ZorvelSegmentedButton {
-                    keyPrefix: "trend-distribution-"
-                    segments: [{ value: "assets", label: "资产" }, { value: "liabilities", label: "负债" }]
-                    value: vm.showLiabilities ? "liabilities" : "assets"
-                    onActivated: (v) => vm.showLiabilities = v === "liabilities"
-                }
-            }
-            ZorvelLoading { visible: !vm.distributionReady; Layout.fillWidth: true; Layout.preferredHeight: 180 }
-            TrendDonutChart {
-                objectName: "trend-donut"
-                visible: vm.distributionReady
-                Layout.preferredWidth: 180
-                Layout.preferredHeight: 180
-                Layout.alignment: Qt.AlignHCenter
-                shares: vm.donutShares
-                centerLabel: vm.donutLabel
-                amountText: vm.donutAmount
-                textColor: Theme.onSurface
-                trackColor: Theme.surfaceContainerHighest
-            }
-            Label {
-                objectName: "trend-distribution-masked"
-                visible: vm.distributionReady && vm.distributionMasked
-                Layout.alignment: Qt.AlignHCenter
-                text: "金额已隐藏"
-                color: Theme.onSurfaceVariant
-            }
-            Label {
-                objectName: "trend-distribution-empty"
-                visible: vm.distributionReady && !vm.distributionMasked && vm.legend.length === 0
-                Layout.alignment: Qt.AlignHCenter
-                text: vm.distributionEmptyText
-                color: Theme.onSurfaceVariant
-            }
+        ColumnLayout {
+            spacing: 0
+            Loader { Layout.fillWidth: true; sourceComponent: distributionTop }
             Repeater {
                 model: vm.legend
+                LegendRow { Layout.fillWidth: true }
+            }
+            DistributionBottom { Layout.fillWidth: true }
+        }
+    }
+
+    Component {
+        id: distributionTop
+        Item {
+            objectName: "trend-card-distribution"
+            implicitHeight: topColumn.implicitHeight + 16
+            Rectangle { anchors.fill: parent; radius: 16; color: Theme.tonalCardColor }
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: 16
+                color: Theme.tonalCardColor
+            }
+            ColumnLayout {
+                id: topColumn
+                x: 16
+                y: 16
+                width: parent.width - 32
+                spacing: 12
                 RowLayout {
-                    required property var modelData
-                    required property int index
-                    objectName: "trend-legend-" + index
                     Layout.fillWidth: true
-                    spacing: 8
-                    Rectangle { width: 12; height: 12; radius: 6; color: modelData.color }
-                    Label { text: modelData.name; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface }
-                    Label { text: modelData.shareText; color: Theme.onSurfaceVariant }
-                    Label {
-                        text: modelData.amountText
-                        font.weight: Font.Bold
-                        color: Theme.onSurface
-                        fontSizeMode: Text.HorizontalFit
-                        minimumPixelSize: 9
-                        horizontalAlignment: Text.AlignRight
-                        Layout.preferredWidth: Math.min(128, implicitWidth)
-                        Layout.maximumWidth: 128
+                    Label { text: "资产状况"; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.onSurface; Layout.fillWidth: true }
+                    ZorvelSegmentedButton {
+                        keyPrefix: "trend-distribution-"
+                        segments: [{ value: "assets", label: "资产" }, { value: "liabilities", label: "负债" }]
+                        value: vm.showLiabilities ? "liabilities" : "assets"
+                        onActivated: (v) => vm.showLiabilities = v === "liabilities"
                     }
+                }
+                ZorvelLoading { visible: !vm.distributionReady; Layout.fillWidth: true; Layout.preferredHeight: 180 }
+                TrendDonutChart {
+                    objectName: "trend-donut"
+                    visible: vm.distributionReady
+                    Layout.preferredWidth: 180
+                    Layout.preferredHeight: 180
+                    Layout.alignment: Qt.AlignHCenter
+                    shares: vm.donutShares
+                    centerLabel: vm.donutLabel
+                    amountText: vm.donutAmount
+                    textColor: Theme.onSurface
+                    trackColor: Theme.surfaceContainerHighest
+                }
+                Label {
+                    objectName: "trend-distribution-masked"
+                    visible: vm.distributionReady && vm.distributionMasked
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "金额已隐藏"
+                    color: Theme.onSurfaceVariant
+                }
+                Label {
+                    objectName: "trend-distribution-empty"
+                    visible: vm.distributionReady && !vm.distributionMasked && vm.legend.length === 0
+                    Layout.alignment: Qt.AlignHCenter
+                    text: vm.distributionEmptyText
+                    color: Theme.onSurfaceVariant
                 }
             }
         }
+    }
+
+    component LegendRow: Rectangle {
+        id: legendRow
+        required property var modelData
+        required property int index
+        objectName: "trend-legend-" + index
+        color: Theme.tonalCardColor
+        implicitHeight: legendLine.implicitHeight + 12
+        RowLayout {
+            id: legendLine
+            x: 16
+            y: 12
+            width: legendRow.width - 32
+            spacing: 8
+            Rectangle { width: 12; height: 12; radius: 6; color: legendRow.modelData.color }
+            Label { text: legendRow.modelData.name; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface }
+            Label { text: legendRow.modelData.shareText; color: Theme.onSurfaceVariant }
+            Label {
+                text: legendRow.modelData.amountText
+                font.weight: Font.Bold
+                color: Theme.onSurface
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 9
+                horizontalAlignment: Text.AlignRight
+                Layout.preferredWidth: Math.min(128, implicitWidth)
+                Layout.maximumWidth: 128
+            }
+        }
+    }
+
+    // The card's rounded bottom below the last legend row.
+    component DistributionBottom: Item {
+        implicitHeight: 16
+        Rectangle { width: parent.width; height: 16; radius: 16; color: Theme.tonalCardColor }
+        Rectangle { width: parent.width; height: 8; color: Theme.tonalCardColor }
     }
 
     // ---- chart -------------------------------------------------------------------------
