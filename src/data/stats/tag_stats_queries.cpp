@@ -88,6 +88,15 @@ TaggedWindowEntries TagStatsQueries::readWindowTaggedEntriesAndLinks(db::Connect
     TaggedWindowEntries out;
     std::vector<LedgerEntry> entries;
     ledger::EntrySortKeys keys;
+    if (window.allTime()) {
+        // Every link at most, counted on the link index alone: the entries
+        // never move while they are read.
+        size_t links = 0;
+        c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM tag_record"), {},
+                     [&links](const db::RowCursor& row) { links = static_cast<size_t>(row.integer(0)); });
+        entries.reserve(links);
+        keys.reserve(links);
+    }
     c.forEachRow((window.allTime() ? linksFirst : recordsFirst) + sql.where, sql.args,
                  [&](const db::RowCursor& row) {
                      const QString recordId = row.text(k + 2);
