@@ -7,8 +7,11 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QThread>
+
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace zm::bench {
 
@@ -42,13 +45,23 @@ inline QCoro::Task<> driveVoid(QCoro::Task<> task, std::exception_ptr* failure, 
     }
     *done = true;
 }
+// A task resumes on the application thread; waiting for one anywhere else
+// (inside a database unit, say) would spin for ever.
+inline void requireApplicationThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread())
+        throw std::logic_error("bench::block called off the application thread: the task can never finish there");
+}
 } // namespace detail
 
 // Runs the event loop until the task has finished; returns its value and
 // rethrows what the task threw (a benchmark then stops with that message).
+// Throws std::logic_error off the application thread.
 template <typename T>
 T block(QCoro::Task<T> task)
 {
+    detail::requireApplicationThread();
     std::optional<T> out;
     std::exception_ptr failure;
     bool done = false;
@@ -62,6 +75,7 @@ T block(QCoro::Task<T> task)
 
 inline void blockVoid(QCoro::Task<> task)
 {
+    detail::requireApplicationThread();
     std::exception_ptr failure;
     bool done = false;
     auto driver = detail::driveVoid(std::move(task), &failure, &done);

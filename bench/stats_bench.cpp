@@ -226,11 +226,13 @@ void hubAfterWriteOurs(benchmark::State& state)
 }
 BENCHMARK(hubAfterWriteOurs)->Name("hubAfterWrite/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// What the hub providers read, in one reader unit.
-size_t hubReads(db::Connection& c)
+// What the hub providers read, in one reader unit. `t` is resolved before
+// the unit: target() opens and waits for a database of its own the first
+// time, which a reader unit must never do.
+size_t hubReads(db::Connection& c, const Target& t)
 {
-    const BillingPeriod month = target().month();
-    const BillingPeriod previous = BillingPeriod::containing(month.startMs() - 1, target().startDay);
+    const BillingPeriod month = t.month();
+    const BillingPeriod previous = BillingPeriod::containing(month.startMs() - 1, t.startDay);
     const SharedLedgerEntries entries = CategoryStatsQueries::readStatEntries(c, filterOf(month, StatRangeKind::month));
     const SharedLedgerEntries before
         = CategoryStatsQueries::readStatEntries(c, filterOf(previous, StatRangeKind::month));
@@ -246,12 +248,14 @@ size_t hubReads(db::Connection& c)
 
 void hubAfterWriteBaseline(benchmark::State& state)
 {
+    const Target t = target();
     auto database = openLedger();
     bench::timeBestOf(
         state,
         [&] {
             saveOne(database);
-            bench::block(database->read(hubReads));
+            const auto reads = [t](db::Connection& c) { return hubReads(c, t); };
+            bench::block(database->read(reads));
             return size_t(6);
         },
         6);
@@ -296,11 +300,12 @@ struct RawHandle {
 
 void monthStatsOurs(benchmark::State& state)
 {
+    const BillingPeriod month = target().month();
     auto database = openLedger();
     size_t rows = 0;
     bench::timeBestOf(state, [&] {
-        const CategoryStatsResult r = bench::block(
-            database->read([](db::Connection& c) { return statsOf(c, target().month(), StatRangeKind::month); }));
+        const auto stats = [month](db::Connection& c) { return statsOf(c, month, StatRangeKind::month); };
+        const CategoryStatsResult r = bench::block(database->read(stats));
         rows = r.entries->size();
         return size_t(1);
     }, 1);
@@ -397,21 +402,22 @@ BENCHMARK(filterChangeOurs)->Name("filterChange/ours")->Unit(benchmark::kMillise
 
 void filterChangeBaseline(benchmark::State& state)
 {
+    const BillingPeriod year = target().year();
+    const BillingPeriod before = BillingPeriod::year(year.startDate().year() - 1, target().startDay);
     auto database = openLedger();
     bool include = true;
     bench::timeBestOf(
         state,
         [&] {
             include = !include;
-            const size_t n = bench::block(database->read([include](db::Connection& c) {
-                const BillingPeriod year = target().year();
-                const BillingPeriod before = BillingPeriod::year(year.startDate().year() - 1, target().startDay);
+            const auto reads = [include, year, before](db::Connection& c) {
                 const SharedLedgerEntries now
                     = CategoryStatsQueries::readStatEntries(c, filterOf(year, StatRangeKind::year, include));
                 const SharedLedgerEntries then
                     = CategoryStatsQueries::readStatEntries(c, filterOf(before, StatRangeKind::year, include));
                 return now->size() + then->size();
-            }));
+            };
+            const size_t n = bench::block(database->read(reads));
             return n > 0 ? size_t(1) : size_t(0);
         },
         1);

@@ -1,5 +1,8 @@
 #include "data/ledger/ordered_entry_read.h"
 
+#include "data/ledger/ledger_entry_read.h"
+#include "domain/ledger/side_data_utf8.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -64,6 +67,39 @@ std::vector<quint32> EntrySortKeys::takeSortedPositions(EntryOrder order)
     m_keys = {};
     m_ids = {};
     return sorted;
+}
+
+namespace {
+
+// The cell as the column layer reads a nullable text column: none for NULL,
+// else its text (a number as its text).
+std::optional<QString> sideCellText(const db::RowCursor& row, int position, int column)
+{
+    std::optional<QString> text;
+    db::detail::readField(row, position, text, db::RecordsTable::Row::tableInfo(), column);
+    return text;
+}
+
+bool holdsBytes(const db::RowCursor& row, int position)
+{
+    const db::RowCursor::Kind kind = row.kind(position);
+    return kind == db::RowCursor::Kind::text || kind == db::RowCursor::Kind::blob;
+}
+
+} // namespace
+
+std::optional<CurrencySnapshot> snapshotOfExtraInfoCell(const db::RowCursor& row, int position, BadSideData bad)
+{
+    if (holdsBytes(row, position))
+        return currencyOfExtraInfoUtf8(row.utf8(position), bad);
+    return currencyOfExtraInfo(sideCellText(row, position, db::RecordsTable::k_extraInfo), bad);
+}
+
+RecordRelations relationsOfRelInfoCell(const db::RowCursor& row, int position, BadSideData bad)
+{
+    if (holdsBytes(row, position))
+        return relationsOfRelInfoUtf8(row.utf8(position), bad);
+    return relationsOfRelInfo(sideCellText(row, position, db::RecordsTable::k_relInfo), bad);
 }
 
 } // namespace zm::ledger

@@ -63,19 +63,62 @@ SharedLedgerEntries TagStatsQueries::readWindowEntries(db::Connection& c, const 
     return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
 }
 
+TaggedWindowEntries TagStatsQueries::readWindowTaggedEntriesAndLinks(db::Connection& c, const StatsWindow& window)
+{
+    using Read = ledger::LedgerEntryRead<BadSideData::refuse>;
+    const WindowSql sql = windowSql(window);
+    // One row per link, the link table's columns renamed so that the
+    // record's own names stay unambiguous. All time reads every link of the
+    // book, so the links lead in stored order, each looking its record up
+    // by id, instead of a walk over all of the book's records; a bounded
+    // window leads with its records through the book-and-time index.
+    static const QString columns = [] {
+        QString text = Read::selectTextWith(
+            QStringLiteral("record.record_time, record.create_date, record.record_id, link.linked_tag"));
+        text.chop(QStringLiteral(" FROM \"record\"").size());
+        return text;
+    }();
+    static const QString linksFirst = columns
+        + QStringLiteral(" FROM (SELECT record_id AS linked_id, tag_id AS linked_tag FROM tag_record NOT INDEXED) AS "
+                         "link CROSS JOIN record ON record.record_id = link.linked_id WHERE ");
+    static const QString recordsFirst = columns
+        + QStringLiteral(" FROM record INNER JOIN (SELECT record_id AS linked_id, tag_id AS linked_tag FROM "
+                         "tag_record) AS link ON link.linked_id = record.record_id WHERE ");
+    constexpr int k = Read::columnCount();
+    TaggedWindowEntries out;
+    std::vector<LedgerEntry> entries;
+    ledger::EntrySortKeys keys;
+    if (window.allTime()) {
+        // Every link at most, counted on the link index alone: the entries
+        // never move while they are read.
+        size_t links = 0;
+        c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM tag_record"), {},
+                     [&links](const db::RowCursor& row) { links = static_cast<size_t>(row.integer(0)); });
+        entries.reserve(links);
+        keys.reserve(links);
+    }
+    c.forEachRow((window.allTime() ? linksFirst : recordsFirst) + sql.where, sql.args,
+                 [&](const db::RowCursor& row) {
+                     const QString recordId = row.text(k + 2);
+                     auto link = out.links.find(recordId);
+                     if (link == out.links.end()) {
+                         // A record's first link: its entry, read once.
+                         link = out.links.insert(recordId, QStringList());
+                         Read::read(row, entries.emplace_back());
+                         keys.add(row.integer(k),
+                                  row.isNull(k + 1) ? std::nullopt : std::optional<qint64>(row.integer(k + 1)),
+                                  row.utf8(k + 2));
+                     }
+                     link->append(row.text(k + 3));
+                 });
+    keys.apply(entries, ledger::EntryOrder::timeThenCreatedThenId);
+    out.entries = std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+    return out;
+}
+
 SharedLedgerEntries TagStatsQueries::readWindowTaggedEntries(db::Connection& c, const StatsWindow& window)
 {
-    const WindowSql sql = windowSql(window);
-    // A few records in a window carry tags: reading only those skips
-    // building (and parsing the side data of) every other entry. The link
-    // index answers the membership; the result grows as rows come, since
-    // no index counts it alone.
-    const ledger::RecordFilter tagged{QStringLiteral("WHERE ") + sql.where
-                                          + QStringLiteral(" AND record.record_id IN (SELECT record_id FROM tag_record)"),
-                                      sql.args};
-    std::vector<LedgerEntry> entries = ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
-        c, tagged, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any, std::nullopt);
-    return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
+    return readWindowTaggedEntriesAndLinks(c, window).entries;
 }
 
 RecordTagIds TagStatsQueries::readWindowRecordTagIds(db::Connection& c, const StatsWindow& window)
@@ -105,10 +148,10 @@ TagStatsQueries::Subscription TagStatsQueries::watchWindowEntries(StatsWindow wi
 }
 
 TagStatsQueries::Subscription TagStatsQueries::watchWindowTaggedEntries(StatsWindow window,
-                                                                        OnResult<SharedLedgerEntries> onResult,
+                                                                        OnResult<TaggedWindowEntries> onResult,
                                                                         OnError onError)
 {
-    return m_db->watch([window](db::Connection& c) { return readWindowTaggedEntries(c, window); },
+    return m_db->watch([window](db::Connection& c) { return readWindowTaggedEntriesAndLinks(c, window); },
                        std::move(onResult), std::move(onError),
                        db::tablesOf<db::RecordsTable, db::TagRecordsTable>());
 }

@@ -29,6 +29,14 @@ struct StatsWindow {
     bool operator==(const StatsWindow&) const = default;
 };
 
+// The records of a window that carry a tag link, as entries in the order of
+// readWindowEntries, and the tag ids of each (as readWindowRecordTagIds
+// gives them): what a tag ranking counts.
+struct TaggedWindowEntries {
+    SharedLedgerEntries entries = std::make_shared<const std::vector<LedgerEntry>>();
+    RecordTagIds links;
+};
+
 class TagStatsQueries {
 public:
     using Records = std::vector<db::LedgerRecord>;
@@ -54,11 +62,15 @@ public:
                                     OnError onError = nullptr);
     static SharedLedgerEntries readWindowEntries(db::Connection& c, const StatsWindow& window);
     // The entries of readWindowEntries that have at least one tag link, in
-    // the same order: all a tag ranking counts. A record without links is
-    // not read, so its side data is neither parsed nor refused. Follows
-    // `record` and `tag_record`.
-    Subscription watchWindowTaggedEntries(StatsWindow window, OnResult<SharedLedgerEntries> onResult,
+    // the same order, with the links of those records, read in one pass
+    // over the links: all a tag ranking counts. A record without links is
+    // not read, so its side data is neither parsed nor refused. Fails as
+    // readWindowEntries fails for a tagged record. Follows `record` and
+    // `tag_record`.
+    Subscription watchWindowTaggedEntries(StatsWindow window, OnResult<TaggedWindowEntries> onResult,
                                           OnError onError = nullptr);
+    static TaggedWindowEntries readWindowTaggedEntriesAndLinks(db::Connection& c, const StatsWindow& window);
+    // The entries alone.
     static SharedLedgerEntries readWindowTaggedEntries(db::Connection& c, const StatsWindow& window);
 
     // Record id → its tag ids, one per link row, for the links of the

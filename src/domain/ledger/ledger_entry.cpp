@@ -1,4 +1,5 @@
 #include "domain/ledger/ledger_entry.h"
+#include "domain/ledger/side_data_utf8.h"
 
 #include "core/failure.h"
 
@@ -46,6 +47,21 @@ bool mayNameCurrencyKey(const QString& text)
     return text.contains(QLatin1String("curr")) || text.contains(QLatin1String("\\u"));
 }
 
+bool mayNameCurrencyKey(QByteArrayView utf8)
+{
+    return utf8.contains(QByteArrayView("curr")) || utf8.contains(QByteArrayView("\\u"));
+}
+
+// The JSON object of stored bytes, or a discarded value when they are not
+// one (not JSON, not an object, not UTF-8).
+Json objectOfUtf8(QByteArrayView utf8)
+{
+    Json parsed = Json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    if (!parsed.is_object())
+        return Json(Json::value_t::discarded);
+    return parsed;
+}
+
 } // namespace
 
 std::optional<CurrencySnapshot> currencyOfExtraInfo(const std::optional<QString>& extraInfo, BadSideData bad)
@@ -76,6 +92,34 @@ RecordRelations relationsOfRelInfo(const std::optional<QString>& relInfo, BadSid
     } catch (const Failure&) {
         return RecordRelations();
     }
+}
+
+std::optional<CurrencySnapshot> currencyOfExtraInfoUtf8(QByteArrayView extraInfo, BadSideData bad)
+{
+    if (extraInfo.isEmpty())
+        return std::nullopt;
+    if (bad == BadSideData::ignore && !mayNameCurrencyKey(extraInfo))
+        return std::nullopt;
+    const Json object = objectOfUtf8(extraInfo);
+    if (object.is_discarded())
+        return currencyOfExtraInfo(QString::fromUtf8(extraInfo), bad);
+    if (bad == BadSideData::refuse)
+        return CurrencySnapshot::fromJson(sidejson::member(object, "curr"));
+    try {
+        return CurrencySnapshot::fromJson(sidejson::member(object, "curr"));
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+}
+
+RecordRelations relationsOfRelInfoUtf8(QByteArrayView relInfo, BadSideData bad)
+{
+    if (relInfo.isEmpty())
+        return RecordRelations();
+    Json object = objectOfUtf8(relInfo);
+    if (object.is_discarded())
+        return relationsOfRelInfo(QString::fromUtf8(relInfo), bad);
+    return RecordRelations(std::move(object));
 }
 
 } // namespace zm

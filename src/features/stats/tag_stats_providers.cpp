@@ -56,8 +56,8 @@ QCoro::Task<> watchWindowRecords(fw::Ref ref, QString key)
 QCoro::Task<> watchWindowTaggedEntries(fw::Ref ref, QString key)
 {
     std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchWindowTaggedEntries(windowOfKey(key), fw::emitTo<SharedLedgerEntries>(ref),
-                                                     fw::failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchWindowTaggedEntries(windowOfKey(key), fw::emitTo<TaggedWindowEntries>(ref),
+                                                           fw::failTo(ref)));
 }
 
 QCoro::Task<> watchWindowTagIds(fw::Ref ref, QString key)
@@ -70,7 +70,7 @@ QCoro::Task<> watchWindowTagIds(fw::Ref ref, QString key)
 
 const fw::StreamFamily<QString, LedgerRecords> windowRecordsFamily{QStringLiteral("tagWindowRecords"),
                                                                    &watchWindowRecords};
-const fw::StreamFamily<QString, SharedLedgerEntries> windowTaggedEntriesFamily{
+const fw::StreamFamily<QString, TaggedWindowEntries> windowTaggedEntriesFamily{
     QStringLiteral("tagWindowTaggedEntries"), &watchWindowTaggedEntries};
 const fw::StreamFamily<QString, RecordTagIds> windowTagIdsFamily{QStringLiteral("tagWindowRecordTagIds"),
                                                                  &watchWindowTagIds};
@@ -125,13 +125,9 @@ QCoro::Task<TagRankingsViewData> computeRankingsView(fw::Ref ref)
     TagRankingsViewData out;
     out.period = co_await tagPeriod(ref, mode, offset);
     const StatsWindow window = statsWindowOf(bookId, out.period);
-    // Both reads are queued before either is awaited, so the reader runs
-    // them back to back.
-    QCoro::Task<SharedLedgerEntries> entriesRead = ref.watch(windowTaggedEntriesProvider(window));
-    QCoro::Task<RecordTagIds> linksRead = ref.watch(windowRecordTagIdsProvider(window));
-    const SharedLedgerEntries entries = co_await std::move(entriesRead);
-    const RecordTagIds links = co_await std::move(linksRead);
-    out.result = computeTagRankings(bucket, *entries, links, tagMetasOf(tags), currency,
+    // The tagged entries and their links come from one pass over the links.
+    const TaggedWindowEntries tagged = co_await ref.watch(windowTaggedEntriesProvider(window));
+    out.result = computeTagRankings(bucket, *tagged.entries, tagged.links, tagMetasOf(tags), currency,
                                     TagRankingOptions{true, rollup});
     out.hasTags = !tags.empty();
     out.hasGroupTags = std::any_of(tags.begin(), tags.end(), [](const db::Tag& t) { return t.parent == 1; });
@@ -219,7 +215,7 @@ fw::Provider<LedgerRecords> windowRecordsProvider(const StatsWindow& window)
     return windowRecordsFamily(window.key());
 }
 
-fw::Provider<SharedLedgerEntries> windowTaggedEntriesProvider(const StatsWindow& window)
+fw::Provider<TaggedWindowEntries> windowTaggedEntriesProvider(const StatsWindow& window)
 {
     return windowTaggedEntriesFamily(window.key());
 }

@@ -52,10 +52,10 @@ extern const fw::Provider<std::vector<db::RecordCategory>> tagStatsCategoriesPro
 
 // The records of a window (members keyed by StatsWindow::key), never
 // reimbursement receipts, newest first; those of them with a tag link as
-// statistics entries (what the rankings compute over, without whole rows);
-// and their tag links.
+// statistics entries with their links (what the rankings compute over,
+// without whole rows, in one read); and the tag links of the window.
 fw::Provider<LedgerRecords> windowRecordsProvider(const StatsWindow& window);
-fw::Provider<SharedLedgerEntries> windowTaggedEntriesProvider(const StatsWindow& window);
+fw::Provider<TaggedWindowEntries> windowTaggedEntriesProvider(const StatsWindow& window);
 fw::Provider<RecordTagIds> windowRecordTagIdsProvider(const StatsWindow& window);
 
 // The ranking screen's data for the mode, offset, bucket and roll-up

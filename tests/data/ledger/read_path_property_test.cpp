@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace zm::test {
 namespace {
@@ -83,6 +84,12 @@ protected:
             "UPDATE record SET extra_info = '{\"\\u0063urr\":{\"sc\":\"USD\",\"sm\":\"100\",\"bc\":\"CNY\",\"bm\":"
             "\"123456\"}}' WHERE rowid % 89 = 2"));
         c.execute(QStringLiteral("UPDATE record SET extra_info = '{\"merchant\":\"便利店\"}' WHERE rowid % 83 = 3"));
+        // Records with two or three tags, the later links naming tags that
+        // sort before and after the first: a record's tags come in link order.
+        c.execute(QStringLiteral("INSERT OR IGNORE INTO tag_record (tag_id, record_id) SELECT (SELECT MIN(tag_id) FROM "
+                                 "tag), record_id FROM tag_record WHERE rowid % 7 = 3"));
+        c.execute(QStringLiteral("INSERT OR IGNORE INTO tag_record (tag_id, record_id) SELECT (SELECT MAX(tag_id) FROM "
+                                 "tag), record_id FROM tag_record WHERE rowid % 5 = 1"));
         c.execute(QStringLiteral("UPDATE record SET record_time = 1700000000000 WHERE rowid % 101 = 4"));
         // Among the equal times: creation times missing or equal, and two
         // ids of which one is a prefix of the other, so every tie-break of
@@ -257,6 +264,12 @@ TEST_F(ReadPathPropertyTest, TagWindowAndBudgetPeriodEntriesMatchStatEntryOfEach
             EXPECT_LT(tagged.size(), expected.size()) << qPrintable(window.key());
             EXPECT_EQ(entryTexts(*TagStatsQueries::readWindowTaggedEntries(conn, window)), entryTexts(tagged))
                 << qPrintable(window.key());
+            // Read with their links in one pass: the same entries, and the
+            // links as the window's link read gives them (each record's tags
+            // in the same order).
+            const TaggedWindowEntries both = TagStatsQueries::readWindowTaggedEntriesAndLinks(conn, window);
+            EXPECT_EQ(entryTexts(*both.entries), entryTexts(tagged)) << qPrintable(window.key());
+            EXPECT_TRUE(both.links == links) << qPrintable(window.key());
         }
         for (const qint64 book : {qint64(1), qint64(2)}) {
             for (const auto& [from, to] : {std::pair<qint64, qint64>(0, std::numeric_limits<qint64>::max()),
@@ -299,6 +312,128 @@ TEST_F(ReadPathPropertyTest, TaggedWindowEntriesRefuseUnreadableSideDataOfTagged
                 });
             } catch (const UndoBreak&) {
             }
+        }
+    });
+}
+
+// The outcome of reading one record as an entry: its fields, its transfer
+// fee link and what the category statistics count of it, or the refusal.
+template <typename ReadEntry>
+QString entryOutcome(ReadEntry read)
+{
+    try {
+        const LedgerEntry e = read();
+        const std::optional<TransferFeeLink> fee = e.relations.transferFee();
+        const std::optional<CategoryCount> counted = processCategoryEntry(e, true, QStringLiteral("CNY"));
+        return entryText(e) + QStringLiteral("|fee ")
+            + (fee ? QString::fromStdString(fee->toJson().dump()) : QStringLiteral("-")) + QStringLiteral("|counts ")
+            + (counted ? QString::number(int(counted->dimension)) + QLatin1Char(' ') + bigIntText(counted->amountMinor)
+                       : QStringLiteral("-"));
+    } catch (const Failure& f) {
+        return QStringLiteral("refused ") + failureCodeName(f.code()) + QLatin1Char(' ') + f.message();
+    }
+}
+
+// The entry reads take extra_info and rel_info from the statement's bytes;
+// every stored form reads as statEntryOf reads the whole row: the same
+// snapshot, links and counted amount where the text is readable (a blob,
+// bytes that are not UTF-8, an escaped key), the same refusal where it is
+// not (not an object, a number, blank text, a wrongly typed amount).
+TEST_F(ReadPathPropertyTest, EntryReadsTakeSideDataFromTheStoredBytesAsWholeRowsDo)
+{
+    const QString snapshot = QStringLiteral(
+        "'{\"curr\":{\"sc\":\"USD\",\"sm\":\"1000\",\"ac\":\"USD\",\"am\":\"1000\",\"bc\":\"CNY\",\"bm\":\"7100\"}}'");
+    const QString refund = QStringLiteral("'{\"lrefundi\":{\"rfbinfo\":[{\"lbid\":\"child-1\",\"lbm\":\"300\"}]}}'");
+    struct Case {
+        const char* name;
+        QString extraInfo; // SQL expressions
+        QString relInfo;
+        bool refused;
+    };
+    const std::vector<Case> cases{
+        {"snapshot and refund", snapshot, refund, false},
+        {"as blobs", QStringLiteral("CAST(%1 AS BLOB)").arg(snapshot), QStringLiteral("CAST(%1 AS BLOB)").arg(refund),
+         false},
+        {"escaped key", QStringLiteral("'{\"\\u0063urr\":{\"sc\":\"USD\",\"sm\":\"5\",\"bc\":\"CNY\",\"bm\":\"36\"}}'"),
+         QStringLiteral("'{}'"), false},
+        {"not UTF-8", QStringLiteral("CAST(X'7B226D223A22FF227D' AS TEXT)"),
+         QStringLiteral("CAST(X'7B226D223A22FF227D' AS TEXT)"), false},
+        {"transfer fee link", QStringLiteral("NULL"),
+         QStringLiteral("'{\"ltfeei\":{\"tff\":1,\"tfrepay\":false,\"tfobid\":\"t-1\"}}'"), false},
+        {"empty texts", QStringLiteral("''"), QStringLiteral("''"), false},
+        {"extra not an object", QStringLiteral("'[1]'"), QStringLiteral("NULL"), true},
+        {"extra a number", QStringLiteral("5"), QStringLiteral("NULL"), true},
+        {"extra blank", QStringLiteral("' '"), QStringLiteral("NULL"), true},
+        {"amount not text", QStringLiteral("'{\"curr\":{\"sc\":\"USD\",\"sm\":12}}'"), QStringLiteral("NULL"), true},
+        {"rel unreadable", QStringLiteral("NULL"), QStringLiteral("'{\"lrefundi\":'"), true},
+        // Readable, refused once the links are read.
+        {"rel bad link", QStringLiteral("NULL"), QStringLiteral("'{\"lrefundi\":{\"rfbinfo\":[{\"lbid\":1}]}}'"),
+         true},
+    };
+    withReadableSideData([&] {
+        const db::ResultRow picked = conn.select(QStringLiteral("SELECT record_id, record_time FROM record WHERE "
+                                                                "account_book_id = 1 AND type = 0 AND "
+                                                                "exclude_ex_in = 0 LIMIT 1"))
+                                         .front();
+        const QString id = picked.textValue(u"record_id").value_or(QString());
+        const qint64 time = picked.intValue(u"record_time").value_or(0);
+        const StatsWindow instant{1, time, time};
+        AnalyzeFilter filter;
+        filter.bookIds = {1};
+        filter.startMs = time;
+        filter.endMs = time;
+        filter.includeExcludeBudget = true;
+        const auto readOne = [&id](const std::vector<LedgerEntry>& entries) {
+            for (const LedgerEntry& e : entries)
+                if (e.recordId == id)
+                    return e;
+            throw std::logic_error("the record was not read");
+        };
+        for (const Case& c : cases) {
+            struct Undo {};
+            try {
+                conn.transaction([&] {
+                    conn.execute(QStringLiteral("UPDATE record SET extra_info = %1, rel_info = %2 WHERE record_id = ?1")
+                                     .arg(c.extraInfo, c.relInfo),
+                                 {id});
+                    const QString expected = entryOutcome([&] {
+                        return statEntryOf(
+                            conn.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id = ?1"), {id}).front());
+                    });
+                    EXPECT_EQ(expected.startsWith(QStringLiteral("refused ")), c.refused) << c.name << " "
+                                                                                         << qPrintable(expected);
+                    EXPECT_EQ(entryOutcome([&] { return readOne(*TagStatsQueries::readWindowEntries(conn, instant)); }),
+                              expected)
+                        << c.name;
+                    EXPECT_EQ(entryOutcome([&] { return readOne(*CategoryStatsQueries::readStatEntries(conn, filter)); }),
+                              expected)
+                        << c.name;
+                    throw Undo{};
+                });
+            } catch (const Undo&) {
+            }
+        }
+        // What the statistics need from the side data arrives: the snapshot's
+        // base amount and the refund netted from the counted amount.
+        struct Undo {};
+        try {
+            conn.transaction([&] {
+                conn.execute(QStringLiteral("UPDATE record SET extra_info = %1, rel_info = %2, type = 0 WHERE record_id "
+                                            "= ?1")
+                                 .arg(snapshot, refund),
+                             {id});
+                const LedgerEntry e = readOne(*CategoryStatsQueries::readStatEntries(conn, filter));
+                ASSERT_TRUE(e.curr.has_value());
+                EXPECT_EQ(bigIntText(*e.curr->baseMinor), QStringLiteral("7100"));
+                ASSERT_TRUE(e.relations.refunds().has_value());
+                EXPECT_EQ(e.relations.refunds()->links.size(), 1u);
+                const std::optional<CategoryCount> counted = processCategoryEntry(e, true, QStringLiteral("CNY"));
+                ASSERT_TRUE(counted.has_value());
+                EXPECT_EQ(counted->dimension, StatDimension::expense);
+                EXPECT_EQ(bigIntText(counted->amountMinor), QStringLiteral("6800")); // 7100 base less the 300 refunded
+                throw Undo{};
+            });
+        } catch (const Undo&) {
         }
     });
 }

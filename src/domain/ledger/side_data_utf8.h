@@ -1,0 +1,19 @@
+// The side columns of a record read from the UTF-8 bytes a statement hands
+// out, for the reads that fill many entries at once: the text is parsed
+// without being decoded into a QString and encoded back first.
+#pragma once
+
+#include "domain/ledger/ledger_entry.h"
+
+#include <QByteArrayView>
+
+namespace zm {
+
+// currencyOfExtraInfo and relationsOfRelInfo over stored bytes (an empty view
+// is empty text). Bytes that do not parse as they are (bytes that are not
+// UTF-8 among them) take the decoding path, so results and failures are
+// those of the QString forms.
+std::optional<CurrencySnapshot> currencyOfExtraInfoUtf8(QByteArrayView extraInfo, BadSideData bad);
+RecordRelations relationsOfRelInfoUtf8(QByteArrayView relInfo, BadSideData bad);
+
+} // namespace zm
