@@ -6,12 +6,12 @@
 //   transaction;
 // - createDeposit: one deposit created end to end through the awaited
 //   command, against its bare SQL (the host read once, the book reads, the
-//   list's write, the journal row) in one transaction; both add their deposits to
-//   the hosts in turn (each list grows by one per 50 passes);
-//   createDeposit/baselineFullElement: the same SQL appending an element of
-//   the size the command writes, with the list kept in UTF-8 as the command
-//   keeps it (the baseline appends only the principal, so its lists grow far
-//   slower in bytes), reported beside it;
+//   list's write with the element the command writes, kept in UTF-8 as the
+//   command keeps it, the journal row) in one transaction; both add their
+//   deposits to the hosts in turn (each list grows by one per 50 passes).
+//   createDeposit/baselineShortElement runs the same statements appending
+//   only the principal, so its lists grow far slower in bytes than the
+//   command's; it is reported beside the target's baseline;
 // - depositList: from a write until the list view model holds the new
 //   overview on the UI loop, against the same write followed by the bare
 //   overview read.
@@ -317,9 +317,9 @@ void depositListBaseline(benchmark::State& state)
 BENCHMARK(settleNothingDueOurs)->Name("settleNothingDue/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(settleNothingDueBaseline)->Name("settleNothingDue/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(createDepositOurs)->Name("createDeposit/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(createDepositBaseline)->Name("createDeposit/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(createDepositBaseline)->Name("createDeposit/baselineShortElement")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(createDepositFullBaseline)
-    ->Name("createDeposit/baselineFullElement")
+    ->Name("createDeposit/baseline")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 BENCHMARK(depositListOurs)->Name("depositList/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
