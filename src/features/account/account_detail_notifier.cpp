@@ -138,7 +138,13 @@ QSet<int> defaultCreditExpansion(const StatementFoldState& state, const CreditIn
     return {};
 }
 
-AccountDetailNotifier::AccountDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+// One write changes a dozen followed values in one turn of the event loop
+// (the account, its records, every value derived from them): the state is
+// built once after them, not once per value.
+AccountDetailNotifier::AccountDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent)
+{
+    coalesceInputChanges();
+}
 
 AccountDetailNotifier::~AccountDetailNotifier() { m_action.ownerGone(); }
 
@@ -155,7 +161,7 @@ void AccountDetailNotifier::setAccountId(int id)
     if (container()) {
         StatementYears::reset(*container());
         followInputs();
-        applyInputs();
+        inputsChanged();
         emit accountSwitched();
     }
     emit changed();
@@ -187,23 +193,6 @@ void AccountDetailNotifier::followInputs()
 }
 
 void AccountDetailNotifier::inputsChanged()
-{
-    // One write changes a dozen followed values in one turn of the event
-    // loop (the account, its records, every value derived from them): the
-    // state is built once after them, not once per value.
-    if (m_applyQueued)
-        return;
-    m_applyQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_applyQueued = false;
-            applyInputs();
-        },
-        Qt::QueuedConnection);
-}
-
-void AccountDetailNotifier::applyInputs()
 {
     fw::ProviderContainer* c = container();
     const fw::ProviderSnapshot account = c ? c->snapshot(assetProvider(m_accountId), false) : fw::ProviderSnapshot();

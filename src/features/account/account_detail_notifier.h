@@ -125,8 +125,6 @@ signals:
 private:
     void followInputs() override;
     void inputsChanged() override;
-    // Reads every followed value and rebuilds the state.
-    void applyInputs();
     void rebuild();
     bool masked() const;
     bool limitMasked() const;
@@ -140,7 +138,6 @@ private:
 
     qint64 m_accountId = -1;
     bool m_loading = true;
-    bool m_applyQueued = false;
     QString m_error;
     std::optional<db::Asset> m_account;
     AccountFlowRecords m_records;

@@ -78,7 +78,13 @@ AccountListRow accountListRowOf(const db::Asset& asset)
     return row;
 }
 
-AssetListNotifier::AssetListNotifier(QObject* parent) : fw::ScreenViewModel(parent), m_rates(usableRateTable({})) {}
+// A write can make every followed value emit one after another (the
+// accounts, the overview, each card's records and summary): the inputs are
+// read and the list rebuilt once per turn of the event loop.
+AssetListNotifier::AssetListNotifier(QObject* parent) : fw::ScreenViewModel(parent), m_rates(usableRateTable({}))
+{
+    coalesceInputChanges();
+}
 
 AssetListNotifier::~AssetListNotifier() { m_action.ownerGone(); }
 
@@ -128,30 +134,7 @@ void AssetListNotifier::followCardSummaries()
     }
 }
 
-// A write can make every followed value emit one after another (the
-// accounts, the overview, each card's records and summary): the inputs are
-// read and the list rebuilt once, after the changes already posted to the
-// UI loop have arrived, rather than once per value.
 void AssetListNotifier::inputsChanged()
-{
-    m_inputsStale = true;
-    if (m_rebuildQueued)
-        return;
-    m_rebuildQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_rebuildQueued = false;
-            if (!m_inputsStale)
-                return;
-            m_inputsStale = false;
-            readInputs();
-            rebuild();
-        },
-        Qt::QueuedConnection);
-}
-
-void AssetListNotifier::readInputs()
 {
     const auto assets = inputs().valueOf(bookAssetsProvider);
     m_error = inputs().errorMessage();
@@ -177,6 +160,7 @@ void AssetListNotifier::readInputs()
         if (auto s = inputs().valueOf(creditCardListSummaryProvider(a.id)))
             m_summaries.insert(a.id, *s);
     }
+    rebuild();
 }
 
 std::vector<db::Asset> AssetListNotifier::withOptimisticOrder(const QString& key, std::vector<db::Asset> accounts) const

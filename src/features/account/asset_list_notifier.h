@@ -119,7 +119,6 @@ private:
 
     void followInputs() override;
     void inputsChanged() override;
-    void readInputs();
     void rebuild();
     void followCardSummaries();
     std::vector<Group> buildGroups() const;
@@ -154,8 +153,6 @@ private:
     std::optional<qint64> m_shownSelected; // what the pane shows
     bool m_groupReorderMode = false;
     bool m_groupReorderShown = false;
-    bool m_inputsStale = false;
-    bool m_rebuildQueued = false;
     QSet<qint64> m_followedCards;
     QHash<qint64, CreditCardListSummary> m_summaries;
     std::optional<std::vector<db::Asset>> m_allCards;

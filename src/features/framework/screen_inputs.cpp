@@ -132,8 +132,22 @@ DatabasePtr ScreenInputs::injectedDatabase(const ProviderContainer* container)
 ScreenViewModel::ScreenViewModel(QObject* parent) : QObject(parent), m_inputs(new ScreenInputs(this))
 {
     connect(m_inputs, &ScreenInputs::changed, this, [this] {
-        if (m_attached)
+        if (!m_attached)
+            return;
+        if (!m_coalesce) {
             inputsChanged();
+            return;
+        }
+        if (m_changeQueued)
+            return;
+        m_changeQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_changeQueued = false;
+                inputsChanged();
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -116,10 +116,18 @@ protected:
     virtual void followInputs() {}
     // After attaching and after every change of a followed value.
     virtual void inputsChanged() {}
+    // From the constructor: `inputsChanged()` runs once per turn of the
+    // event loop, after the changes already posted to it, instead of once
+    // per changed value. One write can make a dozen followed values emit one
+    // after another (an account, its records, every value derived from
+    // them); a view model that rebuilds everything then builds once.
+    void coalesceInputChanges() { m_coalesce = true; }
 
 private:
     ScreenInputs* m_inputs;
     bool m_attached = false;
+    bool m_coalesce = false;
+    bool m_changeQueued = false;
 };
 
 } // namespace zm::fw
