@@ -9,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -24,6 +25,8 @@ struct AppDatabase::Watch : UnitNode {
     bool running = false;
     bool dirty = false;
     bool cancelled = false;
+    // Whether anyone looks at the values now (see Subscription); null: yes.
+    std::function<bool()> isWatched;
     // Written on the database thread, read on the UI loop after the run.
     QSet<QString> reads;
     std::exception_ptr error;
@@ -151,6 +154,11 @@ void AppDatabase::dispatchTableUpdates(const QSet<QString>& tables)
         if (intersects(w->tables, lower))
             due.push_back(w);
     }
+    // Queries someone looks at re-run first; the order within each group
+    // stays the order of subscription.
+    std::stable_partition(due.begin(), due.end(), [](const std::shared_ptr<Watch>& w) {
+        return !w->isWatched || w->isWatched();
+    });
     for (const auto& w : due) {
         if (w->running)
             w->dirty = true;
@@ -177,14 +185,19 @@ std::unique_ptr<Subscription> AppDatabase::addWatch(WatchSpec spec)
     startWatch(w);
     std::weak_ptr<AppDatabase> weak = weak_from_this();
     std::weak_ptr<Watch> weakWatch = w;
-    return std::make_unique<Subscription>([weak, weakWatch, id] {
-        if (auto watch = weakWatch.lock())
-            watch->cancelled = true;
-        if (auto db = weak.lock()) {
-            ZM_ASSERT_OWNER_THREAD(db, "Subscription of AppDatabase::watch");
-            db->m_watches.erase(id);
-        }
-    });
+    return std::make_unique<Subscription>(
+        [weak, weakWatch, id] {
+            if (auto watch = weakWatch.lock())
+                watch->cancelled = true;
+            if (auto db = weak.lock()) {
+                ZM_ASSERT_OWNER_THREAD(db, "Subscription of AppDatabase::watch");
+                db->m_watches.erase(id);
+            }
+        },
+        [weakWatch](std::function<bool()> probe) {
+            if (auto watch = weakWatch.lock())
+                watch->isWatched = std::move(probe);
+        });
 }
 
 std::unique_ptr<Subscription> AppDatabase::refuseWatchWhenClosed(std::function<void(std::exception_ptr)> onError)

@@ -64,7 +64,13 @@ struct DatabaseOptions {
 // Cancels a subscription (watch query, replace listener) when destroyed.
 class Subscription {
 public:
-    explicit Subscription(std::function<void()> cancel) : m_cancel(std::move(cancel)) {}
+    // `setWatched` receives the probe of setWatchedProbe (none: the probe is
+    // ignored).
+    explicit Subscription(std::function<void()> cancel,
+                          std::function<void(std::function<bool()>)> setWatched = {})
+        : m_cancel(std::move(cancel)), m_setWatched(std::move(setWatched))
+    {
+    }
     ~Subscription()
     {
         if (m_cancel)
@@ -73,8 +79,20 @@ public:
     Subscription(const Subscription&) = delete;
     Subscription& operator=(const Subscription&) = delete;
 
+    // Tells a live query how to ask, on the owner thread, whether anyone
+    // looks at its values now. After a write, the re-runs of queries whose
+    // probe answers false queue behind all the others, so the screen in
+    // front does not wait for values that are only being kept. Without a
+    // probe a query counts as watched.
+    void setWatchedProbe(std::function<bool()> isWatched)
+    {
+        if (m_setWatched)
+            m_setWatched(std::move(isWatched));
+    }
+
 private:
     std::function<void()> m_cancel;
+    std::function<void(std::function<bool()>)> m_setWatched;
 };
 
 // The value a unit body returns.

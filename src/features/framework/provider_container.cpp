@@ -51,6 +51,12 @@ void Ref::emitError(std::exception_ptr error) const
         c->publishError(m_token->id, m_token->generation, std::move(error));
 }
 
+bool Ref::isWatched() const
+{
+    ProviderContainer* c = m_token->container.data();
+    return c && c->isWatched(m_token->id);
+}
+
 bool Ref::isStale() const
 {
     ProviderContainer* c = m_token->container.data();
@@ -537,6 +543,32 @@ bool ProviderContainer::isHeld(const QString& id) const
     auto waitsFor = [&](const Waiter& w) { return w.id == id; };
     return std::any_of(m_waiters.begin(), m_waiters.end(), waitsFor)
         || std::any_of(m_scheduled.begin(), m_scheduled.end(), waitsFor);
+}
+
+bool ProviderContainer::isWatched(const QString& id) const
+{
+    auto awaited = [this](const QString& source) {
+        auto waitsFor = [&](const Waiter& w) { return w.id == source; };
+        return std::any_of(m_waiters.begin(), m_waiters.end(), waitsFor)
+            || std::any_of(m_scheduled.begin(), m_scheduled.end(), waitsFor);
+    };
+    QSet<QString> seen;
+    std::vector<QString> pending{id};
+    while (!pending.empty()) {
+        const QString current = std::move(pending.back());
+        pending.pop_back();
+        if (seen.contains(current))
+            continue;
+        seen.insert(current);
+        auto it = m_elements.constFind(current);
+        if (it == m_elements.constEnd())
+            continue;
+        if (!it->listeners.isEmpty() || awaited(current))
+            return true;
+        for (const QString& dependent : it->dependents)
+            pending.push_back(dependent);
+    }
+    return false;
 }
 
 void ProviderContainer::scheduleReleaseCheck(const QString& id)

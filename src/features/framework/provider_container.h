@@ -159,6 +159,9 @@ public:
     void emitError(std::exception_ptr error) const;
 
     bool isStale() const;
+    // Whether a listener, a pending read or a watched dependent holds this
+    // provider now; false once the container is gone.
+    bool isWatched() const;
     void throwIfStale() const
     {
         if (isStale())
@@ -322,6 +325,11 @@ public:
 
     // No computation is running (tests wait for this before teardown).
     bool isIdle() const;
+
+    // Whether anything looks at the provider now: a listener or a pending
+    // read of it or of any provider that depends on it, transitively. A kept
+    // provider that nothing looks at is false; so is one never created.
+    bool isWatched(const QString& id) const;
 
 private:
     friend class Ref;

@@ -12,9 +12,13 @@
 
 namespace zm::fw {
 
-// Keeps a live query open until the computation's result is discarded.
+// Keeps a live query open until the computation's result is discarded. The
+// query re-runs after a write ahead of kept-only ones while anyone watches
+// the provider (directly or through its dependents).
 inline void holdUntilDisposed(const Ref& ref, std::unique_ptr<db::Subscription> subscription)
 {
+    if (subscription)
+        subscription->setWatchedProbe([ref] { return ref.isWatched(); });
     auto held = std::make_shared<std::unique_ptr<db::Subscription>>(std::move(subscription));
     ref.onDispose([held] { held->reset(); });
 }

@@ -275,6 +275,44 @@ TEST_F(DatabaseTest, WatchQueriesReRunWhenTheirTablesChange)
     EXPECT_EQ(seen.size(), 2u);
 }
 
+TEST_F(DatabaseTest, AfterAWriteQueriesNobodyWatchesReRunBehindTheOthers)
+{
+    prepareGadgets();
+    std::vector<QString> order;
+    auto watchAs = [&](const QString& name) {
+        return db->watch([](Connection& c) { return c.selectRows(GadgetsTable()).size(); },
+                         [&order, name](size_t) { order.push_back(name); });
+    };
+    auto kept = watchAs(QStringLiteral("kept"));
+    auto shown = watchAs(QStringLiteral("shown"));
+    auto plain = watchAs(QStringLiteral("plain"));
+    auto later = watchAs(QStringLiteral("later"));
+    ASSERT_TRUE(test::waitUntil([&] { return order.size() == 4; }));
+    bool keptWatched = false;
+    kept->setWatchedProbe([&keptWatched] { return keptWatched; });
+    shown->setWatchedProbe([] { return true; });
+    auto insert = [this] {
+        test::await(db->write([](Connection& c) {
+            c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
+        }));
+        readBarrier();
+    };
+
+    // Watched queries and those without a probe keep their subscription
+    // order; the one nobody watches comes last.
+    order.clear();
+    insert();
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("shown"), QStringLiteral("plain"), QStringLiteral("later"),
+                                           QStringLiteral("kept")}));
+
+    // The probe is asked at each write.
+    keptWatched = true;
+    order.clear();
+    insert();
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("kept"), QStringLiteral("shown"), QStringLiteral("plain"),
+                                           QStringLiteral("later")}));
+}
+
 TEST_F(DatabaseTest, ReplaceNotificationsAndClose)
 {
     std::vector<DatabaseReplacedEvent> events;
