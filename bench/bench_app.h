@@ -55,12 +55,18 @@ inline QQuickItem* findItem(QObject* root, const QString& name)
 }
 
 // Processes events until `done` holds or `ms` pass; returns `done()`.
+// Objects released with deleteLater go too, as in the application's event
+// loop: the benchmarks run outside any loop, where processEvents alone
+// never deletes them, so a closed page and its view model would live on and
+// keep following the providers it watched.
 inline bool spinUntil(const std::function<bool()>& done, int ms = 20000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    while (!done() && t.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     return done();
 }
 
