@@ -74,8 +74,10 @@ struct RawHandle {
     {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &raw,
                         readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(raw, "PRAGMA busy_timeout = 5000; PRAGMA mmap_size = 268435456;", nullptr, nullptr, nullptr);
-        if (!readOnly)
+        sqlite3_exec(raw, "PRAGMA busy_timeout = 5000;", nullptr, nullptr, nullptr);
+        if (readOnly)
+            sqlite3_exec(raw, "PRAGMA cache_size = -1024;", nullptr, nullptr, nullptr);
+        else
             sqlite3_exec(raw, "PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
     }
     ~RawHandle()

@@ -169,14 +169,16 @@ void Connection::ensureOpen()
     sqlite3_set_authorizer(db, &Connection::authorizer, this);
     try {
         execRaw(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs).toUtf8().constData());
-        // Reads served from the mapped file skip a copy per page; a ledger of
-        // 100,000 records is about 60 MB, so 256 MB maps it all. The writer
-        // reads with plain reads: a write copies every page it changes
-        // anyway, each first touch of a mapped page is a page fault, and the
-        // map is rebuilt whenever a checkpoint grows the file (one repayment
-        // cost three times its statements' own time mapped).
+        // Neither connection maps the file. SQLite drops the whole mapping at
+        // the start of every read transaction after another connection
+        // committed, so each page a re-run touches after a write was a page
+        // fault again (tens of microseconds each on a virtual machine): a
+        // savings plan's detail after a check-in spent half its time there.
+        // Plain reads copy a page instead. The reader's page cache is kept
+        // to 1 MiB: SQLite empties it after every commit anyway, and a scan
+        // of 100,000 records passes through it without staying.
         if (m_access == Access::readOnly)
-            execRaw("PRAGMA mmap_size = 268435456");
+            execRaw("PRAGMA cache_size = -1024");
         if (m_access == Access::readWrite)
             switchToWal();
         if (m_onOpen)
