@@ -169,14 +169,17 @@ void Connection::ensureOpen()
     sqlite3_set_authorizer(db, &Connection::authorizer, this);
     try {
         execRaw(QStringLiteral("PRAGMA busy_timeout = %1").arg(kBusyTimeoutMs).toUtf8().constData());
-        // Reads served from the mapped file skip a copy per page; a ledger of
-        // 100,000 records is about 60 MB, so 256 MB maps it all. The writer
-        // reads with plain reads: a write copies every page it changes
-        // anyway, each first touch of a mapped page is a page fault, and the
-        // map is rebuilt whenever a checkpoint grows the file (one repayment
-        // cost three times its statements' own time mapped).
+        // Both connections read with plain reads, no memory map. The writer:
+        // a write copies every page it changes anyway, each first touch of a
+        // mapped page is a page fault, and the map is rebuilt whenever a
+        // checkpoint grows the file (one repayment cost three times its
+        // statements' own time mapped). The reader: SQLite drops the whole
+        // mapping at the start of every read transaction after another
+        // connection wrote, so each re-run of a live query after a write
+        // faulted in every page it touched again (about half of a detail
+        // screen's refresh after a check-in).
         if (m_access == Access::readOnly)
-            execRaw("PRAGMA mmap_size = 268435456");
+            execRaw("PRAGMA mmap_size = 0");
         if (m_access == Access::readWrite)
             switchToWal();
         if (m_onOpen)
