@@ -69,8 +69,7 @@ QCoro::Task<> watchDetailSource(fw::Ref ref, qint64 id)
 }
 
 // One member per plan: the plan, its rows and live transfer ids in one value,
-// so a check-in recomputes the detail once for them (the three per-id
-// holders stay for their own readers).
+// so a check-in, which changes all three, recomputes the detail once.
 const fw::StreamFamily<qint64, SavingsPlanDetailSource> savingsDetailSourceProvider{kSavingsDetailSourceFamily,
                                                                                     &watchDetailSource};
 
