@@ -23,6 +23,21 @@ std::optional<db::MoneySavePlan> savingsPlanOf(Connection& c, qint64 id)
     return db::firstRow(c.selectRows(db::MoneySavePlansTable(), QStringLiteral("WHERE id = ?1"), {id}));
 }
 
+SavingsQueries::PlanRecords planRecordsOf(Connection& c, qint64 planId)
+{
+    return c.selectRows(db::MoneySavePlanRecordsTable(),
+                        QStringLiteral("WHERE plan_id = ?1 ORDER BY record_date DESC, id DESC"), {planId});
+}
+
+QSet<QString> liveTransferIdsOf(Connection& c, qint64 planId)
+{
+    QSet<QString> out;
+    c.forEachRow(QStringLiteral("SELECT r.record_id AS rid FROM record r INNER JOIN money_save_plan_record m ON "
+                                "m.record_id = r.record_id WHERE m.plan_id = ?"),
+                 {planId}, [&out](const db::RowCursor& row) { out.insert(row.text(0)); });
+    return out;
+}
+
 } // namespace
 
 std::unique_ptr<db::Subscription> SavingsQueries::watchPlans(qint64 status, std::function<void(Plans)> onResult,
@@ -59,10 +74,7 @@ QCoro::Task<std::optional<db::MoneySavePlan>> SavingsQueries::getPlan(qint64 id)
 std::unique_ptr<db::Subscription> SavingsQueries::watchPlanRecords(qint64 planId, std::function<void(PlanRecords)> onResult,
                                                                    OnError onError)
 {
-    auto rows = [planId](Connection& c) {
-        return c.selectRows(db::MoneySavePlanRecordsTable(),
-                            QStringLiteral("WHERE plan_id = ?1 ORDER BY record_date DESC, id DESC"), {planId});
-    };
+    auto rows = [planId](Connection& c) { return planRecordsOf(c, planId); };
     return m_db->watch(rows, std::move(onResult), std::move(onError), db::tablesOf<db::MoneySavePlanRecordsTable>());
 }
 
@@ -70,14 +82,24 @@ std::unique_ptr<db::Subscription> SavingsQueries::watchLiveTransferIdsForPlan(qi
                                                                               std::function<void(QSet<QString>)> onResult,
                                                                               OnError onError)
 {
-    auto ids = [planId](Connection& c) {
-        QSet<QString> out;
-        c.forEachRow(QStringLiteral("SELECT r.record_id AS rid FROM record r INNER JOIN money_save_plan_record m ON "
-                                    "m.record_id = r.record_id WHERE m.plan_id = ?"),
-                     {planId}, [&out](const db::RowCursor& row) { out.insert(row.text(0)); });
+    auto ids = [planId](Connection& c) { return liveTransferIdsOf(c, planId); };
+    return m_db->watch(ids, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable>());
+}
+
+std::unique_ptr<db::Subscription> SavingsQueries::watchPlanDetailSource(
+    qint64 planId, std::function<void(SavingsPlanDetailSource)> onResult, OnError onError)
+{
+    auto source = [planId](Connection& c) {
+        SavingsPlanDetailSource out;
+        out.plan = savingsPlanOf(c, planId);
+        if (!out.plan)
+            return out;
+        out.rows = planRecordsOf(c, planId);
+        out.liveTransferIds = liveTransferIdsOf(c, planId);
         return out;
     };
-    return m_db->watch(ids, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable>());
+    return m_db->watch(source, std::move(onResult), std::move(onError),
+                       db::tablesOf<db::MoneySavePlansTable, db::RecordsTable, db::MoneySavePlanRecordsTable>());
 }
 
 } // namespace zm

@@ -20,6 +20,15 @@
 
 namespace zm {
 
+// What one plan's detail reads of the database: the plan (none once
+// deleted), its deposit rows newest first and the ids of their linked
+// transfers that still exist, all from one read transaction.
+struct SavingsPlanDetailSource {
+    std::optional<db::MoneySavePlan> plan;
+    std::vector<db::MoneySavePlanRecord> rows;
+    QSet<QString> liveTransferIds;
+};
+
 class SavingsQueries {
 public:
     using OnError = std::function<void(std::exception_ptr)>;
@@ -46,6 +55,15 @@ public:
     std::unique_ptr<db::Subscription> watchLiveTransferIdsForPlan(qint64 planId,
                                                                   std::function<void(QSet<QString>)> onResult,
                                                                   OnError onError = nullptr);
+    // The plan, its rows and live transfer ids as watchPlan,
+    // watchPlanRecords and watchLiveTransferIdsForPlan give them, read and
+    // delivered together: a check-in changes all three, and one re-run
+    // reads the rows' pages once and hands the detail one value. No rows
+    // and no ids for a missing plan. Live on money_save_plan,
+    // money_save_plan_record and record.
+    std::unique_ptr<db::Subscription> watchPlanDetailSource(qint64 planId,
+                                                            std::function<void(SavingsPlanDetailSource)> onResult,
+                                                            OnError onError = nullptr);
 
 private:
     std::shared_ptr<db::AppDatabase> m_db;

@@ -28,7 +28,12 @@ QString signedAmount(const BigInt& minor, const QString& symbol, bool plusSign)
 
 } // namespace
 
-SavingsDetailNotifier::SavingsDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent) {}
+SavingsDetailNotifier::SavingsDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent)
+{
+    // A check-in changes the detail view and the accounts one after another:
+    // the screen is built once for both.
+    coalesceInputChanges();
+}
 
 SavingsDetailNotifier::~SavingsDetailNotifier() { m_action.ownerGone(); }
 

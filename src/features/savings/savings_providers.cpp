@@ -13,6 +13,7 @@ const QString kSavingsPlanFamily = QStringLiteral("savingsPlan");
 const QString kSavingsRecordsFamily = QStringLiteral("savingsPlanRecords");
 const QString kSavingsTransfersFamily = QStringLiteral("savingsLiveTransfers");
 const QString kSavingsDetailFamily = QStringLiteral("savingsDetailView");
+const QString kSavingsDetailSourceFamily = QStringLiteral("savingsDetailSource");
 
 QCoro::Task<std::shared_ptr<SavingsService>> makeSavingsService(fw::Ref ref)
 {
@@ -61,6 +62,17 @@ QCoro::Task<> watchLiveTransfers(fw::Ref ref, qint64 id)
     fw::holdUntilDisposed(ref, q->watchLiveTransferIdsForPlan(id, fw::emitTo<QSet<QString>>(ref), fw::failTo(ref)));
 }
 
+QCoro::Task<> watchDetailSource(fw::Ref ref, qint64 id)
+{
+    std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
+    fw::holdUntilDisposed(ref, q->watchPlanDetailSource(id, fw::emitTo<SavingsPlanDetailSource>(ref), fw::failTo(ref)));
+}
+
+// One member per plan: the plan, its rows and live transfer ids in one value,
+// so a check-in, which changes all three, recomputes the detail once.
+const fw::StreamFamily<qint64, SavingsPlanDetailSource> savingsDetailSourceProvider{kSavingsDetailSourceFamily,
+                                                                                    &watchDetailSource};
+
 QCoro::Task<> watchHistoricalIds(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
@@ -107,16 +119,14 @@ std::shared_ptr<const SavingsPlannedSlots> previousPlannedSlots(const fw::Ref& r
 QCoro::Task<std::optional<SavingsPlanDetailView>> computeSavingsDetail(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<const SavingsPlannedSlots> known = previousPlannedSlots(ref, id);
-    const std::optional<db::MoneySavePlan> plan = co_await ref.watch(savingsPlanProvider(id));
-    if (!plan)
+    const SavingsPlanDetailSource source = co_await ref.watch(savingsDetailSourceProvider(id));
+    if (!source.plan)
         co_return std::nullopt;
-    const SavingsPlanRows rows = co_await ref.watch(savingsPlanRecordsProvider(id));
-    const QSet<QString> live = co_await ref.watch(savingsLiveTransfersProvider(id));
     const std::vector<db::Asset> assets = co_await ref.watch(assetsProvider);
     co_await ref.watch(booksProvider);
     const std::vector<db::Currency> currencies = co_await ref.watch(currenciesProvider);
-    std::optional<SavingsPlanDetailView> view
-        = buildSavingsDetailView(*plan, rows, live, assets, currencies, std::move(known));
+    std::optional<SavingsPlanDetailView> view = buildSavingsDetailView(*source.plan, source.rows, source.liveTransferIds,
+                                                                       assets, currencies, std::move(known));
     co_return view;
 }
 
@@ -264,6 +274,7 @@ void invalidateSavingsProviders(fw::ProviderContainer& container)
     container.invalidateFamily(kSavingsPlanFamily);
     container.invalidateFamily(kSavingsRecordsFamily);
     container.invalidateFamily(kSavingsTransfersFamily);
+    container.invalidateFamily(kSavingsDetailSourceFamily);
     container.invalidate(savingsHistoricalAssetIdsByPlanProvider);
     container.invalidate(savingsActiveSummaryProvider);
 }

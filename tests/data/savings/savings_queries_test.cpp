@@ -1,6 +1,6 @@
 // The savings plans' reads over a ledger file: the plans by status and the
 // first active one in their order, one plan, a plan's deposit rows and the
-// ids of its transfers that still exist.
+// ids of its transfers that still exist, and those three read together.
 #include "data/savings/savings_queries.h"
 #include "data/ledger/row_queries_fixture.h"
 
@@ -62,6 +62,46 @@ TEST_F(SavingsQueriesTest, PlansOrderAndLiveTransfers)
     ASSERT_TRUE(live.waitFor(2));
     EXPECT_EQ(live.last(), QSet<QString>{"tr1"});
     EXPECT_EQ(rows.values.size(), 1u); // the plan's rows did not change
+}
+
+TEST_F(SavingsQueriesTest, DetailSourceReadsPlanRowsAndLiveTransfersTogether)
+{
+    exec(QStringLiteral("INSERT INTO money_save_plan (id, name, plan_type, cycle_type, start_date, end_date, "
+                        "plan_money_minor, saved_money_minor, start_money_minor, incremental_minor, status, "
+                        "create_date, sort, next_save_date) VALUES (1, 'p', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
+    exec(QStringLiteral("INSERT INTO money_save_plan_record (id, plan_id, record_date, record_money_minor, record_id) "
+                        "VALUES (1, 1, 10, 100, 'tr1'), (2, 1, 20, 100, 'tr2'), (3, 1, 20, 100, NULL), "
+                        "(4, 2, 5, 100, 'tr9')"));
+    addRecord({.id = "tr1", .type = 2});
+    addRecord({.id = "tr9", .type = 2});
+    Collected<SavingsPlanDetailSource> source;
+    Collected<SavingsPlanDetailSource> missing;
+    auto s = savings.watchPlanDetailSource(1, source.onResult(), source.onError());
+    auto m = savings.watchPlanDetailSource(2, missing.onResult(), missing.onError());
+    ASSERT_TRUE(source.waitFor(1) && missing.waitFor(1));
+    ASSERT_TRUE(source.last().plan);
+    EXPECT_EQ(source.last().plan->id, 1);
+    QList<qint64> rowIds;
+    for (const db::MoneySavePlanRecord& r : source.last().rows)
+        rowIds << r.id;
+    EXPECT_EQ(rowIds, (QList<qint64>{3, 2, 1}));
+    EXPECT_EQ(source.last().liveTransferIds, QSet<QString>{"tr1"});
+    // Plan 2 has a row but no plan: nothing of it is read.
+    EXPECT_FALSE(missing.last().plan);
+    EXPECT_TRUE(missing.last().rows.empty());
+    EXPECT_TRUE(missing.last().liveTransferIds.isEmpty());
+
+    // One write to the ledger and to the plan: each re-run hands over all three.
+    addRecord({.id = "tr2", .type = 2});
+    ASSERT_TRUE(source.waitFor(2));
+    EXPECT_EQ(source.last().liveTransferIds, (QSet<QString>{"tr1", "tr2"}));
+    exec(QStringLiteral("UPDATE money_save_plan SET saved_money_minor = 300 WHERE id = 1"));
+    ASSERT_TRUE(waitUntil([&] { return source.last().plan->savedMoneyMinor == 300; }));
+    EXPECT_EQ(source.last().rows.size(), 3u);
+    EXPECT_EQ(source.last().liveTransferIds.size(), 2);
+    exec(QStringLiteral("DELETE FROM money_save_plan WHERE id = 1"));
+    ASSERT_TRUE(waitUntil([&] { return !source.last().plan; }));
+    EXPECT_TRUE(source.last().rows.empty());
 }
 
 } // namespace
