@@ -144,6 +144,7 @@ AssetTrendNotifier::AssetTrendNotifier(QObject* parent)
 {
     // Connected before any binding: the built values go before QML re-reads.
     connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::forgetShown);
+    connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::refreshColumnRows);
 }
 
 void AssetTrendNotifier::forgetShown()
@@ -155,6 +156,15 @@ void AssetTrendNotifier::forgetShown()
     m_shownChartPoints.reset();
     m_shownDistributionMasked.reset();
     m_shownChartMasked.reset();
+}
+
+void AssetTrendNotifier::refreshColumnRows()
+{
+    const QVariantList shownLegend = singleAccount() ? QVariantList() : legend();
+    const QVariantList flows = flowRows();
+    m_columnRows.setRows(shownLegend, flows);
+    m_legendRows.setRows(shownLegend, {});
+    m_flowRows.setRows({}, flows);
 }
 
 AssetTrendNotifier::~AssetTrendNotifier() { m_action.ownerGone(); }
