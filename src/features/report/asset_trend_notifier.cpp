@@ -145,6 +145,7 @@ AssetTrendNotifier::AssetTrendNotifier(QObject* parent)
     // Connected before any binding: the built values go before QML re-reads.
     connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::forgetShown);
     connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::refreshColumnRows);
+    connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::selectionChanged);
 }
 
 void AssetTrendNotifier::forgetShown()
@@ -720,7 +721,7 @@ void AssetTrendNotifier::touchChart(double x, double chartWidth)
     if (!index || index == m_selected)
         return;
     m_selected = index;
-    emit changed();
+    emit selectionChanged();
 }
 
 void AssetTrendNotifier::clearSelection()
@@ -728,7 +729,7 @@ void AssetTrendNotifier::clearSelection()
     if (!m_selected)
         return;
     m_selected.reset();
-    emit changed();
+    emit selectionChanged();
 }
 
 // ---- AssetTrendOverviewNotifier ---------------------------------------------------

@@ -64,8 +64,8 @@ class AssetTrendNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool chartMasked READ chartMasked NOTIFY changed)
     Q_PROPERTY(QString chartTitle READ chartTitle NOTIFY changed)
     Q_PROPERTY(QVariantList chartPoints READ chartPoints NOTIFY changed)
-    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
-    Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectionChanged)
     Q_PROPERTY(QVariantList flowRows READ flowRows NOTIFY changed)
     Q_PROPERTY(int flowRowCount READ flowRowCount NOTIFY changed)
     Q_PROPERTY(TrendRowsModel* columnRows READ columnRows CONSTANT)
@@ -140,6 +140,9 @@ public:
 
 signals:
     void changed();
+    // The chart's selected point; also on every `changed`. A pointer moving
+    // over the chart emits only this, so the lists are not rebuilt.
+    void selectionChanged();
     void assetIdChanged();
 
 protected:
