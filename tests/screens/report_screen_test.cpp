@@ -247,6 +247,84 @@ private slots:
         saveShot(QStringLiteral("trend-600x900"));
     }
 
+    // At 600 x 900 the legend rows are rows of the column: only those near
+    // the screen exist, scrolling down builds the later ones, and a write
+    // updates them where the user scrolled to.
+    void trendNarrowLegendBuildsOnlyTheRowsOnScreen()
+    {
+        constexpr int accounts = 60;
+        seedAndStart([this](test::LedgerBuilder& b) {
+            // Largest first in the legend: 账户01 at 600.00 down to 账户60 at 10.00.
+            for (int i = 1; i <= accounts; ++i)
+                m_cash = b.account(QStringLiteral("账户%1").arg(i, 2, 10, QLatin1Char('0')), (accounts + 1 - i) * 1000);
+        }, 600, 900);
+        openRoute("/stats/trend");
+        AssetTrendNotifier* vm = trendModel();
+        QTRY_VERIFY(vm->trendReady() && vm->distributionReady());
+        QTRY_VERIFY(item("trend-legend-0"));
+        QCOMPARE(vm->legend().size(), accounts);
+        QVERIFY(shownOnScreen(item("trend-card-distribution")));
+        QVERIFY2(legendRowsBuilt() < accounts, qPrintable(QString::number(legendRowsBuilt())));
+        QVERIFY(!legendRow(accounts - 1));
+
+        // Scroll down a screen at a time until the last row is there.
+        QQuickItem* column = item("asset-trend-column");
+        QVERIFY(column);
+        for (int step = 0; step < 20 && !legendRow(accounts - 1); ++step) {
+            const qreal most = column->property("contentHeight").toReal() - column->height();
+            column->setProperty("contentY", std::min(column->property("contentY").toReal() + 600, most));
+            QTest::qWait(20);
+        }
+        QQuickItem* last = legendRow(accounts - 1);
+        QVERIFY(last);
+        QCOMPARE(textsUnder(last), (QStringList{QStringLiteral("账户60"), QStringLiteral("0.1%"), QStringLiteral("¥10.00")}));
+        QVERIFY(!legendRow(0));
+        QVERIFY2(legendRowsBuilt() < accounts, qPrintable(QString::number(legendRowsBuilt())));
+
+        // A write changes the last account: its row shows the new amount and
+        // the column stays where it was.
+        const qreal scrolledTo = column->property("contentY").toReal();
+        const qint64 account = m_cash;
+        run(database()->write([account](db::Connection& c) {
+            test::LedgerBuilder b(c);
+            b.expense(account, 400, QDateTime::currentDateTime().addSecs(-3600).toMSecsSinceEpoch());
+            return 0;
+        }));
+        QTRY_COMPARE(vm->legend().last().toMap().value("amountText").toString(), QStringLiteral("¥6.00"));
+        QTRY_VERIFY(legendRow(accounts - 1) && textsUnder(legendRow(accounts - 1)).contains(QStringLiteral("¥6.00")));
+        QCOMPARE(column->property("contentY").toReal(), scrolledTo);
+        QVERIFY(!legendRow(0));
+    }
+
+    // In the wide layout a write updates the legend pane where the user
+    // scrolled to, and the flow pane gains its new month without moving.
+    void trendWidePanesKeepTheirPlaceOnAWrite()
+    {
+        constexpr int accounts = 60;
+        seedAndStart([this](test::LedgerBuilder& b) {
+            for (int i = 1; i <= accounts; ++i)
+                m_cash = b.account(QStringLiteral("账户%1").arg(i, 2, 10, QLatin1Char('0')), (accounts + 1 - i) * 1000);
+        });
+        openRoute("/stats/trend");
+        AssetTrendNotifier* vm = trendModel();
+        QTRY_VERIFY(vm->trendReady() && vm->distributionReady());
+        QQuickItem* pane = item("trend-legend-pane");
+        QVERIFY(pane);
+        QTRY_VERIFY(legendRow(0));
+        pane->setProperty("contentY", 900.0);
+        QTRY_VERIFY(legendRow(accounts - 1));
+        const qreal scrolledTo = pane->property("contentY").toReal();
+        const qint64 account = m_cash;
+        run(database()->write([account](db::Connection& c) {
+            test::LedgerBuilder b(c);
+            b.expense(account, 400, QDateTime::currentDateTime().addSecs(-3600).toMSecsSinceEpoch());
+            return 0;
+        }));
+        QTRY_VERIFY(legendRow(accounts - 1) && textsUnder(legendRow(accounts - 1)).contains(QStringLiteral("¥6.00")));
+        QTRY_VERIFY(item("trend-flow-row-0"));
+        QCOMPARE(pane->property("contentY").toReal(), scrolledTo);
+    }
+
     // ---- annual report ------------------------------------------------------------------
 
     void annualRouteYearAndReturnToThisYear()
@@ -399,6 +477,32 @@ private slots:
     }
 
 private:
+    // The legend row at `index` when it exists as an item, shown or not.
+    QQuickItem* legendRow(int index)
+    {
+        return findItem(m_window, QStringLiteral("trend-legend-%1").arg(index));
+    }
+    int legendRowsBuilt()
+    {
+        int built = 0;
+        for (int i = 0; i < 100; ++i)
+            built += legendRow(i) ? 1 : 0;
+        return built;
+    }
+    // The texts of the visible text items under `root`, in tree order.
+    static QStringList textsUnder(QQuickItem* root)
+    {
+        QStringList texts;
+        for (QQuickItem* child : root->childItems()) {
+            if (!child->isVisible())
+                continue;
+            if (child->inherits("QQuickText"))
+                texts << child->property("text").toString();
+            texts << textsUnder(child);
+        }
+        return texts;
+    }
+
     void seedAndStart(const std::function<void(test::LedgerBuilder&)>& fill, int width = 1280, int height = 800)
     {
         screens::seedApplicationDatabase(fill);

@@ -144,6 +144,8 @@ AssetTrendNotifier::AssetTrendNotifier(QObject* parent)
 {
     // Connected before any binding: the built values go before QML re-reads.
     connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::forgetShown);
+    connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::refreshColumnRows);
+    connect(this, &AssetTrendNotifier::changed, this, &AssetTrendNotifier::selectionChanged);
 }
 
 void AssetTrendNotifier::forgetShown()
@@ -155,6 +157,15 @@ void AssetTrendNotifier::forgetShown()
     m_shownChartPoints.reset();
     m_shownDistributionMasked.reset();
     m_shownChartMasked.reset();
+}
+
+void AssetTrendNotifier::refreshColumnRows()
+{
+    const QVariantList shownLegend = singleAccount() ? QVariantList() : legend();
+    const QVariantList flows = flowRows();
+    m_columnRows.setRows(shownLegend, flows);
+    m_legendRows.setRows(shownLegend, {});
+    m_flowRows.setRows({}, flows);
 }
 
 AssetTrendNotifier::~AssetTrendNotifier() { m_action.ownerGone(); }
@@ -710,7 +721,7 @@ void AssetTrendNotifier::touchChart(double x, double chartWidth)
     if (!index || index == m_selected)
         return;
     m_selected = index;
-    emit changed();
+    emit selectionChanged();
 }
 
 void AssetTrendNotifier::clearSelection()
@@ -718,7 +729,7 @@ void AssetTrendNotifier::clearSelection()
     if (!m_selected)
         return;
     m_selected.reset();
-    emit changed();
+    emit selectionChanged();
 }
 
 // ---- AssetTrendOverviewNotifier ---------------------------------------------------

@@ -18,6 +18,7 @@
 #include "features/framework/async_action.h"
 #include "features/framework/screen_inputs.h"
 #include "features/report/asset_trend_providers.h"
+#include "features/report/trend_rows_model.h"
 
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -63,10 +64,13 @@ class AssetTrendNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool chartMasked READ chartMasked NOTIFY changed)
     Q_PROPERTY(QString chartTitle READ chartTitle NOTIFY changed)
     Q_PROPERTY(QVariantList chartPoints READ chartPoints NOTIFY changed)
-    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY changed)
-    Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY changed)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectionChanged)
     Q_PROPERTY(QVariantList flowRows READ flowRows NOTIFY changed)
     Q_PROPERTY(int flowRowCount READ flowRowCount NOTIFY changed)
+    Q_PROPERTY(TrendRowsModel* columnRows READ columnRows CONSTANT)
+    Q_PROPERTY(TrendRowsModel* legendRows READ legendRows CONSTANT)
+    Q_PROPERTY(TrendRowsModel* flowRowsModel READ flowRowsModel CONSTANT)
     Q_PROPERTY(QStringList pickerGroups READ pickerGroups NOTIFY changed)
     Q_PROPERTY(QVariantList pickerAccounts READ pickerAccounts NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
@@ -106,6 +110,12 @@ public:
     QVariantList flowRows() const;
     // The number of flow rows (0 while the trend loads), without building them.
     int flowRowCount() const;
+    // The list rows, kept in step on every `changed`: the narrow column's
+    // (the legend, none for a single account; the cards between; the
+    // monthly flows), the wide left pane's legend and right pane's flows.
+    TrendRowsModel* columnRows() { return &m_columnRows; }
+    TrendRowsModel* legendRows() { return &m_legendRows; }
+    TrendRowsModel* flowRowsModel() { return &m_flowRows; }
     QStringList pickerGroups() const;
     QVariantList pickerAccounts() const;
     QString errorMessage() const;
@@ -130,6 +140,9 @@ public:
 
 signals:
     void changed();
+    // The chart's selected point; also on every `changed`. A pointer moving
+    // over the chart emits only this, so the lists are not rebuilt.
+    void selectionChanged();
     void assetIdChanged();
 
 protected:
@@ -146,6 +159,7 @@ private:
     // Forgets what the getters built for the last state; runs first on
     // every `changed`.
     void forgetShown();
+    void refreshColumnRows();
     bool buildDistributionMasked() const;
     bool buildChartMasked() const;
     QVariantList buildLegend() const;
@@ -186,6 +200,9 @@ private:
     // The local years of the records, kept per records value.
     TrendRecords m_yearsOf;
     std::set<int> m_recordYears;
+    TrendRowsModel m_columnRows{true};
+    TrendRowsModel m_legendRows{false};
+    TrendRowsModel m_flowRows{false};
     // Last member: destroyed first, so pending reads end here.
     fw::AsyncAction m_action{[this]() { emit changed(); }};
 };

@@ -65,37 +65,73 @@ FocusScope {
             error: vm.errorMessage
         }
 
-        // Narrow: one scrolling column; the monthly flows are its rows, so
-        // only the rows on screen are built.
+        // Narrow: one scrolling column. The header holds the year chips,
+        // the switch and the distribution card's top; the rows are the
+        // legend, one row with the distribution's bottom, the chart card and
+        // the flow card's top, then the monthly flows. Only the rows on
+        // screen are built, and the rows are updated in place, so a write
+        // keeps the scroll position.
         ListView {
             id: narrowScroll
             objectName: "asset-trend-column"
             readonly property real columnWidth: Math.min(width - 24, Adaptive.isDesktop ? 760 : 100000)
+            readonly property bool showDistribution: !page.wide && !vm.singleAccount
             visible: !page.wide && vm.errorMessage === ""
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
-            model: !page.wide && vm.trendReady ? vm.flowRows : []
+            model: page.wide ? null : vm.columnRows
             header: Item {
                 width: narrowScroll.width
-                implicitHeight: narrowColumn.implicitHeight
+                implicitHeight: narrowHead.implicitHeight + (narrowScroll.showDistribution ? 0 : 12)
                 ColumnLayout {
-                    id: narrowColumn
+                    id: narrowHead
                     width: narrowScroll.columnWidth
                     x: (narrowScroll.width - width) / 2
                     spacing: 12
                     Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: yearChips }
                     Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: modeSwitch; visible: !!item && item.shown }
-                    Loader { Layout.fillWidth: true; active: !page.wide && !vm.singleAccount; sourceComponent: distributionCard }
-                    Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: chartCard }
-                    FlowCardTop { Layout.fillWidth: true; visible: !page.wide && vm.trendReady }
+                    Loader {
+                        Layout.fillWidth: true
+                        active: narrowScroll.showDistribution
+                        visible: active
+                        sourceComponent: distributionTop
+                    }
                 }
             }
-            delegate: FlowCardRow {
+            delegate: Item {
+                id: columnRow
+                required property string kind
+                required property var row
+                required property int rowIndex
                 width: narrowScroll.columnWidth
                 x: (narrowScroll.width - width) / 2
+                height: rowLoader.height
+                Loader {
+                    id: rowLoader
+                    width: parent.width
+                    sourceComponent: columnRow.kind === "legend" ? narrowLegendRow
+                                     : columnRow.kind === "flow" ? narrowFlowRow : narrowCards
+                }
+                Component {
+                    id: narrowLegendRow
+                    LegendRow { row: columnRow.row; rowIndex: columnRow.rowIndex }
+                }
+                Component {
+                    id: narrowFlowRow
+                    FlowCardRow { row: columnRow.row; rowIndex: columnRow.rowIndex }
+                }
+                Component {
+                    id: narrowCards
+                    ColumnLayout {
+                        spacing: 12
+                        DistributionBottom { Layout.fillWidth: true; visible: narrowScroll.showDistribution }
+                        Loader { Layout.fillWidth: true; sourceComponent: chartCard }
+                        FlowCardTop { Layout.fillWidth: true; visible: vm.trendReady }
+                    }
+                }
             }
             footer: FlowCardBottom {
                 width: narrowScroll.columnWidth
@@ -132,9 +168,11 @@ FocusScope {
                 spacing: 0
                 // The distribution's legend rows are this list's delegates,
                 // so only the rows on screen are built; the card's top is the
-                // header, its bottom and the chart card the footer.
+                // header, its bottom and the chart card the footer. Both
+                // panes' rows are updated in place: a write keeps the place.
                 ListView {
                     id: leftPane
+                    objectName: "trend-legend-pane"
                     readonly property bool showDistribution: page.wide && !vm.singleAccount
                     readonly property real cardWidth: width - 16
                     Layout.fillHeight: true
@@ -143,7 +181,7 @@ FocusScope {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    model: showDistribution ? vm.legend : []
+                    model: page.wide ? vm.legendRows : null
                     header: Loader {
                         width: leftPane.cardWidth
                         active: leftPane.showDistribution
@@ -163,13 +201,14 @@ FocusScope {
                 // screen are built.
                 ListView {
                     id: rightPane
+                    objectName: "trend-flow-pane"
                     Layout.fillHeight: true
                     Layout.preferredWidth: 52
                     Layout.fillWidth: true
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    model: page.wide && vm.trendReady ? vm.flowRows : []
+                    model: page.wide ? vm.flowRowsModel : null
                     header: Item {
                         width: rightPane.width
                         implicitHeight: vm.trendReady ? rightTop.implicitHeight : 0
@@ -257,20 +296,7 @@ FocusScope {
     // ---- distribution ----------------------------------------------------------------
     // The distribution card in three parts, like the flow card: the top
     // (title, donut, empty or masked text), one part per legend row and the
-    // bottom. The narrow column stacks them; the wide pane lists the rows.
-    Component {
-        id: distributionCard
-        ColumnLayout {
-            spacing: 0
-            Loader { Layout.fillWidth: true; sourceComponent: distributionTop }
-            Repeater {
-                model: vm.legend
-                LegendRow { Layout.fillWidth: true }
-            }
-            DistributionBottom { Layout.fillWidth: true }
-        }
-    }
-
+    // bottom, so that the legend rows can be list delegates in both layouts.
     Component {
         id: distributionTop
         Item {
@@ -331,9 +357,9 @@ FocusScope {
 
     component LegendRow: Rectangle {
         id: legendRow
-        required property var modelData
-        required property int index
-        objectName: "trend-legend-" + index
+        required property var row
+        required property int rowIndex
+        objectName: "trend-legend-" + rowIndex
         color: Theme.tonalCardColor
         implicitHeight: legendLine.implicitHeight + 12
         RowLayout {
@@ -342,11 +368,11 @@ FocusScope {
             y: 12
             width: legendRow.width - 32
             spacing: 8
-            Rectangle { width: 12; height: 12; radius: 6; color: legendRow.modelData.color }
-            Label { text: legendRow.modelData.name; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface }
-            Label { text: legendRow.modelData.shareText; color: Theme.onSurfaceVariant }
+            Rectangle { width: 12; height: 12; radius: 6; color: legendRow.row.color }
+            Label { text: legendRow.row.name; elide: Text.ElideRight; Layout.fillWidth: true; color: Theme.onSurface }
+            Label { text: legendRow.row.shareText; color: Theme.onSurfaceVariant }
             Label {
-                text: legendRow.modelData.amountText
+                text: legendRow.row.amountText
                 font.weight: Font.Bold
                 color: Theme.onSurface
                 fontSizeMode: Text.HorizontalFit
@@ -452,9 +478,9 @@ FocusScope {
 
     component FlowCardRow: Rectangle {
         id: flowRow
-        required property var modelData
-        required property int index
-        objectName: "trend-flow-row-" + index
+        required property var row
+        required property int rowIndex
+        objectName: "trend-flow-row-" + rowIndex
         color: Theme.tonalCardColor
         implicitHeight: rowLine.implicitHeight + 12
         RowLayout {
@@ -469,29 +495,29 @@ FocusScope {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    Label { text: flowRow.modelData.key; font.weight: Font.Bold; color: Theme.onSurface }
-                    Label { visible: flowRow.modelData.carried; text: "(结转)"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                    Label { text: flowRow.row.key; font.weight: Font.Bold; color: Theme.onSurface }
+                    Label { visible: flowRow.row.carried; text: "(结转)"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                 }
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 12
                     Label {
                         objectName: "trend-flow-inflow"
-                        text: flowRow.modelData.inflowText
+                        text: flowRow.row.inflowText
                         font.pixelSize: 12
-                        color: flowRow.modelData.masked ? Theme.onSurfaceVariant : page.inflowColor
+                        color: flowRow.row.masked ? Theme.onSurfaceVariant : page.inflowColor
                     }
                     Label {
-                        text: flowRow.modelData.outflowText
+                        text: flowRow.row.outflowText
                         font.pixelSize: 12
-                        color: flowRow.modelData.masked ? Theme.onSurfaceVariant : page.outflowColor
+                        color: flowRow.row.masked ? Theme.onSurfaceVariant : page.outflowColor
                     }
                 }
             }
             Item { Layout.fillWidth: true }
             Label {
                 objectName: "trend-flow-balance"
-                text: flowRow.modelData.balanceText
+                text: flowRow.row.balanceText
                 font.weight: Font.Bold
                 color: Theme.onSurface
                 fontSizeMode: Text.HorizontalFit

@@ -1,0 +1,50 @@
+// The list rows of the asset trend screen (QML `TrendRowsModel`): the
+// distribution's legend rows, optionally one row holding the cards between
+// the legend and the monthly flows, then the flow rows. The narrow column
+// lists all three; each wide pane lists one part. A list view over it builds
+// only the rows on screen. Rows are updated in place, so a change of the
+// data keeps the list's scroll position.
+#pragma once
+
+#include <QAbstractListModel>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+namespace zm {
+
+class TrendRowsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by AssetTrendNotifier")
+
+public:
+    // `kind` is "legend", "cards" or "flow"; `row` the legend or flow row's
+    // map (empty for the cards); `rowIndex` its position among its kind.
+    enum Role { KindRole = Qt::UserRole + 1, RowRole, RowIndexRole };
+
+    // `withCards`: one cards row sits between the legend and the flows.
+    explicit TrendRowsModel(bool withCards, QObject* parent = nullptr)
+        : QAbstractListModel(parent), m_withCards(withCards)
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Replaces the legend and the flow rows. Rows equal to the old ones at
+    // the same position stay as they are, changed ones report a change, and
+    // only the tail of each part is inserted or removed.
+    void setRows(const QVariantList& legend, const QVariantList& flows);
+
+private:
+    int cardsCount() const { return m_withCards ? 1 : 0; }
+    // Brings one part (starting at model row `first`) from `old` to `rows`.
+    void updatePart(QVariantList& old, const QVariantList& rows, int first);
+
+    bool m_withCards;
+    QVariantList m_legend;
+    QVariantList m_flows;
+};
+
+} // namespace zm
