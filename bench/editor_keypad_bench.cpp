@@ -12,8 +12,10 @@
 // The budget is 16 ms per press (one frame at 60 Hz).
 #include "app/app_root.h"
 #include "app/app_setup.h"
+#include "bench_async.h"
 #include "bench_support.h"
 #include "features/framework/app_scope.h"
+#include "features/record_editor/editor_state.h"
 #include "main.h"
 
 #include <QDir>
@@ -29,8 +31,6 @@
 #include <QtTest/QTest>
 
 #include <QCoro/QCoroTask>
-
-#include <sqlite3.h>
 
 #include <optional>
 
@@ -101,34 +101,26 @@ std::optional<const char*> openEditor(Editor& e)
     QObject::connect(e.window, &QQuickWindow::frameSwapped, e.window, [&e] { ++e.frames; });
     if (!spinUntil([&] { return findItem(e.window, QStringLiteral("desktop-sidebar")) != nullptr; }))
         return "the desktop shell did not show";
-    // A second currency for the bill, written to the file before the editor
-    // opens (the editor reads the catalogue when it loads).
-    const QString file = QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
-                             .filePath(QStringLiteral("data/zorvelmoor.sqlite"));
-    // The application creates its file on its first unit, which may come
-    // after the shell shows: retry until the table is there, never creating
-    // the file from here.
-    const auto addCurrency = [&file] {
-        sqlite3* db = nullptr;
-        const bool ok = sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK
-            && sqlite3_exec(db,
-                            "INSERT OR IGNORE INTO currency (code, name, symbol, type, rate_to_anchor, anchor_code, "
-                            "rate_refresh_time, enable) VALUES ('USD', '美元', '$', 0, '7.1', 'CNY', 0, 1)",
-                            nullptr, nullptr, nullptr)
-                == SQLITE_OK;
-        sqlite3_close(db);
-        return ok;
-    };
-    const bool added = spinUntil(addCurrency);
-    if (!added)
+    // A second currency for the bill, written through the application's own
+    // database before the editor opens, so the currency list it follows
+    // hears of the row (a write to the file from outside would not reach it).
+    try {
+        const DatabasePtr database = bench::block(e.parts.scope->container()->read(databaseProvider));
+        bench::block(database->write([](db::Connection& c) {
+            return c.execute(QStringLiteral(
+                "INSERT OR IGNORE INTO currency (code, name, symbol, type, rate_to_anchor, anchor_code, "
+                "rate_refresh_time, enable) VALUES ('USD', '美元', '$', 0, '7.1', 'CNY', 0, 1)"));
+        }));
+    } catch (...) {
         return "the second currency could not be written";
+    }
     QKeyEvent ctrlN(QEvent::KeyPress, Qt::Key_N, Qt::ControlModifier, QStringLiteral("n"));
     QCoreApplication::sendEvent(e.window, &ctrlN);
     if (!spinUntil([&] { return findItem(e.window, QStringLiteral("editor-category-grid")) != nullptr; }))
         return "Ctrl+N opened no editor";
     QQuickItem* page = findItem(e.window, QStringLiteral("record-editor-page"));
     e.model = page->property("editorModel").value<QObject*>();
-    if (!spinUntil([&] { return !e.model->property("loading").toBool(); }))
+    if (!spinUntil([&] { return !e.model->property("progress").value<editor::EditorProgress>().loading; }))
         return "the editor did not finish loading";
     e.model->setProperty("desktopKeypadPanelOpen", true);
     // A bill in a foreign currency: the dock draws the converted line.
