@@ -538,8 +538,11 @@ bool ProviderContainer::isHeld(const QString& id) const
     auto it = m_elements.constFind(id);
     if (it == m_elements.constEnd())
         return false;
-    if (!it->dependents.isEmpty() || !it->listeners.isEmpty())
-        return true;
+    return !it->dependents.isEmpty() || !it->listeners.isEmpty() || isAwaited(id);
+}
+
+bool ProviderContainer::isAwaited(const QString& id) const
+{
     auto waitsFor = [&](const Waiter& w) { return w.id == id; };
     return std::any_of(m_waiters.begin(), m_waiters.end(), waitsFor)
         || std::any_of(m_scheduled.begin(), m_scheduled.end(), waitsFor);
@@ -547,11 +550,6 @@ bool ProviderContainer::isHeld(const QString& id) const
 
 bool ProviderContainer::isWatched(const QString& id) const
 {
-    auto awaited = [this](const QString& source) {
-        auto waitsFor = [&](const Waiter& w) { return w.id == source; };
-        return std::any_of(m_waiters.begin(), m_waiters.end(), waitsFor)
-            || std::any_of(m_scheduled.begin(), m_scheduled.end(), waitsFor);
-    };
     QSet<QString> seen;
     std::vector<QString> pending{id};
     while (!pending.empty()) {
@@ -563,7 +561,7 @@ bool ProviderContainer::isWatched(const QString& id) const
         auto it = m_elements.constFind(current);
         if (it == m_elements.constEnd())
             continue;
-        if (!it->listeners.isEmpty() || awaited(current))
+        if (!it->listeners.isEmpty() || isAwaited(current))
             return true;
         for (const QString& dependent : it->dependents)
             pending.push_back(dependent);

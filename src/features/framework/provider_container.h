@@ -381,6 +381,8 @@ private:
     void flushResumes();
     // Whether a dependent, a listener or a pending read holds `id`.
     bool isHeld(const QString& id) const;
+    // Whether a pending wait (a read or a dependent's watch) waits for `id`.
+    bool isAwaited(const QString& id) const;
     // Queues a release check of `id` when its descriptor is autoDispose.
     void scheduleReleaseCheck(const QString& id);
     // Releases the queued autoDispose elements that nothing holds any more,

@@ -66,7 +66,6 @@ class AssetTrendNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(QVariantList chartPoints READ chartPoints NOTIFY changed)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectionChanged)
-    Q_PROPERTY(QVariantList flowRows READ flowRows NOTIFY changed)
     Q_PROPERTY(int flowRowCount READ flowRowCount NOTIFY changed)
     Q_PROPERTY(TrendRowsModel* columnRows READ columnRows CONSTANT)
     Q_PROPERTY(TrendRowsModel* legendRows READ legendRows CONSTANT)
@@ -107,6 +106,7 @@ public:
     QVariantList chartPoints() const;
     int selectedIndex() const { return m_selected.value_or(-1); }
     QString selectedKey() const;
+    // The flow rows as the list models show them.
     QVariantList flowRows() const;
     // The number of flow rows (0 while the trend loads), without building them.
     int flowRowCount() const;
