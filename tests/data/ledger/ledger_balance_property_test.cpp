@@ -71,7 +71,7 @@ TEST_F(LedgerBalanceProperty, BalancesEqualTheEffectsOfTheStoredRecords)
     int saved = 0, edited = 0, deleted = 0, refused = 0;
     for (int step = 0; step < 400; ++step) {
         SCOPED_TRACE(step);
-        const auto ids = conn.select(QStringLiteral("SELECT record_id, type FROM record ORDER BY record_id"));
+        const auto ids = conn.select(QStringLiteral("SELECT record_id, type FROM record ORDER BY rowid"));
         const int op = ids.empty() ? 0 : int(rng() % 3);
         try {
             if (op == 0) {
