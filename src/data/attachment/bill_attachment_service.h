@@ -5,6 +5,16 @@
 // service also keeps the process-wide pins of images that an unsaved draft
 // uses, finds and deletes orphans (files no row and no draft names), and
 // reads and writes the record-entry toolbar document.
+//
+// The type comes from the leading bytes, else the original name's
+// extension, else jpg; at most kMaxAttachmentBytes. A file is written through
+// a unique temporary file ("<name>.XXXXXX.tmp"), fsynced and renamed without
+// overwriting; when the rename loses to an equal file its name is returned.
+// Paths are built only from validated names and stay directly inside the
+// directory; scans list plain files only (no links, directories or *.tmp).
+// The orphan cleanup reads the references and deletes inside one write
+// transaction. The draft pins are one mutex-guarded count map (the cleanup
+// reads it on the database thread).
 #pragma once
 
 #include "data/db/database.h"

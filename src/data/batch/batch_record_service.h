@@ -6,6 +6,12 @@
 // loan accounts whose records changed date or went are recomputed.
 // Categories missing in a target book are created by copying the record's
 // category path.
+//
+// Ids are trimmed and de-duplicated before the payload. A target account's
+// use count rises once per batch; a vanished account is refused. Deletions
+// take fee records and linked children (one level), refuse half an instalment
+// period, unlink surviving parents and transfers, and reuse the record
+// engine's advance and instalment follow-ups (record_deletion.h).
 #pragma once
 
 #include "data/db/database.h"

@@ -5,6 +5,15 @@
 // is one idempotent command of the write-command journal; the service holds
 // only the database, so any number of instances over one database (the
 // screens, later tools) behave as one.
+//
+// The upserts check the amount (0 to the largest signed 64-bit integer) while
+// the value is built, before the command id or the journal is looked at. An
+// expense-category save raises (or creates) the section's total to the
+// category tree. The carry-over fills an empty section from the one before
+// (base + (amount - used) for budgets marked forward, in BigInt); a copied
+// amount or tree sum beyond 64 bits fails ("预算金额超出系统上限",
+// "分类预算累计总额超出系统上限") and nothing is copied. Ids come from
+// nextServiceAssignedId.
 #pragma once
 
 #include "core/decimal.h"

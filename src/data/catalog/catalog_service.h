@@ -2,6 +2,17 @@
 // write is one idempotent command; the service holds only the database and
 // keeps no state between calls, so any number of instances over one
 // database behave as one.
+//
+// A new book gets the sixteen default categories (db::insertDefaultCategories,
+// the list the seed writes). deleteBook refuses the last book and a book that
+// still has records, instalment plans, periodic rules, savings plans, loan
+// accounts (unbound ones belong to book 1) or accounts bound to it alone; it
+// then removes the book's remarks, auto-bill references, budgets, templates,
+// stories, budget mode, categories and bindings, and moves the current book
+// to the first by sort. deleteCategory counts the references of the category
+// and its children and, with a valid target, moves them before deleting
+// (reference_migration.h); deleteTag removes a group with its members, the
+// record links and the ids in the three tag-list columns.
 #pragma once
 
 #include "data/db/database.h"

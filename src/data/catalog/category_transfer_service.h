@@ -3,6 +3,11 @@
 // into a book and migrating everything that refers to one category onto
 // another category of the same book are idempotent commands; building a
 // book's pack and reading a picked pack file write nothing.
+//
+// Copies and pack imports merge through planCategoryMerge; a pack file is
+// capped before decoding (kMaxCategoryPackBytes). There is no file dialog
+// bridge: callers hand the picked file's bytes to readPickedCategoryPack and
+// save the export themselves.
 #pragma once
 
 #include "data/db/database.h"

@@ -1,6 +1,17 @@
 // CurrencyService: the writer of the currency table and of the online-rate
 // settings. Every write is one idempotent command; the service holds only the
 // database. The anchor currency "CNY" is fixed: it cannot be saved or deleted.
+//
+// saveCurrency ("save-currency-v1", or "-v2" with a rate text or source)
+// stores 1 / price at 12 digits, or the given rate; deleteCurrency is refused
+// while an account or a record snapshot uses the code. The online-rate
+// synchronisation checks the journal (journalledResult), fetches outside any
+// transaction, then runs the command, which checks the journal again and
+// stores only changed rates; a missing or corrupt settings document reads as
+// the defaults (readOnlineRateSettingsLenient). The fetch goes through an
+// ExchangeRateProvider (exchange_rate_provider.h): bounded time, bodies capped
+// while reading, redirects followed by hand and never from https to http, TLS
+// verified as Qt sets it. Tests serve rates on 127.0.0.1.
 #pragma once
 
 #include "data/catalog/exchange_rate_provider.h"

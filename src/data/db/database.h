@@ -9,6 +9,31 @@
 // throw a Failure. A unit touches only the connection and what it captured by
 // value. The object is owned by a shared_ptr (openDatabaseFile): every
 // suspended member coroutine keeps it alive.
+//
+// Opening: nothing touches the file until the first unit; the writer then
+// sets the busy timeout and WAL and runs the schema check (schema_check.cpp:
+// user_version 0 creates, 1 runs nothing, above 1 upgradeRequired, other
+// migrationFailed). A new file is created only after the decision was taken
+// again under the write lock, so of two instances starting on an empty
+// directory the second only opens. A failed open closes the handle; the next
+// unit tries again. Until the writer has opened the file, reads run on it.
+// Neither connection maps the file (SQLite drops a mapping after another
+// connection's commit), and the reader's page cache is 1 MiB: whole-ledger
+// scans only pass through it.
+//
+// Hand-off: a unit is a node inside the awaiting coroutine's frame; the
+// worker queue is a mutex-guarded list, and finished units come back through
+// one eventfd watched by a QSocketNotifier, in order. Every member coroutine
+// and every watch run in flight holds a strong reference, so the last one
+// goes on the UI thread; a closed database posts no unit (a watch asked of it
+// gets the closed-database error by a queued call).
+//
+// Write tracking (write_tracking.cpp): layer-built writes count by their
+// table, raw SQL by pattern; after each writer unit the committed tables go
+// to the watchers and `tablesUpdated`. Re-runs after a write go to what
+// someone looks at first (`setWatchedProbe`), each group in subscription
+// order. `close()` ends the replace stream, then the writer and the reader,
+// each after its queued units.
 #pragma once
 
 #include "core/failure.h"

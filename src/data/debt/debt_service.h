@@ -11,6 +11,10 @@
 // holding a connection run it with runCommandIn, the awaited methods run it
 // on the writer. Refusals are Failure(validation) with the messages below,
 // except "借贷流水不存在或已删除" (conflict); a failed command writes nothing.
+//
+// Loan records are inserted directly (no record save); a command reads the
+// currency rows once and checks each currency it needs, the funding
+// account's as well, against them.
 #pragma once
 
 #include "core/money.h"

@@ -11,6 +11,19 @@
 // holding a connection run it with runCommandIn, the awaited methods run it
 // on the writer. Refusals are Failure(validation) with the messages below; a
 // list that does not decode fails with corruptData "定期存款数据格式损坏".
+//
+// The principal is booked as a transfer from a source account, a type-4
+// adjustment, a bare balance change or not at all; a delete reverses the live
+// records through netEffects / applyNet. A create reads its host in one
+// narrow read and appends its element to the list text: the database's
+// DepositListMemo (depositListMemo) remembers the last text a create wrote
+// per host, so a create that finds it extends it as bytes
+// (appendToEncodedFixedDepositList, byte-equal to encoding the longer list);
+// any other text is decoded and written whole, so a broken list still fails.
+// The settlement (settleDueDepositsIn, under depositSettleLock) books one
+// interest record per due deposit, dated at maturity, and with the
+// DepositDueMemo decodes only hosts whose text it does not know or whose
+// earliest maturity has come.
 #pragma once
 
 #include "data/command/command.h"

@@ -13,6 +13,16 @@
 // interleave. Refusals are Failure(validation) with the messages below,
 // except "分期计划不存在或已删除" and "该期已入账，请勿重复入账" (conflict); a
 // failed command writes nothing.
+//
+// runCatchUp reads the clock once and runs catchUpAllIn: every active plan by
+// id in a transaction of its own; a plan that fails rolls back alone, the
+// others still post, and the run ends with the first failure. A plan with
+// nothing due and a sound cursor is left after reading its cursor columns.
+// A plan's records are found by the key range `installment >= 'N-' AND
+// installment < 'N.'` (kPlanRecordKeyRange) on the partial index
+// record_installment. Rule codes are enum classes (InstallmentRounding,
+// RemainderPeriod, FeeCharging); the stored integers appear only where a row
+// or payload is read or written.
 #pragma once
 
 #include "core/money.h"

@@ -4,6 +4,14 @@
 // ("record_diy_toolbar") and the account list's hidden amounts kept in step.
 // Each operation is a command (payload and action) that LedgerService runs;
 // the actions open no transaction of their own.
+//
+// A new account takes the smallest sort - 1; a currency change is refused
+// while findAssetReferenceReason names a use; the balance correction is one
+// type-4 record of target - balance, checked against the 64-bit range. The
+// deletion is refused by records, periodic rules, instalment plans, savings
+// plans and fixed deposits; otherwise bank cards, templates, bill-capture
+// rules and drafts, other accounts' repayment and shared-limit links and the
+// account's book bindings are cleared in the same transaction.
 #pragma once
 
 #include "core/money.h"

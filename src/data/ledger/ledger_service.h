@@ -1,6 +1,16 @@
 // LedgerService: the writer of records. Every write is one idempotent
 // command; the service holds only the database and keeps no state between
 // calls, so any number of instances over one database behave as one.
+//
+// Commands: createRecord/updateRecord ("save-record-v1": the record id or
+// null, then RecordDraft::payload()) and deleteRecord ("delete-record-v1",
+// the journal stores the record id); the actions are record_save.h and
+// record_deletion.h. The children (refunds, reimbursements, settlements,
+// record_children.h) and the account operations (account_commands.h) are
+// commands of their own that this service runs awaited; other services and
+// tests run the same values with runCommandIn. Lookups by a JSON key guard the
+// column with json_valid, so one damaged row never aborts another record's
+// edit or deletion.
 #pragma once
 
 #include "data/db/database.h"

@@ -3,6 +3,13 @@
 // reimbursable expense, and the settlement of an advance income or expense.
 // Each is a command (payload and action); the actions run inside the
 // command's transaction and open none of their own.
+//
+// Children take the origin's book, category and flags and are appended to the
+// origin's rel_info list. Their base (CNY) amount is a half-up share of the
+// origin's base, capped at what earlier children left, the closing child
+// taking the rest (computeOriginAnchoredChildBaseMinor); a partial settlement
+// scales the advance's snapshot and keeps at least one minor unit of base on
+// a remaining part.
 #pragma once
 
 #include "core/money.h"

@@ -2,6 +2,18 @@
 // reimbursable expense, advance income and expense): the draft, its checks,
 // the currency snapshot it keeps, and the save itself with the transfer's fee
 // record, balances, tags, images and the linked children.
+//
+// validateDraft refuses in a fixed order. The save refuses edits of records
+// other features own (record_lock.h), checks linked parents (type, account
+// currency, an amount not below the refunded total), keeps the stored currency
+// snapshot or completes a proposal or computes one from the rate table, keeps
+// a transfer's fee record under one id while the transfer has a fee (1 ms
+// after the transfer on the same local day,
+// computeTransferWithFeeTimestamps), applies netEffects(before, after) once,
+// counts account uses, writes tags and images and re-anchors refund and
+// reimbursement children. SaveContext carries the clock value and the id
+// source (random UUID v4 unless the caller supplies one, as the generator
+// does).
 #pragma once
 
 #include "core/money.h"

@@ -10,6 +10,13 @@
 // transaction; runCatchUp serialises runs per database object (first in,
 // first out) and runs the body as one write unit. The service holds only
 // the database.
+//
+// Unforced catch-ups are throttled to one per kThrottleMs on
+// "periodic_last_check_ms". A run reads the active rules once and the
+// catalogue only when a rule has a due date, writes expense, income and
+// transfer records (the fee at t + 1 ms), and one balance and one use-count
+// write per account. Resume fast-forwards past the missed dates; delete keeps
+// the records' period_id.
 #pragma once
 
 #include "data/command/command.h"

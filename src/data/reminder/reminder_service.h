@@ -10,6 +10,10 @@
 // methods run it on the writer and then resync. A write whose resync fails
 // stays written and fails with the sync's error; a retry with the same
 // command id replays the stored result and syncs again.
+//
+// A due computation that fails hands the daily reminders alone and reports
+// its error. Credit-card cycles are walked newest first only as far as a due
+// date that can still be planned (findUnpaidIssuedCreditStatements).
 #pragma once
 
 #include "data/command/command.h"

@@ -11,6 +11,17 @@
 // on the writer. Refusals are Failure(validation) with the messages named
 // below; "存钱计划不存在或已删除", "存入记录不存在或已取消" and
 // "该日期期次已打卡存入" are conflicts.
+//
+// Ids are MAX(id) + 1; a new plan sorts first. A deposit posts a transfer
+// only when both accounts can take part (else the row has no record);
+// balances move through netEffects, passing over missing and loan accounts.
+// A file-local transfer poster reads both accounts, the book and the rates
+// once per plan, checks everything before inserting and writes the balances
+// once at the end. next_save_date is the auto-save cursor; completing a plan
+// with auto-save on, or pausing auto-save, leaves markers in extra_info so a
+// cancellation or a resume never saves a slot twice. runAutoSave runs one
+// write unit per due plan under savingsAutoSaveLock; healSavedMoneyIn repairs
+// the saved amount from the rows.
 #pragma once
 
 #include "data/command/command.h"

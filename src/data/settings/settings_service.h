@@ -13,6 +13,13 @@
 // whole document the caller had in mind (it is hashed for the journal), the
 // body writes only what differs between the caller's base and that document.
 // The service holds only the database; any number of instances behave as one.
+//
+// Callers say what changed as the difference between the copy they started
+// from and the one they want (changeEntryPreferences, changeSettings), or
+// name the part (savePickerStyles, saveSidebarPins; applyEntryPreferenceChanges
+// inside another command). An unreadable "app_settings" counts as the
+// defaults for a page's change, but the sidebar pins refuse to save over it
+// (kPinsSettingsUnreadableMessage) and leave it as it is.
 #pragma once
 
 #include "core/failure.h"

@@ -5,6 +5,10 @@
 // book, categories, local date), `BudgetQueries` and the budget rules.
 // Storage errors of a query become the error state of the providers built
 // on it; nothing here retries.
+//
+// The period of an offset (budgetPeriodForOffset) takes today from
+// localDateProvider, so it rolls over at midnight. resolvedRecordBudgetHintProvider
+// is one live read of resolveRecordBudgetHintIn per question, auto-disposed.
 #pragma once
 
 #include "data/budget/budget_queries.h"

@@ -3,6 +3,9 @@
 // (live, one member per filter) and the accounts that may hold deposits
 // (live). The deposit list, the editor and the lifecycle sync reach them
 // here; nothing in this file writes.
+//
+// settleDueDepositsChore is the "deposits" lifecycle chore (catch-up phase,
+// last; errors dropped); invalidateDepositOverviews invalidates the family.
 #pragma once
 
 #include "data/deposit/deposit_queries.h"

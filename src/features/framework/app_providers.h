@@ -10,6 +10,16 @@
 // None of these is disposed when nobody watches it: a value lives until it
 // is invalidated or recomputed. Storage errors of a watched query reach the
 // provider's readers as its error state; nothing here retries.
+//
+// bookAssetsProvider lists a bound account only in its books, an unbound loan
+// account only in book 1 and any other unbound account everywhere;
+// assetOverviewProvider computes the overview of those. periodRecordsProvider
+// watches only the settings part it uses (watchSelect). Search members are
+// named by searchFilterKey, so equal filters share one. The current period
+// and calendar month follow localDateProvider, which LocalDateTicker moves at
+// local midnight and on every return to the foreground. After a replaced
+// database AppRoot::refreshAfterDatabaseReplace invalidates the settings,
+// book, account, rate, tag and period values among these.
 #pragma once
 
 #include "data/catalog/catalog_queries.h"

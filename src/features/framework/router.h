@@ -12,6 +12,13 @@
 // (`pushDesktopModalOrMaterialRoute`): it lies on the root stack like a form
 // route, a centred dialog while centred modals are used and a page
 // otherwise, and leaves the location as it was.
+//
+// Parsing: the path is split at "/" and each segment percent-decoded; the
+// query is form-decoded ("+" is a space, the last duplicate wins). go() to a
+// branch route clears the root stack and resets that branch; any removal
+// completes a pushForResult with null when dismissed. dismissAll() closes
+// every route above the shell topmost first; the exit runs it while the
+// engine still answers the pages' callbacks.
 #pragma once
 
 #include "features/framework/route_location.h"

@@ -3,6 +3,10 @@
 // with its masking, the selection of the desktop side pane and the delete
 // flow. Reads through the app-wide providers and one watched snapshot of the
 // database; writes only through the ledger service.
+//
+// Amounts stay masked until the settings and accounts are known. A row whose
+// side data cannot be read shows without a snapshot and offers no edit, copy
+// or delete. The delete's command id is reused only to retry a failed delete.
 #pragma once
 
 #include "features/framework/async_action.h"

@@ -5,6 +5,10 @@
 //
 // The per-plan families are released once no screen watches them
 // (ProviderLifetime::autoDispose); the others live with the container.
+//
+// runInstallmentLifecycleCatchUp is the "instalments" lifecycle chore
+// (catch-up phase); a failed run is dropped. The all-books scope is reset
+// after a replaced database.
 #pragma once
 
 #include "data/installment/installment_queries.h"

@@ -6,6 +6,9 @@
 //
 // The per-rule families are released once no screen watches them
 // (ProviderLifetime::autoDispose); the others live with the container.
+//
+// runLifecyclePeriodicCatchUp is the "periodic" chore, the first of the
+// catch-up phase: forced on the start-up pass, unforced afterwards.
 #pragma once
 
 #include "data/periodic/periodic_queries.h"

@@ -15,6 +15,14 @@
 // `LedgerService::createRecord`/`updateRecord` under an idempotent command id.
 //
 // Account ids of -1 mean "no account"; a category of -1 means none.
+//
+// The save's command id is made of [saved count, record id, draft payload]:
+// a refused save retried unchanged keeps its id, a successful one moves the
+// count on. A missing exchange rate leaves the converted amount empty; a
+// converted amount the user did not fix is recomputed at save from the rates
+// read with the save; a save that finds a new record's accounts changed
+// applies the change and stops with a message instead of saving onto
+// accounts the user never saw.
 #pragma once
 
 #include "core/money.h"

@@ -4,6 +4,13 @@
 // id), the accounts each plan ever used, the total of the active plans and
 // the assembled view of one plan's detail screen. Screens and the lifecycle
 // sync reach them here; nothing in this file writes except the chore.
+//
+// The detail view reads plan, rows and live transfer ids in one read
+// (SavingsQueries::watchPlanDetailSource), so a check-in recomputes it once;
+// its schedule holds shared immutable lists, so copies through the container
+// copy no slot. runSavingsAutoSaveChore is the "savings" chore (catch-up
+// phase, after the instalments, before the deposits); invalidateSavingsProviders
+// is the refresh after a replaced database.
 #pragma once
 
 #include "data/savings/savings_queries.h"

@@ -3,6 +3,11 @@
 // current book (or the filter's books), and the results of the statistics
 // rules over them, recomputed after every write to the tables they read.
 // App-wide: created on first use, never released for want of watchers.
+//
+// The record read watches the filter without its dimension and smoothing
+// (watchSelect), so switching those recomputes without a read; entries are
+// shared (SharedLedgerEntries) and bills name them by index, so no level
+// copies an entry. A failed previous-period read only drops the change value.
 #pragma once
 
 #include "data/stats/category_stats_queries.h"

@@ -1,3 +1,13 @@
+// Our own renderer for the SVG subset the icons use: a root `svg` with a
+// viewBox or width/height, groups, `path` with the full path grammar, `rect`
+// with rx/ry, `circle`, `ellipse`, `line`, `polygon`, `polyline`; fill,
+// stroke, opacity cascade, caps, joins and fill rule. No CSS, transforms,
+// gradients, `use`, `image` or `text`; unknown elements draw nothing. Arcs
+// become cubic pieces of at most 90 degrees. validateSvgSourceSecurity
+// refuses scripts, DTD and entity declarations, foreignObject, `javascript:`,
+// `on…=` attributes and outside or `data:` references before anything is
+// parsed. Paths are built once at parse time; painting fits the viewBox
+// uniformly into the box, optionally tinted (glyphs).
 #pragma once
 
 // The application's own SVG renderer for icon assets: a safe subset of SVG
