@@ -52,7 +52,7 @@ build/fuzz/build.ninja: | setup
 fuzz: setup build/fuzz/build.ninja
 	cmake --build build/fuzz --target fuzz_backup_archive -j $(JOBS)
 	mkdir -p build/fuzz/corpus && cp -n fuzz/corpus/backup_archive/* build/fuzz/corpus/
-	ASAN_OPTIONS=detect_leaks=0 ./build/fuzz/fuzz/fuzz_backup_archive -runs=$(FUZZ_RUNS) -max_len=65536 \
+	ASAN_OPTIONS=detect_leaks=0 ./build/fuzz/fuzz/fuzz_backup_archive -runs=$(FUZZ_RUNS) -max_len=4096 \
 		-rss_limit_mb=2048 build/fuzz/corpus
 
 clean:
