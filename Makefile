@@ -44,10 +44,12 @@ bench: setup build/release/build.ninja
 
 # The libFuzzer build (clang) of the backup archive readers, outside CI:
 # FUZZ_RUNS inputs from the seed corpus; any crash or sanitizer report fails.
+# No -g (and -O0): clang 14 cannot assemble the debug information of some
+# coroutine frames ("Cannot represent a difference across sections").
 FUZZ_RUNS ?= 1000000
 build/fuzz/build.ninja: | setup
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZM_FUZZ=ON \
-		-DZM_BUILD_TESTS=OFF -DZM_WERROR=OFF -DZM_UNITY=ON
+		-DZM_BUILD_TESTS=OFF -DZM_WERROR=OFF -DZM_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
 
 fuzz: setup build/fuzz/build.ninja
 	cmake --build build/fuzz --target fuzz_backup_archive -j $(JOBS)

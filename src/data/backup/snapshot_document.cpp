@@ -51,8 +51,11 @@ void appendSnapshotValue(QByteArray& out, const QString& value) { jsontext::appe
 void appendSnapshotValue(QByteArray& out, const BigInt& value)
 {
     // Stored amounts always fit; a computed one out of range fails with
-    // validation "金额超出可存储范围".
-    appendMinorJson(out, Money(value, QStringLiteral("CNY")).storageMinor64());
+    // validation "金额超出可存储范围" (checked here without building a Money,
+    // whose currency check would run once per value).
+    if (!db::detail::fitsInt64(value))
+        throwValidation(QStringLiteral("金额超出可存储范围"));
+    appendMinorJson(out, value.convert_to<qint64>());
 }
 template <typename U>
 void appendSnapshotValue(QByteArray& out, const std::optional<U>& value)

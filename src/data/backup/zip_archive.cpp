@@ -578,11 +578,4 @@ std::optional<ZipEntry> ZipArchive::readSingleEntryFromFileNow(const QString& pa
     return entryOf(*wanted, entryBytes(stored.constData(), *wanted));
 }
 
-QCoro::Task<std::optional<ZipEntry>> ZipArchive::readSingleEntryFromFile(QString path, QString name)
-{
-    // The file work is short (tail, directory, one entry) and runs on the
-    // caller's event loop, outside any transaction of the caller.
-    co_return readSingleEntryFromFileNow(path, name);
-}
-
 } // namespace zm::backup
