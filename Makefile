@@ -14,7 +14,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: setup run build test test-build bench clean
+.PHONY: setup run build test test-build bench fuzz clean
 
 setup:
 	@bash scripts/setup
@@ -41,6 +41,21 @@ bench: setup build/release/build.ninja
 	cmake --build build/release -j $(JOBS)
 	@set -e; for b in $$(find build/release/bench -maxdepth 1 -type f -executable -name 'bench_*' | sort); do \
 		echo "== $$b"; $$b --benchmark_color=false; done
+
+# The libFuzzer build (clang) of the backup archive readers, outside CI:
+# FUZZ_RUNS inputs from the seed corpus; any crash or sanitizer report fails.
+# No -g (and -O0): clang 14 cannot assemble the debug information of some
+# coroutine frames ("Cannot represent a difference across sections").
+FUZZ_RUNS ?= 1000000
+build/fuzz/build.ninja: | setup
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZM_FUZZ=ON \
+		-DZM_BUILD_TESTS=OFF -DZM_WERROR=OFF -DZM_UNITY=ON -DCMAKE_CXX_FLAGS_DEBUG=-O0 -DCMAKE_C_FLAGS_DEBUG=-O0
+
+fuzz: setup build/fuzz/build.ninja
+	cmake --build build/fuzz --target fuzz_backup_archive -j $(JOBS)
+	mkdir -p build/fuzz/corpus && cp -n fuzz/corpus/backup_archive/* build/fuzz/corpus/
+	ASAN_OPTIONS=detect_leaks=0 ./build/fuzz/fuzz/fuzz_backup_archive -runs=$(FUZZ_RUNS) -max_len=4096 \
+		-rss_limit_mb=2048 build/fuzz/corpus
 
 clean:
 	rm -rf build

@@ -37,7 +37,11 @@ function(zm_layer_library target)
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${globs})
     qt_add_library(${target} SHARED ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-    target_link_options(${target} PRIVATE LINKER:--no-undefined)
+    # The fuzz build (clang) leaves the sanitizer runtime to the executable,
+    # so its libraries keep undefined sanitizer symbols.
+    if(NOT ZM_FUZZ)
+        target_link_options(${target} PRIVATE LINKER:--no-undefined)
+    endif()
     zm_strict_warnings(${target})
 endfunction()
 

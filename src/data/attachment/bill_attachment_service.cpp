@@ -14,7 +14,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTemporaryFile>
 
 #include <algorithm>
@@ -225,17 +224,17 @@ OrphanCleanupResult OrphanCleanupResult::fromJson(const Json& json)
     return result;
 }
 
-QString BillAttachmentService::defaultAttachmentsDirectory()
+QString BillAttachmentService::supportRootDirectory()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (!base.isEmpty())
-        return QDir(base).filePath(QStringLiteral("attachments"));
-    static const QString fallback = [] {
-        static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("zorvelmoor_support_XXXXXX")));
-        dir.setAutoRemove(false);
-        return QDir(dir.path()).filePath(QStringLiteral("attachments"));
-    }();
-    return fallback;
+    if (base.isEmpty())
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法访问应用数据目录"));
+    return base;
+}
+
+QString BillAttachmentService::defaultAttachmentsDirectory()
+{
+    return QDir(supportRootDirectory()).filePath(QStringLiteral("attachments"));
 }
 
 QString BillAttachmentService::resolveAttachmentFile(const QString& name) const

@@ -68,8 +68,13 @@ public:
     {
     }
 
-    // "attachments" in the application-support directory; when there is
-    // none, in a temporary directory made once per process. Not created here.
+    // The application-support directory. Fails with storageUnavailable
+    // "无法访问应用数据目录" when the system names none: a temporary
+    // directory instead would be purged with the images in it.
+    static QString supportRootDirectory();
+    // "attachments" in the application-support directory (the one the
+    // backup service uses too). Not created here; fails like
+    // supportRootDirectory.
     static QString defaultAttachmentsDirectory();
 
     // The absolute path of `name` inside the directory. Fails with the

@@ -5,6 +5,7 @@
 // run on the caller's connection inside the caller's transaction.
 #pragma once
 
+#include "core/decimal.h"
 #include "data/db/connection.h"
 #include "data/db/tables/installment_table.h"
 

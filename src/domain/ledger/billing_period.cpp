@@ -1,5 +1,6 @@
 #include "domain/ledger/billing_period.h"
 #include "core/calendar.h"
+#include "core/decimal.h"
 
 #include <optional>
 

@@ -3,12 +3,13 @@
 // the desktop-widget snapshot service, the shapes of the results they hand
 // back, and the providers the shell reads and refreshes.
 //
-// The backup subsystem supplies the service and a scheduler factory; until
-// it does, `zorvelBackupServiceProvider` answers none and no scheduler is
-// ever built. The widget service is the one of data/automation.
+// The service is the data layer's backup::ZorvelBackupService; until the
+// backup screens supply its provider and a scheduler factory,
+// `zorvelBackupServiceProvider` answers none and no scheduler is ever built. The widget service is the one of data/automation.
 #pragma once
 
 #include "data/automation/widget_snapshot_service.h"
+#include "data/backup/backup_service.h"
 #include "features/framework/provider_container.h"
 
 #include <QPointer>
@@ -58,22 +59,6 @@ struct SyncBackoffState {
     bool operator==(const SyncBackoffState&) const = default;
 };
 
-// The backup service. The scheduler is bound to one service object; the
-// shell compares objects, nothing more.
-class ZorvelBackupService {
-public:
-    virtual ~ZorvelBackupService() = default;
-    // Runs `action` with the silent-maintenance depth raised, so that the
-    // budget and currency changes it makes arm no automatic backup or sync;
-    // the depth is lowered again when the action ends or fails, and its
-    // failure passes on. This base has no automatic backups: it only runs
-    // the action.
-    virtual QCoro::Task<> runInSilentMaintenanceScope(std::function<QCoro::Task<>()> action)
-    {
-        co_await action();
-    }
-};
-
 // A subscription to a stream; `cancel` ends it (idempotent).
 class StreamSubscription {
 public:
@@ -116,10 +101,11 @@ public:
 };
 
 // Builds a scheduler for a service; set by the backup subsystem.
-using BackupSyncSchedulerFactory = std::function<std::shared_ptr<BackupSyncScheduler>(
-    std::shared_ptr<ZorvelBackupService>, BackupSyncScheduler::Callbacks)>;
-
-using BackupServicePtr = std::shared_ptr<ZorvelBackupService>;
+// The scheduler is bound to one service object; the shell compares
+// objects, nothing more.
+using BackupServicePtr = std::shared_ptr<backup::ZorvelBackupService>;
+using BackupSyncSchedulerFactory =
+    std::function<std::shared_ptr<BackupSyncScheduler>(BackupServicePtr, BackupSyncScheduler::Callbacks)>;
 using WidgetSnapshotServicePtr = std::shared_ptr<WidgetSnapshotService>;
 
 // The one backup service; none until the backup subsystem provides one.

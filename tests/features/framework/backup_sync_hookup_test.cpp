@@ -7,6 +7,7 @@
 #include "features/framework/app_scope.h"
 #include "features/framework/shell_messages.h"
 #include "support/test_support.h"
+#include "data/reminder/reminder_scheduler.h"
 
 #include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
@@ -18,7 +19,22 @@ namespace {
 // What happened, in order, across every fake.
 QStringList g_log;
 
-class FakeService : public ZorvelBackupService {};
+// A real backup service over its own test database: the hookup only
+// compares service objects.
+struct ServiceFixture {
+    test::TempDir dir;
+    std::shared_ptr<db::AppDatabase> database =
+        db::openDatabaseFile(dir.file(QStringLiteral("backup_hookup.sqlite")));
+    std::vector<BackupServicePtr> services;
+
+    BackupServicePtr make()
+    {
+        auto reminders =
+            std::make_shared<ReminderService>(database, std::make_shared<InMemoryReminderScheduler>());
+        services.push_back(std::make_shared<backup::ZorvelBackupService>(database, reminders, nullptr));
+        return services.back();
+    }
+};
 
 class FakeSubscription : public StreamSubscription {
 public:
@@ -132,6 +148,7 @@ protected:
         messages = nullptr;
         test::waitUntil([] { return false; }, 20); // let the teardown tasks end
         scope.reset();
+        test::await(services.database->close());
     }
 
     void makeHookup()
@@ -164,6 +181,7 @@ protected:
     fw::ProviderContainer* container() { return scope->container(); }
     void setService(BackupServicePtr s) { container()->setState(testServiceProvider, std::move(s)); }
 
+    ServiceFixture services;
     std::unique_ptr<fw::AppScope> scope;
     ShellMessages* messages = nullptr;
     std::unique_ptr<BackupSyncHookup> hookup;
@@ -189,7 +207,7 @@ TEST_F(BackupSyncHookupTest, WithoutABackupServiceNoSchedulerIsBuilt)
 
 TEST_F(BackupSyncHookupTest, ConcurrentCallersShareOneSetUp)
 {
-    setService(std::make_shared<FakeService>());
+    setService(services.make());
     // A resume, a pause and an exit arrive before the first set-up ends.
     std::shared_ptr<BackupSyncScheduler> a, b;
     bool aDone = false, bDone = false;
@@ -218,7 +236,7 @@ TEST_F(BackupSyncHookupTest, ConcurrentCallersShareOneSetUp)
 
 TEST_F(BackupSyncHookupTest, ANewServiceObjectReplacesTheScheduler)
 {
-    auto first = std::make_shared<FakeService>();
+    auto first = services.make();
     setService(first);
     auto s1 = test::await(hookup->ensureScheduler());
     ASSERT_NE(s1, nullptr);
@@ -227,7 +245,7 @@ TEST_F(BackupSyncHookupTest, ANewServiceObjectReplacesTheScheduler)
     setService(first);
     EXPECT_EQ(test::await(hookup->ensureScheduler()), s1);
 
-    auto second = std::make_shared<FakeService>();
+    auto second = services.make();
     setService(second);
     auto s2 = test::await(hookup->ensureScheduler());
     ASSERT_NE(s2, nullptr);
@@ -248,7 +266,7 @@ TEST_F(BackupSyncHookupTest, ANewServiceObjectReplacesTheScheduler)
 
 TEST_F(BackupSyncHookupTest, AFailedSetUpLeavesNoGuardAndTheNextCallTriesAgain)
 {
-    setService(std::make_shared<FakeService>());
+    setService(services.make());
     failNextBuild = true;
     EXPECT_THROW(test::await(hookup->ensureScheduler()), std::runtime_error);
     // The lifecycle paths swallow the failure.
@@ -261,7 +279,7 @@ TEST_F(BackupSyncHookupTest, AFailedSetUpLeavesNoGuardAndTheNextCallTriesAgain)
 
 TEST_F(BackupSyncHookupTest, ExitBuildsTheSchedulerWhenNoneExistsAndRunsItsExitWork)
 {
-    setService(std::make_shared<FakeService>());
+    setService(services.make());
     test::await(hookup->exitScheduler());
     EXPECT_EQ(g_log, (QStringList{QStringLiteral("s1:built"), QStringLiteral("s1:exit")}));
     test::await(hookup->exitScheduler());
@@ -279,7 +297,7 @@ TEST_F(BackupSyncHookupTest, CallbacksRefreshTheBackupStateAndStopAfterTeardown)
         test::await(container()->read(p.provider));
         return p.count;
     };
-    setService(std::make_shared<FakeService>());
+    setService(services.make());
     ASSERT_NE(test::await(hookup->ensureScheduler()), nullptr);
     std::shared_ptr<FakeScheduler> s = schedulers.at(0);
 

@@ -1,0 +1,42 @@
+// libFuzzer target over the strict readers of backup archives: the ZIP
+// decoder, the single-entry reader, the archive verification and the typed
+// validation of a snapshot document. Every refusal must be a Failure; any
+// other exception, a crash or a sanitizer report is a finding.
+#include "data/backup/snapshot_document.h"
+#include "data/backup/zip_archive.h"
+#include "data/backup/zorvel_archive.h"
+
+#include <QByteArray>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+template <typename F>
+void refusedOnlyByFailure(F&& f)
+{
+    try {
+        f();
+    } catch (const zm::Failure&) {}
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    using namespace zm::backup;
+    refusedOnlyByFailure([&] { ZipArchive::decode(bytes); });
+    refusedOnlyByFailure([&] { ZipArchive::readSingleEntryFromBytes(bytes, QStringLiteral("manifest.json")); });
+    refusedOnlyByFailure([&] {
+        const VerifiedZorvelArchive verified = unpackAndVerifyZorvelArchive(bytes);
+        parseAndValidateAll22Tables(verified.tables, &verified.manifest, true);
+    });
+    const zm::jsontext::Json document = zm::jsontext::Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!document.is_discarded()) {
+        refusedOnlyByFailure([&] { parseAndValidateAll22Tables(document, nullptr, true); });
+        refusedOnlyByFailure([&] { parseAndValidateAll22Tables(document, nullptr, false); });
+    }
+    return 0;
+}

@@ -1,0 +1,31 @@
+// The canonical compact JSON text: the one form in which snapshot documents
+// are stored and hashed, so two devices that write the same values write the
+// same bytes. No white space; members in insertion order; integers in plain
+// decimal; strings with exactly these escapes: quotation mark and backslash
+// behind a backslash, 0x08 0x09 0x0A 0x0C 0x0D as \b \t \n \f \r, every other
+// character below 0x20 as \u00xx, a UTF-16 surrogate that is not part of a
+// pair as \uxxxx (lower-case hex); everything else ("/" and all non-ASCII
+// characters included) as it is, in UTF-8.
+#pragma once
+
+#include "core/json_text.h"
+
+#include <QByteArray>
+#include <QStringView>
+
+namespace zm::jsontext {
+
+// Appends the quoted, escaped UTF-8 form of `text`.
+void appendCanonicalString(QByteArray& out, QStringView text);
+// Appends the quoted, escaped form of UTF-8 `text` (invalid UTF-8 is read
+// as QString::fromUtf8 reads it).
+void appendCanonicalUtf8String(QByteArray& out, const std::string& text);
+// Appends a decimal integer.
+void appendCanonicalInteger(QByteArray& out, qint64 value);
+// Appends the canonical text of a JSON value. A floating-point number is
+// written as nlohmann writes it; snapshot documents hold none.
+void appendCanonicalJson(QByteArray& out, const Json& value);
+// The canonical text of a JSON value.
+QByteArray canonicalJson(const Json& value);
+
+} // namespace zm::jsontext

@@ -1,0 +1,394 @@
+#include "data/backup/backup_service.h"
+
+#include "data/attachment/bill_attachment_service.h"
+#include "data/command/command_journal.h"
+#include "data/db/background_work.h"
+#include "domain/backup/backup_names.h"
+#include "domain/backup/etag_rules.h"
+
+#include <QCoro/QCoroTimer>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+
+namespace zm::backup {
+
+namespace {
+
+// Ends stage 1 and 2 of the self-heal when a listing or a move fails.
+struct SelfHealStageFailed {};
+
+QString cleanPathOf(const QString& path) { return QDir::cleanPath(QDir(path).absolutePath()); }
+
+bool isStale(const QFileInfo& info, qint64 startMs)
+{
+    const QDateTime modified = info.lastModified();
+    if (!modified.isValid())
+        throw SelfHealStageFailed{};
+    return modified.toMSecsSinceEpoch() <= startMs - ZorvelBackupService::staleLeftoverAgeMs;
+}
+
+// Moves back the files of an interrupted incremental update that are
+// missing from the attachments directory `target`.
+void restoreMissingFilesFrom(const QString& rollbackDir, const QString& target)
+{
+    QDirIterator it(rollbackDir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir rollback(rollbackDir);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !info.isFile())
+            continue;
+        const QString relative = rollback.relativeFilePath(path);
+        if (relative == QLatin1String(".in_progress"))
+            continue;
+        const QString destination = QDir(target).filePath(relative);
+        if (QFileInfo::exists(destination))
+            continue;
+        if (!QDir().mkpath(QFileInfo(destination).absolutePath()) || !QFile::rename(path, destination))
+            throw SelfHealStageFailed{};
+    }
+}
+
+// Stage 1: the rollback and staging directories beside the attachments
+// directory `target`.
+void healAttachmentSiblings(const QString& target, qint64 startMs)
+{
+    const QString parent = QFileInfo(target).absolutePath();
+    if (!QFileInfo(parent).isDir())
+        return;
+    struct Candidate {
+        QString path;
+        qint64 modifiedMs;
+    };
+    std::vector<Candidate> rollbacks;
+    QStringList removals;
+    const QFileInfoList entries =
+        QDir(parent).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : entries) {
+        if (info.isSymLink() || !info.isDir())
+            continue;
+        const QString path = QDir::cleanPath(info.absoluteFilePath());
+        const bool rollback = path.startsWith(target + QStringLiteral(".bak_"));
+        const bool staging = path.startsWith(target + QStringLiteral(".staging_"));
+        if (!rollback && !staging)
+            continue;
+        const bool stale = isStale(info, startMs);
+        if (rollback)
+            rollbacks.push_back({path, info.lastModified().toMSecsSinceEpoch()});
+        if (stale)
+            removals << path;
+    }
+    std::stable_sort(rollbacks.begin(), rollbacks.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.modifiedMs > b.modifiedMs; });
+
+    if (!QFileInfo::exists(target) && !rollbacks.empty()) {
+        if (!QDir().rename(rollbacks.front().path, target))
+            throw SelfHealStageFailed{};
+        removals.removeAll(rollbacks.front().path);
+    } else if (QFileInfo::exists(target)) {
+        for (const Candidate& rollback : rollbacks) {
+            if (!QFileInfo(QDir(rollback.path).filePath(QStringLiteral(".in_progress"))).isFile())
+                continue;
+            restoreMissingFilesFrom(rollback.path, target);
+            QDir(rollback.path).removeRecursively();
+            removals.removeAll(rollback.path);
+        }
+    }
+    for (const QString& path : removals) {
+        if (QFileInfo::exists(path))
+            QDir(path).removeRecursively();
+    }
+}
+
+// Deletes the stale files whose lower-cased path ends ".tmp" in `dir`, at
+// any depth when `recursive`, else at the top level only.
+void removeStaleTempFiles(const QString& dir, qint64 startMs, bool recursive)
+{
+    if (!QFileInfo(dir).isDir())
+        return;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    recursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !info.isFile() || !path.toLower().endsWith(QLatin1String(".tmp")))
+            continue;
+        if (isStale(info, startMs))
+            QFile::remove(path);
+    }
+}
+
+// Reads a whole file; storageUnavailable "无法读取本地图片附件" on failure.
+QByteArray readWholeFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取本地图片附件"));
+    return bytes;
+}
+
+} // namespace
+
+ZorvelBackupService::ZorvelBackupService(std::shared_ptr<db::AppDatabase> database,
+                                         std::shared_ptr<ReminderService> reminderService,
+                                         std::shared_ptr<FileAccess> fileAccess, HttpClientFactory httpClientFactory,
+                                         DirectoryProvider backupsDirectoryOverride,
+                                         DirectoryProvider attachmentsDirectoryOverride)
+    : m_database(std::move(database)), m_reminderService(std::move(reminderService)),
+      m_fileAccess(std::move(fileAccess)), m_httpClientFactory(std::move(httpClientFactory)),
+      m_hasBackupsDirectoryOverride(static_cast<bool>(backupsDirectoryOverride)),
+      m_context(std::make_unique<QObject>()),
+      m_localBackupDirQueue(std::make_unique<db::ExclusiveLock>(m_context.get()))
+{
+    m_backupsDirectoryProvider = backupsDirectoryOverride
+        ? std::move(backupsDirectoryOverride)
+        : DirectoryProvider([]() -> QCoro::Task<QString> { co_return defaultBackupsDirectory(); });
+    m_attachmentsDirectoryProvider = attachmentsDirectoryOverride
+        ? std::move(attachmentsDirectoryOverride)
+        : DirectoryProvider([]() -> QCoro::Task<QString> { co_return defaultAttachmentsDirectory(); });
+}
+
+ZorvelBackupService::~ZorvelBackupService() = default;
+
+// ---- directories and clock ------------------------------------------------------
+
+QString ZorvelBackupService::resolveSupportRoot() { return BillAttachmentService::supportRootDirectory(); }
+
+QString ZorvelBackupService::defaultBackupsDirectory()
+{
+    return QDir(resolveSupportRoot()).filePath(QStringLiteral("backups"));
+}
+
+QString ZorvelBackupService::defaultAttachmentsDirectory()
+{
+    return BillAttachmentService::defaultAttachmentsDirectory();
+}
+
+QCoro::Task<QString> ZorvelBackupService::backupsDirectory() const { return m_backupsDirectoryProvider(); }
+
+QCoro::Task<QString> ZorvelBackupService::attachmentsDirectory() const { return m_attachmentsDirectoryProvider(); }
+
+qint64 ZorvelBackupService::nowMs() const { return m_database->clock(); }
+
+// ---- devices --------------------------------------------------------------------
+
+QCoro::Task<> ZorvelBackupService::waitForCriticalLocalWriteToFinish()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (m_criticalLocalWriteDepth > 0 && waited.elapsed() < 4000)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+}
+
+QCoro::Task<> ZorvelBackupService::runInSilentMaintenanceScope(std::function<QCoro::Task<>()> action)
+{
+    ++m_silentMaintenanceDepth;
+    std::exception_ptr error;
+    try {
+        co_await action();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    m_silentMaintenanceDepth = std::max(0, m_silentMaintenanceDepth - 1);
+    if (error)
+        std::rethrow_exception(error);
+}
+
+std::optional<QString> ZorvelBackupService::sanitizeHeadEtag(const std::optional<QString>& etag)
+{
+    if (!isReliableStrongContentEtag(etag))
+        return std::nullopt;
+    return etag->trimmed();
+}
+
+// ---- snapshot and archive ---------------------------------------------------------
+
+QCoro::Task<SnapshotRows> ZorvelBackupService::exportAll22Tables()
+{
+    auto read = [](db::Connection& c) { return backup::exportAll22Tables(c); };
+    SnapshotRows rows = co_await m_database->read(std::move(read));
+    co_return rows;
+}
+
+ValidatedDatabaseRows ZorvelBackupService::parseAndValidateAll22Tables(const jsontext::Json& document,
+                                                                       const ZorvelManifest* manifest,
+                                                                       bool requireSeedInvariants)
+{
+    return backup::parseAndValidateAll22Tables(document, manifest, requireSeedInvariants);
+}
+
+QCoro::Task<PackedZorvelBackup> ZorvelBackupService::packArchiveOffloaded(AttachmentBytes attachments,
+                                                                          qint64 createdAtMs, bool includeAttachments,
+                                                                          SnapshotRows tables,
+                                                                          AttachmentDigests remoteAttachmentManifest)
+{
+    const std::function<void(QThread*)> observer = archiveWorkObserver;
+    if (countTotalTableRows(tables) < offloadRowThreshold) {
+        if (observer)
+            observer(QThread::currentThread());
+        co_return packZorvelArchive(createdAtMs, includeAttachments, tables, attachments, remoteAttachmentManifest);
+    }
+    // The rows move to the worker; attachment bytes are shared, not copied.
+    auto input = std::make_shared<SnapshotRows>(std::move(tables));
+    auto work = [input, attachments, createdAtMs, includeAttachments, remoteAttachmentManifest, observer]() {
+        if (observer)
+            observer(QThread::currentThread());
+        return std::make_shared<PackedZorvelBackup>(
+            packZorvelArchive(createdAtMs, includeAttachments, *input, attachments, remoteAttachmentManifest));
+    };
+    QCoro::Task<std::shared_ptr<PackedZorvelBackup>> job = runInBackground(std::move(work));
+    std::shared_ptr<PackedZorvelBackup> packed = co_await std::move(job);
+    PackedZorvelBackup out = std::move(*packed);
+    co_return out;
+}
+
+QCoro::Task<VerifiedZorvelArchive> ZorvelBackupService::unpackAndVerifyArchiveOffloaded(QByteArray bytes,
+                                                                                        qint64 expectedRowCountHint)
+{
+    const std::function<void(QThread*)> observer = archiveWorkObserver;
+    if (expectedRowCountHint < offloadRowThreshold && bytes.size() < offloadByteThreshold) {
+        if (observer)
+            observer(QThread::currentThread());
+        co_return unpackAndVerifyZorvelArchive(bytes);
+    }
+    auto work = [bytes, observer]() {
+        if (observer)
+            observer(QThread::currentThread());
+        return std::make_shared<VerifiedZorvelArchive>(unpackAndVerifyZorvelArchive(bytes));
+    };
+    QCoro::Task<std::shared_ptr<VerifiedZorvelArchive>> job = runInBackground(std::move(work));
+    std::shared_ptr<VerifiedZorvelArchive> verified = co_await std::move(job);
+    VerifiedZorvelArchive out = std::move(*verified);
+    co_return out;
+}
+
+QCoro::Task<AttachmentBytes> ZorvelBackupService::collectLocalAttachments(QSet<QString> wanted)
+{
+    const QString dir = co_await attachmentsDirectory();
+    // Named first: GCC 12 destroys a temporary inside a co_await twice.
+    std::function<QCoro::Task<AttachmentBytes>()> collect = [dir, wanted]() -> QCoro::Task<AttachmentBytes> {
+        AttachmentBytes found;
+        if (!QFileInfo(dir).isDir())
+            co_return found;
+        const QDir root(dir);
+        QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QFileInfo info = it.fileInfo();
+            if (info.isSymLink() || !info.isFile())
+                continue;
+            const QStringList segments = root.relativeFilePath(path).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            if (segments.isEmpty() || segments.last().toLower().endsWith(QLatin1String(".tmp")))
+                continue;
+            QString archivePath;
+            try {
+                archivePath = normalizeAttachmentArchivePath(segments.join(QLatin1Char('/')));
+            } catch (const Failure&) {
+                // A name no row can reference (a backslash is legal on Linux):
+                // skipped instead of failing every backup.
+                continue;
+            }
+            if (wanted.contains(archivePath))
+                found.insert(archivePath, readWholeFile(path));
+        }
+        co_return found;
+    };
+    AttachmentBytes out = co_await runRootIo<AttachmentBytes>(std::move(collect));
+    co_return out;
+}
+
+QCoro::Task<QByteArray> ZorvelBackupService::readSingleLocalAttachmentBytes(QString archivePath)
+{
+    const QString dir = co_await attachmentsDirectory();
+    const QString normalized = normalizeAttachmentArchivePath(archivePath);
+    const QString relative = normalized.mid(QStringLiteral("attachments/").size());
+    std::function<QCoro::Task<QByteArray>()> read = [dir, relative]() -> QCoro::Task<QByteArray> {
+        QString path = dir;
+        for (const QString& segment : relative.split(QLatin1Char('/')))
+            path = QDir(path).filePath(segment);
+        co_return readWholeFile(path);
+    };
+    QByteArray bytes = co_await runRootIo<QByteArray>(std::move(read));
+    co_return bytes;
+}
+
+// ---- names --------------------------------------------------------------------------
+
+QCoro::Task<QString> ZorvelBackupService::resolveUniqueLocalBackupFileName(QString fileName)
+{
+    const QString dir = co_await backupsDirectory();
+    std::function<QCoro::Task<QString>()> resolve = [dir, fileName]() -> QCoro::Task<QString> {
+        const QDir backups(dir);
+        if (!backups.exists() || !QFileInfo::exists(backups.filePath(fileName)))
+            co_return fileName;
+        const auto [stem, extension] = splitBackupExtension(fileName);
+        for (qint64 n = 2;; ++n) {
+            const QString candidate = stem + QLatin1Char('_') + QString::number(n) + extension;
+            if (!QFileInfo::exists(backups.filePath(candidate)))
+                co_return candidate;
+        }
+    };
+    QString name = co_await runRootIo<QString>(std::move(resolve));
+    co_return name;
+}
+
+// ---- self-heal --------------------------------------------------------------------------
+
+QCoro::Task<> ZorvelBackupService::ensureSandboxSelfHealedOnce()
+{
+    if (m_selfHealState == SelfHealState::notStarted) {
+        m_selfHealState = SelfHealState::running;
+        co_await runSelfHeal();
+        m_selfHealState = SelfHealState::done;
+        co_return;
+    }
+    while (m_selfHealState == SelfHealState::running)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+}
+
+QCoro::Task<> ZorvelBackupService::runSelfHeal()
+{
+    const qint64 startMs = nowMs();
+    try {
+        const QString attachments = cleanPathOf(co_await attachmentsDirectory());
+        std::function<QCoro::Task<>()> stages = [attachments, startMs]() -> QCoro::Task<> {
+            healAttachmentSiblings(attachments, startMs);
+            removeStaleTempFiles(attachments, startMs, /*recursive=*/true);
+            co_return;
+        };
+        co_await runRootIo<void>(std::move(stages));
+    } catch (...) {
+        // Ends stages 1 and 2 for this run; the next service object looks again.
+    }
+    try {
+        const QString backups = cleanPathOf(co_await backupsDirectory());
+        std::function<QCoro::Task<>()> stage = [backups, startMs]() -> QCoro::Task<> {
+            removeStaleTempFiles(backups, startMs, /*recursive=*/false);
+            co_return;
+        };
+        co_await runRootIo<void>(std::move(stage));
+    } catch (...) {}
+    co_await pruneExpiredWriteCommandsBestEffort(startMs);
+}
+
+QCoro::Task<> ZorvelBackupService::pruneExpiredWriteCommandsBestEffort(qint64 nowMs)
+{
+    try {
+        auto prune = [nowMs](db::Connection& c) { return pruneWriteCommands(c, nowMs); };
+        co_await m_database->write(std::move(prune));
+    } catch (...) {}
+}
+
+} // namespace zm::backup

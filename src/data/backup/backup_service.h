@@ -1,0 +1,298 @@
+// ZorvelBackupService: the one object per open database through which the
+// application writes, lists and restores backup archives and synchronises
+// with a cloud store. This is its frame: the six inputs, the directories it
+// works in (the support root joined with "backups" and "attachments"), its
+// clock, the three devices that order its disk work (the database's
+// exclusive lock, the local backup directory queue, the counter of critical
+// local writes), the replacement depth, the archive workers, and the
+// once-per-object sandbox self-heal. Targets, backup creation, restore and
+// the cloud half build on it.
+#pragma once
+
+#include "data/backup/snapshot_document.h"
+#include "data/backup/zorvel_archive.h"
+#include "data/db/database.h"
+#include "data/db/exclusive_lock.h"
+#include "data/reminder/reminder_service.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QByteArray>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+class QThread;
+
+namespace zm::backup {
+
+// The host's file channel as the backup half uses it (save dialog, external
+// backup directories). The desktop implementation comes with the external
+// targets and the restore; the frame only stores it.
+class FileAccess {
+public:
+    virtual ~FileAccess() = default;
+};
+
+// An event source with any number of listeners; a listener stays until its
+// handle is dropped. Runs on the UI loop.
+template <typename... Args>
+class BroadcastSource {
+public:
+    using Listener = std::function<void(Args...)>;
+    class Handle {
+    public:
+        Handle(std::shared_ptr<std::list<Listener>> listeners, typename std::list<Listener>::iterator it)
+            : m_listeners(std::move(listeners)), m_it(it)
+        {}
+        ~Handle()
+        {
+            if (auto listeners = m_listeners.lock())
+                listeners->erase(m_it);
+        }
+        Handle(const Handle&) = delete;
+        Handle& operator=(const Handle&) = delete;
+
+    private:
+        std::weak_ptr<std::list<Listener>> m_listeners;
+        typename std::list<Listener>::iterator m_it;
+    };
+
+    std::unique_ptr<Handle> listen(Listener listener)
+    {
+        m_listeners->push_back(std::move(listener));
+        return std::make_unique<Handle>(m_listeners, std::prev(m_listeners->end()));
+    }
+    // Calls every listener present when the event starts.
+    void publish(Args... args)
+    {
+        const std::list<Listener> now = *m_listeners;
+        for (const Listener& listener : now)
+            listener(args...);
+    }
+    int listenerCount() const { return static_cast<int>(m_listeners->size()); }
+
+private:
+    std::shared_ptr<std::list<Listener>> m_listeners = std::make_shared<std::list<Listener>>();
+};
+
+class ZorvelBackupService {
+public:
+    using HttpClientFactory = std::function<std::shared_ptr<QNetworkAccessManager>()>;
+    // Gives a directory path; asked at every use.
+    using DirectoryProvider = std::function<QCoro::Task<QString>()>;
+
+    inline static const QString appVersion = QStringLiteral("1.2.2");
+    static constexpr qint64 offloadRowThreshold = 1000;
+    static constexpr qint64 offloadByteThreshold = 256 * 1024;
+    static constexpr qint64 conflictArchiveAttachmentByteLimit = 125829120;
+    static constexpr qint64 staleLeftoverAgeMs = 3600000;
+    static constexpr qint64 writeCommandRetentionMs = 2592000000LL;
+
+    // Stores the six inputs; validates none.
+    ZorvelBackupService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<ReminderService> reminderService,
+                        std::shared_ptr<FileAccess> fileAccess, HttpClientFactory httpClientFactory = {},
+                        DirectoryProvider backupsDirectoryOverride = {},
+                        DirectoryProvider attachmentsDirectoryOverride = {});
+    ~ZorvelBackupService();
+    ZorvelBackupService(const ZorvelBackupService&) = delete;
+    ZorvelBackupService& operator=(const ZorvelBackupService&) = delete;
+
+    const std::shared_ptr<db::AppDatabase>& database() const { return m_database; }
+    const std::shared_ptr<ReminderService>& reminderService() const { return m_reminderService; }
+    const std::shared_ptr<FileAccess>& fileAccess() const { return m_fileAccess; }
+    const HttpClientFactory& httpClientFactory() const { return m_httpClientFactory; }
+    bool hasBackupsDirectoryOverride() const { return m_hasBackupsDirectoryOverride; }
+
+    // ---- directories and clock ----
+
+    // The application-support directory. Fails with storageUnavailable
+    // "无法访问应用数据目录" when the system names none (no fallback to a
+    // temporary directory, whose content the system may purge).
+    static QString resolveSupportRoot();
+    static QString defaultBackupsDirectory();
+    static QString defaultAttachmentsDirectory();
+    // The sandbox backups directory and the attachments directory (the
+    // override, else the default); neither is created.
+    QCoro::Task<QString> backupsDirectory() const;
+    QCoro::Task<QString> attachmentsDirectory() const;
+    // The database's clock, epoch ms.
+    qint64 nowMs() const;
+
+    // ---- ordering devices ----
+
+    // Runs the file operation on the UI loop, detached from the caller's
+    // context; its result or error, unchanged.
+    template <typename T>
+    static QCoro::Task<T> runRootIo(std::function<QCoro::Task<T>()> operation)
+    {
+        co_return co_await operation();
+    }
+
+    // Runs the action under the database's exclusive lock, no time-out.
+    template <typename T>
+    QCoro::Task<T> runExclusive(std::function<QCoro::Task<T>()> action)
+    {
+        return m_database->runBackupOrExternalWriteExclusive<T>(std::move(action));
+    }
+
+    // Runs the action in the local backup directory queue: one at a time, in
+    // call order; its error reaches only its caller. Not re-entrant.
+    template <typename T>
+    QCoro::Task<T> runLocalBackupDirExclusive(std::function<QCoro::Task<T>()> action)
+    {
+        db::ExclusiveLock::Acquire acquire = m_localBackupDirQueue->acquire(std::nullopt);
+        co_await acquire;
+        std::exception_ptr error;
+        std::optional<ValueOf<T>> value;
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await action();
+            else
+                value.emplace(co_await action());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        m_localBackupDirQueue->release();
+        if (error)
+            std::rethrow_exception(error);
+        if constexpr (!std::is_void_v<T>) {
+            T out = std::move(*value);
+            co_return out;
+        }
+    }
+
+    // Runs the action as a critical local disk write: counted while it runs,
+    // so that the exit waits for it; its error passes unchanged after the
+    // count was lowered.
+    template <typename T>
+    QCoro::Task<T> runCriticalLocalDiskWrite(std::function<QCoro::Task<T>()> action)
+    {
+        ++m_criticalLocalWriteDepth;
+        std::exception_ptr error;
+        std::optional<ValueOf<T>> value;
+        try {
+            if constexpr (std::is_void_v<T>)
+                co_await action();
+            else
+                value.emplace(co_await action());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        if (--m_criticalLocalWriteDepth <= 0)
+            m_criticalLocalWriteDepth = 0;
+        if (error)
+            std::rethrow_exception(error);
+        if constexpr (!std::is_void_v<T>) {
+            T out = std::move(*value);
+            co_return out;
+        }
+    }
+
+    // Returns once no critical write is in flight, or after at most 4 s.
+    QCoro::Task<> waitForCriticalLocalWriteToFinish();
+    int criticalLocalWriteDepth() const { return m_criticalLocalWriteDepth; }
+
+    // ---- replacement depth, staging sequence, silent maintenance ----
+
+    // Raised around every whole-database replacement (restore, pull, merge).
+    int replaceInProgressDepth() const { return m_replaceInProgressDepth; }
+    void raiseReplaceInProgressDepth() { ++m_replaceInProgressDepth; }
+    void lowerReplaceInProgressDepth() { m_replaceInProgressDepth = std::max(0, m_replaceInProgressDepth - 1); }
+    // The next value of the staging sequence (1 for the first pair).
+    int nextAttachmentStagingSequence() { return ++m_attachmentStagingSequence; }
+    int attachmentStagingSequence() const { return m_attachmentStagingSequence; }
+
+    // Runs the task with the silent-maintenance depth raised, lowering it
+    // (not below 0) when the task ends or fails; its failure passes on.
+    QCoro::Task<> runInSilentMaintenanceScope(std::function<QCoro::Task<>()> action);
+    int silentMaintenanceDepth() const { return m_silentMaintenanceDepth; }
+
+    // ---- the cloud half's broadcasts ----
+
+    BroadcastSource<bool>& syncInProgressEvents() { return m_syncInProgress; }
+    BroadcastSource<>& manualResetEvents() { return m_manualReset; }
+
+    // The trimmed ETag when it is a reliable strong content ETag, else none.
+    static std::optional<QString> sanitizeHeadEtag(const std::optional<QString>& etag);
+
+    // ---- snapshot and archive ----
+
+    // The 22 tables, read in one read transaction of the database.
+    QCoro::Task<SnapshotRows> exportAll22Tables();
+    static ValidatedDatabaseRows parseAndValidateAll22Tables(const jsontext::Json& document,
+                                                             const ZorvelManifest* manifest,
+                                                             bool requireSeedInvariants = true);
+    static qint64 countTotalTableRows(const SnapshotRows& tables) { return tables.totalRows(); }
+
+    // Packs inline below offloadRowThreshold rows, else on a pool thread;
+    // failures arrive unchanged.
+    QCoro::Task<PackedZorvelBackup> packArchiveOffloaded(AttachmentBytes attachments, qint64 createdAtMs,
+                                                         bool includeAttachments, SnapshotRows tables,
+                                                         AttachmentDigests remoteAttachmentManifest = {});
+    // Verifies inline when fewer than offloadRowThreshold rows are expected
+    // and the archive is under 256 KiB, else on a pool thread.
+    QCoro::Task<VerifiedZorvelArchive> unpackAndVerifyArchiveOffloaded(QByteArray bytes,
+                                                                       qint64 expectedRowCountHint = 0);
+    // Called with the thread each pack or verification ran on (tests).
+    std::function<void(QThread*)> archiveWorkObserver;
+
+    // The files of the attachments directory whose archive paths are in
+    // `wanted` (".tmp" files and files whose path does not normalise are
+    // skipped); an empty map when the directory is missing.
+    QCoro::Task<AttachmentBytes> collectLocalAttachments(QSet<QString> wanted);
+    // The bytes of one attachment file; file errors propagate as
+    // storageUnavailable "无法读取本地图片附件".
+    QCoro::Task<QByteArray> readSingleLocalAttachmentBytes(QString archivePath);
+
+    // ---- names ----
+
+    // The name, or, when the sandbox backups directory holds a file of that
+    // name, stem + "_" + n + extension for the first free n from 2.
+    QCoro::Task<QString> resolveUniqueLocalBackupFileName(QString fileName);
+
+    // ---- self-heal ----
+
+    // Starts the sandbox self-heal on the first call; every call returns
+    // (waits for) that one run. Never fails.
+    QCoro::Task<> ensureSandboxSelfHealedOnce();
+    // Deletes journal rows committed before nowMs - 30 days; never fails.
+    QCoro::Task<> pruneExpiredWriteCommandsBestEffort(qint64 nowMs);
+
+private:
+    template <typename T>
+    using ValueOf = std::conditional_t<std::is_void_v<T>, int, T>;
+
+    QCoro::Task<> runSelfHeal();
+
+    std::shared_ptr<db::AppDatabase> m_database;
+    std::shared_ptr<ReminderService> m_reminderService;
+    std::shared_ptr<FileAccess> m_fileAccess;
+    HttpClientFactory m_httpClientFactory;
+    DirectoryProvider m_backupsDirectoryProvider;
+    DirectoryProvider m_attachmentsDirectoryProvider;
+    bool m_hasBackupsDirectoryOverride = false;
+
+    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<db::ExclusiveLock> m_localBackupDirQueue;
+    int m_criticalLocalWriteDepth = 0;
+    int m_replaceInProgressDepth = 0;
+    int m_attachmentStagingSequence = 0;
+    int m_silentMaintenanceDepth = 0;
+    bool m_sandboxMigrationRunning = false;
+
+    // The self-heal run: started once, then only waited for.
+    enum class SelfHealState { notStarted, running, done };
+    SelfHealState m_selfHealState = SelfHealState::notStarted;
+
+    BroadcastSource<bool> m_syncInProgress;
+    BroadcastSource<> m_manualReset;
+};
+
+} // namespace zm::backup

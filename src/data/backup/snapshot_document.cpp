@@ -1,0 +1,395 @@
+#include "data/backup/snapshot_document.h"
+
+#include "core/canonical_json.h"
+#include "core/failure.h"
+#include "core/money.h"
+#include "data/backup/zorvel_manifest.h"
+#include "data/db/connection.h"
+#include "domain/backup/snapshot_values.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <limits>
+
+namespace zm::backup {
+
+namespace {
+
+using jsontext::Json;
+
+// ---- writing -------------------------------------------------------------------
+
+// The fixed text before each value of a row of one table: "{\"key\":" for
+// the first column, ",\"key\":" for the others.
+template <typename Row>
+const std::vector<QByteArray>& keyPrefixesOf()
+{
+    static const std::vector<QByteArray> prefixes = [] {
+        std::vector<QByteArray> out;
+        const db::TableInfo& info = Row::tableInfo();
+        for (int i = 0; i < info.columnCount(); ++i) {
+            QByteArray prefix(i == 0 ? "{" : ",");
+            jsontext::appendCanonicalString(prefix, info.columns()[static_cast<size_t>(i)].sqlName);
+            prefix.append(':');
+            out.push_back(prefix);
+        }
+        return out;
+    }();
+    return prefixes;
+}
+
+void appendSnapshotValue(QByteArray& out, qint64 value) { jsontext::appendCanonicalInteger(out, value); }
+void appendSnapshotValue(QByteArray& out, bool value)
+{
+    if (value)
+        out.append("true", 4);
+    else
+        out.append("false", 5);
+}
+void appendSnapshotValue(QByteArray& out, const QString& value) { jsontext::appendCanonicalString(out, value); }
+void appendSnapshotValue(QByteArray& out, const BigInt& value)
+{
+    // Stored amounts always fit; a computed one out of range fails with
+    // validation "金额超出可存储范围" (checked here without building a Money,
+    // whose currency check would run once per value).
+    if (!db::detail::fitsInt64(value))
+        throwValidation(QStringLiteral("金额超出可存储范围"));
+    appendMinorJson(out, value.convert_to<qint64>());
+}
+template <typename U>
+void appendSnapshotValue(QByteArray& out, const std::optional<U>& value)
+{
+    if (value)
+        appendSnapshotValue(out, *value);
+    else
+        out.append("null", 4);
+}
+
+template <typename Row>
+void appendTable(QByteArray& out, const char* key, const std::vector<Row>& rows, bool first)
+{
+    out.append(first ? "{\"" : ",\"");
+    out.append(key);
+    out.append("\":[");
+    const std::vector<QByteArray>& prefixes = keyPrefixesOf<Row>();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (r)
+            out.append(',');
+        rows[r].forEachField([&](int i, const auto& field) {
+            out.append(prefixes[static_cast<size_t>(i)]);
+            appendSnapshotValue(out, field);
+        });
+        out.append('}');
+    }
+    out.append(']');
+}
+
+Json snapshotValueJson(qint64 value) { return Json(value); }
+Json snapshotValueJson(bool value) { return Json(value); }
+Json snapshotValueJson(const QString& value) { return Json(value.toStdString()); }
+Json snapshotValueJson(const BigInt& value) { return encodeMinorJson(value); }
+template <typename U>
+Json snapshotValueJson(const std::optional<U>& value)
+{
+    return value ? snapshotValueJson(*value) : Json(nullptr);
+}
+
+// ---- validation ------------------------------------------------------------------
+
+[[noreturn]] void throwSnapshot(const QString& message) { throw Failure(FailureCode::corruptData, message); }
+
+QString tableText(const char* table) { return QString::fromLatin1(table); }
+
+// The member `key` of a row object, or null when it is absent or JSON null.
+// Rows written by the export hold their keys in column order, so the member
+// at the column's own position is tried first.
+const Json* rowMember(const Json::object_t& row, const std::string& key, size_t position)
+{
+    if (position < row.size()) {
+        const auto& at = *(row.begin() + static_cast<std::ptrdiff_t>(position));
+        if (at.first == key)
+            return at.second.is_null() ? nullptr : &at.second;
+    }
+    const auto it = row.find(key);
+    if (it == row.end() || it->second.is_null())
+        return nullptr;
+    return &it->second;
+}
+
+struct ColumnContext {
+    const char* table;
+    const db::ColumnInfo* column;
+    const Json* value; // null when absent
+};
+
+[[noreturn]] void failInteger(const ColumnContext& c)
+{
+    throwSnapshot(QStringLiteral("表 ") + tableText(c.table) + QStringLiteral(" 缺少有效的整数字段 ")
+                  + c.column->sqlName);
+}
+
+qint64 readInteger(const ColumnContext& c)
+{
+    const Json& v = *c.value;
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned() && v.get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+            failInteger(c);
+        return v.get<qint64>();
+    }
+    if (v.is_string()) {
+        if (const std::optional<qint64> parsed = parseLenientInteger(jsontext::stringOf(v)))
+            return *parsed;
+    }
+    failInteger(c);
+}
+
+void readColumn(const ColumnContext& c, qint64& out)
+{
+    if (c.value) {
+        out = readInteger(c);
+        return;
+    }
+    if (c.column->spec->defaultValue.kind == db::DefaultSpec::Kind::integer) {
+        out = c.column->spec->defaultValue.integer;
+        return;
+    }
+    failInteger(c);
+}
+
+void readColumn(const ColumnContext& c, std::optional<qint64>& out)
+{
+    if (c.value)
+        out = readInteger(c);
+    else
+        out.reset();
+}
+
+void readColumn(const ColumnContext& c, QString& out)
+{
+    if (c.value && c.value->is_string()) {
+        out = jsontext::stringOf(*c.value);
+        return;
+    }
+    if (!c.value && c.column->spec->defaultValue.kind == db::DefaultSpec::Kind::text) {
+        out = QString::fromUtf8(c.column->spec->defaultValue.text);
+        return;
+    }
+    throwSnapshot(QStringLiteral("表 ") + tableText(c.table) + QStringLiteral(" 缺少有效的文本字段 ")
+                  + c.column->sqlName);
+}
+
+void readColumn(const ColumnContext& c, std::optional<QString>& out)
+{
+    if (!c.value) {
+        out.reset();
+        return;
+    }
+    if (!c.value->is_string())
+        throwSnapshot(QStringLiteral("表 ") + tableText(c.table) + QStringLiteral(" 文本字段 ") + c.column->sqlName
+                      + QStringLiteral(" 类型损坏"));
+    out = jsontext::stringOf(*c.value);
+}
+
+void readColumn(const ColumnContext& c, bool& out)
+{
+    if (!c.value && c.column->spec->defaultValue.kind == db::DefaultSpec::Kind::boolean) {
+        out = c.column->spec->defaultValue.boolean;
+        return;
+    }
+    if (c.value) {
+        if (c.value->is_boolean()) {
+            out = c.value->get<bool>();
+            return;
+        }
+        if (c.value->is_number_integer() && (!c.value->is_number_unsigned() || c.value->get<quint64>() <= 1)) {
+            const qint64 n = c.value->get<qint64>();
+            if (n == 0 || n == 1) {
+                out = n == 1;
+                return;
+            }
+        }
+    }
+    throwSnapshot(QStringLiteral("表 ") + tableText(c.table) + QStringLiteral(" 布尔字段 ") + c.column->sqlName
+                  + QStringLiteral(" 类型损坏"));
+}
+
+QString fieldLabel(const ColumnContext& c) { return tableText(c.table) + QLatin1Char('.') + c.column->sqlName; }
+
+void readColumn(const ColumnContext& c, BigInt& out)
+{
+    if (!c.value && c.column->spec->defaultValue.kind == db::DefaultSpec::Kind::integer) {
+        out = c.column->spec->defaultValue.integer;
+        return;
+    }
+    static const Json nullValue;
+    out = decodeMinorJson(c.value ? *c.value : nullValue, fieldLabel(c));
+}
+
+void readColumn(const ColumnContext& c, std::optional<BigInt>& out)
+{
+    if (c.value)
+        out = BigInt(decodeMinorJson(*c.value, fieldLabel(c)));
+    else
+        out.reset();
+}
+
+// The rows of one table (tableMaps, then every row column by column).
+template <typename Row>
+void readTable(const Json& document, const char* table, const ZorvelManifest* manifest, std::vector<Row>& out)
+{
+    const db::TableInfo& info = Row::tableInfo();
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k;
+        for (const db::ColumnInfo& column : Row::tableInfo().columns())
+            k.push_back(column.sqlName.toStdString());
+        return k;
+    }();
+    const Json* array = nullptr;
+    if (document.is_object()) {
+        const auto it = document.find(table);
+        if (it != document.end() && !it->is_null())
+            array = &*it;
+    }
+    static const Json emptyArray = Json::array();
+    if (!array)
+        array = &emptyArray;
+    if (!array->is_array())
+        throwSnapshot(QStringLiteral("备份表 ") + tableText(table) + QStringLiteral(" 必须为数组"));
+    for (const Json& row : *array) {
+        if (!row.is_object())
+            throwSnapshot(QStringLiteral("备份表 ") + tableText(table) + QStringLiteral(" 行记录格式损坏"));
+    }
+    if (manifest) {
+        if (const std::optional<qint64> count = manifest->countOf(tableText(table));
+            count && *count != qint64(array->size()))
+            throwSnapshot(QStringLiteral("备份表 %1 记录数（%2）与清单（%3）不一致")
+                              .arg(tableText(table))
+                              .arg(array->size())
+                              .arg(*count));
+    }
+    out.clear();
+    out.reserve(array->size());
+    for (const Json& rowJson : *array) {
+        const Json::object_t& object = rowJson.get_ref<const Json::object_t&>();
+        Row& row = out.emplace_back();
+        row.forEachFieldMut([&](int i, auto& field) {
+            const size_t index = static_cast<size_t>(i);
+            readColumn(ColumnContext{table, &info.columns()[index], rowMember(object, keys[index], index)}, field);
+        });
+    }
+}
+
+// ORDER BY the primary key columns in key order.
+QString orderByKeyOf(const db::TableInfo& info)
+{
+    QStringList keys;
+    for (const int index : info.keyColumns())
+        keys << info.columns()[static_cast<size_t>(index)].quotedName;
+    return QStringLiteral("ORDER BY ") + keys.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+const std::array<QString, kSnapshotTableCount>& snapshotTableNames()
+{
+    static const std::array<QString, kSnapshotTableCount> names{
+#define ZM_SNAPSHOT_NAME(member, Descriptor, key) QStringLiteral(key),
+        ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_NAME)
+#undef ZM_SNAPSHOT_NAME
+    };
+    return names;
+}
+
+bool isSnapshotTableName(const QString& name)
+{
+    const auto& names = snapshotTableNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::array<qint64, kSnapshotTableCount> SnapshotRows::rowCounts() const
+{
+    return {
+#define ZM_SNAPSHOT_COUNT(member, Descriptor, key) qint64(member.size()),
+        ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_COUNT)
+#undef ZM_SNAPSHOT_COUNT
+    };
+}
+
+qint64 SnapshotRows::totalRows() const
+{
+    qint64 total = 0;
+    for (const qint64 n : rowCounts())
+        total += n;
+    return total;
+}
+
+SnapshotRows exportAll22Tables(db::Connection& connection)
+{
+    SnapshotRows rows;
+#define ZM_SNAPSHOT_EXPORT(member, Descriptor, key)                                  \
+    {                                                                                \
+        const db::Descriptor table;                                                  \
+        rows.member = connection.selectRows(table, orderByKeyOf(table.tableInfo())); \
+    }
+    ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_EXPORT)
+#undef ZM_SNAPSHOT_EXPORT
+    return rows;
+}
+
+QByteArray snapshotJsonText(const SnapshotRows& rows)
+{
+    QByteArray out;
+    // Roughly 300 bytes per record-like row: one growth step at most.
+    out.reserve(static_cast<qsizetype>(rows.totalRows() * 320 + 512));
+    bool first = true;
+#define ZM_SNAPSHOT_WRITE(member, Descriptor, key) \
+    appendTable(out, key, rows.member, first);     \
+    first = false;
+    ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_WRITE)
+#undef ZM_SNAPSHOT_WRITE
+    out.append('}');
+    return out;
+}
+
+Json snapshotJson(const SnapshotRows& rows)
+{
+    Json document = Json::object();
+#define ZM_SNAPSHOT_JSON(member, Descriptor, key)                                                                \
+    {                                                                                                            \
+        Json array = Json::array();                                                                              \
+        const db::TableInfo& info = db::Descriptor::Row::tableInfo();                                            \
+        for (const auto& row : rows.member) {                                                                    \
+            Json object = Json::object();                                                                        \
+            row.forEachField([&](int i, const auto& field) {                                                     \
+                object[info.columns()[static_cast<size_t>(i)].sqlName.toStdString()] = snapshotValueJson(field); \
+            });                                                                                                  \
+            array.push_back(std::move(object));                                                                  \
+        }                                                                                                        \
+        document[key] = std::move(array);                                                                        \
+    }
+    ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_JSON)
+#undef ZM_SNAPSHOT_JSON
+    return document;
+}
+
+ValidatedDatabaseRows parseAndValidateAll22Tables(const Json& document, const ZorvelManifest* manifest,
+                                                  bool requireSeedInvariants)
+{
+    ValidatedDatabaseRows rows;
+#define ZM_SNAPSHOT_READ(member, Descriptor, key) readTable(document, key, manifest, rows.member);
+    ZM_SNAPSHOT_TABLES(ZM_SNAPSHOT_READ)
+#undef ZM_SNAPSHOT_READ
+    if (requireSeedInvariants) {
+        if (rows.accountBooks.empty())
+            throwSnapshot(QStringLiteral("备份数据缺少有效账本（account_book 不能为空），已拒绝恢复"));
+        const bool hasCny = std::any_of(rows.currencies.begin(), rows.currencies.end(), [](const db::Currency& c) {
+            return c.code.trimmed().toUpper() == QLatin1String("CNY");
+        });
+        if (!hasCny)
+            throwSnapshot(QStringLiteral("备份数据缺少本位币 CNY 配置，已拒绝恢复"));
+    }
+    return rows;
+}
+
+} // namespace zm::backup

@@ -1,0 +1,581 @@
+#include "data/backup/zip_archive.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QStringConverter>
+#include <QTime>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <functional>
+
+namespace zm::backup {
+
+namespace {
+
+constexpr quint32 kLocalSignature = 0x04034b50;
+constexpr quint32 kCentralSignature = 0x02014b50;
+constexpr quint32 kEndSignature = 0x06054b50;
+constexpr qsizetype kLocalHeaderSize = 30;
+constexpr qsizetype kCentralHeaderSize = 46;
+constexpr qsizetype kEndRecordSize = 22;
+constexpr qsizetype kMaxEndSearch = kEndRecordSize + 65535;
+constexpr quint16 kUtf8Flag = 0x0800;
+constexpr quint16 kEncryptedFlag = 0x0001;
+constexpr quint16 kVersion = 20;
+constexpr qint64 kMaxZip32 = 0xFFFFFFFFLL;
+
+[[noreturn]] void throwCorrupt(const QString& message) { throw Failure(FailureCode::corruptData, message); }
+[[noreturn]] void throwCorrupt(const char* message) { throwCorrupt(QString::fromUtf8(message)); }
+
+quint16 readU16(const char* p)
+{
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    return static_cast<quint16>(u[0] | (u[1] << 8));
+}
+
+quint32 readU32(const char* p)
+{
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    return quint32(u[0]) | (quint32(u[1]) << 8) | (quint32(u[2]) << 16) | (quint32(u[3]) << 24);
+}
+
+void putU16(char* p, quint32 v)
+{
+    p[0] = static_cast<char>(v & 0xff);
+    p[1] = static_cast<char>((v >> 8) & 0xff);
+}
+
+void putU32(char* p, quint32 v)
+{
+    putU16(p, v & 0xffff);
+    putU16(p + 2, v >> 16);
+}
+
+// The CRC table of the ZIP format and seven derived tables that let the loop
+// take eight bytes per round, still one table lookup per byte.
+struct Crc32Tables {
+    std::array<std::array<quint32, 256>, 8> t{};
+    Crc32Tables()
+    {
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? (c >> 1) ^ 0xedb88320u : c >> 1;
+            t[0][i] = c;
+        }
+        for (size_t k = 1; k < 8; ++k)
+            for (size_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xff];
+    }
+};
+
+const Crc32Tables& crcTables()
+{
+    static const Crc32Tables tables;
+    return tables;
+}
+
+// The facts of one file record of the central directory that the readers use.
+struct CentralRecord {
+    QString name;
+    ZipCompressionMethod method = ZipCompressionMethod::stored;
+    quint16 dosTime = 0;
+    quint16 dosDate = 0;
+    quint32 crc = 0;
+    quint32 compressedSize = 0;
+    quint32 uncompressedSize = 0;
+    quint32 localOffset = 0;
+};
+
+// Where the central directory lies, from the end record.
+struct DirectoryBounds {
+    quint32 entryCount = 0;
+    quint32 size = 0;
+    quint32 offset = 0;
+};
+
+// Reads the end record at `eocd` (an offset inside `tail`) and checks the
+// disk numbers and that the directory ends before the end record, whose
+// position in the whole archive is `eocdPosition`.
+DirectoryBounds readEndRecord(const char* tail, qsizetype eocd, qint64 eocdPosition)
+{
+    const char* rec = tail + eocd;
+    if (readU16(rec + 4) != 0 || readU16(rec + 6) != 0)
+        throwCorrupt("不支持分卷 ZIP 压缩包");
+    DirectoryBounds bounds{readU16(rec + 10), readU32(rec + 12), readU32(rec + 16)};
+    if (qint64(bounds.offset) + qint64(bounds.size) > eocdPosition)
+        throwCorrupt("ZIP 中央目录边界损坏");
+    return bounds;
+}
+
+// Walks `count` records of the central directory in `dir` (checks 5.1 to 5.8
+// of the reader): calls `onFile` for every file record, in order, and skips
+// directory records after validating what their name leaves.
+void walkCentralDirectory(const char* dir, qsizetype dirSize, quint32 count,
+                          const std::function<void(const CentralRecord&)>& onFile)
+{
+    QSet<QString> seen;
+    qsizetype pos = 0;
+    for (quint32 i = 0; i < count; ++i) {
+        if (dirSize - pos < kCentralHeaderSize)
+            throwCorrupt("ZIP 中央目录条目截断");
+        const char* rec = dir + pos;
+        if (readU32(rec) != kCentralSignature)
+            throwCorrupt("ZIP 中央目录签名损坏");
+        const quint16 flags = readU16(rec + 8);
+        if (flags & kEncryptedFlag)
+            throwCorrupt("不支持加密的 ZIP 备份包");
+        const quint16 methodCode = readU16(rec + 10);
+        CentralRecord record;
+        record.dosTime = readU16(rec + 12);
+        record.dosDate = readU16(rec + 14);
+        record.crc = readU32(rec + 16);
+        record.compressedSize = readU32(rec + 20);
+        record.uncompressedSize = readU32(rec + 24);
+        const quint16 nameLength = readU16(rec + 28);
+        const quint16 extraLength = readU16(rec + 30);
+        const quint16 commentLength = readU16(rec + 32);
+        record.localOffset = readU32(rec + 42);
+        const qsizetype recordEnd = pos + kCentralHeaderSize + nameLength + extraLength + commentLength;
+        if (recordEnd > dirSize)
+            throwCorrupt("ZIP 中央目录元数据越界");
+        const QByteArray nameBytes(rec + kCentralHeaderSize, nameLength);
+        pos = recordEnd;
+        record.name = ZipArchive::decodeEntryName(nameBytes, (flags & kUtf8Flag) != 0);
+        if (record.name.endsWith(QLatin1Char('/'))) {
+            const QString rest = record.name.chopped(1);
+            if (!rest.isEmpty())
+                validateZipEntryPath(rest);
+            continue;
+        }
+        validateZipEntryPath(record.name);
+        if (seen.contains(record.name))
+            throwCorrupt(QStringLiteral("ZIP 包含重复文件条目：") + record.name);
+        seen.insert(record.name);
+        if (methodCode == 0)
+            record.method = ZipCompressionMethod::stored;
+        else if (methodCode == 8)
+            record.method = ZipCompressionMethod::deflate;
+        else
+            throwCorrupt(QStringLiteral("不支持的 ZIP 压缩算法（code=%1）").arg(methodCode));
+        onFile(record);
+    }
+}
+
+} // namespace
+
+QByteArray inflateRawEntry(const char* src, qint64 srcSize, qint64 declaredSize, const QString& name)
+{
+    const auto failInflate = [&] { throwCorrupt(QStringLiteral("解压文件失败：") + name); };
+    z_stream zs{};
+    if (inflateInit2(&zs, -MAX_WBITS) != Z_OK)
+        failInflate();
+    struct Ender {
+        z_stream* s;
+        ~Ender() { inflateEnd(s); }
+    } ender{&zs};
+
+    const qint64 cap = declaredSize + 1;
+    QByteArray out;
+    out.resize(static_cast<qsizetype>(std::min<qint64>(cap, srcSize * 16 + 65536)));
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(src));
+    zs.avail_in = static_cast<uInt>(srcSize);
+    qint64 produced = 0;
+    for (;;) {
+        zs.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        zs.avail_out = static_cast<uInt>(out.size() - produced);
+        const int ret = inflate(&zs, Z_NO_FLUSH);
+        produced = out.size() - zs.avail_out;
+        if (ret == Z_STREAM_END)
+            break;
+        if (ret != Z_OK)
+            failInflate(); // also Z_BUF_ERROR: the input ended before the stream did
+        if (produced > declaredSize)
+            break;
+        if (zs.avail_out == 0)
+            out.resize(static_cast<qsizetype>(std::min<qint64>(cap, qint64(out.size()) * 2)));
+    }
+    out.resize(static_cast<qsizetype>(produced));
+    return out;
+}
+
+namespace {
+
+// Checks the local header of `record` inside `data` (whose central directory
+// starts at `dirOffset`) and returns the offset of its data.
+qint64 entryDataStart(const char* data, qint64 dirOffset, const CentralRecord& record)
+{
+    if (qint64(record.localOffset) + kLocalHeaderSize > dirOffset)
+        throwCorrupt("ZIP 本地文件头偏移越界");
+    const char* local = data + record.localOffset;
+    if (readU32(local) != kLocalSignature)
+        throwCorrupt("ZIP 本地文件头签名损坏");
+    if (readU16(local + 6) & kEncryptedFlag)
+        throwCorrupt("不支持加密的 ZIP 备份包");
+    const qint64 start = qint64(record.localOffset) + kLocalHeaderSize + readU16(local + 26) + readU16(local + 28);
+    if (start < 0 || start + qint64(record.compressedSize) > dirOffset)
+        throwCorrupt("ZIP 压缩数据区越界");
+    return start;
+}
+
+// The uncompressed bytes of `record` from its stored data, length and CRC
+// checked (steps 5.11 to 5.13 of the reader).
+QByteArray entryBytes(const char* stored, const CentralRecord& record)
+{
+    QByteArray bytes = record.method == ZipCompressionMethod::deflate
+        ? inflateRawEntry(stored, record.compressedSize, record.uncompressedSize, record.name)
+        : QByteArray(stored, record.compressedSize);
+    if (bytes.size() != qsizetype(record.uncompressedSize))
+        throwCorrupt(QStringLiteral("文件长度校验失败：") + record.name);
+    if (crc32(bytes) != record.crc)
+        throwCorrupt(QStringLiteral("文件 CRC-32 校验失败：") + record.name);
+    return bytes;
+}
+
+ZipEntry entryOf(const CentralRecord& record, QByteArray bytes)
+{
+    return ZipEntry(record.name, std::move(bytes), record.method,
+                    ZipArchive::decodeDosDateTime(record.dosTime, record.dosDate));
+}
+
+// Reads exactly `count` bytes from the current position of `file`; a count
+// of 0 reads nothing. corruptData "ZIP 文件意外截断" when the file ends first.
+QByteArray readExactBytes(QFile& file, qint64 count)
+{
+    QByteArray out;
+    if (count <= 0)
+        return out;
+    out.resize(static_cast<qsizetype>(count));
+    qint64 filled = 0;
+    while (filled < count) {
+        const qint64 got = file.read(out.data() + filled, count - filled);
+        if (got < 0)
+            throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取备份文件"));
+        if (got < 1)
+            throwCorrupt("ZIP 文件意外截断");
+        filled += got;
+    }
+    return out;
+}
+
+void seekTo(QFile& file, qint64 pos)
+{
+    if (!file.seek(pos))
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取备份文件"));
+}
+
+} // namespace
+
+// ---- paths and checksums ----------------------------------------------------
+
+QString validateZipEntryPath(const QString& path)
+{
+    if (path.isEmpty())
+        throwCorrupt("ZIP 条目路径不能为空");
+    if (path.contains(QChar(u'\0')) || path.contains(QLatin1Char('\\')))
+        throwCorrupt(QStringLiteral("拒绝不安全的 ZIP 路径：") + path);
+    const bool driveLetter = path.size() >= 2 && path[1] == QLatin1Char(':')
+        && ((path[0] >= QLatin1Char('a') && path[0] <= QLatin1Char('z'))
+            || (path[0] >= QLatin1Char('A') && path[0] <= QLatin1Char('Z')));
+    if (path.startsWith(QLatin1Char('/')) || driveLetter)
+        throwCorrupt(QStringLiteral("拒绝绝对路径 ZIP 条目：") + path);
+    for (const QStringView segment : QStringView(path).split(QLatin1Char('/'))) {
+        if (segment.isEmpty() || segment == u"." || segment == u"..")
+            throwCorrupt(QStringLiteral("拒绝包含路径穿越的 ZIP 条目：") + path);
+    }
+    return path;
+}
+
+quint32 crc32(const char* data, qsizetype size)
+{
+    const auto& t = crcTables().t;
+    quint32 crc = 0xffffffffu;
+    const auto* p = reinterpret_cast<const uchar*>(data);
+    qsizetype n = size;
+    while (n >= 8) {
+        const quint32 lo = crc ^ (quint32(p[0]) | (quint32(p[1]) << 8) | (quint32(p[2]) << 16) | (quint32(p[3]) << 24));
+        const quint32 hi = quint32(p[4]) | (quint32(p[5]) << 8) | (quint32(p[6]) << 16) | (quint32(p[7]) << 24);
+        crc = t[7][lo & 0xff] ^ t[6][(lo >> 8) & 0xff] ^ t[5][(lo >> 16) & 0xff] ^ t[4][lo >> 24] ^ t[3][hi & 0xff]
+            ^ t[2][(hi >> 8) & 0xff] ^ t[1][(hi >> 16) & 0xff] ^ t[0][hi >> 24];
+        p += 8;
+        n -= 8;
+    }
+    while (n-- > 0)
+        crc = t[0][(crc ^ *p++) & 0xff] ^ (crc >> 8);
+    return ~crc;
+}
+
+// ---- entries ----------------------------------------------------------------
+
+ZipEntry::ZipEntry(QString name, QByteArray bytes, ZipCompressionMethod method, QDateTime modifiedAt)
+    : m_name(validateZipEntryPath(name)), m_bytes(std::move(bytes)), m_method(method),
+      m_modifiedAt(std::move(modifiedAt))
+{}
+
+ZipArchive::ZipArchive(std::vector<ZipEntry> entries) : m_entries(std::move(entries))
+{
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        m_index.insert(m_entries[i].name(), static_cast<qsizetype>(i));
+}
+
+const ZipEntry* ZipArchive::operator[](const QString& name) const
+{
+    const auto it = m_index.constFind(name);
+    return it == m_index.constEnd() ? nullptr : &m_entries[static_cast<size_t>(*it)];
+}
+
+// ---- dates and names ----------------------------------------------------------
+
+DosDateTime ZipArchive::encodeDosDateTime(const QDateTime& time)
+{
+    if (!time.isValid())
+        return {0, 33};
+    const QDateTime utc = time.toUTC();
+    const QDate d = utc.date();
+    const QTime t = utc.time();
+    if (d.year() < 1980)
+        return {0, 33};
+    const int offset = std::clamp(d.year() - 1980, 0, 127);
+    return {static_cast<quint16>(t.hour() * 2048 + t.minute() * 32 + t.second() / 2),
+            static_cast<quint16>(offset * 512 + d.month() * 32 + d.day())};
+}
+
+QDateTime ZipArchive::decodeDosDateTime(quint16 time, quint16 date)
+{
+    const int year = (date >> 9) + 1980;
+    const int month = std::clamp((date >> 5) & 0x0f, 1, 12);
+    const int day = std::max(date & 0x1f, 1);
+    const int hour = std::min(time >> 11, 23);
+    const int minute = std::min((time >> 5) & 0x3f, 59);
+    const int second = std::min((time & 0x1f) * 2, 59);
+    return QDateTime(QDate(year, month, 1).addDays(day - 1), QTime(hour, minute, second), Qt::UTC);
+}
+
+QString ZipArchive::decodeEntryName(const QByteArray& bytes, bool utf8Flag)
+{
+    if (!utf8Flag)
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString name = decoder.decode(bytes);
+    if (decoder.hasError())
+        throwCorrupt("ZIP 文件名 UTF-8 编码损坏");
+    return name;
+}
+
+qsizetype ZipArchive::findEndOfCentralDirectory(const char* data, qsizetype size)
+{
+    const qsizetype lowest = std::max<qsizetype>(0, size - kMaxEndSearch);
+    for (qsizetype pos = size - kEndRecordSize; pos >= lowest; --pos) {
+        if (readU32(data + pos) == kEndSignature && pos + kEndRecordSize + readU16(data + pos + 20) == size)
+            return pos;
+    }
+    throwCorrupt("未找到有效的 ZIP 结尾目录记录（EOCD）");
+}
+
+// ---- writer -----------------------------------------------------------------
+
+QByteArray ZipArchive::encode(const std::vector<ZipEntry>& entries, const QDateTime& archiveTime)
+{
+    QSet<QString> written;
+    QByteArray body;
+    QByteArray central;
+    qint64 total = 0;
+    for (const ZipEntry& e : entries)
+        total += kLocalHeaderSize + e.name().size() * 3 + e.bytes().size() + e.bytes().size() / 1000 + 64;
+    body.reserve(static_cast<qsizetype>(std::min<qint64>(total, qint64(1) << 31)));
+    central.reserve(static_cast<qsizetype>(entries.size()) * (kCentralHeaderSize + 32));
+
+    z_stream zs{};
+    if (deflateInit2(&zs, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    struct Ender {
+        z_stream* s;
+        ~Ender() { deflateEnd(s); }
+    } ender{&zs};
+
+    qint64 offset = 0;
+    for (const ZipEntry& entry : entries) {
+        validateZipEntryPath(entry.name());
+        if (written.contains(entry.name()))
+            throwValidation(QStringLiteral("ZIP 包含重复文件路径：") + entry.name());
+        written.insert(entry.name());
+        const QByteArray name = entry.name().toUtf8();
+        if (name.size() > 65535)
+            throwValidation(QStringLiteral("ZIP 文件名过长"));
+        const QByteArray& bytes = entry.bytes();
+        const ZipCompressionMethod method = bytes.isEmpty() ? ZipCompressionMethod::stored : entry.method();
+        if (qint64(bytes.size()) > kMaxZip32)
+            throwValidation(QStringLiteral("单个文件体积超出标准 ZIP32 上限"));
+
+        const qsizetype headerAt = body.size();
+        body.resize(headerAt + kLocalHeaderSize);
+        body.append(name);
+        const qsizetype dataAt = body.size();
+        if (method == ZipCompressionMethod::deflate) {
+            deflateReset(&zs);
+            const uLong bound = deflateBound(&zs, static_cast<uLong>(bytes.size()));
+            body.resize(dataAt + static_cast<qsizetype>(bound));
+            zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.constData()));
+            zs.avail_in = static_cast<uInt>(bytes.size());
+            zs.next_out = reinterpret_cast<Bytef*>(body.data() + dataAt);
+            zs.avail_out = static_cast<uInt>(bound);
+            if (deflate(&zs, Z_FINISH) != Z_STREAM_END)
+                throw std::runtime_error("deflate did not finish within its bound");
+            body.resize(dataAt + static_cast<qsizetype>(zs.total_out));
+        } else {
+            body.append(bytes);
+        }
+        const qint64 compressedSize = body.size() - dataAt;
+        if (compressedSize > kMaxZip32)
+            throwValidation(QStringLiteral("单个文件体积超出标准 ZIP32 上限"));
+        if (offset > kMaxZip32)
+            throwValidation(QStringLiteral("压缩包偏移超出标准 ZIP32 上限"));
+        const quint32 crc = crc32(bytes);
+        const QDateTime& stamp = entry.modifiedAt().isValid() && entry.modifiedAt().toMSecsSinceEpoch() != 0
+            ? entry.modifiedAt()
+            : archiveTime;
+        const DosDateTime dos = encodeDosDateTime(stamp);
+
+        char* local = body.data() + headerAt;
+        putU32(local, kLocalSignature);
+        putU16(local + 4, kVersion);
+        putU16(local + 6, kUtf8Flag);
+        putU16(local + 8, static_cast<quint16>(method));
+        putU16(local + 10, dos.time);
+        putU16(local + 12, dos.date);
+        putU32(local + 14, crc);
+        putU32(local + 18, static_cast<quint32>(compressedSize));
+        putU32(local + 22, static_cast<quint32>(bytes.size()));
+        putU16(local + 26, static_cast<quint32>(name.size()));
+        putU16(local + 28, 0);
+
+        char header[kCentralHeaderSize] = {};
+        putU32(header, kCentralSignature);
+        putU16(header + 4, kVersion);
+        putU16(header + 6, kVersion);
+        putU16(header + 8, kUtf8Flag);
+        putU16(header + 10, static_cast<quint16>(method));
+        putU16(header + 12, dos.time);
+        putU16(header + 14, dos.date);
+        putU32(header + 16, crc);
+        putU32(header + 20, static_cast<quint32>(compressedSize));
+        putU32(header + 24, static_cast<quint32>(bytes.size()));
+        putU16(header + 28, static_cast<quint32>(name.size()));
+        putU32(header + 42, static_cast<quint32>(offset));
+        central.append(header, kCentralHeaderSize);
+        central.append(name);
+
+        offset += kLocalHeaderSize + name.size() + compressedSize;
+    }
+    if (entries.size() > 65535)
+        throwValidation(QStringLiteral("ZIP 条目数超出标准 ZIP32 上限"));
+    if (offset > kMaxZip32)
+        throwValidation(QStringLiteral("压缩包偏移超出标准 ZIP32 上限"));
+
+    char end[kEndRecordSize] = {};
+    putU32(end, kEndSignature);
+    putU16(end + 8, static_cast<quint32>(entries.size()));
+    putU16(end + 10, static_cast<quint32>(entries.size()));
+    putU32(end + 12, static_cast<quint32>(central.size()));
+    putU32(end + 16, static_cast<quint32>(offset));
+    body.reserve(body.size() + central.size() + kEndRecordSize);
+    body.append(central);
+    body.append(end, kEndRecordSize);
+    return body;
+}
+
+// ---- readers ------------------------------------------------------------------
+
+ZipArchive ZipArchive::decode(const QByteArray& bytes)
+{
+    if (bytes.size() < kEndRecordSize)
+        throwCorrupt("备份文件不是有效的 ZIP 压缩包");
+    const char* data = bytes.constData();
+    const qsizetype eocd = findEndOfCentralDirectory(data, bytes.size());
+    const DirectoryBounds dir = readEndRecord(data, eocd, eocd);
+    std::vector<ZipEntry> entries;
+    walkCentralDirectory(data + dir.offset, dir.size, dir.entryCount, [&](const CentralRecord& record) {
+        const qint64 start = entryDataStart(data, dir.offset, record);
+        entries.push_back(entryOf(record, entryBytes(data + start, record)));
+    });
+    return ZipArchive(std::move(entries));
+}
+
+std::optional<ZipEntry> ZipArchive::readSingleEntryFromBytes(const QByteArray& bytes, const QString& name)
+{
+    validateZipEntryPath(name);
+    if (bytes.size() < kEndRecordSize)
+        throwCorrupt("备份文件不是有效的 ZIP 压缩包");
+    const char* data = bytes.constData();
+    const qsizetype eocd = findEndOfCentralDirectory(data, bytes.size());
+    const DirectoryBounds dir = readEndRecord(data, eocd, eocd);
+    std::optional<CentralRecord> wanted;
+    walkCentralDirectory(data + dir.offset, dir.size, dir.entryCount, [&](const CentralRecord& record) {
+        if (record.name == name)
+            wanted = record;
+    });
+    if (!wanted)
+        return std::nullopt;
+    const qint64 start = entryDataStart(data, dir.offset, *wanted);
+    return entryOf(*wanted, entryBytes(data + start, *wanted));
+}
+
+std::optional<ZipEntry> ZipArchive::readSingleEntryFromFileNow(const QString& path, const QString& name)
+{
+    validateZipEntryPath(name);
+    if (!QFileInfo::exists(path))
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("备份文件不存在"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(FailureCode::storageUnavailable, QStringLiteral("无法读取备份文件"));
+    // QFile closes itself on every path out of this function.
+    const qint64 length = file.size();
+    if (length < kEndRecordSize)
+        throwCorrupt("备份文件不是有效的 ZIP 压缩包");
+    const qint64 tailSize = std::min<qint64>(length, kMaxEndSearch);
+    const qint64 tailStart = length - tailSize;
+    seekTo(file, tailStart);
+    const QByteArray tail = readExactBytes(file, tailSize);
+    const qsizetype eocd = findEndOfCentralDirectory(tail.constData(), tail.size());
+    const DirectoryBounds dir = readEndRecord(tail.constData(), eocd, tailStart + eocd);
+
+    QByteArray directory;
+    if (qint64(dir.offset) < tailStart) {
+        seekTo(file, dir.offset);
+        directory = readExactBytes(file, dir.size);
+    } else {
+        directory = tail.mid(static_cast<qsizetype>(dir.offset - tailStart), dir.size);
+    }
+    std::optional<CentralRecord> wanted;
+    walkCentralDirectory(directory.constData(), directory.size(), dir.entryCount, [&](const CentralRecord& record) {
+        if (record.name == name)
+            wanted = record;
+    });
+    if (!wanted)
+        return std::nullopt;
+
+    if (qint64(wanted->localOffset) + kLocalHeaderSize > qint64(dir.offset))
+        throwCorrupt("ZIP 本地文件头偏移越界");
+    seekTo(file, wanted->localOffset);
+    const QByteArray local = readExactBytes(file, kLocalHeaderSize);
+    if (readU32(local.constData()) != kLocalSignature)
+        throwCorrupt("ZIP 本地文件头签名损坏");
+    if (readU16(local.constData() + 6) & kEncryptedFlag)
+        throwCorrupt("不支持加密的 ZIP 备份包");
+    const qint64 start = qint64(wanted->localOffset) + kLocalHeaderSize + readU16(local.constData() + 26)
+        + readU16(local.constData() + 28);
+    if (start < 0 || start + qint64(wanted->compressedSize) > qint64(dir.offset))
+        throwCorrupt("ZIP 压缩数据区越界");
+    seekTo(file, start);
+    const QByteArray stored = readExactBytes(file, wanted->compressedSize);
+    return entryOf(*wanted, entryBytes(stored.constData(), *wanted));
+}
+
+} // namespace zm::backup

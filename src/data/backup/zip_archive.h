@@ -1,0 +1,132 @@
+// The application's own ZIP32 codec: the reader and writer of backup
+// archives and sync revision archives. Classic 32-bit ZIP only (no ZIP64, no
+// encryption, no multi-volume archives), two methods (stored and raw
+// DEFLATE). The writer always produces what the reader accepts; the reader is
+// strict: every entry path is validated, duplicate names are refused, every
+// file entry is inflated and its size and CRC-32 checked before the archive
+// is handed on. Raw DEFLATE comes from zlib (level 6, window bits -15,
+// memory level 8, default strategy); everything else is our own.
+//
+// Every failure is a Failure: corruptData for damaged or foreign input,
+// validation for what the writer refuses, storageUnavailable for a missing
+// file.
+#pragma once
+
+#include "core/failure.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zm::backup {
+
+// The two compression methods; the value is the ZIP method number.
+enum class ZipCompressionMethod : quint16 { stored = 0, deflate = 8 };
+
+// One file entry of an archive. Immutable.
+class ZipEntry {
+public:
+    // Validates `name` with validateZipEntryPath (its corruptData failure).
+    // `modifiedAt` is a UTC instant; the epoch instant (0 ms) means "no
+    // timestamp" to the writer, which then uses the archive's timestamp.
+    ZipEntry(QString name, QByteArray bytes, ZipCompressionMethod method = ZipCompressionMethod::deflate,
+             QDateTime modifiedAt = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC));
+
+    const QString& name() const { return m_name; }
+    const QByteArray& bytes() const { return m_bytes; }
+    ZipCompressionMethod method() const { return m_method; }
+    const QDateTime& modifiedAt() const { return m_modifiedAt; }
+
+private:
+    QString m_name;
+    QByteArray m_bytes;
+    ZipCompressionMethod m_method;
+    QDateTime m_modifiedAt;
+};
+
+// A DOS time and date pair, as the ZIP records carry it.
+struct DosDateTime {
+    quint16 time = 0;
+    quint16 date = 0;
+    bool operator==(const DosDateTime&) const = default;
+};
+
+class ZipArchive {
+public:
+    // Keeps the entries in order and indexes them by name (a later entry of
+    // an equal name replaces an earlier one in the index).
+    explicit ZipArchive(std::vector<ZipEntry> entries);
+
+    // The file entries in archive order (never directory entries).
+    const std::vector<ZipEntry>& entries() const { return m_entries; }
+    // The entry of that name, or null.
+    const ZipEntry* operator[](const QString& name) const;
+
+    // The archive bytes of `entries` in list order; an entry whose timestamp
+    // is the epoch instant gets `archiveTime`. Fails with the path
+    // validation's corruptData failures, and validation "ZIP 包含重复文件路径：" +
+    // name, "ZIP 文件名过长", "单个文件体积超出标准 ZIP32 上限",
+    // "压缩包偏移超出标准 ZIP32 上限", "ZIP 条目数超出标准 ZIP32 上限".
+    static QByteArray encode(const std::vector<ZipEntry>& entries, const QDateTime& archiveTime);
+
+    // Reads and verifies a whole archive. Every failure is corruptData with
+    // the reader messages (see zip_archive.cpp).
+    static ZipArchive decode(const QByteArray& bytes);
+
+    // The entry `name` of the archive in `bytes`, without inflating any other
+    // entry; null when the archive has no such entry. Every central record
+    // is still checked, so a damaged record anywhere fails the read.
+    static std::optional<ZipEntry> readSingleEntryFromBytes(const QByteArray& bytes, const QString& name);
+
+    // The same from a file, reading only its tail, its central directory and
+    // the one entry. Fails with storageUnavailable "备份文件不存在" when the
+    // file is missing, storageUnavailable "无法读取备份文件" when it cannot be
+    // opened or read, and the reader messages.
+    static QCoro::Task<std::optional<ZipEntry>> readSingleEntryFromFile(QString path, QString name);
+    // The synchronous work of readSingleEntryFromFile.
+    static std::optional<ZipEntry> readSingleEntryFromFileNow(const QString& path, const QString& name);
+
+    // DOS time and date of an instant, in UTC: before 1980 gives 1980-01-01
+    // 00:00:00, years after 2107 are written as 2107, odd seconds lose one.
+    static DosDateTime encodeDosDateTime(const QDateTime& time);
+    // The UTC instant of a DOS time and date, each field clamped, the day
+    // rolling over into the next month.
+    static QDateTime decodeDosDateTime(quint16 time, quint16 date);
+    // The entry name of `bytes`: strict UTF-8 when `utf8Flag` is set
+    // (corruptData "ZIP 文件名 UTF-8 编码损坏"), else malformed sequences
+    // become U+FFFD.
+    static QString decodeEntryName(const QByteArray& bytes, bool utf8Flag);
+    // Offset of the end-of-central-directory record: the last one whose
+    // comment ends exactly at the end of `bytes`. corruptData
+    // "未找到有效的 ZIP 结尾目录记录（EOCD）" when there is none.
+    static qsizetype findEndOfCentralDirectory(const char* data, qsizetype size);
+
+private:
+    std::vector<ZipEntry> m_entries;
+    QHash<QString, qsizetype> m_index;
+};
+
+// Inflates the raw DEFLATE stream of `srcSize` bytes at `src` that should
+// give `declaredSize` bytes. Stops as soon as the output passes the declared
+// size, so the result holds at most declaredSize + 1 bytes (the caller's
+// length check refuses it). corruptData "解压文件失败：" + name for a
+// broken or truncated stream.
+QByteArray inflateRawEntry(const char* src, qint64 srcSize, qint64 declaredSize, const QString& name);
+
+// The CRC-32 of the ZIP format over `size` bytes (table driven, our own).
+quint32 crc32(const char* data, qsizetype size);
+inline quint32 crc32(const QByteArray& bytes) { return crc32(bytes.constData(), bytes.size()); }
+
+// Returns `path` unchanged when it is a safe relative entry path; else fails
+// with corruptData "ZIP 条目路径不能为空", "拒绝不安全的 ZIP 路径：" + path,
+// "拒绝绝对路径 ZIP 条目：" + path or "拒绝包含路径穿越的 ZIP 条目：" + path.
+QString validateZipEntryPath(const QString& path);
+
+} // namespace zm::backup

@@ -1,0 +1,14 @@
+// The asynchronous form of the file reader, apart from the codec so that the
+// codec holds no coroutine (the fuzz build instruments it).
+#include "data/backup/zip_archive.h"
+
+namespace zm::backup {
+
+QCoro::Task<std::optional<ZipEntry>> ZipArchive::readSingleEntryFromFile(QString path, QString name)
+{
+    // The file work is short (tail, directory, one entry) and runs on the
+    // caller's event loop, outside any transaction of the caller.
+    co_return readSingleEntryFromFileNow(path, name);
+}
+
+} // namespace zm::backup

@@ -1,0 +1,294 @@
+#include "data/backup/zorvel_archive.h"
+
+#include "core/canonical_json.h"
+#include "core/failure.h"
+#include "data/backup/zip_archive.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace zm::backup {
+
+namespace {
+
+using jsontext::Json;
+
+[[noreturn]] void throwArchive(const QString& message) { throw Failure(FailureCode::corruptData, message); }
+
+// Strict UTF-8 JSON of `bytes`; none when it is not (a byte-order mark is
+// not JSON either).
+std::optional<Json> parseStrictJson(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return std::nullopt;
+    Json value = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, /*allow_exceptions=*/false);
+    if (value.is_discarded())
+        return std::nullopt;
+    return value;
+}
+
+ZorvelManifest manifestOfEntry(const ZipEntry* entry)
+{
+    if (!entry)
+        throwArchive(QStringLiteral("备份包缺少 manifest.json"));
+    const std::optional<Json> json = parseStrictJson(entry->bytes());
+    if (!json)
+        throwArchive(QStringLiteral("备份包 manifest.json 解析失败"));
+    if (!json->is_object())
+        throwArchive(QStringLiteral("备份包 manifest.json 结构损坏"));
+    return ZorvelManifest::fromJson(*json);
+}
+
+// Packs an already written database.json with its table counts.
+PackedZorvelBackup packDatabaseText(qint64 createdAtMs, bool includeAttachments, QByteArray databaseJson,
+                                    TableCounts tableCounts, const AttachmentBytes& attachments,
+                                    const AttachmentDigests& remoteAttachmentManifest)
+{
+    ZorvelManifest manifest;
+    manifest.appVersion = QStringLiteral("1.2.2");
+    manifest.createdAtMs = createdAtMs;
+    manifest.includeAttachments = includeAttachments;
+    manifest.tableCounts = std::move(tableCounts);
+    manifest.databaseSha256 = sha256Hex(databaseJson);
+
+    std::vector<ZipEntry> attachmentEntries;
+    if (includeAttachments) {
+        QSet<QString> seen;
+        for (auto it = attachments.constBegin(); it != attachments.constEnd(); ++it) {
+            const QString path = normalizeAttachmentArchivePath(it.key());
+            if (seen.contains(path))
+                throwValidation(QStringLiteral("重复的附件路径：") + path);
+            seen.insert(path);
+            attachmentEntries.emplace_back(path, it.value());
+            manifest.filesChecksum.emplace_back(path, sha256Hex(it.value()));
+        }
+    } else {
+        static const QRegularExpression digestPattern(QStringLiteral("^[0-9a-fA-F]{64}$"));
+        for (auto it = remoteAttachmentManifest.constBegin(); it != remoteAttachmentManifest.constEnd(); ++it) {
+            if (!digestPattern.match(it.value()).hasMatch())
+                throwValidation(QStringLiteral("非法的远端附件摘要：") + it.key());
+            manifest.remoteAttachmentManifest.emplace_back(normalizeAttachmentArchivePath(it.key()),
+                                                           it.value().toLower());
+        }
+    }
+
+    std::vector<ZipEntry> entries;
+    entries.reserve(attachmentEntries.size() + 2);
+    entries.emplace_back(kManifestFileName, manifest.toPrettyJsonBytes());
+    entries.emplace_back(kDatabaseFileName, std::move(databaseJson));
+    for (ZipEntry& e : attachmentEntries)
+        entries.push_back(std::move(e));
+    QByteArray bytes = ZipArchive::encode(entries, QDateTime::fromMSecsSinceEpoch(createdAtMs, Qt::UTC));
+    return PackedZorvelBackup{std::move(bytes), std::move(manifest)};
+}
+
+// The column rule's last step: one token as an archive path, if it is one.
+void addAttachmentToken(QStringView token, QStringList& out, QSet<QString>& seen)
+{
+    const QString trimmed = token.trimmed().toString();
+    if (trimmed.isEmpty())
+        return;
+    QString path;
+    try {
+        path = normalizeAttachmentArchivePath(trimmed);
+    } catch (const Failure&) {
+        return;
+    }
+    if (!seen.contains(path)) {
+        seen.insert(path);
+        out << path;
+    }
+}
+
+void addColumnText(const QString& value, QStringList& out, QSet<QString>& seen)
+{
+    const QString trimmed = value.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    if (trimmed.startsWith(QLatin1Char('['))) {
+        const std::optional<Json> parsed = jsontext::tryParse(trimmed);
+        if (parsed && parsed->is_array()) {
+            for (const Json& element : *parsed) {
+                if (element.is_string()) {
+                    addAttachmentToken(jsontext::stringOf(element), out, seen);
+                } else if (element.is_object()) {
+                    const Json* name = jsontext::presentMember(element, "fname");
+                    if (!name)
+                        name = jsontext::presentMember(element, "fileName");
+                    if (!name)
+                        name = jsontext::presentMember(element, "name");
+                    if (name && name->is_string())
+                        addAttachmentToken(jsontext::stringOf(*name), out, seen);
+                }
+            }
+            return;
+        }
+    }
+    for (const QStringView piece : QStringView(trimmed).split(QLatin1Char(',')))
+        addAttachmentToken(piece, out, seen);
+}
+
+} // namespace
+
+QString sha256Hex(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+QString normalizeAttachmentArchivePath(const QString& path)
+{
+    const QString prefixed =
+        path.startsWith(QLatin1String("attachments/")) ? path : QStringLiteral("attachments/") + path;
+    return validateZipEntryPath(prefixed);
+}
+
+PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const SnapshotRows& tables,
+                                     const AttachmentBytes& attachments,
+                                     const AttachmentDigests& remoteAttachmentManifest)
+{
+    TableCounts counts;
+    const auto rowCounts = tables.rowCounts();
+    for (int i = 0; i < kSnapshotTableCount; ++i)
+        counts.emplace_back(snapshotTableNames()[static_cast<size_t>(i)], rowCounts[static_cast<size_t>(i)]);
+    return packDatabaseText(createdAtMs, includeAttachments, snapshotJsonText(tables), std::move(counts), attachments,
+                            remoteAttachmentManifest);
+}
+
+PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const Json& tables,
+                                     const AttachmentBytes& attachments,
+                                     const AttachmentDigests& remoteAttachmentManifest)
+{
+    TableCounts counts;
+    QByteArray text("{");
+    bool first = true;
+    for (const QString& name : snapshotTableNames()) {
+        const std::string key = name.toStdString();
+        const Json* rows = tables.is_object() ? jsontext::presentMember(tables, key.c_str()) : nullptr;
+        if (!first)
+            text.append(',');
+        first = false;
+        jsontext::appendCanonicalString(text, name);
+        text.append(':');
+        if (rows && rows->is_array()) {
+            jsontext::appendCanonicalJson(text, *rows);
+            counts.emplace_back(name, qint64(rows->size()));
+        } else {
+            text.append("[]");
+            counts.emplace_back(name, 0);
+        }
+    }
+    text.append('}');
+    return packDatabaseText(createdAtMs, includeAttachments, std::move(text), std::move(counts), attachments,
+                            remoteAttachmentManifest);
+}
+
+VerifiedZorvelArchive unpackAndVerifyZorvelArchive(const QByteArray& bytes)
+{
+    const ZipArchive archive = ZipArchive::decode(bytes);
+    VerifiedZorvelArchive result;
+    result.manifest = manifestOfEntry(archive[kManifestFileName]);
+    const ZorvelManifest& manifest = result.manifest;
+
+    const ZipEntry* database = archive[manifest.databaseFile];
+    if (!database)
+        throwArchive(QStringLiteral("备份包缺少数据库文件 ") + manifest.databaseFile);
+    if (sha256Hex(database->bytes()) != manifest.databaseSha256)
+        throwArchive(QStringLiteral("备份数据文件哈希校验失败（文件已被修改或损坏），已拒绝恢复"));
+
+    QSet<QString> listed;
+    for (const auto& [path, digest] : manifest.filesChecksum) {
+        const ZipEntry* file = archive[path];
+        if (!file)
+            throwArchive(QStringLiteral("备份包缺少清单登记的附件文件：") + path);
+        if (sha256Hex(file->bytes()) != digest)
+            throwArchive(QStringLiteral("备份附件哈希校验失败（") + path + QStringLiteral("），已拒绝恢复"));
+        result.attachments.emplace_back(path, file->bytes());
+        listed.insert(path);
+    }
+    for (const ZipEntry& entry : archive.entries()) {
+        if (entry.name().startsWith(QLatin1String("attachments/")) && !listed.contains(entry.name()))
+            throwArchive(QStringLiteral("备份包存在未在清单登记的额外附件（") + entry.name()
+                         + QStringLiteral("），已拒绝恢复"));
+    }
+
+    std::optional<Json> document = parseStrictJson(database->bytes());
+    if (!document)
+        throwArchive(QStringLiteral("备份数据库 JSON 内容损坏"));
+    if (!document->is_object())
+        throwArchive(QStringLiteral("备份数据库 JSON 顶层结构必须为对象"));
+    result.tables = Json::object();
+    for (const QString& name : snapshotTableNames()) {
+        const std::string key = name.toStdString();
+        Json rows = Json::array();
+        const auto it = document->find(key);
+        if (it != document->end() && !it->is_null()) {
+            if (!it->is_array())
+                throwArchive(QStringLiteral("备份表 ") + name + QStringLiteral(" 格式必须为数组"));
+            for (const Json& row : *it)
+                if (!row.is_object())
+                    throwArchive(QStringLiteral("备份表 ") + name + QStringLiteral(" 行记录必须为对象"));
+            rows = std::move(*it);
+        }
+        result.tables[key] = std::move(rows);
+    }
+    for (const auto& [name, count] : manifest.tableCounts) {
+        if (!isSnapshotTableName(name))
+            continue;
+        const qint64 read = qint64(result.tables[name.toStdString()].size());
+        if (read != count)
+            throwArchive(QStringLiteral("备份表 %1 记录数（%2）与清单（%3）不一致").arg(name).arg(read).arg(count));
+    }
+    return result;
+}
+
+ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes)
+{
+    const std::optional<ZipEntry> entry = ZipArchive::readSingleEntryFromBytes(bytes, kManifestFileName);
+    return manifestOfEntry(entry ? &*entry : nullptr);
+}
+
+QStringList extractReferencedAttachmentArchivePathsFromColumns(const std::vector<Json>& values)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const Json& value : values)
+        if (value.is_string())
+            addColumnText(jsontext::stringOf(value), out, seen);
+    return out;
+}
+
+QStringList extractReferencedAttachmentArchivePathsFromTables(const Json& tables)
+{
+    std::vector<Json> values;
+    for (const char* table : {"record", "record_period", "installment"}) {
+        const Json* rows = tables.is_object() ? jsontext::presentMember(tables, table) : nullptr;
+        if (!rows || !rows->is_array())
+            continue;
+        for (const Json& row : *rows)
+            if (row.is_object())
+                if (const Json* images = jsontext::presentMember(row, "images"))
+                    values.push_back(*images);
+    }
+    return extractReferencedAttachmentArchivePathsFromColumns(values);
+}
+
+QStringList extractReferencedAttachmentArchivePathsFromTables(const SnapshotRows& tables)
+{
+    QStringList out;
+    QSet<QString> seen;
+    const auto add = [&](const std::optional<QString>& images) {
+        if (images)
+            addColumnText(*images, out, seen);
+    };
+    for (const auto& row : tables.records)
+        add(row.images);
+    for (const auto& row : tables.recordPeriods)
+        add(row.images);
+    for (const auto& row : tables.installments)
+        add(row.images);
+    return out;
+}
+
+} // namespace zm::backup

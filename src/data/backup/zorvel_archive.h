@@ -1,0 +1,79 @@
+// The backup archive as a whole: a ZIP (zip_archive.h) of manifest.json, the
+// snapshot document database.json and, optionally, the bill images under
+// "attachments/". Packing, verification before any restore, the manifest
+// alone for listings, and which images the tables reference.
+#pragma once
+
+#include "core/json_text.h"
+#include "data/backup/snapshot_document.h"
+#include "data/backup/zorvel_manifest.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace zm::backup {
+
+// Archive path -> bytes, ordered by path (UTF-16 code units).
+using AttachmentBytes = QMap<QString, QByteArray>;
+// Archive path -> digest.
+using AttachmentDigests = QMap<QString, QString>;
+
+struct PackedZorvelBackup {
+    QByteArray bytes;
+    ZorvelManifest manifest;
+};
+
+struct VerifiedZorvelArchive {
+    ZorvelManifest manifest;
+    // The 22 tables in document order, each an array of row objects as
+    // decoded; the typed check is parseAndValidateAll22Tables.
+    jsontext::Json tables;
+    // Exactly the verified files_checksum entries, in manifest order.
+    std::vector<std::pair<QString, QByteArray>> attachments;
+};
+
+// Lower-case hex SHA-256 (64 characters).
+QString sha256Hex(const QByteArray& bytes);
+
+// "attachments/" + path unless it starts so already, validated as a ZIP
+// entry path (its corruptData failures propagate).
+QString normalizeAttachmentArchivePath(const QString& path);
+
+// Packs the tables (all 22, absent ones empty) with the attachments (when
+// `includeAttachments`) or the remote attachment manifest (when not).
+// Fails with validation "重复的附件路径：" + path, "非法的远端附件摘要：" +
+// key, the path validation and the ZIP writer's failures.
+PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const SnapshotRows& tables,
+                                     const AttachmentBytes& attachments = {},
+                                     const AttachmentDigests& remoteAttachmentManifest = {});
+// The same for tables given as a JSON document (table key -> array of row
+// objects, written as given in canonical text; other members ignored).
+PackedZorvelBackup packZorvelArchive(qint64 createdAtMs, bool includeAttachments, const jsontext::Json& tables,
+                                     const AttachmentBytes& attachments = {},
+                                     const AttachmentDigests& remoteAttachmentManifest = {});
+
+// Decodes and verifies an archive: every entry's size and CRC, the manifest,
+// the database digest, every listed attachment's digest, no unlisted entry
+// under "attachments/", the document's shape and row counts. Fails with
+// corruptData (upgradeRequired for a newer format or schema); changes nothing.
+VerifiedZorvelArchive unpackAndVerifyZorvelArchive(const QByteArray& bytes);
+
+// The manifest alone, from manifest.json only; corruptData
+// "备份包缺少 manifest.json" without it.
+ZorvelManifest extractZorvelManifestOnly(const QByteArray& bytes);
+
+// The archive paths named by the images of record, record_period and
+// installment rows, in first-seen order without repeats.
+QStringList extractReferencedAttachmentArchivePathsFromTables(const jsontext::Json& tables);
+QStringList extractReferencedAttachmentArchivePathsFromTables(const SnapshotRows& tables);
+// The archive paths named by image column values (a JSON array of names or
+// of objects with "fname", "fileName" or "name", else a comma list); values
+// that are not texts and tokens that do not normalise are skipped.
+QStringList extractReferencedAttachmentArchivePathsFromColumns(const std::vector<jsontext::Json>& values);
+
+} // namespace zm::backup

@@ -1,0 +1,407 @@
+#include "data/backup/zip_archive.h"
+
+#include "support/failure_expect.h"
+#include "support/test_support.h"
+#include "data/backup/backup_test_tools.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace zm::backup {
+namespace {
+
+const QDateTime kArchiveTime = QDateTime::fromMSecsSinceEpoch(1709622489500, Qt::UTC);
+
+std::vector<ZipEntry> crossCheckEntries()
+{
+    QByteArray image(5000, '\0');
+    for (int i = 0; i < image.size(); ++i)
+        image[i] = static_cast<char>((i * 7919) % 251);
+    return {ZipEntry(QStringLiteral("manifest.json"), QByteArray("{\n  \"format_version\": 1\n}")),
+            ZipEntry(QStringLiteral("database.json"), QByteArray("{\"account_book\":[]}").repeated(40)),
+            ZipEntry(QStringLiteral("attachments/img_1.jpg"), image),
+            ZipEntry(QStringLiteral("attachments/empty.jpg"), QByteArray())};
+}
+
+QByteArray patchU16(QByteArray bytes, qsizetype at, quint16 value)
+{
+    bytes[at] = static_cast<char>(value & 0xff);
+    bytes[at + 1] = static_cast<char>(value >> 8);
+    return bytes;
+}
+
+QByteArray patchU32(QByteArray bytes, qsizetype at, quint32 value)
+{
+    bytes = patchU16(bytes, at, value & 0xffff);
+    return patchU16(bytes, at + 2, value >> 16);
+}
+
+// Offset of the central record of the entry named `name`.
+qsizetype centralRecordOf(const QByteArray& archive, const QByteArray& name)
+{
+    const qsizetype eocd = archive.size() - 22;
+    qsizetype pos = static_cast<uchar>(archive[eocd + 16]) | (static_cast<uchar>(archive[eocd + 17]) << 8)
+        | (static_cast<uchar>(archive[eocd + 18]) << 16);
+    while (pos < eocd) {
+        const int nameLength = static_cast<uchar>(archive[pos + 28]) | (static_cast<uchar>(archive[pos + 29]) << 8);
+        if (archive.mid(pos + 46, nameLength) == name)
+            return pos;
+        pos += 46 + nameLength;
+    }
+    return -1;
+}
+
+TEST(ZipArchiveTest, WrittenArchiveIsReadByInfoZipAndPython)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("backup.zorvel"));
+    const QByteArray bytes = ZipArchive::encode(crossCheckEntries(), kArchiveTime);
+    ASSERT_TRUE(test::writeFile(path, bytes));
+
+    const test::ToolRun unzip = test::runTool(QStringLiteral("unzip"), {QStringLiteral("-t"), path});
+    EXPECT_EQ(unzip.exitCode, 0) << unzip.output.toStdString();
+    EXPECT_TRUE(unzip.output.trimmed().endsWith(QStringLiteral("No errors detected in compressed data of ") + path
+                                                + QLatin1Char('.')))
+        << unzip.output.toStdString();
+
+    const test::ToolRun info = test::runTool(QStringLiteral("zipinfo"), {QStringLiteral("-T"), path});
+    QStringList rows;
+    for (const QString& line : info.output.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char('-')) || line.startsWith(QLatin1Char('?')))
+            rows << line.simplified();
+    ASSERT_EQ(rows.size(), 4) << info.output.toStdString();
+    const QStringList names{QStringLiteral("manifest.json"), QStringLiteral("database.json"),
+                            QStringLiteral("attachments/img_1.jpg"), QStringLiteral("attachments/empty.jpg")};
+    for (int i = 0; i < 4; ++i) {
+        const QStringList cells = rows[i].split(QLatin1Char(' '));
+        EXPECT_EQ(cells.last(), names[i]);
+        EXPECT_EQ(cells[cells.size() - 2], QStringLiteral("20240305.070808")) << rows[i].toStdString();
+        EXPECT_EQ(cells[cells.size() - 3], i == 3 ? QStringLiteral("stor") : QStringLiteral("defN"))
+            << rows[i].toStdString();
+    }
+    EXPECT_EQ(ZipArchive::encodeDosDateTime(kArchiveTime), (DosDateTime{0x3904, 0x5865}));
+
+    const QString script =
+        QStringLiteral("import sys, zipfile, hashlib\n"
+                       "z = zipfile.ZipFile(sys.argv[1])\n"
+                       "assert z.testzip() is None\n"
+                       "for i in z.infolist():\n"
+                       "    print(i.filename, '%08x' % i.CRC, hashlib.sha256(z.read(i.filename)).hexdigest())\n");
+    const test::ToolRun py = test::runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, path});
+    ASSERT_EQ(py.exitCode, 0) << py.output.toStdString();
+    QStringList expected;
+    for (const ZipEntry& e : crossCheckEntries())
+        expected << QStringLiteral("%1 %2 %3")
+                        .arg(e.name())
+                        .arg(crc32(e.bytes()), 8, 16, QLatin1Char('0'))
+                        .arg(QString::fromLatin1(test::sha256HexOf(e.bytes())));
+    EXPECT_EQ(py.output.trimmed().split(QLatin1Char('\n')), expected);
+
+    const ZipArchive back = ZipArchive::decode(bytes);
+    ASSERT_EQ(back.entries().size(), 4u);
+    EXPECT_EQ(back.entries()[3].method(), ZipCompressionMethod::stored);
+    EXPECT_EQ(back.entries()[2].method(), ZipCompressionMethod::deflate);
+    EXPECT_EQ(back[QStringLiteral("attachments/img_1.jpg")]->bytes(), crossCheckEntries()[2].bytes());
+    EXPECT_EQ(back.entries()[0].modifiedAt(), QDateTime(QDate(2024, 3, 5), QTime(7, 8, 8), Qt::UTC));
+    EXPECT_EQ(back[QStringLiteral("nope")], nullptr);
+}
+
+TEST(ZipArchiveTest, ReadsArchivesOfInfoZipAndPython)
+{
+    test::TempDir dir;
+    const QString src = dir.file(QStringLiteral("src"));
+    QDir().mkpath(src + QStringLiteral("/attachments/sub"));
+    QDir().mkpath(src + QStringLiteral("/emptydir"));
+    const QByteArray db = QByteArray("{\"record\":[]}").repeated(500);
+    const QByteArray image = QByteArray("JPEGDATA").repeated(300);
+    ASSERT_TRUE(test::writeFile(src + QStringLiteral("/database.json"), db));
+    ASSERT_TRUE(test::writeFile(src + QStringLiteral("/attachments/sub/a.jpg"), image));
+    ASSERT_TRUE(test::writeFile(src + QStringLiteral("/attachments/b.jpg"), QByteArray()));
+    const QMap<QString, QByteArray> want{{QStringLiteral("database.json"), db},
+                                         {QStringLiteral("attachments/sub/a.jpg"), image},
+                                         {QStringLiteral("attachments/b.jpg"), QByteArray()}};
+    const auto entriesOf = [](const ZipArchive& archive) {
+        QMap<QString, QByteArray> got;
+        for (const ZipEntry& e : archive.entries())
+            got.insert(e.name(), e.bytes());
+        return got;
+    };
+
+    const QString infoZip = dir.file(QStringLiteral("info.zip"));
+    ASSERT_EQ(test::runTool(QStringLiteral("zip"),
+                            {QStringLiteral("-r"), QStringLiteral("-6"), QStringLiteral("-q"), infoZip,
+                             QStringLiteral("."), QStringLiteral("-x"), QStringLiteral("emptydir/*")},
+                            src)
+                  .exitCode,
+              0);
+    ASSERT_EQ(
+        test::runTool(QStringLiteral("zip"), {QStringLiteral("-q"), infoZip, QStringLiteral("emptydir")}, src).exitCode,
+        0);
+    EXPECT_EQ(entriesOf(ZipArchive::decode(test::readFile(infoZip))), want);
+
+    for (const QString& method : {QStringLiteral("ZIP_STORED"), QStringLiteral("ZIP_DEFLATED")}) {
+        const QString pyZip = dir.file(method + QStringLiteral(".zip"));
+        const QString script =
+            QStringLiteral("import sys, zipfile, os\n"
+                           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.%1) as z:\n"
+                           "    for n in ['database.json', 'attachments/sub/a.jpg', 'attachments/b.jpg']:\n"
+                           "        z.write(os.path.join(sys.argv[2], n), n)\n")
+                .arg(method);
+        ASSERT_EQ(test::runTool(QStringLiteral("python3"), {QStringLiteral("-c"), script, pyZip, src}).exitCode, 0);
+        EXPECT_EQ(entriesOf(ZipArchive::decode(test::readFile(pyZip))), want) << method.toStdString();
+    }
+
+    const QString zip64 = dir.file(QStringLiteral("z64.zip"));
+    ASSERT_EQ(test::runTool(QStringLiteral("zip"),
+                            {QStringLiteral("-q"), QStringLiteral("-fz"), zip64, QStringLiteral("database.json")}, src)
+                  .exitCode,
+              0);
+    EXPECT_EQ(test::failureOf([&] { ZipArchive::decode(test::readFile(zip64)); }).code(), FailureCode::corruptData);
+
+    const QString locked = dir.file(QStringLiteral("locked.zip"));
+    ASSERT_EQ(test::runTool(QStringLiteral("zip"),
+                            {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("secret"), locked,
+                             QStringLiteral("database.json")},
+                            src)
+                  .exitCode,
+              0);
+    EXPECT_FAILURE(ZipArchive::decode(test::readFile(locked)), corruptData, "不支持加密的 ZIP 备份包");
+}
+
+TEST(ZipArchiveTest, Crc32IsTheZipChecksum)
+{
+    EXPECT_EQ(crc32(QByteArray("123456789")), 0xcbf43926u);
+    EXPECT_EQ(crc32(QByteArray()), 0u);
+    QRandomGenerator random(58);
+    for (int size : {1, 7, 8, 9, 63, 64, 1000, 65537}) {
+        QByteArray buffer(size + 3, '\0');
+        for (char& c : buffer)
+            c = static_cast<char>(random.bounded(256));
+        for (int skew = 0; skew < 3; ++skew) {
+            const auto* p = reinterpret_cast<const Bytef*>(buffer.constData() + skew);
+            EXPECT_EQ(crc32(buffer.constData() + skew, size), ::crc32(0, p, static_cast<uInt>(size))) << size;
+        }
+    }
+}
+
+TEST(ZipArchiveTest, DosTimesAreClampedAndRolledOver)
+{
+    const auto utc = [](int y, int mo, int d, int h, int mi, int s) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+    };
+    EXPECT_EQ(ZipArchive::encodeDosDateTime(utc(1979, 12, 31, 23, 59, 59)), (DosDateTime{0, 33}));
+    const DosDateTime odd = ZipArchive::encodeDosDateTime(utc(2024, 3, 5, 12, 34, 57));
+    EXPECT_EQ(ZipArchive::decodeDosDateTime(odd.time, odd.date), utc(2024, 3, 5, 12, 34, 56));
+    const DosDateTime far = ZipArchive::encodeDosDateTime(utc(2200, 6, 7, 1, 2, 4));
+    EXPECT_EQ(ZipArchive::decodeDosDateTime(far.time, far.date), utc(2107, 6, 7, 1, 2, 4));
+    // A time in another zone is written as its UTC instant.
+    EXPECT_EQ(ZipArchive::encodeDosDateTime(QDateTime(QDate(2024, 3, 5), QTime(15, 8, 9), QTimeZone("Asia/Shanghai"))),
+              (DosDateTime{0x3904, 0x5865}));
+
+    struct Case {
+        quint16 time, date;
+        QDateTime want;
+    };
+    const quint16 y2001 = (2001 - 1980) << 9;
+    const std::vector<Case> cases{
+        {30, y2001 | (1 << 5) | 1, utc(2001, 1, 1, 0, 0, 59)},
+        {31, y2001 | (1 << 5) | 1, utc(2001, 1, 1, 0, 0, 59)},
+        {0, y2001 | (0 << 5) | 9, utc(2001, 1, 9, 0, 0, 0)},
+        {0, y2001 | (15 << 5) | 9, utc(2001, 12, 9, 0, 0, 0)},
+        {0, y2001 | (5 << 5) | 0, utc(2001, 5, 1, 0, 0, 0)},
+        {0, y2001 | (2 << 5) | 30, utc(2001, 3, 2, 0, 0, 0)},
+        {0, ((2004 - 1980) << 9) | (2 << 5) | 30, utc(2004, 3, 1, 0, 0, 0)},
+        {(31 << 11) | (63 << 5), y2001 | (1 << 5) | 1, utc(2001, 1, 1, 23, 59, 0)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ZipArchive::decodeDosDateTime(c.time, c.date), c.want) << c.time << " " << c.date;
+}
+
+TEST(ZipArchiveTest, EndRecordMustEndTheFile)
+{
+    const QByteArray plain = ZipArchive::encode(crossCheckEntries(), kArchiveTime);
+    const QByteArray commented = patchU16(plain, plain.size() - 2, 10) + QByteArray("0123456789");
+    EXPECT_EQ(ZipArchive::decode(commented).entries().size(), 4u);
+    EXPECT_FAILURE(ZipArchive::decode(commented + 'x'), corruptData, "未找到有效的 ZIP 结尾目录记录（EOCD）");
+    EXPECT_FAILURE(ZipArchive::decode(QByteArray(21, 'P')), corruptData, "备份文件不是有效的 ZIP 压缩包");
+    EXPECT_FAILURE(ZipArchive::readSingleEntryFromBytes(QByteArray(21, 'P'), QStringLiteral("manifest.json")),
+                   corruptData, "备份文件不是有效的 ZIP 压缩包");
+
+    test::TempDir dir;
+    const QString shortFile = dir.file(QStringLiteral("short.zorvel"));
+    ASSERT_TRUE(test::writeFile(shortFile, QByteArray(21, 'P')));
+    EXPECT_FAILURE(ZipArchive::readSingleEntryFromFileNow(shortFile, QStringLiteral("manifest.json")), corruptData,
+                   "备份文件不是有效的 ZIP 压缩包");
+    EXPECT_FAILURE(ZipArchive::readSingleEntryFromFileNow(dir.file(QStringLiteral("missing.zorvel")),
+                                                          QStringLiteral("manifest.json")),
+                   storageUnavailable, "备份文件不存在");
+    const QString extra = dir.file(QStringLiteral("extra.zorvel"));
+    ASSERT_TRUE(test::writeFile(extra, commented + 'x'));
+    EXPECT_FAILURE(ZipArchive::readSingleEntryFromFileNow(extra, QStringLiteral("manifest.json")), corruptData,
+                   "未找到有效的 ZIP 结尾目录记录（EOCD）");
+    EXPECT_FAILURE(ZipArchive::decode(patchU16(plain, plain.size() - 18, 1)), corruptData, "不支持分卷 ZIP 压缩包");
+    EXPECT_FAILURE(ZipArchive::decode(patchU32(plain, plain.size() - 6, 0x100000)), corruptData,
+                   "ZIP 中央目录边界损坏");
+}
+
+TEST(ZipArchiveTest, EntryPathsAreValidated)
+{
+    struct Case {
+        QString path;
+        const char* message; // null: accepted
+    };
+    const std::vector<Case> cases{
+        {QString(), "ZIP 条目路径不能为空"},
+        {QStringLiteral("a\\b"), "拒绝不安全的 ZIP 路径：a\\b"},
+        {QStringLiteral("a") + QChar(u'\0'), nullptr},
+        {QStringLiteral("/a"), "拒绝绝对路径 ZIP 条目：/a"},
+        {QStringLiteral("C:x"), "拒绝绝对路径 ZIP 条目：C:x"},
+        {QStringLiteral("a//b"), "拒绝包含路径穿越的 ZIP 条目：a//b"},
+        {QStringLiteral("a/./b"), "拒绝包含路径穿越的 ZIP 条目：a/./b"},
+        {QStringLiteral("../evil"), "拒绝包含路径穿越的 ZIP 条目：../evil"},
+        {QStringLiteral("a/"), "拒绝包含路径穿越的 ZIP 条目：a/"},
+        {QStringLiteral("a/.../b"), nullptr},
+        {QStringLiteral("A.txt"), nullptr},
+        {QStringLiteral("1:x"), nullptr},
+    };
+    for (const Case& c : cases) {
+        if (c.path.contains(QChar(u'\0'))) {
+            EXPECT_EQ(test::failureOf([&] { validateZipEntryPath(c.path); }).message(),
+                      QStringLiteral("拒绝不安全的 ZIP 路径：") + c.path);
+            continue;
+        }
+        if (!c.message) {
+            EXPECT_EQ(validateZipEntryPath(c.path), c.path);
+            continue;
+        }
+        const Failure f = test::failureOf([&] { validateZipEntryPath(c.path); });
+        EXPECT_EQ(f.code(), FailureCode::corruptData) << c.path.toStdString();
+        EXPECT_EQ(f.message(), QString::fromUtf8(c.message)) << c.path.toStdString();
+        EXPECT_EQ(test::failureOf([&] { ZipEntry(c.path, QByteArray()); }).message(), QString::fromUtf8(c.message));
+    }
+
+    // Letter case makes two names; an exact repeat is refused on both sides.
+    const std::vector<ZipEntry> cased{ZipEntry(QStringLiteral("A.txt"), QByteArray("1")),
+                                      ZipEntry(QStringLiteral("a.txt"), QByteArray("2"))};
+    EXPECT_EQ(ZipArchive::decode(ZipArchive::encode(cased, kArchiveTime)).entries().size(), 2u);
+    const std::vector<ZipEntry> twice{ZipEntry(QStringLiteral("a.txt"), QByteArray("1")),
+                                      ZipEntry(QStringLiteral("a.txt"), QByteArray("2"))};
+    EXPECT_FAILURE(ZipArchive::encode(twice, kArchiveTime), validation, "ZIP 包含重复文件路径：a.txt");
+    const std::vector<ZipEntry> two{ZipEntry(QStringLiteral("a.txt"), QByteArray("1")),
+                                    ZipEntry(QStringLiteral("b.txt"), QByteArray("2"))};
+    QByteArray repeated = ZipArchive::encode(two, kArchiveTime);
+    repeated.replace("b.txt", "a.txt");
+    EXPECT_FAILURE(ZipArchive::decode(repeated), corruptData, "ZIP 包含重复文件条目：a.txt");
+}
+
+TEST(ZipArchiveTest, NamesAndDirectoryEntries)
+{
+    const std::vector<ZipEntry> one{ZipEntry(QString::fromUtf8("n\xC3\xA9.txt"), QByteArray("x"))};
+    QByteArray archive = ZipArchive::encode(one, kArchiveTime);
+    archive.replace("n\xC3\xA9.txt", "n\xFF\xA9.txt");
+    EXPECT_FAILURE(ZipArchive::decode(archive), corruptData, "ZIP 文件名 UTF-8 编码损坏");
+    const qsizetype rec = centralRecordOf(archive, QByteArray("n\xFF\xA9.txt"));
+    ASSERT_GE(rec, 0);
+    const ZipArchive lenient = ZipArchive::decode(patchU16(archive, rec + 8, 0));
+    EXPECT_EQ(lenient.entries()[0].name(), QStringLiteral("n\uFFFD\uFFFD.txt"));
+
+    // A directory record (a name ending in one slash, here with a size
+    // that no data backs) is skipped without data checks; "x//" is refused.
+    const std::vector<ZipEntry> dirs{ZipEntry(QStringLiteral("aaaa"), QByteArray()),
+                                     ZipEntry(QStringLiteral("bbb"), QByteArray()),
+                                     ZipEntry(QStringLiteral("c.txt"), QByteArray("z"))};
+    QByteArray withDir = ZipArchive::encode(dirs, kArchiveTime);
+    withDir.replace("aaaa", "dir/");
+    withDir = patchU32(withDir, centralRecordOf(withDir, "dir/") + 24, 77);
+    const ZipArchive skipped = ZipArchive::decode(withDir);
+    ASSERT_EQ(skipped.entries().size(), 2u);
+    EXPECT_EQ(skipped.entries()[0].name(), QStringLiteral("bbb"));
+    withDir.replace("bbb", "x//");
+    EXPECT_FAILURE(ZipArchive::decode(withDir), corruptData, "拒绝包含路径穿越的 ZIP 条目：x/");
+}
+
+TEST(ZipArchiveTest, EntryCountLimitOfZip32)
+{
+    std::vector<ZipEntry> entries;
+    entries.reserve(65536);
+    for (int i = 0; i < 65535; ++i)
+        entries.emplace_back(QString::number(i), QByteArray());
+    const QByteArray archive = ZipArchive::encode(entries, kArchiveTime);
+    EXPECT_EQ(ZipArchive::decode(archive).entries().size(), 65535u);
+    entries.emplace_back(QStringLiteral("one-more"), QByteArray());
+    EXPECT_FAILURE(ZipArchive::encode(entries, kArchiveTime), validation, "ZIP 条目数超出标准 ZIP32 上限");
+}
+
+TEST(ZipArchiveTest, InflationStopsPastTheDeclaredSize)
+{
+    const QByteArray big(10 * 1024 * 1024, 'A');
+    const std::vector<ZipEntry> bomb{ZipEntry(QStringLiteral("bomb.bin"), big)};
+    QByteArray archive = ZipArchive::encode(bomb, kArchiveTime);
+    const qsizetype rec = centralRecordOf(archive, "bomb.bin");
+    archive = patchU32(archive, rec + 24, 1000);
+    EXPECT_FAILURE(ZipArchive::decode(archive), corruptData, "文件长度校验失败：bomb.bin");
+
+    const qsizetype dataAt = 30 + 8;
+    const quint32 compressed = static_cast<uchar>(archive[rec + 20]) | (static_cast<uchar>(archive[rec + 21]) << 8)
+        | (static_cast<uchar>(archive[rec + 22]) << 16);
+    const QByteArray out = inflateRawEntry(archive.constData() + dataAt, compressed, 1000, QStringLiteral("bomb.bin"));
+    EXPECT_EQ(out.size(), 1001);
+
+    QByteArray badCrc = ZipArchive::encode(bomb, kArchiveTime);
+    badCrc = patchU32(badCrc, centralRecordOf(badCrc, "bomb.bin") + 16, 1234);
+    EXPECT_FAILURE(ZipArchive::decode(badCrc), corruptData, "文件 CRC-32 校验失败：bomb.bin");
+    QByteArray broken = ZipArchive::encode(bomb, kArchiveTime);
+    broken[dataAt] = static_cast<char>(0xff);
+    EXPECT_FAILURE(ZipArchive::decode(broken), corruptData, "解压文件失败：bomb.bin");
+}
+
+TEST(ZipArchiveTest, SingleEntryReadersCheckTheWholeDirectory)
+{
+    test::TempDir dir;
+    const QByteArray good = ZipArchive::encode(crossCheckEntries(), kArchiveTime);
+    const auto fromFile = [&](const QByteArray& bytes) {
+        const QString path = dir.file(QStringLiteral("probe.zorvel"));
+        EXPECT_TRUE(test::writeFile(path, bytes));
+        return test::await(ZipArchive::readSingleEntryFromFile(path, QStringLiteral("manifest.json")));
+    };
+    const auto fromBytes = [&](const QByteArray& bytes) {
+        return ZipArchive::readSingleEntryFromBytes(bytes, QStringLiteral("manifest.json"));
+    };
+    for (const auto& read : {std::function<std::optional<ZipEntry>(const QByteArray&)>(fromBytes),
+                             std::function<std::optional<ZipEntry>(const QByteArray&)>(fromFile)}) {
+        const std::optional<ZipEntry> manifest = read(good);
+        ASSERT_TRUE(manifest.has_value());
+        EXPECT_EQ(manifest->bytes(), crossCheckEntries()[0].bytes());
+        EXPECT_EQ(manifest->method(), ZipCompressionMethod::deflate);
+
+        const QByteArray otherMethod = patchU16(good, centralRecordOf(good, "attachments/img_1.jpg") + 10, 99);
+        EXPECT_FAILURE(read(otherMethod), corruptData, "不支持的 ZIP 压缩算法（code=99）");
+        const QByteArray otherSignature = patchU32(good, centralRecordOf(good, "database.json"), 0x12345678);
+        EXPECT_FAILURE(read(otherSignature), corruptData, "ZIP 中央目录签名损坏");
+        const QByteArray badCrc = patchU32(good, centralRecordOf(good, "manifest.json") + 16, 1);
+        EXPECT_FAILURE(read(badCrc), corruptData, "文件 CRC-32 校验失败：manifest.json");
+
+        const std::vector<ZipEntry> noManifest{ZipEntry(QStringLiteral("database.json"), QByteArray("{}"))};
+        EXPECT_FALSE(read(ZipArchive::encode(noManifest, kArchiveTime)).has_value());
+    }
+    // The tail is 65,557 bytes at most: a directory before it is read apart.
+    std::vector<ZipEntry> large{ZipEntry(QStringLiteral("manifest.json"), QByteArray("{}"))};
+    QByteArray noise(200000, '\0');
+    QRandomGenerator random(7);
+    for (char& c : noise)
+        c = static_cast<char>(random.bounded(256));
+    large.emplace_back(QStringLiteral("noise.bin"), noise, ZipCompressionMethod::stored);
+    for (int i = 0; i < 3000; ++i)
+        large.emplace_back(QStringLiteral("attachments/file_%1.jpg").arg(i), QByteArray("x"));
+    const std::optional<ZipEntry> far = fromFile(ZipArchive::encode(large, kArchiveTime));
+    ASSERT_TRUE(far.has_value());
+    EXPECT_EQ(far->bytes(), QByteArray("{}"));
+}
+
+} // namespace
+} // namespace zm::backup
