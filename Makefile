@@ -14,7 +14,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 export CCACHE_NOHASHDIR ?= 1
 export CCACHE_SLOPPINESS ?= time_macros,include_file_mtime,include_file_ctime
 
-.PHONY: setup run build test test-build bench fuzz clean
+.PHONY: setup run build test test-build bench fuzz clean format format-check
 
 setup:
 	@bash scripts/setup
@@ -59,3 +59,12 @@ fuzz: setup build/fuzz/build.ninja
 
 clean:
 	rm -rf build
+
+# Applies .clang-format to every C++ file of ours.
+format:
+	git ls-files -z 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'host/*.cpp' 'host/*.h' \
+		| xargs -0 -P $(JOBS) -n 20 clang-format -i
+
+# Lists the files that differ from .clang-format and fails when there is one.
+format-check:
+	@bash scripts/format-check
