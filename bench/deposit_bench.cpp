@@ -74,8 +74,7 @@ const QString& ledgerCopy()
                 for (int h = 0; h < kBenchHosts; ++h) {
                     ledger::NewAsset asset;
                     asset.fields.name = QStringLiteral("定存宿主%1").arg(h);
-                    const qint64 host
-                        = runCommandIn(c, now, freshId(), ledger::createAssetCommand(asset)).toLongLong();
+                    const qint64 host = runCommandIn(c, now, freshId(), ledger::createAssetCommand(asset)).toLongLong();
                     for (int i = 0; i < kDepositsPerHost; ++i)
                         runCommandIn(c, now, freshId(),
                                      FixedDepositService::createDepositCommand(benchDraft(host, h * 100 + i)));
@@ -110,7 +109,10 @@ std::shared_ptr<db::AppDatabase> openLedger()
 qint64 firstHost(const std::shared_ptr<db::AppDatabase>& database)
 {
     return bench::block(database->read([](db::Connection& c) {
-        return c.select(QStringLiteral("SELECT id FROM asset WHERE name = '定存宿主0'")).front().intValue(u"id").value_or(0);
+        return c.select(QStringLiteral("SELECT id FROM asset WHERE name = '定存宿主0'"))
+            .front()
+            .intValue(u"id")
+            .value_or(0);
     }));
 }
 
@@ -131,25 +133,29 @@ void settleNothingDueOurs(benchmark::State& state)
 {
     auto database = openLedger();
     FixedDepositService service(database);
-    bench::timeBestOf(state, [&] { return size_t(bench::block(service.settleDueDeposits(std::nullopt)) + 1); }, 1);
+    bench::timeBestOf(
+        state, [&] { return size_t(bench::block(service.settleDueDeposits(std::nullopt)).settled + 1); }, 1);
     bench::blockVoid(database->close());
 }
 
 void settleNothingDueBaseline(benchmark::State& state)
 {
     auto database = openLedger();
-    bench::timeBestOf(state, [&] {
-        const size_t n = bench::block(database->write([](db::Connection& c) {
-            size_t bytes = 0;
-            c.forEachRow(QStringLiteral("SELECT id, fixed_deposit_info FROM asset WHERE status = ?1 "
-                                        "AND type NOT IN (?2, ?3) AND fixed_deposit_info IS NOT NULL "
-                                        "ORDER BY sort ASC, id ASC"),
-                         {0, 6, 4}, [&bytes](const db::RowCursor& row) { bytes += size_t(row.utf8(1).size()); });
-            return bytes;
-        }));
-        benchmark::DoNotOptimize(n);
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const size_t n = bench::block(database->write([](db::Connection& c) {
+                size_t bytes = 0;
+                c.forEachRow(QStringLiteral("SELECT id, fixed_deposit_info FROM asset WHERE status = ?1 "
+                                            "AND type NOT IN (?2, ?3) AND fixed_deposit_info IS NOT NULL "
+                                            "ORDER BY sort ASC, id ASC"),
+                             {0, 6, 4}, [&bytes](const db::RowCursor& row) { bytes += size_t(row.utf8(1).size()); });
+                return bytes;
+            }));
+            benchmark::DoNotOptimize(n);
+            return size_t(1);
+        },
+        1);
     bench::blockVoid(database->close());
 }
 
@@ -161,13 +167,16 @@ void createDepositOurs(benchmark::State& state)
     const std::vector<qint64> hosts = benchHosts(database);
     FixedDepositService service(database);
     int serial = 0;
-    bench::timeBestOf(state, [&] {
-        ++serial;
-        FixedDepositDraft d = benchDraft(hosts[size_t(serial) % hosts.size()], serial);
-        d.updateAssetBalance = false;
-        bench::block(service.createDeposit(freshId(), d));
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            ++serial;
+            FixedDepositDraft d = benchDraft(hosts[size_t(serial) % hosts.size()], serial);
+            d.updateAssetBalance = false;
+            bench::block(service.createDeposit(freshId(), d));
+            return size_t(1);
+        },
+        1);
     bench::blockVoid(database->close());
 }
 
@@ -195,27 +204,31 @@ void createDepositBaseline(benchmark::State& state)
     auto database = openLedger();
     const std::vector<qint64> hosts = benchHosts(database);
     int serial = 0;
-    bench::timeBestOf(state, [&] {
-        const int n = ++serial;
-        const qint64 host = hosts[size_t(n) % hosts.size()];
-        bench::block(database->write([host, n](db::Connection& c) {
-            c.select(QStringLiteral("SELECT * FROM zm_write_command WHERE command_id = ?1"), {freshId()});
-            c.selectRows(db::CurrenciesTable());
-            const db::Asset a = c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {host}).front();
-            c.select(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'"));
-            c.select(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1"), {host});
-            c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort, id LIMIT 1"));
-            QString text = a.fixedDepositInfo.value_or(QStringLiteral("[]"));
-            text.chop(1);
-            text += QStringLiteral(",{\"money_minor\":\"%1\"}]").arg(100000 + n);
-            c.execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = ?1 WHERE id = ?2"), {text, host});
-            c.execute(QStringLiteral("INSERT INTO zm_write_command (command_id, payload_hash, result_id, committed_at) "
-                                     "VALUES (?1, 'h', '0', 0)"),
-                      {freshId()});
-            return a.id;
-        }));
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const int n = ++serial;
+            const qint64 host = hosts[size_t(n) % hosts.size()];
+            bench::block(database->write([host, n](db::Connection& c) {
+                c.select(QStringLiteral("SELECT * FROM zm_write_command WHERE command_id = ?1"), {freshId()});
+                c.selectRows(db::CurrenciesTable());
+                const db::Asset a = c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {host}).front();
+                c.select(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'"));
+                c.select(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1"), {host});
+                c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort, id LIMIT 1"));
+                QString text = a.fixedDepositInfo.value_or(QStringLiteral("[]"));
+                text.chop(1);
+                text += QStringLiteral(",{\"money_minor\":\"%1\"}]").arg(100000 + n);
+                c.execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = ?1 WHERE id = ?2"), {text, host});
+                c.execute(
+                    QStringLiteral("INSERT INTO zm_write_command (command_id, payload_hash, result_id, committed_at) "
+                                   "VALUES (?1, 'h', '0', 0)"),
+                    {freshId()});
+                return a.id;
+            }));
+            return size_t(1);
+        },
+        1);
     bench::blockVoid(database->close());
 }
 
@@ -228,30 +241,35 @@ void createDepositFullBaseline(benchmark::State& state)
     const std::vector<qint64> hosts = benchHosts(database);
     const QString pattern = fullElementText();
     int serial = 0;
-    bench::timeBestOf(state, [&] {
-        const int n = ++serial;
-        const qint64 host = hosts[size_t(n) % hosts.size()];
-        const QByteArray element = pattern.arg(100000 + n).toUtf8();
-        bench::block(database->write([host, &element](db::Connection& c) {
-            c.select(QStringLiteral("SELECT * FROM zm_write_command WHERE command_id = ?1"), {freshId()});
-            c.selectRows(db::CurrenciesTable());
-            QByteArray text;
-            c.forEachRow(QStringLiteral("SELECT type, status, currency, fixed_deposit_info FROM asset WHERE id = ?1"),
-                         {host}, [&text](const db::RowCursor& row) { text = row.utf8(3).toByteArray(); });
-            c.select(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'"));
-            c.select(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1"), {host});
-            c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort, id LIMIT 1"));
-            text.chop(1);
-            text += ',' + element + ']';
-            c.execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = CAST(?1 AS TEXT) WHERE id = ?2"),
-                      {text, host});
-            c.execute(QStringLiteral("INSERT INTO zm_write_command (command_id, payload_hash, result_id, committed_at) "
-                                     "VALUES (?1, 'h', '0', 0)"),
-                      {freshId()});
-            return host;
-        }));
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const int n = ++serial;
+            const qint64 host = hosts[size_t(n) % hosts.size()];
+            const QByteArray element = pattern.arg(100000 + n).toUtf8();
+            bench::block(database->write([host, &element](db::Connection& c) {
+                c.select(QStringLiteral("SELECT * FROM zm_write_command WHERE command_id = ?1"), {freshId()});
+                c.selectRows(db::CurrenciesTable());
+                QByteArray text;
+                c.forEachRow(
+                    QStringLiteral("SELECT type, status, currency, fixed_deposit_info FROM asset WHERE id = ?1"),
+                    {host}, [&text](const db::RowCursor& row) { text = row.utf8(3).toByteArray(); });
+                c.select(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'"));
+                c.select(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1"), {host});
+                c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort, id LIMIT 1"));
+                text.chop(1);
+                text += ',' + element + ']';
+                c.execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = CAST(?1 AS TEXT) WHERE id = ?2"),
+                          {text, host});
+                c.execute(
+                    QStringLiteral("INSERT INTO zm_write_command (command_id, payload_hash, result_id, committed_at) "
+                                   "VALUES (?1, 'h', '0', 0)"),
+                    {freshId()});
+                return host;
+            }));
+            return size_t(1);
+        },
+        1);
     bench::blockVoid(database->close());
 }
 
@@ -277,21 +295,25 @@ void depositListOurs(benchmark::State& state)
     while (vm.entries().size() < kBenchHosts * kDepositsPerHost)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     int serial = 0;
-    bench::timeBestOf(state, [&] {
-        const QString expected = QStringLiteral("备注：备注%1").arg(++serial);
-        remarkWrite(database, host, serial);
-        auto shows = [&] {
-            for (const QVariant& v : vm.entries()) {
-                const QVariantMap m = v.toMap();
-                if (m.value(QStringLiteral("hostId")).toLongLong() == host && m.value(QStringLiteral("index")).toInt() == 0)
-                    return m.value(QStringLiteral("remarkLine")).toString() == expected;
-            }
-            return false;
-        };
-        while (!shows())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return size_t(vm.entries().size());
-    }, size_t(kBenchHosts * kDepositsPerHost));
+    bench::timeBestOf(
+        state,
+        [&] {
+            const QString expected = QStringLiteral("备注：备注%1").arg(++serial);
+            remarkWrite(database, host, serial);
+            auto shows = [&] {
+                for (const QVariant& v : vm.entries()) {
+                    const QVariantMap m = v.toMap();
+                    if (m.value(QStringLiteral("hostId")).toLongLong() == host
+                        && m.value(QStringLiteral("index")).toInt() == 0)
+                        return m.value(QStringLiteral("remarkLine")).toString() == expected;
+                }
+                return false;
+            };
+            while (!shows())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return size_t(vm.entries().size());
+        },
+        size_t(kBenchHosts * kDepositsPerHost));
     benchmark::DoNotOptimize(changes);
     while (!container.isIdle())
         QCoreApplication::processEvents();
@@ -303,12 +325,15 @@ void depositListBaseline(benchmark::State& state)
     auto database = openLedger();
     const qint64 host = firstHost(database);
     int serial = 0;
-    bench::timeBestOf(state, [&] {
-        remarkWrite(database, host, ++serial);
-        const FixedDepositOverview overview = bench::block(
-            database->read([](db::Connection& c) { return FixedDepositQueries::readOverview(c, std::nullopt); }));
-        return overview.entries.size();
-    }, size_t(kBenchHosts * kDepositsPerHost));
+    bench::timeBestOf(
+        state,
+        [&] {
+            remarkWrite(database, host, ++serial);
+            const FixedDepositOverview overview = bench::block(
+                database->read([](db::Connection& c) { return FixedDepositQueries::readOverview(c, std::nullopt); }));
+            return overview.entries.size();
+        },
+        size_t(kBenchHosts * kDepositsPerHost));
     bench::blockVoid(database->close());
 }
 
@@ -317,11 +342,11 @@ void depositListBaseline(benchmark::State& state)
 BENCHMARK(settleNothingDueOurs)->Name("settleNothingDue/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(settleNothingDueBaseline)->Name("settleNothingDue/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(createDepositOurs)->Name("createDeposit/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(createDepositBaseline)->Name("createDeposit/baselineShortElement")->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(createDepositFullBaseline)
-    ->Name("createDeposit/baseline")
+BENCHMARK(createDepositBaseline)
+    ->Name("createDeposit/baselineShortElement")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
+BENCHMARK(createDepositFullBaseline)->Name("createDeposit/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(depositListOurs)->Name("depositList/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(depositListBaseline)->Name("depositList/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -14,6 +14,11 @@
 //  - tagRanking: the all-time tag ranking of the tag screen, from a fresh
 //    provider container to its view data, against the bare SQL of its rows
 //    (the book's records and their tag links). Target ≤ 1.5×, ≤ 300 ms.
+//  - tagDetailAllTime: the all-time detail of book 1's most used tag, from a
+//    fresh provider container to its view data (ours), against the bare SQL
+//    of what it shows and counts: the tag's records, whole, newest first,
+//    and the tag links of those records (baseline). Target ≤ 2×. It read
+//    every record of the book, whole and sorted, and every link before.
 //  - filterChange: the category screen on a year; one filter change (the
 //    budget switch) until the new result is on the UI loop, against the
 //    same reads of the changed filter on the reader. Target ≤ 1.5×, ≤ 100 ms.
@@ -234,8 +239,8 @@ size_t hubReads(db::Connection& c, const Target& t)
     const BillingPeriod month = t.month();
     const BillingPeriod previous = BillingPeriod::containing(month.startMs() - 1, t.startDay);
     const SharedLedgerEntries entries = CategoryStatsQueries::readStatEntries(c, filterOf(month, StatRangeKind::month));
-    const SharedLedgerEntries before
-        = CategoryStatsQueries::readStatEntries(c, filterOf(previous, StatRangeKind::month));
+    const SharedLedgerEntries before =
+        CategoryStatsQueries::readStatEntries(c, filterOf(previous, StatRangeKind::month));
     const CategoryMetas metas = metasOfBook(c);
     const std::vector<db::Currency> currencies = c.selectRows(db::CurrenciesTable());
     const std::vector<db::Tag> tags = c.selectRows(db::TagsTable());
@@ -303,12 +308,15 @@ void monthStatsOurs(benchmark::State& state)
     const BillingPeriod month = target().month();
     auto database = openLedger();
     size_t rows = 0;
-    bench::timeBestOf(state, [&] {
-        const auto stats = [month](db::Connection& c) { return statsOf(c, month, StatRangeKind::month); };
-        const CategoryStatsResult r = bench::block(database->read(stats));
-        rows = r.entries->size();
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const auto stats = [month](db::Connection& c) { return statsOf(c, month, StatRangeKind::month); };
+            const CategoryStatsResult r = bench::block(database->read(stats));
+            rows = r.entries->size();
+            return size_t(1);
+        },
+        1);
     state.counters["rows"] = static_cast<double>(rows);
     bench::blockVoid(database->close());
 }
@@ -317,7 +325,8 @@ BENCHMARK(monthStatsOurs)->Name("monthStats/ours")->Unit(benchmark::kMillisecond
 void monthStatsBaseline(benchmark::State& state)
 {
     RawHandle h;
-    bench::timeBestOf(state, [&] { return bareRecordsOf(h.raw, target().month()) > 0 ? size_t(1) : size_t(0); }, 1);
+    bench::timeBestOf(
+        state, [&] { return bareRecordsOf(h.raw, target().month()) > 0 ? size_t(1) : size_t(0); }, 1);
 }
 BENCHMARK(monthStatsBaseline)->Name("monthStats/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -327,15 +336,18 @@ void tagRankingOurs(benchmark::State& state)
 {
     auto database = openLedger();
     size_t rows = 0;
-    bench::timeBestOf(state, [&] {
-        auto container = std::make_unique<fw::ProviderContainer>();
-        fw::ScreenInputs::injectDatabase(container.get(), database);
-        container->setState(tagStatsPeriodModeProvider, TagStatsPeriodMode::all);
-        const TagRankingsViewData view = bench::block(container->read(tagRankingsViewProvider));
-        rows = view.result.items.size();
-        drain(*container);
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            auto container = std::make_unique<fw::ProviderContainer>();
+            fw::ScreenInputs::injectDatabase(container.get(), database);
+            container->setState(tagStatsPeriodModeProvider, TagStatsPeriodMode::all);
+            const TagRankingsViewData view = bench::block(container->read(tagRankingsViewProvider));
+            rows = view.result.items.size();
+            drain(*container);
+            return size_t(1);
+        },
+        1);
     state.counters["tags"] = static_cast<double>(rows);
     bench::blockVoid(database->close());
 }
@@ -344,30 +356,112 @@ BENCHMARK(tagRankingOurs)->Name("tagRanking/ours")->Unit(benchmark::kMillisecond
 void tagRankingBaseline(benchmark::State& state)
 {
     RawHandle h;
-    bench::timeBestOf(state, [&] {
-        static const std::string records = std::string("SELECT ") + bench::kRawRecordColumns
-            + " FROM record WHERE account_book_id = 1 AND type != 15 ORDER BY record_time DESC, create_date DESC, "
-              "record_id DESC";
-        std::vector<db::LedgerRecord> rows;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v3(h.raw, records.c_str(), -1, 0, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            bench::readRawRecord(st, rows.emplace_back());
-        sqlite3_finalize(st);
-        std::vector<std::pair<QString, QString>> links;
-        sqlite3_prepare_v3(h.raw,
-                           "SELECT tag_record.record_id, tag_record.tag_id FROM tag_record INNER JOIN record ON "
-                           "record.record_id = tag_record.record_id WHERE record.account_book_id = 1 AND "
-                           "record.type != 15",
-                           -1, 0, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            links.emplace_back(bench::rawText(st, 0), bench::rawText(st, 1));
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(links.data());
-        return rows.empty() ? size_t(0) : size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            static const std::string records = std::string("SELECT ") + bench::kRawRecordColumns
+                + " FROM record WHERE account_book_id = 1 AND type != 15 ORDER BY record_time DESC, create_date DESC, "
+                  "record_id DESC";
+            std::vector<db::LedgerRecord> rows;
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v3(h.raw, records.c_str(), -1, 0, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                bench::readRawRecord(st, rows.emplace_back());
+            sqlite3_finalize(st);
+            std::vector<std::pair<QString, QString>> links;
+            sqlite3_prepare_v3(h.raw,
+                               "SELECT tag_record.record_id, tag_record.tag_id FROM tag_record INNER JOIN record ON "
+                               "record.record_id = tag_record.record_id WHERE record.account_book_id = 1 AND "
+                               "record.type != 15",
+                               -1, 0, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                links.emplace_back(bench::rawText(st, 0), bench::rawText(st, 1));
+            sqlite3_finalize(st);
+            benchmark::DoNotOptimize(links.data());
+            return rows.empty() ? size_t(0) : size_t(1);
+        },
+        1);
 }
 BENCHMARK(tagRankingBaseline)->Name("tagRanking/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// ---- the all-time detail of one tag ---------------------------------------------------------
+
+// Book 1's tag with the most links (not a tag group).
+const QString& busiestTag()
+{
+    static const QString id = [] {
+        RawHandle h;
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(h.raw,
+                           "SELECT tag_record.tag_id, COUNT(*) AS n FROM tag_record INNER JOIN record ON "
+                           "record.record_id = tag_record.record_id INNER JOIN tag ON tag.tag_id = tag_record.tag_id "
+                           "WHERE record.account_book_id = 1 AND tag.parent <> 1 GROUP BY tag_record.tag_id "
+                           "ORDER BY n DESC LIMIT 1",
+                           -1, &st, nullptr);
+        QString out;
+        if (sqlite3_step(st) == SQLITE_ROW)
+            out = bench::rawText(st, 0);
+        sqlite3_finalize(st);
+        return out;
+    }();
+    return id;
+}
+
+void tagDetailAllTimeOurs(benchmark::State& state)
+{
+    auto database = openLedger();
+    size_t shown = 0;
+    bench::timeBestOf(
+        state,
+        [&] {
+            auto container = std::make_unique<fw::ProviderContainer>();
+            fw::ScreenInputs::injectDatabase(container.get(), database);
+            const TagDetailViewData view = bench::block(
+                container->read(tagDetailViewProvider(TagDetailKey{TagStatsPeriodMode::all, 0, busiestTag()})));
+            shown = view.records.size();
+            drain(*container);
+            return shown > 0 ? size_t(1) : size_t(0);
+        },
+        1);
+    state.counters["records"] = static_cast<double>(shown);
+    bench::blockVoid(database->close());
+}
+BENCHMARK(tagDetailAllTimeOurs)->Name("tagDetailAllTime/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void tagDetailAllTimeBaseline(benchmark::State& state)
+{
+    RawHandle h;
+    const QByteArray tag = busiestTag().toUtf8();
+    bench::timeBestOf(
+        state,
+        [&] {
+            static const std::string records = std::string("SELECT ") + bench::kRawRecordColumns
+                + " FROM record WHERE record_id IN (SELECT record_id FROM tag_record WHERE tag_id = ?1) AND "
+                  "account_book_id = 1 AND type != 15 ORDER BY record_time DESC, create_date DESC, record_id DESC";
+            std::vector<db::LedgerRecord> rows;
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v3(h.raw, records.c_str(), -1, 0, &st, nullptr);
+            sqlite3_bind_text(st, 1, tag.constData(), int(tag.size()), SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                bench::readRawRecord(st, rows.emplace_back());
+            sqlite3_finalize(st);
+            std::vector<std::pair<QString, QString>> links;
+            sqlite3_prepare_v3(
+                h.raw,
+                "SELECT tag_record.record_id, tag_record.tag_id FROM tag_record INNER JOIN record ON "
+                "record.record_id = tag_record.record_id WHERE record.record_id IN (SELECT record_id FROM "
+                "tag_record WHERE tag_id = ?1) AND record.account_book_id = 1 AND record.type != 15",
+                -1, 0, &st, nullptr);
+            sqlite3_bind_text(st, 1, tag.constData(), int(tag.size()), SQLITE_STATIC);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                links.emplace_back(bench::rawText(st, 0), bench::rawText(st, 1));
+            sqlite3_finalize(st);
+            benchmark::DoNotOptimize(links.data());
+            return rows.empty() ? size_t(0) : size_t(1);
+        },
+        1);
+}
+BENCHMARK(tagDetailAllTimeBaseline)->Name("tagDetailAllTime/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---- a filter change on a year -----------------------------------------------------------------
 
@@ -411,10 +505,10 @@ void filterChangeBaseline(benchmark::State& state)
         [&] {
             include = !include;
             const auto reads = [include, year, before](db::Connection& c) {
-                const SharedLedgerEntries now
-                    = CategoryStatsQueries::readStatEntries(c, filterOf(year, StatRangeKind::year, include));
-                const SharedLedgerEntries then
-                    = CategoryStatsQueries::readStatEntries(c, filterOf(before, StatRangeKind::year, include));
+                const SharedLedgerEntries now =
+                    CategoryStatsQueries::readStatEntries(c, filterOf(year, StatRangeKind::year, include));
+                const SharedLedgerEntries then =
+                    CategoryStatsQueries::readStatEntries(c, filterOf(before, StatRangeKind::year, include));
                 return now->size() + then->size();
             };
             const size_t n = bench::block(database->read(reads));
@@ -439,12 +533,15 @@ void categoryComputeOurs(benchmark::State& state)
     CategoryStatsOptions options;
     options.nowMs = year.endMs();
     size_t bills = 0;
-    bench::timeBestOf(state, [&] {
-        const CategoryStatsResult r = aggregateCategoryStats(metas, f.dimension, entries, f.includeExcludeBudget,
-                                                             year, StatRangeKind::year, options);
-        bills = r.bills.size();
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const CategoryStatsResult r = aggregateCategoryStats(metas, f.dimension, entries, f.includeExcludeBudget,
+                                                                 year, StatRangeKind::year, options);
+            bills = r.bills.size();
+            return size_t(1);
+        },
+        1);
     state.counters["bills"] = static_cast<double>(bills);
     bench::blockVoid(database->close());
 }
@@ -454,11 +551,14 @@ void categoryComputeBaseline(benchmark::State& state)
 {
     auto database = openLedger();
     const AnalyzeFilter f = filterOf(target().year(), StatRangeKind::year);
-    bench::timeBestOf(state, [&] {
-        const SharedLedgerEntries entries = bench::block(
-            database->read([f](db::Connection& c) { return CategoryStatsQueries::readStatEntries(c, f); }));
-        return entries->empty() ? size_t(0) : size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const SharedLedgerEntries entries = bench::block(
+                database->read([f](db::Connection& c) { return CategoryStatsQueries::readStatEntries(c, f); }));
+            return entries->empty() ? size_t(0) : size_t(1);
+        },
+        1);
     bench::blockVoid(database->close());
 }
 BENCHMARK(categoryComputeBaseline)->Name("categoryCompute/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -2,6 +2,7 @@
 
 #include "app/app_setup.h"
 #include "app/bundled_licenses.h"
+#include "app/qt_translations.h"
 #include "features/framework/features_module.h"
 #include "features/framework/app_scope.h"
 #include "ui/icons/svg_vector_cache.h"
@@ -23,6 +24,7 @@ void prepareEngine(QQmlEngine& engine)
         return true;
     }();
     Q_UNUSED(styleSet);
+    installQtChineseTranslations();
     fw::useFeaturesModule(engine);
     // The engine ignores a path it already has.
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -31,8 +31,7 @@ RouteDef branch(const char* pattern, int index, const char* screen, const char* 
 
 // A route whose screen is built by a later part of the application: it shows
 // a plain page naming the screen.
-RouteDef route(const char* pattern, PageKind kind, const char* screen, const char* title,
-               QStringList intParams = {})
+RouteDef route(const char* pattern, PageKind kind, const char* screen, const char* title, QStringList intParams = {})
 {
     RouteDef d;
     d.pattern = QString::fromUtf8(pattern);
@@ -113,7 +112,8 @@ QList<RouteDef> buildTable()
         built(route("/periodic", plain, "PeriodicPage", "周期记账"), "PeriodicPage.qml"),
         built(route("/periodic/new", form, "PeriodicEditorPage", "新建周期规则"), "PeriodicEditorPage.qml"),
         built(route("/periodic/:id/edit", form, "PeriodicEditorPage", "编辑周期规则", id), "PeriodicEditorPage.qml"),
-        built(route("/periodic/:id/history", plain, "PeriodicHistoryPage", "周期记账历史", id), "PeriodicHistoryPage.qml"),
+        built(route("/periodic/:id/history", plain, "PeriodicHistoryPage", "周期记账历史", id),
+              "PeriodicHistoryPage.qml"),
         built(route("/reminders", plain, "ReminderPage", "记账提醒"), "ReminderPage.qml"),
 
         route("/books", plain, "BooksPage", "账本管理"),
@@ -144,9 +144,9 @@ QList<RouteDef> buildTable()
         route("/import/batches", plain, "CsvImportPage", "导入批次"),
         route("/import/batches/:id", plain, "ImportBatchDetailPage", "导入批次详情", id),
         route("/export/csv", plain, "CsvImportPage", "账单导出"),
-        route("/settings", plain, "DiyToolbarSettingsPage", "记账偏好"),
-        withPage(route("/settings/diy-toolbar", plain, "DiyToolbarSettingsPage", "记账偏好"),
-                 QStringLiteral("qrc:/Zorvelmoor/Features/DiyToolbarSettingsPage.qml")),
+        built(route("/settings", plain, "DiyToolbarSettingsPage", "记账偏好"), "DiyToolbarSettingsPage.qml"),
+        built(route("/settings/diy-toolbar", plain, "DiyToolbarSettingsPage", "记账偏好"),
+              "DiyToolbarSettingsPage.qml"),
         route("/settings/data-health", plain, "DataHealthPage", "数据体检"),
         route("/security/app-lock", plain, "AppLockSettingsPage", "应用安全锁"),
         route("/about", plain, "AboutHelpPage", "帮助与关于"),
@@ -169,9 +169,6 @@ const QList<fw::RouteDef>& appRouteTable()
     return table;
 }
 
-QUrl notFoundPageUrl()
-{
-    return QUrl(QStringLiteral("qrc:/Zorvelmoor/NotFoundPage.qml"));
-}
+QUrl notFoundPageUrl() { return QUrl(QStringLiteral("qrc:/Zorvelmoor/NotFoundPage.qml")); }
 
 } // namespace zm

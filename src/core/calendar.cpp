@@ -1,5 +1,6 @@
 #include "core/calendar.h"
 #include "core/decimal.h"
+#include "core/failure.h"
 #include "core/local_zone.h"
 
 #include <QHashFunctions>
@@ -23,10 +24,7 @@ QDate normalisedDate(qint64 year, qint64 month, qint64 day)
     return QDate(int(y), int(m), 1).addDays(day - 1);
 }
 
-LocalCalendarDate fromQDate(const QDate& d)
-{
-    return LocalCalendarDate(d.year(), d.month(), d.day());
-}
+LocalCalendarDate fromQDate(const QDate& d) { return LocalCalendarDate(d.year(), d.month(), d.day()); }
 
 void checkEpochRange(qint64 ms)
 {
@@ -36,15 +34,24 @@ void checkEpochRange(qint64 ms)
 
 } // namespace
 
-QDate localDateOf(qint64 ms)
+QDate localDateOf(qint64 ms) { return localZoneDateOf(ms); }
+
+bool isWithinLocalYears(qint64 ms, int firstYear, int lastYear)
 {
-    return localZoneDateOf(ms);
+    // Bounds by instant first: an instant far outside QDateTime's range has
+    // no local date to compare.
+    const qint64 first = localZoneStartOfDayMs(QDate(firstYear, 1, 1));
+    const qint64 afterLast = localZoneStartOfDayMs(QDate(lastYear + 1, 1, 1));
+    return ms >= first && ms < afterLast;
 }
 
-LocalCalendarDate LocalCalendarDate::fromDateTime(const QDateTime& dateTime)
+void requirePickerDay(qint64 ms, const QString& label)
 {
-    return fromQDate(dateTime.date());
+    if (!isWithinLocalYears(ms))
+        throwValidation(label + kPickerDaysText);
 }
+
+LocalCalendarDate LocalCalendarDate::fromDateTime(const QDateTime& dateTime) { return fromQDate(dateTime.date()); }
 
 LocalCalendarDate LocalCalendarDate::fromEpochMs(qint64 ms)
 {
@@ -58,10 +65,7 @@ int LocalCalendarDate::daysInMonth(int year, int month)
     return normalisedDate(year, qint64(month) + 1, 0).day();
 }
 
-QDate LocalCalendarDate::toQDate() const
-{
-    return normalisedDate(m_year, m_month, m_day);
-}
+QDate LocalCalendarDate::toQDate() const { return normalisedDate(m_year, m_month, m_day); }
 
 LocalCalendarDate LocalCalendarDate::plusDays(qint64 days) const
 {
@@ -82,15 +86,9 @@ LocalCalendarDate LocalCalendarDate::plusYears() const
     return LocalCalendarDate(y, m_month, qMin(m_day, daysInMonth(y, m_month)));
 }
 
-qint64 LocalCalendarDate::daysUntil(const LocalCalendarDate& other) const
-{
-    return toQDate().daysTo(other.toQDate());
-}
+qint64 LocalCalendarDate::daysUntil(const LocalCalendarDate& other) const { return toQDate().daysTo(other.toQDate()); }
 
-qint64 LocalCalendarDate::startOfDayMs() const
-{
-    return toQDate().startOfDay(Qt::LocalTime).toMSecsSinceEpoch();
-}
+qint64 LocalCalendarDate::startOfDayMs() const { return toQDate().startOfDay(Qt::LocalTime).toMSecsSinceEpoch(); }
 
 qint64 LocalCalendarDate::endOfDayMs() const
 {

@@ -11,13 +11,25 @@ namespace zm {
 // The local (device zone) calendar date of the instant `ms`.
 QDate localDateOf(qint64 ms);
 
+// The days the date pickers offer, as the plans and rules store them: local
+// 2000-01-01 to 2100-12-31. A date outside them cannot come from a form.
+inline constexpr int kFirstPickerYear = 2000;
+inline constexpr int kLastPickerYear = 2100;
+inline const QString kPickerDaysText = QStringLiteral("须在 2000-01-01 至 2100-12-31 之间");
+
+// Whether the instant `ms` falls on a local day from the first of
+// `firstYear` to the last of `lastYear` (by default the pickers' days).
+bool isWithinLocalYears(qint64 ms, int firstYear = kFirstPickerYear, int lastYear = kLastPickerYear);
+// Throws Failure(validation) `label` + "须在 2000-01-01 至 2100-12-31 之间"
+// when `ms` is not on one of the pickers' days.
+void requirePickerDay(qint64 ms, const QString& label);
+
 // The calendar date of savings plans: year, month (1-12), day. Construction
 // stores the three numbers unchecked; every operation below yields a
 // normalised date. Not to be mixed with the periodic rules' own date type.
 class LocalCalendarDate {
 public:
-    constexpr LocalCalendarDate(int year, int month, int day) noexcept
-        : m_year(year), m_month(month), m_day(day) {}
+    constexpr LocalCalendarDate(int year, int month, int day) noexcept : m_year(year), m_month(month), m_day(day) {}
 
     constexpr int year() const noexcept { return m_year; }
     constexpr int month() const noexcept { return m_month; }

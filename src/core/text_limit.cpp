@@ -1,5 +1,7 @@
 #include "core/text_limit.h"
 
+#include "core/failure.h"
+
 namespace zm {
 
 qsizetype loneSurrogateIndex(const QString& text)
@@ -18,6 +20,12 @@ qsizetype loneSurrogateIndex(const QString& text)
             return i;
     }
     return -1;
+}
+
+void requireWholeCharacters(const QString& text, const QString& label)
+{
+    if (hasLoneSurrogate(text))
+        throwValidation(label + QStringLiteral("包含无效字符"));
 }
 
 } // namespace zm

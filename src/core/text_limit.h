@@ -14,4 +14,9 @@ qsizetype loneSurrogateIndex(const QString& text);
 
 inline bool hasLoneSurrogate(const QString& text) { return loneSurrogateIndex(text) >= 0; }
 
+// Refuses text that cannot be stored as UTF-8: throws Failure(validation)
+// `label` + "包含无效字符" when `text` holds a lone surrogate half (half an
+// emoji, as a cut at a code-unit limit leaves it).
+void requireWholeCharacters(const QString& text, const QString& label);
+
 } // namespace zm

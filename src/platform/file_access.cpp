@@ -2,18 +2,49 @@
 
 #include "core/failure.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 namespace zm {
 
+QString saveFailedMessage(const QString& reason) { return kSaveFailedMessage + QStringLiteral("：") + reason; }
+
+QString defaultSaveFolder()
+{
+    const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    if (!pictures.isEmpty() && QFileInfo(pictures).isDir())
+        return pictures;
+    return QDir::homePath();
+}
+
+namespace {
+
+// Why the file at `path` cannot be written: its folder is missing or not
+// writable; empty when the folder looks fine.
+QString folderProblem(const QString& path)
+{
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir())
+        return QStringLiteral("文件夹不存在：") + QDir::toNativeSeparators(folder.absoluteFilePath());
+    if (!folder.isWritable())
+        return QStringLiteral("没有写入权限：") + QDir::toNativeSeparators(folder.absoluteFilePath());
+    return QString();
+}
+
+} // namespace
+
 void writeFileAtomically(const QUrl& target, const QByteArray& bytes)
 {
-    const Failure failed(FailureCode::storageUnavailable, kSaveFailedMessage);
     if (!target.isLocalFile())
-        throw failed;
-    QSaveFile file(target.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw failed;
+        throw Failure(FailureCode::storageUnavailable, saveFailedMessage(QStringLiteral("不是本机文件")));
+    const QString path = target.toLocalFile();
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return;
+    const QString problem = folderProblem(path);
+    throw Failure(FailureCode::storageUnavailable, saveFailedMessage(problem.isEmpty() ? file.errorString() : problem));
 }
 
 } // namespace zm

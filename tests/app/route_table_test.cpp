@@ -2,6 +2,9 @@
 // integer path parameters checked, page kinds as the screens need them.
 #include "app/route_table.h"
 
+#include <QFile>
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 using namespace zm;
@@ -76,4 +79,19 @@ TEST(AppRouteTable, ModalRoutesCarryTheirFrameBounds)
     EXPECT_EQ(matched(QStringLiteral("/record/1"))->maxSize, QSize(560, 740));
     EXPECT_EQ(matched(QStringLiteral("/record/1"))->modalRule(), ModalRule::expandedDesktop);
     EXPECT_EQ(matched(QStringLiteral("/search"))->modalRule(), ModalRule::never);
+}
+
+TEST(AppRouteTable, EveryScreenWithABuiltPageOpensItNotThePlaceholder)
+{
+    const QString placeholder = QStringLiteral("qrc:/Zorvelmoor/PlaceholderPage.qml");
+    for (const RouteDef& d : appRouteTable()) {
+        const QString built = QStringLiteral(":/Zorvelmoor/Features/") + d.screen + QStringLiteral(".qml");
+        if (d.page == placeholder)
+            EXPECT_FALSE(QFile::exists(built))
+                << d.pattern.toStdString() << " shows the placeholder over " << d.screen.toStdString();
+        else
+            EXPECT_TRUE(QFile::exists(QLatin1Char(':') + QUrl(d.page).path())) << d.pattern.toStdString();
+    }
+    EXPECT_EQ(matched(QStringLiteral("/settings"))->page,
+              QStringLiteral("qrc:/Zorvelmoor/Features/DiyToolbarSettingsPage.qml"));
 }

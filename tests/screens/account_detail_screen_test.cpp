@@ -12,6 +12,8 @@
 #include "app/app_root.h"
 #include "data/db/connection.h"
 #include "data/debt/debt_service.h"
+#include "domain/installment/credit_cycle.h"
+#include "features/account/account_detail_notifier.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/router.h"
 #include "main.h"
@@ -42,7 +44,10 @@ public:
 private:
     AccountSeedIds m_ids;
 
-    qint64 balanceOf(qint64 id) { return scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id)); }
+    qint64 balanceOf(qint64 id)
+    {
+        return scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id));
+    }
     qint64 statusOf(qint64 id) { return scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(id)); }
     void menu(const char* entry)
     {
@@ -65,7 +70,8 @@ private slots:
             const qint64 now = QDateTime::currentMSecsSinceEpoch();
             m_ids.cash = b.account(QStringLiteral("现金"), 50000);
             m_ids.empty = b.account(QStringLiteral("旧钱包"), 0);
-            m_ids.card = b.creditCard(QStringLiteral("招行信用卡"), {.billDay = 5, .repaymentDay = 25, .limitMinor = 2000000}, -111450);
+            m_ids.card = b.creditCard(QStringLiteral("招行信用卡"),
+                                      {.billDay = 5, .repaymentDay = 25, .limitMinor = 2000000}, -111450);
             b.expense(m_ids.cash, 3580, now - 3600000, {.remark = QStringLiteral("午餐")});
             b.income(m_ids.cash, 100000, now - 7200000);
             // 120.00 spent: the card owes 1234.50.
@@ -101,6 +107,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(item("asset_adjust_dialog")->parentItem()->opacity(), 1.0, 5000);
         QTest::qWait(100);
         QTRY_VERIFY_WITH_TIMEOUT(item("adjust-amount")->hasActiveFocus(), 2000);
+        checkAdjustPadding();
         saveShot(QStringLiteral("account-adjust-1280x800"));
         QCOMPARE(textOf("adjust-amount"), QStringLiteral("1234.50"));
         replaceText("adjust-amount", QStringLiteral("1000"));
@@ -210,6 +217,108 @@ private slots:
         QCOMPARE(item("savings_deposit_hub_page")->property("accountId").toInt(), int(m_ids.cash));
     }
 
+    // The card was made today: its statements open on the year of the cycle
+    // that holds today (next year when that cycle closes in January), that
+    // cycle's card shows with today's spending, and no empty "已出账" bill
+    // of a period before the card is listed; at both window sizes.
+    void newCardOpensOnTodaysCycleWithoutEarlierBills_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void newCardOpensOnTodaysCycleWithoutEarlierBills()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        if (width != 1280) {
+            close();
+            QVERIFY(start(width, height));
+        }
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const CreditInfo info = CreditInfo::parse(QStringLiteral(R"({"bill_day":5,"repayment_day":25})"));
+        const CreditStatementPeriod today = currentCreditPeriodForToday(info, now);
+        const int year = today.statementDate.year();
+        openAccount(m_ids.card);
+        auto* vm = item("asset_detail_page")->findChild<AccountDetailNotifier*>();
+        QVERIFY(vm);
+        QTRY_COMPARE_WITH_TIMEOUT(vm->selectedYear(), year, 10000);
+        const QByteArray current =
+            QStringLiteral("credit-statement-card-%1-%2").arg(today.year).arg(today.month).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(item(current.constData()), 10000);
+        // The header draws the account's own avatar, as the list does.
+        QTRY_VERIFY(item("asset-header-avatar"));
+        QCOMPARE(item("asset-header-avatar")->property("iconKey").toString(),
+                 text(QStringLiteral("SELECT IFNULL(icon, '') FROM asset WHERE id = %1").arg(m_ids.card)));
+        QCOMPARE(item("asset-header-avatar")->property("accountType").toInt(), 6);
+        saveShot(QStringLiteral("account-detail-new-card-%1x%2").arg(width).arg(height));
+        const QDate created = QDateTime::fromMSecsSinceEpoch(
+                                  scalar(QStringLiteral("SELECT create_date FROM asset WHERE id = %1").arg(m_ids.card)))
+                                  .date();
+        for (int shown : {year - 1, year}) {
+            vm->setSelectedYear(shown);
+            QTRY_COMPARE(vm->selectedYear(), shown);
+            QTRY_VERIFY(!vm->section().value(QStringLiteral("loading")).toBool());
+            for (const QVariant& v : vm->section().value(QStringLiteral("cards")).toList()) {
+                const QVariantMap card = v.toMap();
+                const CreditStatementPeriod p =
+                    computePeriod(5, true, card.value(QStringLiteral("month")).toInt(), false, 25, -1,
+                                  card.value(QStringLiteral("year")).toInt());
+                QVERIFY2(!(p.end.date() < created && card.value(QStringLiteral("amountMuted")).toBool()),
+                         qPrintable(QStringLiteral("an empty bill before the card: %1-%2")
+                                        .arg(card.value(QStringLiteral("year")).toInt())
+                                        .arg(card.value(QStringLiteral("month")).toInt())));
+            }
+        }
+    }
+
+    // The card's "还款" opens the repayment editor: its bottom bar fits the
+    // dialog ("再记" and "保存" side by side, neither cut off nor
+    // overlapping) and the chosen type chip is shown whole; at both sizes.
+    void repaymentEditorBarFitsAndShowsTheChosenType_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void repaymentEditorBarFitsAndShowsTheChosenType()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        if (width != 1280) {
+            close();
+            QVERIFY(start(width, height));
+        }
+        openAccount(m_ids.card);
+        QTRY_VERIFY_WITH_TIMEOUT(item("credit-repay"), 10000);
+        click("credit-repay");
+        QTRY_VERIFY_WITH_TIMEOUT(item("desktop-save-button") && item("record-editor-page"), 10000);
+        QQuickItem* editor = item("record-editor-page");
+        QTest::qWait(400); // the chip row's reveal animation
+        saveShot(QStringLiteral("repayment-editor-%1x%2").arg(width).arg(height));
+        QQuickItem* save = item("desktop-save-button");
+        QQuickItem* again = item("desktop-save-and-again");
+        QVERIFY(save && again);
+        const QRectF editorRect = editor->mapRectToScene(QRectF(0, 0, editor->width(), editor->height()));
+        const QRectF saveRect = save->mapRectToScene(QRectF(0, 0, save->width(), save->height()));
+        const QRectF againRect = again->mapRectToScene(QRectF(0, 0, again->width(), again->height()));
+        QVERIFY2(editorRect.contains(saveRect), "保存 sticks out of the editor");
+        QVERIFY2(editorRect.contains(againRect), "再记 sticks out of the editor");
+        QVERIFY2(!saveRect.intersects(againRect), "保存 covers 再记");
+        for (QQuickItem* button : {save, again})
+            QVERIFY(button->width() + 0.5 >= button->implicitWidth());
+        // The chosen chip (a transfer) lies whole inside the chip row.
+        QQuickItem* chip = item("type-2");
+        QVERIFY(chip);
+        QTRY_VERIFY(inView(chip));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        if (item("zorvel-confirm-ok"))
+            click("zorvel-confirm-ok");
+        QTRY_VERIFY(!item("desktop-save-button"));
+    }
+
     void unknownAccountAndNarrowWindow()
     {
         m_parts.scope->router()->push(QStringLiteral("/assets/99999"));
@@ -220,17 +329,48 @@ private slots:
         close();
         QVERIFY(start(600, 900));
         openAccount(m_ids.card);
+        // The body is the section of the account's kind.
+        QTRY_VERIFY(item("asset-credit-section"));
+        QVERIFY(!item("asset-fund-monthly-section") && !item("asset-flow-section"));
         saveShot(QStringLiteral("account-detail-card-600x900"));
+        menu("menu-adjust");
+        QTRY_VERIFY_WITH_TIMEOUT(item("adjust-amount"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(item("asset_adjust_dialog")->parentItem()->opacity(), 1.0, 5000);
+        checkAdjustPadding();
+        saveShot(QStringLiteral("account-adjust-600x900"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!item("adjust-amount"), 5000);
         m_parts.scope->router()->pop();
         openAccount(m_ids.cash);
+        QTRY_VERIFY(item("asset-fund-monthly-section"));
+        QVERIFY(!item("asset-credit-section") && !item("asset-flow-section"));
         saveShot(QStringLiteral("account-detail-fund-600x900"));
         m_parts.scope->router()->pop();
         openAccount(m_ids.loan);
         QTRY_VERIFY_WITH_TIMEOUT(textOf("asset-record-count").startsWith(QStringLiteral("明细 · ")), 5000);
+        QTRY_VERIFY(item("asset-flow-section"));
+        QVERIFY(!item("asset-credit-section") && !item("asset-fund-monthly-section"));
         saveShot(QStringLiteral("account-detail-loan-600x900"));
     }
 
 private:
+    // The adjustment dialog pads its content: the field keeps at least 16
+    // from the dialog's sides.
+    void checkAdjustPadding()
+    {
+        QQuickItem* dialog = item("asset_adjust_dialog");
+        QQuickItem* field = item("adjust-amount");
+        QVERIFY(dialog && field);
+        const QRectF d = dialog->mapRectToScene(QRectF(0, 0, dialog->width(), dialog->height()));
+        const QRectF f = field->mapRectToScene(QRectF(0, 0, field->width(), field->height()));
+        QVERIFY2(f.left() - d.left() >= 16 && d.right() - f.right() >= 16,
+                 qPrintable(QStringLiteral("field %1..%2 in dialog %3..%4")
+                                .arg(f.left())
+                                .arg(f.right())
+                                .arg(d.left())
+                                .arg(d.right())));
+    }
+
     bool shown(const char* name)
     {
         QQuickItem* it = item(name);

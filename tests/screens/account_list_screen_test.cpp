@@ -140,10 +140,12 @@ private:
     void blockPreferenceWrites()
     {
         run(database()->write([](db::Connection& c) {
-            c.execute(QStringLiteral("CREATE TRIGGER block_prefs_insert BEFORE INSERT ON zm_preference "
-                                     "WHEN NEW.key = 'asset_list_display_prefs' BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
-            c.execute(QStringLiteral("CREATE TRIGGER block_prefs_update BEFORE UPDATE ON zm_preference "
-                                     "WHEN NEW.key = 'asset_list_display_prefs' BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
+            c.execute(
+                QStringLiteral("CREATE TRIGGER block_prefs_insert BEFORE INSERT ON zm_preference "
+                               "WHEN NEW.key = 'asset_list_display_prefs' BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
+            c.execute(
+                QStringLiteral("CREATE TRIGGER block_prefs_update BEFORE UPDATE ON zm_preference "
+                               "WHEN NEW.key = 'asset_list_display_prefs' BEGIN SELECT RAISE(ABORT, 'blocked'); END"));
             return 0;
         }));
     }
@@ -228,14 +230,18 @@ private slots:
         screens::seedApplicationDatabase([this](test::LedgerBuilder& b) {
             m_ids.cash = b.account(QStringLiteral("现金"), 10000);
             m_ids.hidden = b.account(QStringLiteral("旧钱包"), 0);
-            m_ids.loan = b.account(QStringLiteral("借给小王"), -2000, {.kind = kLoanAccountType, .countedInTotals = true});
-            m_ids.brokenCard = b.account(QStringLiteral("坏卡"), -5000,
-                                         {.kind = kCreditAccountType, .limitMinor = 900000,
-                                          .creditInfo = QStringLiteral("{")});
+            m_ids.loan =
+                b.account(QStringLiteral("借给小王"), -2000, {.kind = kLoanAccountType, .countedInTotals = true});
+            // A card whose stored settings no longer parse (the service
+            // refuses such text, so it is written over the stored row).
+            m_ids.brokenCard =
+                b.account(QStringLiteral("坏卡"), -5000, {.kind = kCreditAccountType, .limitMinor = 900000});
+            b.connection().execute(QStringLiteral("UPDATE asset SET credit_info = '{' WHERE id = ?1"),
+                                   {m_ids.brokenCard});
             m_ids.salary = b.account(QStringLiteral("工资卡"), 5000, {.currency = QStringLiteral("CNY")});
             m_ids.spare = b.account(QStringLiteral("备用金"), 0);
-            m_ids.zeroCard = b.account(QStringLiteral("零额卡"), 0,
-                                       {.currency = QStringLiteral("CNY"), .kind = kCreditAccountType});
+            m_ids.zeroCard =
+                b.account(QStringLiteral("零额卡"), 0, {.currency = QStringLiteral("CNY"), .kind = kCreditAccountType});
             b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
             m_ids.dollarLoan = b.account(QStringLiteral("美元借款"), -2000,
                                          {.currency = QStringLiteral("USD"), .kind = kLoanAccountType});
@@ -252,8 +258,8 @@ private slots:
 
     void listWithoutActiveAccountsShowsTheGuideAndTheArchivedCount()
     {
-        for (qint64 id : {m_ids.cash, m_ids.loan, m_ids.brokenCard, m_ids.salary, m_ids.spare, m_ids.zeroCard,
-                          m_ids.dollarLoan})
+        for (qint64 id :
+             {m_ids.cash, m_ids.loan, m_ids.brokenCard, m_ids.salary, m_ids.spare, m_ids.zeroCard, m_ids.dollarLoan})
             runVoid(ledger()->setAssetStatus(QStringLiteral("hide-%1").arg(id), id, kAccountHidden));
         openList();
         QTRY_VERIFY(item("assets-empty-guide-card"));
@@ -334,11 +340,13 @@ private slots:
         for (const char* name : {"net-asset", "total-asset", "total-liabilities", "asset-group-subtotal-normal",
                                  "asset-group-subtotal-credit"})
             QTRY_COMPARE(textOf(name), QStringLiteral("***"));
-        QCOMPARE(textOf(QByteArray("asset-amount-" + QByteArray::number(m_ids.cash)).constData()), QStringLiteral("***"));
+        QCOMPARE(textOf(QByteArray("asset-amount-" + QByteArray::number(m_ids.cash)).constData()),
+                 QStringLiteral("***"));
         QVERIFY(!item("toggle-group-zero-normal"));
         QVERIFY(shownIds(QStringLiteral("normal")).contains(m_ids.spare));
         QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'app_settings'"))
-                                     .contains(QStringLiteral("\"hideAssetMoney\":true")), 10000);
+                                     .contains(QStringLiteral("\"hideAssetMoney\":true")),
+                                 10000);
         saveShot(QStringLiteral("assets-hidden-1280x800"));
     }
 
@@ -437,8 +445,8 @@ private slots:
         saveShot(QStringLiteral("archived-assets-1280x800"));
         const QByteArray restore = "restore-archived-asset-" + QByteArray::number(m_ids.spare);
         click(restore.constData());
-        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(m_ids.spare)),
-                                  0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(m_ids.spare)), 0,
+                                  10000);
         QTRY_VERIFY_WITH_TIMEOUT(!item("archived-assets-dialog"), 10000);
     }
 
@@ -465,7 +473,8 @@ private slots:
         click(restore.constData());
         QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(debt)), 0, 10000);
         // The loan service recomputes the loan as it reopens it.
-        QVERIFY(text(QStringLiteral("SELECT IFNULL(loan_info, '<null>') FROM asset WHERE id = %1").arg(debt)) != QStringLiteral("<null>"));
+        QVERIFY(text(QStringLiteral("SELECT IFNULL(loan_info, '<null>') FROM asset WHERE id = %1").arg(debt))
+                != QStringLiteral("<null>"));
         QVERIFY(item("archived-assets-dialog")); // "旧钱包" is still archived
     }
 
@@ -534,6 +543,33 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("asset_detail_page"), 10000);
     }
 
+    // A refusal at the foot of the long card form scrolls into view, at both
+    // window sizes; nothing is written.
+    void editorRefusalIsShownInView_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void editorRefusalIsShownInView()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        if (width != 1280) {
+            m_window->resize(width, height);
+            QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), width);
+        }
+        const qint64 before = scalar(QStringLiteral("SELECT COUNT(*) FROM asset"));
+        openEditor(QStringLiteral("/assets/new?type=6"));
+        click("asset-save");
+        QQuickItem* error = nullptr;
+        QTRY_VERIFY((error = item("asset-error")) && !error->property("text").toString().isEmpty());
+        QTRY_VERIFY(inView(error));
+        saveShot(QStringLiteral("account-editor-refusal-%1x%2").arg(width).arg(height));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM asset")), before);
+    }
+
     void editorCreatesACreditCardWithTheCardAsItOpens()
     {
         openEditor(QStringLiteral("/assets/new?type=6"));
@@ -551,7 +587,8 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT balance_minor") + where), -10000);
         QCOMPARE(scalar(QStringLiteral("SELECT init_money_minor") + where), 2000000);
         QCOMPARE(text(QStringLiteral("SELECT credit_info") + where),
-                 QStringLiteral(R"({"bill_day":1,"bill_day_count":true,"repayment_day_after_bd":false,"repayment_day":20})"));
+                 QStringLiteral(
+                     R"({"bill_day":1,"bill_day_count":true,"repayment_day_after_bd":false,"repayment_day":20})"));
         QCOMPARE(text(QStringLiteral("SELECT IFNULL(extra_info, '<null>')") + where), QStringLiteral("<null>"));
     }
 
@@ -628,13 +665,15 @@ private slots:
         QVERIFY(!item("asset-default-account-switch"));
         // Stored is_effective_asset of a loan is inverted: counted shows off
         // for a loan stored as counted (0 means counted).
-        const qint64 stored = scalar(QStringLiteral("SELECT is_effective_asset FROM asset WHERE id = %1").arg(m_ids.loan));
+        const qint64 stored =
+            scalar(QStringLiteral("SELECT is_effective_asset FROM asset WHERE id = %1").arg(m_ids.loan));
         QCOMPARE(editorVm()->property("counted").toBool(), stored == 0);
     }
 
     void editorKeepsSaveDisabledWhenTheStoredCardCannotBeRead()
     {
-        const QString before = text(QStringLiteral("SELECT credit_info FROM asset WHERE id = %1").arg(m_ids.brokenCard));
+        const QString before =
+            text(QStringLiteral("SELECT credit_info FROM asset WHERE id = %1").arg(m_ids.brokenCard));
         openEditor(QStringLiteral("/assets/%1/edit").arg(m_ids.brokenCard));
         QTRY_COMPARE(textOf("asset-error"), QStringLiteral("账户附加信息格式损坏"));
         QVERIFY(!item("asset-save")->isEnabled());
@@ -642,7 +681,8 @@ private slots:
         click("asset-save");
         QTest::qWait(200);
         QCOMPARE(text(QStringLiteral("SELECT credit_info FROM asset WHERE id = %1").arg(m_ids.brokenCard)), before);
-        QCOMPARE(scalar(QStringLiteral("SELECT init_money_minor FROM asset WHERE id = %1").arg(m_ids.brokenCard)), 900000);
+        QCOMPARE(scalar(QStringLiteral("SELECT init_money_minor FROM asset WHERE id = %1").arg(m_ids.brokenCard)),
+                 900000);
     }
 };
 

@@ -3,13 +3,17 @@
 // trimmed amount and refuses letters and three decimals with the parser's
 // message; the page opens on the route's offset and its period controls
 // move the shared offset; category and savings budgets are added, the mode
-// switched, a budget deleted and the drill-down opened.
+// switched, a budget deleted and the drill-down opened; the "添加" dialog
+// never replaces an existing category budget and refuses an empty amount in
+// view, at both window sizes.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
 #include "data/budget/budget_service.h"
+#include "data/ledger/ledger_service.h"
 #include "data/db/connection.h"
+#include "features/budget/budget_page_notifier.h"
 #include "features/budget/budget_providers.h"
 #include "features/framework/app_providers.h"
 
@@ -76,8 +80,9 @@ private slots:
                                  10000);
         click("set_total_budget_button");
         QTRY_VERIFY(item("save_total_budget_button"));
-        // An empty amount: "保存" does nothing.
+        // An empty amount: "保存" saves nothing and says why.
         click("save_total_budget_button");
+        QTRY_COMPARE(text("budget_dialog_error"), QStringLiteral("请输入预算金额"));
         QTest::qWait(300);
         QCOMPARE(amounts(), QStringList());
 
@@ -122,8 +127,9 @@ private slots:
         QTRY_VERIFY(item("budget-mode-true"));
         click("budget-mode-true");
         QTRY_COMPARE(offset(), 0);
-        QTRY_COMPARE(text("budget_period_title"),
-                     QStringLiteral("%1 年").arg(BillingPeriod::containingYear(QDateTime::currentMSecsSinceEpoch(), 1).year()));
+        QTRY_COMPARE(
+            text("budget_period_title"),
+            QStringLiteral("%1 年").arg(BillingPeriod::containingYear(QDateTime::currentMSecsSinceEpoch(), 1).year()));
         // Back to monthly: the months' budgets come back with their mode.
         click("budget-mode-false");
         QTRY_VERIFY(text("budget_period_title").endsWith(QStringLiteral(" 月")));
@@ -173,7 +179,165 @@ private slots:
         QVERIFY(amounts().contains(QStringLiteral("0:-1:2000"))); // the total stays
     }
 
+    void sizes_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+
+    // The "添加" dialog offers only categories without a budget in the
+    // period: the one with ¥2000 is not among the options, and a save
+    // aimed at it anyway (a stale dialog) is refused and writes nothing.
+    void addDialogNeverReplacesAnExistingBudget_data() { sizes_data(); }
+    void addDialogNeverReplacesAnExistingBudget()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        qint64 food = 0;
+        qint64 second = 0;
+        screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
+            food = b.firstCategory();
+            b.categoryBudget(1, currentMonth().monthlySection(), food, BudgetType::expenseCategory, 200000);
+        });
+        QVERIFY(start(width, height));
+        m_parts.scope->router()->push(QStringLiteral("/budget"));
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("category_budget_card_%1").arg(food)), 10000);
+        const QStringList before = amounts();
+        QVERIFY(before.contains(QStringLiteral("1:%1:200000").arg(food)));
+
+        click("add_expense_budget_button");
+        QTRY_VERIFY(item("category_budget_amount_input"));
+        QQuickItem* picker = item("category_budget_picker");
+        QVERIFY(picker);
+        const QVariantList options = picker->property("options").toList();
+        QVERIFY(!options.isEmpty());
+        for (const QVariant& o : options)
+            QVERIFY(o.toMap().value(QStringLiteral("value")).toLongLong() != food);
+        second = picker->property("value").toLongLong();
+        QVERIFY(second != food && second > 0);
+        saveShot(QStringLiteral("budget-add-dialog-%1x%2").arg(width).arg(height));
+
+        typeInto("category_budget_amount_input", QStringLiteral("300"));
+        click("save_category_budget_button");
+        QTRY_VERIFY(amounts().contains(QStringLiteral("1:%1:30000").arg(second)));
+        QVERIFY(amounts().contains(QStringLiteral("1:%1:200000").arg(food)));
+        QTRY_VERIFY_WITH_TIMEOUT(!item("category_budget_amount_input"), 10000);
+
+        // A save for the budgeted category from a dialog not opened on it.
+        auto* vm = item("budget_page")->findChild<BudgetPageNotifier*>();
+        QVERIFY(vm);
+        const QStringList kept = amounts();
+        QVERIFY(!run(vm->saveCategoryAsync(1, food, QStringLiteral("300"), false, false, -1)));
+        QCOMPARE(amounts(), kept);
+        // Opened on that budget, the same save changes it.
+        const qint64 foodBudget =
+            scalar(QStringLiteral("SELECT id FROM budget WHERE budget_type = 1 AND record_cat_id = %1").arg(food));
+        QVERIFY(run(vm->saveCategoryAsync(1, food, QStringLiteral("300"), false, false, foodBudget)));
+        QTRY_VERIFY(amounts().contains(QStringLiteral("1:%1:30000").arg(food)));
+    }
+
+    // An empty amount in the category dialog is refused in the dialog.
+    void categoryDialogRefusesAnEmptyAmount_data() { sizes_data(); }
+    void categoryDialogRefusesAnEmptyAmount()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        screens::seedApplicationDatabase([](test::LedgerBuilder&) {});
+        QVERIFY(start(width, height));
+        m_parts.scope->router()->push(QStringLiteral("/budget"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("add_saving_budget_button") && item("add_saving_budget_button")->isVisible(),
+                                 10000);
+        click("add_saving_budget_button");
+        QTRY_VERIFY(item("save_category_budget_button"));
+        click("save_category_budget_button");
+        QTRY_COMPARE(text("budget_dialog_error"), QStringLiteral("请输入储蓄目标金额"));
+        QQuickItem* error = item("budget_dialog_error");
+        QVERIFY(error && error->isVisible());
+        const QRectF inWindow = error->mapRectToScene(QRectF(0, 0, error->width(), error->height()));
+        QVERIFY(QRectF(0, 0, width, height).contains(inWindow));
+        saveShot(QStringLiteral("budget-empty-amount-%1x%2").arg(width).arg(height));
+        QTest::qWait(300);
+        QCOMPARE(amounts(), QStringList());
+        // Typing clears the message; the save then goes through.
+        typeInto("category_budget_amount_input", QStringLiteral("5"));
+        QTRY_VERIFY(!item("budget_dialog_error"));
+        click("save_category_budget_button");
+        QTRY_VERIFY(amounts().join(QLatin1Char(',')).contains(QStringLiteral(":500")));
+    }
+
+    // The drill-down's edge cases, at both window sizes: a budget counting
+    // nothing reads "共 0 笔" over "暂无计入此预算的账单"; a record whose
+    // category the book lacks reads "无分类"; a negative amount reads "-¥"; a record
+    // deleted while the page is open leaves the list while the header count
+    // stays as handed over.
+    void drilldownEdgeCases_data() { sizes_data(); }
+    void drilldownEdgeCases()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QString lost;
+        QString refund;
+        qint64 unused = 0;
+        screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
+            b.totalBudget(1, currentMonth().monthlySection(), 10000);
+            unused = b.category(kDefaultBookId, QStringLiteral("未用分类"));
+            b.categoryBudget(1, currentMonth().monthlySection(), unused, BudgetType::expenseCategory, 5000);
+            const qint64 cash = b.account(QStringLiteral("现金"));
+            lost = b.expense(cash, 3000, midPeriod());
+            // A category the book no longer has (as a synced or imported
+            // record may carry): the services never write one.
+            b.connection().execute(QStringLiteral("UPDATE record SET record_cat_id = 987654 WHERE record_id = ?1"),
+                                   db::SqlArgs{lost});
+            b.expense(cash, 2000, midPeriod() + 30000);
+            refund = b.expense(cash, 500, midPeriod() + 60000, {.remark = QStringLiteral("退货")});
+            // A negative amount, likewise only from outside the screens.
+            b.connection().execute(QStringLiteral("UPDATE record SET money_minor = -500 WHERE record_id = ?1"),
+                                   db::SqlArgs{refund});
+        });
+        QVERIFY(start(width, height));
+        m_parts.scope->router()->push(QStringLiteral("/budget"));
+
+        // The unused category's budget counts nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("category_budget_card_%1").arg(unused)), 10000);
+        click(QStringLiteral("category_budget_card_%1").arg(unused));
+        QTRY_VERIFY_WITH_TIMEOUT(item("budget_drilldown_page"), 10000);
+        QTRY_COMPARE(text("budget_drilldown_count"), QStringLiteral("共 0 笔"));
+        QTRY_VERIFY(item("budget_drilldown_empty"));
+        QCOMPARE(text("budget_drilldown_empty"), QStringLiteral("暂无计入此预算的账单"));
+        m_parts.scope->router()->pop();
+        QTRY_VERIFY(!item("budget_drilldown_page"));
+
+        // The total's records.
+        QTRY_VERIFY(item("budget_progress_bar"));
+        click("budget_progress_bar");
+        QTRY_VERIFY_WITH_TIMEOUT(item("budget_drilldown_page"), 10000);
+        QTRY_COMPARE(text("budget_drilldown_count"), QStringLiteral("共 3 笔"));
+        QTRY_VERIFY(item("drilldown_bill_" + lost) && item("drilldown_bill_" + refund));
+        QVERIFY(holdsText(item("drilldown_bill_" + lost), QStringLiteral("无分类")));
+        QCOMPARE(text("drilldown_amount_" + refund), QStringLiteral("-¥5.00"));
+        saveShot(QStringLiteral("budget-drilldown-edges-%1x%2").arg(width).arg(height));
+
+        std::shared_ptr<LedgerService> ledger = run(m_parts.scope->container()->read(ledgerServiceProvider));
+        runVoid(ledger->deleteRecord(QStringLiteral("drill-delete"), lost));
+        QTRY_VERIFY_WITH_TIMEOUT(!item("drilldown_bill_" + lost), 10000);
+        QVERIFY(item("drilldown_bill_" + refund));
+        QCOMPARE(text("budget_drilldown_count"), QStringLiteral("共 3 笔"));
+    }
+
 private:
+    // Whether `root` or an item inside it shows `wanted`.
+    static bool holdsText(QQuickItem* root, const QString& wanted)
+    {
+        if (!root)
+            return false;
+        if (root->property("text").toString() == wanted)
+            return true;
+        const QList<QQuickItem*> children = root->childItems();
+        return std::any_of(children.begin(), children.end(), [&](QQuickItem* c) { return holdsText(c, wanted); });
+    }
+
     qint64 offset() { return m_parts.scope->container()->snapshot(budgetOffsetProvider).value.toLongLong(); }
 
     QString text(const char* name)
@@ -201,11 +365,12 @@ private:
     {
         return screens::awaitTask(database()->read([](db::Connection& c) {
             QStringList out;
-            c.forEachRow(QStringLiteral("SELECT budget_type, record_cat_id, amount_minor FROM budget ORDER BY "
-                                        "budget_type, id"),
-                         {}, [&out](const db::RowCursor& row) {
-                             out << QStringLiteral("%1:%2:%3").arg(row.integer(0)).arg(row.integer(1)).arg(row.integer(2));
-                         });
+            c.forEachRow(
+                QStringLiteral("SELECT budget_type, record_cat_id, amount_minor FROM budget ORDER BY "
+                               "budget_type, id"),
+                {}, [&out](const db::RowCursor& row) {
+                    out << QStringLiteral("%1:%2:%3").arg(row.integer(0)).arg(row.integer(1)).arg(row.integer(2));
+                });
             return out;
         }));
     }

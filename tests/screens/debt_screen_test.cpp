@@ -42,7 +42,10 @@ public:
 private:
     SeedIds m_ids;
 
-    qint64 balanceOf(qint64 id) { return scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id)); }
+    qint64 balanceOf(qint64 id)
+    {
+        return scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id));
+    }
     // Picks today in the open date picker.
     void confirmDatePicker()
     {
@@ -100,7 +103,9 @@ private slots:
         QCOMPARE(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(loan)), 0);
         QCOMPARE(balanceOf(m_ids.cash), 100000);
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command")), journal + 1);
-        QCOMPARE(scalar(QStringLiteral("SELECT CAST(result_id AS INTEGER) FROM zm_write_command ORDER BY rowid DESC LIMIT 1")), loan);
+        QCOMPARE(scalar(QStringLiteral(
+                     "SELECT CAST(result_id AS INTEGER) FROM zm_write_command ORDER BY rowid DESC LIMIT 1")),
+                 loan);
         const QDate today = QDate::currentDate();
         QCOMPARE(scalar(QStringLiteral("SELECT record_time FROM record WHERE type = 5")),
                  today.startOfDay().toMSecsSinceEpoch() + 1);
@@ -142,8 +147,8 @@ private slots:
         // Edit the added principal to 60.00.
         const QString added = run(database()->read([](db::Connection& c) {
             QString id;
-            c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE type = 5 ORDER BY rowid DESC LIMIT 1"),
-                         {}, [&](const db::RowCursor& row) { id = row.text(0); });
+            c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE type = 5 ORDER BY rowid DESC LIMIT 1"), {},
+                         [&](const db::RowCursor& row) { id = row.text(0); });
             return id;
         }));
         const QByteArray tile = (QStringLiteral("debt_record_") + added).toUtf8();
@@ -227,7 +232,8 @@ private slots:
             const char* query;
             const char* selected;
         };
-        const Case cases[] = {{"?subType=100", "debt_direction_100"}, {"?subType=abc", "debt_direction_99"},
+        const Case cases[] = {{"?subType=100", "debt_direction_100"},
+                              {"?subType=abc", "debt_direction_99"},
                               {"?subType=5", "debt_direction_99"}};
         for (const Case& c : cases) {
             router->push(QStringLiteral("/debts/new") + QString::fromUtf8(c.query));
@@ -237,12 +243,131 @@ private slots:
             QTRY_VERIFY(!item("debt_name_input"));
         }
 
+        // A new loan starts today unless another day is picked.
         router->push(QStringLiteral("/debts/new"));
         QTRY_VERIFY_WITH_TIMEOUT(item("debt_name_input"), 10000);
         typeInto("debt_name_input", QStringLiteral("赵六"));
         typeInto("debt_principal_input", QStringLiteral("10"));
         click("save_debt_button");
-        QTRY_COMPARE(textOf("debt_editor_error"), QStringLiteral("请选择借款日期"));
+        QTRY_VERIFY_WITH_TIMEOUT(!item("debt_name_input"), 10000);
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM asset WHERE type = 4")), 1);
+        QCOMPARE(text(QStringLiteral(
+                     "SELECT CAST(json_extract(loan_info, '$.startDate') AS TEXT) FROM asset WHERE type = 4")),
+                 QString::number(QDate::currentDate().startOfDay().toMSecsSinceEpoch()));
+    }
+
+    // A refusal at the foot of the long loan form scrolls into view, at
+    // both window sizes.
+    void loanFormRefusalIsShownInView_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void loanFormRefusalIsShownInView()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        if (width != 1280) {
+            m_window->resize(width, height);
+            QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), width);
+        }
+        m_parts.scope->router()->push(QStringLiteral("/debts/new"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("debt_name_input"), 10000);
+        typeInto("debt_principal_input", QStringLiteral("10"));
+        click("save_debt_button");
+        QQuickItem* error = nullptr;
+        QTRY_VERIFY((error = item("debt_editor_error")) && !error->property("text").toString().isEmpty());
+        QTRY_VERIFY(screens::shownOnScreen(error));
+        QTRY_VERIFY(inView(error));
+        saveShot(QStringLiteral("debt-editor-refusal-%1x%2").arg(width).arg(height));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM asset WHERE type = 4")), 0);
+    }
+
+    // A repayment below or at the remaining principal is booked at once; one
+    // above it asks first, books nothing when declined and books the typed
+    // amount once confirmed (the loan then settles), at both window sizes.
+    void repaymentAboveWhatIsOwedIsAskedFirst_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("below 1280x800") << 1280 << 800 << QStringLiteral("5000") << false;
+        QTest::newRow("at 600x900") << 600 << 900 << QStringLiteral("5872.69") << false;
+        QTest::newRow("above 1280x800") << 1280 << 800 << QStringLiteral("999999") << true;
+        QTest::newRow("above 600x900") << 600 << 900 << QStringLiteral("5872.70") << true;
+    }
+    void repaymentAboveWhatIsOwedIsAskedFirst()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QString, typed);
+        QFETCH(bool, asks);
+        const qint64 loan = run(database()->write([this](db::Connection& c) {
+            test::LedgerBuilder b(c);
+            DebtDraft d;
+            d.subType = kLoanSubTypeBorrowed;
+            d.name = QStringLiteral("房东");
+            d.principal = Money::minor(587269);
+            d.startDateMs = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
+            d.fundingAccountId = m_ids.cash;
+            return b.debt(d);
+        }));
+        if (width != 1280) {
+            m_window->resize(width, height);
+            QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), width);
+        }
+        m_parts.scope->router()->push(QStringLiteral("/debts/%1").arg(loan));
+        QTRY_VERIFY_WITH_TIMEOUT(item("debt_action_repay"), 10000);
+        click("debt_action_repay");
+        QTRY_VERIFY_WITH_TIMEOUT(item("repay_principal_input"), 5000);
+        replaceText("repay_principal_input", typed);
+        click("confirm_repay_button");
+        const qint64 expected = Money::parse(typed).storageMinor64();
+        if (asks) {
+            QTRY_VERIFY_WITH_TIMEOUT(item("zorvel-confirm-ok"), 5000);
+            QVERIFY(textOf("zorvel-confirm-message").contains(QStringLiteral("超过剩余本金 ¥5872.69")));
+            saveShot(QStringLiteral("debt-over-repayment-%1x%2").arg(width).arg(height));
+            // Declined: nothing booked, the dialog keeps the typed amount.
+            click("zorvel-confirm-cancel");
+            QTRY_VERIFY(!item("zorvel-confirm-ok"));
+            QTest::qWait(200);
+            QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 7")), 0);
+            QCOMPARE(textOf("repay_principal_input"), typed);
+            click("confirm_repay_button");
+            confirmAsk();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!item("repay_principal_input"), 10000);
+        QCOMPARE(scalar(QStringLiteral("SELECT money_minor FROM record WHERE type = 7")), expected);
+        QCOMPARE(balanceOf(loan), std::max<qint64>(0, 587269 - expected));
+        QCOMPARE(scalar(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(loan)),
+                 expected >= 587269 ? 2 : 0);
+    }
+
+    // The loan form asks before a changed form is closed (the close
+    // button), and closes an untouched one at once.
+    void closingAChangedLoanFormAsksFirst()
+    {
+        fw::Router* router = m_parts.scope->router();
+        router->push(QStringLiteral("/debts/new"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("debt_name_input"), 10000);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("debt_name_input"));
+        QVERIFY(!item("zorvel-confirm-ok"));
+
+        router->push(QStringLiteral("/debts/new"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("debt_name_input"), 10000);
+        typeInto("debt_name_input", QStringLiteral("孙八"));
+        click("zorvel-modal-app-bar-close");
+        QTRY_VERIFY(item("zorvel-confirm-ok"));
+        click("zorvel-confirm-cancel");
+        QTRY_VERIFY(!item("zorvel-confirm-ok"));
+        QCOMPARE(textOf("debt_name_input"), QStringLiteral("孙八"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        confirmAsk();
+        QTRY_VERIFY(!item("debt_name_input"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM asset WHERE type = 4")), 0);
     }
 

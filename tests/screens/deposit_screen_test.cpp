@@ -45,7 +45,8 @@ private:
     qint64 deposits()
     {
         return scalar(
-            QStringLiteral("SELECT COALESCE(json_array_length(fixed_deposit_info), 0) FROM asset WHERE id = %1").arg(m_host));
+            QStringLiteral("SELECT COALESCE(json_array_length(fixed_deposit_info), 0) FROM asset WHERE id = %1")
+                .arg(m_host));
     }
     qint64 balance() { return scalar(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(m_host)); }
     qint64 principalRecords()
@@ -139,12 +140,14 @@ private slots:
         createThroughEditor(1);
         createThroughEditor(2);
         QCOMPARE(principalRecords(), 2);
-        QCOMPARE(text(QStringLiteral("SELECT remark FROM record WHERE type = 4 LIMIT 1")), QStringLiteral("定期存款本金入账"));
+        QCOMPARE(text(QStringLiteral("SELECT remark FROM record WHERE type = 4 LIMIT 1")),
+                 QStringLiteral("定期存款本金入账"));
         QCOMPARE(balance(), kOpeningMinor + 200000);
         QTRY_COMPARE(textOf("deposit_total_principal"), QStringLiteral("¥2000.00"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(DISTINCT date(json_extract(value, '$.deposit_date') / 1000, "
                                        "'unixepoch', 'localtime')) FROM asset, json_each(asset.fixed_deposit_info) "
-                                       "WHERE asset.id = %1").arg(m_host)),
+                                       "WHERE asset.id = %1")
+                            .arg(m_host)),
                  1);
 
         // Editing the first one rebuilds it at the end, with its remark.
@@ -189,8 +192,8 @@ private slots:
         seedDeposit(300000, now - 30 * kDayMs, 2, QStringLiteral("新存单"));
         openHub(QStringLiteral("/deposits"));
         QTRY_COMPARE_WITH_TIMEOUT(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 17")), 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(named("deposit_income_chip", 0).constData()), QStringLiteral("已结收益 ¥24.00"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(named("deposit_income_chip", 0).constData()),
+                                  QStringLiteral("已结收益 ¥24.00"), 10000);
         QTRY_VERIFY(item("deposit_asset_filter"));
         QTRY_COMPARE(textOf("deposit_settled_income"), QStringLiteral("¥24.00"));
         QCOMPARE(textOf("deposit_total_principal"), QStringLiteral("¥3000.00")); // the active ones
@@ -213,7 +216,8 @@ private slots:
         QCOMPARE(text(QStringLiteral("SELECT json_extract(fixed_deposit_info, '$[0].remark') FROM asset WHERE id = %1")
                           .arg(m_host)),
                  QStringLiteral("到期转活期"));
-        QCOMPARE(text(QStringLiteral("SELECT remark FROM record WHERE type = 17")), QStringLiteral("定期存款收益：到期转活期"));
+        QCOMPARE(text(QStringLiteral("SELECT remark FROM record WHERE type = 17")),
+                 QStringLiteral("定期存款收益：到期转活期"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 17")), 1);
         QTRY_COMPARE(textOf(named("deposit_remark", 0).constData()), QStringLiteral("备注：到期转活期"));
     }
@@ -280,6 +284,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("deposit_principal_input"), 10000);
         close();
         QVERIFY(!m_engine);
+    }
+
+    // The engine goes while the editor is still open, without the exit steps
+    // that close the open forms first (as when a host tears the engine down
+    // on another path): the router outlives the engine, and the editor's
+    // close callback, still waiting, is dropped instead of run in the
+    // engine's freed memory (the sanitizer build would report it).
+    void engineGoingWithTheEditorOpenDropsItsCallback()
+    {
+        QVERIFY(start(1280, 800));
+        waitForStartupPass();
+        openHub(QStringLiteral("/deposits"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("add_deposit_fab"), 10000);
+        click("add_deposit_fab");
+        QTRY_VERIFY_WITH_TIMEOUT(item("deposit_principal_input"), 10000);
+        fw::Router* router = m_parts.scope->router();
+        QVERIFY(router->rootStack()->rowCount() >= 2);
+        // The database closes first, as the exit would close it.
+        bool closed = false;
+        auto closing = [](fw::ProviderContainer* c, bool* done) -> QCoro::Task<> {
+            DatabasePtr db = co_await c->read(databaseProvider);
+            co_await db->close();
+            *done = true;
+        };
+        QCoro::Task<> task = closing(m_parts.scope->container(), &closed);
+        QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
+        delete m_engine;
+        m_engine = nullptr;
+        // The router's rows close now: the waiting callback must not run.
+        router->go(QStringLiteral("/"));
+        QTest::qWait(50);
+        QCOMPARE(router->rootStack()->rowCount(), 0);
+        delete m_owner;
+        m_owner = nullptr;
+        m_window = nullptr;
     }
 };
 

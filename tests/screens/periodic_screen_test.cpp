@@ -64,9 +64,11 @@ private:
     {
         QTRY_VERIFY_WITH_TIMEOUT(item(name), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(item(name)->mapToScene(QPointF(0, 0)).x() >= 0
-                                     && item(name)->mapToScene(QPointF(item(name)->width(), 0)).x() <= m_window->width(),
+                                     && item(name)->mapToScene(QPointF(item(name)->width(), 0)).x()
+                                         <= m_window->width(),
                                  5000);
-        QTRY_VERIFY(!item("periodic_page_view")->property("contentItem").value<QQuickItem*>()->property("moving").toBool());
+        QTRY_VERIFY(
+            !item("periodic_page_view")->property("contentItem").value<QQuickItem*>()->property("moving").toBool());
     }
     void waitForSnack(const QString& text)
     {
@@ -106,6 +108,71 @@ private slots:
     void cleanup() { close(); }
     void cleanupTestCase() { screens::clearApplicationData(); }
 
+    // A refusal under the long rule form scrolls into view, at both window
+    // sizes; nothing is written.
+    void editorRefusalIsShownInView_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void editorRefusalIsShownInView()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QVERIFY(start(width, height));
+        m_parts.scope->router()->push(QStringLiteral("/periodic/new"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_amount_input"), 10000);
+        click("save_periodic_button");
+        QTRY_COMPARE(textOf("periodic_form_error"), QStringLiteral("请输入金额"));
+        QTRY_VERIFY(inView(item("periodic_form_error")));
+        typeInto("periodic_amount_input", QStringLiteral("12.50"));
+        scrollTo("periodic_type_0");
+        click("save_periodic_button");
+        QTRY_VERIFY(textOf("periodic_form_error") != QStringLiteral("请输入金额"));
+        QTRY_VERIFY(inView(item("periodic_form_error")));
+        saveShot(QStringLiteral("periodic-editor-refusal-%1x%2").arg(width).arg(height));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record_period")), 0);
+    }
+
+    // Escape on the untouched rule form closes it at once; once the user
+    // has typed, it asks: "取消" keeps the form, "放弃" closes without
+    // saving. At both window sizes.
+    void escapeAsksBeforeDiscardingAChangedRule_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void escapeAsksBeforeDiscardingAChangedRule()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QVERIFY(start(width, height));
+        fw::Router* router = m_parts.scope->router();
+        router->push(QStringLiteral("/periodic/new"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_amount_input"), 10000);
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("periodic_amount_input"));
+        QVERIFY(!item("zorvel-confirm-ok"));
+
+        router->push(QStringLiteral("/periodic/new"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_amount_input"), 10000);
+        typeInto("periodic_amount_input", QStringLiteral("8"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(item("zorvel-confirm-ok"));
+        saveShot(QStringLiteral("periodic-editor-discard-%1x%2").arg(width).arg(height));
+        click("zorvel-confirm-cancel");
+        QTRY_VERIFY(!item("zorvel-confirm-ok"));
+        QCOMPARE(textOf("periodic_amount_input"), QStringLiteral("8"));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        confirmAsk();
+        QTRY_VERIFY(!item("periodic_amount_input"));
+        QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record_period")), 0);
+    }
+
     void createEditPauseResumeDeleteAndHistory()
     {
         QVERIFY(start(1280, 800));
@@ -123,6 +190,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("periodic_amount_input"), 10000);
         click("save_periodic_button");
         QTRY_COMPARE(textOf("periodic_form_error"), QStringLiteral("请输入金额"));
+        // The form scrolls the refusal into view a moment after it shows;
+        // the next click waits for that, or the scroll moves the field away
+        // under it.
+        QTRY_VERIFY(inView(item("periodic_form_error")));
         typeInto("periodic_amount_input", QStringLiteral("12.50"));
         pickOption("periodic_category_picker", QStringLiteral("periodic_cat_房租"));
         pickOption("periodic_asset_picker", QStringLiteral("picker-account-row-%1").arg(m_cash));
@@ -256,7 +327,8 @@ private slots:
         waitForStartupPass();
         m_parts.scope->router()->push(QStringLiteral("/periodic"));
         QTRY_COMPARE_WITH_TIMEOUT(labelIn("periodic_tab_0"), QStringLiteral("进行中 (1)"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_catchup_button") && item("periodic_catchup_button")->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_catchup_button") && item("periodic_catchup_button")->isEnabled(),
+                                 10000);
         if (QDate::currentDate() != today)
             QSKIP("the day ended during the test: a record for the new day is due");
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE period_id = %1").arg(rule)), 3);
@@ -273,11 +345,13 @@ private slots:
         m_parts.scope->router()->push(QStringLiteral("/periodic"));
         // The list's own catch-up on opening is over before the rule exists.
         QTRY_COMPARE_WITH_TIMEOUT(labelIn("periodic_tab_0"), QStringLiteral("进行中 (0)"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_catchup_button") && item("periodic_catchup_button")->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_catchup_button") && item("periodic_catchup_button")->isEnabled(),
+                                 10000);
         const qint64 rule = seedDailyRule(m_cash, 1000, 1);
         const QByteArray card = QStringLiteral("periodic_card_%1").arg(rule).toUtf8();
         QTRY_VERIFY_WITH_TIMEOUT(item(card.constData()), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_catchup_button") && item("periodic_catchup_button")->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(item("periodic_catchup_button") && item("periodic_catchup_button")->isEnabled(),
+                                 10000);
         click("periodic_catchup_button");
         waitForSnack(QStringLiteral("已自动补记 2 笔到期周期账单"));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record WHERE period_id = %1").arg(rule)), 2);
@@ -293,8 +367,8 @@ private slots:
         }));
         click("periodic_catchup_button");
         QTRY_VERIFY_WITH_TIMEOUT(item("periodic_skipped_banner"), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(textOf("periodic_snack_text"), QStringLiteral("有 1 条到期规则因账户或汇率不可用已跳过"),
-                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf("periodic_snack_text"),
+                                  QStringLiteral("有 1 条到期规则因账户或汇率不可用已跳过"), 10000);
         saveShot(QStringLiteral("periodic-list-skipped-1280x800"));
     }
 
@@ -318,7 +392,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("periodic_amount_input"), 10000);
         click("period_type_3");
         QTRY_VERIFY(item("add_yearly_date_button"));
-        QVERIFY(!item(QStringLiteral("yearly_date_chip_remove_%1").arg(QDate::currentDate().toString(QStringLiteral("MM-dd")))
+        QVERIFY(!item(QStringLiteral("yearly_date_chip_remove_%1")
+                          .arg(QDate::currentDate().toString(QStringLiteral("MM-dd")))
                           .toUtf8()
                           .constData()));
         click("add_yearly_date_button");

@@ -66,7 +66,8 @@ public:
 // Sets an environment variable for its lifetime, then restores it.
 class ScopedEnvironment {
 public:
-    ScopedEnvironment(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    ScopedEnvironment(const char* name, const QString& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
     {
         qputenv(name, QFile::encodeName(value));
     }
@@ -83,6 +84,19 @@ private:
     QByteArray m_old;
     bool m_had;
 };
+
+// Whether a button under `root` (its items and their visual children) shows
+// `text`.
+bool findButtonText(QQuickItem* root, const QString& text)
+{
+    if (!root)
+        return false;
+    if (root->inherits("QQuickAbstractButton") && root->property("text").toString() == text)
+        return true;
+    const QList<QQuickItem*> children = root->childItems();
+    return std::any_of(children.begin(), children.end(),
+                       [&text](QQuickItem* child) { return findButtonText(child, text); });
+}
 
 } // namespace
 
@@ -148,9 +162,11 @@ private slots:
             receipt.setRecordId(id);
             QTRY_COMPARE(receipt.status(), QStringLiteral("ready"));
             QTRY_VERIFY(receipt.receipt()->line(QStringLiteral("已报销")).has_value());
-            QTRY_COMPARE(receipt.receipt()->line(QStringLiteral("账户")).value_or(QString()), QStringLiteral("招商银行卡"));
+            QTRY_COMPARE(receipt.receipt()->line(QStringLiteral("账户")).value_or(QString()),
+                         QStringLiteral("招商银行卡"));
             QTRY_COMPARE(receipt.receipt()->line(QStringLiteral("分类")).value_or(QString()), QStringLiteral("餐饮"));
-            const QImage image = renderReceiptImage(*receipt.receipt(), 340, m_window->property("font").value<QFont>(), 2.0);
+            const QImage image =
+                renderReceiptImage(*receipt.receipt(), 340, m_window->property("font").value<QFont>(), 2.0);
             QVERIFY(image.save(m_shots + QStringLiteral("/receipt.png")));
         }
     }
@@ -162,7 +178,7 @@ private slots:
         run(database->write([time](db::Connection& c) {
             c.execute(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, record_cat_id, "
                                      "account_book_id) VALUES ('a1b2-c3d4-e5f6', 0, 3580, ?1, 1, 1)"),
-                db::SqlArgs { time });
+                      db::SqlArgs{time});
             return 0;
         }));
         FakeFileAccess files;
@@ -195,15 +211,17 @@ private slots:
 
     void receiptDialogStaysUsableWhateverTheFilePanelAnswers()
     {
-        // The panel proposes the user's pictures folder: here one in a
-        // temporary home, so the test controls it and writes nothing of the
-        // real user's.
+        // The panel proposes the user's pictures folder, or the home folder
+        // while there is none: here in a temporary home, so the test controls
+        // them and writes nothing of the real user's.
         QTemporaryDir home;
         QVERIFY(home.isValid());
         const ScopedEnvironment homeVariable("HOME", home.path());
         const ScopedEnvironment configVariable("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")));
         const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
         QCOMPARE(pictures, home.filePath(QStringLiteral("Pictures")));
+        QVERIFY(!QFileInfo::exists(pictures));
+        const QString inHome = home.filePath(QStringLiteral("receipt_20240305_panel1.png"));
         const QString target = pictures + QStringLiteral("/receipt_20240305_panel1.png");
 
         DatabasePtr database = run(m_parts.scope->container()->read(databaseProvider));
@@ -211,7 +229,7 @@ private slots:
         run(database->write([time](db::Connection& c) {
             c.execute(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, record_cat_id, "
                                      "account_book_id) VALUES ('panel-1', 0, 990, ?1, 1, 1)"),
-                db::SqlArgs { time });
+                      db::SqlArgs{time});
             return 0;
         }));
         m_parts.scope->router()->push(QStringLiteral("/record/panel-1"));
@@ -231,52 +249,69 @@ private slots:
             return item("receipt-save-btn") && item("receipt-save-btn")->isEnabled() && item("receipt-close-btn")
                 && item("receipt-close-btn")->isEnabled();
         };
+        auto feedback = [this] {
+            return item("receipt-feedback-text") ? item("receipt-feedback-text")->property("text").toString()
+                                                 : QString();
+        };
         QVERIFY(usable());
 
         // A panel that cannot be shown (no window to show it in, as when its
-        // QML fails to load): the message, and the buttons come back.
+        // QML fails to load): the message with its reason, and the buttons
+        // come back.
         QVERIFY(panel->setProperty("parentWindow", QVariant::fromValue<QWindow*>(nullptr)));
         QTest::ignoreMessage(QtWarningMsg, "the save panel could not be shown");
         click("receipt-save-btn");
-        QTRY_VERIFY(item("receipt-feedback-text"));
-        QCOMPARE(item("receipt-feedback-text")->property("text").toString(), QStringLiteral("文件未完成保存"));
+        QTRY_COMPARE(feedback(), QStringLiteral("文件未完成保存：无法打开保存对话框"));
         QVERIFY(usable());
         QVERIFY(!panel->property("visible").toBool());
         QVERIFY(panel->setProperty("parentWindow", QVariant::fromValue<QWindow*>(&panelWindow)));
 
-        // The panel shows (its QML loads) and the buttons wait for it.
+        // The panel shows (its QML loads), saves in Chinese, and the buttons
+        // wait for it; without a pictures folder it proposes the home folder.
         click("receipt-save-btn");
         QTRY_VERIFY(panel->property("visible").toBool());
         QVERIFY(!item("receipt-save-btn")->isEnabled());
-        QCOMPARE(panel->property("selectedFile").toUrl(), QUrl::fromLocalFile(target));
+        QCOMPARE(panel->property("selectedFile").toUrl(), QUrl::fromLocalFile(inHome));
+        QCOMPARE(panel->property("fileMode").toInt(), 2); // FileDialog.SaveFile
+        QTRY_VERIFY(findButtonText(panelWindow.contentItem(), QStringLiteral("保存")));
+        QVERIFY(findButtonText(panelWindow.contentItem(), QStringLiteral("取消")));
+        QVERIFY(!findButtonText(panelWindow.contentItem(), QStringLiteral("Open")));
+        // Qt's own texts are the Chinese ones.
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
         // Closed without a choice: no message, the buttons come back.
         QVERIFY(QMetaObject::invokeMethod(panel, "reject"));
         QTRY_VERIFY(usable());
         QVERIFY(!item("receipt-feedback-text"));
 
-        // The proposed file cannot be written: its folder is a regular file
-        // (which stops root as well). The message, and the buttons come back.
-        {
-            QFile blocker(pictures);
-            QVERIFY(blocker.open(QIODevice::WriteOnly));
-        }
+        // The proposed file cannot be written: a folder of that name is in
+        // the way (which stops root as well). The message gives the reason,
+        // and the buttons come back.
+        QVERIFY(QDir().mkpath(inHome));
         click("receipt-save-btn");
         QTRY_VERIFY(panel->property("visible").toBool());
         QVERIFY(QMetaObject::invokeMethod(panel, "accept"));
         QTRY_VERIFY(usable());
-        QTRY_VERIFY(item("receipt-feedback-text"));
-        QCOMPARE(item("receipt-feedback-text")->property("text").toString(), QStringLiteral("文件未完成保存"));
-        QVERIFY(QFileInfo(pictures).isFile());
+        QTRY_VERIFY(feedback().startsWith(QStringLiteral("文件未完成保存：")));
+        QVERIFY2(feedback().size() > QStringLiteral("文件未完成保存：").size(), qPrintable(feedback()));
+        QVERIFY(QFileInfo(inHome).isDir());
+        QVERIFY(QDir(inHome).removeRecursively());
 
-        // With the folder in place the same save succeeds.
-        QVERIFY(QFile::remove(pictures));
+        // Accepted as proposed: saved in the home folder.
+        click("receipt-save-btn");
+        QTRY_VERIFY(panel->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(panel, "accept"));
+        QTRY_VERIFY(usable());
+        QTRY_COMPARE(feedback(), QStringLiteral("小票图片已保存：receipt_20240305_panel1.png"));
+        QCOMPARE(QImage(inHome).width(), int(2 * item("receipt-ticket")->width()));
+
+        // Once the pictures folder exists the panel proposes it.
         QVERIFY(QDir().mkpath(pictures));
         click("receipt-save-btn");
         QTRY_VERIFY(panel->property("visible").toBool());
+        QCOMPARE(panel->property("selectedFile").toUrl(), QUrl::fromLocalFile(target));
         QVERIFY(QMetaObject::invokeMethod(panel, "accept"));
         QTRY_VERIFY(usable());
-        QTRY_COMPARE(item("receipt-feedback-text")->property("text").toString(),
-                     QStringLiteral("小票图片已保存：receipt_20240305_panel1.png"));
+        QTRY_COMPARE(feedback(), QStringLiteral("小票图片已保存：receipt_20240305_panel1.png"));
         QCOMPARE(QImage(target).width(), int(2 * item("receipt-ticket")->width()));
 
         // Escape closes the dialog.
@@ -320,16 +355,18 @@ private slots:
         QQuickItem* pane = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((pane = findItem(m_window, QStringLiteral("pane-record-") + id, true)), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(findItem(pane, QStringLiteral("detail-amount"), true), 10000);
-        QTRY_COMPARE(findItem(pane, QStringLiteral("detail-amount"), true)->property("text").toString(), QStringLiteral("-35.80"));
+        QTRY_COMPARE(findItem(pane, QStringLiteral("detail-amount"), true)->property("text").toString(),
+                     QStringLiteral("-35.80"));
         QCOMPARE(int(item("home-record-detail-pane")->width()), 392);
         for (const char* name : {"detail-fields-card", "close-record-detail-pane", "open-receipt-button", "add-refund",
-                 "edit", "duplicate-record", "delete"})
+                                 "edit", "duplicate-record", "delete"})
             QVERIFY2(shownOnScreen(findItem(pane, QString::fromUtf8(name), true)), name);
         QVERIFY(!findItem(pane, QStringLiteral("detail-missing-text"), true));
         // The bar's receipt button stands just before the close button.
         QQuickItem* receiptButton = findItem(pane, QStringLiteral("open-receipt-button"), true);
         QQuickItem* closeButton = findItem(pane, QStringLiteral("close-record-detail-pane"), true);
-        QTRY_VERIFY(receiptButton->mapToScene(QPointF(receiptButton->width(), 0)).x() <= closeButton->mapToScene(QPointF(0, 0)).x());
+        QTRY_VERIFY(receiptButton->mapToScene(QPointF(receiptButton->width(), 0)).x()
+                    <= closeButton->mapToScene(QPointF(0, 0)).x());
         QVERIFY(receiptButton->mapToScene(QPointF(0, 0)).x() > pane->mapToScene(QPointF(pane->width() / 2, 0)).x());
         saveShot(QStringLiteral("record-detail-pane-1280x800"));
 
@@ -356,7 +393,8 @@ private slots:
         QTRY_VERIFY(item("link-datetime-picker"));
         QVERIFY(!item("link-amount"));
         click("dt-toggle-style-btn");
-        QTRY_VERIFY_WITH_TIMEOUT(run(readDiyToolbarConfig(database)).datePickerStyle() == RecordDatePickerStyle::wheel, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(run(readDiyToolbarConfig(database)).datePickerStyle() == RecordDatePickerStyle::wheel,
+                                 10000);
         saveShot(QStringLiteral("record-detail-refund-picker"));
         click("dt-confirm-btn");
         QTRY_VERIFY(item("link-amount"));
@@ -472,7 +510,10 @@ private slots:
         };
         const auto settlements = [&] {
             return run(database->read([](db::Connection& c) {
-                return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM record WHERE type = 0")).front().intValue(u"n").value_or(0);
+                return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM record WHERE type = 0"))
+                    .front()
+                    .intValue(u"n")
+                    .value_or(0);
             }));
         };
 
@@ -496,7 +537,6 @@ private slots:
         QVERIFY(!item("open-receipt-button"));
         QVERIFY(!item("detail-header-card"));
     }
-
 };
 
 ZM_SCREEN_TEST_MAIN(RecordDetailScreenTest)

@@ -38,8 +38,6 @@ using zm::screens::shownOnScreen;
 
 namespace {
 
-
-
 // One row per record of the database file: (type, money_minor, remark).
 struct StoredRecord {
     int type = -1;
@@ -154,16 +152,103 @@ private slots:
         QCOMPARE(saved.moneyMinor, qint64(1250));
     }
 
-    void escapeClosesWithoutSaving()
+    // The subcategory strip follows the chosen category through type
+    // switches without a QML warning: it shows for a category with
+    // subcategories, goes for a transfer (no category) and for an income
+    // category without any, and comes back with the expense category.
+    void subcategoryStripFollowsTypeSwitchesWithoutQmlWarnings()
     {
+        DatabasePtr database = screens::awaitTask(m_parts.scope->container()->read(databaseProvider));
+        screens::awaitTask(database->write([](db::Connection& c) {
+            test::LedgerBuilder b(c);
+            const qint64 top = b.category(kDefaultBookId, QStringLiteral("出行"));
+            b.category(kDefaultBookId, QStringLiteral("地铁"), CategoryType::expense, top);
+            b.category(kDefaultBookId, QStringLiteral("打车"), CategoryType::expense, top);
+            return 0;
+        }));
+        screens::QmlProblemLog log;
+        openEditor();
+        click(QStringLiteral("cat-出行"));
+        QTRY_VERIFY(shownOnScreen(item("subcat-all")));
+        click(QStringLiteral("cat-地铁"));
+        QTRY_VERIFY(titleOf("editor-summary").contains(QStringLiteral("地铁")));
+        for (const int type : {2, 1, 0, 2, 0}) {
+            click(QStringLiteral("type-%1").arg(type));
+            QQuickTest::qWaitForPolish(m_window, 2000);
+            QTest::qWait(50);
+        }
+        QTRY_VERIFY(shownOnScreen(item("editor-category-grid")));
+        click(QStringLiteral("cat-出行"));
+        QTRY_VERIFY(shownOnScreen(item("subcat-all")));
+        m_parts.scope->router()->pop();
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+        const QStringList problems = log.take();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    }
+
+    // Escape on an untouched form closes at once; on a changed one it asks
+    // first: "取消" (or Escape) keeps the form as it was, "放弃" closes
+    // without saving. At both window sizes.
+    void escapeAsksBeforeDiscardingAChangedForm_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void escapeAsksBeforeDiscardingAChangedForm()
+    {
+        QFETCH(QSize, window);
+        if (window.width() != 1280) {
+            m_window->resize(window);
+            QTRY_COMPARE(m_window->contentItem()->width(), qreal(window.width()));
+        }
         const qsizetype before = storedRecords().size();
+        openEditor();
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+        QVERIFY(!item("zorvel-confirm-ok"));
+
         openEditor();
         typeKeys({Qt::Key_7});
         QTRY_COMPARE(item("amount")->property("text").toString(), QStringLiteral("7"));
+        click(QStringLiteral("cat-") + firstCategoryName());
         QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(shownOnScreen(item("zorvel-confirm-ok")));
+        QCOMPARE(titleOf("zorvel-confirm-title"), QStringLiteral("放弃本次编辑？"));
+        saveShot(QStringLiteral("record-editor-discard-question-%1x%2").arg(window.width()).arg(window.height()));
+        // Escape answers no: the editor stays with its amount.
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("zorvel-confirm-ok"));
+        QCOMPARE(m_parts.scope->router()->rootStack()->rowCount(), 1);
+        QCOMPARE(item("amount")->property("text").toString(), QStringLiteral("7"));
+        // The close button asks too; "放弃" closes without saving.
+        click(QStringLiteral("desktop-editor-close-btn"));
+        QTRY_VERIFY(shownOnScreen(item("zorvel-confirm-ok")));
+        click(QStringLiteral("zorvel-confirm-ok"));
         QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
         QTest::qWait(100);
         QCOMPARE(storedRecords().size(), before);
+    }
+
+    // The "图片" pill opens the picture picker.
+    void imagesPillOpensThePicturePicker()
+    {
+        openEditor();
+        QObject* dialog = nullptr;
+        QQuickItem* page = item("record-editor-page");
+        QTRY_VERIFY((dialog = page->findChild<QObject*>(QStringLiteral("editor-image-file-dialog"))));
+        // The stock panel opens in a window of its own that is never shown:
+        // drawn, its Material icons leave textures the leak check reports.
+        QQuickWindow panelWindow;
+        QVERIFY(dialog->setProperty("parentWindow", QVariant::fromValue<QWindow*>(&panelWindow)));
+        QVERIFY(!dialog->property("visible").toBool());
+        click(QStringLiteral("editor-images-pill"));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QVERIFY(QMetaObject::invokeMethod(dialog, "reject"));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY(item("amount")->hasActiveFocus());
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
     }
 
     void primaryEnterSavesAndStaysWithAFreshForm()
@@ -191,8 +276,7 @@ private slots:
                 kit->theme()->setDark(false);
             }
         }
-        QTest::keyClick(m_window, Qt::Key_Escape);
-        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+        escapeAndDiscard();
     }
 
     void enterWhileAnInputMethodComposesIsLeftToIt()
@@ -289,7 +373,8 @@ private slots:
     void chosenRemarkChipFillsTheRemarkAndReturnsToTheAmount()
     {
         // Frequent remarks switched on, and one stored remark for no category.
-        const DiyToolbarConfig config = DiyToolbarConfig::defaults().setEnabled(DiyToolbarAction::frequentRemarks, true);
+        const DiyToolbarConfig config =
+            DiyToolbarConfig::defaults().setEnabled(DiyToolbarAction::frequentRemarks, true);
         QVERIFY(execOnFile(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES (?1, ?2)"),
                            {QStringLiteral("record_diy_toolbar"), config.encode()}));
         QVERIFY(execOnFile(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES (?1, -1, 4)"),
@@ -307,8 +392,7 @@ private slots:
         QTRY_COMPARE(item("remark")->property("text").toString(), QStringLiteral("地铁通勤"));
         QTRY_VERIFY(!shownOnScreen(item("editor-frequent-remarks-panel")));
         QTRY_VERIFY(item("amount")->hasActiveFocus());
-        QTest::keyClick(m_window, Qt::Key_Escape);
-        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+        escapeAndDiscard();
     }
 
     void budgetHintBarShowsTheMonthsTotalBudget()
@@ -325,8 +409,7 @@ private slots:
         // Excluding the record from budgets takes the bar away.
         click(QStringLiteral("editor-exclude-budget-pill"));
         QTRY_VERIFY(!shownOnScreen(item("record_budget_hint_bar")));
-        QTest::keyClick(m_window, Qt::Key_Escape);
-        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+        escapeAndDiscard();
         QVERIFY(execOnFile(QStringLiteral("DELETE FROM budget WHERE id = 9001")));
     }
 
@@ -370,10 +453,12 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("location");
         QTest::addColumn<QSize>("frame");
-        QTest::newRow("templates") << QStringLiteral("editor-templates-btn") << QStringLiteral("/templates") << QSize(820, 720);
-        QTest::newRow("categories") << QStringLiteral("cat-grid-manage") << QStringLiteral("/categories") << QSize(820, 720);
-        QTest::newRow("preferences") << QStringLiteral("editor-diy-toolbar-btn") << QStringLiteral("/settings/diy-toolbar")
-                                     << QSize(760, 700);
+        QTest::newRow("templates") << QStringLiteral("editor-templates-btn") << QStringLiteral("/templates")
+                                   << QSize(820, 720);
+        QTest::newRow("categories") << QStringLiteral("cat-grid-manage") << QStringLiteral("/categories")
+                                    << QSize(820, 720);
+        QTest::newRow("preferences") << QStringLiteral("editor-diy-toolbar-btn")
+                                     << QStringLiteral("/settings/diy-toolbar") << QSize(760, 700);
         QTest::newRow("accounts") << QStringLiteral("manage-assets-sheet-btn") << QStringLiteral("/assets/manage")
                                   << QSize(860, 740);
         QTest::newRow("smart prefill") << QStringLiteral("record_editor_smart_fill_button") << QString() << QSize();
@@ -396,7 +481,8 @@ private slots:
             // The sheet shows its placeholder under its title.
             QQuickItem* sheet = nullptr;
             QTRY_VERIFY((sheet = item("smart_quick_prefill_placeholder")) && shownOnScreen(sheet));
-            QCOMPARE(findItem(sheet, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("智能识账速填"));
+            QCOMPARE(findItem(sheet, QStringLiteral("page-title"))->property("text").toString(),
+                     QStringLiteral("智能识账速填"));
             QTest::keyClick(m_window, Qt::Key_Escape);
             QTRY_VERIFY(!shownOnScreen(item("smart_quick_prefill_placeholder")));
         } else {
@@ -407,7 +493,8 @@ private slots:
             QTRY_VERIFY(shownOnScreen(surface));
             QCOMPARE(surface->size().toSize(), frame);
             QTRY_VERIFY(layer->property("page").value<QQuickItem*>());
-            saveShot(QStringLiteral("record-editor-opens-") + QString(location).replace(QLatin1Char('/'), QLatin1Char('-')));
+            saveShot(QStringLiteral("record-editor-opens-")
+                     + QString(location).replace(QLatin1Char('/'), QLatin1Char('-')));
             QTest::keyClick(m_window, Qt::Key_Escape);
             QTRY_COMPARE(router->location(), QStringLiteral("/record/new"));
         }
@@ -416,8 +503,41 @@ private slots:
         QTRY_VERIFY(item("amount")->hasActiveFocus());
         typeKeys({Qt::Key_6});
         QTRY_COMPARE(item("amount")->property("text").toString(), QStringLiteral("6"));
+        escapeAndDiscard();
+    }
+
+    // The account picker of the editor shows each account's balance in its
+    // currency (it read 0.00 for every account), at both window sizes.
+    void accountPickerShowsEachBalanceInItsCurrency_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("600x900") << QSize(600, 900);
+    }
+    void accountPickerShowsEachBalanceInItsCurrency()
+    {
+        QFETCH(QSize, window);
+        const QString name = QStringLiteral("零钱%1").arg(window.width());
+        DatabasePtr database = screens::awaitTask(m_parts.scope->container()->read(databaseProvider));
+        const qint64 pocket = screens::awaitTask(database->write([name](db::Connection& c) {
+            test::LedgerBuilder b(c);
+            return b.account(name, 47500);
+        }));
+        if (window.width() != 1280) {
+            m_window->resize(window);
+            QTRY_COMPARE(m_window->contentItem()->width(), qreal(window.width()));
+        }
+        openEditor();
+        click(QStringLiteral("asset"));
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (row = item(QStringLiteral("picker-account-row-%1").arg(pocket))) && shownOnScreen(row), 10000);
+        QCOMPARE(row->property("subtitle").toString(), QStringLiteral("CNY · 475.00"));
+        saveShot(QStringLiteral("record-editor-account-picker-%1x%2").arg(window.width()).arg(window.height()));
         QTest::keyClick(m_window, Qt::Key_Escape);
-        QTRY_COMPARE(router->rootStack()->rowCount(), 0);
+        QTRY_VERIFY(!shownOnScreen(findItem(m_window, QStringLiteral("desktop-account-picker-dialog"), true)));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
     }
 
     void narrowWindowStillCentresTheEditorOnTheDesktop()
@@ -501,6 +621,15 @@ private:
     {
         QQuickItem* i = item(name);
         return i ? i->property("text").toString() : QString();
+    }
+
+    // Escape on a changed form, then "放弃" in the question it asks.
+    void escapeAndDiscard()
+    {
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(shownOnScreen(item("zorvel-confirm-ok")));
+        click(QStringLiteral("zorvel-confirm-ok"));
+        QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
     }
 
     void openEditor()

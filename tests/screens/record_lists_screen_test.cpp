@@ -12,6 +12,7 @@
 #include "screens/screen_app.h"
 #include "features/framework/app_providers.h"
 #include "data/db/connection.h"
+#include "domain/ledger/billing_period.h"
 #include "domain/ledger/record_types.h"
 #include "ui/kit/adaptive.h"
 #include "features/batch/batch_edit_notifier.h"
@@ -63,13 +64,18 @@ private slots:
         // receipt that shares the first remark.
         std::vector<SeedRecord> seed;
         for (int k = 0; k < 60; ++k) {
-            const QString remark = k == 0   ? QStringLiteral("100%返现")
-                                   : k == 1 ? QStringLiteral("1000元")
-                                            : QStringLiteral("记录%1").arg(k);
-            seed.push_back({QStringLiteral("s-%1").arg(k), RecordType::expense, 1200 + k, remark, kBase + k * kHour, {}});
+            const QString remark = k == 0 ? QStringLiteral("100%返现")
+                : k == 1                  ? QStringLiteral("1000元")
+                                          : QStringLiteral("记录%1").arg(k);
+            seed.push_back(
+                {QStringLiteral("s-%1").arg(k), RecordType::expense, 1200 + k, remark, kBase + k * kHour, {}});
         }
-        seed.push_back({QStringLiteral("receipt"), RecordType::reimbursementReceipt, 1260, QStringLiteral("100%返现"),
-                        kBase + 70 * kHour, {}});
+        seed.push_back({QStringLiteral("receipt"),
+                        RecordType::reimbursementReceipt,
+                        1260,
+                        QStringLiteral("100%返现"),
+                        kBase + 70 * kHour,
+                        {}});
         insertRecords(seed);
 
         screens::QmlProblemLog log;
@@ -123,21 +129,25 @@ private slots:
         m_window->resize(600, 900);
         QTRY_COMPARE(int(m_parts.adaptive->windowWidth()), 600);
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        insertRecords({{QStringLiteral("big-out"), RecordType::expense, 9876543210012, QStringLiteral("大额支出"), now, {}},
-                       {QStringLiteral("big-in"), RecordType::income, 1234567890123, QStringLiteral("大额收入"), now, {}}});
+        insertRecords(
+            {{QStringLiteral("big-out"), RecordType::expense, 9876543210012, QStringLiteral("大额支出"), now, {}},
+             {QStringLiteral("big-in"), RecordType::income, 1234567890123, QStringLiteral("大额收入"), now, {}}});
 
-        const QStringList home{QStringLiteral("sum-balance"), QStringLiteral("sum-expense"), QStringLiteral("sum-income")};
-        QTRY_VERIFY_WITH_TIMEOUT(item("sum-expense")
-                                     && item("sum-expense")->property("text").toString().contains(QStringLiteral("98765432100")),
-                                 10000);
+        const QStringList home{QStringLiteral("sum-balance"), QStringLiteral("sum-expense"),
+                               QStringLiteral("sum-income")};
+        QTRY_VERIFY_WITH_TIMEOUT(
+            item("sum-expense")
+                && item("sum-expense")->property("text").toString().contains(QStringLiteral("98765432100")),
+            10000);
         QCOMPARE(item("sum-balance")->property("text").toString(), QStringLiteral("-86419753198.89"));
         expectSideBySide(home);
         saveShot(QStringLiteral("home-600x900-large-amounts"));
 
         m_parts.scope->router()->push(QStringLiteral("/search"));
-        QTRY_VERIFY_WITH_TIMEOUT(item("search-sum-expense")
-                                     && item("search-sum-expense")->property("text").toString().contains(QStringLiteral("98765432100")),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            item("search-sum-expense")
+                && item("search-sum-expense")->property("text").toString().contains(QStringLiteral("98765432100")),
+            10000);
         expectSideBySide({QStringLiteral("search-sum-expense"), QStringLiteral("search-sum-income"),
                           QStringLiteral("search-sum-balance")});
         saveShot(QStringLiteral("search-600x900-large-amounts"));
@@ -152,11 +162,12 @@ private slots:
                                      "next_period_date, book_id, create_date, exi) VALUES (7, '手机', 600000, 12, 0, "
                                      "0, 0, 0, 0, -1, 6, 0, 1, 0, '{\"settled_early\":true,\"settled_period\":5}')"));
         });
-        insertRecords({{QStringLiteral("i-4"), RecordType::installmentPrincipal, 50000, QStringLiteral("第4期"),
-                        kBase, QStringLiteral("7-4")},
-                       {QStringLiteral("i-5"), RecordType::installmentPrincipal, 50000, QStringLiteral("第5期"),
-                        kBase + kHour, QStringLiteral("7-5")},
-                       {QStringLiteral("e-1"), RecordType::expense, 3200, QStringLiteral("午饭"), kBase + 2 * kHour, {}}});
+        insertRecords(
+            {{QStringLiteral("i-4"), RecordType::installmentPrincipal, 50000, QStringLiteral("第4期"), kBase,
+              QStringLiteral("7-4")},
+             {QStringLiteral("i-5"), RecordType::installmentPrincipal, 50000, QStringLiteral("第5期"), kBase + kHour,
+              QStringLiteral("7-5")},
+             {QStringLiteral("e-1"), RecordType::expense, 3200, QStringLiteral("午饭"), kBase + 2 * kHour, {}}});
 
         m_parts.scope->router()->push(QStringLiteral("/records/batch"));
         QTRY_VERIFY_WITH_TIMEOUT(item("batch-item-i-5"), 10000);
@@ -187,9 +198,10 @@ private slots:
 
     void batchEditChangesTheTickedRecords()
     {
-        insertRecords({{QStringLiteral("r-1"), RecordType::expense, 1500, QStringLiteral("早餐"), kBase, {}},
-                       {QStringLiteral("r-2"), RecordType::expense, 2600, QStringLiteral("午饭"), kBase + kHour, {}},
-                       {QStringLiteral("r-3"), RecordType::expense, 4800, QStringLiteral("晚饭"), kBase + 2 * kHour, {}}});
+        insertRecords(
+            {{QStringLiteral("r-1"), RecordType::expense, 1500, QStringLiteral("早餐"), kBase, {}},
+             {QStringLiteral("r-2"), RecordType::expense, 2600, QStringLiteral("午饭"), kBase + kHour, {}},
+             {QStringLiteral("r-3"), RecordType::expense, 4800, QStringLiteral("晚饭"), kBase + 2 * kHour, {}}});
 
         m_parts.scope->router()->push(QStringLiteral("/records/batch"));
         QTRY_VERIFY_WITH_TIMEOUT(item("batch-item-r-3"), 10000);
@@ -228,6 +240,52 @@ private slots:
         click("batch-exclude-budget-row-on");
         click("batch-apply-edit-btn");
         QTRY_COMPARE(excludedFromBudget(), (QStringList{QStringLiteral("r-1"), QStringLiteral("r-3")}));
+    }
+
+    // The home opens at its top although its header grows once the budget
+    // card and the asset summary have loaded; the desktop bar's net-worth
+    // pill shows large figures whole (or elides them with the full line as
+    // its tooltip). At both window sizes.
+    void homeOpensAtTheTopWithTheWholeNetWorth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void homeOpensAtTheTopWithTheWholeNetWorth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        close();
+        screens::clearApplicationData();
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
+            const BillingPeriod month = BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1);
+            b.totalBudget(1, month.monthlySection(), 500000, true);
+            const qint64 bank = b.account(QStringLiteral("工资卡"), 13078117348LL);
+            b.creditCard(QStringLiteral("信用卡"), {}, -510000000);
+            for (int i = 0; i < 12; ++i)
+                b.expense(bank, 1000 + i, month.startMs() + qint64(i) * 3600 * 1000);
+        });
+        QVERIFY(start(width, height));
+        QTRY_VERIFY_WITH_TIMEOUT(item("budget_summary_card") && item("budget_summary_card")->isVisible(), 10000);
+        QQuickItem* list = item("home-record-list");
+        QVERIFY(list);
+        QTest::qWait(300);
+        QTRY_VERIFY(list->property("atYBeginning").toBool());
+        QQuickItem* summary = item("home-desktop-overview") ? item("home-desktop-overview") : item("home-summary-card");
+        QVERIFY(summary);
+        QVERIFY(inView(summary));
+        if (QQuickItem* pill = item("home-asset-summary-banner"); pill && item("home-asset-pill-text")) {
+            QQuickItem* text = item("home-asset-pill-text");
+            QTRY_VERIFY(text->property("text").toString().contains(QStringLiteral("130")));
+            if (text->property("truncated").toBool())
+                QCOMPARE(pill->property("summary").toString(), text->property("text").toString());
+            else
+                QVERIFY(text->property("text").toString().contains(QStringLiteral("负债 ¥")));
+            QVERIFY(inView(pill));
+        }
+        saveShot(QStringLiteral("home-opens-at-top-%1x%2").arg(width).arg(height));
     }
 
     void homePeriodPickerAndDeleteQuestionOpen()
@@ -315,8 +373,8 @@ private:
                 c.execute(QStringLiteral("INSERT INTO record (record_id, type, money_minor, remark, record_time, "
                                          "record_cat_id, account_book_id, installment, create_date) "
                                          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7, ?5)"),
-                          {db::SqlValue(r.id), db::SqlValue(recordTypeCode(r.type)), db::SqlValue(r.moneyMinor), db::SqlValue(r.remark),
-                           db::SqlValue(r.time), db::SqlValue(category),
+                          {db::SqlValue(r.id), db::SqlValue(recordTypeCode(r.type)), db::SqlValue(r.moneyMinor),
+                           db::SqlValue(r.remark), db::SqlValue(r.time), db::SqlValue(category),
                            r.installment ? db::SqlValue(*r.installment) : db::SqlValue()});
             }
         });

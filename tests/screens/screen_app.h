@@ -273,6 +273,24 @@ protected:
         }
     }
 
+    // Whether `target` is shown whole: inside the viewport of every Flickable
+    // around it and inside the window.
+    bool inView(QQuickItem* target)
+    {
+        if (!shownOnScreen(target))
+            return false;
+        const QRectF own(0, 0, target->width(), target->height());
+        for (QQuickItem* p = target->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            const QRectF inFlick = target->mapRectToItem(p, own);
+            if (inFlick.top() < -0.5 || inFlick.bottom() > p->height() + 0.5)
+                return false;
+        }
+        const QRectF inWindow = target->mapRectToScene(own);
+        return inWindow.top() >= -0.5 && inWindow.bottom() <= m_window->height() + 0.5;
+    }
+
     // The first visible item named `name` in the window, or null.
     QQuickItem* item(const char* name) { return findItem(m_window, QString::fromUtf8(name), true); }
 
@@ -437,14 +455,14 @@ protected:
 // the program shares ~/.qttest/share/<program> (QStandardPaths' test mode),
 // and two runs at once (two checkouts, two builds) delete and reopen each
 // other's database.
-#define ZM_SCREEN_TEST_MAIN(TestObject)                 \
-    int main(int argc, char** argv)                     \
-    {                                                   \
-        zm::test::IsolatedEnvironment environment;      \
-        QTest::Internal::callInitMain<TestObject>();    \
-        QGuiApplication app(argc, argv);                \
-        app.setAttribute(Qt::AA_Use96Dpi, true);        \
-        TestObject tc;                                  \
-        QTEST_SET_MAIN_SOURCE_PATH                      \
-        return QTest::qExec(&tc, argc, argv);           \
+#define ZM_SCREEN_TEST_MAIN(TestObject)              \
+    int main(int argc, char** argv)                  \
+    {                                                \
+        zm::test::IsolatedEnvironment environment;   \
+        QTest::Internal::callInitMain<TestObject>(); \
+        QGuiApplication app(argc, argv);             \
+        app.setAttribute(Qt::AA_Use96Dpi, true);     \
+        TestObject tc;                               \
+        QTEST_SET_MAIN_SOURCE_PATH                   \
+        return QTest::qExec(&tc, argc, argv);        \
     }

@@ -5,12 +5,13 @@
 // a page that is not barrier-dismissible; the same page as a full page on a
 // narrow window and as a dialog again when widened; a page of no route that
 // refuses to close stays open until it lets go. The workspace branch
-// loads a module's page from the workspace page table (embedded, with its
-// target) and names a module without a page.
+// loads every module page of the workspace page table (embedded, with its
+// target, without a QML warning) and names a module without a page.
 //
 // With ZM_SCREENSHOT_DIR set, the test also saves screenshots there (run it
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
+#include "features/me/workspace_pages.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -57,7 +58,8 @@ private slots:
         // Over the shell: the focus goes back where it was.
         QTRY_VERIFY(m_window->activeFocusItem());
         QQuickItem* before = m_window->activeFocusItem();
-        QCoro::Task<QVariant> overShell = router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), true);
+        QCoro::Task<QVariant> overShell =
+            router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), true);
         QTRY_VERIFY(shownOnScreen(item("detail-amount")));
         QTRY_VERIFY(m_window->activeFocusItem() != before);
         QTest::keyClick(m_window, Qt::Key_Escape);
@@ -77,9 +79,8 @@ private slots:
             *out = co_await std::move(task);
             *done = true;
         };
-        QCoro::Task<> waiting = awaitClose(router->pushPageForResult(kDetailPage, detailArgs(m_recordId),
-                                                                     QSize(680, 720), true),
-                                           &result, &closed);
+        QCoro::Task<> waiting = awaitClose(
+            router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), true), &result, &closed);
         QTRY_VERIFY(shownOnScreen(item("desktop-modal-dialog-surface")));
         QQuickItem* frame = item("desktop-modal-dialog-surface");
         QCOMPARE(frame->width(), 680.0);
@@ -114,7 +115,8 @@ private slots:
     void onlyTheTopPushedPageTakesEscapeAndTheBarrierClosesTheOneBeneath()
     {
         fw::Router* router = m_parts.scope->router();
-        QCoro::Task<QVariant> first = router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), true);
+        QCoro::Task<QVariant> first =
+            router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), true);
         const QString refundButton = QStringLiteral("view-refund-child-") + m_refundId;
         QTRY_VERIFY(shownOnScreen(findItem(m_window, refundButton, true)));
         test::clickWhenSteady(m_window, findItem(m_window, refundButton, true));
@@ -149,7 +151,8 @@ private slots:
         QTRY_COMPARE(router->rootStack()->rowCount(), 0);
 
         // Pushed without barrier dismissal, only Escape or its close button end it.
-        QCoro::Task<QVariant> second = router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), false);
+        QCoro::Task<QVariant> second =
+            router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), false);
         QTRY_VERIFY(shownOnScreen(item("desktop-modal-dialog-surface")));
         QTest::mouseClick(m_window, Qt::LeftButton, {}, QPoint(30, 400));
         QTest::qWait(100);
@@ -186,8 +189,8 @@ private slots:
         )");
         file.close();
         fw::Router* router = m_parts.scope->router();
-        QCoro::Task<QVariant> pushed = router->pushPageForResult(QUrl::fromLocalFile(file.fileName()),
-                                                                 QVariantMap(), QSize(680, 720), true);
+        QCoro::Task<QVariant> pushed =
+            router->pushPageForResult(QUrl::fromLocalFile(file.fileName()), QVariantMap(), QSize(680, 720), true);
         QTRY_VERIFY(shownOnScreen(item("guarded-field")));
         QCOMPARE(item("desktop-modal-dialog-surface")->width(), 680.0);
         QTRY_VERIFY(item("guarded-field")->hasActiveFocus());
@@ -212,7 +215,8 @@ private slots:
         resize(600, 900);
         QTRY_VERIFY(!m_parts.adaptive->useCenteredModalDialog());
 
-        QCoro::Task<QVariant> pushed = router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), true);
+        QCoro::Task<QVariant> pushed =
+            router->pushPageForResult(kDetailPage, detailArgs(m_recordId), QSize(680, 720), true);
         QTRY_VERIFY(shownOnScreen(item("detail-amount")));
         QQuickItem* detail = item("record-detail-page");
         QVERIFY(!item("desktop-modal-dialog-surface"));
@@ -242,6 +246,17 @@ private slots:
         QCOMPARE(batch->property("moduleTarget").toMap().value(QStringLiteral("route")).toString(),
                  QStringLiteral("/records/batch"));
 
+        // Every page of the table loads embedded, with its target, and
+        // without a QML warning (the cleanup checks the log).
+        for (const WorkspacePage& row : workspacePages()) {
+            router->go(QStringLiteral("/workspace?target=") + QString::fromLatin1(QUrl::toPercentEncoding(row.route)));
+            QQuickItem* page = nullptr;
+            QTRY_VERIFY2_WITH_TIMEOUT((page = embeddedModulePage(row.route)), qPrintable(row.route), 10000);
+            QVERIFY2(!shownOnScreen(item(qPrintable(QStringLiteral("module-page-") + row.route))),
+                     qPrintable(row.route));
+            QQuickTest::qWaitForPolish(m_window, 2000);
+        }
+
         // A module that has no page yet shows its name instead.
         router->go(QStringLiteral("/workspace?target=%2Freimburse"));
         QTRY_VERIFY(shownOnScreen(item("module-page-/reimburse")));
@@ -249,6 +264,25 @@ private slots:
     }
 
 private:
+    // The page shown embedded by the workspace for `route`, if one shows.
+    QQuickItem* embeddedModulePage(const QString& route)
+    {
+        QQuickItem* found = nullptr;
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* i) {
+            if (found)
+                return;
+            if (i->isVisible() && i->property("embedded").toBool()
+                && i->property("moduleTarget").toMap().value(QStringLiteral("route")).toString() == route) {
+                found = i;
+                return;
+            }
+            for (QQuickItem* child : i->childItems())
+                walk(child);
+        };
+        walk(m_window->contentItem());
+        return found;
+    }
+
     inline static const QUrl kDetailPage{QStringLiteral("qrc:/Zorvelmoor/Features/RecordDetailPage.qml")};
 
     static QVariantMap detailArgs(const QString& id) { return {{QStringLiteral("id"), id}}; }

@@ -9,13 +9,16 @@
 // under Xvfb with QT_QPA_PLATFORM=xcb for pictures with backgrounds).
 #include "screens/screen_app.h"
 
+#include "data/installment/installment_service.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/provider_container.h"
 #include "features/stats/stats_hub_notifier.h"
+#include "features/stats/stats_painters.h"
 #include "features/stats/stats_state.h"
 #include "features/stats/tag_stats_notifier.h"
 
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <algorithm>
 #include <QtQuickTest/quicktest.h>
 
@@ -56,6 +59,68 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
     }
     void cleanupTestCase() { screens::clearApplicationData(); }
+
+    // One table of accounts with an unbilled card instalment, read through
+    // the home, the 资产 page and the hub's card: the home and the asset
+    // list show one net figure; the hub's card, whose totals count balances
+    // alone, says how much unbilled instalment it leaves out, and its figure
+    // less that amount is the same net worth.
+    void netWorthIsOneFigureWhereverItShows_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void netWorthIsOneFigureWhereverItShows()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
+            b.account(QStringLiteral("工资卡"), 1000000);
+            const qint64 card =
+                b.creditCard(QStringLiteral("信用卡"), {.billDay = 5, .repaymentDay = 20, .limitMinor = 5000000});
+            InstallmentDraft d;
+            d.name = QStringLiteral("电脑");
+            d.principal = Money::minor(600000);
+            d.periods = 6;
+            d.chargeWay = FeeCharging::spread;
+            d.startDate = QDate::currentDate().startOfDay().toMSecsSinceEpoch();
+            d.assetId = card;
+            d.bookId = kDefaultBookId;
+            b.installment(d);
+        });
+        QVERIFY(start(width, height));
+        waitForStartupPass();
+
+        // The home: the desktop bar's pill, or the narrow banner.
+        QString homeNet;
+        QTRY_VERIFY_WITH_TIMEOUT(item("home-asset-pill-text") || item("home-asset-net"), 10000);
+        if (item("home-asset-pill-text")) {
+            QTRY_VERIFY(textOf("home-asset-pill-text").contains(QStringLiteral("¥")));
+            homeNet = textOf("home-asset-pill-text").section(QStringLiteral("  ·  "), 0, 0);
+        } else {
+            QTRY_VERIFY(textOf("home-asset-net").contains(QStringLiteral("¥")));
+            homeNet = textOf("home-asset-net");
+        }
+        homeNet = homeNet.mid(QStringLiteral("净资产 ").size());
+        saveShot(QStringLiteral("net-worth-home-%1x%2").arg(width).arg(height));
+
+        m_parts.scope->router()->go(QStringLiteral("/assets"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("net-asset") && !textOf("net-asset").isEmpty(), 10000);
+        QCOMPARE(minorOf(textOf("net-asset")), minorOf(homeNet));
+        saveShot(QStringLiteral("net-worth-assets-%1x%2").arg(width).arg(height));
+
+        openHub();
+        QTRY_VERIFY_WITH_TIMEOUT(item("trend-overview-installment-note"), 10000);
+        scrollTo("trend-overview-card");
+        const QString note = textOf("trend-overview-installment-note");
+        QVERIFY2(note.startsWith(QStringLiteral("不含未入账分期 ¥")), qPrintable(note));
+        const qint64 unbilled = minorOf(note);
+        QVERIFY(unbilled > 0);
+        QTRY_COMPARE(minorOf(textOf("trend-overview-net")) - unbilled, minorOf(homeNet));
+        saveShot(QStringLiteral("net-worth-hub-%1x%2").arg(width).arg(height));
+    }
 
     void hubShowsTheSeededMonthAndOpensEveryDetailedScreen()
     {
@@ -102,8 +167,8 @@ private slots:
         show("stats-category-full-btn");
         QTRY_VERIFY(item("category-stats-page"));
         back("category-stats-page");
-        const QString row = QStringLiteral("stats-cat-row-") + QString::number(vm->category().value("rows").toList()
-                                                                                  .value(0).toMap().value("categoryId").toLongLong());
+        const QString row = QStringLiteral("stats-cat-row-")
+            + QString::number(vm->category().value("rows").toList().value(0).toMap().value("categoryId").toLongLong());
         QTRY_VERIFY(item(qPrintable(row)));
         show(qPrintable(row));
         QTRY_VERIFY(item("category-route-drilldown-page"));
@@ -380,6 +445,73 @@ private slots:
         QVERIFY(!item("tag-detail-children-section"));
     }
 
+    // With one book the switcher's only row shows whole (it was cut by the
+    // dialog's header offset), at both window sizes.
+    // The donut's centre total fits inside the ring's hole: whole when a
+    // smaller size suffices, else cut with "…", never drawn over the ring;
+    // at both window sizes.
+    void donutCentreTotalFitsInsideTheRing_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void donutCentreTotalFitsInsideTheRing()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        seedAndStart(
+            [](test::LedgerBuilder& b) {
+                const qint64 cash = b.account(QStringLiteral("现金"), 0);
+                b.expense(cash, 123456789, todayAt(9));
+            },
+            width, height);
+        openHub();
+        QQuickItem* donut = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((donut = item("stats-category-donut")) != nullptr, 10000);
+        QTRY_COMPARE(donut->property("centerValue").toString(), QStringLiteral("¥1234567.89"));
+        const double hole = donutHoleTextWidth(donut->width(), donut->height());
+        QVERIFY(hole < donut->width() - 44); // inside the ring, not the item
+        const QFont base = donut->property("font").value<QFont>();
+        const DonutCentreText fitted = fitDonutCentreValue(donut->property("centerValue").toString(), base, hole);
+        QFont drawn = base;
+        drawn.setBold(true);
+        drawn.setPixelSize(fitted.pixelSize);
+        QVERIFY(QFontMetricsF(drawn).horizontalAdvance(fitted.text) <= hole);
+        QVERIFY(fitted.text == QStringLiteral("¥1234567.89") || fitted.text.endsWith(QChar(0x2026)));
+        scrollTo("stats-category-donut");
+        saveShot(QStringLiteral("stats-donut-total-%1x%2").arg(width).arg(height));
+    }
+
+    void bookSwitcherShowsItsOnlyRowWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void bookSwitcherShowsItsOnlyRowWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        seedAndStart([](test::LedgerBuilder& b) { b.account(QStringLiteral("现金"), 100000); }, width, height);
+        openHub();
+        // The hub's own switcher in a narrow window, the sidebar's on a wide one.
+        QTRY_VERIFY(item("stats-book-switcher") || item("desktop-book-switcher"));
+        if (item("stats-book-switcher"))
+            show("stats-book-switcher");
+        else
+            click("desktop-book-switcher");
+        QQuickItem* row = nullptr;
+        QTRY_VERIFY((row = item("book-option-1")));
+        QTest::qWait(200);
+        QVERIFY(inView(row));
+        saveShot(QStringLiteral("book-switcher-one-book-%1x%2").arg(width).arg(height));
+        QTest::keyClick(m_window, Qt::Key_Escape);
+        QTRY_VERIFY(!item("book-option-1"));
+    }
+
     void bookSwitcherOnTheHubTheHomeAndTheShell()
     {
         qint64 travel = 0;
@@ -431,6 +563,18 @@ private:
         screens::seedApplicationDatabase(fill);
         QVERIFY(start(width, height));
         m_problems = std::make_unique<screens::QmlProblemLog>();
+    }
+
+    // The minor units of the one amount in `text` ("净资产 ¥4000.00" gives
+    // 400000, "-¥12.00" -1200).
+    static qint64 minorOf(const QString& text)
+    {
+        QString digits;
+        for (const QChar c : text) {
+            if (c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-'))
+                digits.append(c);
+        }
+        return qRound64(digits.toDouble() * 100);
     }
 
     void openHub()

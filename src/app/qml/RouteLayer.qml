@@ -39,11 +39,28 @@ FocusScope {
     readonly property bool centeredModal: modal && canGoBack
 
     // Pops this route when it is the top one and its page lets it go;
-    // answers whether it was popped.
+    // answers whether it was popped. A dismissal (no result) of a page with
+    // unsaved changes asks first and answers false.
     function maybeClose(result) {
         if (layer.page && layer.page.canPop === false)
             return false
+        if ((result === undefined || result === null) && layer.page
+                && typeof layer.page.hasUnsavedChanges === "function" && layer.page.hasUnsavedChanges()) {
+            if (!discardQuestion.isOpen)
+                discardQuestion.ask("放弃本次编辑？", "已填写的内容尚未保存，关闭后将不会保留。", "放弃")
+            return false
+        }
         return Router.popKey(layer.routeKey, result)
+    }
+    ZorvelConfirm {
+        id: discardQuestion
+        dialogObjectName: "route-discard-dialog"
+        onAnswered: confirmed => {
+            if (confirmed)
+                Router.popKey(layer.routeKey, null)
+            else
+                layer.forceActiveFocus()
+        }
     }
 
     focus: isTop

@@ -1,7 +1,9 @@
 #include "data/debt/debt_service.h"
 
+#include "core/calendar.h"
 #include "core/failure.h"
 #include "core/json_text.h"
+#include "core/text_limit.h"
 #include "data/command/tool_commands.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/asset_book_table.h"
@@ -29,6 +31,7 @@ using ledger::touchAssets;
 const QString kDebtMaxAmountMessage = QStringLiteral("金额不能超过 88888888888.00");
 constexpr qint64 kDebtMaxAmountMinor = 8888888888800;
 const QString kDebtTypeInvalid = QStringLiteral("借贷类型无效");
+const QString kDebtOperateDateLabel = QStringLiteral("操作日期");
 
 // ---- checks ------------------------------------------------------------------
 
@@ -54,21 +57,25 @@ BigInt debtNonNegativeMinor(const Money& money, const QString& message)
     return money.units();
 }
 
-// The trimmed remark; more than 2000 UTF-16 units fail with "备注过长".
+// The trimmed remark; more than 2000 UTF-16 units fail with "备注过长",
+// half a character with "备注包含无效字符".
 QString debtRemark(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.size() > 2000)
         throwValidation(QStringLiteral("备注过长"));
+    requireWholeCharacters(trimmed, QStringLiteral("备注"));
     return trimmed;
 }
 
-// The trimmed name of 1 to 50 UTF-16 units, else "借贷对象名称须为 1–50 字".
+// The trimmed name of 1 to 50 UTF-16 units, else "借贷对象名称须为 1–50 字";
+// half a character fails with "借贷对象名称包含无效字符".
 QString debtName(const QString& name)
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty() || trimmed.size() > 50)
         throwValidation(QStringLiteral("借贷对象名称须为 1–50 字"));
+    requireWholeCharacters(trimmed, QStringLiteral("借贷对象名称"));
     return trimmed;
 }
 
@@ -91,8 +98,13 @@ QList<qint64> resolveDebtBookIds(qint64 fallback, const QList<qint64>& ids)
     return out;
 }
 
+// The loan's dates: each on a day the pickers offer (2000-01-01 to
+// 2100-12-31; -1 for no end), the end not before the start.
 void checkDebtDates(qint64 startMs, qint64 endMs)
 {
+    requirePickerDay(startMs, QStringLiteral("借款日期"));
+    if (endMs != -1)
+        requirePickerDay(endMs, QStringLiteral("到期日期"));
     if (endMs != -1 && endMs < startMs)
         throwValidation(QStringLiteral("到期日期不能早于借款日期"));
 }
@@ -424,7 +436,8 @@ qint64 createDebtAction(Connection& c, qint64 nowMs, const DebtDraft& d)
     const DebtRateRows rateRows = readDebtRateRows(c);
     checkedDebtRates(rateRows, {loan});
     const DebtAmounts amounts = resolveDebtAmounts(
-        c, rateRows, DebtAmountInput{books.front(), loan, d.fundingAmount, d.fundingAccountId, true, principal, {}, false});
+        c, rateRows,
+        DebtAmountInput{books.front(), loan, d.fundingAmount, d.fundingAccountId, true, principal, {}, false});
 
     const auto sortRows = c.select(QStringLiteral("SELECT COALESCE(MIN(sort), 0) AS s FROM asset"));
     const qint64 sort = sortRows.empty() ? -1 : sortRows.front().intValue(u"s").value_or(0) - 1;
@@ -471,8 +484,7 @@ void updateDebtAction(Connection& c, const DebtEdit& e)
                  .loanInfo = std::optional<QString>(
                      info.copyWith(LoanInfoChanges{.startDate = e.startDateMs, .endDate = e.endDateMs}).encode())},
              QStringLiteral("id = ?"), {e.debtId});
-    const QList<qint64> books
-        = resolveDebtBookIds(e.bookIds.isEmpty() ? kDefaultBookId : e.bookIds.front(), e.bookIds);
+    const QList<qint64> books = resolveDebtBookIds(e.bookIds.isEmpty() ? kDefaultBookId : e.bookIds.front(), e.bookIds);
     for (qint64 book : books)
         requireDebtBook(c, book);
     c.execute(QStringLiteral("DELETE FROM asset_book WHERE asset_id = ?1"), {e.debtId});
@@ -495,6 +507,7 @@ QString recordRepaymentAction(Connection& c, qint64 nowMs, const DebtRepayment& 
     }
     if (principal == 0 && interest == 0)
         throwValidation(QStringLiteral("本金与利息不能同时为 0"));
+    requirePickerDay(r.recordTimeMs, kDebtOperateDateLabel);
     if (principal != 0 && loan.status == kAccountSettled)
         throwValidation(QStringLiteral("该借贷已结清，请先重新开启后再记录本金收还"));
     requireDebtBook(c, r.bookId);
@@ -505,15 +518,17 @@ QString recordRepaymentAction(Connection& c, qint64 nowMs, const DebtRepayment& 
 
     std::vector<db::RecordsCompanion> rows;
     if (principal != 0) {
-        const DebtAmounts amounts = resolveDebtAmounts(
-            c, rateRows,
-            DebtAmountInput{r.bookId, currency, std::nullopt, r.fundingAccountId, true, principal, r.discount, borrowed});
+        const DebtAmounts amounts =
+            resolveDebtAmounts(c, rateRows,
+                               DebtAmountInput{r.bookId, currency, std::nullopt, r.fundingAccountId, true, principal,
+                                               r.discount, borrowed});
         const DebtRecordRole role = debtRoleOf(DebtRecordKind::repayment, loan.subType, loan.id, r.fundingAccountId);
         rows.push_back(newDebtRecordRow(role, amounts, r.bookId, r.recordTimeMs + 1, remark, false, nowMs));
     }
     if (interest != 0) {
         const DebtAmounts amounts = resolveDebtAmounts(
-            c, rateRows, DebtAmountInput{r.bookId, currency, std::nullopt, r.fundingAccountId, true, interest, {}, false});
+            c, rateRows,
+            DebtAmountInput{r.bookId, currency, std::nullopt, r.fundingAccountId, true, interest, {}, false});
         const DebtRecordRole role = debtRoleOf(DebtRecordKind::interest, loan.subType, loan.id, r.fundingAccountId);
         rows.push_back(newDebtRecordRow(role, amounts, r.bookId, r.recordTimeMs + 2, remark,
                                         borrowed && r.excludeInterestFromBudget, nowMs));
@@ -530,6 +545,7 @@ QString addPrincipalAction(Connection& c, qint64 nowMs, const DebtPrincipalAddit
     if (loan.status == kAccountSettled)
         throwValidation(QStringLiteral("该借贷已结清，请先重新开启后再追加本金"));
     const BigInt amount = debtPositiveMinor(a.amount, QStringLiteral("追加本金须大于 0"));
+    requirePickerDay(a.recordTimeMs, kDebtOperateDateLabel);
     requireDebtBook(c, a.bookId);
     const QString remark = debtRemark(a.remark);
     const QString currency = loanCurrencyOf(loan);
@@ -538,7 +554,8 @@ QString addPrincipalAction(Connection& c, qint64 nowMs, const DebtPrincipalAddit
     const DebtAmounts amounts = resolveDebtAmounts(
         c, rateRows, DebtAmountInput{a.bookId, currency, std::nullopt, a.fundingAccountId, true, amount, {}, false});
     const DebtRecordRole role = debtRoleOf(DebtRecordKind::principal, loan.subType, loan.id, a.fundingAccountId);
-    const db::RecordsCompanion row = newDebtRecordRow(role, amounts, a.bookId, a.recordTimeMs + 1, remark, false, nowMs);
+    const db::RecordsCompanion row =
+        newDebtRecordRow(role, amounts, a.bookId, a.recordTimeMs + 1, remark, false, nowMs);
     insertDebtRecords(c, {row});
     debt::saveLoanRecompute(c, loan, rates, nowMs, false);
     return row.recordId.get();
@@ -678,7 +695,9 @@ Command DebtService::createDebtCommand(const DebtDraft& draft)
                                    draft.bookId, idListJson(draft.bookIds), draft.startDateMs, draft.endDateMs,
                                    draft.fundingAccountId, optionalMoneyJson(draft.fundingAmount), draft.counted,
                                    draft.currency ? textJson(*draft.currency) : Json(), textJson(draft.remark)});
-    command.action = [draft](Connection& c, qint64 nowMs) { return QString::number(createDebtAction(c, nowMs, draft)); };
+    command.action = [draft](Connection& c, qint64 nowMs) {
+        return QString::number(createDebtAction(c, nowMs, draft));
+    };
     return command;
 }
 
@@ -697,9 +716,9 @@ Command DebtService::updateDebtCommand(const DebtEdit& edit)
 Command DebtService::recordRepaymentCommand(const DebtRepayment& r)
 {
     Command command;
-    command.payload = Json::array({"debt-repay-v1", r.debtId, moneyJson(r.principal), moneyJson(r.interest),
-                                   r.recordTimeMs, r.bookId, r.fundingAccountId, nullptr, nullptr,
-                                   r.excludeInterestFromBudget, textJson(r.remark)});
+    command.payload =
+        Json::array({"debt-repay-v1", r.debtId, moneyJson(r.principal), moneyJson(r.interest), r.recordTimeMs, r.bookId,
+                     r.fundingAccountId, nullptr, nullptr, r.excludeInterestFromBudget, textJson(r.remark)});
     if (r.discount)
         command.payload.push_back(moneyJson(*r.discount));
     command.action = [r](Connection& c, qint64 nowMs) { return recordRepaymentAction(c, nowMs, r); };
@@ -754,7 +773,8 @@ Command DebtService::reopenDebtCommand(qint64 debtId)
 
 Command DebtService::deleteDebtCommand(qint64 debtId)
 {
-    return debtIdCommand("debt-delete-project-v1", debtId, [debtId](Connection& c, qint64) { deleteDebtAction(c, debtId); });
+    return debtIdCommand("debt-delete-project-v1", debtId,
+                         [debtId](Connection& c, qint64) { deleteDebtAction(c, debtId); });
 }
 
 // ---- awaited forms ---------------------------------------------------------------

@@ -1,7 +1,9 @@
 #include "data/deposit/fixed_deposit_service.h"
 
+#include "core/calendar.h"
 #include "core/failure.h"
 #include "core/json_text.h"
+#include "core/text_limit.h"
 #include "data/command/tool_commands.h"
 #include "data/db/preference_keys.h"
 #include "data/db/preferences.h"
@@ -27,6 +29,12 @@ constexpr qint64 kUnitYears = 2;
 constexpr qint64 kDepositActive = 0;
 constexpr qint64 kDepositSettled = 1;
 constexpr qsizetype kRemarkMaxLength = 2000;
+// 1000 % a year, as a fraction.
+const DecimalValue kDepositRateMax{10, 0};
+// The maturity field offers days up to 2150; a deposit made on its first
+// day (2000-01-01) reaches that with a term of 150 years.
+constexpr qint64 kDepositTermMaxYears = 150;
+constexpr int kDepositLastMaturityYear = 2150;
 
 QString newDepositRecordId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -34,6 +42,7 @@ void checkDepositRemark(const QString& remark)
 {
     if (remark.size() > kRemarkMaxLength)
         throwValidation(QStringLiteral("备注过长"));
+    requireWholeCharacters(remark, QStringLiteral("备注"));
 }
 
 bool isHostKind(qint64 type) { return type != kCreditAccountType && type != kLoanAccountType; }
@@ -161,14 +170,21 @@ BigInt checkedPrincipal(const FixedDepositDraft& draft)
     return principal;
 }
 
+// The rate, the term and the remark in their order: a rate above
+// kDepositRateMax, or a term longer than the maturity field can reach from
+// the first deposit day, is no deposit any bank offers.
 void checkTerms(const FixedDepositDraft& draft)
 {
     if (draft.annualRate.sign() < 0)
         throwValidation(QStringLiteral("年化利率不能为负数"));
+    if (draft.annualRate.units() > kDepositRateMax.unitsAt(draft.annualRate.scale()))
+        throwValidation(QStringLiteral("年化利率不能超过 1000%"));
     if (draft.periodUnit != kUnitMonths && draft.periodUnit != kUnitYears)
         throwValidation(QStringLiteral("存期单位无效"));
     if (draft.periodCount < 1)
         throwValidation(QStringLiteral("存期须至少为 1"));
+    if (draft.periodCount > (draft.periodUnit == kUnitMonths ? kDepositTermMaxYears * 12 : kDepositTermMaxYears))
+        throwValidation(QStringLiteral("存期不能超过 150 年"));
     checkDepositRemark(draft.remark);
 }
 
@@ -187,8 +203,8 @@ void prepareTransfer(Connection& c, const RateTable& rates, const BigInt& princi
     const db::Asset source = eligibleActiveAsset(c, d.fromAssetId);
     if (!ledger::isAssetVisibleInBook(c, source.id, p.bookId))
         throwValidation(QStringLiteral("转出账户未绑定到目标账本"));
-    ModeATransferPlan plan
-        = buildModeATransferPlan(d.currency, source.currency, principal, rates, std::optional(p.hostCurrency));
+    ModeATransferPlan plan =
+        buildModeATransferPlan(d.currency, source.currency, principal, rates, std::optional(p.hostCurrency));
     checkConvertedMax(plan.fromAmountMinor);
     checkConvertedMax(plan.toAmountMinor);
     p.depositCurrency = plan.depositCurrency;
@@ -212,10 +228,16 @@ PreparedDeposit prepareDraft(Connection& c, const FixedDepositDraft& draft, cons
     p.bookId = resolveBookId(c, draft.bookId, host.id);
     if (draft.bookId && !ledger::isAssetVisibleInBook(c, host.id, p.bookId))
         throwValidation(QStringLiteral("定存账户未绑定到指定账本"));
-    p.dueDate = draft.dueDate ? *draft.dueDate
-                              : calculateDueDate(draft.depositDate, draft.periodCount, draft.periodUnit);
+    requirePickerDay(draft.depositDate, QStringLiteral("存入日期"));
+    p.dueDate =
+        draft.dueDate ? *draft.dueDate : calculateDueDate(draft.depositDate, draft.periodCount, draft.periodUnit);
+    if (!isWithinLocalYears(p.dueDate, kFirstPickerYear, kDepositLastMaturityYear))
+        throwValidation(QStringLiteral("到期日期须在 2000-01-01 至 2150-12-31 之间"));
     if (draft.expectedIncomeMinor < 0)
         throwValidation(QStringLiteral("预期收益不能为负数"));
+    // The settlement books the income as a record: it must fit an amount.
+    if (draft.expectedIncomeMinor > kDepositMaxMinor)
+        throwValidation(QStringLiteral("预期收益不能超过 88888888888.00"));
     p.expectedIncomeMinor = draft.expectedIncomeMinor;
     p.baseCurrency = rates.anchor();
     p.hostCurrency = hostCurrencyOf(host.currency, rates);
@@ -537,12 +559,12 @@ Json draftPayload(const char* name, const Json& prefix, const FixedDepositDraft&
 
 // ---- settlement --------------------------------------------------------------
 
-// One host's due deposits settled: the interest rows, the balance facts of
-// the positive ones and the list with the settled elements.
+// What the walk of one host's list did: how many deposits it settled, how
+// many of those moved the balance, and the deposits that could not be booked.
 struct HostSettlement {
-    std::vector<db::RecordsCompanion> rows;
-    std::vector<LedgerEntry> facts;
     int settled = 0;
+    qint64 postings = 0;
+    std::vector<DepositSettleFailure> failed;
 };
 
 bool isDue(const FixedDepositItem& item, qint64 nowMs)
@@ -551,9 +573,8 @@ bool isDue(const FixedDepositItem& item, qint64 nowMs)
     return item.status == kDepositActive && !hasIncome && nowMs >= item.dueDate;
 }
 
-std::optional<QString> interestExtra(const QString& depositCurrency, const QString& hostCurrency,
-                                     const QString& base, const BigInt& income, const BigInt& inHost,
-                                     const BigInt& inBase)
+std::optional<QString> interestExtra(const QString& depositCurrency, const QString& hostCurrency, const QString& base,
+                                     const BigInt& income, const BigInt& inHost, const BigInt& inBase)
 {
     if (depositCurrency == base && hostCurrency == base)
         return std::nullopt;
@@ -569,8 +590,30 @@ std::optional<QString> interestExtra(const QString& depositCurrency, const QStri
     return extra.encode();
 }
 
+// Books one deposit's interest row and its balance change inside a
+// savepoint of its own; true when booked. A deposit that cannot be booked
+// (an income beyond what a balance or a record can hold, a storage error)
+// is rolled back alone and listed in `out.failed` with its reason.
+bool bookDepositInterest(Connection& c, const db::Asset& host, qsizetype index, const db::RecordsCompanion& row,
+                         bool movesBalance, HostSettlement& out)
+{
+    try {
+        c.transaction([&] {
+            c.insert(db::RecordsTable(), row);
+            if (movesBalance)
+                ledger::applyNet(c, netEffects({}, {ledger::factsOfCompanion(row)}));
+        });
+        return true;
+    } catch (...) {
+        out.failed.push_back(
+            DepositSettleFailure{host.id, host.name, qint64(index), failureMessageOf(std::current_exception())});
+        return false;
+    }
+}
+
 // Walks one host's list: each due deposit whose income converts gets its
-// interest row and is marked settled in `items`.
+// interest record and balance change (each in its own savepoint) and is
+// marked settled in `items`; one that cannot be booked stays active.
 HostSettlement settleHost(Connection& c, qint64 nowMs, const db::Asset& host, const RateTable& rates,
                           QList<FixedDepositItem>& items)
 {
@@ -595,7 +638,7 @@ HostSettlement settleHost(Connection& c, qint64 nowMs, const db::Asset& host, co
         }
         if (!bookId)
             bookId = resolveBookId(c, std::nullopt, host.id);
-        db::RecordsCompanion row{
+        const db::RecordsCompanion row{
             .recordId = newDepositRecordId(),
             .type = recordTypeCode(RecordType::depositInterest),
             .subType = qint64(RecordSubType::incoming),
@@ -607,26 +650,24 @@ HostSettlement settleHost(Connection& c, qint64 nowMs, const db::Asset& host, co
             .extraInfo = interestExtra(depositCurrency, hostCurrency, base, item.expectedIncomeMinor, inHost, inBase),
             .createDate = std::optional<qint64>(nowMs),
         };
+        if (!bookDepositInterest(c, host, i, row, inHost > 0, out))
+            continue;
         if (inHost > 0)
-            out.facts.push_back(ledger::factsOfCompanion(row));
-        items[i] = item.copyWith(FixedDepositItemChanges{.status = kDepositSettled,
-                                                         .incomeRecordId = std::optional(row.recordId.get())});
-        out.rows.push_back(std::move(row));
+            ++out.postings;
+        items[i] = item.copyWith(
+            FixedDepositItemChanges{.status = kDepositSettled, .incomeRecordId = std::optional(row.recordId.get())});
         ++out.settled;
     }
     return out;
 }
 
+// Writes the host's list with its settled elements and counts its postings.
 void commitHostSettlement(Connection& c, qint64 hostId, const HostSettlement& s, const QList<FixedDepositItem>& items)
 {
-    for (const db::RecordsCompanion& row : s.rows)
-        c.insert(db::RecordsTable(), row);
-    if (!s.facts.empty())
-        ledger::applyNet(c, netEffects({}, s.facts));
     const db::Asset host = ledger::requireAsset(c, hostId);
     db::AssetsCompanion changes{.fixedDepositInfo = encodeFixedDepositList(items)};
-    if (!s.facts.empty())
-        changes.usedTimes = host.usedTimes + qint64(s.facts.size());
+    if (s.postings > 0)
+        changes.usedTimes = host.usedTimes + s.postings;
     c.update(db::AssetsTable(), changes, QStringLiteral("id = ?"), {hostId});
 }
 
@@ -725,25 +766,15 @@ void DepositListMemo::remember(qint64 hostId, QByteArray text, qsizetype count)
     m_entries.insert(hostId, Entry{std::move(text), count});
 }
 
-std::shared_ptr<DepositListMemo> depositListMemo(db::AppDatabase& database)
-{
-    return settleHolder(database).lists;
-}
+std::shared_ptr<DepositListMemo> depositListMemo(db::AppDatabase& database) { return settleHolder(database).lists; }
 
-std::shared_ptr<DepositDueMemo> depositDueMemo(db::AppDatabase& database)
-{
-    return settleHolder(database).memo;
-}
+std::shared_ptr<DepositDueMemo> depositDueMemo(db::AppDatabase& database) { return settleHolder(database).memo; }
 
-db::ExclusiveLock& depositSettleLock(db::AppDatabase& database)
-{
-    return settleHolder(database).lock;
-}
+db::ExclusiveLock& depositSettleLock(db::AppDatabase& database) { return settleHolder(database).lock; }
 
 // ---- commands ------------------------------------------------------------------
 
-Command FixedDepositService::createDepositCommand(const FixedDepositDraft& draft,
-                                                  std::shared_ptr<DepositListMemo> memo)
+Command FixedDepositService::createDepositCommand(const FixedDepositDraft& draft, std::shared_ptr<DepositListMemo> memo)
 {
     Command command;
     command.payload = draftPayload(kDepositCreateCommand, Json::array(), draft);
@@ -785,14 +816,25 @@ Command FixedDepositService::deleteDepositCommand(qint64 hostAssetId, qint64 ind
     return command;
 }
 
-int FixedDepositService::settleDueDepositsIn(Connection& c, qint64 nowMs, std::optional<qint64> assetId,
-                                            DepositDueMemo* memo)
+QString depositSettleFailureNotice(const DepositSettlement& settlement)
 {
+    if (settlement.failed.empty())
+        return {};
+    const DepositSettleFailure& first = settlement.failed.front();
+    QString text = QStringLiteral("定期存款未能到期结算（%1 第 %2 笔）").arg(first.hostName).arg(first.index + 1);
+    if (settlement.failed.size() > 1)
+        text += QStringLiteral("等 %1 笔").arg(settlement.failed.size());
+    return text + QStringLiteral("：") + first.message;
+}
+
+DepositSettlement FixedDepositService::settleDueDepositsIn(Connection& c, qint64 nowMs, std::optional<qint64> assetId,
+                                                           DepositDueMemo* memo)
+{
+    DepositSettlement result;
     const std::vector<qint64> candidates = settlementCandidates(c, nowMs, assetId, memo);
     if (candidates.empty())
-        return 0;
+        return result;
     const RateTable rates = ledger::loadRates(c);
-    int settled = 0;
     for (qint64 id : candidates) {
         const db::Asset host = ledger::requireAsset(c, id);
         if (!host.fixedDepositInfo || host.fixedDepositInfo->trimmed().isEmpty())
@@ -800,32 +842,33 @@ int FixedDepositService::settleDueDepositsIn(Connection& c, qint64 nowMs, std::o
         QList<FixedDepositItem> items = decodeFixedDepositList(host.fixedDepositInfo);
         if (items.isEmpty())
             continue;
-        const HostSettlement s = settleHost(c, nowMs, host, rates, items);
+        HostSettlement s = settleHost(c, nowMs, host, rates, items);
+        std::move(s.failed.begin(), s.failed.end(), std::back_inserter(result.failed));
         if (s.settled == 0) {
             if (memo)
                 memo->remember(host.id, host.fixedDepositInfo->toUtf8(), firstWaitingDue(items));
             continue;
         }
         commitHostSettlement(c, host.id, s, items);
-        settled += s.settled;
+        result.settled += s.settled;
     }
-    return settled;
+    return result;
 }
 
 // ---- awaited forms ---------------------------------------------------------------
 
 QCoro::Task<qint64> FixedDepositService::createDeposit(QString commandId, FixedDepositDraft draft)
 {
-    const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), createDepositCommand(draft, depositListMemo(*m_db)));
+    const QString result =
+        co_await awaitCommand(m_db, std::move(commandId), createDepositCommand(draft, depositListMemo(*m_db)));
     co_return resultAsId(result);
 }
 
 QCoro::Task<qint64> FixedDepositService::updateDeposit(qint64 hostAssetId, QString commandId, FixedDepositDraft draft,
                                                        qint64 index)
 {
-    const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), updateDepositCommand(hostAssetId, draft, index));
+    const QString result =
+        co_await awaitCommand(m_db, std::move(commandId), updateDepositCommand(hostAssetId, draft, index));
     co_return resultAsId(result);
 }
 
@@ -840,19 +883,18 @@ QCoro::Task<> FixedDepositService::deleteDeposit(qint64 hostAssetId, QString com
     co_await awaitCommand(m_db, std::move(commandId), deleteDepositCommand(hostAssetId, index));
 }
 
-QCoro::Task<int> FixedDepositService::settleDueDeposits(std::optional<qint64> assetId)
+QCoro::Task<DepositSettlement> FixedDepositService::settleDueDeposits(std::optional<qint64> assetId)
 {
     const std::shared_ptr<db::AppDatabase> database = m_db;
     db::ExclusiveLock& lock = depositSettleLock(*database);
     co_await lock.acquire(std::nullopt);
     std::exception_ptr error;
-    int settled = 0;
+    DepositSettlement settled;
     try {
         const qint64 nowMs = database->clock();
         std::shared_ptr<DepositDueMemo> memo = depositDueMemo(*database);
-        auto unit = database->write([nowMs, assetId, memo](Connection& c) {
-            return settleDueDepositsIn(c, nowMs, assetId, memo.get());
-        });
+        auto unit = database->write(
+            [nowMs, assetId, memo](Connection& c) { return settleDueDepositsIn(c, nowMs, assetId, memo.get()); });
         settled = co_await std::move(unit);
     } catch (...) {
         error = std::current_exception();

@@ -39,6 +39,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace zm {
 
@@ -104,6 +105,27 @@ private:
 // The list memo of the creates on one database object, living as long as it.
 std::shared_ptr<DepositListMemo> depositListMemo(db::AppDatabase& database);
 
+// A due deposit the settlement could not book, with the reason (the
+// failure's message). It stays active and is tried again by the next run.
+struct DepositSettleFailure {
+    qint64 hostId = -1;
+    QString hostName;
+    qint64 index = -1; // in the host's list
+    QString message;
+    bool operator==(const DepositSettleFailure&) const = default;
+};
+
+// What one settlement run did.
+struct DepositSettlement {
+    int settled = 0;
+    std::vector<DepositSettleFailure> failed; // in settlement order
+};
+
+// The notice about the deposits a run could not settle, naming the first:
+// "定期存款未能到期结算（<account> 第 n 笔）：<reason>", with "等 k 笔" after
+// the parenthesis when k > 1 failed; the empty text when none failed.
+QString depositSettleFailureNotice(const DepositSettlement& settlement);
+
 class FixedDepositService {
 public:
     explicit FixedDepositService(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
@@ -112,11 +134,14 @@ public:
 
     // "deposit-create-v1" + the draft's 14 values. Checks in order: principal
     // ("定存本金须大于 0", "金额超出可存储范围", "金额不能超过 88888888888.00"),
-    // rate ("年化利率不能为负数"), unit ("存期单位无效"), count ("存期须至少为
-    // 1"), remark ("备注过长"), host ("账户不存在", "信用账户与借贷账户不支持定
-    // 期存款", "隐藏或已归档账户不支持此操作"), book ("账本不存在", "定存账户未
-    // 绑定到指定账本"), income ("预期收益不能为负数"), then the conversions and
-    // the source account. Result: the new index as decimal text. The host is
+    // rate ("年化利率不能为负数", "年化利率不能超过 1000%"), unit ("存期单位无
+    // 效"), count ("存期须至少为 1", "存期不能超过 150 年"), remark ("备注过长",
+    // "备注包含无效字符"), host ("账户不存在", "信用账户与借贷账户不支持定期存
+    // 款", "隐藏或已归档账户不支持此操作"), book ("账本不存在", "定存账户未绑定
+    // 到指定账本"), deposit date ("存入日期须在 2000-01-01 至 2100-12-31 之
+    // 间"), maturity ("到期日期须在 2000-01-01 至 2150-12-31 之间"), income
+    // ("预期收益不能为负数", "预期收益不能超过 88888888888.00"), then the
+    // conversions and the source account. Result: the new index as decimal text. The host is
     // read once; with a memo, a list it knows is extended as text.
     static Command createDepositCommand(const FixedDepositDraft& draft,
                                         std::shared_ptr<DepositListMemo> memo = nullptr);
@@ -136,12 +161,15 @@ public:
 
     // The settlement's body inside the caller's transaction: one interest
     // record per due deposit of the active eligible hosts (only `assetId`
-    // when given), dated at its maturity. Returns how many were settled.
-    // Fails (and the caller rolls back) with a host list that does not
-    // decode, "账本不存在", "账户不存在" or "金额超出可存储范围". With a memo,
-    // a host list it knows to hold nothing due is not decoded.
-    static int settleDueDepositsIn(db::Connection& c, qint64 nowMs, std::optional<qint64> assetId,
-                                   DepositDueMemo* memo = nullptr);
+    // when given), dated at its maturity. Each deposit is booked (record and
+    // balance) in a savepoint of its own: one that cannot be booked (its
+    // income beyond what a record or the balance can hold) is rolled back
+    // alone, stays active and is listed with its reason, and the others
+    // settle. Fails (and the caller rolls back) with a host list that does
+    // not decode, "账本不存在" or "账户不存在". With a memo, a host list it
+    // knows to hold nothing due is not decoded.
+    static DepositSettlement settleDueDepositsIn(db::Connection& c, qint64 nowMs, std::optional<qint64> assetId,
+                                                 DepositDueMemo* memo = nullptr);
 
     // ---- awaited forms ----
 
@@ -150,8 +178,8 @@ public:
     QCoro::Task<> updateDepositRemark(qint64 hostAssetId, QString commandId, qint64 index, QString remark);
     QCoro::Task<> deleteDeposit(qint64 hostAssetId, QString commandId, qint64 index);
     // Runs the settlement under the database's settlement lock in one write
-    // unit. Returns the number of deposits settled; fails as the body.
-    QCoro::Task<int> settleDueDeposits(std::optional<qint64> assetId = std::nullopt);
+    // unit. Returns what the body returns; fails as the body.
+    QCoro::Task<DepositSettlement> settleDueDeposits(std::optional<qint64> assetId = std::nullopt);
 
     const std::shared_ptr<db::AppDatabase>& database() const { return m_db; }
 

@@ -1,7 +1,9 @@
 #include "data/installment/installment_service.h"
 
+#include "core/calendar.h"
 #include "core/failure.h"
 #include "core/json_text.h"
+#include "core/text_limit.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/record_category_table.h"
 #include "data/db/tables/record_table.h"
@@ -136,7 +138,10 @@ db::Asset requireActiveAccountForPosting(Connection& c, qint64 assetId, qint64 b
     return std::move(*account);
 }
 
-QString accountCurrency(const db::Asset& account) { return normalizeCurrency(account.currency).value_or(kAnchorCurrency); }
+QString accountCurrency(const db::Asset& account)
+{
+    return normalizeCurrency(account.currency).value_or(kAnchorCurrency);
+}
 
 // The checks a posting by command shares: book, category, account, rates.
 struct PostingContext {
@@ -394,7 +399,10 @@ InstallmentPlanCatchUp InstallmentService::catchUpPlanIn(Connection& c, qint64 p
     while (!cursor.finished && isPeriodDueOnOrBefore(nowMs, cursor.nextPeriodDateMs)) {
         const qint64 n = cursor.nextPeriod;
         const InstallmentPeriodItem& item = schedule.at(n - 1);
-        const InstallmentPosting posting{n, item.principalMinor, item.feeMinor, periodRemark(*plan, n),
+        const InstallmentPosting posting{n,
+                                         item.principalMinor,
+                                         item.feeMinor,
+                                         periodRemark(*plan, n),
                                          periodFeeRemark(*plan, n),
                                          dueRecordTimestampMs(nowMs, cursor.nextPeriodDateMs)};
         outcome.recordIds += insertPeriodRecordsIn(c, context->account, *plan, posting, context->rates, nowMs);
@@ -405,15 +413,15 @@ InstallmentPlanCatchUp InstallmentService::catchUpPlanIn(Connection& c, qint64 p
     if (outcome.postedCount > 0 || cursor.nextPeriod != plan->nextPeriod
         || cursor.nextPeriodDateMs != plan->nextPeriodDate) {
         const QList<qint64> sorted = sortedList(credited);
-        const InstallmentProgress progress = computeInstallmentProgress(
-            plan->chargeMinor, cursor.nextPeriod, plan->principalMinor, withCredited(schedule, credited),
-            plan->startDate);
-        c.update(db::InstallmentsTable(),
-                 db::InstallmentsCompanion{.nextPeriod = progress.nextPeriod,
-                                           .nextPeriodDate = progress.nextPeriodDateMs,
-                                           .credited = std::optional<QString>(
-                                               encodeCreditedPeriods(sorted, plan->periods))},
-                 QStringLiteral("id = ?"), {planId});
+        const InstallmentProgress progress =
+            computeInstallmentProgress(plan->chargeMinor, cursor.nextPeriod, plan->principalMinor,
+                                       withCredited(schedule, credited), plan->startDate);
+        c.update(
+            db::InstallmentsTable(),
+            db::InstallmentsCompanion{.nextPeriod = progress.nextPeriod,
+                                      .nextPeriodDate = progress.nextPeriodDateMs,
+                                      .credited = std::optional<QString>(encodeCreditedPeriods(sorted, plan->periods))},
+            QStringLiteral("id = ?"), {planId});
         installment::syncCreditEntryByLiveRecords(c, *plan, sorted);
     }
     return outcome;
@@ -444,10 +452,15 @@ InstallmentCatchUpResult InstallmentService::catchUpAllIn(Connection& c, qint64 
 
 namespace {
 
+const QString kInstallmentNameLabel = QStringLiteral("分期名称");
+
 qint64 createAction(Connection& c, qint64 nowMs, const InstallmentDraft& d)
 {
-    validateInstallmentInput(d.name, d.principal, d.periods, d.charge, d.chargeWay, d.calWay, d.remainderIn,
-                             d.assetId);
+    validateInstallmentInput(d.name, d.principal, d.periods, d.charge, d.chargeWay, d.calWay, d.remainderIn, d.assetId);
+    // The name goes into every period's remark; the first date decides how
+    // many periods fall due at once.
+    requireWholeCharacters(d.name, kInstallmentNameLabel);
+    requirePickerDay(d.startDate, QStringLiteral("首期入账日期"));
     checkKeypadMaximum(d.principal.units());
     checkKeypadMaximum(d.charge.units());
     validateBookAndCategory(c, d.bookId, d.catId);
@@ -495,6 +508,7 @@ void updateAction(Connection& c, const InstallmentUpdate& u)
     const QString name = u.name.trimmed();
     if (name.isEmpty() || name.size() > 50)
         throwValidation(QStringLiteral("分期名称须为 1–50 字"));
+    requireWholeCharacters(name, kInstallmentNameLabel);
     validateBookAndCategory(c, u.bookId, u.catId);
     validatePlanTags(c, u.tags);
     if (u.bookId != plan.bookId && !ledger::isAssetVisibleInBook(c, plan.assetId, u.bookId))
@@ -517,8 +531,8 @@ void updateAction(Connection& c, const InstallmentUpdate& u)
 }
 
 // The amounts, remarks and time of posting period n by hand.
-InstallmentPosting manualPosting(const db::Installment& plan, const InstallmentExtra& extra, qint64 n,
-                                 bool wasCredited, const QList<InstallmentPeriodItem>& schedule, qint64 nowMs)
+InstallmentPosting manualPosting(const db::Installment& plan, const InstallmentExtra& extra, qint64 n, bool wasCredited,
+                                 const QList<InstallmentPeriodItem>& schedule, qint64 nowMs)
 {
     const InstallmentPeriodItem& item = schedule.at(n - 1);
     const qint64 periodDate = installmentPeriodDateMs(plan.startDate, n);
@@ -530,12 +544,19 @@ InstallmentPosting manualPosting(const db::Installment& plan, const InstallmentE
             for (qint64 p = n; p <= plan.periods; ++p)
                 principal += schedule.at(p - 1).principalMinor;
         }
-        return InstallmentPosting{n, principal, extra.settledFeeMinor().value_or(BigInt(0)),
-                                  plan.name + kSettledRemark, plan.name + kSettledRemark + QStringLiteral("手续费"),
+        return InstallmentPosting{n,
+                                  principal,
+                                  extra.settledFeeMinor().value_or(BigInt(0)),
+                                  plan.name + kSettledRemark,
+                                  plan.name + kSettledRemark + QStringLiteral("手续费"),
                                   extra.settledAt().value_or(periodDate)};
     }
-    return InstallmentPosting{n, item.principalMinor, item.feeMinor, InstallmentService::periodRemark(plan, n),
-                              InstallmentService::periodFeeRemark(plan, n), wasCredited ? periodDate : nowMs};
+    return InstallmentPosting{n,
+                              item.principalMinor,
+                              item.feeMinor,
+                              InstallmentService::periodRemark(plan, n),
+                              InstallmentService::periodFeeRemark(plan, n),
+                              wasCredited ? periodDate : nowMs};
 }
 
 void refuseMergedPeriod(const InstallmentExtra& extra, qint64 n)
@@ -563,19 +584,20 @@ QStringList postPeriodAction(Connection& c, qint64 nowMs, qint64 id, qint64 n)
     const PostingContext context = requirePostingContext(c, plan);
     const QList<InstallmentPeriodItem> schedule = scheduleOf(plan, credited);
     const InstallmentPosting posting = manualPosting(plan, extra, n, wasCredited, schedule, nowMs);
-    const QStringList ids = InstallmentService::insertPeriodRecordsIn(c, context.account, plan, posting, context.rates,
-                                                                      nowMs);
+    const QStringList ids =
+        InstallmentService::insertPeriodRecordsIn(c, context.account, plan, posting, context.rates, nowMs);
     QList<qint64> after = credited;
     if (!wasCredited) {
         after.push_back(n);
         std::sort(after.begin(), after.end());
         const InstallmentProgress progress = computeInstallmentProgress(
             plan.chargeMinor, plan.nextPeriod, plan.principalMinor, scheduleOf(plan, after), plan.startDate);
-        c.update(db::InstallmentsTable(),
-                 db::InstallmentsCompanion{.nextPeriod = progress.nextPeriod,
-                                           .nextPeriodDate = progress.nextPeriodDateMs,
-                                           .credited = std::optional<QString>(encodeCreditedPeriods(after, plan.periods))},
-                 QStringLiteral("id = ?"), {id});
+        c.update(
+            db::InstallmentsTable(),
+            db::InstallmentsCompanion{.nextPeriod = progress.nextPeriod,
+                                      .nextPeriodDate = progress.nextPeriodDateMs,
+                                      .credited = std::optional<QString>(encodeCreditedPeriods(after, plan.periods))},
+            QStringLiteral("id = ?"), {id});
     }
     installment::syncCreditEntryByLiveRecords(c, plan, after);
     return ids;
@@ -602,16 +624,16 @@ QStringList settleEarlyAction(Connection& c, qint64 nowMs, qint64 id, const Mone
         if (!live.contains(p))
             merged.push_back(p);
     }
-    const qint64 settledPeriod = merged.isEmpty() ? std::clamp<qint64>(plan.nextPeriod, 1, plan.periods)
-                                                  : merged.front();
+    const qint64 settledPeriod =
+        merged.isEmpty() ? std::clamp<qint64>(plan.nextPeriod, 1, plan.periods) : merged.front();
     const InstallmentPosting posting{settledPeriod,
                                      liability.remainingPrincipalMinor,
                                      fee.units(),
                                      plan.name + kSettledRemark,
                                      plan.name + kSettledRemark + QStringLiteral("手续费"),
                                      nowMs};
-    const QStringList ids = InstallmentService::insertPeriodRecordsIn(c, context.account, plan, posting, context.rates,
-                                                                      nowMs);
+    const QStringList ids =
+        InstallmentService::insertPeriodRecordsIn(c, context.account, plan, posting, context.rates, nowMs);
     BigInt waived = liability.remainingFeeMinor - fee.units();
     if (waived < 0)
         waived = 0;
@@ -695,16 +717,15 @@ Command InstallmentService::createInstallmentCommand(const InstallmentDraft& dra
     Json payload = Json::array({"installment-create-v1"});
     for (const Json& v : draft.payload())
         payload.push_back(v);
-    return Command{std::move(payload), [draft](Connection& c, qint64 nowMs) {
-                       return QString::number(createAction(c, nowMs, draft));
-                   }};
+    return Command{std::move(payload),
+                   [draft](Connection& c, qint64 nowMs) { return QString::number(createAction(c, nowMs, draft)); }};
 }
 
 Command InstallmentService::updateInstallmentCommand(const InstallmentUpdate& u)
 {
-    Json payload = Json::array({"installment-update-v1", u.id, jsontext::toStd(u.name), u.catId, u.bookId,
-                                u.excludeBudget, u.excludeExIn, tagsJson(u.tags), nullptr, u.principalCounted,
-                                u.interestCounted});
+    Json payload =
+        Json::array({"installment-update-v1", u.id, jsontext::toStd(u.name), u.catId, u.bookId, u.excludeBudget,
+                     u.excludeExIn, tagsJson(u.tags), nullptr, u.principalCounted, u.interestCounted});
     return Command{std::move(payload), [u](Connection& c, qint64) {
                        updateAction(c, u);
                        return QString::number(u.id);
@@ -721,10 +742,9 @@ Command InstallmentService::postPeriodCommand(qint64 planId, qint64 period)
 
 Command InstallmentService::settleEarlyCommand(qint64 planId, const Money& fee)
 {
-    return Command{Json::array({"installment-settle-early-v1", planId, fee.toJson(), nullptr, nullptr}),
-                   [planId, fee](Connection& c, qint64 nowMs) {
-                       return idListText(settleEarlyAction(c, nowMs, planId, fee));
-                   }};
+    return Command{
+        Json::array({"installment-settle-early-v1", planId, fee.toJson(), nullptr, nullptr}),
+        [planId, fee](Connection& c, qint64 nowMs) { return idListText(settleEarlyAction(c, nowMs, planId, fee)); }};
 }
 
 Command InstallmentService::deleteInstallmentCommand(bool deleteRecords, qint64 planId)
@@ -750,8 +770,8 @@ QCoro::Task<InstallmentCatchUpResult> InstallmentService::runCatchUp()
     std::shared_ptr<db::AppDatabase> database = m_db;
     auto task = holdingLock<InstallmentCatchUpResult>(installmentCommandLock(*database), [database] {
         const qint64 nowMs = database->clock();
-        return awaitWriteUnit<InstallmentCatchUpResult>(
-            database, [nowMs](Connection& c) { return catchUpAllIn(c, nowMs); });
+        return awaitWriteUnit<InstallmentCatchUpResult>(database,
+                                                        [nowMs](Connection& c) { return catchUpAllIn(c, nowMs); });
     });
     const InstallmentCatchUpResult result = co_await std::move(task);
     co_return result;

@@ -1,6 +1,7 @@
 #include "data/ledger/account_commands.h"
 #include "domain/ledger/rate_table.h"
 
+#include "core/text_limit.h"
 #include "data/db/preferences.h"
 #include "data/db/tables/asset_book_table.h"
 #include "data/db/tables/auto_map_table.h"
@@ -9,6 +10,7 @@
 #include "data/settings/settings_service.h"
 #include "domain/ledger/asset_extra.h"
 #include "domain/account/account_overview.h"
+#include "domain/account/credit_card_settings.h"
 #include "domain/auto_bill/auto_map_keys.h"
 #include "domain/auto_bill/auto_map_rules.h"
 #include "domain/entry/entry_preferences.h"
@@ -24,6 +26,7 @@ namespace zm::ledger {
 namespace {
 
 constexpr int kMaxAssetNameLength = 50;
+constexpr int kMaxAssetRemarkLength = 2000;
 
 Json textOrNull(const std::optional<QString>& text) { return text ? Json(jsontext::toStd(*text)) : Json(); }
 Json moneyOrNull(const std::optional<Money>& money) { return money ? Json(money->toJson()) : Json(); }
@@ -35,6 +38,30 @@ QString assetName(const QString& name)
     if (trimmed.isEmpty() || trimmed.size() > kMaxAssetNameLength)
         throwValidation(QStringLiteral("账户名称须为 1–50 字"));
     return trimmed;
+}
+
+// The remark and the credit settings an account of `kind` may hold: a
+// remark of at most 2000 UTF-16 units ("备注过长") of whole characters, and
+// for a credit card settings whose days the pickers offer (the refusals of
+// validateCreditDays; text that is no settings object fails with
+// "账单与还款设置格式无效"). The name's characters are checked as well.
+void checkAssetTexts(const QString& name, const AssetFields& f, qint64 kind)
+{
+    requireWholeCharacters(name, QStringLiteral("账户名称"));
+    if (f.remark) {
+        if (f.remark->size() > kMaxAssetRemarkLength)
+            throwValidation(QStringLiteral("备注过长"));
+        requireWholeCharacters(*f.remark, QStringLiteral("备注"));
+    }
+    if (kind != kCreditAccountType || !f.creditInfo)
+        return;
+    CreditInfo info;
+    try {
+        info = CreditInfo::parse(f.creditInfo);
+    } catch (const Failure&) {
+        throwValidation(QStringLiteral("账单与还款设置格式无效"));
+    }
+    validateCreditDays(info);
 }
 
 void refuseNegativeLimit(const std::optional<Money>& limit)
@@ -108,8 +135,8 @@ std::optional<qint64> lenientId(const Json& value)
 
 void cleanTemplates(Connection& db, qint64 assetId)
 {
-    const auto templates = db.selectRows(db::RecordTemplatesTable(), QStringLiteral("WHERE asset_id = ?1 OR asset_id2 = ?1"),
-                                         {assetId});
+    const auto templates =
+        db.selectRows(db::RecordTemplatesTable(), QStringLiteral("WHERE asset_id = ?1 OR asset_id2 = ?1"), {assetId});
     for (const db::RecordTemplate& t : templates) {
         std::optional<QString> exi = t.exi;
         try {
@@ -280,11 +307,13 @@ void removeDeletedAssetFromDisplayPrefs(Connection& db, qint64 assetId)
     if (!hidden.removeAll(assetId))
         return;
     db::writePreference(db, db::prefs::assetListDisplay,
-                        prefs.copyWith(AssetListDisplayPrefs::Changes{.groupOrder = std::nullopt,
-                                                                      .collapsedGroups = std::nullopt,
-                                                                      .hiddenAmountAssetIds = hidden,
-                                                                      .hideOverviewHeader = std::nullopt,
-                                                                      .collapseZeroBalanceAssets = std::nullopt}).encode());
+                        prefs
+                            .copyWith(AssetListDisplayPrefs::Changes{.groupOrder = std::nullopt,
+                                                                     .collapsedGroups = std::nullopt,
+                                                                     .hiddenAmountAssetIds = hidden,
+                                                                     .hideOverviewHeader = std::nullopt,
+                                                                     .collapseZeroBalanceAssets = std::nullopt})
+                            .encode());
 }
 
 Command createAssetCommand(const NewAsset& asset)
@@ -299,27 +328,30 @@ Command createAssetCommand(const NewAsset& asset)
     auto action = [asset](Connection& db, qint64 nowMs) {
         const AssetFields& f = asset.fields;
         const QString name = assetName(f.name);
+        checkAssetTexts(name, f, asset.kind);
         refuseNegativeLimit(f.limit);
-        const qint64 sort
-            = db.select(QStringLiteral("SELECT COALESCE(MIN(sort), 0) AS s FROM asset")).front().intValue(u"s").value_or(0)
+        const qint64 sort = db.select(QStringLiteral("SELECT COALESCE(MIN(sort), 0) AS s FROM asset"))
+                                .front()
+                                .intValue(u"s")
+                                .value_or(0)
             - 1;
         const BigInt opening = asset.openingBalance.storageMinor();
-        const qint64 id = db.insert(
-            db::AssetsTable(),
-            db::AssetsCompanion{.name = name,
-                                .balanceMinor = opening,
-                                .type = asset.kind,
-                                .subType = qint64(-1),
-                                .createDate = nowMs,
-                                .sort = sort,
-                                .icon = f.icon,
-                                .remark = f.remark,
-                                .initMoneyMinor = f.limit ? f.limit->storageMinor() : opening,
-                                .isEffectiveAsset = assetEffectiveValue(asset.kind, f.countedInTotals),
-                                .color = trimmedOrNull(f.color),
-                                .extraInfo = f.extraInfo,
-                                .creditInfo = f.creditInfo,
-                                .currency = normalizeCurrency(f.currency)});
+        const qint64 id =
+            db.insert(db::AssetsTable(),
+                      db::AssetsCompanion{.name = name,
+                                          .balanceMinor = opening,
+                                          .type = asset.kind,
+                                          .subType = qint64(-1),
+                                          .createDate = nowMs,
+                                          .sort = sort,
+                                          .icon = f.icon,
+                                          .remark = f.remark,
+                                          .initMoneyMinor = f.limit ? f.limit->storageMinor() : opening,
+                                          .isEffectiveAsset = assetEffectiveValue(asset.kind, f.countedInTotals),
+                                          .color = trimmedOrNull(f.color),
+                                          .extraInfo = f.extraInfo,
+                                          .creditInfo = f.creditInfo,
+                                          .currency = normalizeCurrency(f.currency)});
         if (f.setAsDefaultAccount)
             applyDefaultAccountPreference(db, id, *f.setAsDefaultAccount, kAccountActive, asset.kind);
         return QString::number(id);
@@ -330,17 +362,18 @@ Command createAssetCommand(const NewAsset& asset)
 Command updateAssetCommand(qint64 assetId, const AssetChanges& changes)
 {
     const AssetFields& f = changes.fields;
-    Json payload = Json::array({kUpdateAssetCommand, assetId, jsontext::toStd(f.name), jsontext::toStd(f.icon),
-                                textOrNull(f.color), changes.subType ? Json(*changes.subType) : Json(),
-                                textOrNull(f.remark), textOrNull(changes.groupName), textOrNull(f.currency),
-                                f.countedInTotals, moneyOrNull(f.limit), textOrNull(f.creditInfo),
-                                textOrNull(f.extraInfo)});
+    Json payload =
+        Json::array({kUpdateAssetCommand, assetId, jsontext::toStd(f.name), jsontext::toStd(f.icon),
+                     textOrNull(f.color), changes.subType ? Json(*changes.subType) : Json(), textOrNull(f.remark),
+                     textOrNull(changes.groupName), textOrNull(f.currency), f.countedInTotals, moneyOrNull(f.limit),
+                     textOrNull(f.creditInfo), textOrNull(f.extraInfo)});
     if (f.setAsDefaultAccount)
         payload.push_back(*f.setAsDefaultAccount);
     auto action = [assetId, changes](Connection& db, qint64) {
         const AssetFields& f = changes.fields;
         const db::Asset stored = requireAsset(db, assetId);
         const QString name = assetName(f.name);
+        checkAssetTexts(name, f, stored.type);
         refuseNegativeLimit(f.limit);
         const QString storedCurrency = normalizeCurrency(stored.currency).value_or(kAnchorCurrency);
         const QString newCurrency = normalizeCurrency(f.currency).value_or(kAnchorCurrency);
@@ -409,7 +442,8 @@ Command reorderAssetsCommand(const QList<qint64>& orderedIds)
                 ? storedSort
                 : std::find_if(places.begin(), places.end(), [id](const auto& s) { return s.first == id; })->second;
             if (stored != qint64(place))
-                db.update(db::AssetsTable(), db::AssetsCompanion{.sort = qint64(place)}, QStringLiteral("id = ?"), {id});
+                db.update(db::AssetsTable(), db::AssetsCompanion{.sort = qint64(place)}, QStringLiteral("id = ?"),
+                          {id});
         }
         return QStringLiteral("ok");
     };
@@ -431,7 +465,8 @@ Command adjustBalanceCommand(qint64 assetId, qint64 bookId, qint64 recordTime, c
         const QString currency = normalizeCurrency(asset.currency).value_or(kAnchorCurrency);
         RecordExtra extra;
         if (currency != kAnchorCurrency)
-            extra.setCurrency(billSnapshot(currency, difference, loadRates(db), currency, difference, std::nullopt, true));
+            extra.setCurrency(
+                billSnapshot(currency, difference, loadRates(db), currency, difference, std::nullopt, true));
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
         const db::RecordsCompanion row{
             .recordId = id,

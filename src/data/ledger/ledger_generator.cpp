@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <random>
 
 namespace zm::ledger {
@@ -26,13 +27,14 @@ namespace zm::ledger {
 namespace {
 
 constexpr qint64 kYearMs = 365LL * 24 * 3600 * 1000;
+// The longest month, the room one instalment period takes.
+constexpr qint64 kMonthSlotMs = 31LL * 24 * 3600 * 1000;
 
 class Generator {
 public:
     Generator(db::Connection& db, const LedgerGeneratorOptions& options)
         : m_db(db), m_options(options), m_rng(options.seed)
-    {
-    }
+    {}
 
     GeneratedLedger run()
     {
@@ -51,7 +53,8 @@ public:
             }
         });
         GeneratedLedger out;
-        out.records = int(m_db.select(QStringLiteral("SELECT COUNT(*) AS n FROM record")).front().intValue(u"n").value_or(0));
+        out.records =
+            int(m_db.select(QStringLiteral("SELECT COUNT(*) AS n FROM record")).front().intValue(u"n").value_or(0));
         out.accounts = int(m_accounts.size() + m_cards.size()) + m_creditCards;
         out.books = int(m_books.size());
         out.creditCards = m_creditCards;
@@ -84,18 +87,20 @@ private:
             b = quint8(rng() & 0xff);
         bytes[6] = quint8((bytes[6] & 0x0f) | 0x40); // version 4
         bytes[8] = quint8((bytes[8] & 0x3f) | 0x80); // RFC 4122 variant
-        return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16)).toString(QUuid::WithoutBraces);
+        return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16))
+            .toString(QUuid::WithoutBraces);
     }
 
     void addCurrencies()
     {
         const std::pair<const char*, const char*> rates[] = {{"USD", "0.1388"}, {"JPY", "21.05"}};
         for (const auto& [code, rate] : rates)
-            m_db.upsert(db::CurrenciesTable(), db::CurrenciesCompanion{.code = QString::fromLatin1(code),
-                                                                        .name = QString::fromLatin1(code),
-                                                                        .symbol = QString::fromLatin1(code),
-                                                                        .rateToAnchor = QString::fromLatin1(rate),
-                                                                        .anchorCode = QStringLiteral("CNY")});
+            m_db.upsert(db::CurrenciesTable(),
+                        db::CurrenciesCompanion{.code = QString::fromLatin1(code),
+                                                .name = QString::fromLatin1(code),
+                                                .symbol = QString::fromLatin1(code),
+                                                .rateToAnchor = QString::fromLatin1(rate),
+                                                .anchorCode = QStringLiteral("CNY")});
     }
 
     void addBooksAndCategories()
@@ -110,22 +115,25 @@ private:
                                             "?3, ?4)"),
                              {book.id, QStringLiteral("账本 %1").arg(b + 1), qint64(b + 1), m_options.endMs});
             }
-            auto tops = m_db.select(QStringLiteral("SELECT id, type, name FROM record_category WHERE account_book_id = ?1 "
-                                                   "AND parent_cat_id = -1 ORDER BY sort, id"),
-                                    {book.id});
+            auto tops =
+                m_db.select(QStringLiteral("SELECT id, type, name FROM record_category WHERE account_book_id = ?1 "
+                                           "AND parent_cat_id = -1 ORDER BY sort, id"),
+                            {book.id});
             if (tops.empty()) {
                 // A new book gets the same sixteen categories as the first.
-                auto first = m_db.select(QStringLiteral("SELECT name, type, sort FROM record_category WHERE "
-                                                        "account_book_id = 1 AND parent_cat_id = -1 ORDER BY sort, id"));
+                auto first =
+                    m_db.select(QStringLiteral("SELECT name, type, sort FROM record_category WHERE "
+                                               "account_book_id = 1 AND parent_cat_id = -1 ORDER BY sort, id"));
                 for (const auto& row : first)
                     m_db.insert(db::RecordCategoriesTable(),
                                 db::RecordCategoriesCompanion{.name = row.textValue(u"name").value_or(QString()),
                                                               .type = row.intValue(u"type").value_or(0),
                                                               .sort = row.intValue(u"sort").value_or(0),
                                                               .accountBookId = book.id});
-                tops = m_db.select(QStringLiteral("SELECT id, type, name FROM record_category WHERE account_book_id = ?1 "
-                                                  "AND parent_cat_id = -1 ORDER BY sort, id"),
-                                   {book.id});
+                tops =
+                    m_db.select(QStringLiteral("SELECT id, type, name FROM record_category WHERE account_book_id = ?1 "
+                                               "AND parent_cat_id = -1 ORDER BY sort, id"),
+                                {book.id});
             }
             for (const auto& top : tops) {
                 const qint64 type = top.intValue(u"type").value_or(0);
@@ -133,13 +141,14 @@ private:
                 auto& list = type == 0 ? book.expenseCats : book.incomeCats;
                 list.push_back(parent);
                 for (int s = 0; s < 2; ++s)
-                    list.push_back(m_db.insert(db::RecordCategoriesTable(),
-                                               db::RecordCategoriesCompanion{.name = top.textValue(u"name").value_or(QString())
-                                                                                 + QStringLiteral("·%1").arg(s + 1),
-                                                                             .type = type,
-                                                                             .sort = qint64(s),
-                                                                             .parentCatId = parent,
-                                                                             .accountBookId = book.id}));
+                    list.push_back(
+                        m_db.insert(db::RecordCategoriesTable(),
+                                    db::RecordCategoriesCompanion{.name = top.textValue(u"name").value_or(QString())
+                                                                      + QStringLiteral("·%1").arg(s + 1),
+                                                                  .type = type,
+                                                                  .sort = qint64(s),
+                                                                  .parentCatId = parent,
+                                                                  .accountBookId = book.id}));
             }
             m_books.push_back(std::move(book));
         }
@@ -148,17 +157,21 @@ private:
     void addTags()
     {
         const char16_t* groups[] = {u"场景", u"成员"};
-        const char16_t* names[] = {u"出差", u"旅行", u"聚餐", u"网购", u"装修", u"自己", u"家人", u"孩子", u"父母", u"朋友"};
+        const char16_t* names[] = {u"出差", u"旅行", u"聚餐", u"网购", u"装修",
+                                   u"自己", u"家人", u"孩子", u"父母", u"朋友"};
         for (int g = 0; g < 2; ++g) {
             const QString group = QStringLiteral("g%1").arg(g + 1);
-            m_db.insert(db::TagsTable(), db::TagsCompanion{.tagId = group, .name = QString::fromUtf16(groups[g]),
-                                                            .sort = qint64(g), .parent = qint64(1)});
+            m_db.insert(
+                db::TagsTable(),
+                db::TagsCompanion{
+                    .tagId = group, .name = QString::fromUtf16(groups[g]), .sort = qint64(g), .parent = qint64(1)});
             for (int t = 0; t < 5; ++t) {
                 const QString id = QStringLiteral("t%1").arg(g * 5 + t + 1);
-                m_db.insert(db::TagsTable(), db::TagsCompanion{.tagId = id,
-                                                                .name = QString::fromUtf16(names[g * 5 + t]),
-                                                                .sort = qint64(t),
-                                                                .parentTagId = std::optional<QString>(group)});
+                m_db.insert(db::TagsTable(),
+                            db::TagsCompanion{.tagId = id,
+                                              .name = QString::fromUtf16(names[g * 5 + t]),
+                                              .sort = qint64(t),
+                                              .parentTagId = std::optional<QString>(group)});
                 m_tags << id;
             }
         }
@@ -167,20 +180,22 @@ private:
     qint64 insertAccount(const QString& name, qint64 type, qint64 balance, const std::optional<QString>& currency,
                          int sort)
     {
-        return m_db.insert(db::AssetsTable(), db::AssetsCompanion{.name = name,
-                                                                  .balanceMinor = BigInt(balance),
-                                                                  .type = type,
-                                                                  .createDate = m_options.endMs - m_options.years * kYearMs,
-                                                                  .sort = qint64(sort),
-                                                                  .initMoneyMinor = BigInt(balance),
-                                                                  .currency = currency});
+        return m_db.insert(db::AssetsTable(),
+                           db::AssetsCompanion{.name = name,
+                                               .balanceMinor = BigInt(balance),
+                                               .type = type,
+                                               .createDate = m_options.endMs - m_options.years * kYearMs,
+                                               .sort = qint64(sort),
+                                               .initMoneyMinor = BigInt(balance),
+                                               .currency = currency});
     }
 
     void addAccounts()
     {
         int sort = 0;
         for (int i = 0; i < 38; ++i)
-            m_accounts.push_back(insertAccount(QStringLiteral("账户 %1").arg(i + 1), i % 3, amount(0, 5000000), std::nullopt, sort++));
+            m_accounts.push_back(
+                insertAccount(QStringLiteral("账户 %1").arg(i + 1), i % 3, amount(0, 5000000), std::nullopt, sort++));
         for (int i = 0; i < 4; ++i)
             m_cards.push_back(insertAccount(QStringLiteral("信用卡 %1").arg(i + 1), 6, 0, std::nullopt, sort++));
         for (int i = 0; i < 4; ++i)
@@ -191,16 +206,28 @@ private:
                                                QStringLiteral("JPY"), sort++));
     }
 
+    // The periods of a generated instalment plan over a span of `spanMs`:
+    // 12, or as many monthly periods as fit with a month to spare when the
+    // span is shorter; 0 when not even one fits.
+    static qint64 installmentPeriodsFor(qint64 spanMs) { return std::clamp<qint64>(spanMs / kMonthSlotMs - 1, 0, 12); }
+
     // A few instalment plans on the credit cards, each with its principal
-    // records posted period by period.
+    // records posted period by period, all of them inside the generated span.
     void addInstallmentPlans()
     {
-        const qint64 start = m_options.endMs - m_options.years * kYearMs;
+        const qint64 span = m_options.years * kYearMs;
+        const qint64 start = m_options.endMs - span;
+        const qint64 periods = installmentPeriodsFor(span);
+        if (periods == 0)
+            return;
+        QList<qint64> credited;
+        for (qint64 period = 1; period <= periods; ++period)
+            credited << period;
         for (int p = 0; p < 4; ++p) {
             const qint64 card = m_cards[size_t(p) % m_cards.size()];
-            const qint64 periods = 12;
             const qint64 principal = amount(120000, 1200000);
-            const qint64 startMs = start + amount(0, m_options.years * kYearMs - 13 * 31LL * 24 * 3600 * 1000);
+            // The plan and the month after its last period lie inside the span.
+            const qint64 startMs = start + amount(0, span - (periods + 1) * kMonthSlotMs);
             const qint64 planId = m_db.insert(
                 db::InstallmentsTable(),
                 db::InstallmentsCompanion{.name = QStringLiteral("分期 %1").arg(p + 1),
@@ -214,23 +241,25 @@ private:
                                           .assetId = card,
                                           .nextPeriod = periods + 1,
                                           .nextPeriodDate = startMs,
-                                          .credited = std::optional<QString>(encodeCreditedPeriods({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, periods)),
+                                          .credited = std::optional<QString>(encodeCreditedPeriods(credited, periods)),
                                           .bookId = 1,
                                           .createDate = startMs,
                                           .exi = InstallmentExtra::forNewPlan(true, false).encode()});
-            const auto schedule = buildInstallmentSchedule(InstallmentRounding::floorMinor, 0, FeeCharging::firstPeriod, periods, principal,
-                                                           RemainderPeriod::first, startMs, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+            const auto schedule =
+                buildInstallmentSchedule(InstallmentRounding::floorMinor, 0, FeeCharging::firstPeriod, periods,
+                                         principal, RemainderPeriod::first, startMs, credited);
             for (const InstallmentPeriodItem& item : schedule)
-                insertWithEffects(db::RecordsCompanion{.recordId = nextId(),
-                                                       .type = qint64(RecordType::installmentPrincipal),
-                                                       .subType = qint64(0),
-                                                       .moneyMinor = item.principalMinor,
-                                                       .remark = QStringLiteral("分期 %1").arg(p + 1),
-                                                       .recordTime = item.dateMs,
-                                                       .assetId = card,
-                                                       .accountBookId = 1,
-                                                       .installment = std::optional<QString>(formatInstallmentRecordKey(planId, item.period)),
-                                                       .createDate = std::optional<qint64>(item.dateMs)});
+                insertWithEffects(db::RecordsCompanion{
+                    .recordId = nextId(),
+                    .type = qint64(RecordType::installmentPrincipal),
+                    .subType = qint64(0),
+                    .moneyMinor = item.principalMinor,
+                    .remark = QStringLiteral("分期 %1").arg(p + 1),
+                    .recordTime = item.dateMs,
+                    .assetId = card,
+                    .accountBookId = 1,
+                    .installment = std::optional<QString>(formatInstallmentRecordKey(planId, item.period)),
+                    .createDate = std::optional<qint64>(item.dateMs)});
         }
     }
 
@@ -277,20 +306,19 @@ private:
             childRelations.setRefunds(origin);
         else
             childRelations.setReimbursements(origin);
-        insertWithEffects(db::RecordsCompanion{
-            .recordId = childId,
-            .type = refund ? parent->type : qint64(RecordType::reimbursementReceipt),
-            .subType = qint64(refund ? -1 : 1),
-            .moneyMinor = BigInt(refund ? -childAmount : childAmount),
-            .remark = refund ? QStringLiteral("退款") : QStringLiteral("报销到账"),
-            .recordTime = time,
-            .recordCatId = parent->recordCatId,
-            .assetId = account,
-            .accountBookId = parent->accountBookId,
-            .excludeBudget = parent->excludeBudget,
-            .excludeExIn = parent->excludeExIn,
-            .relInfo = childRelations.encode(),
-            .createDate = std::optional<qint64>(time)});
+        insertWithEffects(db::RecordsCompanion{.recordId = childId,
+                                               .type = refund ? parent->type : qint64(RecordType::reimbursementReceipt),
+                                               .subType = qint64(refund ? -1 : 1),
+                                               .moneyMinor = BigInt(refund ? -childAmount : childAmount),
+                                               .remark = refund ? QStringLiteral("退款") : QStringLiteral("报销到账"),
+                                               .recordTime = time,
+                                               .recordCatId = parent->recordCatId,
+                                               .assetId = account,
+                                               .accountBookId = parent->accountBookId,
+                                               .excludeBudget = parent->excludeBudget,
+                                               .excludeExIn = parent->excludeExIn,
+                                               .relInfo = childRelations.encode(),
+                                               .createDate = std::optional<qint64>(time)});
         RecordRelations relations = RecordRelations::parse(parent->relInfo);
         BillLinks links = (refund ? relations.refunds() : relations.reimbursements()).value_or(BillLinks{});
         LinkedBill bill;
@@ -358,7 +386,9 @@ private:
     void addCreditCardPlans()
     {
         std::mt19937_64 rng(std::uint64_t(m_options.seed) * 0x9E3779B97F4A7C15ULL + 0x5EED);
-        auto between = [&rng](qint64 low, qint64 high) { return std::uniform_int_distribution<qint64>(low, high)(rng); };
+        auto between = [&rng](qint64 low, qint64 high) {
+            return std::uniform_int_distribution<qint64>(low, high)(rng);
+        };
         auto newId = [&rng] { return generatedUuid(rng); };
         const qint64 spanStart = m_options.endMs - std::max(1, m_options.years) * kYearMs;
         const QDate endDay = QDateTime::fromMSecsSinceEpoch(m_options.endMs).date();
@@ -377,16 +407,16 @@ private:
             card.fields.name = QStringLiteral("账单卡 %1").arg(c + 1);
             card.fields.limit = Money::minor(between(2000000, 10000000));
             card.fields.creditInfo = info.encode();
-            const qint64 cardId = runCommandIn(m_db, createdAt, QStringLiteral("generator-card-%1").arg(c + 1),
-                                                     createAssetCommand(card))
-                                      .toLongLong();
+            const qint64 cardId =
+                runCommandIn(m_db, createdAt, QStringLiteral("generator-card-%1").arg(c + 1), createAssetCommand(card))
+                    .toLongLong();
             ++m_creditCards;
             qint64 owed = 0; // the month before's purchases
             for (int m = 0; m < 12; ++m) {
                 const QDate month = firstMonth.addMonths(m);
                 const qint64 from = std::max(createdAt, month.startOfDay(Qt::LocalTime).toMSecsSinceEpoch());
-                const qint64 to
-                    = std::min(m_options.endMs, month.addMonths(1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch() - 1);
+                const qint64 to =
+                    std::min(m_options.endMs, month.addMonths(1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch() - 1);
                 if (from > to)
                     continue;
                 qint64 spent = 0;
@@ -474,7 +504,8 @@ GeneratedLedger generateLedgerFile(const QString& path, const LedgerGeneratorOpt
         QFile::remove(path + suffix);
     const qint64 createdAt = options.endMs - std::max(1, options.years) * kYearMs;
     db::Connection db(path, nullptr, [createdAt](db::Connection& c) {
-        db::checkSchema(c, [createdAt] { return createdAt; }, db::seedDefaults);
+        db::checkSchema(
+            c, [createdAt] { return createdAt; }, db::seedDefaults);
     });
     db.ensureOpen();
     return generateLedger(db, options);

@@ -4,6 +4,7 @@
 // once per run.
 #include "data/periodic/periodic_service.h"
 
+#include "core/calendar.h"
 #include "core/decimal.h"
 #include "core/failure.h"
 #include "data/db/preference_keys.h"
@@ -50,7 +51,7 @@ struct CatchUpCatalog {
     std::unordered_map<qint64, db::RecordCategory> categories;
     std::unordered_map<qint64, db::Asset> accounts;
     std::unordered_map<qint64, QSet<qint64>> accountBooks;
-    QHash<QString, QString> tagIdsById;   // non-group tags
+    QHash<QString, QString> tagIdsById; // non-group tags
     QHash<QString, QString> tagIdsByName; // a later name wins
     QSet<QString> usableCurrencies;
     RateTable rates = RateTable::usable({});
@@ -186,9 +187,9 @@ QStringList resolveTagIds(const CatchUpCatalog& k, const db::RecordPeriod& rule)
 // The state of one run: what the generated records do to the accounts,
 // summed as they are written (no record is kept in memory).
 struct CatchUpWrites {
-    NetEffects net;                               // balance change of every generated record
-    std::vector<std::pair<qint64, qint64>> uses;  // account id, records naming it; first use first
-    std::vector<AssetDelta> effects;              // scratch for one record's effects
+    NetEffects net; // balance change of every generated record
+    std::vector<std::pair<qint64, qint64>> uses; // account id, records naming it; first use first
+    std::vector<AssetDelta> effects; // scratch for one record's effects
     bool wroteRecords = false;
     CatchUpResult result;
 
@@ -283,9 +284,8 @@ QString generateBill(Connection& c, const CatchUpCatalog& k, const db::RecordPer
 
 // A transfer on date `t` with its fee record when the rule has a fee;
 // returns the transfer's record id.
-QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::RecordPeriod& rule,
-                         const PeriodExtra& extra, qint64 t, const QStringList& tagIds, qint64 nowMs,
-                         CatchUpWrites& w)
+QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::RecordPeriod& rule, const PeriodExtra& extra,
+                         qint64 t, const QStringList& tagIds, qint64 nowMs, CatchUpWrites& w)
 {
     const QString from = recordCurrencyOf(k, rule.assetId);
     const QString to = recordCurrencyOf(k, rule.assetId2);
@@ -326,7 +326,8 @@ QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::Recor
     fee.recordTime = times.feeTimeMs;
     fee.assetId = feeAccount;
     if (feeCurrency != kAnchorCurrency)
-        fee.extraInfo = extraWithSnapshot(billSnapshot(feeCurrency, rule.feeMinor, k.rates, feeCurrency, rule.feeMinor));
+        fee.extraInfo =
+            extraWithSnapshot(billSnapshot(feeCurrency, rule.feeMinor, k.rates, feeCurrency, rule.feeMinor));
     RecordRelations feeRelations;
     feeRelations.setTransferFee(TransferFeeLink{feeFromTarget, repay, transferId});
     fee.relInfo = feeRelations.encode();
@@ -340,6 +341,12 @@ QString generateTransfer(Connection& c, const CatchUpCatalog& k, const db::Recor
 void catchUpRule(Connection& c, std::optional<CatchUpCatalog>& catalog, const db::RecordPeriod& rule,
                  const CalendarDate& today, qint64 nowMs, CatchUpWrites& w)
 {
+    // A stored start no form can give (an import, a sync) is left alone
+    // rather than generating every occurrence since that day.
+    if (!isWithinLocalYears(rule.periodStartDate)) {
+        w.result.skipped.push_back(SkippedPeriodRule{rule.id, QStringLiteral("开始日期") + kPickerDaysText});
+        return;
+    }
     const RuleCatchUpPlan plan = computeCatchUpPlan(scheduleSpecOf(rule), today);
     if (plan.dueDates.empty()) {
         if (plan.state != rule.state)
@@ -421,8 +428,8 @@ CatchUpResult PeriodicService::catchUpIn(Connection& c, qint64 nowMs, bool force
             none.throttled = true;
             return none;
         }
-        const auto rules = c.selectRows(db::RecordPeriodsTable(), QStringLiteral("WHERE state = ?1 ORDER BY id"),
-                                        {kRuleActiveState});
+        const auto rules =
+            c.selectRows(db::RecordPeriodsTable(), QStringLiteral("WHERE state = ?1 ORDER BY id"), {kRuleActiveState});
         if (rules.empty())
             return none;
         std::optional<CatchUpCatalog> catalog;

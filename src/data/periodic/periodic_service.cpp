@@ -1,7 +1,9 @@
 #include "data/periodic/periodic_service.h"
 
+#include "core/calendar.h"
 #include "core/decimal.h"
 #include "core/failure.h"
+#include "core/text_limit.h"
 #include "data/command/tool_commands.h"
 #include "data/db/tables/account_book_table.h"
 #include "data/db/tables/asset_table.h"
@@ -108,10 +110,7 @@ db::Asset requireActiveAsset(Connection& c, qint64 assetId, const QString& label
 }
 
 // The account's normalised currency, "CNY" when it has none.
-QString periodCurrencyOf(const db::Asset& asset)
-{
-    return normalizeCurrency(asset.currency).value_or(kAnchorCurrency);
-}
+QString periodCurrencyOf(const db::Asset& asset) { return normalizeCurrency(asset.currency).value_or(kAnchorCurrency); }
 
 // A foreign account needs a currency row whose rate is above 0.
 void validateAssetCurrency(Connection& c, const db::Asset& asset)
@@ -157,14 +156,16 @@ void validateBillTargets(Connection& c, const PeriodicDraft& d)
     }
 }
 
-// The end value's checks: -1 and 1..366 pass; a date must not fall before the
-// start's local date; anything else fails.
+// The end value's checks: -1 and 1..366 pass; a date must be one of the
+// pickers' days and must not fall before the start's local date; anything
+// else fails.
 void validateEndValue(const PeriodicDraft& d)
 {
     const qint64 end = d.periodEndDate;
     if (end == -1 || (end >= 1 && end <= 366))
         return;
     if (end >= 367) {
+        requirePickerDay(end, QStringLiteral("截止日期"));
         if (CalendarDate::fromEpochMs(end).isBefore(CalendarDate::fromEpochMs(d.periodStartDate)))
             throwValidation(QStringLiteral("截止日期不能早于开始日期"));
         return;
@@ -183,6 +184,7 @@ QStringList validatePeriodicDraft(Connection& c, const PeriodicDraft& d)
     QStringList tagIds = sanitizeAndValidatePeriodicTags(c, d.tags);
     if (d.remark.size() > kPeriodRemarkMax)
         throwValidation(QStringLiteral("备注过长"));
+    requireWholeCharacters(d.remark, QStringLiteral("备注"));
     if (c.selectRows(db::AccountBooksTable(), QStringLiteral("WHERE id = ?1"), {d.bookId}).empty())
         throwValidation(QStringLiteral("账本不存在"));
     if (d.recordType == int(PeriodRecordType::transfer))
@@ -191,6 +193,9 @@ QStringList validatePeriodicDraft(Connection& c, const PeriodicDraft& d)
         validateBillTargets(c, d);
     clampFrequency(d.periodType, d.frequency);
     encodePeriodTypeDateJson(d.periodType, d.periodTypeDates);
+    // A start far in the past would make the next catch-up write every
+    // occurrence since; one beyond the calendar has no date at all.
+    requirePickerDay(d.periodStartDate, QStringLiteral("开始日期"));
     validateEndValue(d);
     if (d.recordTimeEnabled && !parseHourMinute(d.recordTime))
         throwValidation(QStringLiteral("请设置有效的记账时间 (HH:mm)"));

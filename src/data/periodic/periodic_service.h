@@ -61,9 +61,11 @@ public:
     // ---- commands (the journal stores the rule id as decimal text) ----
 
     // "periodic-save-v1": a new rule (no id) or an edit of rule `id`.
-    // Validation in order: record type, amount, fee, tags, remark, book,
-    // accounts and category, period type, date tokens, end value, record
-    // time; an edit of a missing rule fails with conflict
+    // Validation in order: record type, amount, fee, tags, remark (length,
+    // then "备注包含无效字符" for half a character), book, accounts and
+    // category, period type, date tokens, start date and end date (each on a
+    // day from 2000-01-01 to 2100-12-31, see requirePickerDay), end value,
+    // record time; an edit of a missing rule fails with conflict
     // "周期记账规则不存在或已删除". Result: the rule id.
     static Command saveCommand(const PeriodicDraft& draft, std::optional<qint64> id);
     // "periodic-pause-v1": state 2. Missing rule: conflict as above.

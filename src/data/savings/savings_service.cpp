@@ -1,8 +1,10 @@
 #include "data/savings/savings_service.h"
 
+#include "core/calendar.h"
 #include "core/failure.h"
 #include "core/json_text.h"
 #include "core/money.h"
+#include "core/text_limit.h"
 #include "data/command/tool_commands.h"
 #include "data/db/preference_keys.h"
 #include "data/db/preferences.h"
@@ -31,6 +33,8 @@ const QString kAmountMaxMessage = QStringLiteral("金额不能超过 88888888888
 const QString kRemarkMaxMessage = QStringLiteral("备注不能超过 500 字");
 constexpr qsizetype kSavingsNameMaxLength = 50;
 constexpr qsizetype kSavingsRemarkMaxLength = 500;
+const QString kSavingsStartDateLabel = QStringLiteral("开始日期");
+const QString kSavingsEndDateLabel = QStringLiteral("结束日期");
 
 bool isTrimmedAway(QChar ch) { return ch.isSpace() || ch.unicode() == 0xFEFF; }
 
@@ -51,6 +55,7 @@ QString checkedRemark(const QString& remark)
     QString trimmed = trimPlanText(remark);
     if (trimmed.size() > kSavingsRemarkMaxLength)
         throwValidation(kRemarkMaxMessage);
+    requireWholeCharacters(trimmed, QStringLiteral("备注"));
     return trimmed;
 }
 
@@ -103,8 +108,8 @@ QSet<LocalCalendarDate> savedDaysOf(const std::vector<db::MoneySavePlanRecord>& 
 
 SavingsScheduleParams paramsOf(const db::MoneySavePlan& plan)
 {
-    return SavingsScheduleParams{plan.planType, plan.cycleType, plan.startDate, plan.endDate, plan.startMoneyMinor,
-                                 plan.incrementalMinor};
+    return SavingsScheduleParams{plan.planType, plan.cycleType,       plan.startDate,
+                                 plan.endDate,  plan.startMoneyMinor, plan.incrementalMinor};
 }
 
 // Epoch ms of local midnight of the first slot on or after the cursor (the
@@ -115,9 +120,9 @@ qint64 nextUnsavedSlotMs(Connection& c, qint64 cursor, const SavingsSchedulePara
 {
     if (isFreeSavingsPlan(p.planType) || !hasUsableSchedule(p))
         return -1;
-    const auto planSlots = generateScheduleSlots(p.cycleType, p.planType, LocalCalendarDate::fromEpochMs(p.startDate),
-                                             LocalCalendarDate::fromEpochMs(p.endDate), p.startMoneyMinor,
-                                             p.incrementalMinor);
+    const auto planSlots =
+        generateScheduleSlots(p.cycleType, p.planType, LocalCalendarDate::fromEpochMs(p.startDate),
+                              LocalCalendarDate::fromEpochMs(p.endDate), p.startMoneyMinor, p.incrementalMinor);
     const QSet<LocalCalendarDate> saved = savedDaysOf(planRows(c, planId));
     const LocalCalendarDate from = LocalCalendarDate::fromEpochMs(cursor >= 1 ? cursor : p.startDate);
     for (const SavingsScheduleSlot& slot : planSlots) {
@@ -269,7 +274,8 @@ public:
     {
         if (!m_active)
             return {};
-        const SavingsTransferQuote quote = quoteSavingsTransfer(amount, currency, m_fromCurrency, m_toCurrency, m_rates);
+        const SavingsTransferQuote quote =
+            quoteSavingsTransfer(amount, currency, m_fromCurrency, m_toCurrency, m_rates);
         checkSavingsConvertedMax(quote.fromMinor);
         checkSavingsConvertedMax(quote.toMinor);
         std::optional<QString> extraText;
@@ -397,16 +403,17 @@ qint64 nextDepositId(Connection& c) { return nextIdOf(c, QStringLiteral("money_s
 void insertDeposit(Connection& c, qint64 id, qint64 planId, const QString& remark, const TransferLink& link,
                    qint64 timeMs, const BigInt& amount)
 {
-    c.insert(db::MoneySavePlanRecordsTable(), db::MoneySavePlanRecordsCompanion{
-                                                  .id = id,
-                                                  .planId = planId,
-                                                  .remark = remark,
-                                                  .fromAssetId = link.fromAssetId,
-                                                  .toAssetId = link.toAssetId,
-                                                  .recordDate = timeMs,
-                                                  .recordMoneyMinor = amount,
-                                                  .recordId = link.recordId,
-                                              });
+    c.insert(db::MoneySavePlanRecordsTable(),
+             db::MoneySavePlanRecordsCompanion{
+                 .id = id,
+                 .planId = planId,
+                 .remark = remark,
+                 .fromAssetId = link.fromAssetId,
+                 .toAssetId = link.toAssetId,
+                 .recordDate = timeMs,
+                 .recordMoneyMinor = amount,
+                 .recordId = link.recordId,
+             });
 }
 
 // ---- saving a plan -----------------------------------------------------------------
@@ -448,13 +455,13 @@ std::optional<db::Asset> checkedPlanAccount(Connection& c, qint64 id, std::optio
 QString planCurrencyOf(const SavingsPlanDraft& d, const std::optional<db::MoneySavePlan>& stored,
                        const std::optional<db::Asset>& toAsset)
 {
-    const std::optional<QString> toCurrency
-        = toAsset ? std::optional(normalizeCurrency(toAsset->currency).value_or(kSavingsBaseCurrency)) : std::nullopt;
+    const std::optional<QString> toCurrency =
+        toAsset ? std::optional(normalizeCurrency(toAsset->currency).value_or(kSavingsBaseCurrency)) : std::nullopt;
     if (stored) {
         const QString locked = SavingsPlanExtra::parse(stored->extraInfo).currency();
         if (toCurrency && *toCurrency != locked)
-            throwValidation(QStringLiteral("转入账户币种（") + *toCurrency + QStringLiteral("）须与计划锁定币种（") + locked
-                            + QStringLiteral("）一致"));
+            throwValidation(QStringLiteral("转入账户币种（") + *toCurrency + QStringLiteral("）须与计划锁定币种（")
+                            + locked + QStringLiteral("）一致"));
         return locked;
     }
     const QString currency = normalizeCurrency(d.currency).value_or(toCurrency.value_or(kSavingsBaseCurrency));
@@ -476,6 +483,10 @@ struct PlanSchedule {
 PlanSchedule freePlanSchedule(const SavingsPlanDraft& d, qint64 nowMs)
 {
     PlanSchedule s;
+    if (d.startDate >= 0)
+        requirePickerDay(d.startDate, kSavingsStartDateLabel);
+    if (d.endDate >= 0)
+        requirePickerDay(d.endDate, kSavingsEndDateLabel);
     const LocalCalendarDate startDay = LocalCalendarDate::fromEpochMs(d.startDate >= 0 ? d.startDate : nowMs);
     s.start = startDay.startOfDayMs();
     if (d.endDate >= 0) {
@@ -494,6 +505,8 @@ PlanSchedule scheduledPlanSchedule(const SavingsPlanDraft& d, const QString& cur
         throwValidation(kSavingsCycleInvalidMessage);
     if (d.startDate < 0 || d.endDate < 0)
         throwValidation(QStringLiteral("请选择开始日期和结束日期"));
+    requirePickerDay(d.startDate, kSavingsStartDateLabel);
+    requirePickerDay(d.endDate, kSavingsEndDateLabel);
     const LocalCalendarDate startDay = LocalCalendarDate::fromEpochMs(d.startDate);
     const LocalCalendarDate endDay = LocalCalendarDate::fromEpochMs(d.endDate);
     const qsizetype n = countSchedulePeriods(d.cycleType, startDay, endDay);
@@ -513,6 +526,7 @@ void checkDraftHead(const SavingsPlanDraft& d, QString& name, QString& remark)
     name = trimPlanText(d.name);
     if (name.isEmpty() || name.size() > kSavingsNameMaxLength)
         throwValidation(kSavingsNameLengthMessage);
+    requireWholeCharacters(name, QStringLiteral("计划名称"));
     remark = checkedRemark(d.remark);
     if (isFreeSavingsPlan(d.planType) && d.autoPlan)
         throwValidation(QStringLiteral("自由存钱计划不支持开启自动存钱"));
@@ -523,8 +537,8 @@ void checkDraftHead(const SavingsPlanDraft& d, QString& name, QString& remark)
         throwValidation(QStringLiteral("转出账户和转入账户不能相同"));
 }
 
-qint64 insertNewPlan(Connection& c, qint64 nowMs, const SavingsPlanDraft& d, const QString& name,
-                     const QString& remark, const PlanSchedule& s, const SavingsPlanExtra& side)
+qint64 insertNewPlan(Connection& c, qint64 nowMs, const SavingsPlanDraft& d, const QString& name, const QString& remark,
+                     const PlanSchedule& s, const SavingsPlanExtra& side)
 {
     const qint64 id = nextIdOf(c, QStringLiteral("money_save_plan"));
     const qint64 sort = c.select(QStringLiteral("SELECT COALESCE(MIN(sort), 0) AS s FROM money_save_plan"))
@@ -576,7 +590,7 @@ void updateExistingPlan(Connection& c, qint64 nowMs, const db::MoneySavePlan& st
                         const QString& name, const QString& remark, const PlanSchedule& s, SavingsPlanExtra side)
 {
     const BigInt saved = sumOf(planRows(c, stored.id));
-    const qint64 status = saved >= s.target ? kSavingsPlanArchived
+    const qint64 status = saved >= s.target     ? kSavingsPlanArchived
         : stored.status == kSavingsPlanArchived ? kSavingsPlanActive
                                                 : stored.status;
     bool autoOn = d.autoPlan && status == kSavingsPlanActive;
@@ -593,7 +607,8 @@ void updateExistingPlan(Connection& c, qint64 nowMs, const db::MoneySavePlan& st
         const qint64 cursor = editedCursor(stored, s, side, nowMs);
         side.remove(extra::kPausedAt);
         side.remove(extra::kPausedNext);
-        next = nextUnsavedSlotMs(c, cursor, SavingsScheduleParams{d.planType, s.cycle, s.start, s.end, s.startMoney, s.increment},
+        next = nextUnsavedSlotMs(c, cursor,
+                                 SavingsScheduleParams{d.planType, s.cycle, s.start, s.end, s.startMoney, s.increment},
                                  stored.id);
         autoOn = next != -1;
     }
@@ -640,11 +655,12 @@ qint64 savePlanAction(Connection& c, qint64 nowMs, const SavingsPlanDraft& d, st
     const auto toAsset = checkedPlanAccount(c, d.toAssetId, stored ? std::optional(stored->toAssetId) : std::nullopt,
                                             d.bookId, kToMessages);
     const QString currency = planCurrencyOf(d, stored, toAsset);
-    const PlanSchedule s = isFreeSavingsPlan(d.planType) ? freePlanSchedule(d, nowMs) : scheduledPlanSchedule(d, currency);
+    const PlanSchedule s =
+        isFreeSavingsPlan(d.planType) ? freePlanSchedule(d, nowMs) : scheduledPlanSchedule(d, currency);
     if (s.target > kMaxKeypadAmountMinor || s.startMoney > kMaxKeypadAmountMinor || s.increment > kMaxKeypadAmountMinor)
         throwValidation(kAmountMaxMessage);
-    const SavingsPlanExtra side(currency, stored ? SavingsPlanExtra::parse(stored->extraInfo).raw()
-                                                 : SavingsPlanExtra::Json::object());
+    const SavingsPlanExtra side(
+        currency, stored ? SavingsPlanExtra::parse(stored->extraInfo).raw() : SavingsPlanExtra::Json::object());
     if (!stored)
         return insertNewPlan(c, nowMs, d, name, remark, s, side);
     updateExistingPlan(c, nowMs, *stored, d, name, remark, s, side);
@@ -720,6 +736,7 @@ qint64 checkInAction(Connection& c, qint64 nowMs, qint64 planId, qint64 timeMs, 
 {
     const db::MoneySavePlan plan = livePlan(c, planId);
     const QString remark = checkedRemark(rawRemark);
+    requirePickerDay(timeMs, QStringLiteral("存入日期"));
     SavingsPlanExtra side = SavingsPlanExtra::parse(plan.extraInfo);
     const QString currency = side.currency();
     const BigInt amount = checkInAmount(c, plan, currency, timeMs, amountMinor, targetCumulative);
@@ -777,11 +794,11 @@ void cancelDepositAction(Connection& c, qint64 depositId)
     if (saved < 0)
         saved = 0;
     const qint64 status = plan.status == kSavingsPlanArchived && saved < plan.planMoneyMinor ? kSavingsPlanActive
-        : saved >= plan.planMoneyMinor                                                      ? kSavingsPlanArchived
-                                                                                            : plan.status;
+        : saved >= plan.planMoneyMinor                                                       ? kSavingsPlanArchived
+                                                                                             : plan.status;
     SavingsPlanExtra side = SavingsPlanExtra::parse(plan.extraInfo);
-    const bool restore = side.isTrue(extra::kAutoBeforeArchive) && plan.status == kSavingsPlanArchived
-        && status == kSavingsPlanActive;
+    const bool restore =
+        side.isTrue(extra::kAutoBeforeArchive) && plan.status == kSavingsPlanArchived && status == kSavingsPlanActive;
     const std::optional<qint64> cursor0 = side.integerOf(extra::kAutoCursorBeforeArchive);
     if (status == kSavingsPlanActive) {
         side.remove(extra::kAutoBeforeArchive);
@@ -828,8 +845,8 @@ int autoSavePlan(Connection& c, qint64 nowMs, qint64 planId, const LocalCalendar
     if (!found)
         return 0;
     const db::MoneySavePlan& plan = *found;
-    if (plan.status != kSavingsPlanActive || !plan.autoPlan || isFreeSavingsPlan(plan.planType)
-        || plan.nextSaveDate < 0 || plan.nextSaveDate > today.endOfDayMs())
+    if (plan.status != kSavingsPlanActive || !plan.autoPlan || isFreeSavingsPlan(plan.planType) || plan.nextSaveDate < 0
+        || plan.nextSaveDate > today.endOfDayMs())
         return 0;
     const SavingsPlanExtra side = SavingsPlanExtra::parse(plan.extraInfo);
     const auto rows = planRows(c, plan.id);
@@ -841,11 +858,11 @@ int autoSavePlan(Connection& c, qint64 nowMs, qint64 planId, const LocalCalendar
     }
     if (!hasUsableSchedule(paramsOf(plan)))
         return 0;
-    const auto planSlots = generateScheduleSlots(plan.cycleType, plan.planType, LocalCalendarDate::fromEpochMs(plan.startDate),
-                                             LocalCalendarDate::fromEpochMs(plan.endDate), plan.startMoneyMinor,
-                                             plan.incrementalMinor);
-    const LocalCalendarDate cursorDay
-        = LocalCalendarDate::fromEpochMs(plan.nextSaveDate >= 1 ? plan.nextSaveDate : plan.startDate);
+    const auto planSlots = generateScheduleSlots(
+        plan.cycleType, plan.planType, LocalCalendarDate::fromEpochMs(plan.startDate),
+        LocalCalendarDate::fromEpochMs(plan.endDate), plan.startMoneyMinor, plan.incrementalMinor);
+    const LocalCalendarDate cursorDay =
+        LocalCalendarDate::fromEpochMs(plan.nextSaveDate >= 1 ? plan.nextSaveDate : plan.startDate);
     SavingsTransferPoster poster(c, plan, nowMs);
     qint64 depositId = nextDepositId(c);
     int count = 0;
@@ -891,10 +908,7 @@ QString autoSaveLockName() { return QStringLiteral("savings_autosave_mutex"); }
 
 class AutoSaveLockHolder : public QObject {
 public:
-    explicit AutoSaveLockHolder(QObject* parent) : QObject(parent), lock(parent)
-    {
-        setObjectName(autoSaveLockName());
-    }
+    explicit AutoSaveLockHolder(QObject* parent) : QObject(parent), lock(parent) { setObjectName(autoSaveLockName()); }
     db::ExclusiveLock lock;
 };
 
@@ -965,7 +979,8 @@ Command SavingsService::checkInCommand(qint64 planId, qint64 recordTimeMs, const
     command.payload = Json::array({kSavingsCheckInCommand, planId, amount(amountMinor), amount(targetCumulativeMinor),
                                    recordTimeMs, jsontext::toStd(remark), nullptr, nullptr});
     command.action = [=](Connection& c, qint64 nowMs) {
-        return QString::number(checkInAction(c, nowMs, planId, recordTimeMs, remark, amountMinor, targetCumulativeMinor));
+        return QString::number(
+            checkInAction(c, nowMs, planId, recordTimeMs, remark, amountMinor, targetCumulativeMinor));
     };
     return command;
 }
@@ -1045,7 +1060,8 @@ QCoro::Task<AutoSaveResult> SavingsService::runAutoSave()
         const std::vector<qint64> ids = co_await std::move(due);
         AutoSaveResult result;
         for (qint64 id : ids) {
-            auto unit = database->write([nowMs, id, today](Connection& c) { return autoSavePlan(c, nowMs, id, today); });
+            auto unit =
+                database->write([nowMs, id, today](Connection& c) { return autoSavePlan(c, nowMs, id, today); });
             result.savedCount += co_await std::move(unit);
         }
         co_return result;

@@ -87,8 +87,10 @@ public:
     // ---- commands ----
 
     // "savings-save-plan-v1": creates (no id) or edits a plan; the result is
-    // the plan id. Refusals in order: name, remark, type, accounts, plan,
-    // book, accounts, currency, schedule, amounts.
+    // the plan id. Refusals in order: name, remark (each also with
+    // "…包含无效字符" for half a character), type, accounts, plan, book,
+    // accounts, currency, schedule (a given start or end date must be a day
+    // from 2000-01-01 to 2100-12-31), amounts.
     static Command savePlanCommand(const SavingsPlanDraft& draft, std::optional<qint64> planId);
     // "savings-set-archived-v1": archives or restores; auto-save goes off.
     static Command setPlanArchivedCommand(bool archived, qint64 planId);
@@ -97,7 +99,9 @@ public:
     // balances reversed).
     static Command deletePlanCommand(bool deleteTransfers, qint64 planId);
     // "savings-checkin-v1": one deposit; the result is the deposit id. A
-    // target cumulative amount (free plans) wins over an amount.
+    // target cumulative amount (free plans) wins over an amount. The remark
+    // is checked as the plan's; the time must fall on a day from 2000-01-01
+    // to 2100-12-31 ("存入日期须在 …").
     static Command checkInCommand(qint64 planId, qint64 recordTimeMs, const QString& remark,
                                   std::optional<BigInt> amountMinor, std::optional<BigInt> targetCumulativeMinor);
     // "savings-cancel-deposit-v1": undoes one deposit and its transfer.

@@ -41,9 +41,33 @@ QString StatsWindow::key() const
 TagStatsQueries::Records TagStatsQueries::readWindowRecords(db::Connection& c, const StatsWindow& window)
 {
     const WindowSql sql = windowSql(window);
-    return c.selectRows(db::RecordsTable(), QStringLiteral("WHERE ") + sql.where + QLatin1Char(' ')
-                                                + ledger::kRecordListOrder,
-                        sql.args);
+    return c.selectRows(db::RecordsTable(),
+                        QStringLiteral("WHERE ") + sql.where + QLatin1Char(' ') + ledger::kRecordListOrder, sql.args);
+}
+
+TagWindowRecords TagStatsQueries::readWindowTagRecords(db::Connection& c, const StatsWindow& window,
+                                                       const QStringList& tagIds)
+{
+    TagWindowRecords out;
+    if (tagIds.isEmpty())
+        return out;
+    WindowSql sql = windowSql(window);
+    QString placeholders;
+    for (const QString& id : tagIds) {
+        sql.args.push_back(id);
+        placeholders +=
+            (placeholders.isEmpty() ? QStringLiteral("?") : QStringLiteral(", ?")) + QString::number(sql.args.size());
+    }
+    // The links of the tags lead (by the tag index), each naming its record.
+    const QString linked = QStringLiteral("record.record_id IN (SELECT record_id FROM tag_record WHERE tag_id IN (")
+        + placeholders + QStringLiteral(")) AND ") + sql.where;
+    out.records = c.selectRows(
+        db::RecordsTable(), QStringLiteral("WHERE ") + linked + QLatin1Char(' ') + ledger::kRecordListOrder, sql.args);
+    c.forEachRow(QStringLiteral("SELECT tag_record.record_id, tag_record.tag_id FROM tag_record INNER JOIN record ON "
+                                "record.record_id = tag_record.record_id WHERE ")
+                     + linked,
+                 sql.args, [&out](const db::RowCursor& row) { out.links[row.text(0)].append(row.text(1)); });
+    return out;
 }
 
 SharedLedgerEntries TagStatsQueries::readWindowEntries(db::Connection& c, const StatsWindow& window)
@@ -97,20 +121,18 @@ TaggedWindowEntries TagStatsQueries::readWindowTaggedEntriesAndLinks(db::Connect
         entries.reserve(links);
         keys.reserve(links);
     }
-    c.forEachRow((window.allTime() ? linksFirst : recordsFirst) + sql.where, sql.args,
-                 [&](const db::RowCursor& row) {
-                     const QString recordId = row.text(k + 2);
-                     auto link = out.links.find(recordId);
-                     if (link == out.links.end()) {
-                         // A record's first link: its entry, read once.
-                         link = out.links.insert(recordId, QStringList());
-                         Read::read(row, entries.emplace_back());
-                         keys.add(row.integer(k),
-                                  row.isNull(k + 1) ? std::nullopt : std::optional<qint64>(row.integer(k + 1)),
-                                  row.utf8(k + 2));
-                     }
-                     link->append(row.text(k + 3));
-                 });
+    c.forEachRow((window.allTime() ? linksFirst : recordsFirst) + sql.where, sql.args, [&](const db::RowCursor& row) {
+        const QString recordId = row.text(k + 2);
+        auto link = out.links.find(recordId);
+        if (link == out.links.end()) {
+            // A record's first link: its entry, read once.
+            link = out.links.insert(recordId, QStringList());
+            Read::read(row, entries.emplace_back());
+            keys.add(row.integer(k), row.isNull(k + 1) ? std::nullopt : std::optional<qint64>(row.integer(k + 1)),
+                     row.utf8(k + 2));
+        }
+        link->append(row.text(k + 3));
+    });
     keys.apply(entries, ledger::EntryOrder::timeThenCreatedThenId);
     out.entries = std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
     return out;
@@ -139,30 +161,33 @@ TagStatsQueries::Subscription TagStatsQueries::watchWindowRecords(StatsWindow wi
                        std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
-TagStatsQueries::Subscription TagStatsQueries::watchWindowEntries(StatsWindow window,
-                                                                  OnResult<SharedLedgerEntries> onResult,
-                                                                  OnError onError)
+TagStatsQueries::Subscription TagStatsQueries::watchWindowTagRecords(StatsWindow window, QStringList tagIds,
+                                                                     OnResult<TagWindowRecords> onResult,
+                                                                     OnError onError)
+{
+    return m_db->watch([window, tagIds](db::Connection& c) { return readWindowTagRecords(c, window, tagIds); },
+                       std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::TagRecordsTable>());
+}
+
+TagStatsQueries::Subscription
+TagStatsQueries::watchWindowEntries(StatsWindow window, OnResult<SharedLedgerEntries> onResult, OnError onError)
 {
     return m_db->watch([window](db::Connection& c) { return readWindowEntries(c, window); }, std::move(onResult),
                        std::move(onError), db::tablesOf<db::RecordsTable>());
 }
 
-TagStatsQueries::Subscription TagStatsQueries::watchWindowTaggedEntries(StatsWindow window,
-                                                                        OnResult<TaggedWindowEntries> onResult,
-                                                                        OnError onError)
+TagStatsQueries::Subscription
+TagStatsQueries::watchWindowTaggedEntries(StatsWindow window, OnResult<TaggedWindowEntries> onResult, OnError onError)
 {
     return m_db->watch([window](db::Connection& c) { return readWindowTaggedEntriesAndLinks(c, window); },
-                       std::move(onResult), std::move(onError),
-                       db::tablesOf<db::RecordsTable, db::TagRecordsTable>());
+                       std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::TagRecordsTable>());
 }
 
 TagStatsQueries::Subscription TagStatsQueries::watchWindowRecordTagIds(StatsWindow window,
-                                                                       OnResult<RecordTagIds> onResult,
-                                                                       OnError onError)
+                                                                       OnResult<RecordTagIds> onResult, OnError onError)
 {
-    return m_db->watch([window](db::Connection& c) { return readWindowRecordTagIds(c, window); },
-                       std::move(onResult), std::move(onError),
-                       db::tablesOf<db::RecordsTable, db::TagRecordsTable>());
+    return m_db->watch([window](db::Connection& c) { return readWindowRecordTagIds(c, window); }, std::move(onResult),
+                       std::move(onError), db::tablesOf<db::RecordsTable, db::TagRecordsTable>());
 }
 
 } // namespace zm

@@ -37,6 +37,12 @@ struct TaggedWindowEntries {
     RecordTagIds links;
 };
 
+// The records of a window linked to some tags, and all their tag links.
+struct TagWindowRecords {
+    std::vector<db::LedgerRecord> records;
+    RecordTagIds links;
+};
+
 class TagStatsQueries {
 public:
     using Records = std::vector<db::LedgerRecord>;
@@ -72,6 +78,15 @@ public:
     static TaggedWindowEntries readWindowTaggedEntriesAndLinks(db::Connection& c, const StatsWindow& window);
     // The entries alone.
     static SharedLedgerEntries readWindowTaggedEntries(db::Connection& c, const StatsWindow& window);
+
+    // The window's records other than reimbursement receipts that carry a
+    // link to one of `tagIds`, whole, in the order of readWindowRecords, and
+    // every tag link of those records: what a tag's detail counts and lists,
+    // without reading the rest of the book. Follows `record` and `tag_record`.
+    Subscription watchWindowTagRecords(StatsWindow window, QStringList tagIds, OnResult<TagWindowRecords> onResult,
+                                       OnError onError = nullptr);
+    static TagWindowRecords readWindowTagRecords(db::Connection& c, const StatsWindow& window,
+                                                 const QStringList& tagIds);
 
     // Record id → its tag ids, one per link row, for the links of the
     // window's records other than reimbursement receipts. Follows `record`

@@ -63,8 +63,7 @@ CreditCardSettings loadCreditCardSettings(const CreditInfo& info, const AssetExt
         s.afterBillStartText = QString::number(info.repaymentDay());
         s.afterBillEndText = QString::number(info.repaymentDayEnd());
         break;
-    case CreditRepaymentMode::unset:
-        break;
+    case CreditRepaymentMode::unset: break;
     }
     s.billDayCounted = info.billDayCounted();
     s.repayAssetId = extra.repayAssetId();
@@ -85,6 +84,30 @@ CreditCardSettings withRepaymentMode(CreditCardSettings s, CreditRepaymentMode m
     return s;
 }
 
+namespace {
+
+bool isCreditMonthDay(qint64 day) { return day == -1 || day == kMonthEnd || (day >= 1 && day <= 30); }
+bool isAfterBillCount(qint64 count) { return count == -1 || (count >= 0 && count <= 60); }
+
+} // namespace
+
+void validateCreditDayValues(qint64 billDay, qint64 repaymentDay, qint64 repaymentDayEnd, bool afterBill)
+{
+    if (!isCreditMonthDay(billDay))
+        throwValidation(kBillDayOutOfRange);
+    if (afterBill) {
+        if (!isAfterBillCount(repaymentDay) || !isAfterBillCount(repaymentDayEnd))
+            throwValidation(kAfterBillDaysOutOfRange);
+    } else if (!isCreditMonthDay(repaymentDay) || !isCreditMonthDay(repaymentDayEnd)) {
+        throwValidation(kRepaymentDayOutOfRange);
+    }
+}
+
+void validateCreditDays(const CreditInfo& info)
+{
+    validateCreditDayValues(info.billDay(), info.repaymentDay(), info.repaymentDayEnd(), info.repaymentAfterBillDay());
+}
+
 void writeCreditCardSettings(const CreditCardSettings& s, CreditInfo& info, AssetExtra& extra)
 {
     // Every check runs before the first write, so a refusal leaves both
@@ -93,11 +116,8 @@ void writeCreditCardSettings(const CreditCardSettings& s, CreditInfo& info, Asse
     qint64 end = -1;
     bool afterBill = false;
     switch (s.mode) {
-    case CreditRepaymentMode::fixedDay:
-        break;
-    case CreditRepaymentMode::fixedRange:
-        end = s.repaymentDayEnd == s.repaymentDay ? -1 : s.repaymentDayEnd;
-        break;
+    case CreditRepaymentMode::fixedDay: break;
+    case CreditRepaymentMode::fixedRange: end = s.repaymentDayEnd == s.repaymentDay ? -1 : s.repaymentDayEnd; break;
     case CreditRepaymentMode::afterBillDays:
         day = afterBillCount(s.afterBillStartText);
         afterBill = true;
@@ -111,10 +131,9 @@ void writeCreditCardSettings(const CreditCardSettings& s, CreditInfo& info, Asse
         afterBill = true;
         break;
     }
-    case CreditRepaymentMode::unset:
-        day = -1;
-        break;
+    case CreditRepaymentMode::unset: day = -1; break;
     }
+    validateCreditDayValues(s.billDay, day, end, afterBill);
     info.setBillDay(s.billDay);
     info.setBillDayCounted(s.billDayCounted);
     info.setRepaymentAfterBillDay(afterBill);

@@ -14,6 +14,17 @@ namespace zm {
 
 inline const QString kAfterBillDaysOutOfRange = QStringLiteral("“账单日后天数”须为 0–60");
 inline const QString kAfterBillRangeReversed = QStringLiteral("结束天数不能小于起始天数");
+inline const QString kBillDayOutOfRange = QStringLiteral("账单日须为每月 1–30 日或月底");
+inline const QString kRepaymentDayOutOfRange = QStringLiteral("还款日须为每月 1–30 日或月底");
+
+// Checks the days a card's settings may hold: the bill day and, in the fixed
+// modes, the repayment days are a day of the month (1..30), month end (-2)
+// or not set (-1); in the after-bill modes the repayment days are counts of
+// 0..60 or not set. Throws Failure(validation) kBillDayOutOfRange,
+// kRepaymentDayOutOfRange or kAfterBillDaysOutOfRange for the first that is not.
+void validateCreditDayValues(qint64 billDay, qint64 repaymentDay, qint64 repaymentDayEnd, bool afterBill);
+// The same over stored settings. Fails also as the readers of `info` fail.
+void validateCreditDays(const CreditInfo& info);
 
 // Days of the fixed modes are days of the month (1..30, -2 month end, -1 not
 // set); the after-bill counts are the texts of two digit fields.
@@ -49,7 +60,8 @@ CreditCardSettings withRepaymentMode(CreditCardSettings settings, CreditRepaymen
 // Writes the settings into `info` and `extra`. A range whose two ends are
 // equal is stored as a single day. Fails with validation
 // "“账单日后天数”须为 0–60" for an after-bill count that is not a whole
-// number within 0..60 and "结束天数不能小于起始天数" for a reversed range;
+// number within 0..60, "结束天数不能小于起始天数" for a reversed range and
+// the refusals of validateCreditDayValues for a day the pickers do not offer;
 // on failure neither object is changed.
 void writeCreditCardSettings(const CreditCardSettings& settings, CreditInfo& info, AssetExtra& extra);
 

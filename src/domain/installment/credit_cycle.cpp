@@ -13,18 +13,12 @@ namespace zm {
 
 namespace {
 
-QDateTime dayStart(const LocalClock& clock, QDate date)
-{
-    return clock.startOfDay(date);
-}
+QDateTime dayStart(const LocalClock& clock, QDate date) { return clock.startOfDay(date); }
 
-QDateTime dayEnd(const LocalClock& clock, QDate date)
-{
-    return clock.endOfDay(date);
-}
+QDateTime dayEnd(const LocalClock& clock, QDate date) { return clock.endOfDay(date); }
 
 BigInt sumLinks(const std::optional<BillLinks>& links, const QHash<QString, const LedgerEntry*>& recordsById,
-    qint64 cardId)
+                qint64 cardId)
 {
     BigInt total = 0;
     if (!links)
@@ -40,12 +34,12 @@ BigInt sumLinks(const std::optional<BillLinks>& links, const QHash<QString, cons
 CreditStatementPeriod periodOf(const LocalClock& clock, const CreditInfo& info, int year, int month)
 {
     return computePeriod(clock, static_cast<int>(info.billDay()), info.billDayCounted(), month,
-        info.repaymentAfterBillDay(), static_cast<int>(info.repaymentDay()), static_cast<int>(info.repaymentDayEnd()),
-        year);
+                         info.repaymentAfterBillDay(), static_cast<int>(info.repaymentDay()),
+                         static_cast<int>(info.repaymentDayEnd()), year);
 }
 
 CreditStatementPeriod adjacentPeriod(const LocalClock& clock, const CreditInfo& info,
-    const CreditStatementPeriod& period, int monthOffset)
+                                     const CreditStatementPeriod& period, int monthOffset)
 {
     const qint64 t = static_cast<qint64>(period.year) * 12 + period.month - 1 + monthOffset;
     const qint64 mod = ((t % 12) + 12) % 12;
@@ -54,10 +48,7 @@ CreditStatementPeriod adjacentPeriod(const LocalClock& clock, const CreditInfo& 
 
 } // namespace
 
-bool CreditStatementPeriod::isIssued(qint64 nowMs) const
-{
-    return localDateOf(nowMs) >= statementDate;
-}
+bool CreditStatementPeriod::isIssued(qint64 nowMs) const { return localDateOf(nowMs) >= statementDate; }
 
 int anchorDay(int year, int month, int day)
 {
@@ -69,20 +60,17 @@ int anchorDay(int year, int month, int day)
     return 1;
 }
 
-int clampRepaymentDay(int day, int year, int month)
-{
-    return anchorDay(year, month, day);
-}
+int clampRepaymentDay(int day, int year, int month) { return anchorDay(year, month, day); }
 
-CreditStatementPeriod computePeriod(int billDay, bool billDayCounted, int month, bool afterBillDay,
-    int repaymentDay, int repaymentDayEnd, int year)
+CreditStatementPeriod computePeriod(int billDay, bool billDayCounted, int month, bool afterBillDay, int repaymentDay,
+                                    int repaymentDayEnd, int year)
 {
     const LocalClock clock;
     return computePeriod(clock, billDay, billDayCounted, month, afterBillDay, repaymentDay, repaymentDayEnd, year);
 }
 
 CreditStatementPeriod computePeriod(const LocalClock& clock, int billDay, bool billDayCounted, int month,
-    bool afterBillDay, int repaymentDay, int repaymentDayEnd, int year)
+                                    bool afterBillDay, int repaymentDay, int repaymentDayEnd, int year)
 {
     // The labelled month carried into range by arithmetic (splitting a date
     // into its parts is what costs here).
@@ -141,27 +129,27 @@ QDate computeDueDate(int repaymentDay, QDate statementDate)
 }
 
 std::pair<std::optional<QDate>, std::optional<QDate>> computeDueDateRange(bool afterBillDay, int repaymentDay,
-    int repaymentDayEnd, QDate statementDate)
+                                                                          int repaymentDayEnd, QDate statementDate)
 {
     if (repaymentDay == -1)
-        return { std::nullopt, std::nullopt };
+        return {std::nullopt, std::nullopt};
     const int b = repaymentDayEnd;
     if (afterBillDay) {
         const int a = repaymentDay < 1 ? 0 : repaymentDay;
         const QDate due = statementDate.addDays(a);
         if (b == -1 || b <= a)
-            return { due, std::nullopt };
-        return { due, statementDate.addDays(b) };
+            return {due, std::nullopt};
+        return {due, statementDate.addDays(b)};
     }
     const int a = repaymentDay;
     const QDate due = computeDueDate(a, statementDate);
     if (b == -1 || b == a)
-        return { due, std::nullopt };
+        return {due, std::nullopt};
     if (a == -2 || (b != -2 && b < a)) {
         const QDate after = QDate(due.year(), due.month(), 1).addMonths(1);
-        return { due, QDate(after.year(), after.month(), clampRepaymentDay(b, after.year(), after.month())) };
+        return {due, QDate(after.year(), after.month(), clampRepaymentDay(b, after.year(), after.month()))};
     }
-    return { due, QDate(due.year(), due.month(), clampRepaymentDay(b, due.year(), due.month())) };
+    return {due, QDate(due.year(), due.month(), clampRepaymentDay(b, due.year(), due.month()))};
 }
 
 CreditStatementPeriod adjacentCreditPeriod(const CreditInfo& info, const CreditStatementPeriod& period, int monthOffset)
@@ -171,7 +159,7 @@ CreditStatementPeriod adjacentCreditPeriod(const CreditInfo& info, const CreditS
 }
 
 CreditStatementPeriod adjacentCreditPeriod(const LocalClock& clock, const CreditInfo& info,
-    const CreditStatementPeriod& period, int monthOffset)
+                                           const CreditStatementPeriod& period, int monthOffset)
 {
     return adjacentPeriod(clock, info, period, monthOffset);
 }
@@ -207,14 +195,13 @@ BigInt creditRecordAmount(const LedgerEntry& record, qint64 cardId)
     return record.curr->accountMinor.value_or(record.moneyMinor);
 }
 
-BigInt sumLinkedRefunds(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById,
-    qint64 cardId)
+BigInt sumLinkedRefunds(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById, qint64 cardId)
 {
     return sumLinks(record.relations.refunds(), recordsById, cardId);
 }
 
-BigInt sumLinkedReimbursements(const LedgerEntry& record,
-    const QHash<QString, const LedgerEntry*>& recordsById, qint64 cardId)
+BigInt sumLinkedReimbursements(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById,
+                               qint64 cardId)
 {
     return sumLinks(record.relations.reimbursements(), recordsById, cardId);
 }
@@ -265,7 +252,7 @@ void PeriodTally::add(const LedgerEntry& r, qint64 cardId, IndexFn&& recordsById
     } else if (r.type == RecordType::balanceAdjustment) {
         s.subtract(a);
     } else if (r.type == RecordType::expense || r.type == RecordType::fee
-        || r.type == RecordType::installmentPrincipal) {
+               || r.type == RecordType::installmentPrincipal) {
         s.add(a);
         if (r.hasInstallmentKey())
             n.add(a);
@@ -273,8 +260,7 @@ void PeriodTally::add(const LedgerEntry& r, qint64 cardId, IndexFn&& recordsById
         s.subtract(a);
     } else if (r.type == RecordType::reimbursableExpense) {
         const QHash<QString, const LedgerEntry*>& index = recordsById();
-        const bool unlinked = sumLinkedRefunds(r, index, cardId) == 0
-            && sumLinkedReimbursements(r, index, cardId) == 0;
+        const bool unlinked = sumLinkedRefunds(r, index, cardId) == 0 && sumLinkedReimbursements(r, index, cardId) == 0;
         if (unlinked)
             s.addMagnitude(a);
         else
@@ -329,7 +315,8 @@ private:
 } // namespace
 
 CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatementPeriod& period,
-    const QHash<QString, const LedgerEntry*>& recordsById, std::span<const LedgerEntry> records)
+                                             const QHash<QString, const LedgerEntry*>& recordsById,
+                                             std::span<const LedgerEntry> records)
 {
     const qint64 startMs = period.startMs();
     const qint64 endMs = period.endMs();
@@ -345,7 +332,7 @@ CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatemen
 RecordsByTime::RecordsByTime(std::span<const LedgerEntry> records, NewestFirst) : m_records(records)
 {
     Q_ASSERT(std::is_sorted(records.begin(), records.end(),
-        [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; }));
+                            [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; }));
 }
 
 RecordsByTime::RecordsByTime(std::span<const LedgerEntry> records) : m_records(records)
@@ -357,20 +344,23 @@ RecordsByTime::RecordsByTime(std::span<const LedgerEntry> records) : m_records(r
     for (const LedgerEntry& r : records)
         m_sorted.push_back(&r);
     std::stable_sort(m_sorted.begin(), m_sorted.end(),
-        [](const LedgerEntry* a, const LedgerEntry* b) { return a->recordTime > b->recordTime; });
+                     [](const LedgerEntry* a, const LedgerEntry* b) { return a->recordTime > b->recordTime; });
 }
 
 std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, std::span<const LedgerEntry> records, int firstSelectedYear, int lastSelectedYear,
-    qint64 nowMs)
+                                                                  const CreditInfo& info,
+                                                                  std::span<const LedgerEntry> records,
+                                                                  int firstSelectedYear, int lastSelectedYear,
+                                                                  qint64 nowMs)
 {
     const RecordsByTime byTime(records);
     return calculateCreditStatementsOfYears(balance, cardId, info, byTime, firstSelectedYear, lastSelectedYear, nowMs);
 }
 
 std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, const RecordsByTime& byTime, int firstSelectedYear, int lastSelectedYear,
-    qint64 nowMs)
+                                                                  const CreditInfo& info, const RecordsByTime& byTime,
+                                                                  int firstSelectedYear, int lastSelectedYear,
+                                                                  qint64 nowMs)
 {
     const int billDay = static_cast<int>(info.billDay());
     if (billDay == -1 || lastSelectedYear < firstSelectedYear)
@@ -393,8 +383,8 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
     if (lastSelectedYear > nowYear && lastSelectedYear > firstSelectedYear) {
         std::vector<CreditStatementItem> items;
         for (int y = firstSelectedYear; y <= lastSelectedYear; ++y) {
-            std::vector<CreditStatementItem> year
-                = calculateCreditStatementsOfYears(balance, cardId, info, byTime, y, y, nowMs);
+            std::vector<CreditStatementItem> year =
+                calculateCreditStatementsOfYears(balance, cardId, info, byTime, y, y, nowMs);
             items.insert(items.end(), std::make_move_iterator(year.begin()), std::make_move_iterator(year.end()));
         }
         return items;
@@ -411,18 +401,19 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
     entries.reserve(static_cast<size_t>(lastYear + 1 - firstYear) * 12);
     for (int y = firstYear; y <= lastYear; ++y) {
         for (int m = 1; m <= 12; ++m) {
-            const RecordsByTime::PeriodKey key{cardId, billDay, counted, afterBillDay, repaymentDay, repaymentDayEnd, y, m};
+            const RecordsByTime::PeriodKey key{cardId,       billDay,         counted, afterBillDay,
+                                               repaymentDay, repaymentDayEnd, y,       m};
             if (const RecordsByTime::SummedPeriod* known = byTime.summed(key)) {
-                entries.push_back({ known->period, known->amounts });
+                entries.push_back({known->period, known->amounts});
                 continue;
             }
-            CreditStatementPeriod period
-                = computePeriod(clock, billDay, counted, m, afterBillDay, repaymentDay, repaymentDayEnd, y);
+            CreditStatementPeriod period =
+                computePeriod(clock, billDay, counted, m, afterBillDay, repaymentDay, repaymentDayEnd, y);
             PeriodTally tally;
             byTime.forEachIn(period.startMs(), period.endMs(),
-                [&](const LedgerEntry& r) { tally.add(r, cardId, index); });
-            byTime.remember(key, { period, tally.amounts() });
-            entries.push_back({ std::move(period), tally.amounts() });
+                             [&](const LedgerEntry& r) { tally.add(r, cardId, index); });
+            byTime.remember(key, {period, tally.amounts()});
+            entries.push_back({std::move(period), tally.amounts()});
         }
     }
     // Newest statement first. The periods were built oldest first and their
@@ -431,9 +422,11 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
     std::vector<size_t> newestFirst(entries.size());
     for (size_t k = 0; k < entries.size(); ++k)
         newestFirst[k] = entries.size() - 1 - k;
-    const bool rising = std::adjacent_find(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        return !(a.period.statementDate < b.period.statementDate);
-    }) == entries.end();
+    const bool rising = std::adjacent_find(entries.begin(), entries.end(),
+                                           [](const Entry& a, const Entry& b) {
+                                               return !(a.period.statementDate < b.period.statementDate);
+                                           })
+        == entries.end();
     if (!rising) {
         for (size_t k = 0; k < entries.size(); ++k)
             newestFirst[k] = k;
@@ -479,14 +472,15 @@ std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& 
     return sorted;
 }
 
-std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs)
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId, const CreditInfo& info,
+                                                           std::span<const LedgerEntry> records, int selectedYear,
+                                                           qint64 nowMs)
 {
     return calculateCreditStatementsOfYears(balance, cardId, info, records, selectedYear, selectedYear, nowMs);
 }
 
-std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, const RecordsByTime& records, int selectedYear, qint64 nowMs)
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId, const CreditInfo& info,
+                                                           const RecordsByTime& records, int selectedYear, qint64 nowMs)
 {
     return calculateCreditStatementsOfYears(balance, cardId, info, records, selectedYear, selectedYear, nowMs);
 }
@@ -497,8 +491,24 @@ bool isFutureEmptyCreditStatement(const CreditStatementItem& item, qint64 nowMs)
         && item.statementAmount == 0 && item.paid == 0 && item.remaining == 0 && item.installmentAmount == 0;
 }
 
+std::vector<CreditStatementItem> dropStatementsBeforeCard(std::vector<CreditStatementItem> items, qint64 cardCreatedMs)
+{
+    const qint64 firstDayMs = localDateOf(cardCreatedMs).startOfDay().toMSecsSinceEpoch();
+    const auto beforeCard = [firstDayMs](const CreditStatementItem& item) {
+        return item.period.endMs() < firstDayMs && item.billCount == 0 && item.statementAmount == 0
+            && item.installmentAmount == 0 && item.remaining == 0 && item.paid == 0;
+    };
+    items.erase(std::remove_if(items.begin(), items.end(), beforeCard), items.end());
+    return items;
+}
+
+int creditStatementYearOfToday(const CreditInfo& info, qint64 nowMs)
+{
+    return currentCreditPeriodForToday(info, nowMs).statementDate.year();
+}
+
 VisibleCreditStatements filterVisibleCreditStatements(bool showFutureEmpty,
-    const std::vector<CreditStatementItem>& items, qint64 nowMs)
+                                                      const std::vector<CreditStatementItem>& items, qint64 nowMs)
 {
     VisibleCreditStatements result;
     for (const CreditStatementItem& item : items) {
@@ -511,8 +521,8 @@ VisibleCreditStatements filterVisibleCreditStatements(bool showFutureEmpty,
     return result;
 }
 
-std::optional<CreditPendingBannerInfo> findPendingRepaymentBanner(int selectedYear,
-    const std::vector<CreditStatementItem>& items, qint64 nowMs)
+std::optional<CreditPendingBannerInfo>
+findPendingRepaymentBanner(int selectedYear, const std::vector<CreditStatementItem>& items, qint64 nowMs)
 {
     const QDate today = localDateOf(nowMs);
     if (selectedYear != today.year())
@@ -557,7 +567,7 @@ int calculateInterestFreeDays(const CreditInfo& info, qint64 nowMs)
         statement = QDate(next.year(), next.month(), anchorDay(next.year(), next.month(), billDay));
     }
     const auto due = computeDueDateRange(info.repaymentAfterBillDay(), repaymentDay,
-        static_cast<int>(info.repaymentDayEnd()), statement)
+                                         static_cast<int>(info.repaymentDayEnd()), statement)
                          .first;
     if (!due)
         return 0;
@@ -565,7 +575,7 @@ int calculateInterestFreeDays(const CreditInfo& info, qint64 nowMs)
 }
 
 BigInt calculateCardDisplayBalance(const BigInt& balance,
-    const std::optional<std::vector<UncreditedInstallment>>& installments)
+                                   const std::optional<std::vector<UncreditedInstallment>>& installments)
 {
     BigInt result = balance;
     if (!installments)
@@ -590,7 +600,7 @@ BigInt calculateTotalUncreditedInstallments(const std::optional<std::vector<Uncr
 }
 
 SharedLimitResult calculateSharedLimit(const std::vector<SharedGroupCard>& cards, qint64 nowMs,
-    const std::optional<RateTable>& rates, const SharedGroupCard& card)
+                                       const std::optional<RateTable>& rates, const SharedGroupCard& card)
 {
     const std::optional<qint64> s = card.creditInfo.sharedLimitAssetId();
     const SharedGroupCard* main = &card;
@@ -612,7 +622,8 @@ SharedLimitResult calculateSharedLimit(const std::vector<SharedGroupCard>& cards
     result.limit = main->limitMinor + main->extra.activeTempAmount(nowMs);
     result.isShared = shared;
     if (!shared) {
-        result.available = result.limit + calculateCardDisplayBalance(card.balanceMinor, card.creditInfo.installments());
+        result.available =
+            result.limit + calculateCardDisplayBalance(card.balanceMinor, card.creditInfo.installments());
         return result;
     }
     // A missing currency means the anchor "CNY", for the main card and for

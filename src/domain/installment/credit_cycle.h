@@ -33,7 +33,7 @@ struct CreditStatementPeriod {
     int year = 0;
     int month = 0;
     QDateTime start; // 00:00:00.000 of the first day
-    QDateTime end;   // 23:59:59.999 of the last day
+    QDateTime end; // 23:59:59.999 of the last day
     QDate statementDate;
     QDate dueDate; // the statement date when the card has no repayment rule
     std::optional<QDate> dueEndDate;
@@ -64,7 +64,7 @@ struct CreditStatementItem {
     BigInt statementAmount;
     BigInt installmentAmount;
     BigInt remaining; // the part of the present debt attributed to it
-    BigInt paid;      // statementAmount - remaining
+    BigInt paid; // statementAmount - remaining
     int billCount = 0;
     bool isIssued = false;
     bool isPaidOff() const { return statementAmount > 0 && remaining == 0; }
@@ -108,20 +108,21 @@ int clampRepaymentDay(int day, int year, int month);
 
 // The statement period labelled (year, month) of a card's settings; the
 // second form converts local times through `clock`.
-CreditStatementPeriod computePeriod(int billDay, bool billDayCounted, int month, bool afterBillDay,
-    int repaymentDay, int repaymentDayEnd, int year);
+CreditStatementPeriod computePeriod(int billDay, bool billDayCounted, int month, bool afterBillDay, int repaymentDay,
+                                    int repaymentDayEnd, int year);
 CreditStatementPeriod computePeriod(const LocalClock& clock, int billDay, bool billDayCounted, int month,
-    bool afterBillDay, int repaymentDay, int repaymentDayEnd, int year);
+                                    bool afterBillDay, int repaymentDay, int repaymentDayEnd, int year);
 // The first occurrence of the repayment day strictly after the statement date.
 QDate computeDueDate(int repaymentDay, QDate statementDate);
 // (due date, due end date), each none where the rule gives none.
 std::pair<std::optional<QDate>, std::optional<QDate>> computeDueDateRange(bool afterBillDay, int repaymentDay,
-    int repaymentDayEnd, QDate statementDate);
+                                                                          int repaymentDayEnd, QDate statementDate);
 // The period `monthOffset` months after `period`. Fails with corruptData
 // "账户附加信息格式损坏" for a wrongly typed setting.
-CreditStatementPeriod adjacentCreditPeriod(const CreditInfo& info, const CreditStatementPeriod& period, int monthOffset);
+CreditStatementPeriod adjacentCreditPeriod(const CreditInfo& info, const CreditStatementPeriod& period,
+                                           int monthOffset);
 CreditStatementPeriod adjacentCreditPeriod(const LocalClock& clock, const CreditInfo& info,
-    const CreditStatementPeriod& period, int monthOffset);
+                                           const CreditStatementPeriod& period, int monthOffset);
 // The period containing today (noon local time).
 CreditStatementPeriod currentCreditPeriodForToday(const CreditInfo& info, qint64 nowMs);
 CreditStatementPeriod currentCreditPeriodForToday(const LocalClock& clock, const CreditInfo& info, qint64 nowMs);
@@ -131,13 +132,14 @@ BigInt creditRecordAmount(const LedgerEntry& record, qint64 cardId);
 
 // Count and amounts of one statement from the records in order.
 CreditPeriodAmounts calculatePeriodStatement(qint64 cardId, const CreditStatementPeriod& period,
-    const QHash<QString, const LedgerEntry*>& recordsById, std::span<const LedgerEntry> records);
+                                             const QHash<QString, const LedgerEntry*>& recordsById,
+                                             std::span<const LedgerEntry> records);
 // Absolute totals of the record's linked refunds / reimbursements; a linked
 // bill among the card's records counts with its own amount, else with "lbm".
 BigInt sumLinkedRefunds(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById,
-    qint64 cardId);
-BigInt sumLinkedReimbursements(const LedgerEntry& record,
-    const QHash<QString, const LedgerEntry*>& recordsById, qint64 cardId);
+                        qint64 cardId);
+BigInt sumLinkedReimbursements(const LedgerEntry& record, const QHash<QString, const LedgerEntry*>& recordsById,
+                               qint64 cardId);
 
 // A card's records searchable by time, newest first: the list as it is when
 // it already runs newest first (the order of the record queries), else a
@@ -186,13 +188,13 @@ public:
     {
         if (m_sorted.empty()) {
             auto it = std::partition_point(m_records.begin(), m_records.end(),
-                [&](const LedgerEntry& r) { return r.recordTime > endMs; });
+                                           [&](const LedgerEntry& r) { return r.recordTime > endMs; });
             for (; it != m_records.end() && it->recordTime >= startMs; ++it)
                 fn(*it);
             return;
         }
         auto it = std::partition_point(m_sorted.begin(), m_sorted.end(),
-            [&](const LedgerEntry* r) { return r->recordTime > endMs; });
+                                       [&](const LedgerEntry* r) { return r->recordTime > endMs; });
         for (; it != m_sorted.end() && (*it)->recordTime >= startMs; ++it)
             fn(**it);
     }
@@ -210,26 +212,42 @@ private:
 // as they are; any other order is sorted once), so the cost follows the
 // records of those years rather than periods x records.
 // Fails with corruptData "账户附加信息格式损坏" for a wrongly typed setting.
-std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs);
-std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, const RecordsByTime& records, int selectedYear, qint64 nowMs);
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId, const CreditInfo& info,
+                                                           std::span<const LedgerEntry> records, int selectedYear,
+                                                           qint64 nowMs);
+std::vector<CreditStatementItem> calculateCreditStatements(const BigInt& balance, qint64 cardId, const CreditInfo& info,
+                                                           const RecordsByTime& records, int selectedYear,
+                                                           qint64 nowMs);
 // The statements of the years firstSelectedYear..lastSelectedYear from one
 // spread of the debt: year by year (ascending), each as
 // calculateCreditStatements gives it.
 std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, std::span<const LedgerEntry> records, int firstSelectedYear, int lastSelectedYear,
-    qint64 nowMs);
+                                                                  const CreditInfo& info,
+                                                                  std::span<const LedgerEntry> records,
+                                                                  int firstSelectedYear, int lastSelectedYear,
+                                                                  qint64 nowMs);
 std::vector<CreditStatementItem> calculateCreditStatementsOfYears(const BigInt& balance, qint64 cardId,
-    const CreditInfo& info, const RecordsByTime& records, int firstSelectedYear, int lastSelectedYear,
-    qint64 nowMs);
+                                                                  const CreditInfo& info, const RecordsByTime& records,
+                                                                  int firstSelectedYear, int lastSelectedYear,
+                                                                  qint64 nowMs);
+
+// The statements without those of periods that closed before the card
+// existed: a period ending before the local day of `cardCreatedMs` is left
+// out when it holds no record and all its amounts are 0 (a card made today
+// has no bills before its first cycle; records dated earlier, an import's,
+// keep their periods). Order kept.
+std::vector<CreditStatementItem> dropStatementsBeforeCard(std::vector<CreditStatementItem> items, qint64 cardCreatedMs);
+// The selected year that shows the cycle holding `nowMs`: the year of that
+// period's statement date (a cycle closing in January belongs to the next
+// year). Fails like currentCreditPeriodForToday.
+int creditStatementYearOfToday(const CreditInfo& info, qint64 nowMs);
 
 bool isFutureEmptyCreditStatement(const CreditStatementItem& item, qint64 nowMs);
 VisibleCreditStatements filterVisibleCreditStatements(bool showFutureEmpty,
-    const std::vector<CreditStatementItem>& items, qint64 nowMs);
+                                                      const std::vector<CreditStatementItem>& items, qint64 nowMs);
 // The oldest issued statement with something remaining, in the current year.
-std::optional<CreditPendingBannerInfo> findPendingRepaymentBanner(int selectedYear,
-    const std::vector<CreditStatementItem>& items, qint64 nowMs);
+std::optional<CreditPendingBannerInfo>
+findPendingRepaymentBanner(int selectedYear, const std::vector<CreditStatementItem>& items, qint64 nowMs);
 
 // Days a purchase made today stays free of interest (purchase day and due
 // day both count); 0 without bill or repayment day.
@@ -237,7 +255,7 @@ int calculateInterestFreeDays(const CreditInfo& info, qint64 nowMs);
 
 // The balance less the unbilled instalments that count against the card.
 BigInt calculateCardDisplayBalance(const BigInt& balance,
-    const std::optional<std::vector<UncreditedInstallment>>& installments);
+                                   const std::optional<std::vector<UncreditedInstallment>>& installments);
 // "b" + "i" over all entries, whatever their flags.
 BigInt calculateTotalUncreditedInstallments(const std::optional<std::vector<UncreditedInstallment>>& installments);
 
@@ -245,6 +263,6 @@ BigInt calculateTotalUncreditedInstallments(const std::optional<std::vector<Uncr
 // Members of a group are converted into the main card's currency; a member
 // (or main card) without currency counts as "CNY".
 SharedLimitResult calculateSharedLimit(const std::vector<SharedGroupCard>& cards, qint64 nowMs,
-    const std::optional<RateTable>& rates, const SharedGroupCard& card);
+                                       const std::optional<RateTable>& rates, const SharedGroupCard& card);
 
 } // namespace zm

@@ -101,9 +101,7 @@ QString resolveBookedCurrency(const LabelContext& c)
     case RecordType::reimbursableExpense:
         found = c.currencyOf(effectiveReimburseAssetId(e.fromAssetId, e.assetId));
         break;
-    case RecordType::balanceAdjustment:
-        found = c.currencyOf(e.fromAssetId);
-        break;
+    case RecordType::balanceAdjustment: found = c.currencyOf(e.fromAssetId); break;
     case RecordType::borrowing:
     case RecordType::lending:
     case RecordType::repayment:
@@ -113,9 +111,7 @@ QString resolveBookedCurrency(const LabelContext& c)
         if (!found)
             found = c.currencyOf(e.toAssetId);
         break;
-    default:
-        found = c.currencyOf(e.assetId);
-        break;
+    default: found = c.currencyOf(e.assetId); break;
     }
     return found.value_or(kAnchorCurrency);
 }
@@ -132,15 +128,17 @@ void labelTransfer(const LabelContext& c, const QString& booked, RecordLabel& ou
         arrived = *c.snapshot->accountMinor;
     else
         arrived = outCur == inCur ? BigInt(e.moneyMinor + c.discount) : e.moneyMinor;
-    const QString inPrefix = (inCur == kAnchorCurrency && outCur == kAnchorCurrency) ? QString() : inCur + QLatin1Char(' ');
+    const QString inPrefix =
+        (inCur == kAnchorCurrency && outCur == kAnchorCurrency) ? QString() : inCur + QLatin1Char(' ');
     QStringList extra;
     if (c.discount > 0) {
         extra << QStringLiteral("优惠 ") + prefixOf(outCur) + minorDecimalText(c.discount);
         if (!c.receivingView())
             extra << QStringLiteral("到账 ") + inPrefix + minorDecimalText(arrived);
     }
-    const QString names = assetName(c.accounts, e.fromAssetId) + QStringLiteral(" → ") + assetName(c.accounts, e.toAssetId);
-    out.subtitle = joinParts({ names, e.remark }, extra);
+    const QString names =
+        assetName(c.accounts, e.fromAssetId) + QStringLiteral(" → ") + assetName(c.accounts, e.toAssetId);
+    out.subtitle = joinParts({names, e.remark}, extra);
     out.amountText = prefixOf(booked) + minorDecimalText(c.receivingView() ? arrived : e.moneyMinor);
 }
 
@@ -155,7 +153,8 @@ QStringList repaymentParts(const LabelContext& c, const QString& booked)
     const BigInt arrived = c.snapshot ? absOf(c.snapshot->sourceMinor) : BigInt(absOf(e.moneyMinor) + c.discount);
     extra << QStringLiteral("优惠 ") + prefixOf(booked) + minorDecimalText(c.discount);
     if (!c.receivingView()) {
-        const QString arrivalPrefix = (arrival == kAnchorCurrency && booked == kAnchorCurrency) ? QString() : arrival + QLatin1Char(' ');
+        const QString arrivalPrefix =
+            (arrival == kAnchorCurrency && booked == kAnchorCurrency) ? QString() : arrival + QLatin1Char(' ');
         extra << QStringLiteral("到账 ") + arrivalPrefix + minorDecimalText(arrived);
     }
     return extra;
@@ -176,7 +175,7 @@ RecordLabel baseLabel(const LabelContext& c, AdvanceState advance, const QString
 
     if ((e.type == RecordType::expense || e.type == RecordType::income) && negative) {
         out.title = isInstallmentGeneratedRecord(e.installment) ? cat : QStringLiteral("退款 · ") + cat;
-        out.subtitle = joinParts({ c.single(e.assetId, false), e.remark });
+        out.subtitle = joinParts({c.single(e.assetId, false), e.remark});
         out.amountText = (e.type == RecordType::expense ? plus : minus) + a;
         return out;
     }
@@ -184,7 +183,7 @@ RecordLabel baseLabel(const LabelContext& c, AdvanceState advance, const QString
     case RecordType::expense:
     case RecordType::income:
         out.title = cat;
-        out.subtitle = joinParts({ c.single(e.assetId, false), e.remark });
+        out.subtitle = joinParts({c.single(e.assetId, false), e.remark});
         out.amountText = (e.type == RecordType::expense ? minus : plus) + s;
         break;
     case RecordType::transfer:
@@ -193,58 +192,59 @@ RecordLabel baseLabel(const LabelContext& c, AdvanceState advance, const QString
         break;
     case RecordType::reimbursableExpense:
         out.title = cat + QStringLiteral("（报销）");
-        out.subtitle = joinParts({ c.single(effectiveReimburseAssetId(e.fromAssetId, e.assetId), false), e.remark });
+        out.subtitle = joinParts({c.single(effectiveReimburseAssetId(e.fromAssetId, e.assetId), false), e.remark});
         out.amountText = negative ? plus + a : minus + s;
         break;
     case RecordType::balanceAdjustment:
         out.title = QStringLiteral("余额调整");
-        out.subtitle = joinParts({ c.single(e.fromAssetId, false), e.remark });
+        out.subtitle = joinParts({c.single(e.fromAssetId, false), e.remark});
         out.amountText = (negative ? minus : plus) + a;
         break;
     case RecordType::borrowing:
     case RecordType::collection:
     case RecordType::lending:
         out.title = recordTypeNameOrBill(e.type);
-        out.subtitle = joinParts({ c.pair(e.fromAssetId, e.toAssetId), e.remark });
+        out.subtitle = joinParts({c.pair(e.fromAssetId, e.toAssetId), e.remark});
         out.amountText = (e.type == RecordType::lending ? minus : plus) + s;
         break;
     case RecordType::repayment:
         out.title = recordTypeNameOrBill(e.type);
-        out.subtitle = joinParts({ c.pair(e.fromAssetId, e.toAssetId), e.remark }, repaymentParts(c, booked));
+        out.subtitle = joinParts({c.pair(e.fromAssetId, e.toAssetId), e.remark}, repaymentParts(c, booked));
         out.amountText = minus + s;
         break;
     case RecordType::advanceIncome:
     case RecordType::advanceExpense: {
         const QString state = advance == AdvanceState::settled ? QStringLiteral("已结算") : QStringLiteral("待结算");
         const bool income = e.type == RecordType::advanceIncome;
-        out.title = cat + (income ? QStringLiteral("（预收·") : QStringLiteral("（预支·")) + state + QStringLiteral("）");
-        out.subtitle = joinParts({ c.single(e.assetId, false), e.remark });
+        out.title =
+            cat + (income ? QStringLiteral("（预收·") : QStringLiteral("（预支·")) + state + QStringLiteral("）");
+        out.subtitle = joinParts({c.single(e.assetId, false), e.remark});
         out.amountText = (income ? plus : minus) + s;
         break;
     }
     case RecordType::loanInterest:
         out.title = recordTypeNameOrBill(e.type);
-        out.subtitle = joinParts({ c.pair(e.fromAssetId, e.toAssetId), e.remark });
+        out.subtitle = joinParts({c.pair(e.fromAssetId, e.toAssetId), e.remark});
         out.amountText = (e.subType == RecordSubType::incoming ? plus : minus) + s;
         break;
     case RecordType::fee:
         out.title = recordTypeNameOrBill(e.type);
-        out.subtitle = joinParts({ c.single(e.assetId, true), e.remark });
+        out.subtitle = joinParts({c.single(e.assetId, true), e.remark});
         out.amountText = negative ? plus + a : minus + s;
         break;
     case RecordType::installmentPrincipal:
         out.title = recordTypeNameOrBill(e.type);
-        out.subtitle = joinParts({ c.single(e.assetId, false), e.remark });
+        out.subtitle = joinParts({c.single(e.assetId, false), e.remark});
         out.amountText = negative ? plus + a : minus + s;
         break;
     case RecordType::reimbursementReceipt:
         out.title = recordTypeNameOrBill(e.type);
-        out.subtitle = joinParts({ c.single(e.assetId, true), e.remark });
+        out.subtitle = joinParts({c.single(e.assetId, true), e.remark});
         out.amountText = plus + s;
         break;
     case RecordType::depositInterest:
         out.title = recordTypeNameOrBill(e.type);
-        out.subtitle = joinParts({ c.single(e.assetId, false), e.remark });
+        out.subtitle = joinParts({c.single(e.assetId, false), e.remark});
         out.amountText = plus + s;
         break;
     default: // reimbursement difference, bill instalment and unknown codes
@@ -330,9 +330,9 @@ QString assetName(std::span<const LabelAccount> accounts, qint64 assetId)
 }
 
 RecordLabel recordLabel(const LedgerEntry& entry, AdvanceState advance, std::span<const CategoryMeta> categories,
-    std::span<const LabelAccount> accounts, std::optional<qint64> omitRedundantAssetId)
+                        std::span<const LabelAccount> accounts, std::optional<qint64> omitRedundantAssetId)
 {
-    LabelContext c { entry, categories, accounts, std::nullopt, std::nullopt, BigInt(0) };
+    LabelContext c{entry, categories, accounts, std::nullopt, std::nullopt, BigInt(0)};
     if (omitRedundantAssetId && *omitRedundantAssetId != kNoAccount)
         c.omit = omitRedundantAssetId;
     if (entry.curr && entry.curr->isValid())
@@ -345,6 +345,14 @@ RecordLabel recordLabel(const LedgerEntry& entry, AdvanceState advance, std::spa
     if (!note.isEmpty())
         label.subtitle = label.subtitle.isEmpty() ? note : label.subtitle + kJoin + note;
     return label;
+}
+
+QString recordBookedCurrency(const LedgerEntry& entry, std::span<const LabelAccount> accounts)
+{
+    LabelContext c{entry, {}, accounts, std::nullopt, std::nullopt, BigInt(0)};
+    if (entry.curr && entry.curr->isValid())
+        c.snapshot = *entry.curr;
+    return resolveBookedCurrency(c);
 }
 
 } // namespace zm

@@ -19,7 +19,7 @@ namespace zm {
 // The three texts of one record in a list.
 struct RecordLabel {
     QString title;
-    QString subtitle;   // account part, remark and extra parts joined by " · "; may be empty
+    QString subtitle; // account part, remark and extra parts joined by " · "; may be empty
     QString amountText; // sign character, currency prefix and amount
 
     bool operator==(const RecordLabel&) const = default;
@@ -37,7 +37,7 @@ struct LabelAccount {
 template <typename Asset>
 LabelAccount labelAccountOf(const Asset& asset)
 {
-    return LabelAccount { asset.id, asset.name, asset.currency };
+    return LabelAccount{asset.id, asset.name, asset.currency};
 }
 
 // The settlement state of an advance as its side data tells it.
@@ -67,14 +67,21 @@ QString assetName(std::span<const LabelAccount> accounts, qint64 assetId);
 // whose flow list shows the label. Never fails: unknown categories,
 // accounts and type codes give their fallback texts.
 RecordLabel recordLabel(const LedgerEntry& entry, AdvanceState advance, std::span<const CategoryMeta> categories,
-    std::span<const LabelAccount> accounts, std::optional<qint64> omitRedundantAssetId = std::nullopt);
+                        std::span<const LabelAccount> accounts,
+                        std::optional<qint64> omitRedundantAssetId = std::nullopt);
+
+// The currency the record's amount (`money_minor`) is booked in, as its
+// label writes it: the snapshot's account currency, else the account's
+// (normalised), "CNY" without either. Never fails.
+QString recordBookedCurrency(const LedgerEntry& entry, std::span<const LabelAccount> accounts);
 
 // recordLabel of a stored record row (the record table's row type or a
 // narrower one with the same field names): side data that cannot be read is
 // labelled as if absent.
 template <typename Row>
 RecordLabel recordLabelOf(const Row& row, std::span<const CategoryMeta> categories,
-    std::span<const LabelAccount> accounts, std::optional<qint64> omitRedundantAssetId = std::nullopt)
+                          std::span<const LabelAccount> accounts,
+                          std::optional<qint64> omitRedundantAssetId = std::nullopt)
 {
     const LedgerEntry entry = ledgerEntryOf(row, BadSideData::ignore);
     AdvanceState advance = AdvanceState::pending;

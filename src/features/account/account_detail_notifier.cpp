@@ -44,8 +44,10 @@ QVariantMap fact(const QString& text, bool error = false)
 QVariantMap metric(const QString& label, const QString& value, bool emphasized, const QString& tone = {},
                    const QString& note = {})
 {
-    return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("value"), value},
-                       {QStringLiteral("emphasized"), emphasized}, {QStringLiteral("tone"), tone},
+    return QVariantMap{{QStringLiteral("label"), label},
+                       {QStringLiteral("value"), value},
+                       {QStringLiteral("emphasized"), emphasized},
+                       {QStringLiteral("tone"), tone},
                        {QStringLiteral("note"), note}};
 }
 
@@ -141,10 +143,7 @@ QSet<int> defaultCreditExpansion(const StatementFoldState& state, const CreditIn
 // One write changes a dozen followed values in one turn of the event loop
 // (the account, its records, every value derived from them): the state is
 // built once after them, not once per value.
-AccountDetailNotifier::AccountDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent)
-{
-    coalesceInputChanges();
-}
+AccountDetailNotifier::AccountDetailNotifier(QObject* parent) : fw::ScreenViewModel(parent) { coalesceInputChanges(); }
 
 AccountDetailNotifier::~AccountDetailNotifier() { m_action.ownerGone(); }
 
@@ -171,6 +170,7 @@ void AccountDetailNotifier::followInputs()
 {
     if (container())
         StatementYears::reset(*container());
+    m_creditYearPending = true;
     const qint64 id = m_accountId;
     inputs().follow(assetProvider(id));
     inputs().follow(assetFlowRecordsProvider(id));
@@ -204,6 +204,12 @@ void AccountDetailNotifier::inputsChanged()
     m_loading = !account.hasValue && m_error.isEmpty();
     if (account.hasValue)
         m_account = inputs().valueOf(assetProvider(m_accountId)).value_or(std::nullopt);
+    // A card opens on the cycle that holds today, once its row is known.
+    if (m_creditYearPending && m_account && c) {
+        m_creditYearPending = false;
+        if (m_account->type == kCreditAccountType)
+            StatementYears::openCreditOnToday(*c, *m_account);
+    }
     if (auto flow = inputs().valueOf(assetFlowRecordsProvider(m_accountId)))
         m_records = *flow;
     m_recordCount = int(m_records.size());
@@ -215,7 +221,8 @@ void AccountDetailNotifier::buildLabelContext()
 {
     m_categoryMetas.clear();
     m_categories.clear();
-    for (const db::RecordCategory& cat : inputs().valueOf(crossBookCategoriesProvider).value_or(std::vector<db::RecordCategory>())) {
+    for (const db::RecordCategory& cat :
+         inputs().valueOf(crossBookCategoriesProvider).value_or(std::vector<db::RecordCategory>())) {
         m_categoryMetas.push_back(categoryMetaOf(cat));
         m_categories.insert(cat.id, cat);
     }
@@ -240,7 +247,8 @@ bool AccountDetailNotifier::masked() const
     if (!m_account)
         return false;
     const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
     return settings.hideAssetMoney() || m_account->status == kAccountHidden
         || prefs.hiddenAmountAssetIds().contains(m_account->id);
 }
@@ -260,7 +268,8 @@ bool AccountDetailNotifier::limitMasked() const
     std::vector<OverviewAccount> overview;
     for (const db::Asset& a : *accounts)
         overview.push_back(overviewAccountOf(a));
-    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
     return propagateSharedCreditPoolMaskedAssetIds(overview, prefs.hiddenAmountAssetIdSet()).contains(m_account->id);
 }
 
@@ -271,13 +280,15 @@ QString AccountDetailNotifier::collapsedPill() const
     const bool credit = m_account->type == kCreditAccountType;
     if (masked())
         return credit ? QStringLiteral("***") : QStringLiteral("余额 ***");
-    return credit ? creditBalanceLabel(m_account->balanceMinor) : QStringLiteral("余额 ") + plain(m_account->balanceMinor);
+    return credit ? creditBalanceLabel(m_account->balanceMinor)
+                  : QStringLiteral("余额 ") + plain(m_account->balanceMinor);
 }
 
 int AccountDetailNotifier::selectedYear() const
 {
     const bool credit = m_account && m_account->type == kCreditAccountType;
-    return inputs().valueOf(credit ? creditSelectedYearProvider : fundSelectedYearProvider)
+    return inputs()
+        .valueOf(credit ? creditSelectedYearProvider : fundSelectedYearProvider)
         .value_or(QDate::currentDate().year());
 }
 
@@ -340,10 +351,13 @@ void AccountDetailNotifier::rebuild()
                 const CreditPendingBannerInfo& b = **banner;
                 const bool hide = masked();
                 m_banner = QVariantMap{
-                    {QStringLiteral("text"), QStringLiteral("第 %1 期账单待还 ").arg(b.period.month) + maskedMinor(b.remaining, hide)},
+                    {QStringLiteral("text"),
+                     QStringLiteral("第 %1 期账单待还 ").arg(b.period.month) + maskedMinor(b.remaining, hide)},
                     {QStringLiteral("overdue"), b.overdue},
-                    {QStringLiteral("overdueText"), b.overdue ? QStringLiteral("已逾期 %1 天").arg(b.overdueDays) : QString()},
-                    {QStringLiteral("repayAmount"), hide ? QStringLiteral("0") : QString::fromStdString(b.remaining.str())},
+                    {QStringLiteral("overdueText"),
+                     b.overdue ? QStringLiteral("已逾期 %1 天").arg(b.overdueDays) : QString()},
+                    {QStringLiteral("repayAmount"),
+                     hide ? QStringLiteral("0") : QString::fromStdString(b.remaining.str())},
                 };
             }
         } else if (m_account->type == kLoanAccountType) {
@@ -361,18 +375,22 @@ QVariantMap AccountDetailNotifier::buildHeader() const
     const bool hide = masked();
     const QString k = kind();
     QVariantMap h;
-    h.insert(QStringLiteral("kindLabel"), k == QLatin1String("credit") ? QStringLiteral("信用账户")
-                                          : k == QLatin1String("loan") ? QStringLiteral("借贷账户")
-                                                                       : QStringLiteral("资金账户"));
+    h.insert(QStringLiteral("kindLabel"),
+             k == QLatin1String("credit")     ? QStringLiteral("信用账户")
+                 : k == QLatin1String("loan") ? QStringLiteral("借贷账户")
+                                              : QStringLiteral("资金账户"));
     h.insert(QStringLiteral("currency"), a.currency.value_or(QString()).trimmed());
-    h.insert(QStringLiteral("statusText"), a.status == kAccountHidden    ? QStringLiteral("已隐藏")
-                                           : a.status == kAccountSettled ? QStringLiteral("已结清")
-                                                                         : QString());
+    h.insert(QStringLiteral("statusText"),
+             a.status == kAccountHidden        ? QStringLiteral("已隐藏")
+                 : a.status == kAccountSettled ? QStringLiteral("已结清")
+                                               : QString());
     const bool counted = k == QLatin1String("loan") ? a.isEffectiveAsset == 0 : a.isEffectiveAsset == 1;
     h.insert(QStringLiteral("notCounted"), !counted);
     h.insert(QStringLiteral("isDefault"), isDefaultEntryAccount(a, inputs().valueOf(diyToolbarConfigProvider)));
     h.insert(QStringLiteral("icon"), a.icon);
     h.insert(QStringLiteral("color"), a.color.value_or(QString()));
+    h.insert(QStringLiteral("type"), a.type);
+    h.insert(QStringLiteral("subType"), a.subType);
     h.insert(QStringLiteral("masked"), hide);
     QVariantList facts;
     const QDateTime now = QDateTime::currentDateTime();
@@ -382,7 +400,8 @@ QVariantMap AccountDetailNotifier::buildHeader() const
         const qint64 nowMs = now.toMSecsSinceEpoch();
         const bool temp = extra.activeTempAmount(nowMs) > 0;
         const int freeDays = info.configured() ? calculateInterestFreeDays(info, nowMs) : 0;
-        h.insert(QStringLiteral("interestFree"), freeDays > 0 ? QStringLiteral("今日享 %1 天免息期").arg(freeDays) : QString());
+        h.insert(QStringLiteral("interestFree"),
+                 freeDays > 0 ? QStringLiteral("今日享 %1 天免息期").arg(freeDays) : QString());
         SharedLimitResult limit;
         if (auto shared = inputs().valueOf(creditSharedLimitProvider(m_accountId))) {
             limit = *shared;
@@ -392,14 +411,18 @@ QVariantMap AccountDetailNotifier::buildHeader() const
             limit.isShared = info.sharedLimitAssetId().has_value();
         }
         const bool lm = limitMasked();
-        h.insert(QStringLiteral("leftLabel"), !hide && a.balanceMinor > 0 ? QStringLiteral("当前溢存款") : QStringLiteral("当前欠款"));
-        h.insert(QStringLiteral("leftValue"), hide ? QStringLiteral("***") : plain(boost::multiprecision::abs(a.balanceMinor)));
-        h.insert(QStringLiteral("rightLabel"), limit.isShared ? QStringLiteral("共享剩余额度") : QStringLiteral("可用额度"));
+        h.insert(QStringLiteral("leftLabel"),
+                 !hide && a.balanceMinor > 0 ? QStringLiteral("当前溢存款") : QStringLiteral("当前欠款"));
+        h.insert(QStringLiteral("leftValue"),
+                 hide ? QStringLiteral("***") : plain(boost::multiprecision::abs(a.balanceMinor)));
+        h.insert(QStringLiteral("rightLabel"),
+                 limit.isShared ? QStringLiteral("共享剩余额度") : QStringLiteral("可用额度"));
         h.insert(QStringLiteral("rightValue"), maskedMinor(limit.available, lm));
-        facts << fact((temp ? QStringLiteral("总额度(含临额) ") : QStringLiteral("总额度 ")) + maskedMinor(limit.limit, lm));
+        facts << fact((temp ? QStringLiteral("总额度(含临额) ") : QStringLiteral("总额度 "))
+                      + maskedMinor(limit.limit, lm));
         facts << fact(info.billDay() == -1 ? QStringLiteral("尚未设置账单日与还款日")
                                            : QStringLiteral("账单日 ") + creditDayLabel(info.billDay())
-                                                 + QStringLiteral(" · 还款日 ") + creditRepaymentSummaryLabel(info));
+                              + QStringLiteral(" · 还款日 ") + creditRepaymentSummaryLabel(info));
         const BigInt uncredited = calculateTotalUncreditedInstallments(info.installments());
         if (uncredited > 0)
             facts << fact(QStringLiteral("分期未入账 ") + maskedMinor(uncredited, hide), true);
@@ -407,7 +430,8 @@ QVariantMap AccountDetailNotifier::buildHeader() const
         h.insert(QStringLiteral("balance"), maskedMinor(a.balanceMinor, hide));
         if (k == QLatin1String("fund")) {
             BigInt in = 0, out = 0;
-            for (const auto& g : inputs().valueOf(assetMonthGroupsProvider(m_accountId)).value_or(AccountMonthGroups())) {
+            for (const auto& g :
+                 inputs().valueOf(assetMonthGroupsProvider(m_accountId)).value_or(AccountMonthGroups())) {
                 if (g.year == now.date().year() && g.month == now.date().month()) {
                     in = g.inflowMinor;
                     out = g.outflowMinor;
@@ -425,7 +449,8 @@ QVariantMap AccountDetailNotifier::buildHeader() const
             if (hide)
                 facts << fact(QStringLiteral("折合 CNY ***"));
             else if (rates.hasValidPositiveRate(*currency))
-                facts << fact(QStringLiteral("折合 CNY ") + plain(rates.convert(a.balanceMinor, *currency, kAnchorCurrency)));
+                facts << fact(QStringLiteral("折合 CNY ")
+                              + plain(rates.convert(a.balanceMinor, *currency, kAnchorCurrency)));
         }
         facts << fact(QStringLiteral("累计 %1 笔流水").arg(m_recordCount));
     }
@@ -461,8 +486,8 @@ QVariantMap AccountDetailNotifier::recordRow(const db::LedgerRecord& r, const Re
     QString parentIcon;
     const auto cat = r.recordCatId != kNoCategory ? m_categories.constFind(r.recordCatId) : m_categories.constEnd();
     if (cat != m_categories.constEnd()) {
-        const auto parent = cat->parentCatId != kNoCategory ? m_categories.constFind(cat->parentCatId)
-                                                            : m_categories.constEnd();
+        const auto parent =
+            cat->parentCatId != kNoCategory ? m_categories.constFind(cat->parentCatId) : m_categories.constEnd();
         const bool hasParent = parent != m_categories.constEnd();
         category = hasParent ? parent->name + QStringLiteral(" · ") + cat->name : cat->name;
         icon = cat->icon;
@@ -499,9 +524,9 @@ QVariantList AccountDetailNotifier::recordRows(const std::vector<qsizetype>& ind
     QVariantList rows;
     if (!m_records.rows)
         return rows;
-    const ReconciliationBalances balances =
-        m_reconciliationMode ? inputs().valueOf(reconciliationBalancesProvider(m_accountId)).value_or(ReconciliationBalances())
-                             : ReconciliationBalances();
+    const ReconciliationBalances balances = m_reconciliationMode
+        ? inputs().valueOf(reconciliationBalancesProvider(m_accountId)).value_or(ReconciliationBalances())
+        : ReconciliationBalances();
     for (qsizetype i : indices)
         rows << recordRow((*m_records.rows)[size_t(i)], balances);
     return rows;
@@ -510,8 +535,8 @@ QVariantList AccountDetailNotifier::recordRows(const std::vector<qsizetype>& ind
 QVariantMap AccountDetailNotifier::buildLoanSection() const
 {
     QVariantMap s{{QStringLiteral("kind"), QStringLiteral("flow")}};
-    const auto snapshot = container() ? container()->snapshot(assetFlowRecordsProvider(m_accountId), false)
-                                      : fw::ProviderSnapshot();
+    const auto snapshot =
+        container() ? container()->snapshot(assetFlowRecordsProvider(m_accountId), false) : fw::ProviderSnapshot();
     if (!snapshot.hasValue) {
         s.insert(QStringLiteral("loading"), snapshot.errorMessage.isEmpty());
         s.insert(QStringLiteral("error"), snapshot.errorMessage);
@@ -521,12 +546,15 @@ QVariantMap AccountDetailNotifier::buildLoanSection() const
     const bool loan = m_account->type == kLoanAccountType;
     QVariantList cards;
     for (const auto& g : inputs().valueOf(assetMonthGroupsProvider(m_accountId)).value_or(AccountMonthGroups())) {
-        const QString summary = loan ? QStringLiteral("本金增加 %1  本金归还 %2").arg(maskedMinor(g.inflowMinor, hide), maskedMinor(g.outflowMinor, hide))
-                                     : QStringLiteral("流入 %1  流出 %2").arg(maskedMinor(g.inflowMinor, hide), maskedMinor(g.outflowMinor, hide));
-        cards << QVariantMap{{QStringLiteral("key"), QStringLiteral("flow-month-header-%1-%2").arg(g.year).arg(g.month)},
-                             {QStringLiteral("title"), QStringLiteral("%1年%2月").arg(g.year).arg(g.month)},
-                             {QStringLiteral("summary"), summary},
-                             {QStringLiteral("records"), recordRows(g.items)}};
+        const QString summary = loan ? QStringLiteral("本金增加 %1  本金归还 %2")
+                                           .arg(maskedMinor(g.inflowMinor, hide), maskedMinor(g.outflowMinor, hide))
+                                     : QStringLiteral("流入 %1  流出 %2")
+                                           .arg(maskedMinor(g.inflowMinor, hide), maskedMinor(g.outflowMinor, hide));
+        cards << QVariantMap{
+            {QStringLiteral("key"), QStringLiteral("flow-month-header-%1-%2").arg(g.year).arg(g.month)},
+            {QStringLiteral("title"), QStringLiteral("%1年%2月").arg(g.year).arg(g.month)},
+            {QStringLiteral("summary"), summary},
+            {QStringLiteral("records"), recordRows(g.items)}};
     }
     s.insert(QStringLiteral("cards"), cards);
     s.insert(QStringLiteral("emptyText"), cards.isEmpty() ? QStringLiteral("暂无账单明细") : QString());
@@ -536,8 +564,8 @@ QVariantMap AccountDetailNotifier::buildLoanSection() const
 QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallback)
 {
     QVariantMap s{{QStringLiteral("kind"), QStringLiteral("fund")}};
-    const auto snapshot = container() ? container()->snapshot(assetFlowRecordsProvider(m_accountId), false)
-                                      : fw::ProviderSnapshot();
+    const auto snapshot =
+        container() ? container()->snapshot(assetFlowRecordsProvider(m_accountId), false) : fw::ProviderSnapshot();
     if (!snapshot.hasValue) {
         s.insert(QStringLiteral("loading"), snapshot.errorMessage.isEmpty());
         if (!snapshot.errorMessage.isEmpty())
@@ -566,10 +594,15 @@ QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallb
     for (const FundMonthlyStatementItem& item : visible.visible) {
         const BigInt net = item.netFlowMinor();
         const bool open = m_effective.contains(item.period.month);
-        QString chip = hide ? QStringLiteral("***") : net > 0 ? QStringLiteral("+") + plain(net) : net < 0 ? QStringLiteral("-") + plain(-net) : QStringLiteral("0.00");
+        QString chip = hide ? QStringLiteral("***")
+            : net > 0       ? QStringLiteral("+") + plain(net)
+            : net < 0       ? QStringLiteral("-") + plain(-net)
+                            : QStringLiteral("0.00");
         QString closing = QStringLiteral("—");
         if (item.closingBalanceMinor)
-            closing = hide ? QStringLiteral("***") : credit ? creditBalanceLabel(*item.closingBalanceMinor) : plain(*item.closingBalanceMinor);
+            closing = hide ? QStringLiteral("***")
+                : credit   ? creditBalanceLabel(*item.closingBalanceMinor)
+                           : plain(*item.closingBalanceMinor);
         QVariantMap card{
             {QStringLiteral("year"), item.period.year},
             {QStringLiteral("month"), item.period.month},
@@ -577,16 +610,23 @@ QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallb
             {QStringLiteral("current"), item.isCurrent},
             {QStringLiteral("count"), QStringLiteral("%1 笔").arg(item.recordCount)},
             {QStringLiteral("chip"), chip},
-            {QStringLiteral("chipTone"), hide ? QStringLiteral("neutral") : net > 0 ? QStringLiteral("positive") : net < 0 ? QStringLiteral("normal") : QStringLiteral("muted")},
+            {QStringLiteral("chipTone"),
+             hide          ? QStringLiteral("neutral")
+                 : net > 0 ? QStringLiteral("positive")
+                 : net < 0 ? QStringLiteral("normal")
+                           : QStringLiteral("muted")},
             {QStringLiteral("open"), open},
         };
         if (open) {
-            card.insert(QStringLiteral("metrics"), QVariantList{
-                metric(QStringLiteral("本月流入"), maskedMinor(item.inflowMinor, hide), false, !hide && item.inflowMinor > 0 ? QStringLiteral("positive") : QString()),
-                metric(QStringLiteral("本月流出"), maskedMinor(item.outflowMinor, hide), false),
-                metric(credit ? QStringLiteral("月末状态") : QStringLiteral("月末余额"), closing, item.closingBalanceMinor.has_value(),
-                       item.closingBalanceMinor ? QString() : QStringLiteral("muted")),
-            });
+            card.insert(QStringLiteral("metrics"),
+                        QVariantList{
+                            metric(QStringLiteral("本月流入"), maskedMinor(item.inflowMinor, hide), false,
+                                   !hide && item.inflowMinor > 0 ? QStringLiteral("positive") : QString()),
+                            metric(QStringLiteral("本月流出"), maskedMinor(item.outflowMinor, hide), false),
+                            metric(credit ? QStringLiteral("月末状态") : QStringLiteral("月末余额"), closing,
+                                   item.closingBalanceMinor.has_value(),
+                                   item.closingBalanceMinor ? QString() : QStringLiteral("muted")),
+                        });
             std::vector<qsizetype> indices;
             for (size_t i = 0; i < m_records.size(); ++i) {
                 if (item.period.contains((*m_records.rows)[i].recordTime))
@@ -599,10 +639,12 @@ QVariantMap AccountDetailNotifier::buildFundSection(int year, bool asCreditFallb
     }
     s.insert(QStringLiteral("cards"), cards);
     if (cards.isEmpty())
-        s.insert(QStringLiteral("emptyText"), QStringLiteral("本年度暂无流水记录（已收起 %1 个空白月）").arg(visible.hiddenCount));
+        s.insert(QStringLiteral("emptyText"),
+                 QStringLiteral("本年度暂无流水记录（已收起 %1 个空白月）").arg(visible.hiddenCount));
     if (visible.hiddenCount > 0)
-        s.insert(QStringLiteral("toggleText"), m_fold.showAll ? QStringLiteral("收起无流水月份")
-                                                              : QStringLiteral("展开全年 12 个月（已收起 %1 个空白月）").arg(visible.hiddenCount));
+        s.insert(QStringLiteral("toggleText"),
+                 m_fold.showAll ? QStringLiteral("收起无流水月份")
+                                : QStringLiteral("展开全年 12 个月（已收起 %1 个空白月）").arg(visible.hiddenCount));
     return s;
 }
 
@@ -619,12 +661,13 @@ QVariantMap AccountDetailNotifier::buildCreditSection()
     const int year = selectedYear();
     if (!info.configured()) {
         QVariantMap s = buildFundSection(year, true);
-        s.insert(QStringLiteral("hint"), QStringLiteral("尚未设置账单日，当前按自然月展示流水；补充账单日后可按账期核对账单。"));
+        s.insert(QStringLiteral("hint"),
+                 QStringLiteral("尚未设置账单日，当前按自然月展示流水；补充账单日后可按账期核对账单。"));
         return s;
     }
     QVariantMap s{{QStringLiteral("kind"), QStringLiteral("credit")}};
-    const auto snapshot = container() ? container()->snapshot(creditStatementsProvider(m_accountId), false)
-                                      : fw::ProviderSnapshot();
+    const auto snapshot =
+        container() ? container()->snapshot(creditStatementsProvider(m_accountId), false) : fw::ProviderSnapshot();
     if (!snapshot.errorMessage.isEmpty()) {
         s.insert(QStringLiteral("error"), QStringLiteral("账单加载出错: ") + snapshot.errorMessage);
         return s;
@@ -633,7 +676,8 @@ QVariantMap AccountDetailNotifier::buildCreditSection()
         s.insert(QStringLiteral("loading"), true);
         return s;
     }
-    const auto statements = inputs().valueOf(creditStatementsProvider(m_accountId)).value_or(std::vector<CreditStatementItem>());
+    const auto statements =
+        inputs().valueOf(creditStatementsProvider(m_accountId)).value_or(std::vector<CreditStatementItem>());
     if (statements.empty()) {
         s.insert(QStringLiteral("emptyText"), QStringLiteral("本年度暂无账单数据"));
         return s;
@@ -668,13 +712,16 @@ QVariantMap AccountDetailNotifier::buildCreditSection()
             if (item.billCount >= 1)
                 detail += QStringLiteral(" · %1笔").arg(item.billCount);
             card.insert(QStringLiteral("detail"), detail);
-            card.insert(QStringLiteral("metrics"), QVariantList{
-                metric(QStringLiteral("账单金额"), maskedMinor(item.statementAmount, hide), true, QString(),
-                       item.installmentAmount > 0 ? QStringLiteral("含分期 ") + maskedMinor(item.installmentAmount, hide) : QString()),
-                metric(QStringLiteral("已还金额"), maskedMinor(item.paid, hide), false),
-                metric(QStringLiteral("剩余待还"), maskedMinor(item.remaining, hide), item.remaining > 0,
-                       item.remaining > 0 && !hide ? QStringLiteral("error") : QString()),
-            });
+            card.insert(QStringLiteral("metrics"),
+                        QVariantList{
+                            metric(QStringLiteral("账单金额"), maskedMinor(item.statementAmount, hide), true, QString(),
+                                   item.installmentAmount > 0
+                                       ? QStringLiteral("含分期 ") + maskedMinor(item.installmentAmount, hide)
+                                       : QString()),
+                            metric(QStringLiteral("已还金额"), maskedMinor(item.paid, hide), false),
+                            metric(QStringLiteral("剩余待还"), maskedMinor(item.remaining, hide), item.remaining > 0,
+                                   item.remaining > 0 && !hide ? QStringLiteral("error") : QString()),
+                        });
             std::vector<qsizetype> indices;
             for (size_t i = 0; i < m_records.size(); ++i) {
                 if (p.contains((*m_records.rows)[i].recordTime))
@@ -689,8 +736,9 @@ QVariantMap AccountDetailNotifier::buildCreditSection()
     if (cards.isEmpty())
         s.insert(QStringLiteral("emptyText"), QStringLiteral("本年度 %1 期账单尚未开始").arg(visible.futureEmptyCount));
     if (visible.futureEmptyCount > 0)
-        s.insert(QStringLiteral("toggleText"), m_fold.showAll ? QStringLiteral("收起 %1 期未开始账单").arg(visible.futureEmptyCount)
-                                                              : QStringLiteral("查看全年 12 期（已收起 %1 期未开始）").arg(visible.futureEmptyCount));
+        s.insert(QStringLiteral("toggleText"),
+                 m_fold.showAll ? QStringLiteral("收起 %1 期未开始账单").arg(visible.futureEmptyCount)
+                                : QStringLiteral("查看全年 12 期（已收起 %1 期未开始）").arg(visible.futureEmptyCount));
     return s;
 }
 
@@ -732,7 +780,9 @@ QVariantMap AccountDetailNotifier::adjustSetup() const
         return {};
     const bool credit = m_account->type == kCreditAccountType;
     return QVariantMap{
-        {QStringLiteral("title"), QStringLiteral("调整“") + m_account->name + QStringLiteral("”") + (credit ? QStringLiteral("欠款") : QStringLiteral("余额"))},
+        {QStringLiteral("title"),
+         QStringLiteral("调整“") + m_account->name + QStringLiteral("”")
+             + (credit ? QStringLiteral("欠款") : QStringLiteral("余额"))},
         {QStringLiteral("initialText"), adjustmentInitialText(m_account->balanceMinor, credit)},
         {QStringLiteral("helper"), credit ? kAdjustOfCard : kAdjustOfAccount},
         {QStringLiteral("credit"), credit},
@@ -797,9 +847,9 @@ QCoro::Task<bool> AccountDetailNotifier::runActionAsync(QString action)
             const QString cid = m_commandIds.forPayload(Json::array({"reopen-debt", id, seq}));
             co_await m_action.step(debts->reopenDebt(cid, id));
         } else {
-            const qint64 status = action == QLatin1String("hide")     ? kAccountHidden
-                                  : action == QLatin1String("settle") ? kAccountSettled
-                                                                      : kAccountActive;
+            const qint64 status = action == QLatin1String("hide") ? kAccountHidden
+                : action == QLatin1String("settle")               ? kAccountSettled
+                                                                  : kAccountActive;
             std::shared_ptr<LedgerService> ledger = co_await m_action.step(c->read(ledgerServiceProvider));
             const QString cid = m_commandIds.forPayload(Json::array({"status", id, status, seq}));
             co_await m_action.step(ledger->setAssetStatus(cid, id, status));

@@ -147,6 +147,7 @@ private:
     QVariantMap m_banner;
     QVariantMap m_section;
     StatementFoldState m_fold;
+    bool m_creditYearPending = false; // the card's year follows today's cycle once loaded
     QSet<int> m_effective;
     std::vector<CategoryMeta> m_categoryMetas;
     QHash<qint64, db::RecordCategory> m_categories;

@@ -5,6 +5,7 @@
 #include "features/framework/provider_streams.h"
 
 #include <QDate>
+#include <QDateTime>
 
 namespace zm {
 
@@ -37,7 +38,8 @@ std::function<void(AccountQueryTypes::Records)> emitShared(const fw::Ref& ref)
 QCoro::Task<> watchCategories(fw::Ref ref)
 {
     std::shared_ptr<AssetFlowQueries> q = co_await ref.watch(assetFlowQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAllCategories(fw::emitTo<std::vector<db::RecordCategory>>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchAllCategories(fw::emitTo<std::vector<db::RecordCategory>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchAccountRecords(fw::Ref ref, qint64 id)
@@ -122,9 +124,9 @@ QCoro::Task<std::vector<FundMonthlyStatementItem>> computeFundStatements(fw::Ref
         co_return items;
     const AccountFlowRecords flow = co_await ref.watch(assetFlowRecordsProvider(id));
     const int year = co_await ref.watch(fundSelectedYearProvider);
-    items = calculateFundMonthlyStatements(account->currency.value_or(QString()), id, account->balanceMinor,
-                                           *flow.entries, year, QDateTime::currentDateTime(),
-                                           account->fixedDepositInfo);
+    items =
+        calculateFundMonthlyStatements(account->currency.value_or(QString()), id, account->balanceMinor, *flow.entries,
+                                       year, QDateTime::currentDateTime(), account->fixedDepositInfo);
     co_return items;
 }
 
@@ -142,7 +144,9 @@ QCoro::Task<std::vector<CreditStatementItem>> computeCreditStatements(fw::Ref re
     const AccountFlowRecords flow = co_await ref.watch(assetFlowRecordsProvider(id));
     const int year = co_await ref.watch(creditSelectedYearProvider);
     const RecordsByTime byTime(*flow.entries, RecordsByTime::NewestFirst{});
-    items = calculateCreditStatements(card->balanceMinor, id, info, byTime, year, QDateTime::currentMSecsSinceEpoch());
+    items = dropStatementsBeforeCard(
+        calculateCreditStatements(card->balanceMinor, id, info, byTime, year, QDateTime::currentMSecsSinceEpoch()),
+        card->createDate);
     co_return items;
 }
 
@@ -254,6 +258,22 @@ int StatementYears::reset(fw::ProviderContainer& c)
     if (differs(creditSelectedYearProvider))
         c.setState(creditSelectedYearProvider, year);
     return year;
+}
+
+void StatementYears::openCreditOnToday(fw::ProviderContainer& c, const db::Asset& card)
+{
+    int year = 0;
+    try {
+        const CreditInfo info = CreditInfo::parse(card.creditInfo);
+        if (!info.configured())
+            return;
+        year = creditStatementYearOfToday(info, QDateTime::currentMSecsSinceEpoch());
+    } catch (const Failure&) {
+        return; // the section reports the unreadable settings itself
+    }
+    const fw::ProviderSnapshot s = c.snapshot(creditSelectedYearProvider, false);
+    if (!s.hasValue || s.value.toInt() != year)
+        c.setState(creditSelectedYearProvider, year);
 }
 
 CreditCardAccount creditCardAccountOf(const db::Asset& asset)

@@ -91,6 +91,10 @@ struct StatementYears {
     // Both back to today's year (after the database was replaced, and when
     // an account detail opens); returns that year.
     static int reset(fw::ProviderContainer& c);
+    // The credit year of the cycle that holds today for `card` (a cycle
+    // closing next January belongs to next year); nothing for a card
+    // without a bill day or with unreadable settings.
+    static void openCreditOnToday(fw::ProviderContainer& c, const db::Asset& card);
 };
 
 CreditCardAccount creditCardAccountOf(const db::Asset& asset);

@@ -6,6 +6,7 @@
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/record_types.h"
 #include "domain/batch/batch_edit.h"
+#include "domain/ledger/record_labels.h"
 #include "domain/ledger/record_lock.h"
 #include "ui/kit/display_format.h"
 
@@ -48,8 +49,9 @@ QString accountTitle(std::span<const db::Asset> accounts, qint64 id)
 
 bool showsCategory(qint64 type)
 {
-    return recordTypeOf(type) == RecordType::expense || recordTypeOf(type) == RecordType::income || recordTypeOf(type) == RecordType::reimbursableExpense
-           || recordTypeOf(type) == RecordType::advanceIncome || recordTypeOf(type) == RecordType::advanceExpense;
+    return recordTypeOf(type) == RecordType::expense || recordTypeOf(type) == RecordType::income
+        || recordTypeOf(type) == RecordType::reimbursableExpense || recordTypeOf(type) == RecordType::advanceIncome
+        || recordTypeOf(type) == RecordType::advanceExpense;
 }
 
 QString signOf(const db::LedgerRecord& r)
@@ -85,12 +87,20 @@ BatchRecordDescription describeBatchRecord(const db::LedgerRecord& r, std::span<
     BatchRecordDescription d;
     const QString date = ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
     const BigInt magnitude = r.moneyMinor < 0 ? BigInt(-BigInt(r.moneyMinor)) : BigInt(r.moneyMinor);
-    const QString digits = ui::formatMinor(magnitude);
+    // An amount booked in another currency than CNY carries its code, as
+    // the record labels of the other lists write it ("JPY 500.00").
+    std::vector<LabelAccount> labelAccounts;
+    labelAccounts.reserve(accounts.size());
+    for (const db::Asset& a : accounts)
+        labelAccounts.push_back(labelAccountOf(a));
+    const QString booked = recordBookedCurrency(ledgerEntryOf(r, BadSideData::ignore), labelAccounts);
+    const QString digits =
+        (booked == kAnchorCurrency ? QString() : booked + QLatin1Char(' ')) + ui::formatMinor(magnitude);
     const QString remark = r.remark.trimmed().isEmpty() ? QString() : r.remark;
     if (recordTypeOf(r.type) == RecordType::transfer) {
         d.title = QStringLiteral("转账");
-        QStringList parts{date, accountTitle(accounts, r.fromAssetId) + QStringLiteral(" → ")
-                                    + accountTitle(accounts, r.toAssetId)};
+        QStringList parts{
+            date, accountTitle(accounts, r.fromAssetId) + QStringLiteral(" → ") + accountTitle(accounts, r.toAssetId)};
         if (!remark.isEmpty())
             parts.append(remark);
         d.subtitle = parts.join(QStringLiteral(" · "));
@@ -102,8 +112,8 @@ BatchRecordDescription describeBatchRecord(const db::LedgerRecord& r, std::span<
         && !isInstallmentGeneratedRecord(r.installment))
         d.title = QStringLiteral("退款 · ") + d.title;
     const qint64 account = recordTypeOf(r.type) == RecordType::reimbursableExpense
-                               ? (r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId)
-                               : r.assetId;
+        ? (r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId)
+        : r.assetId;
     QStringList parts{date};
     if (account != kNoAccount)
         parts.append(accountTitle(accounts, account));
@@ -151,7 +161,7 @@ bool batchDescriptionMatches(const BatchRecordDescription& d, const QString& sea
     if (needle.isEmpty())
         return true;
     return d.title.toLower().contains(needle) || d.subtitle.toLower().contains(needle)
-           || d.amountText.toLower().contains(needle);
+        || d.amountText.toLower().contains(needle);
 }
 
 namespace {
@@ -202,8 +212,7 @@ QStringList tickAllVisible(std::span<const db::LedgerRecord> visible, const QStr
     }
     for (size_t i = 0; i < visible.size(); ++i) {
         const auto& r = visible[i];
-        const bool tick = anyEditable ? bool(editable[i])
-                                      : !batchDeleteLockReason(r, locks).has_value();
+        const bool tick = anyEditable ? bool(editable[i]) : !batchDeleteLockReason(r, locks).has_value();
         out.removeAll(r.recordId);
         if (tick)
             out.append(r.recordId);
@@ -267,7 +276,7 @@ BatchSheetDerived deriveBatchSheet(const BatchSheetInputs& in, const BatchSheetC
             continue;
         const auto binding = in.bindings.constFind(a.id);
         const bool inBook = binding == in.bindings.cend() || binding->isEmpty()
-                            || (out.destinationBook && binding->contains(*out.destinationBook));
+            || (out.destinationBook && binding->contains(*out.destinationBook));
         if (inBook)
             out.candidateAccounts.push_back(a);
     }
@@ -291,7 +300,7 @@ BatchSheetDerived deriveBatchSheet(const BatchSheetInputs& in, const BatchSheetC
     out.accountChangeAllowed = std::all_of(in.records.begin(), in.records.end(), [](const db::LedgerRecord& r) {
         try {
             return batchEditableAssetSlot(RecordRelations::parse(r.relInfo), recordTypeOf(r.type))
-                   != BatchAssetSlot::unsupported;
+                != BatchAssetSlot::unsupported;
         } catch (...) {
             return false;
         }

@@ -19,7 +19,6 @@ using ui::formatMinor;
 
 namespace {
 
-
 // The row of one category budget as the page lists it.
 QVariantMap categoryRow(const CategoryBudgetDetail& d, bool savings)
 {
@@ -31,8 +30,8 @@ QVariantMap categoryRow(const CategoryBudgetDetail& d, bool savings)
     row[QStringLiteral("budgetId")] = d.budget.id;
     row[QStringLiteral("categoryId")] = d.category.id;
     row[QStringLiteral("name")] = d.category.name;
-    row[QStringLiteral("title")] = d.parentCategory ? d.parentCategory->name + QStringLiteral(" / ") + d.category.name
-                                                    : d.category.name;
+    row[QStringLiteral("title")] =
+        d.parentCategory ? d.parentCategory->name + QStringLiteral(" / ") + d.category.name : d.category.name;
     row[QStringLiteral("editAmount")] = formatMinor(d.budget.amountMinor);
     row[QStringLiteral("fraction")] = t.fraction;
     row[QStringLiteral("overspent")] = t.overspent;
@@ -40,14 +39,16 @@ QVariantMap categoryRow(const CategoryBudgetDetail& d, bool savings)
     row[QStringLiteral("forward")] = extra.forward;
     if (savings) {
         row[QStringLiteral("amountText")] = QStringLiteral("目标: ¥") + formatMinor(d.budget.amountMinor);
-        row[QStringLiteral("leftText")] = QStringLiteral("已存: ") + formatCurrencyMinor(u.displayUsedMinor()) + percent;
+        row[QStringLiteral("leftText")] =
+            QStringLiteral("已存: ") + formatCurrencyMinor(u.displayUsedMinor()) + percent;
         const bool reached = u.remainingMinor() <= 0;
-        row[QStringLiteral("rightText")] = reached ? QStringLiteral("已达成目标")
-                                                   : QStringLiteral("待存: ") + formatCurrencyMinor(u.remainingMinor());
+        row[QStringLiteral("rightText")] =
+            reached ? QStringLiteral("已达成目标") : QStringLiteral("待存: ") + formatCurrencyMinor(u.remainingMinor());
         row[QStringLiteral("tone")] = reached ? QStringLiteral("teal") : QStringLiteral("muted");
     } else {
         row[QStringLiteral("amountText")] = QStringLiteral("¥") + formatMinor(d.budget.amountMinor);
-        row[QStringLiteral("leftText")] = QStringLiteral("已用: ") + formatCurrencyMinor(u.displayUsedMinor()) + percent;
+        row[QStringLiteral("leftText")] =
+            QStringLiteral("已用: ") + formatCurrencyMinor(u.displayUsedMinor()) + percent;
         row[QStringLiteral("rightText")] = t.rightText;
         row[QStringLiteral("tone")] = t.overspent ? QStringLiteral("red") : QStringLiteral("green");
     }
@@ -67,8 +68,7 @@ std::optional<BigInt> dialogAmount(const QString& text)
 
 BudgetPageNotifier::BudgetPageNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_action([this] { emit changed(); })
-{
-}
+{}
 
 BudgetPageNotifier::~BudgetPageNotifier() { m_action.ownerGone(); }
 
@@ -96,8 +96,8 @@ void BudgetPageNotifier::inputsChanged()
     m_period = inputs().valueOf(budgetPeriodProvider);
     m_periodError = period.status == fw::ProviderStatus::error ? period.errorMessage : QString();
     const fw::ProviderSnapshot overview = c->snapshot(budgetOverviewProvider, false);
-    m_overview = overview.status == fw::ProviderStatus::loading ? std::nullopt
-                                                                : inputs().valueOf(budgetOverviewProvider);
+    m_overview =
+        overview.status == fw::ProviderStatus::loading ? std::nullopt : inputs().valueOf(budgetOverviewProvider);
     m_overviewError = overview.status == fw::ProviderStatus::error ? overview.errorMessage : QString();
     m_categories = inputs().valueOf(categoriesProvider(categoryBook)).value_or(std::vector<db::RecordCategory>{});
     emit changed();
@@ -163,11 +163,23 @@ QVariantList BudgetPageNotifier::rowsOf(bool savings) const
     return rows;
 }
 
+std::optional<qint64> BudgetPageNotifier::budgetIdOf(int budgetType, qint64 categoryId) const
+{
+    if (!m_overview)
+        return std::nullopt;
+    for (const CategoryBudgetDetail& d : budgetType == 2 ? m_overview->savingDetails : m_overview->expenseDetails) {
+        if (d.category.id == categoryId)
+            return d.budget.id;
+    }
+    return std::nullopt;
+}
+
 QVariantList BudgetPageNotifier::optionsOf(qint64 type) const
 {
+    const int budgetType = type == 1 ? 2 : 1;
     QVariantList options;
     for (const db::RecordCategory& c : m_categories) {
-        if (c.type != type || c.isHide)
+        if (c.type != type || c.isHide || budgetIdOf(budgetType, c.id))
             continue;
         QVariantMap o;
         o[QStringLiteral("value")] = c.id;
@@ -190,8 +202,8 @@ void BudgetPageNotifier::applyInitialOffset(const QVariant& initialOffset)
     if (!c)
         return;
     bool ok = false;
-    qint64 wanted = initialOffset.isValid() && !initialOffset.isNull() ? initialOffset.toString().trimmed().toLongLong(&ok)
-                                                                        : 0;
+    qint64 wanted =
+        initialOffset.isValid() && !initialOffset.isNull() ? initialOffset.toString().trimmed().toLongLong(&ok) : 0;
     if (!ok)
         wanted = 0;
     if (offset() != wanted)
@@ -270,9 +282,9 @@ QCoro::Task<bool> BudgetPageNotifier::saveTotalAsync(QString amountText, bool au
         const auto [bookId, section] = co_await resolveBookAndSection();
         if (section.isEmpty())
             co_return;
-        const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
-            {"total", bookId, section.toStdString(), bigIntStdText(*amount), autoCopy, forward,
-             fw::freshUuid().toStdString()}));
+        const QString id = m_commandIds.forPayload(
+            nlohmann::ordered_json::array({"total", bookId, section.toStdString(), bigIntStdText(*amount), autoCopy,
+                                           forward, fw::freshUuid().toStdString()}));
         co_await m_action.step(service->upsertTotalBudget(bookId, section, *amount, autoCopy, forward, id));
         done = true;
         emit saved();
@@ -283,13 +295,16 @@ QCoro::Task<bool> BudgetPageNotifier::saveTotalAsync(QString amountText, bool au
 }
 
 QCoro::Task<bool> BudgetPageNotifier::saveCategoryAsync(int budgetType, qint64 categoryId, QString amountText,
-                                                        bool autoCopy, bool forward)
+                                                        bool autoCopy, bool forward, qint64 openedBudgetId)
 {
     bool done = false;
-    std::function<QCoro::Task<>()> body = [this, budgetType, categoryId, amountText, autoCopy, forward,
+    std::function<QCoro::Task<>()> body = [this, budgetType, categoryId, amountText, autoCopy, forward, openedBudgetId,
                                            &done]() -> QCoro::Task<> {
         if (categoryId <= 0)
             co_return;
+        const std::optional<qint64> existing = budgetIdOf(budgetType, categoryId);
+        if (existing && *existing != openedBudgetId)
+            throwValidation(QStringLiteral("该分类本期已有预算，请在列表中修改"));
         const std::optional<BigInt> amount = dialogAmount(amountText);
         if (!amount)
             co_return;
@@ -297,12 +312,11 @@ QCoro::Task<bool> BudgetPageNotifier::saveCategoryAsync(int budgetType, qint64 c
         const auto [bookId, section] = co_await resolveBookAndSection();
         if (section.isEmpty())
             co_return;
-        const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
-            {"cat_bg", bookId, section.toStdString(), categoryId, budgetType, bigIntStdText(*amount), autoCopy,
-             forward, fw::freshUuid().toStdString()}));
-        co_await m_action.step(service->upsertCategoryBudget(bookId, section, categoryId,
-                                                             static_cast<BudgetType>(budgetType), *amount, autoCopy,
-                                                             forward, id));
+        const QString id = m_commandIds.forPayload(
+            nlohmann::ordered_json::array({"cat_bg", bookId, section.toStdString(), categoryId, budgetType,
+                                           bigIntStdText(*amount), autoCopy, forward, fw::freshUuid().toStdString()}));
+        co_await m_action.step(service->upsertCategoryBudget(
+            bookId, section, categoryId, static_cast<BudgetType>(budgetType), *amount, autoCopy, forward, id));
         done = true;
         emit saved();
     };
@@ -317,17 +331,17 @@ void BudgetPageNotifier::saveTotal(const QString& amountText, bool autoCopy, boo
 }
 
 void BudgetPageNotifier::saveCategory(int budgetType, qint64 categoryId, const QString& amountText, bool autoCopy,
-                                      bool forward)
+                                      bool forward, qint64 openedBudgetId)
 {
-    saveCategoryAsync(budgetType, categoryId, amountText, autoCopy, forward);
+    saveCategoryAsync(budgetType, categoryId, amountText, autoCopy, forward, openedBudgetId);
 }
 
 void BudgetPageNotifier::deleteBudget(qint64 budgetId, bool category)
 {
     std::function<QCoro::Task<>()> body = [this, budgetId, category]() -> QCoro::Task<> {
         std::shared_ptr<BudgetService> service = co_await m_action.step(container()->read(budgetServiceProvider));
-        const QString id = m_commandIds.forPayload(nlohmann::ordered_json::array(
-            {category ? "del_cat" : "del", budgetId, fw::freshUuid().toStdString()}));
+        const QString id = m_commandIds.forPayload(
+            nlohmann::ordered_json::array({category ? "del_cat" : "del", budgetId, fw::freshUuid().toStdString()}));
         co_await m_action.step(service->deleteBudget(budgetId, id));
     };
     auto quiet = [](std::exception_ptr) {};
@@ -340,8 +354,8 @@ void BudgetPageNotifier::setShowHomeCard(bool on)
         return;
     std::function<QCoro::Task<>()> body = [this, on]() -> QCoro::Task<> {
         const AppSettings base = *inputs().settings();
-        std::shared_ptr<SettingsService> service
-            = co_await m_action.step(container()->read(appSettingsServiceProvider));
+        std::shared_ptr<SettingsService> service =
+            co_await m_action.step(container()->read(appSettingsServiceProvider));
         const QString id = m_commandIds.forPayload(
             nlohmann::ordered_json::array({"budget-home-card", on, fw::freshUuid().toStdString()}));
         AppSettingsChanges change;
@@ -454,7 +468,7 @@ QVariantList BudgetDrilldownNotifier::rows() const
         row[QStringLiteral("categoryName")] = name == names.end() ? QStringLiteral("无分类") : name->second;
         row[QStringLiteral("remark")] = r.remark;
         row[QStringLiteral("amountText")] = r.moneyMinor < 0 ? QStringLiteral("-¥") + formatMinor(-r.moneyMinor)
-                                                              : QStringLiteral("¥") + formatMinor(r.moneyMinor);
+                                                             : QStringLiteral("¥") + formatMinor(r.moneyMinor);
         row[QStringLiteral("timeText")] = formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime));
         rows << row;
     }

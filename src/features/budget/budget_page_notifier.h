@@ -42,7 +42,8 @@ class BudgetPageNotifier : public fw::ScreenViewModel {
     // overspent, leftText, rightText, tone, acopy, forward}.
     Q_PROPERTY(QVariantList expenseRows READ expenseRows NOTIFY changed)
     Q_PROPERTY(QVariantList savingRows READ savingRows NOTIFY changed)
-    // Dialog options {value, label}: visible expense / income categories.
+    // Dialog options {value, label}: visible expense / income categories
+    // without a budget of that kind in the shown period.
     Q_PROPERTY(QVariantList expenseOptions READ expenseOptions NOTIFY changed)
     Q_PROPERTY(QVariantList savingOptions READ savingOptions NOTIFY changed)
     Q_PROPERTY(bool settingsLoaded READ settingsLoaded NOTIFY changed)
@@ -85,10 +86,13 @@ public:
     Q_INVOKABLE void pickMonth(int year, int month);
     Q_INVOKABLE void setYearly(bool yearly);
     // Saves; `saved()` then, or `failed("保存失败: " + message)`. An empty
-    // amount (or a category not above 0) does nothing.
+    // amount (or a category not above 0) does nothing. `openedBudgetId` is
+    // the budget the dialog was opened on (-1 for a new one): a new budget
+    // for a category that already has one in the period is refused with
+    // `failed(...)`, so a save never replaces a budget the user did not open.
     Q_INVOKABLE void saveTotal(const QString& amountText, bool autoCopy, bool forward);
     Q_INVOKABLE void saveCategory(int budgetType, qint64 categoryId, const QString& amountText, bool autoCopy,
-                                  bool forward);
+                                  bool forward, qint64 openedBudgetId = -1);
     // `category` true for a category budget (payload "del_cat").
     Q_INVOKABLE void deleteBudget(qint64 budgetId, bool category);
     Q_INVOKABLE void setShowHomeCard(bool on);
@@ -98,7 +102,7 @@ public:
 
     QCoro::Task<bool> saveTotalAsync(QString amountText, bool autoCopy, bool forward);
     QCoro::Task<bool> saveCategoryAsync(int budgetType, qint64 categoryId, QString amountText, bool autoCopy,
-                                        bool forward);
+                                        bool forward, qint64 openedBudgetId = -1);
 
 signals:
     void changed();
@@ -110,6 +114,9 @@ private:
     void inputsChanged() override;
     QVariantList rowsOf(bool savings) const;
     QVariantList optionsOf(qint64 type) const;
+    // The id of the shown period's budget of that kind on the category, or
+    // nothing.
+    std::optional<qint64> budgetIdOf(int budgetType, qint64 categoryId) const;
     int startDay() const;
     // The book and section a save lands in, read now (stored mode, offset).
     QCoro::Task<std::pair<qint64, QString>> resolveBookAndSection();

@@ -23,8 +23,7 @@ std::optional<CurrencySnapshot> validDebtSnapshot(const db::LedgerRecord& r)
         auto s = RecordExtra::parse(r.extraInfo).currency();
         if (s && s->isValid())
             return s;
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     return std::nullopt;
 }
 
@@ -83,8 +82,8 @@ void DebtDetailNotifier::followInputs()
 void DebtDetailNotifier::inputsChanged()
 {
     m_error = inputs().errorMessage();
-    const auto snapshot = container() ? container()->snapshot(debtDetailViewProvider(m_debtId), false)
-                                      : fw::ProviderSnapshot();
+    const auto snapshot =
+        container() ? container()->snapshot(debtDetailViewProvider(m_debtId), false) : fw::ProviderSnapshot();
     m_loading = !snapshot.hasValue && m_error.isEmpty();
     m_view = inputs().valueOf(debtDetailViewProvider(m_debtId)).value_or(std::nullopt);
     m_funding = inputs().valueOf(debtFundingAccountsProvider).value_or(std::vector<db::Asset>());
@@ -103,7 +102,8 @@ DebtDetailNotifier::RowContext DebtDetailNotifier::rowContext() const
     if (!m_view)
         return context;
     const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
     context.loanId = m_view->asset.id;
     context.loanCurrency = loanCurrency();
     context.hideAll = settings.hideAssetMoney();
@@ -139,12 +139,13 @@ QVariantMap DebtDetailNotifier::recordMap(const db::LedgerRecord& r, const RowCo
             discountLine = QStringLiteral("优惠 *** · 实扣 ***");
         } else {
             const BigInt paid = snapshot && snapshot->accountMinor ? *snapshot->accountMinor : BigInt(r.moneyMinor);
-            QString c = snapshot && normalizeCurrency(snapshot->accountCurrency) ? *normalizeCurrency(snapshot->accountCurrency)
-                        : funding == kNoAccount                      ? loan
-                                                                     : context.accountCurrencies.value(funding, kAnchorCurrency);
+            QString c = snapshot && normalizeCurrency(snapshot->accountCurrency)
+                ? *normalizeCurrency(snapshot->accountCurrency)
+                : funding == kNoAccount ? loan
+                                        : context.accountCurrencies.value(funding, kAnchorCurrency);
             const QString prefix = c != loan ? c + QLatin1Char(' ') : QString();
-            discountLine = QStringLiteral("优惠 ") + prefix + ui::formatMinor(*r.discountMinor) + QStringLiteral(" · 实扣 ")
-                + prefix + ui::formatMinor(paid);
+            discountLine = QStringLiteral("优惠 ") + prefix + ui::formatMinor(*r.discountMinor)
+                + QStringLiteral(" · 实扣 ") + prefix + ui::formatMinor(paid);
         }
     }
     return QVariantMap{{QStringLiteral("id"), r.recordId},
@@ -162,8 +163,8 @@ void DebtDetailNotifier::rebuild()
         const DebtDetailMetrics& m = m_view->metrics;
         const bool borrowed = a.subType == kLoanSubTypeBorrowed;
         const AppSettings settings = inputs().settings().value_or(AppSettings());
-        const AssetListDisplayPrefs prefs
-            = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+        const AssetListDisplayPrefs prefs =
+            inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
         const bool hidden = settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(a.id);
         QVariantList pills{borrowed ? QStringLiteral("借入（应付）") : QStringLiteral("借出（应收）")};
         QString dates;
@@ -211,8 +212,7 @@ void DebtDetailNotifier::rebuildRecords()
     std::vector<std::pair<QString, QVariantList>> groups;
     for (const db::LedgerRecord& r : m_view->records) {
         const auto earlier = m_madeRows.constFind(r.recordId);
-        const bool unchanged
-            = earlier != m_madeRows.cend() && (earlier->record == &r || *earlier->record == r);
+        const bool unchanged = earlier != m_madeRows.cend() && (earlier->record == &r || *earlier->record == r);
         QVariantMap map = unchanged ? earlier->map : recordMap(r, m_rowContext);
         const QString label = map.value(QStringLiteral("label")).toString();
         int group = groupIndex.value(label, -1);
@@ -240,10 +240,12 @@ QVariantList DebtDetailNotifier::fundingOptions(qint64 keepId) const
     QVariantList out{QVariantMap{{QStringLiteral("value"), -1},
                                  {QStringLiteral("label"), QStringLiteral("不关联资金账户")},
                                  {QStringLiteral("tileKey"), QStringLiteral("debt_funding_option_none")}}};
-    const bool listed = std::any_of(m_funding.begin(), m_funding.end(), [&](const db::Asset& a) { return a.id == keepId; });
+    const bool listed =
+        std::any_of(m_funding.begin(), m_funding.end(), [&](const db::Asset& a) { return a.id == keepId; });
     if (keepId != kNoAccount && !listed && m_view)
-        out << QVariantMap{{QStringLiteral("value"), keepId},
-                           {QStringLiteral("label"), m_view->accountNames.value(keepId, QStringLiteral("账户#%1").arg(keepId))}};
+        out << QVariantMap{
+            {QStringLiteral("value"), keepId},
+            {QStringLiteral("label"), m_view->accountNames.value(keepId, QStringLiteral("账户#%1").arg(keepId))}};
     for (const db::Asset& a : m_funding)
         out << QVariantMap{{QStringLiteral("value"), a.id},
                            {QStringLiteral("label"), a.name},
@@ -268,9 +270,10 @@ QVariantMap DebtDetailNotifier::repaySetup(bool interestOnly) const
         book = m_books.front().id;
     const QString interestKind = borrowed ? QStringLiteral("利息支出 (") : QStringLiteral("利息收入 (");
     return QVariantMap{
-        {QStringLiteral("title"), interestOnly ? QStringLiteral("记录纯利息")
-                                  : borrowed   ? QStringLiteral("记录还款")
-                                               : QStringLiteral("记录收款")},
+        {QStringLiteral("title"),
+         interestOnly   ? QStringLiteral("记录纯利息")
+             : borrowed ? QStringLiteral("记录还款")
+                        : QStringLiteral("记录收款")},
         {QStringLiteral("borrowed"), borrowed},
         {QStringLiteral("interestOnly"), interestOnly},
         {QStringLiteral("loanCurrency"), loan},
@@ -289,6 +292,39 @@ QVariantMap DebtDetailNotifier::repaySetup(bool interestOnly) const
 }
 
 QVariantMap DebtDetailNotifier::addPrincipalSetup() const { return repaySetup(false); }
+
+QVariantMap debtOverRepaymentQuestion(bool borrowed, const QString& loanCurrency, const BigInt& principalMinor,
+                                      const BigInt& remainingMinor)
+{
+    const BigInt remaining = remainingMinor < 0 ? BigInt(0) : remainingMinor;
+    if (principalMinor <= remaining)
+        return {};
+    const QString sign = debtMoneySign(loanCurrency);
+    const QString typed = ui::formatCurrencyMinor(principalMinor, sign);
+    const QString owed = ui::formatCurrencyMinor(remaining, sign);
+    const QString excess = ui::formatCurrencyMinor(principalMinor - remaining, sign);
+    const QString kind = borrowed ? QStringLiteral("归还本金") : QStringLiteral("收回本金");
+    return QVariantMap{
+        {QStringLiteral("title"), borrowed ? QStringLiteral("还款超过剩余本金") : QStringLiteral("收款超过剩余本金")},
+        {QStringLiteral("message"),
+         kind + QLatin1Char(' ') + typed + QStringLiteral(" 超过剩余本金 ") + owed + QStringLiteral("，多出的 ")
+             + excess + QStringLiteral(" 也会记入，借贷将标记为已结清。确定保存吗？")},
+    };
+}
+
+QVariantMap DebtDetailNotifier::overRepaymentQuestion(const QString& principalText) const
+{
+    if (!m_view)
+        return {};
+    const QString loan = loanCurrency();
+    try {
+        const Money principal = parseDebtAmount(principalText, loan);
+        return debtOverRepaymentQuestion(m_view->asset.subType == kLoanSubTypeBorrowed, loan, principal.units(),
+                                         m_view->metrics.remainingMinor);
+    } catch (const Failure&) {
+        return {};
+    }
+}
 
 const db::LedgerRecord* DebtDetailNotifier::findRecord(const QString& id) const
 {
@@ -309,8 +345,9 @@ QVariantMap DebtDetailNotifier::editRecordSetup(const QString& recordId) const
     const QString loan = loanCurrency();
     const qint64 funding = debtFundingIdOf(*r, m_view->asset.id);
     const auto snapshot = validDebtSnapshot(*r);
-    const BigInt amount = snapshot && normalizeCurrency(snapshot->sourceCurrency).value_or(QString()) == loan ? snapshot->sourceMinor
-                                                                                                  : BigInt(r->moneyMinor);
+    const BigInt amount = snapshot && normalizeCurrency(snapshot->sourceCurrency).value_or(QString()) == loan
+        ? snapshot->sourceMinor
+        : BigInt(r->moneyMinor);
     QString discount;
     if (r->discountMinor && *r->discountMinor > 0)
         discount = ui::formatMinor(*r->discountMinor);
@@ -383,10 +420,12 @@ QCoro::Task<bool> DebtDetailNotifier::submitRepayAsync(QVariantMap v)
     const qint64 fundingId = v.value(QStringLiteral("fundingId"), -1).toLongLong();
     const QString fundingCurrency = fundingCurrencyOf(int(fundingId));
     std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write =
-        [this, v, loanId, loan, interestOnly, fundingId, fundingCurrency](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
+        [this, v, loanId, loan, interestOnly, fundingId,
+         fundingCurrency](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
         DebtRepayment r;
         r.debtId = loanId;
-        r.principal = interestOnly ? Money::zero(loan) : parseDebtAmount(v.value(QStringLiteral("principal")).toString(), loan);
+        r.principal =
+            interestOnly ? Money::zero(loan) : parseDebtAmount(v.value(QStringLiteral("principal")).toString(), loan);
         r.interest = parseDebtAmount(v.value(QStringLiteral("interest")).toString(), loan);
         if (v.contains(QStringLiteral("discount"))) {
             const Money d = parseDebtAmount(v.value(QStringLiteral("discount")).toString(), fundingCurrency);
@@ -398,10 +437,10 @@ QCoro::Task<bool> DebtDetailNotifier::submitRepayAsync(QVariantMap v)
         r.excludeInterestFromBudget = v.value(QStringLiteral("excludeBudget")).toBool();
         r.recordTimeMs = v.value(QStringLiteral("dateMs")).toLongLong();
         r.remark = v.value(QStringLiteral("remark")).toString();
-        const Json payload = Json::array({"repay-dialog", loanId, debtMoneyJson(r.principal), debtMoneyJson(r.interest),
-                                          r.discount ? debtMoneyJson(*r.discount) : Json(), r.recordTimeMs, r.bookId,
-                                          r.fundingAccountId, r.excludeInterestFromBudget, r.remark.toStdString(),
-                                          fw::freshUuid().toStdString()});
+        const Json payload =
+            Json::array({"repay-dialog", loanId, debtMoneyJson(r.principal), debtMoneyJson(r.interest),
+                         r.discount ? debtMoneyJson(*r.discount) : Json(), r.recordTimeMs, r.bookId, r.fundingAccountId,
+                         r.excludeInterestFromBudget, r.remark.toStdString(), fw::freshUuid().toStdString()});
         const QString id = m_commandIds.forPayload(payload);
         co_await s->recordRepayment(id, r);
     };
@@ -413,8 +452,8 @@ QCoro::Task<bool> DebtDetailNotifier::submitAddPrincipalAsync(QVariantMap v)
 {
     const qint64 loanId = m_debtId;
     const QString loan = loanCurrency();
-    std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write = [this, v, loanId,
-                                                                        loan](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
+    std::function<QCoro::Task<>(std::shared_ptr<DebtService>)> write =
+        [this, v, loanId, loan](std::shared_ptr<DebtService> s) -> QCoro::Task<> {
         DebtPrincipalAddition a;
         a.debtId = loanId;
         a.amount = parseDebtAmount(v.value(QStringLiteral("amount")).toString(), loan);
@@ -500,7 +539,10 @@ QCoro::Task<> DebtDetailNotifier::menuActionAsync(QString kind, QString recordId
     co_await m_action.run(std::move(body), std::move(failed));
 }
 
-void DebtDetailNotifier::deleteRecord(const QString& recordId) { menuActionAsync(QStringLiteral("deleteRecord"), recordId); }
+void DebtDetailNotifier::deleteRecord(const QString& recordId)
+{
+    menuActionAsync(QStringLiteral("deleteRecord"), recordId);
+}
 void DebtDetailNotifier::recalibrate() { menuActionAsync(QStringLiteral("recalibrate"), {}); }
 void DebtDetailNotifier::settle() { menuActionAsync(QStringLiteral("settle"), {}); }
 void DebtDetailNotifier::reopen() { menuActionAsync(QStringLiteral("reopen"), {}); }

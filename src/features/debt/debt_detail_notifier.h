@@ -23,6 +23,15 @@ namespace zm {
 // (recordTypeDisplayLabel: "还款", "利息收入", …), "流水" for an unknown code.
 QString debtRecordTypeLabel(qint64 type, qint64 subType);
 
+// The question asked before a repayment (collection) of `principalMinor`
+// books more than the `remainingMinor` still owed on the loan: {title,
+// message} naming the typed principal, what remains and the excess in the
+// loan currency; an empty map when the principal is not above what remains.
+// The service books such a repayment (the loan settles, its position goes
+// negative), so the dialog asks first and books nothing until confirmed.
+QVariantMap debtOverRepaymentQuestion(bool borrowed, const QString& loanCurrency, const BigInt& principalMinor,
+                                      const BigInt& remainingMinor);
+
 class DebtDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -66,6 +75,12 @@ public:
     // {text, isError}, or an empty map for no preview.
     Q_INVOKABLE QVariantMap discountPreview(const QString& discountText, const QString& principalText,
                                             int fundingId) const;
+
+    // debtOverRepaymentQuestion for the typed principal against the loan's
+    // remaining principal; an empty map when there is nothing to ask (the
+    // principal is not above it, or the text does not parse: the save then
+    // reports why).
+    Q_INVOKABLE QVariantMap overRepaymentQuestion(const QString& principalText) const;
 
     // The dialogs' writes: each ends with dialogFinished(ok, message).
     // `values`: principal, interest, discount (or absent), fundingId, bookId,
@@ -143,7 +158,7 @@ private:
     QVariantList m_groups;
     RowContext m_rowContext;
     QHash<QString, MadeRow> m_madeRows; // by record id
-    SharedDebtRecords m_madeFrom;       // the records m_madeRows point to
+    SharedDebtRecords m_madeFrom; // the records m_madeRows point to
     fw::CommandIds m_commandIds;
     fw::AsyncAction m_action{[this] { emit changed(); }};
 };

@@ -45,7 +45,7 @@ const fw::Provider<std::shared_ptr<FixedDepositService>> fixedDepositServiceProv
     fw::futureProvider<std::shared_ptr<FixedDepositService>>(QStringLiteral("fixedDepositService"),
                                                              &makeDepositService);
 const fw::StreamFamily<qint64, FixedDepositOverview> fixedDepositOverviewProvider{kOverviewFamily,
-                                                                                 &watchDepositOverview};
+                                                                                  &watchDepositOverview};
 const fw::Provider<std::vector<db::Asset>> eligibleDepositAssetsProvider =
     fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("eligibleDepositAssets"), &watchEligibleHosts);
 
@@ -57,11 +57,10 @@ QCoro::Task<> settleDueDepositsChore(QPointer<fw::ProviderContainer> container)
         if (!container)
             co_return;
         std::shared_ptr<FixedDepositService> service = co_await container->read(fixedDepositServiceProvider);
-        const int settled = co_await service->settleDueDeposits(std::nullopt);
-        if (settled > 0 && container)
+        const DepositSettlement settled = co_await service->settleDueDeposits(std::nullopt);
+        if (settled.settled > 0 && container)
             invalidateDepositOverviews(*container);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace zm

@@ -73,8 +73,7 @@ QVariantMap FixedDepositListNotifier::entryMap(const FixedDepositEntry& entry, b
     const QString symbol = depositSymbol(entry.effectiveCurrency());
     const bool settled = item.status == 1;
     const QString remark = item.remark.trimmed().isEmpty() ? QString() : QStringLiteral("备注：") + item.remark;
-    const QString source
-        = entry.sourceAssetName ? QStringLiteral("转出账户：") + *entry.sourceAssetName : QString();
+    const QString source = entry.sourceAssetName ? QStringLiteral("转出账户：") + *entry.sourceAssetName : QString();
     const QString amount = masked ? QStringLiteral("***") : symbol + ui::formatMinor(item.expectedIncomeMinor);
     return QVariantMap{
         {QStringLiteral("key"), QStringLiteral("%1_%2").arg(entry.hostAsset.id).arg(entry.depositIndex)},
@@ -86,10 +85,10 @@ QVariantMap FixedDepositListNotifier::entryMap(const FixedDepositEntry& entry, b
         {QStringLiteral("principalText"),
          QStringLiteral("本金 ") + (masked ? QStringLiteral("***") : symbol + ui::formatMinor(item.moneyMinor))},
         {QStringLiteral("incomeText"), (settled ? QStringLiteral("已结收益 ") : QStringLiteral("预期收益 ")) + amount},
-        {QStringLiteral("rateLine"), QStringLiteral("年化 ") + annualRateToPercentString(item.annualRate)
-                                         + QStringLiteral("% · 存期 ") + termText(item) + QStringLiteral(" · ")
-                                         + depositDateText(clock, item.depositDate) + QStringLiteral(" 至 ")
-                                         + depositDateText(clock, item.dueDate)},
+        {QStringLiteral("rateLine"),
+         QStringLiteral("年化 ") + annualRateToPercentString(item.annualRate) + QStringLiteral("% · 存期 ")
+             + termText(item) + QStringLiteral(" · ") + depositDateText(clock, item.depositDate)
+             + QStringLiteral(" 至 ") + depositDateText(clock, item.dueDate)},
         {QStringLiteral("sourceLine"), source},
         {QStringLiteral("remarkLine"), remark},
         {QStringLiteral("masked"), masked},
@@ -112,7 +111,8 @@ void FixedDepositListNotifier::inputsChanged()
         m_error = snapshot.errorMessage;
     m_loading = !m_overview && m_error.isEmpty();
     const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
     const auto hiddenIds = prefs.hiddenAmountAssetIds();
     m_options = {QVariantMap{{QStringLiteral("value"), -1}, {QStringLiteral("label"), QStringLiteral("全部合格账户")}}};
     m_shownFilter = -1;
@@ -123,8 +123,8 @@ void FixedDepositListNotifier::inputsChanged()
             if (m_filter && a.id == *m_filter)
                 m_shownFilter = int(a.id);
         }
-        bool summaryMasked = settings.hideAssetMoney() || prefs.hideOverviewHeader()
-            || (m_filter && hiddenIds.contains(*m_filter));
+        bool summaryMasked =
+            settings.hideAssetMoney() || prefs.hideOverviewHeader() || (m_filter && hiddenIds.contains(*m_filter));
         const LocalClock clock; // two dates per card: one zone read for the list
         for (const FixedDepositEntry& e : m_overview->entries) {
             const bool hidden = hiddenIds.contains(e.hostAsset.id);
@@ -180,8 +180,11 @@ QCoro::Task<> FixedDepositListNotifier::triggerSettleAsync()
         if (!c)
             co_return;
         std::shared_ptr<FixedDepositService> service = co_await m_action.step(c->read(fixedDepositServiceProvider));
-        const int settled = co_await m_action.step(service->settleDueDeposits(filter));
-        if (settled > 0) {
+        const DepositSettlement settled = co_await m_action.step(service->settleDueDeposits(filter));
+        // The deposits that could not be booked stay active; say which.
+        if (const QString notice = depositSettleFailureNotice(settled); !notice.isEmpty())
+            emit message(notice);
+        if (settled.settled > 0) {
             co_await m_action.step(syncDesktopWidgetsBestEffort(c));
             if (c)
                 invalidateDepositOverviews(*c);

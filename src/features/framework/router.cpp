@@ -8,10 +8,7 @@ namespace zm::fw {
 
 // ---- RouteStackModel --------------------------------------------------------
 
-int RouteStackModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
+int RouteStackModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 QVariant RouteStackModel::data(const QModelIndex& index, int role) const
 {
@@ -37,10 +34,17 @@ QVariant RouteStackModel::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> RouteStackModel::roleNames() const
 {
     return {
-        {KeyRole, "routeKey"},     {LocationRole, "location"},   {PageRole, "page"},
-        {ArgsRole, "args"},        {ModalRole, "modal"},         {MaxWidthRole, "maxWidth"},
-        {MaxHeightRole, "maxHeight"}, {TitleRole, "title"},      {ScreenRole, "screen"},
-        {FromRouterRole, "fromRouter"}, {BarrierDismissibleRole, "barrierDismissible"},
+        {KeyRole, "routeKey"},
+        {LocationRole, "location"},
+        {PageRole, "page"},
+        {ArgsRole, "args"},
+        {ModalRole, "modal"},
+        {MaxWidthRole, "maxWidth"},
+        {MaxHeightRole, "maxHeight"},
+        {TitleRole, "title"},
+        {ScreenRole, "screen"},
+        {FromRouterRole, "fromRouter"},
+        {BarrierDismissibleRole, "barrierDismissible"},
     };
 }
 
@@ -168,15 +172,35 @@ Router::~Router()
     for (RouteRow& r : rows) {
         if (r.result && !r.result->done) {
             r.result->done = true;
-            for (auto h : r.result->waiters)
-                m_scheduled.push_back(h);
-            r.result->waiters.clear();
+            schedule(*r.result);
         }
     }
-    std::vector<std::coroutine_handle<>> handles;
-    handles.swap(m_scheduled);
-    for (auto h : handles)
-        h.resume();
+    // Only the C++ waiters: a QML callback would run in an engine that is
+    // gone (the application's engine owns this router) or being torn down.
+    std::vector<Scheduled> queued;
+    queued.swap(m_scheduled);
+    for (Scheduled& q : queued) {
+        if (q.waiter)
+            q.waiter.resume();
+    }
+}
+
+RouteResult::RouteResult(Router* router, std::shared_ptr<RouteResultSlot> slot)
+    : m_router(router), m_slot(std::move(slot))
+{}
+
+void RouteResult::then(const QJSValue& callback) const
+{
+    if (!callback.isCallable()) {
+        qWarning("Router: then() needs a function");
+        return;
+    }
+    if (!m_router || !m_slot)
+        return;
+    if (m_slot->done)
+        m_router->scheduleCallback(callback, m_slot->value);
+    else
+        m_slot->callbacks.push_back(callback);
 }
 
 bool Router::dismissAll()
@@ -253,10 +277,7 @@ QString Router::location() const
     return rows.empty() ? QStringLiteral("/") : rows.back().location;
 }
 
-QString Router::topPath() const
-{
-    return RouteLocation::parse(location()).path;
-}
+QString Router::topPath() const { return RouteLocation::parse(location()).path; }
 
 RouteRow Router::makeRow(const QString& location) const
 {
@@ -303,22 +324,55 @@ void Router::complete(const std::shared_ptr<RouteResultSlot>& slot, const QVaria
         return;
     slot->done = true;
     slot->value = value;
-    for (auto h : slot->waiters)
-        m_scheduled.push_back(h);
-    slot->waiters.clear();
+    schedule(*slot);
+    postFlush();
+}
+
+void Router::schedule(RouteResultSlot& slot)
+{
+    for (auto h : slot.waiters)
+        m_scheduled.push_back(Scheduled{h, QJSValue(), QVariant()});
+    slot.waiters.clear();
+    for (const QJSValue& callback : slot.callbacks)
+        m_scheduled.push_back(Scheduled{nullptr, callback, slot.value});
+    slot.callbacks.clear();
+}
+
+void Router::scheduleCallback(const QJSValue& callback, const QVariant& value)
+{
+    m_scheduled.push_back(Scheduled{nullptr, callback, value});
+    postFlush();
+}
+
+void Router::postFlush()
+{
     if (!m_scheduled.empty() && !m_flushPosted) {
         m_flushPosted = true;
-        QMetaObject::invokeMethod(this, [this] { flushResumes(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { flushResumes(); }, Qt::QueuedConnection);
     }
 }
 
 void Router::flushResumes()
 {
     m_flushPosted = false;
-    std::vector<std::coroutine_handle<>> handles;
-    handles.swap(m_scheduled);
-    for (auto h : handles)
-        h.resume();
+    std::vector<Scheduled> queued;
+    queued.swap(m_scheduled);
+    // The engine of QML's callbacks: the one this router is exposed to. Null
+    // once it is gone; then the callbacks are dropped.
+    QJSEngine* engine = qjsEngine(this);
+    for (Scheduled& q : queued) {
+        if (q.waiter) {
+            q.waiter.resume();
+            continue;
+        }
+        if (!engine)
+            continue;
+        const QJSValue result = q.value.isValid() ? engine->toScriptValue(q.value) : QJSValue(QJSValue::NullValue);
+        const QJSValue outcome = q.callback.call({result});
+        if (outcome.isError())
+            qWarning("Router: a route's result callback failed: %s", qPrintable(outcome.toString()));
+    }
 }
 
 void Router::completeRows(std::vector<RouteRow> rows)
@@ -362,39 +416,48 @@ QCoro::Task<QVariant> Router::pushForResult(QString location)
     const RouteMatch m = match(location);
     if (m.found() && m_table[m.index].kind == PageKind::branch) {
         go(location);
-        return awaitSlot(std::make_shared<RouteResultSlot>(RouteResultSlot{true, QVariant(), {}}));
+        return awaitSlot(std::make_shared<RouteResultSlot>(RouteResultSlot{true, QVariant(), {}, {}}));
     }
     return awaitSlot(pushRow(m_root, location));
 }
 
-QCoro::QmlTask Router::push(const QString& location)
+RouteResult Router::pushForQml(RouteStackModel& stack, RouteRow row)
 {
-    return pushForResult(location);
+    return RouteResult(this, pushRow(stack, std::move(row)));
 }
 
-QCoro::QmlTask Router::pushDesktopModal(const QString& location, int maxWidth, int maxHeight)
+RouteResult Router::push(const QString& location)
+{
+    const RouteMatch m = match(location);
+    if (m.found() && m_table[m.index].kind == PageKind::branch) {
+        go(location);
+        return RouteResult(this, std::make_shared<RouteResultSlot>(RouteResultSlot{true, QVariant(), {}, {}}));
+    }
+    return pushForQml(m_root, makeRow(location));
+}
+
+RouteResult Router::pushDesktopModal(const QString& location, int maxWidth, int maxHeight)
 {
     const RouteMatch m = match(location);
     if (m.found() && m_table[m.index].kind == PageKind::branch)
-        return pushForResult(location);
+        return push(location);
     RouteRow row = makeRow(location);
     if (row.kind != PageKind::notFound) {
         row.kind = PageKind::form;
         row.maxSize = QSize(maxWidth, maxHeight);
         row.modal = evaluateModal(row.kind);
     }
-    return awaitSlot(pushRow(m_root, std::move(row)));
+    return pushForQml(m_root, std::move(row));
 }
 
-QCoro::QmlTask Router::pushInBranch(const QString& location)
+RouteResult Router::pushInBranch(const QString& location)
 {
-    return awaitSlot(pushRow(m_branches[m_currentBranch], location));
+    return pushForQml(m_branches[m_currentBranch], makeRow(location));
 }
 
-QCoro::Task<QVariant> Router::pushPageForResult(QUrl page, QVariantMap args, QSize maxSize, bool barrierDismissible)
+RouteRow Router::pageRow(QUrl page, QVariantMap args, QSize maxSize, bool barrierDismissible) const
 {
     RouteRow row;
-    row.key = m_nextKey++;
     row.fromRouter = false;
     row.barrierDismissible = barrierDismissible;
     if (page.isEmpty()) {
@@ -409,16 +472,18 @@ QCoro::Task<QVariant> Router::pushPageForResult(QUrl page, QVariantMap args, QSi
         row.maxSize = QSize(maxSize.width() > 0 ? maxSize.width() : 560, maxSize.height() > 0 ? maxSize.height() : 700);
     }
     row.modal = evaluateModal(row.kind);
-    row.result = std::make_shared<RouteResultSlot>();
-    std::shared_ptr<RouteResultSlot> slot = row.result;
-    m_root.append(std::move(row));
-    return awaitSlot(std::move(slot));
+    return row;
 }
 
-QCoro::QmlTask Router::pushDesktopModalOrMaterialRoute(const QUrl& page, const QVariantMap& args, int maxWidth,
-                                                       int maxHeight, bool barrierDismissible)
+QCoro::Task<QVariant> Router::pushPageForResult(QUrl page, QVariantMap args, QSize maxSize, bool barrierDismissible)
 {
-    return pushPageForResult(page, args, QSize(maxWidth, maxHeight), barrierDismissible);
+    return awaitSlot(pushRow(m_root, pageRow(std::move(page), std::move(args), maxSize, barrierDismissible)));
+}
+
+RouteResult Router::pushDesktopModalOrMaterialRoute(const QUrl& page, const QVariantMap& args, int maxWidth,
+                                                    int maxHeight, bool barrierDismissible)
+{
+    return pushForQml(m_root, pageRow(page, args, QSize(maxWidth, maxHeight), barrierDismissible));
 }
 
 bool Router::pop(const QVariant& result)
@@ -450,10 +515,7 @@ bool Router::popKey(int key, const QVariant& result)
     return false;
 }
 
-bool Router::canPop() const
-{
-    return !m_root.rows().empty() || m_branches[m_currentBranch].rows().size() > 1;
-}
+bool Router::canPop() const { return !m_root.rows().empty() || m_branches[m_currentBranch].rows().size() > 1; }
 
 void Router::goBranch(int index)
 {

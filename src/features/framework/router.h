@@ -24,6 +24,7 @@
 #include "features/framework/route_location.h"
 
 #include <QAbstractListModel>
+#include <QJSValue>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -33,7 +34,6 @@
 class QJSEngine;
 class QQmlEngine;
 
-#include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
 
 #include <coroutine>
@@ -52,14 +52,43 @@ public:
 };
 
 // The result of a pushed route; completes once, when the route is removed.
+// C++ callers wait as coroutines (`waiters`), QML callers with a callback
+// (`callbacks`, from RouteResult::then).
 struct RouteResultSlot {
     bool done = false;
     QVariant value;
     std::vector<std::coroutine_handle<>> waiters;
+    std::vector<QJSValue> callbacks;
+};
+
+class Router;
+
+// What a push answers QML: `Router.push(location).then(result => ...)` calls
+// the function with the route's result once the route is removed (null when
+// it was dismissed), on the UI loop after the removal, and only while the
+// QML engine that runs the screens lives: a callback still waiting when the
+// engine goes is dropped, never called.
+class RouteResult {
+    Q_GADGET
+    QML_VALUE_TYPE(routeResult)
+    QML_UNCREATABLE("answered by the Router's pushes")
+
+public:
+    RouteResult() = default;
+    RouteResult(Router* router, std::shared_ptr<RouteResultSlot> slot);
+
+    // Adds `callback` (a function; anything else is ignored with a warning)
+    // to the route's waiters; a route already removed calls it on the next
+    // loop turn.
+    Q_INVOKABLE void then(const QJSValue& callback) const;
+
+private:
+    QPointer<Router> m_router;
+    std::shared_ptr<RouteResultSlot> m_slot;
 };
 
 struct RouteRow {
-    int key = 0;            // unique per push
+    int key = 0; // unique per push
     QString location;
     QString path;
     int routeIndex = -1;
@@ -71,7 +100,7 @@ struct RouteRow {
     bool modal = false;
     QSize maxSize;
     std::shared_ptr<RouteResultSlot> result;
-    bool fromRouter = true;          // false: a page pushed outside the table
+    bool fromRouter = true; // false: a page pushed outside the table
     bool barrierDismissible = false; // a click on the barrier closes it while modal
 };
 
@@ -141,9 +170,10 @@ public:
     Router(QList<RouteDef> table, QUrl notFoundPage, QObject* parent = nullptr);
     // QML's instance: the router of the engine's application scope.
     static Router* create(QQmlEngine* engine, QJSEngine*);
-    // Pending results complete with null. Their waiters run here, so a
-    // waiter in QML must have been run by `dismissAll` before the engine
-    // goes: the application does it on its way out.
+    // Pending results complete with null: their C++ waiters run here, their
+    // QML callbacks are dropped (the engine that would run them is gone or
+    // going; `dismissAll` runs them while it still lives, as the
+    // application does on its way out).
     ~Router() override;
 
     // Closes every route above the shell and above each branch's first
@@ -180,14 +210,14 @@ public:
     // Pushes a route on the root stack; answers its result (null when it was
     // dismissed). A branch route is a `go`.
     QCoro::Task<QVariant> pushForResult(QString location);
-    Q_INVOKABLE QCoro::QmlTask push(const QString& location);
+    Q_INVOKABLE zm::fw::RouteResult push(const QString& location);
     // Pushes a route on the root stack shown as a centred dialog of at most
     // maxWidth x maxHeight where centred modals are used, else as a full page
     // (however its table entry shows it elsewhere); answers its result like
     // push. A branch route is a `go`; an unknown location shows not-found.
-    Q_INVOKABLE QCoro::QmlTask pushDesktopModal(const QString& location, int maxWidth, int maxHeight);
+    Q_INVOKABLE zm::fw::RouteResult pushDesktopModal(const QString& location, int maxWidth, int maxHeight);
     // Pushes a route on the current branch's stack.
-    Q_INVOKABLE QCoro::QmlTask pushInBranch(const QString& location);
+    Q_INVOKABLE zm::fw::RouteResult pushInBranch(const QString& location);
     // Pushes `page` (the URL of any QML page) on the root stack with `args`
     // as its route's args: a centred dialog of at most `maxSize` while
     // centred modals are used (Adaptive.useCenteredModalDialog, re-evaluated
@@ -198,9 +228,9 @@ public:
     QCoro::Task<QVariant> pushPageForResult(QUrl page, QVariantMap args, QSize maxSize, bool barrierDismissible);
     // QML: Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("XPage.qml"),
     // {id: 3}, 680, 720, true).then(result => ...).
-    Q_INVOKABLE QCoro::QmlTask pushDesktopModalOrMaterialRoute(const QUrl& page, const QVariantMap& args = {},
-                                                               int maxWidth = 560, int maxHeight = 700,
-                                                               bool barrierDismissible = false);
+    Q_INVOKABLE zm::fw::RouteResult pushDesktopModalOrMaterialRoute(const QUrl& page, const QVariantMap& args = {},
+                                                                    int maxWidth = 560, int maxHeight = 700,
+                                                                    bool barrierDismissible = false);
     // Removes the top route (root stack first, then the current branch above
     // its root) and completes its result; false when nothing can be popped.
     Q_INVOKABLE bool pop(const QVariant& result = QVariant());
@@ -229,6 +259,8 @@ signals:
 
 private:
     RouteRow makeRow(const QString& location) const;
+    // The row of a page pushed outside the route table (no key or result yet).
+    RouteRow pageRow(QUrl page, QVariantMap args, QSize maxSize, bool barrierDismissible) const;
     // The row of the route layer with `key` and whether it can go back; null
     // when no stack holds it.
     const RouteRow* rowOfKey(int key, bool* canGoBack) const;
@@ -236,7 +268,16 @@ private:
     std::shared_ptr<RouteResultSlot> pushRow(RouteStackModel& stack, RouteRow row);
     void completeRows(std::vector<RouteRow> rows);
     void complete(const std::shared_ptr<RouteResultSlot>& slot, const QVariant& value);
+    // Queues the waiters and callbacks of a completed slot.
+    void schedule(RouteResultSlot& slot);
+    // Queues one callback of a slot that completed before it was added.
+    void scheduleCallback(const QJSValue& callback, const QVariant& value);
+    void postFlush();
+    // Resumes the queued C++ waiters and calls the queued QML callbacks
+    // whose engine still lives, in the order they were queued.
     void flushResumes();
+    // The row pushed at `row` placed on `stack`, as QML's answer.
+    RouteResult pushForQml(RouteStackModel& stack, RouteRow row);
     bool evaluateModal(PageKind kind) const;
     void setCurrentBranch(int index);
     QCoro::Task<QVariant> awaitSlot(std::shared_ptr<RouteResultSlot> slot);
@@ -249,8 +290,15 @@ private:
     int m_currentBranch = 0;
     int m_nextKey = 1;
     const ModalEnvironment* m_environment = nullptr;
-    std::vector<std::coroutine_handle<>> m_scheduled;
+    // One queued answer: a C++ waiter, or a QML callback with its value.
+    struct Scheduled {
+        std::coroutine_handle<> waiter;
+        QJSValue callback;
+        QVariant value;
+    };
+    std::vector<Scheduled> m_scheduled;
     bool m_flushPosted = false;
+    friend class RouteResult;
     QString m_lastLocation;
 };
 

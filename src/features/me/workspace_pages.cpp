@@ -12,6 +12,7 @@ const QList<WorkspacePage>& workspacePages()
         {QStringLiteral("/periodic"), QStringLiteral("PeriodicPage.qml")},
         {QStringLiteral("/savings"), QStringLiteral("SavingsDepositHubPage.qml")},
         {QStringLiteral("/installments"), QStringLiteral("InstallmentPage.qml")},
+        {QStringLiteral("/settings/diy-toolbar"), QStringLiteral("DiyToolbarSettingsPage.qml")},
     };
     return pages;
 }

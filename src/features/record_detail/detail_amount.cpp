@@ -5,15 +5,10 @@
 
 namespace zm {
 
-Money parseDetailDialogAmount(const QString& text)
-{
-    return parsePlainAmount(text);
-}
-
 QString detailDialogAmountError(const QString& text, bool settlement)
 {
     try {
-        const Money amount = parseDetailDialogAmount(text);
+        const Money amount = parsePlainAmount(text);
         if (amount.units() <= 0)
             return settlement ? QStringLiteral("结算金额须大于 0") : QStringLiteral("金额须大于 0");
         return QString();

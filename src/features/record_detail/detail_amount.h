@@ -9,13 +9,8 @@
 
 namespace zm {
 
-// parsePlainAmount in CNY (domain/entry/plain_amount.h): blank gives 0.00;
-// fails with validation "请输入十进制金额" for text that is not a plain
-// decimal, scaleMismatch for more than two decimals and validation
-// "金额不能超过 88888888888.00" above the limit.
-Money parseDetailDialogAmount(const QString& text);
-
-// The message the dialog shows for `text`: the parser's, "金额须大于 0"
+// The message the dialog shows for `text` as the shared plain-amount parser
+// (domain/entry/plain_amount.h) reads it: the parser's, "金额须大于 0"
 // (link) or "结算金额须大于 0" (settlement) for an amount of 0 or less,
 // empty when the amount is accepted.
 QString detailDialogAmountError(const QString& text, bool settlement);

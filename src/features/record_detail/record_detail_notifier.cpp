@@ -4,10 +4,10 @@
 #include "data/catalog/catalog_queries.h"
 #include "data/ledger/ledger_service.h"
 #include "data/ledger/ledger_queries.h"
+#include "domain/entry/plain_amount.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/catalog/currency_catalog.h"
 #include "domain/ledger/rate_table.h"
-#include "features/record_detail/detail_amount.h"
 
 namespace zm {
 
@@ -88,7 +88,7 @@ void RecordDetailNotifier::subscribe()
     m_recordSub.reset();
     m_categorySub.reset();
     m_tagSub.reset();
-    m_inputs = RecordDetailInputs { std::nullopt, m_inputs.assets, {}, {}, m_inputs.link };
+    m_inputs = RecordDetailInputs{std::nullopt, m_inputs.assets, {}, {}, m_inputs.link};
     m_hasRecordValue = false;
     m_bookId = -1;
     if (!m_db || m_recordId.isEmpty()) {
@@ -97,34 +97,32 @@ void RecordDetailNotifier::subscribe()
     }
     const QString id = m_recordId;
     LedgerQueries queries(m_db);
-    m_recordSub = queries.watchRecord(id,
-        m_action.guard([this](std::optional<db::LedgerRecord> record) {
-            const qint64 book = record ? record->accountBookId : -1;
-            m_inputs.record = std::move(record);
-            m_hasRecordValue = true;
-            if (book != m_bookId) {
-                m_bookId = book;
-                m_categorySub.reset();
-                m_inputs.categories.clear();
-                if (book != -1) {
-                    m_categorySub = LedgerQueries(m_db).watchCategories(book,
-                        m_action.guard([this](LedgerQueries::Categories rows) {
-                            m_inputs.categories = std::move(rows);
-                            rebuild();
-                        }));
-                }
+    m_recordSub = queries.watchRecord(id, m_action.guard([this](std::optional<db::LedgerRecord> record) {
+        const qint64 book = record ? record->accountBookId : -1;
+        m_inputs.record = std::move(record);
+        m_hasRecordValue = true;
+        if (book != m_bookId) {
+            m_bookId = book;
+            m_categorySub.reset();
+            m_inputs.categories.clear();
+            if (book != -1) {
+                m_categorySub =
+                    LedgerQueries(m_db).watchCategories(book, m_action.guard([this](LedgerQueries::Categories rows) {
+                        m_inputs.categories = std::move(rows);
+                        rebuild();
+                    }));
             }
-            rebuild();
-        }),
-        m_action.guard([this](std::exception_ptr e) {
-            m_hasRecordValue = true;
-            setError(failureMessageOf(e));
-        }));
-    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id,
-        m_action.guard([this](CatalogQueries::Tags rows) {
-            m_inputs.tags = std::move(rows);
-            rebuild();
-        }));
+        }
+        rebuild();
+    }),
+                                      m_action.guard([this](std::exception_ptr e) {
+                                          m_hasRecordValue = true;
+                                          setError(failureMessageOf(e));
+                                      }));
+    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id, m_action.guard([this](CatalogQueries::Tags rows) {
+        m_inputs.tags = std::move(rows);
+        rebuild();
+    }));
     if (!m_assetSub) {
         m_assetSub = queries.watchAssets(m_action.guard([this](LedgerQueries::Assets rows) {
             m_inputs.assets = std::move(rows);
@@ -198,12 +196,12 @@ QVariantMap RecordDetailNotifier::linkDialogSetup(bool isRefund) const
     const QString origin = m_view.originCurrency;
     for (const auto& a : eligibleAssets())
         if (normalizeCurrency(a.currency).value_or(QStringLiteral("CNY")) == origin)
-            accounts << QVariantMap { { QStringLiteral("value"), a.id }, { QStringLiteral("label"), a.name } };
+            accounts << QVariantMap{{QStringLiteral("value"), a.id}, {QStringLiteral("label"), a.name}};
     return {
-        { QStringLiteral("title"), isRefund ? QStringLiteral("添加退款") : QStringLiteral("登记报销款") },
-        { QStringLiteral("accounts"), accounts },
-        { QStringLiteral("preselectedId"), isRefund ? m_view.linkPreselectedAssetId : qint64(-1) },
-        { QStringLiteral("symbol"), symbolFor(origin) },
+        {QStringLiteral("title"), isRefund ? QStringLiteral("添加退款") : QStringLiteral("登记报销款")},
+        {QStringLiteral("accounts"), accounts},
+        {QStringLiteral("preselectedId"), isRefund ? m_view.linkPreselectedAssetId : qint64(-1)},
+        {QStringLiteral("symbol"), symbolFor(origin)},
     };
 }
 
@@ -212,7 +210,8 @@ QVariantMap RecordDetailNotifier::settleDialogSetup() const
     QVariantMap setup = linkDialogSetup(true);
     setup[QStringLiteral("advanceIncome")] = m_view.advanceIncome;
     setup[QStringLiteral("preselectedId")] = m_inputs.record ? m_inputs.record->assetId : qint64(-1);
-    setup[QStringLiteral("initialAmount")] = m_inputs.record ? minorDecimalText(m_inputs.record->moneyMinor) : QString();
+    setup[QStringLiteral("initialAmount")] =
+        m_inputs.record ? minorDecimalText(m_inputs.record->moneyMinor) : QString();
     return setup;
 }
 
@@ -226,7 +225,7 @@ QCoro::Task<> RecordDetailNotifier::deleteRecordAsync()
     if (m_action.busy() || !m_db || m_recordId.isEmpty())
         co_return;
     const QString recordId = m_recordId;
-    Json payload = Json::array({ "delete", recordId.toStdString() });
+    Json payload = Json::array({"delete", recordId.toStdString()});
     const QString commandId = m_commandIds.forPayload(payload);
     auto database = m_db;
     std::function<QCoro::Task<>()> remove = [this, database, commandId, recordId]() -> QCoro::Task<> {
@@ -268,7 +267,7 @@ QCoro::Task<> RecordDetailNotifier::submitChildAsync(ChildKind kind, QVariantMap
 QCoro::Task<QString> RecordDetailNotifier::writeChild(ChildKind kind, const QVariantMap& result)
 {
     const QString originId = m_recordId;
-    const Money amount = parseDetailDialogAmount(result.value(QStringLiteral("amount")).toString());
+    const Money amount = parsePlainAmount(result.value(QStringLiteral("amount")).toString());
     const qint64 assetId = result.value(QStringLiteral("assetId"), -1).toLongLong();
     const qint64 time = result.value(QStringLiteral("recordTime")).toLongLong();
     const QString remark = result.value(QStringLiteral("remark")).toString().trimmed();
@@ -277,10 +276,10 @@ QCoro::Task<QString> RecordDetailNotifier::writeChild(ChildKind kind, const QVar
     // submission of the same content is a new write, not a replay.
     const qint64 seq = m_submitSeq++;
     Json payload = kind == ChildKind::settlement
-        ? Json::array({ "settle-advance", originId.toStdString(), amount.toJson(), assetId, finish, time,
-              remark.toStdString(), seq })
-        : Json::array({ kind == ChildKind::refund, originId.toStdString(), amount.toJson(), assetId, time,
-              remark.toStdString(), seq });
+        ? Json::array({"settle-advance", originId.toStdString(), amount.toJson(), assetId, finish, time,
+                       remark.toStdString(), seq})
+        : Json::array({kind == ChildKind::refund, originId.toStdString(), amount.toJson(), assetId, time,
+                       remark.toStdString(), seq});
     const QString commandId = m_commandIds.forPayload(payload);
     LedgerService service(m_db);
     const ledger::ChildRecordDraft draft{amount, assetId, time, remark};

@@ -12,7 +12,6 @@
 #include "features/record_detail/receipt_painter.h"
 
 #include <QDir>
-#include <QStandardPaths>
 
 #include <coroutine>
 #include <utility>
@@ -20,7 +19,6 @@
 namespace zm {
 
 namespace {
-
 
 RecordExtra extraOrEmpty(const std::optional<QString>& text)
 {
@@ -46,8 +44,7 @@ std::optional<CurrencySnapshot> snapshotOf(const RecordExtra& extra)
         auto s = extra.currency();
         if (s && s->isValid())
             return s;
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     return std::nullopt;
 }
 
@@ -65,7 +62,8 @@ std::optional<QString> accountCurrency(const std::vector<db::Asset>& assets, qin
 
 // The receipt currency of a record: candidates by type, the first that gives
 // a code; "CNY" when none does.
-QString resolveReceiptCurrency(const db::LedgerRecord& r, const std::vector<db::Asset>& assets, const RecordExtra& extra)
+QString resolveReceiptCurrency(const db::LedgerRecord& r, const std::vector<db::Asset>& assets,
+                               const RecordExtra& extra)
 {
     const auto snap = snapshotOf(extra);
     const std::optional<QString> source = snap ? normalizeCurrency(snap->sourceCurrency) : std::nullopt;
@@ -74,34 +72,22 @@ QString resolveReceiptCurrency(const db::LedgerRecord& r, const std::vector<db::
     const qint64 fromOrOwn = r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId;
     std::vector<std::optional<QString>> candidates;
     switch (recordTypeOf(r.type)) {
-    case RecordType::transfer:
-        candidates = { source, acc(r.fromAssetId), account };
-        break;
-    case RecordType::reimbursableExpense:
-        candidates = { account, acc(fromOrOwn), source };
-        break;
-    case RecordType::balanceAdjustment:
-        candidates = { account, source, acc(fromOrOwn) };
-        break;
+    case RecordType::transfer: candidates = {source, acc(r.fromAssetId), account}; break;
+    case RecordType::reimbursableExpense: candidates = {account, acc(fromOrOwn), source}; break;
+    case RecordType::balanceAdjustment: candidates = {account, source, acc(fromOrOwn)}; break;
     case RecordType::borrowing:
-    case RecordType::collection:
-        candidates = { account, acc(r.toAssetId), source, acc(r.fromAssetId) };
-        break;
+    case RecordType::collection: candidates = {account, acc(r.toAssetId), source, acc(r.fromAssetId)}; break;
     case RecordType::lending:
-    case RecordType::repayment:
-        candidates = { account, acc(r.fromAssetId), source, acc(r.toAssetId) };
-        break;
+    case RecordType::repayment: candidates = {account, acc(r.fromAssetId), source, acc(r.toAssetId)}; break;
     case RecordType::loanInterest: {
         qint64 one = r.subType != RecordSubType::outgoing ? (r.toAssetId == kNoAccount ? r.fromAssetId : r.toAssetId)
                                                           : (r.fromAssetId == kNoAccount ? r.toAssetId : r.fromAssetId);
         if (one == kNoAccount)
             one = r.assetId;
-        candidates = { account, source, acc(one) };
+        candidates = {account, source, acc(one)};
         break;
     }
-    default:
-        candidates = { account, acc(r.assetId), source };
-        break;
+    default: candidates = {account, acc(r.assetId), source}; break;
     }
     for (const auto& c : candidates)
         if (c && !c->isEmpty())
@@ -135,18 +121,16 @@ QString receiptAssetLabel(const db::LedgerRecord& r, const std::vector<db::Asset
         return name(r.assetId);
     }
     case RecordType::reimbursableExpense:
-    case RecordType::balanceAdjustment:
-        return name(r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId);
-    default:
-        return name(r.assetId);
+    case RecordType::balanceAdjustment: return name(r.fromAssetId == kNoAccount ? r.assetId : r.fromAssetId);
+    default: return name(r.assetId);
     }
 }
 
 } // namespace
 
 ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vector<db::AccountBook>& books,
-    const std::vector<db::RecordCategory>& categories, const std::vector<db::Asset>& assets,
-    const std::vector<db::Tag>& tags, const std::optional<db::LedgerRecord>& feeRecord)
+                              const std::vector<db::RecordCategory>& categories, const std::vector<db::Asset>& assets,
+                              const std::vector<db::Tag>& tags, const std::optional<db::LedgerRecord>& feeRecord)
 {
     ReceiptInputs in;
     in.bookName = QStringLiteral("日常账本");
@@ -170,8 +154,7 @@ ReceiptInputs receiptInputsOf(const db::LedgerRecord& r, const std::vector<db::A
         std::optional<TransferFeeLink> link;
         try {
             link = in.relations.transferFee();
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
         if (link) {
             in.feeFromTarget = link->feeFromTarget;
             if (feeRecord) {
@@ -216,8 +199,7 @@ public:
         m_answer = Answer::none;
         m_target = QUrl();
         m_asking = true;
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-        emit m_owner->saveFileRequested(fileName, QUrl::fromLocalFile(QDir(folder).filePath(fileName)));
+        emit m_owner->saveFileRequested(fileName, QUrl::fromLocalFile(QDir(defaultSaveFolder()).filePath(fileName)));
         AnswerWait wait{this};
         const Answer answer = co_await wait;
         switch (answer) {
@@ -227,9 +209,8 @@ public:
             co_return;
         }
         case Answer::unavailable:
-            throw Failure(FailureCode::storageUnavailable, kSaveFailedMessage);
-        default:
-            throw Failure(FailureCode::cancelled, kSaveCancelledMessage);
+            throw Failure(FailureCode::storageUnavailable, saveFailedMessage(QStringLiteral("无法打开保存对话框")));
+        default: throw Failure(FailureCode::cancelled, kSaveCancelledMessage);
         }
     }
 
@@ -300,10 +281,7 @@ void RecordReceiptNotifier::inputsChanged()
     onDatabase();
 }
 
-void RecordReceiptNotifier::onDatabase()
-{
-    subscribe();
-}
+void RecordReceiptNotifier::onDatabase() { subscribe(); }
 
 void RecordReceiptNotifier::setRecordAtHand(const std::optional<db::LedgerRecord>& record)
 {
@@ -348,34 +326,32 @@ void RecordReceiptNotifier::subscribe()
     }
     const QString id = m_recordId;
     LedgerQueries queries(m_db);
-    m_recordSub = queries.watchRecord(id,
-        m_action.guard([this](std::optional<db::LedgerRecord> record) {
-            m_recordKnown = true;
-            if (record)
-                m_record = record;
-            else
-                m_record.reset();
-            const std::optional<db::LedgerRecord>& shown = m_record ? m_record : m_recordAtHand;
-            const qint64 book = shown ? shown->accountBookId : -1;
-            if (book != m_bookId) {
-                m_bookId = book;
-                m_categorySub = LedgerQueries(m_db).watchCategories(book,
-                    m_action.guard([this](LedgerQueries::Categories rows) {
-                        m_categories = std::move(rows);
-                        rebuild();
-                    }));
-            }
-            rebuild();
-        }),
-        m_action.guard([this](std::exception_ptr) {
-            m_recordKnown = true;
-            rebuild();
-        }));
-    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id,
-        m_action.guard([this](CatalogQueries::Tags rows) {
-            m_tags = std::move(rows);
-            rebuild();
-        }));
+    m_recordSub = queries.watchRecord(id, m_action.guard([this](std::optional<db::LedgerRecord> record) {
+        m_recordKnown = true;
+        if (record)
+            m_record = record;
+        else
+            m_record.reset();
+        const std::optional<db::LedgerRecord>& shown = m_record ? m_record : m_recordAtHand;
+        const qint64 book = shown ? shown->accountBookId : -1;
+        if (book != m_bookId) {
+            m_bookId = book;
+            m_categorySub =
+                LedgerQueries(m_db).watchCategories(book, m_action.guard([this](LedgerQueries::Categories rows) {
+                    m_categories = std::move(rows);
+                    rebuild();
+                }));
+        }
+        rebuild();
+    }),
+                                      m_action.guard([this](std::exception_ptr) {
+                                          m_recordKnown = true;
+                                          rebuild();
+                                      }));
+    m_tagSub = CatalogQueries(m_db).watchTagsForRecord(id, m_action.guard([this](CatalogQueries::Tags rows) {
+        m_tags = std::move(rows);
+        rebuild();
+    }));
     m_feeSub = queries.watchFeeChildOf(id, m_action.guard([this](std::optional<db::LedgerRecord> fee) {
         m_feeRecord = std::move(fee);
         rebuild();
@@ -414,8 +390,10 @@ QVariantMap RecordReceiptNotifier::modelMap() const
 {
     if (!m_model)
         return {};
-    return { { QStringLiteral("title"), m_model->title }, { QStringLiteral("amountText"), m_model->amountText },
-        { QStringLiteral("fileName"), m_model->fileName }, { QStringLiteral("serialText"), m_model->serialText } };
+    return {{QStringLiteral("title"), m_model->title},
+            {QStringLiteral("amountText"), m_model->amountText},
+            {QStringLiteral("fileName"), m_model->fileName},
+            {QStringLiteral("serialText"), m_model->serialText}};
 }
 
 void RecordReceiptNotifier::announceBusy()
@@ -442,10 +420,7 @@ void RecordReceiptNotifier::saveFileChosen(const QUrl& target)
     m_panel->answer(PanelFileAccess::Answer::chosen, target);
 }
 
-void RecordReceiptNotifier::saveFileCancelled()
-{
-    m_panel->answer(PanelFileAccess::Answer::cancelled);
-}
+void RecordReceiptNotifier::saveFileCancelled() { m_panel->answer(PanelFileAccess::Answer::cancelled); }
 
 void RecordReceiptNotifier::saveFileUnavailable()
 {

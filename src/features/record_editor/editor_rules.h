@@ -101,6 +101,7 @@ struct EditorAccount {
     qint64 sort = 0;
     BigInt balanceMinor;
     QString icon;
+    QString color;
 
     bool operator==(const EditorAccount&) const = default;
 };
@@ -132,8 +133,7 @@ struct ReconciledAccounts {
 // an empty account, or one still equal to the previous default, follows the
 // book's default; accounts given explicitly are never replaced by it.
 ReconciledAccounts reconcileCreateModeAccounts(const FormAccounts& current, int type, bool accountsGiven,
-                                               qint64 defaultAccountId,
-                                               std::optional<qint64> previousDefaultId,
+                                               qint64 defaultAccountId, std::optional<qint64> previousDefaultId,
                                                const std::function<bool(qint64)>& selectable);
 
 // ---- desktop keyboard --------------------------------------------------------

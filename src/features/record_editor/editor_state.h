@@ -153,7 +153,9 @@ struct EditorLists {
     // Visible categories of the form's book and category type: id, name,
     // icon, parentCatId, colorFill, type.
     Q_PROPERTY(QVariantList categories MEMBER categories)
-    // Accounts selectable in the form's book: id, name, currency, balance (text), type, icon.
+    // Accounts selectable in the form's book, as the account picker reads
+    // them: id, name, currency, balanceMinor (decimal text of minor units),
+    // type, status, color, icon.
     Q_PROPERTY(QVariantList accounts MEMBER accounts)
     // Visible tags: tagId, name, parentTagId, isGroup, color.
     Q_PROPERTY(QVariantList tags MEMBER tags)

@@ -174,8 +174,8 @@ void RecordEditorNotifier::copyCategory(const db::LedgerRecord& r)
         return;
     }
     const auto first = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory)
-                           ? firstTopCategoryForType(m_type)
-                           : std::nullopt;
+        ? firstTopCategoryForType(m_type)
+        : std::nullopt;
     m_categoryId = first;
     m_parentCategoryId = first;
     m_categoryChosen = false;
@@ -196,8 +196,9 @@ void RecordEditorNotifier::copyAccounts(const db::LedgerRecord& r, qint64 book)
         m_accounts.assetId = -1;
         return;
     }
-    const qint64 own =
-        recordTypeOf(m_type) == RecordType::reimbursableExpense ? (r.fromAssetId != -1 ? r.fromAssetId : r.assetId) : r.assetId;
+    const qint64 own = recordTypeOf(m_type) == RecordType::reimbursableExpense
+        ? (r.fromAssetId != -1 ? r.fromAssetId : r.assetId)
+        : r.assetId;
     if (own == -1) {
         m_accounts.assetId = -1;
         m_accountsGiven = true;
@@ -267,8 +268,8 @@ void RecordEditorNotifier::switchType(int type)
         if (kind != oldKind) {
             const bool create = !m_params.recordId;
             const auto first = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory) || !create
-                                   ? firstTopCategoryForType(type)
-                                   : std::nullopt;
+                ? firstTopCategoryForType(type)
+                : std::nullopt;
             m_categoryId = create ? first : std::nullopt;
             m_parentCategoryId = m_categoryId;
             m_categoryChosen = false;
@@ -309,8 +310,8 @@ bool RecordEditorNotifier::handleSharedShortcut(int key, int modifiers, int fiel
     }
     if (!m_desktop)
         return false;
-    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) &&
-        !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        && !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
         if (composing)
             return false;
         if (!m_loading && !m_action.busy()) {
@@ -335,7 +336,7 @@ bool RecordEditorNotifier::handleSharedShortcut(int key, int modifiers, int fiel
 }
 
 bool RecordEditorNotifier::handleKeyEvent(int key, int modifiers, const QString& text, int phase, int field,
-                                       bool composing, bool topmost)
+                                          bool composing, bool topmost)
 {
     if (!topmost)
         return false;
@@ -382,7 +383,23 @@ void RecordEditorNotifier::triggerSaveAndAgain()
         saveAndAgain();
 }
 
+bool RecordEditorNotifier::formChangedSinceOpened() const
+{
+    return m_openedForm && formContentChanged(*m_openedForm, formNow());
+}
+
 void RecordEditorNotifier::requestClose()
+{
+    if (m_action.busy())
+        return;
+    if (formChangedSinceOpened()) {
+        emit discardConfirmationRequested();
+        return;
+    }
+    discardAndClose();
+}
+
+void RecordEditorNotifier::discardAndClose()
 {
     if (m_action.busy())
         return;
@@ -402,20 +419,11 @@ void RecordEditorNotifier::answerConfirmation(bool accepted)
 
 // ---- save -----------------------------------------------------------------------
 
-void RecordEditorNotifier::save()
-{
-    runSave(false);
-}
+void RecordEditorNotifier::save() { runSave(false); }
 
-void RecordEditorNotifier::saveAndAgain()
-{
-    runSave(true);
-}
+void RecordEditorNotifier::saveAndAgain() { runSave(true); }
 
-QCoro::Task<> RecordEditorNotifier::saveTask(bool again)
-{
-    return runSave(again);
-}
+QCoro::Task<> RecordEditorNotifier::saveTask(bool again) { return runSave(again); }
 
 std::optional<qint64> RecordEditorNotifier::saveBook() const
 {
@@ -484,8 +492,8 @@ QCoro::Task<EditorCatalog> RecordEditorNotifier::readSaveCatalog()
 {
     // The stored record's book, else the form's; its categories even when
     // the book is gone (the save then refuses it).
-    const FormCatalogQuery query{.recordId = m_params.recordId, .book = saveBook(), .followRecord = true,
-                                 .knownBookOnly = false};
+    const FormCatalogQuery query{
+        .recordId = m_params.recordId, .book = saveBook(), .followRecord = true, .knownBookOnly = false};
     FormCatalogQueries queries(m_db);
     FormCatalogRead read = co_await queries.get(query);
     co_return editorCatalogOf(std::move(read));
@@ -495,7 +503,7 @@ QCoro::Task<EditorCatalog> RecordEditorNotifier::readSaveCatalog()
 // user is asked first. None when the save ends at the question (open, or
 // answered no).
 QCoro::Task<std::optional<DraftOutcome>> RecordEditorNotifier::draftAsking(EditorCatalog fresh, bool again,
-                                                                        bool zeroConfirmed)
+                                                                           bool zeroConfirmed)
 {
     RecordForm form = formNow();
     form.zeroConfirmed = zeroConfirmed;
@@ -585,9 +593,8 @@ void RecordEditorNotifier::finishSaved(const QString& savedId, bool again, const
     }
     // The next record of this form.
     std::optional<qint64> firstCategory;
-    const bool chooseFirst =
-        recordTypeOf(m_type) != RecordType::transfer &&
-        DiyToolbarConfig::decode(fresh.entryConfigText).isEnabled(DiyToolbarAction::autoSelectFirstCategory);
+    const bool chooseFirst = recordTypeOf(m_type) != RecordType::transfer
+        && DiyToolbarConfig::decode(fresh.entryConfigText).isEnabled(DiyToolbarAction::autoSelectFirstCategory);
     if (chooseFirst)
         firstCategory = firstTopCategoryForType(m_type);
     resetForNextRecord(chooseFirst ? firstCategory : std::optional<qint64>(-2), fresh);
@@ -641,6 +648,7 @@ void RecordEditorNotifier::resetForNextRecord(std::optional<qint64> firstCategor
     m_desktopRemarksPanelOpen = false;
     m_savedAgainBanner = true;
     m_action.markError(QString());
+    m_openedForm = formNow();
     notify();
 }
 
@@ -729,8 +737,8 @@ void RecordEditorNotifier::refreshAccounts()
         return;
     const std::optional<qint64> fixedBook =
         m_copySourceBookId && !m_followCurrentBook ? m_copySourceBookId : std::nullopt;
-    const FormCatalogQuery query{.recordId = std::nullopt, .book = fixedBook, .followRecord = true,
-                                 .knownBookOnly = true};
+    const FormCatalogQuery query{
+        .recordId = std::nullopt, .book = fixedBook, .followRecord = true, .knownBookOnly = true};
     std::shared_ptr<db::AppDatabase> database = m_db;
     // A failed refresh leaves the accounts as they are, without a message.
     m_action.launch([this, database, query]() -> QCoro::Task<> {
@@ -747,8 +755,7 @@ void RecordEditorNotifier::refreshAccounts()
             notify();
         } catch (const fw::OwnerGone&) {
             throw;
-        } catch (...) {
-        }
+        } catch (...) {}
     });
 }
 
@@ -809,7 +816,8 @@ void RecordEditorNotifier::followCurrentBook()
         return;
     }
     const bool autoFirst = entryConfig().isEnabled(DiyToolbarAction::autoSelectFirstCategory);
-    const auto first = recordTypeOf(m_type) != RecordType::transfer && autoFirst ? firstTopCategoryForType(m_type) : std::nullopt;
+    const auto first =
+        recordTypeOf(m_type) != RecordType::transfer && autoFirst ? firstTopCategoryForType(m_type) : std::nullopt;
     m_categoryId = first;
     m_parentCategoryId = first;
     if (!m_excludeBudgetExplicit) {
@@ -837,8 +845,8 @@ void RecordEditorNotifier::followEditedRecord()
             const bool survives = sid && (found || !ready);
             m_categoryId = survives ? sid : std::nullopt;
             m_parentCategoryId = found && found->parentCatId != -1 ? std::optional<qint64>(found->parentCatId)
-                                 : survives                       ? sid
-                                                                  : std::nullopt;
+                : survives                                         ? sid
+                                                                   : std::nullopt;
         }
         m_existing = r;
         return;
@@ -887,10 +895,10 @@ void RecordEditorNotifier::keepCategoryValid(const EditorCatalog& prev)
     const bool categoriesReady = !m_bookId || m_catalog.categoriesBookId == m_bookId;
     // Automatic first-category selection just turned on: a new record
     // without a category gets one at once, whatever it was opened with.
-    const bool autoFirstTurnedOn =
-        autoFirst && !DiyToolbarConfig::decode(prev.entryConfigText).isEnabled(DiyToolbarAction::autoSelectFirstCategory);
-    if (autoFirstTurnedOn && create && !transfer && categoriesReady && !saving() && !m_categoryId &&
-        !m_categoryChosen && firstTopCategoryForType(m_type)) {
+    const bool autoFirstTurnedOn = autoFirst
+        && !DiyToolbarConfig::decode(prev.entryConfigText).isEnabled(DiyToolbarAction::autoSelectFirstCategory);
+    if (autoFirstTurnedOn && create && !transfer && categoriesReady && !saving() && !m_categoryId && !m_categoryChosen
+        && firstTopCategoryForType(m_type)) {
         chooseFirstCategory();
         m_showAllRemarks = false;
     }
@@ -934,9 +942,9 @@ void RecordEditorNotifier::dropInvalidTags()
 void RecordEditorNotifier::takeLateDefaultType(const EditorCatalog& prev)
 {
     // The stored default type arrives late for a blank new record.
-    const bool blank = !m_params.recordId && !copying() && !m_params.initialType && !m_params.templateId &&
-                       !m_params.initialCategoryId && !m_typeFixed && !m_categoryChosen && m_amount.text.isEmpty() &&
-                       m_remark.isEmpty();
+    const bool blank = !m_params.recordId && !copying() && !m_params.initialType && !m_params.templateId
+        && !m_params.initialCategoryId && !m_typeFixed && !m_categoryChosen && m_amount.text.isEmpty()
+        && m_remark.isEmpty();
     if (!blank || prev.appSettingsText || !m_catalog.appSettingsText)
         return;
     if (const auto stored = storedDefaultType(); stored && *stored != m_type) {

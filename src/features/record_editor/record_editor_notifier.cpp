@@ -62,8 +62,8 @@ std::optional<qint64> intArg(const QVariantMap& args, std::initializer_list<cons
 bool flagArg(const QVariantMap& args, const char* key)
 {
     const auto it = args.constFind(QLatin1String(key));
-    return it != args.constEnd() && (it->toString().trimmed() == QLatin1String("1") ||
-                                     (it->typeId() == QMetaType::Bool && it->toBool()));
+    return it != args.constEnd()
+        && (it->toString().trimmed() == QLatin1String("1") || (it->typeId() == QMetaType::Bool && it->toBool()));
 }
 
 } // namespace
@@ -123,6 +123,7 @@ EditorCatalog editorCatalogOf(FormCatalogRead read)
         a.sort = asset.sort;
         a.balanceMinor = asset.balanceMinor;
         a.icon = asset.icon;
+        a.color = asset.color.value_or(QString());
         out.accounts.push_back(std::move(a));
     }
     out.categoriesBookId = read.categoriesBookId;
@@ -138,7 +139,9 @@ EditorCatalog editorCatalogOf(FormCatalogRead read)
 
 // ---- the model -----------------------------------------------------------------
 
-RecordEditorNotifier::RecordEditorNotifier(QObject* parent) : QObject(parent), m_recordTime(QDateTime::currentDateTime()) {}
+RecordEditorNotifier::RecordEditorNotifier(QObject* parent)
+    : QObject(parent), m_recordTime(QDateTime::currentDateTime())
+{}
 
 RecordEditorNotifier::~RecordEditorNotifier()
 {
@@ -168,14 +171,14 @@ void RecordEditorNotifier::componentComplete()
             m_widgetSync = [container] { return syncDesktopWidgetsBestEffort(container); };
         }
     }
-    fw::ScreenInputs::withDatabase(
-        this,
-        m_action.guard([this](std::shared_ptr<db::AppDatabase> database) { start(std::move(database), m_params); }),
-        m_action.guard([this](const QString& message) {
-            m_loading = false;
-            m_action.markError(message);
-            notify();
-        }));
+    fw::ScreenInputs::withDatabase(this, m_action.guard([this](std::shared_ptr<db::AppDatabase> database) {
+        start(std::move(database), m_params);
+    }),
+                                   m_action.guard([this](const QString& message) {
+                                       m_loading = false;
+                                       m_action.markError(message);
+                                       notify();
+                                   }));
 }
 
 void RecordEditorNotifier::setConfirmHandler(std::function<QCoro::Task<bool>(QString, QString)> handler)
@@ -195,10 +198,7 @@ void RecordEditorNotifier::start(std::shared_ptr<db::AppDatabase> database, Reco
     m_action.launch([this] { return load(); });
 }
 
-bool RecordEditorNotifier::copying() const
-{
-    return !m_params.recordId && !isBlank(m_params.copyFromRecordId);
-}
+bool RecordEditorNotifier::copying() const { return !m_params.recordId && !isBlank(m_params.copyFromRecordId); }
 
 void RecordEditorNotifier::applyOpeningSteps()
 {
@@ -256,8 +256,8 @@ QCoro::Task<> RecordEditorNotifier::load()
         // Edit and copy read their record; the category book follows it.
         std::optional<QString> wanted = recordId ? recordId : copyId;
         const std::optional<qint64> templateId = !recordId && !copyId ? m_params.templateId : std::nullopt;
-        const FormCatalogQuery query{.recordId = wanted, .book = std::nullopt, .followRecord = true,
-                                     .knownBookOnly = true};
+        const FormCatalogQuery query{
+            .recordId = wanted, .book = std::nullopt, .followRecord = true, .knownBookOnly = true};
         FormCatalogQueries queries(database);
         auto [read, prefill] = co_await m_action.step(queries.getWithTemplate(query, templateId));
         EditorCatalog catalog = editorCatalogOf(std::move(read));
@@ -271,6 +271,7 @@ QCoro::Task<> RecordEditorNotifier::load()
     m_loading = false;
     startWatching();
     autoConvert();
+    m_openedForm = formNow();
     notify();
     emit loadFinished();
 }
@@ -357,8 +358,7 @@ void RecordEditorNotifier::takeOpeningTargetAmount()
                         const Money target = parseAmount(m_targetAmountText);
                         if (target.units() > 0)
                             setAmountTextAtEnd(ui::formatMinor(rates.convert(target.units(), t, s)));
-                    } catch (const Failure&) {
-                    }
+                    } catch (const Failure&) {}
                 } else {
                     setAmountTextAtEnd(QString());
                 }
@@ -376,8 +376,7 @@ std::optional<int> RecordEditorNotifier::storedDefaultType() const
                 return int(t);
             return int(recordTypeCode(RecordType::expense));
         }
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     return std::nullopt;
 }
 
@@ -443,8 +442,8 @@ void RecordEditorNotifier::reconcileAccounts(std::optional<qint64> previousDefau
     const std::optional<qint64> book = reconcileBook();
     const DiyToolbarConfig config = entryConfig();
     const qint64 d = effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
-    const ReconciledAccounts r = reconcileCreateModeAccounts(
-        m_accounts, m_type, m_accountsGiven, d, previousDefault, [this, book](qint64 id) { return selectable(id, book); });
+    const ReconciledAccounts r = reconcileCreateModeAccounts(m_accounts, m_type, m_accountsGiven, d, previousDefault,
+                                                             [this, book](qint64 id) { return selectable(id, book); });
     if (r.changed) {
         m_accounts = r.accounts;
         m_targetAmountManual = false;
@@ -461,12 +460,12 @@ void RecordEditorNotifier::clearCategorySelection()
 void RecordEditorNotifier::applyTemplatePrefill(const TemplatePrefill& t)
 {
     const DiyToolbarConfig config = entryConfig();
-    const std::optional<qint64> book = m_existing ? std::optional<qint64>(m_existing->accountBookId)
-                                                  : std::optional<qint64>(m_catalog.currentBookId);
+    const std::optional<qint64> book =
+        m_existing ? std::optional<qint64>(m_existing->accountBookId) : std::optional<qint64>(m_catalog.currentBookId);
     const bool transfer = recordTypeOf(t.type) == RecordType::transfer;
     std::optional<qint64> fallback;
-    if (!t.categoryId && !transfer && config.isEnabled(DiyToolbarAction::autoSelectFirstCategory) &&
-        m_catalog.categoriesBookId == book)
+    if (!t.categoryId && !transfer && config.isEnabled(DiyToolbarAction::autoSelectFirstCategory)
+        && m_catalog.categoriesBookId == book)
         fallback = firstTopCategoryForType(t.type);
     const qint64 d = m_existing ? -1 : effectiveDefaultAccountId(m_catalog.bindings, m_catalog.accounts, book, config);
     if (transfer) {
@@ -514,10 +513,7 @@ void RecordEditorNotifier::applyTemplatePrefill(const TemplatePrefill& t)
     autoConvert();
 }
 
-void RecordEditorNotifier::applyTemplate(qint64 templateId)
-{
-    applyTemplateTask(templateId);
-}
+void RecordEditorNotifier::applyTemplate(qint64 templateId) { applyTemplateTask(templateId); }
 
 QCoro::Task<> RecordEditorNotifier::applyTemplateTask(qint64 templateId)
 {
@@ -542,15 +538,9 @@ QCoro::Task<> RecordEditorNotifier::applyTemplateTask(qint64 templateId)
 
 // ---- keypad --------------------------------------------------------------------
 
-void RecordEditorNotifier::setAmountValue(const KeypadValue& value)
-{
-    m_amount = value;
-}
+void RecordEditorNotifier::setAmountValue(const KeypadValue& value) { m_amount = value; }
 
-void RecordEditorNotifier::setAmountTextAtEnd(const QString& text)
-{
-    m_amount = KeypadValue::atEnd(text);
-}
+void RecordEditorNotifier::setAmountTextAtEnd(const QString& text) { m_amount = KeypadValue::atEnd(text); }
 
 void RecordEditorNotifier::releaseLoadedConversion()
 {
@@ -653,10 +643,7 @@ QString RecordEditorNotifier::amountPreview() const
     }
 }
 
-bool RecordEditorNotifier::hasPendingOperatorNow() const
-{
-    return hasPendingOperator(m_amount.text);
-}
+bool RecordEditorNotifier::hasPendingOperatorNow() const { return hasPendingOperator(m_amount.text); }
 
 // ---- conversion ----------------------------------------------------------------
 
@@ -688,7 +675,8 @@ std::optional<RateTable> RecordEditorNotifier::rateTable() const
 
 qint64 RecordEditorNotifier::currentDiscountMinor() const
 {
-    if (recordTypeOf(m_type) != RecordType::expense && recordTypeOf(m_type) != RecordType::income && recordTypeOf(m_type) != RecordType::transfer)
+    if (recordTypeOf(m_type) != RecordType::expense && recordTypeOf(m_type) != RecordType::income
+        && recordTypeOf(m_type) != RecordType::transfer)
         return 0;
     if (m_discountText.trimmed().isEmpty())
         return 0;
@@ -758,8 +746,8 @@ QString RecordEditorNotifier::convertedPreview() const
     }
     const auto [s, t] = currencies();
     const auto rates = rateTable();
-    if (!rates || m_amount.text.trimmed().isEmpty() || !rates->hasValidPositiveRate(s) ||
-        !rates->hasValidPositiveRate(t))
+    if (!rates || m_amount.text.trimmed().isEmpty() || !rates->hasValidPositiveRate(s)
+        || !rates->hasValidPositiveRate(t))
         return QStringLiteral("0.00");
     const auto gross = clampedExpressionMinor(m_amount.text);
     if (!gross)
@@ -790,8 +778,7 @@ QString RecordEditorNotifier::discountSummary() const
             if (!r.dividedByZero && !r.belowZero && !r.aboveMax)
                 gross = r.clampedMinor;
         }
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     if (gross && *gross > 0 && d > *gross)
         return kDiscountAboveTransfer;
     const BigInt g = gross.value_or(0);
@@ -800,14 +787,11 @@ QString RecordEditorNotifier::discountSummary() const
     const QString received = s == t ? ui::formatMinor(g) : convertedPreview();
     if (s == kAnchorCurrency && t == kAnchorCurrency)
         return QStringLiteral("转出实扣 ") + ui::formatMinor(net) + QStringLiteral(" · 转入到账 ") + received;
-    return QStringLiteral("转出实扣 ") + s + QLatin1Char(' ') + ui::formatMinor(net) + QStringLiteral(" · 转入到账 ") + t +
-           QLatin1Char(' ') + received;
+    return QStringLiteral("转出实扣 ") + s + QLatin1Char(' ') + ui::formatMinor(net) + QStringLiteral(" · 转入到账 ")
+        + t + QLatin1Char(' ') + received;
 }
 
-bool RecordEditorNotifier::discountSummaryError() const
-{
-    return discountSummary() == kDiscountAboveTransfer;
-}
+bool RecordEditorNotifier::discountSummaryError() const { return discountSummary() == kDiscountAboveTransfer; }
 
 // ---- simple form edits ----------------------------------------------------------
 
@@ -910,10 +894,7 @@ void RecordEditorNotifier::setRecordTime(const QDateTime& time)
     notify();
 }
 
-void RecordEditorNotifier::setRecordTimeMs(qint64 ms)
-{
-    setRecordTime(QDateTime::fromMSecsSinceEpoch(ms));
-}
+void RecordEditorNotifier::setRecordTimeMs(qint64 ms) { setRecordTime(QDateTime::fromMSecsSinceEpoch(ms)); }
 
 QStringList RecordEditorNotifier::tagIdList() const
 {
@@ -1104,8 +1085,7 @@ QString RecordEditorNotifier::checkDiscount(const QString& text) const
                 if (!r.dividedByZero && !r.belowZero)
                     amount = r.clampedMinor;
             }
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
         if (amount && *amount > 0 && d.units() > *amount)
             return kDiscountAboveAmount;
         return QString();
@@ -1121,8 +1101,7 @@ void RecordEditorNotifier::applyDiscount(const QString& text)
         try {
             const Money d = parseAmount(value);
             value = d.isZero() ? QString() : d.decimal();
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
     }
     m_discountText = value;
     m_action.markError(QString());
@@ -1163,8 +1142,10 @@ QVariantList RecordEditorNotifier::accountList() const
         out.append(QVariantMap{{QStringLiteral("id"), a.id},
                                {QStringLiteral("name"), a.name},
                                {QStringLiteral("currency"), a.currency},
-                               {QStringLiteral("balance"), ui::formatMinor(a.balanceMinor)},
+                               {QStringLiteral("balanceMinor"), QString::fromStdString(a.balanceMinor.str())},
                                {QStringLiteral("type"), a.type},
+                               {QStringLiteral("status"), a.status},
+                               {QStringLiteral("color"), a.color},
                                {QStringLiteral("icon"), a.icon}});
     }
     return out;

@@ -63,25 +63,25 @@ namespace zm::editor {
 
 // The opening parameters (the route "/record/new" query keys in brackets).
 struct RecordEditorParams {
-    std::optional<QString> recordId;         // edit mode ("/record/:id/edit")
+    std::optional<QString> recordId; // edit mode ("/record/:id/edit")
     std::optional<QString> copyFromRecordId; // ("copyFrom")
-    std::optional<int> initialType;          // ("type")
+    std::optional<int> initialType; // ("type")
     std::optional<qint64> initialCategoryId; // ("cat", "category")
-    std::optional<qint64> templateId;        // ("templateId")
-    std::optional<qint64> initialAssetId;    // ("asset", "assetId")
+    std::optional<qint64> templateId; // ("templateId")
+    std::optional<qint64> initialAssetId; // ("asset", "assetId")
     std::optional<qint64> initialFromAssetId; // ("from")
-    std::optional<qint64> initialToAssetId;   // ("to")
-    std::optional<QString> initialAmount;    // ("amount", "money")
-    std::optional<QString> initialToAmount;  // ("toAmount")
-    std::optional<QString> initialDiscount;  // ("discount")
+    std::optional<qint64> initialToAssetId; // ("to")
+    std::optional<QString> initialAmount; // ("amount", "money")
+    std::optional<QString> initialToAmount; // ("toAmount")
+    std::optional<QString> initialDiscount; // ("discount")
     std::optional<QString> initialSourceCurrency; // ("sc")
-    std::optional<QString> initialFee;       // ("fee")
-    bool initialFeeFromTarget = false;       // ("feefromtarget" = "1")
-    QStringList initialTagIds;               // ("tags", comma list)
-    bool initialExcludeBudget = false;       // ("exbudget" = "1")
-    bool initialExcludeExIn = false;         // ("exstat" = "1")
-    std::optional<QString> initialRemark;    // ("remark", "note")
-    std::optional<qint64> initialTimeMs;     // ("time")
+    std::optional<QString> initialFee; // ("fee")
+    bool initialFeeFromTarget = false; // ("feefromtarget" = "1")
+    QStringList initialTagIds; // ("tags", comma list)
+    bool initialExcludeBudget = false; // ("exbudget" = "1")
+    bool initialExcludeExIn = false; // ("exstat" = "1")
+    std::optional<QString> initialRemark; // ("remark", "note")
+    std::optional<qint64> initialTimeMs; // ("time")
 
     // From route arguments (path parameter "id" or "recordId" plus the query
     // keys above). Integers that do not parse count as absent.
@@ -91,7 +91,6 @@ struct RecordEditorParams {
 // The editor's catalog from one form catalog read: the accounts as the
 // editor's rules see them, the bindings by account, the rest as read.
 EditorCatalog editorCatalogOf(FormCatalogRead read);
-
 
 // What the smart quick-entry sheet hands back when the user confirms a parsed
 // bill: the record's type, its amount before the discount, the optional
@@ -145,8 +144,10 @@ class RecordEditorNotifier : public QObject, public QQmlParserStatus {
     // The editor sits in a centred modal popup (Escape closes it elsewhere too).
     Q_PROPERTY(bool centeredModal READ centeredModal WRITE setCenteredModal NOTIFY panelsChanged)
     Q_PROPERTY(int bottomPanelMode READ bottomPanelModeInt WRITE setBottomPanelModeInt NOTIFY panelsChanged)
-    Q_PROPERTY(bool desktopKeypadPanelOpen READ desktopKeypadPanelOpen WRITE setDesktopKeypadPanelOpen NOTIFY panelsChanged)
-    Q_PROPERTY(bool desktopRemarksPanelOpen READ desktopRemarksPanelOpen WRITE setDesktopRemarksPanelOpen NOTIFY panelsChanged)
+    Q_PROPERTY(
+        bool desktopKeypadPanelOpen READ desktopKeypadPanelOpen WRITE setDesktopKeypadPanelOpen NOTIFY panelsChanged)
+    Q_PROPERTY(
+        bool desktopRemarksPanelOpen READ desktopRemarksPanelOpen WRITE setDesktopRemarksPanelOpen NOTIFY panelsChanged)
     Q_PROPERTY(bool showAllRemarks READ showAllRemarks WRITE setShowAllRemarks NOTIFY panelsChanged)
     Q_PROPERTY(QString remark READ remark WRITE setRemark NOTIFY entryChanged)
     Q_PROPERTY(QDateTime recordTime READ recordTime WRITE setRecordTime NOTIFY entryChanged)
@@ -197,8 +198,8 @@ public:
     // `phase` 0 down, 1 repeat, 2 up, `composing` an input method composes in
     // that field, `topmost` the editor is the top route. Answers whether the
     // editor handled it (else it goes on to the field).
-    Q_INVOKABLE bool handleKeyEvent(int key, int modifiers, const QString& text, int phase, int field,
-                                    bool composing, bool topmost = true);
+    Q_INVOKABLE bool handleKeyEvent(int key, int modifiers, const QString& text, int phase, int field, bool composing,
+                                    bool topmost = true);
     // The next field of the Tab ring (amount, fee for a transfer, remark).
     Q_INVOKABLE int nextFocusField(int current, bool backwards) const;
 
@@ -272,8 +273,15 @@ public:
     Q_INVOKABLE void triggerEnter();
     // Primary+Enter: save and stay for the next record.
     Q_INVOKABLE void triggerSaveAndAgain();
-    // Escape and the close controls: closes without a result unless a save runs.
+    // Escape and the close controls: closes without a result unless a save
+    // runs; a form the user changed is not dropped silently: then
+    // `discardConfirmationRequested()` asks, and discardAndClose() closes.
     Q_INVOKABLE void requestClose();
+    // Closes without saving whatever the form holds (unless a save runs).
+    Q_INVOKABLE void discardAndClose();
+    // Whether the form differs from the one the editor opened with (or was
+    // reset to after a save-and-again).
+    bool formChangedSinceOpened() const;
     // The answer to the last `confirmationRequested`: true saves the record
     // of 0.00 (the save that asked, again or not), false leaves the editor
     // as it is. Ignored when no question is open or a save runs.
@@ -400,6 +408,8 @@ signals:
     void panelsChanged();
     // The editor should close; `result` is the saved record id or null.
     void closeRequested(const QVariant& result);
+    // A close of a changed form: ask before discarding it.
+    void discardConfirmationRequested();
     // After save-and-again of an edited record: open a new-record editor of
     // this type in place of this one.
     void newRecordRequested(int type);
@@ -493,6 +503,9 @@ private:
     QStringList storedImages() const;
     void deleteInBackground(QStringList names);
     void cleanupSessionStagedImages();
+    // The form as it stood when it opened (after loading) or after a
+    // save-and-again; none while loading.
+    std::optional<RecordForm> m_openedForm;
     QCoro::Task<> afterSaved(std::shared_ptr<db::AppDatabase> database, QString savedId, int generation,
                              DiyToolbarConfig config, QStringList droppedImages);
     // Announces a state change: changed(), then the signal of every group

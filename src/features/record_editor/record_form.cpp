@@ -101,8 +101,8 @@ bool checkCategoryAndAmount(Drafting& s)
             throw refusal(kCategoryInvalid);
         }
     }
-    const bool mustBePositive = type == RecordType::reimbursableExpense || type == RecordType::advanceIncome ||
-                                type == RecordType::advanceExpense;
+    const bool mustBePositive = type == RecordType::reimbursableExpense || type == RecordType::advanceIncome
+        || type == RecordType::advanceExpense;
     if (mustBePositive && s.gross <= 0)
         throw refusal(kAmountNotPositive);
     if ((type == RecordType::expense || type == RecordType::income) && s.gross == 0 && !s.form.zeroConfirmed)
@@ -154,17 +154,17 @@ void settleTransferCurrency(Drafting& s, const QString& src, const QString& dst,
     if (src == kAnchorCurrency && dst == kAnchorCurrency) {
         s.extra.setCurrency(transferSnapshot(n, s.rates, src, dst, g, discountArg, true));
     } else if (src == dst) {
-        const BigInt storedAm = ss && ss->accountMinor       ? *ss->accountMinor
-                                : s.existing       ? BigInt(s.existing->moneyMinor + storedDiscount)
-                                                   : BigInt(-1);
-        const bool keep = ss && !ss->sourceCurrency.trimmed().isEmpty() && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == n &&
-                          sameCurrency(ss->accountCurrency, dst) && storedAm == g && storedDiscount == d;
+        const BigInt storedAm = ss && ss->accountMinor ? *ss->accountMinor
+            : s.existing                               ? BigInt(s.existing->moneyMinor + storedDiscount)
+                                                       : BigInt(-1);
+        const bool keep = ss && !ss->sourceCurrency.trimmed().isEmpty() && sameCurrency(ss->sourceCurrency, src)
+            && ss->sourceMinor == n && sameCurrency(ss->accountCurrency, dst) && storedAm == g && storedDiscount == d;
         if (!keep)
             s.extra.setCurrency(transferSnapshot(n, s.rates, src, dst, g, discountArg, true));
     } else {
-        const bool keep = !typed.isEmpty() && ss && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == n &&
-                          sameCurrency(ss->accountCurrency, dst) && ss->accountMinor && *ss->accountMinor == parseAmount(typed).units() &&
-                          storedDiscount == d;
+        const bool keep = !typed.isEmpty() && ss && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == n
+            && sameCurrency(ss->accountCurrency, dst) && ss->accountMinor
+            && *ss->accountMinor == parseAmount(typed).units() && storedDiscount == d;
         if (!keep) {
             s.rates.requireValidRate(src);
             s.rates.requireValidRate(dst);
@@ -189,17 +189,20 @@ BigInt settleBillCurrency(Drafting& s, const QString& src, const QString& dst, c
         return n;
     }
     if (src == dst) {
-        const BigInt storedAm = ss && ss->accountMinor ? *ss->accountMinor : s.existing ? BigInt(s.existing->moneyMinor) : BigInt(-1);
-        const bool keep = ss && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == g && sameCurrency(ss->accountCurrency, dst) &&
-                          storedAm == n && storedDiscount == d;
+        const BigInt storedAm = ss && ss->accountMinor ? *ss->accountMinor
+            : s.existing                               ? BigInt(s.existing->moneyMinor)
+                                                       : BigInt(-1);
+        const bool keep = ss && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == g
+            && sameCurrency(ss->accountCurrency, dst) && storedAm == n && storedDiscount == d;
         if (!keep)
             s.extra.setCurrency(billSnapshot(dst, n, s.rates, src, g, discountArg, true));
         return n;
     }
     const std::optional<BigInt> typed =
         !typedText.isEmpty() ? std::optional<BigInt>(parseAmount(typedText).units()) : std::nullopt;
-    const bool keep = typed && ss && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == g && sameCurrency(ss->accountCurrency, dst) &&
-                      ss->accountMinor && *ss->accountMinor == *typed && storedDiscount == d;
+    const bool keep = typed && ss && sameCurrency(ss->sourceCurrency, src) && ss->sourceMinor == g
+        && sameCurrency(ss->accountCurrency, dst) && ss->accountMinor && *ss->accountMinor == *typed
+        && storedDiscount == d;
     if (keep)
         return *ss->accountMinor;
     if (!typed) {
@@ -287,7 +290,8 @@ qint64 saveBookOf(const EditorCatalog& catalog) { return catalog.categoriesBookI
 std::pair<QString, QString> currencyPairOf(const RecordForm& form, const EditorCatalog& catalog)
 {
     if (form.type == RecordType::transfer)
-        return {currencyOfAccount(catalog, form.accounts.fromAssetId), currencyOfAccount(catalog, form.accounts.toAssetId)};
+        return {currencyOfAccount(catalog, form.accounts.fromAssetId),
+                currencyOfAccount(catalog, form.accounts.toAssetId)};
     const QString account = currencyOfAccount(catalog, form.accounts.assetId);
     return {form.entryCurrency ? normalizeCurrency(*form.entryCurrency).value_or(kAnchorCurrency) : account, account};
 }
@@ -306,6 +310,15 @@ DraftOutcome draftOf(const RecordForm& form, const EditorCatalog& catalog, const
         out.snapshot.reset();
     }
     return out;
+}
+
+bool formContentChanged(const RecordForm& opened, const RecordForm& now)
+{
+    const auto content = [](const RecordForm& f) {
+        return std::tie(f.type, f.amountText, f.discountText, f.targetAmountText, f.feeText, f.remark, f.recordTimeMs,
+                        f.categoryId, f.accounts, f.entryCurrency, f.tagIds, f.images, f.excludeBudget, f.excludeExIn);
+    };
+    return content(opened) != content(now);
 }
 
 } // namespace zm::editor

@@ -24,47 +24,53 @@ namespace zm::editor {
 // Everything the editor reads of the catalog at once (one read snapshot).
 struct EditorCatalog {
     std::vector<db::AccountBook> books;
-    qint64 currentBookId = 1;                   // resolved: an existing book, else the first, else 1
-    std::optional<QString> appSettingsText;     // "app_settings"
-    std::optional<QString> entryConfigText;     // "record_diy_toolbar"
-    std::vector<EditorAccount> accounts;        // archived ones included, by sort then id
+    qint64 currentBookId = 1; // resolved: an existing book, else the first, else 1
+    std::optional<QString> appSettingsText; // "app_settings"
+    std::optional<QString> entryConfigText; // "record_diy_toolbar"
+    std::vector<EditorAccount> accounts; // archived ones included, by sort then id
     AccountBindings bindings;
     std::optional<qint64> categoriesBookId;
     std::vector<db::RecordCategory> categories; // of categoriesBookId, by sort then id
     std::vector<db::Tag> tags;
     std::vector<db::Currency> currencies;
-    std::optional<db::LedgerRecord> record;     // the edited record, when asked for
-    QStringList recordTagIds;                   // its tags
-    std::optional<db::LedgerRecord> feeRecord;  // its transfer fee record
-    RecordOwners recordOwners;                  // what other tables say about it
+    std::optional<db::LedgerRecord> record; // the edited record, when asked for
+    QStringList recordTagIds; // its tags
+    std::optional<db::LedgerRecord> feeRecord; // its transfer fee record
+    RecordOwners recordOwners; // what other tables say about it
 
     bool operator==(const EditorCatalog&) const = default;
 };
 
 // The form as the user left it. Account ids of -1 mean "no account".
 struct RecordForm {
-    std::optional<QString> recordId;  // an edit of this record
+    std::optional<QString> recordId; // an edit of this record
     std::optional<qint64> loadedBookId; // the edited record's book as the form knows it
     RecordType type = RecordType::expense;
-    QString amountText;               // the amount expression, before the discount
+    QString amountText; // the amount expression, before the discount
     QString discountText;
-    QString targetAmountText;         // the converted amount
-    bool targetAmountManual = false;  // typed (or loaded), not computed
+    QString targetAmountText; // the converted amount
+    bool targetAmountManual = false; // typed (or loaded), not computed
     QString feeText;
     bool feeFromTarget = false;
     QString remark;
     qint64 recordTimeMs = 0;
     std::optional<qint64> categoryId;
     FormAccounts accounts;
-    bool accountsGiven = false;       // by the opener: never replaced by the default
+    bool accountsGiven = false; // by the opener: never replaced by the default
     std::optional<QString> entryCurrency; // the bill currency of a non-transfer, none = the account's
     QStringList tagIds;
     QStringList images;
     std::optional<BillLocationInfo> location;
     bool excludeBudget = false;
     bool excludeExIn = false;
-    bool zeroConfirmed = false;       // the user agreed to save an amount of 0.00
+    bool zeroConfirmed = false; // the user agreed to save an amount of 0.00
 };
+
+// Whether the user changed what the form holds since `opened` (the form as
+// it stood once loaded, or after a save-and-again): the type, the amounts,
+// the remark, the time, the category, the accounts, the bill currency, tags,
+// images and the two flags. Closing a changed form asks first.
+bool formContentChanged(const RecordForm& opened, const RecordForm& now);
 
 // What draftOf answers. Whatever the kind, the form takes over the fields
 // under "form fixes" before it shows the outcome.
@@ -81,12 +87,12 @@ struct DraftOutcome {
     QString message;
 
     // Form fixes.
-    std::optional<QString> amountText;    // the evaluated amount, once the expression passed
-    bool recordGone = false;              // the edited record no longer exists
-    bool recordChecked = false;           // the edited record as stored passed: the form takes it
-    bool clearCategory = false;           // the category no longer fits
+    std::optional<QString> amountText; // the evaluated amount, once the expression passed
+    bool recordGone = false; // the edited record no longer exists
+    bool recordChecked = false; // the edited record as stored passed: the form takes it
+    bool clearCategory = false; // the category no longer fits
     std::optional<FormAccounts> accounts; // the accounts replaced under a new record
-    bool accountsChecked = false;         // the form should take the catalog's accounts and rates
+    bool accountsChecked = false; // the form should take the catalog's accounts and rates
 
     bool isDraft() const { return kind == Kind::draft; }
 };

@@ -6,6 +6,7 @@
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,8 +58,7 @@ QString assetTrendTitle(const AssetTrendFilter& scope, const TrendAccount* accou
     switch (scope.kind()) {
     case AssetTrendFilter::Kind::singleAsset:
         return account ? account->name + QStringLiteral(" 趋势") : QStringLiteral("单账户趋势");
-    case AssetTrendFilter::Kind::customGroup:
-        return scope.groupName().value_or(QString()) + QStringLiteral(" 趋势");
+    case AssetTrendFilter::Kind::customGroup: return scope.groupName().value_or(QString()) + QStringLiteral(" 趋势");
     case AssetTrendFilter::Kind::category:
         switch (scope.categoryValue()) {
         case 0: return QStringLiteral("普通资金趋势");
@@ -84,7 +84,8 @@ std::optional<qint64> parseTrendAssetId(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
         return std::nullopt;
-    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Double) {
+    if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong
+        || value.typeId() == QMetaType::Double) {
         const double d = value.toDouble();
         if (d == double(qint64(d)))
             return qint64(d);
@@ -309,9 +310,9 @@ void AssetTrendNotifier::computeOwnResults()
     if (!records || !*records)
         return;
     const std::optional<std::map<qint64, int>> startDays = inputs().valueOf(trendBookStartDaysProvider);
-    m_ownTrend = computeAssetTrend(*all, inputs().currentBookId(), startDays.value_or(std::map<qint64, int>{}),
-                                   *m_pending, perspectiveValue(), *rates, std::span<const TrendEntry>(**records),
-                                   selectedYear(), false);
+    m_ownTrend =
+        computeAssetTrend(*all, inputs().currentBookId(), startDays.value_or(std::map<qint64, int>{}), *m_pending,
+                          perspectiveValue(), *rates, std::span<const TrendEntry>(**records), selectedYear(), false);
 }
 
 void AssetTrendNotifier::refreshRecordYears()
@@ -528,10 +529,11 @@ QVariantList AssetTrendNotifier::buildLegend() const
     const auto& items = m_showLiabilities ? d->liabilityItems : d->assetItems;
     int i = 0;
     for (const AssetDistributionItem& item : items) {
-        out.append(QVariantMap{{QStringLiteral("name"), item.name},
-                               {QStringLiteral("shareText"), QString::number(item.share * 100, 'f', 1) + QLatin1Char('%')},
-                               {QStringLiteral("amountText"), ui::formatCurrencyMinor(item.amountMinor)},
-                               {QStringLiteral("color"), trendchart::paletteColor(i)}});
+        out.append(
+            QVariantMap{{QStringLiteral("name"), item.name},
+                        {QStringLiteral("shareText"), QString::number(item.share * 100, 'f', 1) + QLatin1Char('%')},
+                        {QStringLiteral("amountText"), ui::formatCurrencyMinor(item.amountMinor)},
+                        {QStringLiteral("color"), trendchart::paletteColor(i)}});
         ++i;
     }
     return out;
@@ -590,7 +592,8 @@ QVariantList AssetTrendNotifier::buildFlowRows() const
         return out;
     const bool masked = chartMasked();
     for (const TrendPoint& p : t->flowRows) {
-        QVariantMap row{{QStringLiteral("key"), p.key}, {QStringLiteral("carried"), p.isCarriedForward},
+        QVariantMap row{{QStringLiteral("key"), p.key},
+                        {QStringLiteral("carried"), p.isCarriedForward},
                         {QStringLiteral("masked"), masked}};
         if (masked) {
             row.insert(QStringLiteral("inflowText"), QStringLiteral("流入：***"));
@@ -598,7 +601,8 @@ QVariantList AssetTrendNotifier::buildFlowRows() const
             row.insert(QStringLiteral("balanceText"),
                        t->isCreditView ? QStringLiteral("欠款：***") : QStringLiteral("余额：***"));
         } else {
-            row.insert(QStringLiteral("inflowText"), QStringLiteral("流入：") + t->currencySymbol + plainAmount(p.inflowMinor));
+            row.insert(QStringLiteral("inflowText"),
+                       QStringLiteral("流入：") + t->currencySymbol + plainAmount(p.inflowMinor));
             row.insert(QStringLiteral("outflowText"),
                        QStringLiteral("流出：") + t->currencySymbol + plainAmount(p.outflowMinor));
             row.insert(QStringLiteral("balanceText"),
@@ -624,17 +628,22 @@ QStringList AssetTrendNotifier::pickerGroups() const
     return groups;
 }
 
-QVariantList AssetTrendNotifier::pickerAccounts() const
+QVariantList trendPickerAccountRows(const std::vector<TrendAccount>& accounts, const std::vector<db::Asset>& rows,
+                                    const QSet<qint64>& hiddenAmounts, bool hideAll)
 {
-    const std::vector<db::Asset> rows = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{});
-    const QSet<qint64> hidden = idSet(displayPrefs().hiddenAmountAssetIds());
-    const bool hideAll = hideMoney();
+    // The account rows by id, built once: a search of the list per account
+    // grew with the square of the number of accounts.
+    QHash<qint64, const db::Asset*> rowById;
+    rowById.reserve(qsizetype(rows.size()));
+    for (const db::Asset& r : rows)
+        rowById.insert(r.id, &r);
     QVariantList out;
-    for (const TrendAccount& a : accounts()) {
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const db::Asset& r) { return r.id == a.id; });
+    out.reserve(qsizetype(accounts.size()));
+    for (const TrendAccount& a : accounts) {
+        const db::Asset* row = rowById.value(a.id, nullptr);
         const QString symbol = currencySymbolOf(a.currency);
         QString balance;
-        if (hideAll || hidden.contains(a.id) || a.status == kAccountHidden)
+        if (hideAll || hiddenAmounts.contains(a.id) || a.status == kAccountHidden)
             balance = QStringLiteral("***");
         else if (a.type == kCreditAccountType)
             balance = formatTrendBalance(a.balanceMinor, true, symbol);
@@ -647,12 +656,18 @@ QVariantList AssetTrendNotifier::pickerAccounts() const
             {QStringLiteral("hidden"), a.status == kAccountHidden},
             {QStringLiteral("subtitle"), a.status == kAccountHidden ? QStringLiteral("已隐藏") : a.currency},
             {QStringLiteral("balanceText"), balance},
-            {QStringLiteral("iconKey"), row != rows.end() ? row->icon : QString()},
-            {QStringLiteral("colorHex"), row != rows.end() ? row->color.value_or(QString()) : QString()},
+            {QStringLiteral("iconKey"), row ? row->icon : QString()},
+            {QStringLiteral("colorHex"), row ? row->color.value_or(QString()) : QString()},
             {QStringLiteral("type"), a.type},
             {QStringLiteral("subType"), a.subType}});
     }
     return out;
+}
+
+QVariantList AssetTrendNotifier::pickerAccounts() const
+{
+    const std::vector<db::Asset> rows = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{});
+    return trendPickerAccountRows(accounts(), rows, idSet(displayPrefs().hiddenAmountAssetIds()), hideMoney());
 }
 
 QString AssetTrendNotifier::errorMessage() const
@@ -717,7 +732,15 @@ void AssetTrendNotifier::touchChart(double x, double chartWidth)
     const AssetTrendResult* t = trend();
     if (!t)
         return;
-    const std::optional<int> index = trendchart::touchedIndex(x, int(t->points.size()), chartWidth);
+    // The plot's left edge as the chart draws it: after the room its axis
+    // labels take.
+    std::vector<double> values;
+    const bool masked = chartMasked();
+    for (const QVariant& v : chartPoints())
+        values.push_back(masked ? 0.0 : v.toMap().value(QStringLiteral("balance")).toString().toDouble() / 100.0);
+    const double inset =
+        trendchart::leftInsetFor(trendchart::axisLabels(trendchart::valueRange(values), masked), chartWidth);
+    const std::optional<int> index = trendchart::touchedIndex(x, int(t->points.size()), chartWidth, inset);
     if (!index || index == m_selected)
         return;
     m_selected = index;
@@ -738,6 +761,7 @@ void AssetTrendOverviewNotifier::followInputs()
 {
     inputs().follow(allEffectiveAssetDistributionProvider);
     inputs().follow(trendAccountsProvider);
+    inputs().follow(trendRateTableProvider);
     inputs().follow(assetListDisplayPrefsProvider);
 }
 
@@ -749,7 +773,8 @@ std::optional<AssetDistributionResult> AssetTrendOverviewNotifier::shown() const
 bool AssetTrendOverviewNotifier::masked() const
 {
     const std::optional<AppSettings> s = inputs().settings();
-    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
     const std::vector<TrendAccount> accounts =
         inputs().valueOf(trendAccountsProvider).value_or(std::vector<TrendAccount>{});
     return shouldMaskAssetOverviewSummary(overviewsOf(accounts), idSet(prefs.hiddenAmountAssetIds()),
@@ -786,6 +811,18 @@ QString AssetTrendOverviewNotifier::liabilityText() const
         return QStringLiteral("总负债 ***");
     const std::optional<AssetDistributionResult> d = shown();
     return QStringLiteral("总负债 ") + ui::formatCurrencyMinor(d ? d->totalLiabilityMinor : BigInt(0));
+}
+
+QString AssetTrendOverviewNotifier::installmentNote() const
+{
+    const std::optional<std::vector<TrendAccount>> accounts = inputs().valueOf(trendAccountsProvider);
+    const std::optional<RateTable> rates = inputs().valueOf(trendRateTableProvider);
+    if (!accounts || !rates)
+        return QString();
+    const BigInt unbilled = computeAssetOverview(overviewsOf(*accounts), *rates).uncreditedInstallmentSumMinor;
+    if (unbilled <= 0)
+        return QString();
+    return QStringLiteral("不含未入账分期 ") + (masked() ? QStringLiteral("***") : ui::formatCurrencyMinor(unbilled));
 }
 
 double AssetTrendOverviewNotifier::ringRatio() const

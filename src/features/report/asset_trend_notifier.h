@@ -20,6 +20,7 @@
 #include "features/report/asset_trend_providers.h"
 #include "features/report/trend_rows_model.h"
 
+#include <QSet>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -38,6 +39,11 @@ std::optional<qint64> parseTrendAssetId(const QVariant& value);
 // "all", "category:N", "group:NAME" or "asset:ID".
 QString trendScopeKey(const AssetTrendFilter& scope);
 std::optional<AssetTrendFilter> trendScopeOfKey(const QString& key);
+// The scope picker's account rows, one per account in `accounts` order: its
+// scope key, name, balance text ("***" when hidden) and the icon and colour
+// of its row in `rows` (empty when it has none). Linear in both lists.
+QVariantList trendPickerAccountRows(const std::vector<TrendAccount>& accounts, const std::vector<db::Asset>& rows,
+                                    const QSet<qint64>& hiddenAmounts, bool hideAll);
 
 class AssetTrendNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -218,6 +224,12 @@ class AssetTrendOverviewNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool showLiability READ showLiability NOTIFY changed)
     Q_PROPERTY(QString liabilityText READ liabilityText NOTIFY changed)
     Q_PROPERTY(double ringRatio READ ringRatio NOTIFY changed)
+    // The card's totals come from the balances alone, while the asset list
+    // and the home count the cards' unbilled instalments as liabilities:
+    // "不含未入账分期 ¥5,100.00" when the counted accounts carry any ("不含未入账分期
+    // ***" when masked), so the two net figures are told apart; empty
+    // without unbilled instalments.
+    Q_PROPERTY(QString installmentNote READ installmentNote NOTIFY changed)
 
 public:
     explicit AssetTrendOverviewNotifier(QObject* parent = nullptr) : fw::ScreenViewModel(parent) {}
@@ -228,6 +240,7 @@ public:
     bool showLiability() const;
     QString liabilityText() const;
     double ringRatio() const;
+    QString installmentNote() const;
 
 signals:
     void changed();

@@ -5,9 +5,18 @@
 
 namespace zm::trendchart {
 
-QRectF plotRect(double width, double height)
+QRectF plotRect(double width, double height, double leftInset)
 {
-    return QRectF(kLeftInset, kTopInset, width - kLeftInset - kRightInset, height - kTopInset - kBottomInset);
+    return QRectF(leftInset, kTopInset, width - leftInset - kRightInset, height - kTopInset - kBottomInset);
+}
+
+double leftInsetFor(const std::vector<QString>& labels, double chartWidth)
+{
+    qsizetype longest = 0;
+    for (const QString& label : labels)
+        longest = std::max(longest, label.size());
+    const double wanted = std::max(kLeftInset, 6.5 * double(longest) + 10);
+    return std::max(kLeftInset, std::min(wanted, chartWidth / 3));
 }
 
 ValueRange valueRange(const std::vector<double>& values)
@@ -48,18 +57,18 @@ double valueY(const QRectF& plot, const ValueRange& range, double value)
     return plot.bottom() - (value - range.low) / (range.high - range.low) * plot.height();
 }
 
-std::optional<int> touchedIndex(double x, int count, double chartWidth)
+std::optional<int> touchedIndex(double x, int count, double chartWidth, double leftInset)
 {
     if (count <= 0)
         return std::nullopt;
-    const double plotWidth = chartWidth - kLeftInset - kRightInset;
+    const double plotWidth = chartWidth - leftInset - kRightInset;
     if (plotWidth <= 0)
         return std::nullopt;
-    if (x < kLeftInset)
+    if (x < leftInset)
         return 0;
-    if (x > kLeftInset + plotWidth)
+    if (x > leftInset + plotWidth)
         return count - 1;
-    const double raw = (x - kLeftInset) / plotWidth * double(count - 1);
+    const double raw = (x - leftInset) / plotWidth * double(count - 1);
     return std::clamp(int(std::round(raw)), 0, count - 1);
 }
 

@@ -113,11 +113,12 @@ void TrendLineChart::paint(QPainter* p)
     if (points.empty())
         return;
     p->setRenderHint(QPainter::Antialiasing);
-    const QRectF plot = trendchart::plotRect(width(), height());
     std::vector<double> values;
     for (const LinePoint& pt : points)
         values.push_back(pt.value);
     const trendchart::ValueRange range = trendchart::valueRange(values);
+    const QRectF plot = trendchart::plotRect(
+        width(), height(), trendchart::leftInsetFor(trendchart::axisLabels(range, m_masked), width()));
     drawGrid(p, plot, range, m_masked, m_grid, m_label);
 
     const int n = int(points.size());
@@ -152,7 +153,8 @@ void TrendLineChart::paint(QPainter* p)
         p->drawEllipse(at[size_t(i)], 2, 2);
         p->setPen(m_label);
         const QRectF box(at[size_t(i)].x() - 20, plot.bottom() + 6, 40, 14);
-        p->drawText(box, Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("%1").arg(points[size_t(i)].month, 2, 10, QLatin1Char('0')));
+        p->drawText(box, Qt::AlignHCenter | Qt::AlignTop,
+                    QStringLiteral("%1").arg(points[size_t(i)].month, 2, 10, QLatin1Char('0')));
     }
 
     if (m_selected < 0 || m_selected >= n)
@@ -203,7 +205,8 @@ void TrendDonutChart::paint(QPainter* p)
     QFont labelFont = chartFont(13);
     // A long amount is drawn smaller rather than cut.
     int amountSize = 16;
-    while (amountSize > 9 && QFontMetricsF(chartFont(amountSize, true)).horizontalAdvance(m_amountText) > textBox.width())
+    while (amountSize > 9
+           && QFontMetricsF(chartFont(amountSize, true)).horizontalAdvance(m_amountText) > textBox.width())
         --amountSize;
     QFont amountFont = chartFont(amountSize, true);
     const QFontMetricsF lm(labelFont), am(amountFont);

@@ -13,7 +13,7 @@ namespace zm {
 namespace {
 
 const QColor kAmberLight(0xFF, 0x8F, 0x00); // amber 800
-const QColor kAmberDark(0xFF, 0xCA, 0x28);  // amber 400
+const QColor kAmberDark(0xFF, 0xCA, 0x28); // amber 400
 
 QColor withAlpha(QColor c, double alpha)
 {
@@ -68,7 +68,8 @@ void TrendChartPainter::paint(QPainter* p)
     std::vector<QPointF> points;
     const int n = int(m_buckets.size());
     for (int j = 0; j < n; ++j) {
-        const double ratio = std::clamp(m_buckets[j].toMap().value(QStringLiteral("display")).toDouble() / scale, 0.0, 1.0);
+        const double ratio =
+            std::clamp(m_buckets[j].toMap().value(QStringLiteral("display")).toDouble() / scale, 0.0, 1.0);
         points.emplace_back(TrendGeometry::xOf(j, n, w), baseline - ratio * (baseline - TrendGeometry::top));
     }
     p->setRenderHint(QPainter::Antialiasing);
@@ -201,20 +202,44 @@ void CategoryDonutPainter::paint(QPainter* p)
     }
     QFont labelFont = m_font;
     labelFont.setPixelSize(11);
+    const double textWidth = donutHoleTextWidth(width(), height());
+    const DonutCentreText fitted = fitDonutCentreValue(m_value, m_font, textWidth);
     QFont valueFont = m_font;
-    valueFont.setPixelSize(13);
+    valueFont.setPixelSize(fitted.pixelSize);
     valueFont.setBold(true);
-    const double textWidth = std::max(40.0, width() - 56);
     const QFontMetricsF lm(labelFont), vm(valueFont);
     const double blockH = lm.height() + vm.height();
     const QRectF labelRect(centre.x() - textWidth / 2, centre.y() - blockH / 2, textWidth, lm.height());
     const QRectF valueRect(centre.x() - textWidth / 2, labelRect.bottom(), textWidth, vm.height());
     p->setFont(labelFont);
     p->setPen(withAlpha(m_text, 0.7));
-    p->drawText(labelRect, Qt::AlignCenter, m_label);
+    p->drawText(labelRect, Qt::AlignCenter, lm.elidedText(m_label, Qt::ElideRight, textWidth));
     p->setFont(valueFont);
     p->setPen(m_text);
-    p->drawText(valueRect, Qt::AlignCenter, lm.elidedText(m_value, Qt::ElideRight, textWidth));
+    p->drawText(valueRect, Qt::AlignCenter, fitted.text);
+}
+
+double donutHoleTextWidth(double width, double height)
+{
+    // Radius of the ring's centre line less half the ring: the hole's radius.
+    const double hole = std::min(width, height) / 2 - 12 - 11;
+    // The two text lines sit about 12 px off the centre: the chord there,
+    // less 4 px on each side.
+    const double chord = 2 * std::sqrt(std::max(0.0, hole * hole - 12.0 * 12.0));
+    return std::max(20.0, chord - 8);
+}
+
+DonutCentreText fitDonutCentreValue(const QString& value, const QFont& base, double holeWidth)
+{
+    QFont font = base;
+    font.setBold(true);
+    for (int size = 13; size >= 9; --size) {
+        font.setPixelSize(size);
+        if (QFontMetricsF(font).horizontalAdvance(value) <= holeWidth)
+            return DonutCentreText{size, value};
+    }
+    font.setPixelSize(9);
+    return DonutCentreText{9, QFontMetricsF(font).elidedText(value, Qt::ElideRight, holeWidth)};
 }
 
 // ---- the hub's trend --------------------------------------------------------
@@ -396,9 +421,10 @@ void HubTrendPainter::paintSelection(QPainter* p, const std::vector<QPointF>& po
     p->drawText(QRectF(box.left() + 8, box.top() + 4, textW, lm.height()), Qt::AlignCenter, label);
     p->setFont(amountFont);
     p->drawText(QRectF(box.left() + 8, box.top() + 4 + lm.height(), textW, am.height()), Qt::AlignCenter, amount);
-    m_drawn.insert(QStringLiteral("tooltip"), QVariantMap{{QStringLiteral("rect"), box},
-                                                          {QStringLiteral("label"), label},
-                                                          {QStringLiteral("amount"), amount}});
+    m_drawn.insert(QStringLiteral("tooltip"),
+                   QVariantMap{{QStringLiteral("rect"), box},
+                               {QStringLiteral("label"), label},
+                               {QStringLiteral("amount"), amount}});
 }
 
 } // namespace zm

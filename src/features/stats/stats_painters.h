@@ -72,6 +72,19 @@ private:
     int m_paints = 0;
 };
 
+// The centre total of a donut: the value's pixel size (13 down to 9) and
+// text so that it fits `holeWidth` (the hole's width less a margin), shrunk
+// before it is elided; the text is cut with "…" only when even 9 px is too
+// wide. The label line above it uses 11 px.
+struct DonutCentreText {
+    int pixelSize = 13;
+    QString text;
+};
+DonutCentreText fitDonutCentreValue(const QString& value, const QFont& base, double holeWidth);
+// The width inside the ring of a donut of `size` x `size` (ring width 22,
+// 12 of margin around it) that the centre texts may use.
+double donutHoleTextWidth(double width, double height);
+
 class CategoryDonutPainter : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -151,10 +164,7 @@ class HubTrendPainter : public QQuickPaintedItem {
 public:
     explicit HubTrendPainter(QQuickItem* parent = nullptr);
     void paint(QPainter* painter) override;
-    Q_INVOKABLE int bucketAt(double x) const
-    {
-        return HubTrendGeometry::bucketAt(x, width(), int(m_buckets.size()));
-    }
+    Q_INVOKABLE int bucketAt(double x) const { return HubTrendGeometry::bucketAt(x, width(), int(m_buckets.size())); }
     // Frames painted so far (benchmarks and tests).
     Q_INVOKABLE int paintCount() const { return m_paints; }
     // What the last paint drew (tests): {points: [QPointF], dots, labels:

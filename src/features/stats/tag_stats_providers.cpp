@@ -48,30 +48,49 @@ StatsWindow windowOfKey(const QString& key)
 QCoro::Task<> watchWindowRecords(fw::Ref ref, QString key)
 {
     std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchWindowRecords(
-                                 windowOfKey(key), fw::emitTo<LedgerRecords>(ref),
-                                 fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchWindowRecords(windowOfKey(key), fw::emitTo<LedgerRecords>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchWindowTaggedEntries(fw::Ref ref, QString key)
 {
     std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchWindowTaggedEntries(windowOfKey(key), fw::emitTo<TaggedWindowEntries>(ref),
-                                                           fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref, q->watchWindowTaggedEntries(windowOfKey(key), fw::emitTo<TaggedWindowEntries>(ref), fw::failTo(ref)));
+}
+
+// The key of a tag-records read: the window's key, then the tag ids, each
+// after a unit separator.
+QString windowTagRecordsKey(const StatsWindow& window, const QStringList& tagIds)
+{
+    QString key = window.key();
+    for (const QString& id : tagIds)
+        key += QChar(0x1F) + id;
+    return key;
+}
+
+QCoro::Task<> watchWindowTagRecords(fw::Ref ref, QString key)
+{
+    std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
+    QStringList parts = key.split(QChar(0x1F));
+    const StatsWindow window = windowOfKey(parts.takeFirst());
+    fw::holdUntilDisposed(ref,
+                          q->watchWindowTagRecords(window, parts, fw::emitTo<TagWindowRecords>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchWindowTagIds(fw::Ref ref, QString key)
 {
     std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchWindowRecordTagIds(
-                                 windowOfKey(key), fw::emitTo<RecordTagIds>(ref),
-                                 fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchWindowRecordTagIds(windowOfKey(key), fw::emitTo<RecordTagIds>(ref), fw::failTo(ref)));
 }
 
 const fw::StreamFamily<QString, LedgerRecords> windowRecordsFamily{QStringLiteral("tagWindowRecords"),
                                                                    &watchWindowRecords};
-const fw::StreamFamily<QString, TaggedWindowEntries> windowTaggedEntriesFamily{
-    QStringLiteral("tagWindowTaggedEntries"), &watchWindowTaggedEntries};
+const fw::StreamFamily<QString, TaggedWindowEntries> windowTaggedEntriesFamily{QStringLiteral("tagWindowTaggedEntries"),
+                                                                               &watchWindowTaggedEntries};
+const fw::StreamFamily<QString, TagWindowRecords> windowTagRecordsFamily{QStringLiteral("tagWindowTagRecords"),
+                                                                         &watchWindowTagRecords};
 const fw::StreamFamily<QString, RecordTagIds> windowTagIdsFamily{QStringLiteral("tagWindowRecordTagIds"),
                                                                  &watchWindowTagIds};
 
@@ -167,17 +186,26 @@ QCoro::Task<TagDetailViewData> computeDetailView(fw::Ref ref, QString keyText)
     const QString currency = co_await ref.watch(statsBaseCurrencyProvider);
     out.period = co_await tagPeriod(ref, key.mode, key.offset);
     const StatsWindow window = statsWindowOf(bookId, out.period);
-    const LedgerRecords records = co_await ref.watch(windowRecordsProvider(window));
-    const RecordTagIds links = co_await ref.watch(windowRecordTagIdsProvider(window));
-    out.result = computeSingleTagStats(categoryMetasOf(out.categories), entriesOf(records), links, tagMetasOf(tags),
-                                       currency, key.tagId);
+    // The statistics count only the records that carry the tag (or, for a
+    // group, one of its tags): the tag's shape (group view, children) comes
+    // from the tags alone, then only those records and their links are read,
+    // not every record of the window.
+    const std::map<qint64, CategoryMeta> categoryMetas = categoryMetasOf(out.categories);
+    const std::vector<TagStatMeta> metas = tagMetasOf(tags);
+    const SingleTagStatsResult shape = computeSingleTagStats(categoryMetas, {}, {}, metas, currency, key.tagId);
+    QStringList targets{key.tagId};
+    if (shape.isGroupView)
+        for (const TagStatMeta& child : shape.children)
+            targets.append(child.tagId);
+    const TagWindowRecords read = co_await ref.watch(windowTagRecordsFamily(windowTagRecordsKey(window, targets)));
+    out.result = computeSingleTagStats(categoryMetas, entriesOf(read.records), read.links, metas, currency, key.tagId);
     QHash<QString, const db::LedgerRecord*> byId;
-    for (const db::LedgerRecord& r : records)
+    for (const db::LedgerRecord& r : read.records)
         byId.insert(r.recordId, &r);
     for (const QString& id : out.result.recordIds)
         if (const db::LedgerRecord* r = byId.value(id, nullptr))
             out.records.push_back(*r);
-    out.tagsByRecord = tagsOfRecords(out.records, links, tags);
+    out.tagsByRecord = tagsOfRecords(out.records, read.links, tags);
     co_return out;
 }
 
@@ -195,7 +223,8 @@ QCoro::Task<TagRankingsResult> computeHubMonthTagRankings(fw::Ref ref)
     QCoro::Task<RecordTagIds> linksRead = ref.watch(windowRecordTagIdsProvider(window));
     const LedgerRecords records = co_await std::move(recordsRead);
     const RecordTagIds links = co_await std::move(linksRead);
-    TagRankingsResult out = computeTagRankings(StatBucket::expense, entriesOf(records), links, tagMetasOf(tags), currency);
+    TagRankingsResult out =
+        computeTagRankings(StatBucket::expense, entriesOf(records), links, tagMetasOf(tags), currency);
     co_return out;
 }
 
@@ -225,10 +254,7 @@ fw::Provider<RecordTagIds> windowRecordTagIdsProvider(const StatsWindow& window)
     return windowTagIdsFamily(window.key());
 }
 
-fw::Provider<TagDetailViewData> tagDetailViewProvider(const TagDetailKey& key)
-{
-    return detailViewFamily(key.key());
-}
+fw::Provider<TagDetailViewData> tagDetailViewProvider(const TagDetailKey& key) { return detailViewFamily(key.key()); }
 
 const fw::Provider<qint64>& tagStatsCurrentBookIdProvider = currentBookIdProvider;
 const fw::Provider<std::optional<db::AccountBook>>& tagStatsCurrentBookProvider = currentBookProvider;

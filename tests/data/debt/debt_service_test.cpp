@@ -9,6 +9,7 @@
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
+#include "support/unpickable_inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -171,8 +172,7 @@ TEST_F(DebtServiceTest, RepaymentWithDiscountTakesOnlyTheNetFromTheFundingAccoun
 
     DebtRepayment over = repayment(loan, 10000, 0, cash);
     over.discount = Money::minor(15000);
-    EXPECT_FAILURE(run(DebtService::recordRepaymentCommand(over)), validation,
-                   "优惠金额不能大于应付本金金额");
+    EXPECT_FAILURE(run(DebtService::recordRepaymentCommand(over)), validation, "优惠金额不能大于应付本金金额");
 }
 
 TEST_F(DebtServiceTest, DiscountRefusals)
@@ -197,7 +197,8 @@ TEST_F(DebtServiceTest, DiscountRefusals)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        expectFailure([&] { run(DebtService::recordRepaymentCommand(c.repayment)); }, FailureCode::validation, c.message);
+        expectFailure([&] { run(DebtService::recordRepaymentCommand(c.repayment)); }, FailureCode::validation,
+                      c.message);
     }
 }
 
@@ -239,8 +240,7 @@ TEST_F(DebtServiceTest, ManualSettlementKeepsTheSnapshotUntilReopened)
     EXPECT_NE(settled.loanInfo->indexOf(QStringLiteral("\"sb\":\"25000\"")), -1);
 
     DebtPrincipalAddition more{loan, Money::minor(1000), kDefaultBookId, -1, kDebtStart, QString()};
-    EXPECT_FAILURE(run(DebtService::addPrincipalCommand(more)), validation,
-                   "该借贷已结清，请先重新开启后再追加本金");
+    EXPECT_FAILURE(run(DebtService::addPrincipalCommand(more)), validation, "该借贷已结清，请先重新开启后再追加本金");
     EXPECT_FAILURE(run(DebtService::recordRepaymentCommand(repayment(loan, 100, 0))), validation,
                    "该借贷已结清，请先重新开启后再记录本金收还");
     run(DebtService::recalibrateDebtCommand(loan));
@@ -275,12 +275,14 @@ TEST_F(DebtServiceTest, EditAndDeleteOfRecordsMoveFundingAndPrincipal)
     b.accountStatus(cash, kAccountHidden);
     b.accountStatus(spare, kAccountHidden);
     // The hidden account the record already uses keeps working; another one does not.
-    run(DebtService::updateDebtRecordCommand(DebtRecordEdit{repay, Money::minor(5000), std::nullopt, cash, QStringLiteral(" 改 ")}));
+    run(DebtService::updateDebtRecordCommand(
+        DebtRecordEdit{repay, Money::minor(5000), std::nullopt, cash, QStringLiteral(" 改 ")}));
     EXPECT_EQ(balance(cash), 55000);
     EXPECT_EQ(balance(loan), 5000);
     EXPECT_EQ(recordById(repay).remark, QStringLiteral("改"));
-    EXPECT_FAILURE(run(DebtService::updateDebtRecordCommand(DebtRecordEdit{repay, Money::minor(5000), std::nullopt, spare, {}})),
-                   validation, "该资金账户已隐藏，请更换账户");
+    EXPECT_FAILURE(
+        run(DebtService::updateDebtRecordCommand(DebtRecordEdit{repay, Money::minor(5000), std::nullopt, spare, {}})),
+        validation, "该资金账户已隐藏，请更换账户");
     run(DebtService::updateDebtRecordCommand(DebtRecordEdit{repay, Money::minor(5000), std::nullopt, card, {}}));
     EXPECT_EQ(balance(cash), 60000);
     EXPECT_EQ(balance(card), 45000);
@@ -367,7 +369,9 @@ TEST_F(DebtServiceTest, RefusalsWriteNoRowAndNoJournalEntry)
         d.remark = remark;
         return DebtService::createDebtCommand(d);
     };
-    auto inCurrency = [&](const QString& code) { return DebtService::createDebtCommand(draft(kLoanSubTypeLent, 10000, -1, code)); };
+    auto inCurrency = [&](const QString& code) {
+        return DebtService::createDebtCommand(draft(kLoanSubTypeLent, 10000, -1, code));
+    };
     auto badType = draft(kLoanSubTypeLent, 10000);
     badType.subType = 5;
     auto endBeforeStart = draft(kLoanSubTypeLent, 10000);
@@ -393,13 +397,16 @@ TEST_F(DebtServiceTest, RefusalsWriteNoRowAndNoJournalEntry)
          "借贷流水不存在或已删除"},
         {"not a loan record", DebtService::deleteDebtRecordCommand(expense), v, "该记录不是借贷流水"},
         {"funding is a loan",
-         DebtService::addPrincipalCommand(DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, loan, kDebtStart, {}}),
+         DebtService::addPrincipalCommand(
+             DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, loan, kDebtStart, {}}),
          v, "不能选择借贷账户作为资金账户"},
         {"missing funding",
-         DebtService::addPrincipalCommand(DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, 999, kDebtStart, {}}),
+         DebtService::addPrincipalCommand(
+             DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, 999, kDebtStart, {}}),
          v, "资金账户不存在"},
         {"record amount zero",
-         DebtService::updateDebtRecordCommand(DebtRecordEdit{QStringLiteral("nope"), Money::minor(0), std::nullopt, -1, {}}),
+         DebtService::updateDebtRecordCommand(
+             DebtRecordEdit{QStringLiteral("nope"), Money::minor(0), std::nullopt, -1, {}}),
          v, "流水金额须大于 0"},
     };
     const qint64 assets = count(QStringLiteral("asset"));
@@ -413,6 +420,85 @@ TEST_F(DebtServiceTest, RefusalsWriteNoRowAndNoJournalEntry)
     EXPECT_EQ(count(QStringLiteral("record")), records);
     EXPECT_EQ(count(QStringLiteral("zm_write_command")), journal);
     EXPECT_EQ(balance(loan), 10000);
+}
+
+TEST_F(DebtServiceTest, TextAndDatesNoFormProducesAreRefusedAndWriteNothing)
+{
+    const qint64 loan = create(draft(kLoanSubTypeBorrowed, 10000));
+    const auto created = [&](const std::function<void(DebtDraft&)>& change) {
+        DebtDraft d = draft(kLoanSubTypeLent, 10000);
+        change(d);
+        return DebtService::createDebtCommand(d);
+    };
+    const auto edited = [&](const std::function<void(DebtEdit&)>& change) {
+        DebtEdit e{loan, QStringLiteral("张三"), kDebtStart, -1, true, QString(), {}};
+        change(e);
+        return DebtService::updateDebtCommand(e);
+    };
+    const auto repaid = [&](const std::function<void(DebtRepayment&)>& change) {
+        DebtRepayment r = repayment(loan, 100, 0);
+        change(r);
+        return DebtService::recordRepaymentCommand(r);
+    };
+    const auto added = [&](qint64 timeMs, const QString& remark) {
+        return DebtService::addPrincipalCommand(
+            DebtPrincipalAddition{loan, Money::minor(100), kDefaultBookId, -1, timeMs, remark});
+    };
+    const QString halfName = QStringLiteral("借贷对象名称包含无效字符");
+    const QString halfRemark = QStringLiteral("备注包含无效字符");
+    const QString startRange = QStringLiteral("借款日期须在 2000-01-01 至 2100-12-31 之间");
+    const QString endRange = QStringLiteral("到期日期须在 2000-01-01 至 2100-12-31 之间");
+    const QString operateRange = QStringLiteral("操作日期须在 2000-01-01 至 2100-12-31 之间");
+    struct Case {
+        const char* name;
+        Command command;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"create: name ends in half an emoji", created([](auto& d) { d.name = withHalfEmoji(QStringLiteral("张")); }),
+         halfName},
+        {"create: remark with a lone low half", created([](auto& d) { d.remark = withLoneLowSurrogate(QString()); }),
+         halfRemark},
+        {"create: start in year 1", created([](auto& d) { d.startDateMs = yearOneMs(); }), startRange},
+        {"create: start beyond any date", created([](auto& d) { d.startDateMs = kBeyondAnyDateMs; }), startRange},
+        {"create: end in year 10000", created([](auto& d) { d.endDateMs = yearTenThousandMs(); }), endRange},
+        {"edit: name ends in half an emoji", edited([](auto& e) { e.name = withHalfEmoji(QStringLiteral("李")); }),
+         halfName},
+        {"edit: remark ends in half an emoji", edited([](auto& e) { e.remark = withHalfEmoji(QString()); }),
+         halfRemark},
+        {"edit: start in year 1", edited([](auto& e) { e.startDateMs = yearOneMs(); }), startRange},
+        {"edit: end after the pickers", edited([](auto& e) { e.endDateMs = dayAfterPickersMs(); }), endRange},
+        {"repay: remark ends in half an emoji", repaid([](auto& r) { r.remark = withHalfEmoji(QString()); }),
+         halfRemark},
+        {"repay: in year 1", repaid([](auto& r) { r.recordTimeMs = yearOneMs(); }), operateRange},
+        {"repay: beyond any date", repaid([](auto& r) { r.recordTimeMs = kBeyondAnyDateMs; }), operateRange},
+        {"add principal: in year 10000", added(yearTenThousandMs(), QString()), operateRange},
+        {"add principal: remark ends in half an emoji", added(kDebtStart, withHalfEmoji(QString())), halfRemark},
+        {"record edit: remark ends in half an emoji",
+         DebtService::updateDebtRecordCommand(DebtRecordEdit{recordsOf(loan).front().recordId, Money::minor(10000),
+                                                             std::nullopt, -1, withHalfEmoji(QString())}),
+         halfRemark},
+    };
+    const db::Asset before = asset(loan);
+    const qint64 assets = count(QStringLiteral("asset"));
+    const qint64 records = count(QStringLiteral("record"));
+    const qint64 journal = count(QStringLiteral("zm_write_command"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectFailure([&] { run(c.command); }, FailureCode::validation, c.message);
+    }
+    EXPECT_EQ(count(QStringLiteral("asset")), assets);
+    EXPECT_EQ(count(QStringLiteral("record")), records);
+    EXPECT_EQ(count(QStringLiteral("zm_write_command")), journal);
+    EXPECT_EQ(asset(loan).name, before.name);
+    EXPECT_EQ(asset(loan).loanInfo, before.loanInfo);
+    EXPECT_EQ(balance(loan), 10000);
+
+    DebtDraft whole = draft(kLoanSubTypeLent, 10000);
+    whole.name = withWholeEmoji(QStringLiteral("张"));
+    whole.startDateMs = localMs(2000, 1, 1);
+    whole.endDateMs = localMs(2100, 12, 31, 23, 59);
+    EXPECT_EQ(asset(create(whole)).name, withWholeEmoji(QStringLiteral("张")));
 }
 
 TEST_F(DebtServiceTest, EveryCommandReplaysItsFirstResultAndRefusesAnotherPayload)

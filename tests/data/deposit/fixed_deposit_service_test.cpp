@@ -10,6 +10,7 @@
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
+#include "support/unpickable_inputs.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ public:
     }
     int settle(qint64 now, std::optional<qint64> asset = std::nullopt)
     {
-        return FixedDepositService::settleDueDepositsIn(*conn, now, asset);
+        return FixedDepositService::settleDueDepositsIn(*conn, now, asset).settled;
     }
 
     db::Asset asset(qint64 id)
@@ -387,7 +388,9 @@ TEST_F(FixedDepositServiceTest, RememberedListsAreReadAgainWhenADepositFallsDueO
     const qint64 host = b.account(QStringLiteral("银行卡"), 1000);
     create(draft(host, 100000)); // due 2027-01-05 10:00
     DepositDueMemo memo;
-    const auto settleWith = [&](qint64 now) { return FixedDepositService::settleDueDepositsIn(*conn, now, std::nullopt, &memo); };
+    const auto settleWith = [&](qint64 now) {
+        return FixedDepositService::settleDueDepositsIn(*conn, now, std::nullopt, &memo).settled;
+    };
     const qint64 due = localMs(2027, 1, 5, 10, 0);
     EXPECT_EQ(settleWith(due - 1), 0);
     EXPECT_TRUE(memo.firstDueOf(host, asset(host).fixedDepositInfo->toUtf8()).has_value());
@@ -408,8 +411,7 @@ TEST_F(FixedDepositServiceTest, RememberedListsAreReadAgainWhenADepositFallsDueO
 
     // A list broken since it was remembered fails the run as always.
     conn->execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = '[{' WHERE id = ?1"), {host});
-    EXPECT_FAILURE(conn->transaction([&] { return settleWith(due + 1); }), corruptData,
-                   "定期存款数据格式损坏");
+    EXPECT_FAILURE(conn->transaction([&] { return settleWith(due + 1); }), corruptData, "定期存款数据格式损坏");
 }
 
 TEST_F(FixedDepositServiceTest, SettlementOfOneHostLeavesTheOthersAlone)
@@ -481,10 +483,121 @@ TEST_F(FixedDepositServiceTest, BrokenListFailsTheRunAndLeavesEveryDepositActive
     const qint64 broken = b.account(QStringLiteral("坏"));
     create(draft(good, 100000));
     conn->execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = '[{' WHERE id = ?1"), {broken});
-    EXPECT_FAILURE(conn->transaction([&] { return settle(localMs(2028, 1, 1)); }), corruptData,
-                   "定期存款数据格式损坏");
+    EXPECT_FAILURE(conn->transaction([&] { return settle(localMs(2028, 1, 1)); }), corruptData, "定期存款数据格式损坏");
     EXPECT_EQ(items(good).front().status, 0);
     EXPECT_TRUE(records().empty());
+}
+
+TEST_F(FixedDepositServiceTest, ADepositWhoseIncomeNoRecordCanHoldStaysActiveAndTheOthersSettle)
+{
+    // A list written by an import or a sync: the middle deposit's income
+    // does not fit 64 bits. It is rolled back alone and reported.
+    const qint64 host = b.account(QStringLiteral("银行卡"), 1000);
+    const qint64 other = b.account(QStringLiteral("存折"), 0);
+    for (qint64 principal : {100000, 200000, 300000})
+        create(draft(host, principal));
+    create(draft(other, 100000));
+    QList<FixedDepositItem> list = items(host);
+    list[1].expectedIncomeMinor = BigInt("100000000000000000000");
+    conn->execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = ?1 WHERE id = ?2"),
+                  {*encodeFixedDepositList(list), host});
+    const qint64 usedBefore = asset(host).usedTimes;
+
+    const DepositSettlement result = conn->transaction(
+        [&] { return FixedDepositService::settleDueDepositsIn(*conn, localMs(2028, 1, 1), std::nullopt); });
+    EXPECT_EQ(result.settled, 3);
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed.front().hostId, host);
+    EXPECT_EQ(result.failed.front().hostName, QStringLiteral("银行卡"));
+    EXPECT_EQ(result.failed.front().index, 1);
+    EXPECT_FALSE(result.failed.front().message.isEmpty());
+    EXPECT_EQ(depositSettleFailureNotice(result),
+              QStringLiteral("定期存款未能到期结算（银行卡 第 2 笔）：") + result.failed.front().message);
+
+    const auto settled = items(host);
+    EXPECT_EQ(settled[0].status, 1);
+    EXPECT_EQ(settled[1].status, 0);
+    EXPECT_FALSE(settled[1].incomeRecordId);
+    EXPECT_EQ(settled[2].status, 1);
+    EXPECT_EQ(items(other).front().status, 1);
+    EXPECT_EQ(balance(host), 1000 + 2400 + 7200);
+    EXPECT_EQ(asset(host).usedTimes, usedBefore + 2);
+    EXPECT_EQ(records().size(), 3u);
+
+    // The next run tries it again and reports it again; nothing else moves.
+    const DepositSettlement again = FixedDepositService::settleDueDepositsIn(*conn, localMs(2028, 1, 2), std::nullopt);
+    EXPECT_EQ(again.settled, 0);
+    EXPECT_EQ(again.failed.size(), 1u);
+    EXPECT_EQ(records().size(), 3u);
+    EXPECT_EQ(depositSettleFailureNotice(DepositSettlement{}), QString());
+}
+
+TEST_F(FixedDepositServiceTest, CreateRefusesValuesTheEditorsFieldsCannotHoldAndWritesNothing)
+{
+    const qint64 host = b.account(QStringLiteral("银行卡"), 1000);
+    const qint64 source = b.account(QStringLiteral("现金"), 500000);
+    create(draft(host, 100000));
+    struct Case {
+        const char* name;
+        std::function<void(FixedDepositDraft&)> change;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"rate of 999999.99 %", [](auto& d) { d.annualRate = DecimalValue(99999999, 4); },
+         QStringLiteral("年化利率不能超过 1000%")},
+        {"rate just above 1000 %", [](auto& d) { d.annualRate = DecimalValue(1000000001, 8); },
+         QStringLiteral("年化利率不能超过 1000%")},
+        {"term of 99999999 years", [](auto& d) { d.periodCount = 99999999; }, QStringLiteral("存期不能超过 150 年")},
+        {"term of 1801 months",
+         [](auto& d) {
+             d.periodUnit = 1;
+             d.periodCount = 1801;
+         },
+         QStringLiteral("存期不能超过 150 年")},
+        {"remark ends in half an emoji", [](auto& d) { d.remark = withHalfEmoji(QStringLiteral("三年期")); },
+         QStringLiteral("备注包含无效字符")},
+        {"deposit in year 1", [](auto& d) { d.depositDate = yearOneMs(); },
+         QStringLiteral("存入日期须在 2000-01-01 至 2100-12-31 之间")},
+        {"deposit beyond any date", [](auto& d) { d.depositDate = kBeyondAnyDateMs; },
+         QStringLiteral("存入日期须在 2000-01-01 至 2100-12-31 之间")},
+        {"maturity in year 10000", [](auto& d) { d.dueDate = yearTenThousandMs(); },
+         QStringLiteral("到期日期须在 2000-01-01 至 2150-12-31 之间")},
+        {"computed maturity after 2150",
+         [](auto& d) {
+             d.depositDate = localMs(2100, 6, 1);
+             d.periodCount = 51;
+         },
+         QStringLiteral("到期日期须在 2000-01-01 至 2150-12-31 之间")},
+        {"income beyond 64 bits", [](auto& d) { d.expectedIncomeMinor = BigInt("100000000000000000000"); },
+         QStringLiteral("预期收益不能超过 88888888888.00")},
+        {"income above the amount field", [](auto& d) { d.expectedIncomeMinor = 8888888888801; },
+         QStringLiteral("预期收益不能超过 88888888888.00")},
+    };
+    const QString listBefore = *asset(host).fixedDepositInfo;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedDepositDraft d = draft(host, 100000);
+        d.fromAssetId = source;
+        c.change(d);
+        expectFailure([&] { create(d); }, FailureCode::validation, c.message);
+        expectFailure([&] { run(FixedDepositService::updateDepositCommand(host, d, 0)); }, FailureCode::validation,
+                      c.message);
+    }
+    expectFailure([&] { run(FixedDepositService::updateDepositRemarkCommand(host, 0, withHalfEmoji(QString()))); },
+                  FailureCode::validation, QStringLiteral("备注包含无效字符"));
+    EXPECT_EQ(*asset(host).fixedDepositInfo, listBefore);
+    EXPECT_EQ(balance(source), 500000);
+    EXPECT_TRUE(records().empty());
+
+    // The bounds themselves are accepted.
+    FixedDepositDraft edge = draft(host, 100000);
+    edge.annualRate = DecimalValue(10, 0);
+    edge.depositDate = localMs(2000, 1, 1, 9);
+    edge.periodCount = 150;
+    edge.expectedIncomeMinor = 8888888888800;
+    edge.remark = withWholeEmoji(QStringLiteral("长期"));
+    EXPECT_EQ(create(edge), 1);
+    EXPECT_EQ(items(host)[1].dueDate, localMs(2150, 1, 1, 9));
 }
 
 // ---- the awaited forms over one database ---------------------------------------------
@@ -510,8 +623,8 @@ TEST(FixedDepositServiceAsyncTest, TwoRunsStartedTogetherSettleEachDepositOnce)
     }
     auto first = service.settleDueDeposits();
     auto second = service.settleDueDeposits();
-    const int firstCount = await(std::move(first));
-    const int secondCount = await(std::move(second));
+    const int firstCount = await(std::move(first)).settled;
+    const int secondCount = await(std::move(second)).settled;
     EXPECT_EQ(firstCount, 3);
     EXPECT_EQ(secondCount, 0);
     const int interest = await(database->read([](db::Connection& c) {

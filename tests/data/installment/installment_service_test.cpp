@@ -11,6 +11,7 @@
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
+#include "support/unpickable_inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,10 @@ public:
             std::erase_if(rows, [](const db::LedgerRecord& r) { return r.type == 12; });
         return rows;
     }
-    qint64 recordCount() { return conn->select(QStringLiteral("SELECT COUNT(*) AS n FROM record")).front().intValue(u"n").value(); }
+    qint64 recordCount()
+    {
+        return conn->select(QStringLiteral("SELECT COUNT(*) AS n FROM record")).front().intValue(u"n").value();
+    }
     db::Asset asset(qint64 id)
     {
         return conn->selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {id}).front();
@@ -190,18 +194,20 @@ TEST_F(InstallmentServiceTest, UnpostablePlansAreSkippedUntilRepaired)
     const qint64 usd = b.account(QStringLiteral("美元卡"), 0, {.currency = QStringLiteral("USD")});
     struct SkipCase {
         const char* name;
-        std::function<qint64()> make;       // the plan, before it is broken
+        std::function<qint64()> make; // the plan, before it is broken
         std::function<void(qint64)> breakIt;
         std::function<void(qint64)> repair;
     };
     const SkipCase cases[] = {
         {"hidden account", [&] { return create(draft(3000, 3, 0, localMs(2026, 3, 15), cash)); },
-         [&](qint64) { b.accountStatus(cash, kAccountHidden); }, [&](qint64) { b.accountStatus(cash, kAccountActive); }},
+         [&](qint64) { b.accountStatus(cash, kAccountHidden); },
+         [&](qint64) { b.accountStatus(cash, kAccountActive); }},
         {"deleted book", [&] { return create(draft(3000, 3, 0, localMs(2026, 3, 15), cash)); },
          [&](qint64 id) { setPlan(id, {.bookId = qint64(999)}); },
          [&](qint64 id) { setPlan(id, {.bookId = kDefaultBookId}); }},
         {"category of another book", [&] { return create(draft(3000, 3, 0, localMs(2026, 3, 15), cash)); },
-         [&](qint64 id) { setPlan(id, {.catId = otherBookCat}); }, [&](qint64 id) { setPlan(id, {.catId = qint64(-1)}); }},
+         [&](qint64 id) { setPlan(id, {.catId = otherBookCat}); },
+         [&](qint64 id) { setPlan(id, {.catId = qint64(-1)}); }},
         {"income category", [&] { return create(draft(3000, 3, 0, localMs(2026, 3, 15), cash)); },
          [&](qint64 id) { setPlan(id, {.catId = incomeCat}); }, [&](qint64 id) { setPlan(id, {.catId = qint64(-1)}); }},
         {"USD without a rate", [&] { return create(draft(3000, 3, 0, localMs(2026, 3, 15), usd)); }, [](qint64) {},
@@ -367,6 +373,49 @@ TEST_F(InstallmentServiceTest, CreateRefusalsInOrder)
     EXPECT_NO_THROW(run(InstallmentService::createInstallmentCommand(max), kBuilderNow));
 }
 
+TEST_F(InstallmentServiceTest, CreateAndUpdateRefuseNamesAndDatesNoFormProducesAndWriteNothing)
+{
+    const QString dateMessage = QStringLiteral("首期入账日期须在 2000-01-01 至 2100-12-31 之间");
+    struct Case {
+        const char* name;
+        std::function<void(InstallmentDraft&)> change;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"name ends in half an emoji", [](auto& d) { d.name = withHalfEmoji(QStringLiteral("手机")); },
+         QStringLiteral("分期名称包含无效字符")},
+        {"name with a lone low half", [](auto& d) { d.name = withLoneLowSurrogate(QStringLiteral("手机")); },
+         QStringLiteral("分期名称包含无效字符")},
+        {"first date in year 1", [](auto& d) { d.startDate = yearOneMs(); }, dateMessage},
+        {"first date in year 10000", [](auto& d) { d.startDate = yearTenThousandMs(); }, dateMessage},
+        {"first date beyond any date", [](auto& d) { d.startDate = kBeyondAnyDateMs; }, dateMessage},
+        {"first date after the pickers", [](auto& d) { d.startDate = dayAfterPickersMs(); }, dateMessage},
+    };
+    const qint64 recordsBefore = recordCount();
+    const auto creditInfoBefore = asset(card).creditInfo;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstallmentDraft d = draft(3000, 3, 0, localMs(2026, 3, 15), card);
+        d.catchUpNow = true;
+        c.change(d);
+        expectFailure([&] { run(InstallmentService::createInstallmentCommand(d), kBuilderNow); },
+                      FailureCode::validation, c.message);
+    }
+    EXPECT_EQ(conn->select(QStringLiteral("SELECT COUNT(*) AS n FROM installment")).front().intValue(u"n"), 0);
+    EXPECT_EQ(recordCount(), recordsBefore);
+    EXPECT_EQ(asset(card).creditInfo, creditInfoBefore);
+
+    InstallmentDraft whole = draft(3000, 3, 0, localMs(2000, 1, 1), card);
+    whole.name = withWholeEmoji(QStringLiteral("手机"));
+    const qint64 id = create(whole);
+    EXPECT_EQ(plan(id).name, withWholeEmoji(QStringLiteral("手机")));
+    InstallmentUpdate half{
+        id, withHalfEmoji(QStringLiteral("新手机")), plan(id).catId, kDefaultBookId, false, false, {}, true, false};
+    EXPECT_FAILURE(run(InstallmentService::updateInstallmentCommand(half), kBuilderNow), validation,
+                   "分期名称包含无效字符");
+    EXPECT_EQ(plan(id).name, withWholeEmoji(QStringLiteral("手机")));
+}
+
 TEST_F(InstallmentServiceTest, DeleteGivesBackEveryPostedPeriodWithItsChildren)
 {
     const qint64 cash = b.account(QStringLiteral("现金"), 100000);
@@ -415,8 +464,8 @@ TEST_F(InstallmentServiceTest, UpdateChangesDescriptionAndTheCardFlags)
 {
     const qint64 id = create(draft(30000, 3, 300, localMs(2026, 3, 15), card));
     const qint64 cat = b.firstCategory();
-    run(InstallmentService::updateInstallmentCommand(InstallmentUpdate{id, QStringLiteral("  新手机 "), cat,
-                                                                       kDefaultBookId, true, false, {}, false, true}),
+    run(InstallmentService::updateInstallmentCommand(
+            InstallmentUpdate{id, QStringLiteral("  新手机 "), cat, kDefaultBookId, true, false, {}, false, true}),
         kBuilderNow);
     const db::Installment p = plan(id);
     EXPECT_EQ(p.name, QStringLiteral("新手机"));
@@ -449,7 +498,8 @@ TEST(InstallmentServiceLockTest, TwoRunsStartedTogetherPostEachPeriodOnce)
     ScopedTimeZone zone{"Europe/Berlin"};
     TempDir dir;
     const qint64 now = localMs(2026, 5, 20, 9);
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("lock.sqlite")), db::DatabaseOptions{[now] { return now; }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("lock.sqlite")), db::DatabaseOptions{[now] { return now; }, {}});
     const qint64 id = buildLedger(database, [](LedgerBuilder& b) {
         InstallmentDraft d;
         d.name = QStringLiteral("电脑");

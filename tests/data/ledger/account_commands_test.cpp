@@ -6,6 +6,7 @@
 #include "data/ledger/ledger_fixture.h"
 #include "domain/account/account_overview.h"
 #include "domain/entry/entry_preferences.h"
+#include "support/unpickable_inputs.h"
 
 namespace zm::test {
 namespace {
@@ -18,8 +19,7 @@ class AccountCommandsTest : public LedgerFixture {
 public:
     QString run(const Command& command, std::optional<QString> commandId = std::nullopt)
     {
-        return runCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)),
-                                          command);
+        return runCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)), command);
     }
     qint64 create(const QString& name, qint64 opening = 0, qint64 kind = 0, std::optional<qint64> limit = std::nullopt,
                   std::optional<bool> setAsDefault = std::nullopt, bool counted = true)
@@ -99,9 +99,73 @@ TEST_F(AccountCommandsTest, newAccountsEnterAtTheTopWithTheirAmountsAndFlags)
     for (const QString& name : {QString(51, QLatin1Char('x')), QStringLiteral("   ")})
         expectFailure([&] { create(name); }, FailureCode::validation, QStringLiteral("账户名称须为 1–50 字"));
     EXPECT_NO_THROW(create(QString(50, QLatin1Char('x'))));
-    EXPECT_FAILURE(create(QStringLiteral("负额度"), 0, zm::kCreditAccountType, -1), validation,
-                   "额度不能为负数");
+    EXPECT_FAILURE(create(QStringLiteral("负额度"), 0, zm::kCreditAccountType, -1), validation, "额度不能为负数");
     EXPECT_EQ(count(QStringLiteral("asset")), accounts + 1);
+}
+
+TEST_F(AccountCommandsTest, createAndUpdateRefuseRemarksAndCardDaysNoFormProducesAndWriteNothing)
+{
+    const qint64 card = create(QStringLiteral("信用卡"), 0, zm::kCreditAccountType, 500000);
+    const auto creditInfo = [](const char* json) { return std::optional<QString>(QString::fromUtf8(json)); };
+    struct Case {
+        const char* name;
+        qint64 kind;
+        std::function<void(AssetFields&)> change;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"remark of 10000 characters", 0, [](auto& f) { f.remark = QString(10000, QLatin1Char('x')); },
+         QStringLiteral("备注过长")},
+        {"remark of 2001 characters", 0, [](auto& f) { f.remark = QString(2001, QLatin1Char('x')); },
+         QStringLiteral("备注过长")},
+        {"remark ends in half an emoji", 0, [](auto& f) { f.remark = withHalfEmoji(QStringLiteral("工资卡")); },
+         QStringLiteral("备注包含无效字符")},
+        {"name ends in half an emoji", 0, [](auto& f) { f.name = withHalfEmoji(QStringLiteral("现金")); },
+         QStringLiteral("账户名称包含无效字符")},
+        {"bill day 0", zm::kCreditAccountType, [&](auto& f) { f.creditInfo = creditInfo(R"({"bill_day":0})"); },
+         QStringLiteral("账单日须为每月 1–30 日或月底")},
+        {"bill day 32", zm::kCreditAccountType, [&](auto& f) { f.creditInfo = creditInfo(R"({"bill_day":32})"); },
+         QStringLiteral("账单日须为每月 1–30 日或月底")},
+        {"repayment day 31", zm::kCreditAccountType,
+         [&](auto& f) { f.creditInfo = creditInfo(R"({"bill_day":5,"repayment_day":31})"); },
+         QStringLiteral("还款日须为每月 1–30 日或月底")},
+        {"after-bill count 61", zm::kCreditAccountType,
+         [&](auto& f) {
+             f.creditInfo = creditInfo(R"({"bill_day":5,"repayment_day":61,"repayment_day_after_bd":true})");
+         },
+         QStringLiteral("“账单日后天数”须为 0–60")},
+        {"settings that are no object", zm::kCreditAccountType, [&](auto& f) { f.creditInfo = creditInfo("[1]"); },
+         QStringLiteral("账单与还款设置格式无效")},
+    };
+    const db::Asset before = ledger::requireAsset(conn, card);
+    const int accounts = count(QStringLiteral("asset"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewAsset asset;
+        asset.fields.name = QStringLiteral("新账户");
+        asset.kind = c.kind;
+        c.change(asset.fields);
+        expectFailure([&] { run(ledger::createAssetCommand(asset)); }, FailureCode::validation, c.message);
+        if (c.kind == zm::kCreditAccountType) {
+            AssetChanges changes = changesOf(card);
+            c.change(changes.fields);
+            expectFailure([&] { update(card, changes); }, FailureCode::validation, c.message);
+        }
+    }
+    EXPECT_EQ(count(QStringLiteral("asset")), accounts);
+    EXPECT_EQ(ledger::requireAsset(conn, card).creditInfo, before.creditInfo);
+    EXPECT_EQ(ledger::requireAsset(conn, card).name, before.name);
+
+    // What the forms can give is kept: 2000 characters, a whole emoji, the
+    // last settable day and month end, an after-bill count of 0.
+    AssetChanges edge = changesOf(card);
+    edge.fields.remark = QString(1998, QLatin1Char('x')) + withWholeEmoji(QString());
+    edge.fields.creditInfo = creditInfo(R"({"bill_day":30,"repayment_day":-2,"repayment_day_end":3})");
+    update(card, edge);
+    EXPECT_EQ(ledger::requireAsset(conn, card).remark, edge.fields.remark);
+    edge.fields.creditInfo = creditInfo(R"({"bill_day":-2,"repayment_day":0,"repayment_day_after_bd":true})");
+    update(card, edge);
+    EXPECT_EQ(CreditInfo::parse(ledger::requireAsset(conn, card).creditInfo).repaymentDay(), 0);
 }
 
 TEST_F(AccountCommandsTest, currencyChangeIsRefusedOnlyForAnAccountInUse)
@@ -225,8 +289,8 @@ TEST_F(AccountCommandsTest, adjustBalanceWritesTheDifferenceAsOneRecord)
 TEST_F(AccountCommandsTest, adjustBalanceRefusesADifferenceBeyondStorage)
 {
     const qint64 low = addAccount(QStringLiteral("低"), -5000000000000000000);
-    EXPECT_FAILURE(run(ledger::adjustBalanceCommand(low, 1, kNow, Money(BigInt("5000000000000000000")))),
-                   validation, "金额超出可存储范围");
+    EXPECT_FAILURE(run(ledger::adjustBalanceCommand(low, 1, kNow, Money(BigInt("5000000000000000000")))), validation,
+                   "金额超出可存储范围");
     EXPECT_EQ(count(QStringLiteral("record")), 0);
     EXPECT_EQ(balance(low), -5000000000000000000);
 }
@@ -236,12 +300,13 @@ TEST_F(AccountCommandsTest, adjustBalanceRefusesADifferenceBeyondStorage)
 TEST_F(AccountCommandsTest, deletionIsRefusedByTheFirstReferenceFound)
 {
     const QString recordUse = QStringLiteral("该账户已有账单，不能删除；可以改为“隐藏”或“已结清”");
-    const QString periodUse = QStringLiteral("该账户已关联周期记账规则，不能删除；请先修改或删除对应周期规则，或改为“隐藏”");
+    const QString periodUse =
+        QStringLiteral("该账户已关联周期记账规则，不能删除；请先修改或删除对应周期规则，或改为“隐藏”");
     const QString installmentUse = QStringLiteral("该账户已关联分期计划，不能删除；请先删除对应分期计划，或改为“隐藏”");
     const QString planUse = QStringLiteral("该账户已关联存钱计划，不能删除；请先修改或删除对应存钱计划，或改为“隐藏”");
     const QString depositUse = QStringLiteral("该账户下存在定期存款记录，不能删除；请先删除对应定期存款，或改为“隐藏”");
-    const QString sourceUse
-        = QStringLiteral("该账户已被定期存款关联为转出账户，不能删除；请先删除对应定期存款，或改为“隐藏”");
+    const QString sourceUse =
+        QStringLiteral("该账户已被定期存款关联为转出账户，不能删除；请先删除对应定期存款，或改为“隐藏”");
 
     const qint64 other = addAccount(QStringLiteral("他"), 0);
     auto period = [&](qint64 a1, qint64 a2) {
@@ -262,7 +327,8 @@ TEST_F(AccountCommandsTest, deletionIsRefusedByTheFirstReferenceFound)
              period(a, -1);
          },
          recordUse},
-        {"record target", [&](qint64 a) { insertRecord(QStringLiteral("r"), 2, 100, kNoAccount, {}, {}, {}, kNow, other, a); },
+        {"record target",
+         [&](qint64 a) { insertRecord(QStringLiteral("r"), 2, 100, kNoAccount, {}, {}, {}, kNow, other, a); },
          recordUse},
         {"second account of a rule", [&](qint64 a) { period(-1, a); }, periodUse},
         {"instalment plan",
@@ -322,13 +388,15 @@ public:
         conn.execute(QStringLiteral("INSERT INTO bank_card (card_type, card_name, card_no, card_owner, create_date, "
                                     "card_asset_id) VALUES (0, 'c', '1', 'o', 0, ?1), (0, 'd', '2', 'o', 0, ?2)"),
                      {gone, kept});
-        conn.execute(QStringLiteral("INSERT INTO record_template (id, type, money_minor, asset_id, asset_id2, auto_save, "
-                                    "book_id, create_date, exi) VALUES (1, 2, 100, ?1, ?1, 1, 1, 0, '{\"name\":\"t\"}'), "
-                                    "(2, 2, 100, ?1, ?2, 0, 1, 0, '{broken'), (3, 0, 100, ?2, -1, 1, 1, 0, NULL)"),
-                     {gone, kept});
+        conn.execute(
+            QStringLiteral("INSERT INTO record_template (id, type, money_minor, asset_id, asset_id2, auto_save, "
+                           "book_id, create_date, exi) VALUES (1, 2, 100, ?1, ?1, 1, 1, 0, '{\"name\":\"t\"}'), "
+                           "(2, 2, 100, ?1, ?2, 0, 1, 0, '{broken'), (3, 0, 100, ?2, -1, 1, 1, 0, NULL)"),
+            {gone, kept});
         auto map = [&](const QString& key, std::optional<QString> info, std::optional<QString> draft) {
-            conn.execute(QStringLiteral("INSERT INTO auto_map (key, map_info, draft) VALUES (?1, ?2, ?3)"),
-                         {key, info ? db::SqlValue(*info) : db::SqlValue(), draft ? db::SqlValue(*draft) : db::SqlValue()});
+            conn.execute(
+                QStringLiteral("INSERT INTO auto_map (key, map_info, draft) VALUES (?1, ?2, ?3)"),
+                {key, info ? db::SqlValue(*info) : db::SqlValue(), draft ? db::SqlValue(*draft) : db::SqlValue()});
         };
         const QString g = QString::number(gone);
         map(QStringLiteral("咖啡"), QStringLiteral(R"({"mapAssetId":%1})").arg(g), std::nullopt);
@@ -388,9 +456,9 @@ TEST_F(AccountDeletionCleanup, removesOrRewritesEveryReference)
     EXPECT_EQ(integer(QStringLiteral("SELECT COUNT(*) AS v FROM asset_book")), 1);
     EXPECT_FALSE(entryPrefs().autoSelectDefaultAccount());
     EXPECT_EQ(entryPrefs().defaultAccountId(), -1);
-    EXPECT_EQ(AssetListDisplayPrefs::parse(db::readPreference(conn, db::prefs::assetListDisplay))
-                  .hiddenAmountAssetIds(),
-              (QList<qint64>{kept}));
+    EXPECT_EQ(
+        AssetListDisplayPrefs::parse(db::readPreference(conn, db::prefs::assetListDisplay)).hiddenAmountAssetIds(),
+        (QList<qint64>{kept}));
 
     // A replay succeeds without touching anything; a new command finds no account.
     EXPECT_EQ(run(ledger::deleteAssetCommand(gone), QStringLiteral("del")), QString::number(gone));

@@ -4,6 +4,7 @@
 // fixed deposits, savings plans, periodic rules, reminders and budgets), which
 // leave the ordinary records as they are.
 #include "data/db/tables/budget_table.h"
+#include "data/db/tables/installment_table.h"
 #include "data/db/tables/money_save_plan_table.h"
 #include "data/db/tables/record_period_table.h"
 #include "data/ledger/ledger_fixture.h"
@@ -31,7 +32,8 @@ QStringList recordDump(const QString& path)
 
 TEST_F(LedgerGeneratorTest, WritesTheRequestedRecordsWithConsistentBalances)
 {
-    const auto result = ledger::generateLedger(conn, ledger::LedgerGeneratorOptions{.records = 800, .years = 2, .books = 2});
+    const auto result =
+        ledger::generateLedger(conn, ledger::LedgerGeneratorOptions{.records = 800, .years = 2, .books = 2});
     EXPECT_EQ(result.records, 800);
     EXPECT_EQ(result.accounts, 50);
     EXPECT_EQ(result.books, 2);
@@ -41,7 +43,8 @@ TEST_F(LedgerGeneratorTest, WritesTheRequestedRecordsWithConsistentBalances)
         EXPECT_FALSE(recordsOfType(recordTypeCode(type)).empty()) << recordTypeCode(type);
     // Every fee record belongs to a transfer; every refund names a parent that lists it.
     for (const auto& fee : recordsOfType(recordTypeCode(RecordType::fee)))
-        EXPECT_EQ(record(RecordRelations::parse(fee.relInfo).transferFee()->tfobid)->type, recordTypeCode(RecordType::transfer));
+        EXPECT_EQ(record(RecordRelations::parse(fee.relInfo).transferFee()->tfobid)->type,
+                  recordTypeCode(RecordType::transfer));
     const auto refunds = conn.selectRows(db::RecordsTable(), QStringLiteral("WHERE money_minor < 0"));
     ASSERT_FALSE(refunds.empty());
     for (const auto& refund : refunds) {
@@ -102,8 +105,10 @@ TEST_F(LedgerGeneratorTest, PlansAddBilledCardsWithoutChangingTheOrdinaryRecords
     EXPECT_EQ(planRecords.size(), planResult.records - plainResult.records);
 
     db::Connection c(b, nullptr, nullptr);
-    EXPECT_LE(c.select(QStringLiteral("SELECT MAX(record_time) AS t FROM record")).front().intValue(u"t").value_or(0), end);
-    EXPECT_FALSE(c.select(QStringLiteral("SELECT 1 FROM record WHERE record_time >= ?1"), {localMs(2026, 12, 1)}).empty());
+    EXPECT_LE(c.select(QStringLiteral("SELECT MAX(record_time) AS t FROM record")).front().intValue(u"t").value_or(0),
+              end);
+    EXPECT_FALSE(
+        c.select(QStringLiteral("SELECT 1 FROM record WHERE record_time >= ?1"), {localMs(2026, 12, 1)}).empty());
 
     const auto cards = c.selectRows(db::AssetsTable(), QStringLiteral("WHERE credit_info IS NOT NULL"));
     ASSERT_EQ(cards.size(), 1u);
@@ -120,8 +125,8 @@ TEST_F(LedgerGeneratorTest, PlansAddBilledCardsWithoutChangingTheOrdinaryRecords
     std::map<int, qint64> spent;
     std::map<int, qint64> repaid;
     BigInt net = 0;
-    for (const auto& r : c.selectRows(db::RecordsTable(), QStringLiteral("WHERE asset_id = ?1 OR to_asset_id = ?1"),
-                                      {card.id})) {
+    for (const auto& r :
+         c.selectRows(db::RecordsTable(), QStringLiteral("WHERE asset_id = ?1 OR to_asset_id = ?1"), {card.id})) {
         const QDate day = QDateTime::fromMSecsSinceEpoch(r.recordTime).date();
         const int month = day.year() * 12 + day.month();
         EXPECT_GE(r.recordTime, localMs(2026, 1, 1));
@@ -134,7 +139,8 @@ TEST_F(LedgerGeneratorTest, PlansAddBilledCardsWithoutChangingTheOrdinaryRecords
             repaid[month] += storageMinor(r.moneyMinor);
             net += r.moneyMinor;
         }
-        EXPECT_EQ(c.select(QStringLiteral("SELECT 1 FROM zm_write_command WHERE result_id = ?1"), {r.recordId}).size(), 1u);
+        EXPECT_EQ(c.select(QStringLiteral("SELECT 1 FROM zm_write_command WHERE result_id = ?1"), {r.recordId}).size(),
+                  1u);
     }
     ASSERT_EQ(spent.size(), 12u);
     EXPECT_EQ(repaid.size(), 11u);
@@ -158,8 +164,9 @@ TEST_F(LedgerGeneratorTest, PlansWriteLoansDepositsSavingsRulesRemindersAndBudge
     EXPECT_EQ(result.periodicRules, 4);
     EXPECT_EQ(result.reminders, 2);
     EXPECT_EQ(result.budgets, 48);
-    EXPECT_LE(conn.select(QStringLiteral("SELECT MAX(record_time) AS t FROM record")).front().intValue(u"t").value_or(0),
-              end);
+    EXPECT_LE(
+        conn.select(QStringLiteral("SELECT MAX(record_time) AS t FROM record")).front().intValue(u"t").value_or(0),
+        end);
 
     // Every account but the loans and the limit-carrying cards holds its
     // opening balance plus the effects of its records.
@@ -177,12 +184,13 @@ TEST_F(LedgerGeneratorTest, PlansWriteLoansDepositsSavingsRulesRemindersAndBudge
     ASSERT_EQ(loans.size(), 1u);
     const db::Asset& loan = loans.front();
     EXPECT_EQ(loan.subType, 100);
-    EXPECT_EQ(conn.select(QStringLiteral("SELECT 1 FROM asset_book WHERE asset_id = ?1 AND book_id = 1"), {loan.id}).size(),
-              1u);
+    EXPECT_EQ(
+        conn.select(QStringLiteral("SELECT 1 FROM asset_book WHERE asset_id = ?1 AND book_id = 1"), {loan.id}).size(),
+        1u);
     BigInt principal = 0;
     BigInt repaid = 0;
-    for (const auto& r : conn.selectRows(db::RecordsTable(), QStringLiteral("WHERE from_asset_id = ?1 OR to_asset_id = ?1"),
-                                         {loan.id})) {
+    for (const auto& r : conn.selectRows(db::RecordsTable(),
+                                         QStringLiteral("WHERE from_asset_id = ?1 OR to_asset_id = ?1"), {loan.id})) {
         if (recordTypeOf(r.type) == RecordType::borrowing)
             principal += r.moneyMinor;
         else if (recordTypeOf(r.type) == RecordType::repayment)
@@ -214,8 +222,8 @@ TEST_F(LedgerGeneratorTest, PlansWriteLoansDepositsSavingsRulesRemindersAndBudge
     const auto plans = conn.selectRows(db::MoneySavePlansTable());
     ASSERT_EQ(plans.size(), 1u);
     BigInt saved = 0;
-    for (const auto& d : conn.selectRows(db::MoneySavePlanRecordsTable(), QStringLiteral("WHERE plan_id = ?1"),
-                                         {plans.front().id})) {
+    for (const auto& d :
+         conn.selectRows(db::MoneySavePlanRecordsTable(), QStringLiteral("WHERE plan_id = ?1"), {plans.front().id})) {
         saved += d.recordMoneyMinor;
         ASSERT_TRUE(d.recordId);
         EXPECT_EQ(record(*d.recordId)->moneyMinor, d.recordMoneyMinor);
@@ -239,6 +247,34 @@ TEST_F(LedgerGeneratorTest, PlansWriteLoansDepositsSavingsRulesRemindersAndBudge
     EXPECT_EQ(sections.size(), 12);
     EXPECT_TRUE(sections.contains(QStringLiteral("2026-12")));
     EXPECT_TRUE(sections.contains(QStringLiteral("2026-1")));
+}
+
+TEST_F(LedgerGeneratorTest, InstalmentPlansStartAndEndInsideTheSpanOfEveryLength)
+{
+    // Shorter spans than the plans' thirteen months once drew a start date
+    // from an empty range (any 64-bit value).
+    const qint64 end = localMs(2026, 6, 15, 10);
+    for (const int years : {1, 2, 5}) {
+        SCOPED_TRACE(years);
+        const QString file = dir.file(QStringLiteral("span-%1.sqlite").arg(years));
+        ledger::generateLedgerFile(file, ledger::LedgerGeneratorOptions{.records = 200, .years = years, .endMs = end});
+        db::Connection c(file, nullptr, nullptr);
+        const qint64 spanStart = end - years * 365LL * 24 * 3600 * 1000;
+        const auto plans = c.selectRows(db::InstallmentsTable(), QString());
+        ASSERT_EQ(plans.size(), 4u);
+        for (const auto& plan : plans) {
+            EXPECT_GE(plan.startDate, spanStart);
+            EXPECT_LE(plan.startDate, end);
+            EXPECT_GE(plan.periods, 1);
+        }
+        const auto bounds =
+            c.select(QStringLiteral("SELECT MIN(record_time) AS lo, MAX(record_time) AS hi, COUNT(*) AS n "
+                                    "FROM record WHERE installment IS NOT NULL"))
+                .front();
+        EXPECT_GT(bounds.intValue(u"n").value_or(0), 0);
+        EXPECT_GE(bounds.intValue(u"lo").value_or(0), spanStart);
+        EXPECT_LE(bounds.intValue(u"hi").value_or(0), end);
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
+#include "support/unpickable_inputs.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,13 @@ TEST_F(PeriodicServiceTest, unusableTargetsSkipTheRuleAndLeaveItActive)
     const qint64 card = b.account(QStringLiteral("储蓄卡"), 0);
     const qint64 start = localMs(2024, 6, 1);
     const qint64 cross = save(transfer(cash, dollars, 1000, start), start);
-    const qint64 archived = save([&] { auto d = daily(200, start); d.assetId = card; return d; }(), start);
+    const qint64 archived = save(
+        [&] {
+            auto d = daily(200, start);
+            d.assetId = card;
+            return d;
+        }(),
+        start);
     const qint64 badSide = save(daily(300, start), start);
     const qint64 healthy = save(daily(400, start), start);
     exec(QStringLiteral("UPDATE currency SET rate_to_anchor = '0' WHERE code = 'USD'"));
@@ -284,8 +291,8 @@ TEST_F(PeriodicServiceTest, concurrentRunsRunOneAfterTheOther)
 {
     conn.reset();
     qint64 now = localMs(2024, 6, 3, 10);
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("ledger.db")),
-                                         db::DatabaseOptions{[&now] { return now; }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("ledger.db")), db::DatabaseOptions{[&now] { return now; }, {}});
     const PeriodicDraft d = daily(100, localMs(2024, 6, 1));
     const qint64 id = buildLedger(database, [d](LedgerBuilder& lb) { return lb.periodic(d); });
     PeriodicService service{database};
@@ -299,7 +306,7 @@ TEST_F(PeriodicServiceTest, concurrentRunsRunOneAfterTheOther)
     const qint64 made = buildLedger(database, [id](LedgerBuilder& lb) {
         qint64 n = 0;
         lb.connection().forEachRow(QStringLiteral("SELECT COUNT(*) FROM record WHERE period_id = ?1"), {id},
-                     [&](const db::RowCursor& row) { n = row.integer(0); });
+                                   [&](const db::RowCursor& row) { n = row.integer(0); });
         return n;
     });
     EXPECT_EQ(made, 3);
@@ -333,13 +340,23 @@ TEST_F(PeriodicServiceTest, saveRefusesInvalidDraftsInOrder)
         {"too much", [](PeriodicDraft& d) { d.amount = Money::minor(8888888888801); },
          QStringLiteral("金额不能超过 88888888888.00")},
         {"negative fee", [](PeriodicDraft& d) { d.fee = Money::minor(-1); }, QStringLiteral("手续费不能为负数")},
-        {"tag group", [&](PeriodicDraft& d) { d.tags = {group}; }, QStringLiteral("不能直接绑定标签组，请选择具体标签")},
+        {"tag group", [&](PeriodicDraft& d) { d.tags = {group}; },
+         QStringLiteral("不能直接绑定标签组，请选择具体标签")},
         {"remark", [](PeriodicDraft& d) { d.remark = QString(2001, QLatin1Char('x')); }, QStringLiteral("备注过长")},
         {"book", [](PeriodicDraft& d) { d.bookId = 99; }, QStringLiteral("账本不存在")},
         {"same accounts",
-         [&](PeriodicDraft& d) { d.recordType = 2; d.assetId = 9999; d.assetId2 = 9999; },
+         [&](PeriodicDraft& d) {
+             d.recordType = 2;
+             d.assetId = 9999;
+             d.assetId2 = 9999;
+         },
          QStringLiteral("转出和转入账户不能相同")},
-        {"no target", [&](PeriodicDraft& d) { d.recordType = 2; d.assetId2 = -1; }, QStringLiteral("请选择转入账户")},
+        {"no target",
+         [&](PeriodicDraft& d) {
+             d.recordType = 2;
+             d.assetId2 = -1;
+         },
+         QStringLiteral("请选择转入账户")},
         {"other book category", [&](PeriodicDraft& d) { d.catId = otherFood; },
          QStringLiteral("请选择当前账本的对应分类")},
         {"wrong side category", [&](PeriodicDraft& d) { d.catId = income; },
@@ -352,7 +369,11 @@ TEST_F(PeriodicServiceTest, saveRefusesInvalidDraftsInOrder)
         {"end before start", [&](PeriodicDraft& d) { d.periodEndDate = localMs(2024, 6, 9, 23); },
          QStringLiteral("截止日期不能早于开始日期")},
         {"end value", [](PeriodicDraft& d) { d.periodEndDate = 0; }, QStringLiteral("周期结束条件无效")},
-        {"record time", [](PeriodicDraft& d) { d.recordTimeEnabled = true; d.recordTime = QStringLiteral("25:00"); },
+        {"record time",
+         [](PeriodicDraft& d) {
+             d.recordTimeEnabled = true;
+             d.recordTime = QStringLiteral("25:00");
+         },
          QStringLiteral("请设置有效的记账时间 (HH:mm)")},
     };
     for (const Case& c : cases) {
@@ -362,7 +383,71 @@ TEST_F(PeriodicServiceTest, saveRefusesInvalidDraftsInOrder)
         expectFailure([&] { save(d, start); }, FailureCode::validation, c.message);
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record_period")), 0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM zm_write_command WHERE command_id LIKE 'periodic-test-%'")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM zm_write_command WHERE command_id LIKE 'periodic-test-%'")),
+              0);
+}
+
+TEST_F(PeriodicServiceTest, saveRefusesTextAndDatesNoFormProducesAndWritesNothing)
+{
+    const qint64 now = localMs(2024, 6, 10, 9);
+    const QString startMessage = QStringLiteral("开始日期须在 2000-01-01 至 2100-12-31 之间");
+    const QString endMessage = QStringLiteral("截止日期须在 2000-01-01 至 2100-12-31 之间");
+    struct Case {
+        const char* name;
+        std::function<void(PeriodicDraft&)> change;
+        QString message; // empty: saved
+    };
+    const std::vector<Case> cases{
+        {"remark ends in half an emoji", [](PeriodicDraft& d) { d.remark = withHalfEmoji(QStringLiteral("房租")); },
+         QStringLiteral("备注包含无效字符")},
+        {"remark with a lone low half", [](PeriodicDraft& d) { d.remark = withLoneLowSurrogate(QString()); },
+         QStringLiteral("备注包含无效字符")},
+        {"start in year 1", [](PeriodicDraft& d) { d.periodStartDate = yearOneMs(); }, startMessage},
+        {"start in year 10000", [](PeriodicDraft& d) { d.periodStartDate = yearTenThousandMs(); }, startMessage},
+        {"start beyond any date", [](PeriodicDraft& d) { d.periodStartDate = kBeyondAnyDateMs; }, startMessage},
+        {"start before the pickers", [](PeriodicDraft& d) { d.periodStartDate = dayBeforePickersMs(); }, startMessage},
+        {"end after the pickers", [](PeriodicDraft& d) { d.periodEndDate = dayAfterPickersMs(); }, endMessage},
+        {"end beyond any date", [](PeriodicDraft& d) { d.periodEndDate = kBeyondAnyDateMs; }, endMessage},
+        {"whole emoji and the pickers' bounds",
+         [](PeriodicDraft& d) {
+             d.remark = withWholeEmoji(QStringLiteral("房租"));
+             d.periodStartDate = localMs(2000, 1, 1);
+             d.periodEndDate = localMs(2100, 12, 31, 23, 59);
+         },
+         QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PeriodicDraft d = daily(100, localMs(2024, 6, 10));
+        c.change(d);
+        if (c.message.isEmpty()) {
+            const db::RecordPeriod row = rule(save(d, now));
+            EXPECT_EQ(row.remark, withWholeEmoji(QStringLiteral("房租")));
+            EXPECT_EQ(row.periodEndDate, localMs(2100, 12, 31));
+            exec(QStringLiteral("DELETE FROM record_period"));
+            continue;
+        }
+        expectFailure([&] { save(d, now); }, FailureCode::validation, c.message);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record_period")), 0);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM zm_write_command WHERE command_id LIKE 'periodic-test-%'")),
+              1);
+}
+
+TEST_F(PeriodicServiceTest, catchUpSkipsAStoredRuleThatStartsOutsideThePickersDays)
+{
+    const qint64 now = localMs(2024, 6, 10, 9);
+    const qint64 id = save(daily(100, localMs(2024, 6, 10)), now);
+    exec(QStringLiteral("UPDATE record_period SET period_start_date = ?1, period_type = 2, "
+                        "period_type_date = '[\"1\"]' WHERE id = ?2"),
+         {yearOneMs(), id});
+    const CatchUpResult result = catchUp(now);
+    EXPECT_EQ(result.generatedCount(), 0);
+    ASSERT_EQ(result.skippedCount(), 1);
+    EXPECT_EQ(result.skipped.front(),
+              (SkippedPeriodRule{id, QStringLiteral("开始日期须在 2000-01-01 至 2100-12-31 之间")}));
+    EXPECT_TRUE(recordsOf(id).empty());
+    EXPECT_EQ(rule(id).lastAddDate, -1);
 }
 
 TEST_F(PeriodicServiceTest, saveAcceptsBoundaryDraftsAndStoresTheirColumns)
@@ -463,7 +548,8 @@ TEST_F(PeriodicServiceTest, pauseDeleteAndReplays)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record_period")), 0);
     EXPECT_EQ(recordsOf(id).size(), 2u);
     EXPECT_FAILURE(run(PeriodicService::pauseCommand(id), localMs(2024, 6, 3)), conflict, "周期记账规则不存在或已删除");
-    EXPECT_FAILURE(run(PeriodicService::resumeCommand(id), localMs(2024, 6, 3)), conflict, "周期记账规则不存在或已删除");
+    EXPECT_FAILURE(run(PeriodicService::resumeCommand(id), localMs(2024, 6, 3)), conflict,
+                   "周期记账规则不存在或已删除");
 
     // Replays return the first result and write nothing, even after changes.
     const PeriodicDraft d = daily(700, localMs(2024, 6, 1));

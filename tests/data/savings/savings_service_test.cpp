@@ -11,6 +11,7 @@
 #include "support/failure_expect.h"
 #include "support/ledger_builder.h"
 #include "support/local_time.h"
+#include "support/unpickable_inputs.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,11 @@ TEST_F(SavingsServiceTest, PlanRefusalsInOrder)
         {"spaces only", [](auto& d) { d.name = QStringLiteral(" \u3000\uFEFF "); }, kSavingsNameLengthMessage},
         {"26 astral characters", [&](auto& d) { d.name = astral; }, kSavingsNameLengthMessage},
         {"long remark", [](auto& d) { d.remark = QString(501, u'x'); }, QStringLiteral("备注不能超过 500 字")},
-        {"free with auto-save", [](auto& d) { d.planType = kFree; d.autoPlan = true; },
+        {"free with auto-save",
+         [](auto& d) {
+             d.planType = kFree;
+             d.autoPlan = true;
+         },
          QStringLiteral("自由存钱计划不支持开启自动存钱")},
         {"unknown type", [](auto& d) { d.planType = 4; }, QStringLiteral("无效的存钱计划模式")},
         {"same accounts", [&](auto& d) { d.toAssetId = d.fromAssetId; }, QStringLiteral("转出账户和转入账户不能相同")},
@@ -142,7 +147,11 @@ TEST_F(SavingsServiceTest, PlanRefusalsInOrder)
         {"missing from", [](auto& d) { d.fromAssetId = 999; }, QStringLiteral("转出账户不存在")},
         {"loan from", [&](auto& d) { d.fromAssetId = loan; }, QStringLiteral("转出账户不能为借贷账户")},
         {"hidden to", [&](auto& d) { d.toAssetId = hidden; }, QStringLiteral("转入账户已隐藏或已结清，请更换账户")},
-        {"to currency", [&](auto& d) { d.toAssetId = usd; d.currency = QStringLiteral("CNY"); },
+        {"to currency",
+         [&](auto& d) {
+             d.toAssetId = usd;
+             d.currency = QStringLiteral("CNY");
+         },
          QStringLiteral("转入账户币种（USD）须与计划币种（CNY）一致")},
         {"cycle 4", [](auto& d) { d.cycleType = 4; }, QStringLiteral("请选择有效的存钱周期")},
         {"no start", [](auto& d) { d.startDate = -1; }, QStringLiteral("请选择开始日期和结束日期")},
@@ -163,6 +172,80 @@ TEST_F(SavingsServiceTest, PlanRefusalsInOrder)
     SavingsPlanDraft fifty = fixedDaily(start, end);
     fifty.name = QStringLiteral("\uFEFF ") + QString(50, QChar(0x65C5)) + QStringLiteral(" ");
     EXPECT_EQ(plan(save(fifty)).name, QString(50, QChar(0x65C5)));
+}
+
+TEST_F(SavingsServiceTest, PlanAndCheckInRefuseTextAndDatesNoFormProducesAndWriteNothing)
+{
+    const qint64 start = localMs(2024, 1, 1);
+    const qint64 end = localMs(2024, 1, 10);
+    const QString startMessage = QStringLiteral("开始日期须在 2000-01-01 至 2100-12-31 之间");
+    const QString endMessage = QStringLiteral("结束日期须在 2000-01-01 至 2100-12-31 之间");
+    struct Case {
+        const char* name;
+        std::function<void(SavingsPlanDraft&)> change;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"name ends in half an emoji", [](auto& d) { d.name = withHalfEmoji(QStringLiteral("旅行")); },
+         QStringLiteral("计划名称包含无效字符")},
+        {"remark with a lone low half", [](auto& d) { d.remark = withLoneLowSurrogate(QStringLiteral("备")); },
+         QStringLiteral("备注包含无效字符")},
+        // Year 1 lies before the epoch: a negative date reads as none chosen.
+        {"start in year 1", [](auto& d) { d.startDate = yearOneMs(); }, QStringLiteral("请选择开始日期和结束日期")},
+        {"start in year 10000", [](auto& d) { d.startDate = yearTenThousandMs(); }, startMessage},
+        {"end in year 10000", [](auto& d) { d.endDate = yearTenThousandMs(); }, endMessage},
+        {"end beyond any date", [](auto& d) { d.endDate = kBeyondAnyDateMs; }, endMessage},
+        {"free plan starting beyond any date",
+         [](auto& d) {
+             d.planType = kFree;
+             d.customPlanMoneyMinor = 1000;
+             d.startDate = kBeyondAnyDateMs;
+         },
+         startMessage},
+        {"free plan ending beyond any date",
+         [](auto& d) {
+             d.planType = kFree;
+             d.customPlanMoneyMinor = 1000;
+             d.endDate = kBeyondAnyDateMs;
+         },
+         endMessage},
+        {"start before the pickers", [](auto& d) { d.startDate = dayBeforePickersMs(); }, startMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SavingsPlanDraft d = fixedDaily(start, end);
+        c.change(d);
+        expectFailure([&] { save(d); }, FailureCode::validation, c.message);
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM money_save_plan")), 0);
+
+    SavingsPlanDraft whole = fixedDaily(localMs(2000, 1, 1), localMs(2000, 1, 3));
+    whole.name = withWholeEmoji(QStringLiteral("旅行"));
+    const qint64 id = save(whole);
+    EXPECT_EQ(plan(id).name, withWholeEmoji(QStringLiteral("旅行")));
+
+    struct CheckInCase {
+        const char* name;
+        qint64 timeMs;
+        QString remark;
+        QString message;
+    };
+    const std::vector<CheckInCase> checkIns{
+        {"remark ends in half an emoji", localMs(2000, 1, 1, 9), withHalfEmoji(QString()),
+         QStringLiteral("备注包含无效字符")},
+        {"time in year 1", yearOneMs(), QString(), QStringLiteral("存入日期须在 2000-01-01 至 2100-12-31 之间")},
+        {"time beyond any date", kBeyondAnyDateMs, QString(),
+         QStringLiteral("存入日期须在 2000-01-01 至 2100-12-31 之间")},
+    };
+    const qint64 cashBefore = balance(cash);
+    const qint64 recordsBefore = count(QStringLiteral("SELECT COUNT(*) AS n FROM record"));
+    for (const CheckInCase& c : checkIns) {
+        SCOPED_TRACE(c.name);
+        expectFailure([&] { checkIn(id, c.timeMs, 1000, std::nullopt, c.remark); }, FailureCode::validation, c.message);
+    }
+    EXPECT_TRUE(deposits(id).empty());
+    EXPECT_EQ(balance(cash), cashBefore);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM record")), recordsBefore);
 }
 
 TEST_F(SavingsServiceTest, NewPlansTakeTheNextIdAndSortFirst)
@@ -233,7 +316,8 @@ TEST_F(SavingsServiceTest, EditsMoveTheStatusWithTheTargetAndLockTheCurrency)
     b.accountStatus(other, 2);
     SavingsPlanDraft moved = same;
     moved.fromAssetId = other;
-    expectFailure([&] { save(moved, id); }, FailureCode::validation, QStringLiteral("转出账户已隐藏或已结清，请更换账户"));
+    expectFailure([&] { save(moved, id); }, FailureCode::validation,
+                  QStringLiteral("转出账户已隐藏或已结清，请更换账户"));
 
     // The currency stays: a drafted one is ignored, a to account in another fails.
     SavingsPlanDraft otherCurrency = same;
@@ -263,8 +347,8 @@ TEST_F(SavingsServiceTest, PausingAndResumingNeverResavesThePausedSlots)
     EXPECT_FALSE(side.integerOf(savingsextra::kPausedAt));
     EXPECT_FALSE(side.integerOf(savingsextra::kPausedNext));
     EXPECT_EQ(autoSave(localMs(2024, 3, 7, 1, 0)), 2);
-    EXPECT_EQ(depositDays(id), (QList<qint64>{localMs(2024, 3, 1), localMs(2024, 3, 2), localMs(2024, 3, 6),
-                                              localMs(2024, 3, 7)}));
+    EXPECT_EQ(depositDays(id),
+              (QList<qint64>{localMs(2024, 3, 1), localMs(2024, 3, 2), localMs(2024, 3, 6), localMs(2024, 3, 7)}));
 }
 
 TEST_F(SavingsServiceTest, ArchiveAndRestoreSwitchAutoSaveOff)
@@ -451,7 +535,8 @@ TEST_F(SavingsServiceTest, TransferBookFallsBackToTheCurrentThenTheFirstBook)
     EXPECT_EQ(record(deposits(noBook).back().recordId)->accountBookId, second);
     conn->execute(QStringLiteral("DELETE FROM account_book WHERE id = ?1"), {second});
     checkIn(noBook, localMs(2024, 3, 2), 100);
-    const qint64 lowest = conn->select(QStringLiteral("SELECT MIN(id) AS n FROM account_book")).front().intValue(u"n").value_or(-1);
+    const qint64 lowest =
+        conn->select(QStringLiteral("SELECT MIN(id) AS n FROM account_book")).front().intValue(u"n").value_or(-1);
     EXPECT_EQ(record(deposits(noBook).back().recordId)->accountBookId, lowest);
 }
 
@@ -461,8 +546,9 @@ TEST_F(SavingsServiceTest, AutoSaveCatchesUpToTodayAtLocalMidnights)
 {
     const qint64 id = save(fixedDaily(localMs(2024, 3, 1), localMs(2024, 3, 31), 1000, true));
     EXPECT_EQ(autoSave(localMs(2024, 3, 5, 23, 59)), 5);
-    EXPECT_EQ(depositDays(id), (QList<qint64>{localMs(2024, 3, 1), localMs(2024, 3, 2), localMs(2024, 3, 3),
-                                              localMs(2024, 3, 4), localMs(2024, 3, 5)}));
+    EXPECT_EQ(depositDays(id),
+              (QList<qint64>{localMs(2024, 3, 1), localMs(2024, 3, 2), localMs(2024, 3, 3), localMs(2024, 3, 4),
+                             localMs(2024, 3, 5)}));
     for (const auto& row : deposits(id)) {
         EXPECT_EQ(row.recordMoneyMinor, BigInt(1000));
         EXPECT_EQ(row.remark, QString());
@@ -479,8 +565,9 @@ TEST_F(SavingsServiceTest, AutoSaveSkipsDaysThatHaveADeposit)
     const qint64 id = save(fixedDaily(localMs(2024, 3, 1), localMs(2024, 3, 31), 1000, true));
     checkIn(id, localMs(2024, 3, 3, 22, 0), 1);
     EXPECT_EQ(autoSave(localMs(2024, 3, 5, 0, 0)), 4);
-    EXPECT_EQ(depositDays(id), (QList<qint64>{localMs(2024, 3, 1), localMs(2024, 3, 2), localMs(2024, 3, 3, 22, 0),
-                                              localMs(2024, 3, 4), localMs(2024, 3, 5)}));
+    EXPECT_EQ(depositDays(id),
+              (QList<qint64>{localMs(2024, 3, 1), localMs(2024, 3, 2), localMs(2024, 3, 3, 22, 0), localMs(2024, 3, 4),
+                             localMs(2024, 3, 5)}));
 }
 
 TEST_F(SavingsServiceTest, AutoSaveWaitsForAMissingRate)

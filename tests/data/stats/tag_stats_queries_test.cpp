@@ -57,10 +57,53 @@ TEST_F(TagStatsQueriesTest, WindowKeepsItsBoundsItsBookAndNoReceipts)
     EXPECT_TRUE(allTime.allTime());
     EXPECT_EQ(records(allTime), (QStringList{"after", "last", "first", "before"}));
     EXPECT_EQ(links(allTime), (std::map<QString, QStringList>{{"before", {"a"}}, {"first", {"a", "b"}}}));
-    EXPECT_EQ(links(StatsWindow{2, std::nullopt, std::nullopt}),
-              (std::map<QString, QStringList>{{"other", {"a"}}}));
+    EXPECT_EQ(links(StatsWindow{2, std::nullopt, std::nullopt}), (std::map<QString, QStringList>{{"other", {"a"}}}));
     EXPECT_EQ(allTime.key(), "1:-:-");
     EXPECT_NE(window.key(), allTime.key());
+}
+
+TEST_F(TagStatsQueriesTest, TagRecordsAreTheWindowsRecordsLinkedToTheTagsNewestFirst)
+{
+    addBook(2, 2);
+    addRecord(QStringLiteral("first"), RecordType::expense, 100, kReadNow);
+    addRecord(QStringLiteral("second"), RecordType::income, 100, kReadNow + 50);
+    addRecord(QStringLiteral("untagged"), RecordType::expense, 100, kReadNow + 60);
+    addRecord(QStringLiteral("before"), RecordType::expense, 100, kReadNow - 1);
+    addRecord(QStringLiteral("receipt"), RecordType::reimbursementReceipt, 100, kReadNow + 5);
+    addRecord(QStringLiteral("other"), RecordType::expense, 100, kReadNow + 6, -1, 2);
+    for (const char* tag : {"a", "b", "c"})
+        addTag(QString::fromLatin1(tag));
+    for (const char* id : {"first", "before", "receipt", "other"})
+        tagRecord(QString::fromLatin1(id), QStringLiteral("a"));
+    tagRecord(QStringLiteral("first"), QStringLiteral("b"));
+    tagRecord(QStringLiteral("second"), QStringLiteral("b"));
+
+    std::map<QString, QStringList> lastLinks;
+    const auto read = [&](const StatsWindow& window, const QStringList& tags) {
+        Emissions<TagWindowRecords> seen;
+        auto sub = queries.watchWindowTagRecords(window, tags, seen.onResult(), seen.onError());
+        EXPECT_TRUE(seen.waitFor(1));
+        EXPECT_TRUE(seen.errors.empty());
+        if (seen.values.empty())
+            return QStringList{QStringLiteral("<none>")};
+        lastLinks.clear();
+        for (auto it = seen.last().links.constBegin(); it != seen.last().links.constEnd(); ++it) {
+            QStringList ids = it.value();
+            ids.sort();
+            lastLinks[it.key()] = ids;
+        }
+        return recordIds(seen.last().records);
+    };
+    const StatsWindow allTime{1, std::nullopt, std::nullopt};
+    EXPECT_EQ(read(allTime, {"a"}), (QStringList{"first", "before"}));
+    // Every link of those records comes with them, the other tags' too.
+    EXPECT_EQ(lastLinks, (std::map<QString, QStringList>{{"first", {"a", "b"}}, {"before", {"a"}}}));
+    // A record linked to two of the tags comes once.
+    EXPECT_EQ(read(allTime, {"a", "b"}), (QStringList{"second", "first", "before"}));
+    EXPECT_EQ(read(StatsWindow{1, kReadNow, kReadNow + 100}, {"a"}), QStringList{"first"});
+    EXPECT_EQ(read(StatsWindow{2, std::nullopt, std::nullopt}, {"a"}), QStringList{"other"});
+    EXPECT_TRUE(read(allTime, {"c"}).isEmpty());
+    EXPECT_TRUE(read(allTime, {}).isEmpty());
 }
 
 TEST_F(TagStatsQueriesTest, LinksFollowWritesToTheLinkTable)
@@ -68,8 +111,8 @@ TEST_F(TagStatsQueriesTest, LinksFollowWritesToTheLinkTable)
     addRecord(QStringLiteral("r"), RecordType::expense, 100, kReadNow);
     addTag(QStringLiteral("a"));
     Emissions<RecordTagIds> seen;
-    auto sub = queries.watchWindowRecordTagIds(StatsWindow{1, std::nullopt, std::nullopt}, seen.onResult(),
-                                               seen.onError());
+    auto sub =
+        queries.watchWindowRecordTagIds(StatsWindow{1, std::nullopt, std::nullopt}, seen.onResult(), seen.onError());
     ASSERT_TRUE(seen.waitFor(1));
     EXPECT_TRUE(seen.last().isEmpty());
     tagRecord(QStringLiteral("r"), QStringLiteral("a"));

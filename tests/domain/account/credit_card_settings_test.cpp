@@ -47,8 +47,9 @@ CreditCardSettings afterBill(CreditRepaymentMode mode, const char* start, const 
 TEST(CreditCardSettings, UntouchedNewCardStoresDefaultsAndNoExtraInfo)
 {
     const Written w = writeOnto(CreditCardSettings{});
-    EXPECT_EQ(w.info.encode().value_or(QString()),
-              QStringLiteral(R"({"bill_day":1,"bill_day_count":true,"repayment_day_after_bd":false,"repayment_day":20})"));
+    EXPECT_EQ(
+        w.info.encode().value_or(QString()),
+        QStringLiteral(R"({"bill_day":1,"bill_day_count":true,"repayment_day_after_bd":false,"repayment_day":20})"));
     EXPECT_FALSE(w.extra.encode().has_value());
 }
 
@@ -107,6 +108,43 @@ TEST(CreditCardSettings, AfterBillCountsAreRefusedInOrder)
         EXPECT_EQ(failureOf(afterBill(c.mode, c.start, c.end)), c.message) << c.start << " " << c.end;
 }
 
+TEST(CreditCardSettings, DaysThePickersDoNotOfferAreRefused)
+{
+    struct Case {
+        const char* name;
+        qint64 billDay;
+        CreditRepaymentMode mode;
+        qint64 repaymentDay;
+        qint64 repaymentDayEnd;
+        QString message; // empty: accepted
+    };
+    const Case cases[] = {
+        {"bill day 0", 0, CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
+        {"bill day 32", 32, CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
+        {"bill day 31", 31, CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
+        {"bill day -3", -3, CreditRepaymentMode::fixedDay, 20, 23, kBillDayOutOfRange},
+        {"repayment day 0", 5, CreditRepaymentMode::fixedDay, 0, 23, kRepaymentDayOutOfRange},
+        {"range end 32", 5, CreditRepaymentMode::fixedRange, 20, 32, kRepaymentDayOutOfRange},
+        {"bill day 30, month end", 30, CreditRepaymentMode::fixedRange, -2, 3, {}},
+        {"month end bill day", -2, CreditRepaymentMode::fixedDay, 1, 23, {}},
+        {"unset repayment keeps any stored day aside", 1, CreditRepaymentMode::unset, 99, 99, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreditCardSettings s;
+        s.billDay = c.billDay;
+        s.mode = c.mode;
+        s.repaymentDay = c.repaymentDay;
+        s.repaymentDayEnd = c.repaymentDayEnd;
+        EXPECT_EQ(failureOf(s), c.message);
+    }
+    EXPECT_THROW(validateCreditDays(CreditInfo(Json{{"bill_day", 32}})), Failure);
+    EXPECT_THROW(
+        validateCreditDays(CreditInfo(Json{{"bill_day", 5}, {"repayment_day", 61}, {"repayment_day_after_bd", true}})),
+        Failure);
+    EXPECT_NO_THROW(validateCreditDays(CreditInfo()));
+}
+
 TEST(CreditCardSettings, RefusedWriteLeavesTheObjectsAlone)
 {
     CreditInfo info(Json{{"bill_day", 9}, {"repayment_day", 3}});
@@ -147,8 +185,8 @@ TEST(CreditCardSettings, SwitchingToAfterBillRangeFixesAShortEnd)
     };
     const Case cases[] = {{"25", "23", "28"}, {"59", "23", "60"}, {"10", "23", "23"}, {"x", "", "23"}};
     for (const Case& c : cases) {
-        const CreditCardSettings s =
-            withRepaymentMode(afterBill(CreditRepaymentMode::fixedDay, c.start, c.end), CreditRepaymentMode::afterBillRange);
+        const CreditCardSettings s = withRepaymentMode(afterBill(CreditRepaymentMode::fixedDay, c.start, c.end),
+                                                       CreditRepaymentMode::afterBillRange);
         EXPECT_EQ(s.afterBillEndText, QString::fromUtf8(c.expectedEnd)) << c.start;
         EXPECT_EQ(s.afterBillStartText, QString::fromUtf8(c.start));
     }
@@ -156,8 +194,8 @@ TEST(CreditCardSettings, SwitchingToAfterBillRangeFixesAShortEnd)
 
 TEST(CreditCardSettings, LoadFillsTheModeFieldsAndKeepsOtherDefaults)
 {
-    const CreditInfo info(Json{{"bill_day", -1}, {"bill_day_count", false}, {"repayment_day", 58},
-                               {"repayment_day_after_bd", true}});
+    const CreditInfo info(
+        Json{{"bill_day", -1}, {"bill_day_count", false}, {"repayment_day", 58}, {"repayment_day_after_bd", true}});
     const CreditCardSettings s = loadCreditCardSettings(info, AssetExtra(Json{{"repay_asset", 7}}));
     EXPECT_EQ(s.billDay, 1);
     EXPECT_FALSE(s.billDayCounted);

@@ -13,7 +13,7 @@ using zm::test::localMs;
 namespace {
 
 LedgerEntry cycleRecord(QString id, qint64 time, int type, qint64 money, qint64 from, qint64 to,
-    const char* relations = nullptr)
+                        const char* relations = nullptr)
 {
     LedgerEntry r;
     r.recordId = std::move(id);
@@ -28,10 +28,7 @@ LedgerEntry cycleRecord(QString id, qint64 time, int type, qint64 money, qint64 
     return r;
 }
 
-CreditInfo info(const char* json)
-{
-    return CreditInfo::parse(QString::fromUtf8(json));
-}
+CreditInfo info(const char* json) { return CreditInfo::parse(QString::fromUtf8(json)); }
 
 // Card 10, bill day 5 (counted), repayment day 23: two expenses in the
 // February cycle (one partly refunded in March), a repayment transfer, a fee
@@ -40,7 +37,8 @@ std::vector<LedgerEntry> cardRecords()
 {
     return {
         cycleRecord("e1", localMs(2025, 2, 10, 12), 0, 30000, 10, -1),
-        cycleRecord("e2", localMs(2025, 2, 20, 12), 0, 20000, 10, -1, R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"5000"}]}})"),
+        cycleRecord("e2", localMs(2025, 2, 20, 12), 0, 20000, 10, -1,
+                    R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"5000"}]}})"),
         cycleRecord("r1", localMs(2025, 3, 1, 12), 0, -5000, 10, -1, R"({"lrefundi":{"rfobid":"e2"}})"),
         cycleRecord("t1", localMs(2025, 3, 3, 12), 2, 10000, 20, 10),
         cycleRecord("f1", localMs(2025, 3, 5, 12), 12, 1000, 10, -1),
@@ -97,7 +95,8 @@ TEST(CreditCycle, StatementsNetRefundsAndRepaymentsAndTheBannerTurnsOverdue)
     EXPECT_FALSE(banner->overdue);
     EXPECT_EQ(banner->overdueDays, 0);
     const qint64 later = localMs(2025, 3, 25, 9);
-    const auto overdue = findPendingRepaymentBanner(2025, calculateCreditStatements(-48000, 10, card, records, 2025, later), later);
+    const auto overdue =
+        findPendingRepaymentBanner(2025, calculateCreditStatements(-48000, 10, card, records, 2025, later), later);
     ASSERT_TRUE(overdue);
     EXPECT_TRUE(overdue->overdue);
     EXPECT_EQ(overdue->overdueDays, 2);
@@ -111,8 +110,8 @@ TEST(CreditCycle, InterestFreeDaysAndDueRanges)
     EXPECT_EQ(calculateInterestFreeDays(card, localMs(2025, 3, 5, 10)), 19);
     EXPECT_EQ(calculateInterestFreeDays(card, localMs(2025, 3, 4, 10)), 20);
     EXPECT_EQ(calculateInterestFreeDays(info(R"({"bill_day":5,"repayment_day":23,"bill_day_count":false})"),
-                  localMs(2025, 3, 5, 10)),
-        50);
+                                        localMs(2025, 3, 5, 10)),
+              50);
     EXPECT_EQ(calculateInterestFreeDays(info(R"({"repayment_day":23})"), localMs(2025, 3, 5)), 0);
     EXPECT_EQ(calculateInterestFreeDays(info(R"({"bill_day":5})"), localMs(2025, 3, 5)), 0);
 
@@ -125,12 +124,9 @@ TEST(CreditCycle, InterestFreeDaysAndDueRanges)
         std::optional<QDate> end;
     };
     const Case cases[] = {
-        { false, 23, 2, { 2025, 3, 23 }, QDate(2025, 4, 2) },
-        { true, 20, 25, { 2025, 3, 25 }, QDate(2025, 3, 30) },
-        { false, 10, 20, { 2025, 3, 10 }, QDate(2025, 3, 20) },
-        { false, 3, -2, { 2025, 4, 3 }, QDate(2025, 4, 30) },
-        { false, 23, 23, { 2025, 3, 23 }, std::nullopt },
-        { true, 20, 10, { 2025, 3, 25 }, std::nullopt },
+        {false, 23, 2, {2025, 3, 23}, QDate(2025, 4, 2)},   {true, 20, 25, {2025, 3, 25}, QDate(2025, 3, 30)},
+        {false, 10, 20, {2025, 3, 10}, QDate(2025, 3, 20)}, {false, 3, -2, {2025, 4, 3}, QDate(2025, 4, 30)},
+        {false, 23, 23, {2025, 3, 23}, std::nullopt},       {true, 20, 10, {2025, 3, 25}, std::nullopt},
     };
     for (const Case& c : cases) {
         const auto [due, end] = computeDueDateRange(c.after, c.a, c.b, statement);
@@ -164,7 +160,7 @@ TEST(CreditCycle, PeriodShapesForSpecialBillDays)
     EXPECT_EQ(p1.end, localDt(2025, 3, 31, 23, 59, 59, 999));
     EXPECT_EQ(p1.statementDate, QDate(2025, 4, 1));
     const auto items = calculateCreditStatements(0, 10, info(R"({"bill_day":1,"bill_day_count":false})"), {}, 2025,
-        localMs(2025, 6, 1));
+                                                 localMs(2025, 6, 1));
     ASSERT_EQ(items.size(), 12u);
     EXPECT_EQ(items.front().period.year, 2024);
     EXPECT_EQ(items.front().period.month, 12);
@@ -198,21 +194,23 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
     const auto period = computePeriod(5, true, 3, false, 23, -1, 2025);
     const qint64 inside = localMs(2025, 3, 1);
     LedgerEntry transferOut = cycleRecord("t", inside, 2, 9999, 10, 20);
-    transferOut.curr = CurrencySnapshot { "USD", 700, QString("CNY"), 5000, std::nullopt, std::nullopt, std::nullopt, std::nullopt };
+    transferOut.curr =
+        CurrencySnapshot{"USD", 700, QString("CNY"), 5000, std::nullopt, std::nullopt, std::nullopt, std::nullopt};
     LedgerEntry reimbursable = cycleRecord("x", inside, 3, 800, 10, -1);
-    LedgerEntry reimbursed = cycleRecord("y", inside, 3, 800, 10, -1, R"({"lreimbursei":{"ribinfo":[{"lbid":"z","lbm":"300"}]}})");
-    const std::vector<LedgerEntry> records {
-        transferOut,                                   // + source amount 700
-        cycleRecord("in", inside, 2, 5000, 20, 10),            // skipped, not counted
-        cycleRecord("adv", inside, 9, 5000, 10, -1),           // skipped
-        cycleRecord("adv2", inside, 16, 5000, 10, -1),         // skipped
-        cycleRecord("inc", inside, 1, 100, 10, -1),            // -100
-        cycleRecord("adj", inside, 4, -50, 10, -1),            // +50
-        cycleRecord("rb", inside, 15, 200, 10, -1),            // -200
-        reimbursable,                                  // +800
-        reimbursed,                                    // +800 (linked)
-        cycleRecord("loan", inside, 10, 30, -1, 10),           // sub 0: +30
-        cycleRecord("edge", period.endMs(), 0, 1, 10, -1),     // inside at the end
+    LedgerEntry reimbursed =
+        cycleRecord("y", inside, 3, 800, 10, -1, R"({"lreimbursei":{"ribinfo":[{"lbid":"z","lbm":"300"}]}})");
+    const std::vector<LedgerEntry> records{
+        transferOut, // + source amount 700
+        cycleRecord("in", inside, 2, 5000, 20, 10), // skipped, not counted
+        cycleRecord("adv", inside, 9, 5000, 10, -1), // skipped
+        cycleRecord("adv2", inside, 16, 5000, 10, -1), // skipped
+        cycleRecord("inc", inside, 1, 100, 10, -1), // -100
+        cycleRecord("adj", inside, 4, -50, 10, -1), // +50
+        cycleRecord("rb", inside, 15, 200, 10, -1), // -200
+        reimbursable, // +800
+        reimbursed, // +800 (linked)
+        cycleRecord("loan", inside, 10, 30, -1, 10), // sub 0: +30
+        cycleRecord("edge", period.endMs(), 0, 1, 10, -1), // inside at the end
         cycleRecord("after", period.endMs() + 1, 0, 1, 10, -1) // next period
     };
     QHash<QString, const LedgerEntry*> index;
@@ -224,15 +222,18 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
     EXPECT_EQ(sumLinkedReimbursements(reimbursed, index, 10), 300);
 
     // bill instalments move part of a statement into instalments
-    const std::vector<LedgerEntry> inst { cycleRecord("s", inside, 0, 1000, 10, -1), cycleRecord("b", inside, 13, 300, 10, -1) };
+    const std::vector<LedgerEntry> inst{cycleRecord("s", inside, 0, 1000, 10, -1),
+                                        cycleRecord("b", inside, 13, 300, 10, -1)};
     const CreditPeriodAmounts withInst = calculatePeriodStatement(10, period, {}, inst);
     EXPECT_EQ(withInst.statementAmount, 1000);
     EXPECT_EQ(withInst.installmentAmount, 300);
     EXPECT_EQ(withInst.normalAmount, 700);
-    const std::vector<LedgerEntry> bigInst { cycleRecord("s", inside, 0, 100, 10, -1), cycleRecord("b", inside, 13, 300, 10, -1) };
+    const std::vector<LedgerEntry> bigInst{cycleRecord("s", inside, 0, 100, 10, -1),
+                                           cycleRecord("b", inside, 13, 300, 10, -1)};
     EXPECT_EQ(calculatePeriodStatement(10, period, {}, bigInst).normalAmount, 0);
     // money coming back beyond spending
-    const std::vector<LedgerEntry> back { cycleRecord("i", inside, 1, 500, 10, -1), cycleRecord("s", inside, 0, 100, 10, -1) };
+    const std::vector<LedgerEntry> back{cycleRecord("i", inside, 1, 500, 10, -1),
+                                        cycleRecord("s", inside, 0, 100, 10, -1)};
     EXPECT_EQ(calculatePeriodStatement(10, period, {}, back).statementAmount, 0);
 
     // a card with no debt: every statement paid in full and no banner
@@ -260,37 +261,48 @@ TEST(CreditCycle, StatementRowsAndBoundaries)
 
 TEST(CreditCycle, DisplayBalanceAndSharedLimit)
 {
-    const auto inst = CreditInfo::parse(QStringLiteral(R"({"inst":[{"iid":"1","b":"60000","i":"3000","cb":true,"ci":false},{"iid":"2","b":"7","i":"7"}]})")).installments();
+    const auto inst =
+        CreditInfo::parse(
+            QStringLiteral(
+                R"({"inst":[{"iid":"1","b":"60000","i":"3000","cb":true,"ci":false},{"iid":"2","b":"7","i":"7"}]})"))
+            .installments();
     EXPECT_EQ(calculateCardDisplayBalance(-48000, inst), -108000);
     EXPECT_EQ(calculateTotalUncreditedInstallments(inst), 63014);
     EXPECT_EQ(calculateCardDisplayBalance(-48000, std::nullopt), -48000);
     EXPECT_EQ(calculateTotalUncreditedInstallments(std::nullopt), 0);
 
     const qint64 now = localMs(2025, 3, 15);
-    SharedGroupCard main { 10, -48000, 100000, 0, QString("CNY"), info(R"({"bill_day":5})"),
-        AssetExtra::parse(QString(R"({"temp_amt":[{"m":"30000","ddl":%1,"upd":1},{"m":"999","ddl":1,"upd":1}]})").arg(now + 1000)) };
-    SharedGroupCard member { 11, -5000, 0, 0, QString("CNY"), info(R"({"share_amt_asset":10})"), AssetExtra() };
-    const std::vector<SharedGroupCard> cards { main, member };
-    const SharedLimitResult expected { 130000, 77000, true };
+    SharedGroupCard main{
+        10,
+        -48000,
+        100000,
+        0,
+        QString("CNY"),
+        info(R"({"bill_day":5})"),
+        AssetExtra::parse(
+            QString(R"({"temp_amt":[{"m":"30000","ddl":%1,"upd":1},{"m":"999","ddl":1,"upd":1}]})").arg(now + 1000))};
+    SharedGroupCard member{11, -5000, 0, 0, QString("CNY"), info(R"({"share_amt_asset":10})"), AssetExtra()};
+    const std::vector<SharedGroupCard> cards{main, member};
+    const SharedLimitResult expected{130000, 77000, true};
     EXPECT_EQ(calculateSharedLimit(cards, now, std::nullopt, main), expected);
     EXPECT_EQ(calculateSharedLimit(cards, now, std::nullopt, member), expected);
 
-    SharedGroupCard alone { 12, -10000, 50000, 0, QString("CNY"), info("{}"), AssetExtra() };
-    EXPECT_EQ(calculateSharedLimit({ alone }, now, std::nullopt, alone), (SharedLimitResult { 50000, 40000, false }));
-    SharedGroupCard orphan { 13, -10000, 50000, 0, QString("CNY"), info(R"({"share_amt_asset":99})"), AssetExtra() };
-    EXPECT_EQ(calculateSharedLimit({ orphan }, now, std::nullopt, orphan), (SharedLimitResult { 50000, 40000, false }));
+    SharedGroupCard alone{12, -10000, 50000, 0, QString("CNY"), info("{}"), AssetExtra()};
+    EXPECT_EQ(calculateSharedLimit({alone}, now, std::nullopt, alone), (SharedLimitResult{50000, 40000, false}));
+    SharedGroupCard orphan{13, -10000, 50000, 0, QString("CNY"), info(R"({"share_amt_asset":99})"), AssetExtra()};
+    EXPECT_EQ(calculateSharedLimit({orphan}, now, std::nullopt, orphan), (SharedLimitResult{50000, 40000, false}));
 }
 
 TEST(CreditCycle, SharedLimitConvertsMembersWithoutCurrencyAsCny)
 {
     // A USD main card; a member with no currency holds CNY debt, which must be
     // converted like any CNY member instead of being added as dollars.
-    const RateTable rates = RateTable::usable({ { "CNY", "1" }, { "USD", "0.14" } });
+    const RateTable rates = RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}});
     const qint64 now = localMs(2025, 3, 15);
-    SharedGroupCard usd { 20, -1000, 100000, 0, QString("USD"), info("{}"), AssetExtra() };
-    SharedGroupCard noCurrency { 21, -70000, 0, 0, std::nullopt, info(R"({"share_amt_asset":20})"), AssetExtra() };
-    SharedGroupCard blank { 22, -70000, 0, 0, QString("  "), info(R"({"share_amt_asset":20})"), AssetExtra() };
-    const auto result = calculateSharedLimit({ usd, noCurrency, blank }, now, rates, noCurrency);
+    SharedGroupCard usd{20, -1000, 100000, 0, QString("USD"), info("{}"), AssetExtra()};
+    SharedGroupCard noCurrency{21, -70000, 0, 0, std::nullopt, info(R"({"share_amt_asset":20})"), AssetExtra()};
+    SharedGroupCard blank{22, -70000, 0, 0, QString("  "), info(R"({"share_amt_asset":20})"), AssetExtra()};
+    const auto result = calculateSharedLimit({usd, noCurrency, blank}, now, rates, noCurrency);
     EXPECT_TRUE(result.isShared);
     EXPECT_EQ(result.limit, 100000);
     // 70000 CNY minor = 9800 USD minor each
@@ -304,7 +316,7 @@ TEST(CreditCycle, DayCountsAcrossDaylightSavingAreCalendarDays)
     // 2025-03-05. Clocks spring forward on 2025-03-09, so the midnights of the
     // due date and of 2025-03-10 are 5 days less one hour apart.
     const CreditInfo card = info(R"({"bill_day":25,"repayment_day":5})");
-    const std::vector<LedgerEntry> records { cycleRecord("e", localMs(2025, 2, 10, 12), 0, 5000, 10, -1) };
+    const std::vector<LedgerEntry> records{cycleRecord("e", localMs(2025, 2, 10, 12), 0, 5000, 10, -1)};
     const qint64 now = localMs(2025, 3, 10, 9);
     const auto items = calculateCreditStatements(-5000, 10, card, records, 2025, now);
     const auto banner = findPendingRepaymentBanner(2025, items, now);
@@ -315,4 +327,51 @@ TEST(CreditCycle, DayCountsAcrossDaylightSavingAreCalendarDays)
     // a purchase on 2025-03-01 closes on 2025-03-25 and is due 2025-04-05:
     // 35 calendar days later, plus the purchase day
     EXPECT_EQ(calculateInterestFreeDays(card, localMs(2025, 3, 1, 10)), 36);
+}
+
+// A card made on 2025-03-15 (bill day 5): the empty periods that closed
+// before that day are left out, its first cycle and the periods after it
+// stay, and a period before the card that holds a record (an import's) or
+// an amount stays too.
+TEST(CreditCycle, StatementsBeforeTheCardWasMadeAreLeftOutWhenEmpty)
+{
+    const CreditInfo card = info(R"({"bill_day":5,"repayment_day":23})");
+    const qint64 created = localMs(2025, 3, 15, 9);
+    const qint64 now = localMs(2025, 3, 18, 10);
+    struct Case {
+        const char* name;
+        std::vector<LedgerEntry> records;
+        BigInt balance;
+        std::vector<int> months; // the months kept, highest first
+    };
+    const std::vector<Case> cases = {
+        {"new card, nothing spent", {}, 0, {12, 11, 10, 9, 8, 7, 6, 5, 4}},
+        {"spent today",
+         {cycleRecord("e1", localMs(2025, 3, 18, 9), 0, 5000, 10, -1)},
+         -5000,
+         {12, 11, 10, 9, 8, 7, 6, 5, 4}},
+        {"an imported record in January",
+         {cycleRecord("i1", localMs(2025, 1, 2, 9), 0, 7000, 10, -1)},
+         -7000,
+         {12, 11, 10, 9, 8, 7, 6, 5, 4, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto items =
+            dropStatementsBeforeCard(calculateCreditStatements(c.balance, 10, card, c.records, 2025, now), created);
+        std::vector<int> months;
+        for (const CreditStatementItem& item : items)
+            months.push_back(item.period.month);
+        EXPECT_EQ(months, c.months);
+    }
+}
+
+// The year that shows today's cycle: a cycle closing in January belongs to
+// the next year; one closing this month to this year.
+TEST(CreditCycle, StatementYearOfTodayFollowsTheCycleThatHoldsToday)
+{
+    EXPECT_EQ(creditStatementYearOfToday(info(R"({"bill_day":5})"), localMs(2026, 12, 18, 10)), 2027);
+    EXPECT_EQ(creditStatementYearOfToday(info(R"({"bill_day":25})"), localMs(2026, 12, 18, 10)), 2026);
+    EXPECT_EQ(creditStatementYearOfToday(info(R"({"bill_day":5})"), localMs(2026, 6, 18, 10)), 2026);
+    EXPECT_EQ(creditStatementYearOfToday(info(R"({"bill_day":-2})"), localMs(2026, 12, 31, 10)), 2026);
 }

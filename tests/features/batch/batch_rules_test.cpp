@@ -56,14 +56,47 @@ TEST(BatchDescription, TitlesSubtitlesAndSigns)
     income.recordCatId = 99;
     income.assetId = 7;
     income.remark = QStringLiteral("退回");
-    EXPECT_EQ(describeBatchRecord(income, cats, accounts),
-              (BatchRecordDescription{QStringLiteral("退款 · 未分类"),
-                                      QStringLiteral("2024-03-05 14:30 · 已删除账户 · 退回"), QStringLiteral("-3.00")}));
+    EXPECT_EQ(
+        describeBatchRecord(income, cats, accounts),
+        (BatchRecordDescription{QStringLiteral("退款 · 未分类"), QStringLiteral("2024-03-05 14:30 · 已删除账户 · 退回"),
+                                QStringLiteral("-3.00")}));
 
     auto interest = batchRecord(QStringLiteral("d"), 17, 100);
     interest.assetId = 1;
     EXPECT_EQ(describeBatchRecord(interest, cats, accounts).amountText, QStringLiteral("+1.00"));
-    EXPECT_EQ(describeBatchRecord(batchRecord(QStringLiteral("x"), 5, 100), cats, accounts).amountText, QStringLiteral("1.00"));
+    EXPECT_EQ(describeBatchRecord(batchRecord(QStringLiteral("x"), 5, 100), cats, accounts).amountText,
+              QStringLiteral("1.00"));
+}
+
+// An amount booked in another currency keeps its code, as the other lists
+// write it; a CNY or account-less one has none.
+TEST(BatchDescription, AmountsInAnotherCurrencyKeepTheirCode)
+{
+    db::Asset yen;
+    yen.id = 1;
+    yen.name = QStringLiteral("日元卡");
+    yen.currency = QStringLiteral("JPY");
+    db::Asset cny;
+    cny.id = 2;
+    cny.name = QStringLiteral("现金");
+    const std::vector<db::Asset> accounts{yen, cny};
+    struct Case {
+        qint64 type;
+        qint64 asset, from, to;
+        const char* amount;
+    };
+    const Case cases[] = {
+        {0, 1, -1, -1, "-JPY 500.00"}, {1, 1, -1, -1, "+JPY 500.00"}, {0, 2, -1, -1, "-500.00"},
+        {0, -1, -1, -1, "-500.00"},    {2, -1, 1, 2, "JPY 500.00"},
+    };
+    for (const Case& c : cases) {
+        auto r = batchRecord(QStringLiteral("j"), c.type, 50000);
+        r.assetId = c.asset;
+        r.fromAssetId = c.from;
+        r.toAssetId = c.to;
+        EXPECT_EQ(describeBatchRecord(r, {}, accounts).amountText, QString::fromUtf8(c.amount))
+            << c.type << " " << c.asset;
+    }
 }
 
 TEST(BatchList, FeesOfTransfersAreNotListed)
@@ -155,8 +188,8 @@ BatchSheetInputs sheetInputs(std::vector<db::LedgerRecord> records)
     BatchSheetInputs in;
     in.bookId = 1;
     in.books = {book(1, "日常"), book(2, "旅行")};
-    in.categories = {batchCategory(10, 1, 0, "餐饮"), batchCategory(11, 1, 0, "隐藏", true), batchCategory(12, 1, 1, "工资"),
-                     batchCategory(20, 2, 0, "机票")};
+    in.categories = {batchCategory(10, 1, 0, "餐饮"), batchCategory(11, 1, 0, "隐藏", true),
+                     batchCategory(12, 1, 1, "工资"), batchCategory(20, 2, 0, "机票")};
     in.accounts = {account(1, "现金"), account(2, "房贷", 4), account(3, "旧卡", 0, 2), account(4, "旅行卡"),
                    account(5, "隐藏卡", 0, 1)};
     in.bindings.insert(4, {2});
@@ -180,7 +213,8 @@ TEST(BatchSheet, DirectionFollowsTheRecordTypes)
 
 TEST(BatchSheet, CandidatesFollowDestinationBookAndAccountRules)
 {
-    const BatchSheetInputs in = sheetInputs({batchRecord(QStringLiteral("a"), 0, 100), batchRecord(QStringLiteral("b"), 3, 200)});
+    const BatchSheetInputs in =
+        sheetInputs({batchRecord(QStringLiteral("a"), 0, 100), batchRecord(QStringLiteral("b"), 3, 200)});
     BatchSheetChoices choices;
     choices.changeCategory = true;
     choices.targetCategory = 12; // an income category is no candidate

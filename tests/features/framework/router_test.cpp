@@ -4,7 +4,11 @@
 #include "features/framework/router.h"
 #include "support/test_support.h"
 
+#include <QJSEngine>
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 using namespace zm;
 using namespace zm::fw;
@@ -66,7 +70,9 @@ QCoro::Task<> noteClose(Router* router, QString location, QString name, std::vec
 {
     QCoro::Task<QVariant> pushed = router->pushForResult(location);
     const QVariant value = co_await pushed;
-    order->push_back(QStringLiteral("%1 %2%3").arg(name).arg(router->rootStack()->rowCount())
+    order->push_back(QStringLiteral("%1 %2%3")
+                         .arg(name)
+                         .arg(router->rootStack()->rowCount())
                          .arg(value.isNull() ? QString() : QStringLiteral(" with a value")));
     if (reopened)
         reopened->push_back(router->pushForResult(QStringLiteral("/search")));
@@ -93,8 +99,15 @@ TEST(RouteLocation, ReadsIntegersWithSignAndSpacesOnly)
         std::optional<qint64> expected;
     };
     const Case cases[] = {
-        {"12", 12},  {" -1 ", -1},   {"+7", 7},      {"", std::nullopt},   {"x", std::nullopt},
-        {"1.5", std::nullopt}, {"-", std::nullopt}, {"9223372036854775808", std::nullopt}, {"１２", std::nullopt},
+        {"12", 12},
+        {" -1 ", -1},
+        {"+7", 7},
+        {"", std::nullopt},
+        {"x", std::nullopt},
+        {"1.5", std::nullopt},
+        {"-", std::nullopt},
+        {"9223372036854775808", std::nullopt},
+        {"１２", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(parseRouteInteger(QString::fromUtf8(c.text)), c.expected) << c.text;
@@ -202,6 +215,51 @@ TEST_F(RouterTest, DismissAllClosesTopmostFirstAndRunsEveryWaiterBeforeReturning
     EXPECT_TRUE(above.isReady());
     EXPECT_EQ(router.rootStack()->rowCount(), 0);
     EXPECT_EQ(router.branchStack(0)->rowCount(), 1);
+}
+
+// QML's waits: `then` runs its function with the popped value on the loop
+// turn after the pop (null when dismissed; at once when the route had
+// already gone), and `dismissAll` runs it before it returns. A function
+// still waiting when the engine goes is never called: the engine's scripts
+// are gone (the sanitizer build catches any use of them).
+TEST_F(RouterTest, QmlCallbacksRunWhileTheirEngineLivesAndAreDroppedWithIt)
+{
+    auto engine = std::make_unique<QJSEngine>();
+    QJSEngine::setObjectOwnership(&router, QJSEngine::CppOwnership);
+    engine->globalObject().setProperty(QStringLiteral("Router"), engine->newQObject(&router));
+    auto evaluate = [&engine](const char* script) {
+        const QJSValue v = engine->evaluate(QString::fromUtf8(script));
+        EXPECT_FALSE(v.isError()) << script << ": " << v.toString().toStdString();
+        return v;
+    };
+    evaluate("var seen = []; function note(r) { seen.push(r === null ? 'null' : String(r)) }");
+
+    evaluate("Router.pushDesktopModal('/assets/new', 560, 700).then(note)");
+    ASSERT_EQ(router.rootStack()->rowCount(), 1);
+    router.pop(QStringLiteral("saved"));
+    EXPECT_EQ(evaluate("seen.join()").toString(), QString()); // on the next loop turn
+    test::waitUntil([&] { return evaluate("seen.length").toInt() == 1; }, 2000);
+    EXPECT_EQ(evaluate("seen.join()").toString(), QStringLiteral("saved"));
+
+    // Dismissed on the way out: called before dismissAll returns.
+    evaluate("Router.push('/search').then(note); Router.pushDesktopModalOrMaterialRoute('qrc:/x.qml').then(note)");
+    ASSERT_EQ(router.rootStack()->rowCount(), 2);
+    EXPECT_TRUE(router.dismissAll());
+    EXPECT_EQ(evaluate("seen.join()").toString(), QStringLiteral("saved,null,null"));
+
+    // A branch route is a go: its result is already there.
+    evaluate("Router.push('/stats').then(note)");
+    test::waitUntil([&] { return evaluate("seen.length").toInt() == 4; }, 2000);
+    EXPECT_EQ(router.currentBranch(), 1);
+
+    // Still open when the engine goes: dropped with it, by a later pop and by
+    // the router's end alike.
+    evaluate("Router.pushDesktopModal('/assets/new', 560, 700).then(note); Router.pushInBranch('/search').then(note)");
+    evaluate("Router.pushDesktopModal('/assets/new', 560, 700).then(note)");
+    engine.reset();
+    EXPECT_TRUE(router.pop(QStringLiteral("late")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(router.rootStack()->rowCount(), 1);
 }
 
 TEST_F(RouterTest, PopKeyActsOnlyOnTheTopRoute)

@@ -58,9 +58,9 @@ protected:
     }
 
     TempDir dir;
-    std::shared_ptr<db::AppDatabase> database
-        = db::openDatabaseFile(dir.file(QStringLiteral("detail.sqlite")), db::DatabaseOptions { [] { return kDetailNow; }, {} });
-    LedgerService service { database };
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
+        dir.file(QStringLiteral("detail.sqlite")), db::DatabaseOptions{[] { return kDetailNow; }, {}});
+    LedgerService service{database};
     fw::ProviderContainer container;
     qint64 cash = exec(QStringLiteral("INSERT INTO asset (name, balance_minor, type, create_date, init_money_minor) "
                                       "VALUES ('现金', 0, 0, 0, 0)"));
@@ -79,15 +79,20 @@ TEST_F(RecordDetailLiveTest, LinkStateStreamsEndWithTheirLastWatcher)
 
     int seen = 0;
     std::optional<RecordDetailLinkState> last;
-    auto first = hub.watch(id, [&](const RecordDetailLinkState& s) { ++seen; last = s; });
+    auto first = hub.watch(id, [&](const RecordDetailLinkState& s) {
+        ++seen;
+        last = s;
+    });
     auto second = hub.watch(id, [](const RecordDetailLinkState&) {});
     EXPECT_EQ(hub.streamCount(), 1);
     ASSERT_TRUE(waitUntil([&] { return seen >= 1; }));
     EXPECT_FALSE(last->isDeleteLocked);
 
     // A savings check-in naming the record locks it without touching it.
-    exec(QStringLiteral("INSERT INTO money_save_plan_record (plan_id, record_id, record_date, record_money_minor) VALUES (4, ?1, 0, 1000)"),
-        db::SqlArgs { id });
+    exec(
+        QStringLiteral(
+            "INSERT INTO money_save_plan_record (plan_id, record_id, record_date, record_money_minor) VALUES (4, ?1, 0, 1000)"),
+        db::SqlArgs{id});
     ASSERT_TRUE(waitUntil([&] { return last && last->savingsPlanId == 4; }));
     EXPECT_TRUE(last->isDeleteLocked);
     first.reset();
@@ -103,15 +108,18 @@ TEST_F(RecordDetailLiveTest, RepeatedRefundsAreNewWritesAndDeleteCloses)
     vm.setContainer(&container);
     vm.setRecordId(id);
     ASSERT_TRUE(waitUntil([&] {
-        return !vm.detailView().missing && vm.linkDialogSetup(true).value(QStringLiteral("accounts")).toList().size() == 1;
+        return !vm.detailView().missing
+            && vm.linkDialogSetup(true).value(QStringLiteral("accounts")).toList().size() == 1;
     }));
     const QVariantMap setup = vm.linkDialogSetup(true);
     EXPECT_EQ(setup.value(QStringLiteral("title")).toString(), QStringLiteral("添加退款"));
     EXPECT_EQ(setup.value(QStringLiteral("preselectedId")).toLongLong(), cash);
     EXPECT_EQ(setup.value(QStringLiteral("accounts")).toList().size(), 1);
 
-    const QVariantMap refund { { QStringLiteral("amount"), QStringLiteral("12.") }, { QStringLiteral("assetId"), cash },
-        { QStringLiteral("recordTime"), kDetailNow + 1 }, { QStringLiteral("remark"), QStringLiteral(" 退货 ") } };
+    const QVariantMap refund{{QStringLiteral("amount"), QStringLiteral("12.")},
+                             {QStringLiteral("assetId"), cash},
+                             {QStringLiteral("recordTime"), kDetailNow + 1},
+                             {QStringLiteral("remark"), QStringLiteral(" 退货 ")}};
     await(vm.submitLinkAsync(true, refund));
     await(vm.submitLinkAsync(true, refund));
     EXPECT_EQ(vm.error(), QString());
@@ -119,8 +127,10 @@ TEST_F(RecordDetailLiveTest, RepeatedRefundsAreNewWritesAndDeleteCloses)
     EXPECT_EQ(vm.detailView().viewButtons.size(), 2u);
 
     // A refused amount shows its message and leaves the screen usable.
-    const QVariantMap tooMuch { { QStringLiteral("amount"), QStringLiteral("1.234") }, { QStringLiteral("assetId"), cash },
-        { QStringLiteral("recordTime"), kDetailNow + 2 }, { QStringLiteral("remark"), QString() } };
+    const QVariantMap tooMuch{{QStringLiteral("amount"), QStringLiteral("1.234")},
+                              {QStringLiteral("assetId"), cash},
+                              {QStringLiteral("recordTime"), kDetailNow + 2},
+                              {QStringLiteral("remark"), QString()}};
     await(vm.submitLinkAsync(true, tooMuch));
     EXPECT_FALSE(vm.error().isEmpty());
     EXPECT_FALSE(vm.busy());
@@ -148,14 +158,19 @@ TEST_F(RecordDetailLiveTest, ViewModelsFollowAReplacedDatabase)
     // A restore swaps the database file: the screens read the new one, where
     // the record does not exist, and stop watching the old one.
     TempDir otherDir;
-    auto other = db::openDatabaseFile(otherDir.file(QStringLiteral("other.sqlite")), db::DatabaseOptions { [] { return kDetailNow; }, {} });
+    auto other = db::openDatabaseFile(otherDir.file(QStringLiteral("other.sqlite")),
+                                      db::DatabaseOptions{[] { return kDetailNow; }, {}});
     fw::ScreenInputs::injectDatabase(&container, other);
     ASSERT_TRUE(waitUntil([&] { return detail.detailView().missing; }));
     ASSERT_TRUE(waitUntil([&] { return receipt.status() == QStringLiteral("missing"); }));
     await(detail.deleteRecordAsync());
     EXPECT_EQ(await(database->read([id](db::Connection& c) {
-        return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM record WHERE record_id = ?1"), { id }).front().intValue(u"n").value_or(-1);
-    })), 1);
+                  return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM record WHERE record_id = ?1"), {id})
+                      .front()
+                      .intValue(u"n")
+                      .value_or(-1);
+              })),
+              1);
 
     fw::ScreenInputs::injectDatabase(&container, database);
     ASSERT_TRUE(waitUntil([&] { return !detail.detailView().missing; }));
@@ -192,12 +207,13 @@ TEST_F(RecordDetailLiveTest, HomePaneKeepsALinkedRecordOutsideThePeriod)
     EXPECT_EQ(home.selectedRecordId(), listed);
 }
 
-TEST(DetailDialogAmount, ParsesAndRefuses)
+TEST(DetailDialogAmount, AcceptsWhatThePlainAmountParserReadsAndRefusesTheRest)
 {
-    EXPECT_EQ(parseDetailDialogAmount(QStringLiteral("12.")).units(), 1200);
-    EXPECT_EQ(parseDetailDialogAmount(QStringLiteral(".5")).units(), 50);
-    EXPECT_EQ(parseDetailDialogAmount(QStringLiteral("88888888888.00")).units(), BigInt(8888888888800));
-    EXPECT_EQ(detailDialogAmountError(QStringLiteral("88888888888.01"), false), QStringLiteral("金额不能超过 88888888888.00"));
+    EXPECT_EQ(detailDialogAmountError(QStringLiteral("12."), false), QString());
+    EXPECT_EQ(detailDialogAmountError(QStringLiteral(".5"), true), QString());
+    EXPECT_EQ(detailDialogAmountError(QStringLiteral("88888888888.00"), false), QString());
+    EXPECT_EQ(detailDialogAmountError(QStringLiteral("88888888888.01"), false),
+              QStringLiteral("金额不能超过 88888888888.00"));
     EXPECT_EQ(detailDialogAmountError(QString(), false), QStringLiteral("金额须大于 0"));
     EXPECT_EQ(detailDialogAmountError(QStringLiteral("0.00"), true), QStringLiteral("结算金额须大于 0"));
     EXPECT_EQ(detailDialogAmountError(QStringLiteral("."), false), QStringLiteral("请输入十进制金额"));
@@ -225,7 +241,10 @@ TEST_F(RecordDetailLiveTest, QuickStyleSwitchesStoreTheLastPair)
     EXPECT_EQ(writer.counter(), 3);
     // Every switch is its own write, also when it repeats a pair.
     const auto journalled = await(database->read([](db::Connection& c) {
-        return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command")).front().intValue(u"n").value_or(-1);
+        return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command"))
+            .front()
+            .intValue(u"n")
+            .value_or(-1);
     }));
     EXPECT_EQ(journalled, 3);
 }
@@ -253,8 +272,12 @@ TEST_F(RecordDetailLiveTest, FormPickerStylesFollowTheDocumentAndOutliveTheForm)
     }));
     ASSERT_TRUE(waitUntil([&] {
         return await(database->read([](db::Connection& c) {
-            return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command")).front().intValue(u"n").value_or(-1);
-        })) == 3;
+                   return c.select(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command"))
+                       .front()
+                       .intValue(u"n")
+                       .value_or(-1);
+               }))
+            == 3;
     }));
 }
 
@@ -272,12 +295,14 @@ TEST_F(RecordDetailLiveTest, EntryPreferencePageWrites)
 
     // The first pill to the last place; then a reset keeps styles and the
     // default account but restores order and flags.
-    await(page.persist(stored.moveSortableItem(0, 6).copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial)));
+    await(page.persist(
+        stored.moveSortableItem(0, 6).copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial)));
     stored = await(readDiyToolbarConfig(database));
     EXPECT_EQ(stored.sortableItems().last().action, before.sortableItems().first().action);
     await(page.resetAllAsync());
     stored = await(readDiyToolbarConfig(database));
-    EXPECT_EQ(stored, DiyToolbarConfig::defaults().copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial));
+    EXPECT_EQ(stored,
+              DiyToolbarConfig::defaults().copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial));
 
     // Budget hint: off keeps the mode; the same choice stores nothing.
     page.setBudgetHintChoice(QStringLiteral("yearly"));
@@ -299,8 +324,8 @@ TEST_F(RecordDetailLiveTest, EntryPreferencePageKeepsChangesMadeElsewhereSinceIt
     // Another screen stores the picker styles and the pins; in the same turn,
     // before the page has seen either, the page changes a pill and a setting.
     const DiyToolbarConfig seen = page.shownConfig();
-    auto styles = settings.changeEntryPreferences(QStringLiteral("styles"), seen,
-                                                  seen.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial));
+    auto styles = settings.changeEntryPreferences(
+        QStringLiteral("styles"), seen, seen.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial));
     page.setActionEnabled(QStringLiteral("images"), false);
     await(std::move(styles));
     ASSERT_TRUE(waitUntil([&] { return !page.busy(); }));

@@ -29,7 +29,10 @@ protected:
         m->setAttachmentDirectory(attachmentsDir());
         return m;
     }
-    static void settle(RecordEditorNotifier& m) { EXPECT_TRUE(waitUntil([&] { return m.pendingImageWork() == 0; })); }
+    static void settle(RecordEditorNotifier& m)
+    {
+        EXPECT_TRUE(waitUntil([&] { return m.pendingImageWork() == 0; }));
+    }
     static bool pinned(const QString& name) { return BillAttachmentService::pinnedDraftFileNames().contains(name); }
 };
 
@@ -105,7 +108,14 @@ TEST_F(EditorImages, ClosingWithoutSavingDeletesNewImagesAndKeepsTheRecordsOwn)
     EXPECT_EQ(m->stagedImages(), QStringList{added});
     QVariant closedWith = QStringLiteral("not closed");
     QObject::connect(m.get(), &RecordEditorNotifier::closeRequested, [&](const QVariant& r) { closedWith = r; });
+    int asked = 0;
+    QObject::connect(m.get(), &RecordEditorNotifier::discardConfirmationRequested, [&] { ++asked; });
+    // The changed form is not dropped silently: the close asks first.
     m->requestClose();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(closedWith.toString(), QStringLiteral("not closed"));
+    EXPECT_TRUE(fileExists(added));
+    m->discardAndClose();
     EXPECT_TRUE(closedWith.isNull());
     settle(*m);
     EXPECT_FALSE(fileExists(added));

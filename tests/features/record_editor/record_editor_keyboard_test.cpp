@@ -91,7 +91,14 @@ TEST_F(EditorKeyboard, TextFieldsTypeNormallyAndTabCyclesTheFields)
     for (int k : {int(Qt::Key_Escape), int(Qt::Key_Tab), int(Qt::Key_Return)})
         EXPECT_FALSE(key(*m, k, QString(), Qt::NoModifier, EditorField::remark, kDown, true)) << k;
     EXPECT_EQ(closed.toString(), QStringLiteral("open"));
+    // Escape on the changed form (its type was switched) asks before it
+    // closes; discarding then closes it.
+    int asked = 0;
+    QObject::connect(m.get(), &RecordEditorNotifier::discardConfirmationRequested, [&] { ++asked; });
     EXPECT_TRUE(key(*m, Qt::Key_Escape, QString(), Qt::NoModifier, EditorField::remark));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(closed.toString(), QStringLiteral("open"));
+    m->discardAndClose();
     EXPECT_TRUE(closed.isNull());
 }
 

@@ -7,11 +7,11 @@
 namespace zm::editor {
 namespace {
 
-constexpr qint64 kCash = 1;   // CNY
+constexpr qint64 kCash = 1; // CNY
 constexpr qint64 kDollar = 2; // USD
-constexpr qint64 kFood = 10;  // expense category of book 1
+constexpr qint64 kFood = 10; // expense category of book 1
 constexpr qint64 kSalary = 11; // income category of book 1
-constexpr qint64 kRent = 20;  // expense category of book 2
+constexpr qint64 kRent = 20; // expense category of book 2
 
 db::RecordCategory categoryRow(qint64 id, qint64 type, qint64 book)
 {
@@ -108,8 +108,7 @@ struct DraftRefusalCase {
 TEST(DraftOf, EveryRefusalOfTheEditorComesBackWithItsExactMessage)
 {
     const std::vector<DraftRefusalCase> cases = {
-        {"edited record deleted",
-         [](RecordForm& f, EditorCatalog&) { f.recordId = QStringLiteral("r1"); },
+        {"edited record deleted", [](RecordForm& f, EditorCatalog&) { f.recordId = QStringLiteral("r1"); },
          QStringLiteral("账单不存在或已删除"), FailureCode::conflict},
         {"edited record moved to a book without the category",
          [](RecordForm& f, EditorCatalog& c) {
@@ -160,8 +159,7 @@ TEST(DraftOf, EveryRefusalOfTheEditorComesBackWithItsExactMessage)
          QStringLiteral("优惠金额不能为负数")},
         {"discount above the amount", [](RecordForm& f, EditorCatalog&) { f.discountText = QStringLiteral("12.01"); },
          QStringLiteral("优惠金额不能大于原金额")},
-        {"account gone under a new record",
-         [](RecordForm&, EditorCatalog& c) { c.accounts.erase(c.accounts.begin()); },
+        {"account gone under a new record", [](RecordForm&, EditorCatalog& c) { c.accounts.erase(c.accounts.begin()); },
          QStringLiteral("所选账户已失效或不属于当前账本，已重新选择账户，请确认后再保存")},
         {"converted amount typed as 0",
          [](RecordForm& f, EditorCatalog&) {
@@ -170,8 +168,7 @@ TEST(DraftOf, EveryRefusalOfTheEditorComesBackWithItsExactMessage)
              f.targetAmountManual = true;
          },
          QStringLiteral("折算金额须大于 0")},
-        {"bill currency without a rate",
-         [](RecordForm& f, EditorCatalog&) { f.entryCurrency = QStringLiteral("JPY"); },
+        {"bill currency without a rate", [](RecordForm& f, EditorCatalog&) { f.entryCurrency = QStringLiteral("JPY"); },
          QStringLiteral("请先设置 JPY 的有效汇率")},
         {"transfer fee that is no amount",
          [](RecordForm& f, EditorCatalog&) {
@@ -293,6 +290,43 @@ TEST(DraftOf, DraftsCarryTheAccountsAmountsAndSnapshotOfTheirType)
     EXPECT_EQ(out.draft.categoryId, -1);
     EXPECT_EQ(out.draft.fee->units(), 100);
     EXPECT_TRUE(out.snapshot.has_value());
+}
+
+// What counts as a change when the editor closes: each field the user
+// fills, but not what the editor tracks for itself (the check of a zero
+// amount, whether the opener gave the accounts).
+TEST(FormContentChanged, EachUserFieldCountsAndTheEditorsOwnFlagsDoNot)
+{
+    RecordForm opened;
+    opened.recordTimeMs = 1700000000000;
+    opened.categoryId = 3;
+    opened.accounts.assetId = 5;
+    const std::vector<std::pair<const char*, std::function<void(RecordForm&)>>> cases = {
+        {"amount", [](RecordForm& f) { f.amountText = QStringLiteral("12.5"); }},
+        {"remark", [](RecordForm& f) { f.remark = QStringLiteral("午饭"); }},
+        {"category", [](RecordForm& f) { f.categoryId = 4; }},
+        {"account", [](RecordForm& f) { f.accounts.assetId = 6; }},
+        {"type", [](RecordForm& f) { f.type = RecordType::income; }},
+        {"time", [](RecordForm& f) { f.recordTimeMs += 60000; }},
+        {"discount", [](RecordForm& f) { f.discountText = QStringLiteral("1"); }},
+        {"fee", [](RecordForm& f) { f.feeText = QStringLiteral("1"); }},
+        {"converted amount", [](RecordForm& f) { f.targetAmountText = QStringLiteral("7.10"); }},
+        {"bill currency", [](RecordForm& f) { f.entryCurrency = QStringLiteral("USD"); }},
+        {"tags", [](RecordForm& f) { f.tagIds = {QStringLiteral("t1")}; }},
+        {"images", [](RecordForm& f) { f.images = {QStringLiteral("a.png")}; }},
+        {"exclude budget", [](RecordForm& f) { f.excludeBudget = true; }},
+        {"exclude income and expense", [](RecordForm& f) { f.excludeExIn = true; }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        RecordForm now = opened;
+        change(now);
+        EXPECT_TRUE(formContentChanged(opened, now));
+    }
+    RecordForm same = opened;
+    same.zeroConfirmed = true;
+    same.accountsGiven = true;
+    EXPECT_FALSE(formContentChanged(opened, same));
 }
 
 } // namespace

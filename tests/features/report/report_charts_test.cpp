@@ -51,17 +51,35 @@ TEST(TrendChartGeometry, PointerSelectsTheNearestPoint)
         std::optional<int> index;
     };
     const Case cases[] = {
-        {200, 13, 400, 5},     // (200 − 48) / 336 × 12 ≈ 5.43
-        {10, 13, 400, 0},      // left of the plot
-        {399, 13, 400, 12},    // right of it
+        {200, 13, 400, 5}, // (200 − 48) / 336 × 12 ≈ 5.43
+        {10, 13, 400, 0}, // left of the plot
+        {399, 13, 400, 12}, // right of it
         {48 + 336.0 * 5.5 / 12, 13, 400, 6}, // a half rounds away from zero
-        {10, 1, 400, 0},       // a single point: any tap
+        {10, 1, 400, 0}, // a single point: any tap
         {390, 1, 400, 0},
         {200, 0, 400, std::nullopt},
         {200, 5, 60, std::nullopt}, // no room to plot
     };
     for (const Case& c : cases)
         EXPECT_EQ(touchedIndex(c.x, c.count, c.width), c.index) << c.x << " " << c.count;
+}
+
+// Long axis labels widen the room left of the plot so no digit is cut
+// (capped at a third of the chart); the pointer follows the moved plot.
+TEST(TrendChartGeometry, LongAxisLabelsMoveThePlotRight)
+{
+    const std::vector<double> huge{0, 130786273.0};
+    const std::vector<QString> labels = axisLabels(valueRange(huge), false);
+    ASSERT_EQ(labels.back(), QStringLiteral("130786273"));
+    const double inset = leftInsetFor(labels, 600);
+    EXPECT_GE(inset, 6.5 * 9 + 10);
+    EXPECT_DOUBLE_EQ(plotRect(600, 220, inset).left(), inset);
+    EXPECT_DOUBLE_EQ(leftInsetFor({QStringLiteral("0"), QStringLiteral("50"), QStringLiteral("100")}, 600), 48);
+    EXPECT_DOUBLE_EQ(leftInsetFor(labels, 120), 48); // a third of 120 is below the least room
+    EXPECT_DOUBLE_EQ(leftInsetFor({QString(40, QLatin1Char('9'))}, 300), 100); // capped at a third
+    EXPECT_EQ(touchedIndex(inset - 1, 13, 600, inset), 0);
+    EXPECT_EQ(touchedIndex(inset + 1, 13, 600, inset), 0);
+    EXPECT_EQ(touchedIndex(600 - kRightInset, 13, 600, inset), 12);
 }
 
 TEST(TrendChartGeometry, SinglePointSitsInTheMiddle)

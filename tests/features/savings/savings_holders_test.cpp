@@ -121,8 +121,9 @@ TEST_F(SavingsHoldersTest, ACheckInKeepsThePlannedSlotsAndPlacesTheNewDeposit)
     d.name = QStringLiteral("百年");
     d.planType = 2;
     d.cycleType = 1;
-    d.startDate = localMs(2024, 1, 1);
-    d.endDate = LocalCalendarDate(2024, 1, 1).plusDays(kMaxSavingsPeriods - 1).startOfDayMs();
+    // The longest daily plan the date pickers allow: from their first day.
+    d.startDate = localMs(2000, 1, 1);
+    d.endDate = LocalCalendarDate(2000, 1, 1).plusDays(kMaxSavingsPeriods - 1).startOfDayMs();
     d.startMoneyMinor = 100;
     d.fromAssetId = accounts.first;
     d.toAssetId = accounts.second;
@@ -132,7 +133,7 @@ TEST_F(SavingsHoldersTest, ACheckInKeepsThePlannedSlotsAndPlacesTheNewDeposit)
     ASSERT_TRUE(before);
     ASSERT_EQ(before->schedule.scheduleSlots.size(), size_t(kMaxSavingsPeriods));
 
-    run(SavingsService::checkInCommand(id, localMs(2024, 1, 3, 21, 0), QString(), BigInt(100), std::nullopt));
+    run(SavingsService::checkInCommand(id, localMs(2000, 1, 3, 21, 0), QString(), BigInt(100), std::nullopt));
     std::optional<SavingsPlanDetailView> after;
     waitUntil([&] {
         after = valueOf(savingsDetailViewProvider(id));
@@ -142,7 +143,7 @@ TEST_F(SavingsHoldersTest, ACheckInKeepsThePlannedSlotsAndPlacesTheNewDeposit)
     // The slots are the ones made when the screen opened; only the match is new.
     EXPECT_EQ(after->schedule.scheduleSlots.planned(), before->schedule.scheduleSlots.planned());
     EXPECT_FALSE(after->schedule.scheduleSlots[1].record.has_value());
-    EXPECT_EQ(after->schedule.scheduleSlots[2].record->recordDate, localMs(2024, 1, 3, 21, 0));
+    EXPECT_EQ(after->schedule.scheduleSlots[2].record->recordDate, localMs(2000, 1, 3, 21, 0));
     EXPECT_FALSE(before->schedule.scheduleSlots[2].record.has_value());
     container.unlisten(handle);
 }
@@ -171,15 +172,17 @@ TEST(SavingsDetailScheduleTest, PlacesRowsAsTheMergeDoes)
     };
     // Two deposits on one slot day (the later one by time is extra), one
     // across the spring change, one off the schedule, one before the start.
-    const SavingsPlanRows rows{row(1, localMs(2024, 3, 30, 9, 0), 10), row(2, localMs(2024, 3, 30, 8, 0), 20),
+    const SavingsPlanRows rows{row(1, localMs(2024, 3, 30, 9, 0), 10),   row(2, localMs(2024, 3, 30, 8, 0), 20),
                                row(3, localMs(2024, 3, 31, 23, 30), 30), row(4, localMs(2024, 4, 9, 12, 0), 40),
-                               row(5, localMs(2024, 3, 1), 50), row(6, localMs(2024, 3, 30, 8, 0), 60)};
+                               row(5, localMs(2024, 3, 1), 50),          row(6, localMs(2024, 3, 30, 8, 0), 60)};
     struct Case {
         const char* name;
         db::MoneySavePlan plan;
     };
-    const Case cases[] = {{"fixed daily", plan(2, 1)}, {"incremental weekly", plan(1, 2)},
-                          {"free", plan(3, -1)}, {"no usable cycle", plan(2, 4)}};
+    const Case cases[] = {{"fixed daily", plan(2, 1)},
+                          {"incremental weekly", plan(1, 2)},
+                          {"free", plan(3, -1)},
+                          {"no usable cycle", plan(2, 4)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto merged = mergeSavingsSchedule(
@@ -224,7 +227,7 @@ TEST_F(SavingsHoldersTest, CardTextsByKindAndCycle)
         const char* expected;
     };
     const Case cases[] = {
-        {3, -1, "自由计划"}, {2, 3, "定额计划 · 每月"}, {1, 1, "递增计划 · 每日"},
+        {3, -1, "自由计划"},           {2, 3, "定额计划 · 每月"}, {1, 1, "递增计划 · 每日"},
         {2, 4, "定额计划 · 未知周期"}, {9, 5, "存钱计划 · 每年"},
     };
     for (const Case& c : cases) {
@@ -242,13 +245,16 @@ TEST_F(SavingsHoldersTest, CardTextsByKindAndCycle)
     plan.planMoneyMinor = 3;
     plan.autoPlan = true;
     plan.status = 1;
-    const QVariantMap shown = SavingsListNotifier::planCard(plan, QStringLiteral("$"), false, LocalCalendarDate(2024, 1, 10));
-    EXPECT_EQ(shown.value(QStringLiteral("subtitle")).toString(), QStringLiteral("定额计划 · 每日  已存钱10天 已归档计划"));
+    const QVariantMap shown =
+        SavingsListNotifier::planCard(plan, QStringLiteral("$"), false, LocalCalendarDate(2024, 1, 10));
+    EXPECT_EQ(shown.value(QStringLiteral("subtitle")).toString(),
+              QStringLiteral("定额计划 · 每日  已存钱10天 已归档计划"));
     EXPECT_EQ(shown.value(QStringLiteral("amountLine")).toString(), QStringLiteral("已存 $0.01 / 目标 $0.03"));
     EXPECT_EQ(shown.value(QStringLiteral("percentText")).toString(), QStringLiteral("33.33%"));
     EXPECT_EQ(shown.value(QStringLiteral("permille")).toInt(), 333);
     EXPECT_FALSE(shown.value(QStringLiteral("autoBadge")).toBool()); // archived: no badge
-    const QVariantMap masked = SavingsListNotifier::planCard(plan, QStringLiteral("$"), true, LocalCalendarDate(2024, 1, 10));
+    const QVariantMap masked =
+        SavingsListNotifier::planCard(plan, QStringLiteral("$"), true, LocalCalendarDate(2024, 1, 10));
     EXPECT_EQ(masked.value(QStringLiteral("amountLine")).toString(), QStringLiteral("已存 *** / 目标 ***"));
     EXPECT_EQ(masked.value(QStringLiteral("percentText")).toString(), QStringLiteral("***"));
     EXPECT_EQ(masked.value(QStringLiteral("permille")).toInt(), 0);

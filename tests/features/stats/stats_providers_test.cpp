@@ -40,26 +40,30 @@ protected:
     // the result a loop turn later); true when it did.
     bool resultTotalBecomes(qint64 total)
     {
-        return waitUntil([&] {
-            const fw::ProviderSnapshot s = container.snapshot(categoryStatsResultProvider);
-            return s.status == fw::ProviderStatus::data
-                && fw::detail::fromVariant<CategoryStatsResult>(s.value).totalMinor == total;
-        }, 15000);
+        return waitUntil(
+            [&] {
+                const fw::ProviderSnapshot s = container.snapshot(categoryStatsResultProvider);
+                return s.status == fw::ProviderStatus::data
+                    && fw::detail::fromVariant<CategoryStatsResult>(s.value).totalMinor == total;
+            },
+            15000);
     }
 
     // Waits until `p` holds a value for which `ok` is true.
     template <typename T, typename F>
     bool settles(const fw::Provider<T>& p, F ok)
     {
-        return waitUntil([&] {
-            const fw::ProviderSnapshot s = container.snapshot(p);
-            return s.status == fw::ProviderStatus::data && ok(fw::detail::fromVariant<T>(s.value));
-        }, 15000);
+        return waitUntil(
+            [&] {
+                const fw::ProviderSnapshot s = container.snapshot(p);
+                return s.status == fw::ProviderStatus::data && ok(fw::detail::fromVariant<T>(s.value));
+            },
+            15000);
     }
 
     TempDir dir;
-    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
-        dir.file(QStringLiteral("stats.sqlite")), db::DatabaseOptions{[] { return kStatsNow; }, {}});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("stats.sqlite")),
+                                                                     db::DatabaseOptions{[] { return kStatsNow; }, {}});
     fw::ProviderContainer container;
 };
 
@@ -151,7 +155,8 @@ TEST(StatsCardStatesTest, RebuildsResetOnlyWhatTheirInputsChanged)
     const StatsHubCardStates january = open.rebuilt(march, {StatDimension::expense, StatRangeKind::month, 2026});
     EXPECT_FALSE(january.monthlyShowAllMonths);
     EXPECT_TRUE(january.topBillsExpanded);
-    EXPECT_EQ(open.rebuilt(march, {StatDimension::expense, StatRangeKind::year, 2025}).trendSelectedIndex, std::nullopt);
+    EXPECT_EQ(open.rebuilt(march, {StatDimension::expense, StatRangeKind::year, 2025}).trendSelectedIndex,
+              std::nullopt);
 }
 
 TEST(FilterConfigStateTest, CopyWithClearsSetsOrKeepsEachField)
@@ -165,8 +170,8 @@ TEST(FilterConfigStateTest, CopyWithClearsSetsOrKeepsEachField)
     EXPECT_FALSE(chosen.includeExcludeBudget);
     const FilterConfigState kept = chosen.copyWith({});
     EXPECT_EQ(kept, chosen);
-    const FilterConfigState cleared = chosen.copyWith({.selectedBookIds = std::vector<qint64>{7}, .clearBookIds = true,
-                                                       .clearAssetIds = true, .clearTagIds = true});
+    const FilterConfigState cleared = chosen.copyWith(
+        {.selectedBookIds = std::vector<qint64>{7}, .clearBookIds = true, .clearAssetIds = true, .clearTagIds = true});
     EXPECT_EQ(cleared.selectedBookIds, std::nullopt);
     EXPECT_EQ(cleared.selectedAssetIds, std::nullopt);
     EXPECT_EQ(cleared.selectedTagIds, std::nullopt);
@@ -200,7 +205,8 @@ TEST_F(StatsProvidersTest, CategoryResultFollowsPeriodDimensionAndFilter)
     container.setState(categoryStatsFilterConfigProvider,
                        FilterConfigState().copyWith({.selectedTagIds = QSet<QString>{s.tag}}));
     EXPECT_TRUE(resultTotalBecomes(1200));
-    container.setState(categoryStatsFilterConfigProvider, FilterConfigState().copyWith({.includeExcludeBudget = false}));
+    container.setState(categoryStatsFilterConfigProvider,
+                       FilterConfigState().copyWith({.includeExcludeBudget = false}));
     EXPECT_TRUE(resultTotalBecomes(4200));
     // another book; an emptied selection falls back to the current book
     container.setState(categoryStatsFilterConfigProvider,
@@ -226,12 +232,15 @@ TEST_F(StatsProvidersTest, HubDimensionSwitchReusesTheRecordRead)
     EXPECT_EQ(summary.incomeSumMinor, 8000);
 
     container.setState(statsHubDimensionProvider, StatDimension::income);
-    EXPECT_TRUE(settles(statsHubCategoryOverviewProvider, [](const CategoryStatsResult& r) { return r.totalMinor == 8000; }));
+    EXPECT_TRUE(
+        settles(statsHubCategoryOverviewProvider, [](const CategoryStatsResult& r) { return r.totalMinor == 8000; }));
     EXPECT_EQ(valueOf(statsHubCategoryRecordsProvider), before); // the same read, not a new one
 
     container.setState(statsHubDimensionProvider, StatDimension::expense);
-    ASSERT_TRUE(settles(statsHubCategoryOverviewProvider, [](const CategoryStatsResult& r) { return r.totalMinor == 4700; }));
-    ASSERT_TRUE(settles(statsHubAccountRankingProvider, [](const AccountStatsRankingResult& r) { return r.rows.size() == 2; }));
+    ASSERT_TRUE(
+        settles(statsHubCategoryOverviewProvider, [](const CategoryStatsResult& r) { return r.totalMinor == 4700; }));
+    ASSERT_TRUE(
+        settles(statsHubAccountRankingProvider, [](const AccountStatsRankingResult& r) { return r.rows.size() == 2; }));
     const RankedPeriodBills top = valueOf(statsHubTopBillsProvider);
     ASSERT_EQ(top.bills.size(), 3u);
     EXPECT_EQ((*top.entries)[top.bills[0].bill.entryIndex].recordId, s.dinner);
@@ -245,7 +254,8 @@ TEST_F(StatsProvidersTest, HubDimensionSwitchReusesTheRecordRead)
 
     // one month back
     container.setState(statsHubOffsetProvider, qint64(-1));
-    EXPECT_TRUE(settles(statsHubCategoryOverviewProvider, [](const CategoryStatsResult& r) { return r.totalMinor == 2000; }));
+    EXPECT_TRUE(
+        settles(statsHubCategoryOverviewProvider, [](const CategoryStatsResult& r) { return r.totalMinor == 2000; }));
 }
 
 TEST_F(StatsProvidersTest, BaseCurrencyIsTheFirstAnchorOrCny)
@@ -295,6 +305,40 @@ TEST_F(StatsProvidersTest, TagViewsCoverAllTimeAndTheirPeriods)
     EXPECT_EQ(back.mode, key.mode);
     EXPECT_EQ(back.offset, key.offset);
     EXPECT_EQ(back.tagId, key.tagId);
+}
+
+TEST_F(StatsProvidersTest, TagDetailOfAGroupListsItsTagsRecordsOnly)
+{
+    struct GroupSeed {
+        QString group, child, other, ownRecord, childRecord, otherRecord;
+    };
+    const GroupSeed g = buildLedger(database, [](LedgerBuilder& l) {
+        GroupSeed out;
+        const qint64 cash = l.account(QStringLiteral("现金"), 100000);
+        const qint64 food = l.category(1, QStringLiteral("餐饮"));
+        out.group = l.tagGroup(QStringLiteral("生活"));
+        out.child = l.tag(QStringLiteral("早餐"), out.group);
+        out.other = l.tag(QStringLiteral("出差"));
+        out.childRecord = l.expense(cash, 800, localMs(2025, 3, 1, 8), {.categoryId = food, .tagIds = {out.child}});
+        out.otherRecord = l.expense(cash, 900, localMs(2025, 3, 2, 8), {.categoryId = food, .tagIds = {out.other}});
+        out.ownRecord =
+            l.expense(cash, 700, localMs(2025, 3, 3, 8), {.categoryId = food, .tagIds = {out.child, out.other}});
+        l.expense(cash, 100, localMs(2025, 3, 4, 8), {.categoryId = food});
+        return out;
+    });
+    const TagDetailViewData group = valueOf(tagDetailViewProvider({TagStatsPeriodMode::all, 0, g.group}));
+    EXPECT_TRUE(group.result.isGroupView);
+    EXPECT_EQ(group.result.recordIds, (QStringList{g.ownRecord, g.childRecord}));
+    ASSERT_EQ(group.records.size(), 2u);
+    EXPECT_EQ(group.records[0].recordId, g.ownRecord);
+    EXPECT_EQ(group.records[1].recordId, g.childRecord);
+    EXPECT_EQ(group.result.expenseMinor, 1500);
+    ASSERT_EQ(group.tagsByRecord.value(g.ownRecord).size(), 2u);
+
+    const TagDetailViewData other = valueOf(tagDetailViewProvider({TagStatsPeriodMode::all, 0, g.other}));
+    EXPECT_EQ(other.result.recordIds, (QStringList{g.ownRecord, g.otherRecord}));
+    ASSERT_EQ(other.records.size(), 2u);
+    EXPECT_EQ(other.records[1].recordId, g.otherRecord);
 }
 
 } // namespace

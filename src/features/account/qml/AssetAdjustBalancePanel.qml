@@ -16,14 +16,22 @@ FocusScope {
     id: panel
     property var host
     property var setup: ({})
-    implicitWidth: column.implicitWidth
-    implicitHeight: column.implicitHeight
+    // The dialog and the sheet draw their frame edge to edge: the panel pads
+    // its own content (24 at the sides and the top, 20 under the buttons).
+    readonly property real sidePadding: 24
+    implicitWidth: column.implicitWidth + 2 * sidePadding
+    implicitHeight: column.implicitHeight + sidePadding + 20
 
     Component.onCompleted: { field.text = setup.initialText || ""; field.forceActiveFocus(); field.selectAll() }
 
     ColumnLayout {
         id: column
+        objectName: "adjust-panel-content"
         anchors.fill: parent
+        anchors.leftMargin: panel.sidePadding
+        anchors.rightMargin: panel.sidePadding
+        anchors.topMargin: panel.sidePadding
+        anchors.bottomMargin: 20
         spacing: 14
 
         RowLayout {

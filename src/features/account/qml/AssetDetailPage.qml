@@ -238,54 +238,31 @@ FocusScope {
                             onReconciliationSwitched: on => vm.reconciliationMode = on
                         }
 
-                        // The body by kind.
-                        ZorvelCard {
-                            visible: (vm.section.hint || "") !== ""
+                        // The body by kind: a card's statements, a fund
+                        // account's months, a loan's flow.
+                        CreditSection {
+                            visible: vm.kind === "credit"
                             Layout.fillWidth: true
-                            RowLayout {
-                                width: parent.width
-                                spacing: 10
-                                Label { Layout.fillWidth: true; text: vm.section.hint || ""; wrapMode: Text.Wrap; color: Theme.onSurfaceVariant; font.pixelSize: 13 }
-                                ZorvelSoftButton { objectName: "credit-configure-btn"; compact: true; text: "去配置"; onClicked: page.openEditAccount() }
-                            }
+                            section: vm.kind === "credit" ? vm.section : ({})
+                            onToggleCard: month => vm.toggleCard(month)
+                            onToggleShowAll: vm.toggleShowAll()
+                            onRepay: amount => page.openRepay(amount)
+                            onOpenRecord: id => page.openRecord(id)
+                            onConfigure: page.openEditAccount()
                         }
-                        ZorvelLoading { visible: vm.section.loading === true; Layout.alignment: Qt.AlignHCenter }
-                        ZorvelCard {
-                            objectName: "asset-section-message"
-                            visible: (vm.section.error || "") !== "" || ((vm.section.emptyText || "") !== "" && vm.section.kind !== "flow")
+                        FundMonthlySection {
+                            visible: vm.kind === "fund"
                             Layout.fillWidth: true
-                            Label {
-                                width: parent.width
-                                horizontalAlignment: Text.AlignHCenter
-                                wrapMode: Text.Wrap
-                                text: (vm.section.error || "") !== "" ? vm.section.error : (vm.section.emptyText || "")
-                                color: (vm.section.error || "") !== "" ? Theme.error : Theme.onSurfaceVariant
-                            }
+                            section: vm.kind === "fund" ? vm.section : ({})
+                            onToggleCard: month => vm.toggleCard(month)
+                            onToggleShowAll: vm.toggleShowAll()
+                            onOpenRecord: id => page.openRecord(id)
                         }
-                        ZorvelEmptyState {
-                            objectName: "asset-flow-empty"
-                            visible: vm.section.kind === "flow" && (vm.section.emptyText || "") !== ""
+                        AssetFlowSection {
+                            visible: vm.kind === "loan"
                             Layout.fillWidth: true
-                            iconName: "receipt_long_outlined"
-                            title: vm.section.emptyText || ""
-                        }
-                        Repeater {
-                            model: vm.section.cards || []
-                            AssetStatementCard {
-                                required property var modelData
-                                info: modelData
-                                kind: vm.section.kind
-                                onToggle: month => vm.toggleCard(month)
-                                onRepay: amount => page.openRepay(amount)
-                                onOpenRecord: id => page.openRecord(id)
-                            }
-                        }
-                        ZorvelTextButton {
-                            objectName: vm.section.kind === "credit" ? "credit-toggle-future-periods" : "fund-toggle-empty-months"
-                            visible: (vm.section.toggleText || "") !== ""
-                            Layout.alignment: Qt.AlignHCenter
-                            text: vm.section.toggleText || ""
-                            onClicked: vm.toggleShowAll()
+                            section: vm.kind === "loan" ? vm.section : ({})
+                            onOpenRecord: id => page.openRecord(id)
                         }
                     }
                 }

@@ -211,13 +211,11 @@ FocusScope {
                             }
                         }
 
-                        Label {
+                        FormErrorLabel {
                             objectName: "asset-error"
-                            visible: vm.error !== ""
+                            flickable: flick
                             Layout.fillWidth: true
                             text: vm.error
-                            wrapMode: Text.Wrap
-                            color: Theme.error
                         }
                     }
                 }

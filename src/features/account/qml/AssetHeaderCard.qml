@@ -50,18 +50,15 @@ ZorvelCard {
     RowLayout {
         width: parent.width
         spacing: 10
-        Rectangle {
-            Layout.preferredWidth: 36
-            Layout.preferredHeight: 36
-            radius: 18
-            color: card.header.color ? Theme.alpha(card.header.color, 0.2) : Theme.primaryContainer
-            Label {
-                anchors.centerIn: parent
-                text: card.name.charAt(0)
-                color: card.header.color ? card.header.color : Theme.onPrimaryContainer
-                font.pixelSize: 16
-                font.weight: Font.Bold
-            }
+        // The account's own avatar, as the account list draws it.
+        AssetIconAvatar {
+            objectName: "asset-header-avatar"
+            size: 36
+            iconKey: card.header.icon || ""
+            colorHex: card.header.color || ""
+            name: card.name
+            accountType: card.header.type || 0
+            subType: card.header.subType
         }
         Flow {
             Layout.fillWidth: true

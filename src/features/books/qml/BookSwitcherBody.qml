@@ -16,7 +16,9 @@ FocusScope {
     property string manageLabel: "账本管理"
     readonly property bool dialogForm: Adaptive.useCenteredModalDialog
 
-    implicitHeight: header.height + list.contentHeight + 18
+    // Everything above the list (the header's offset included), the rows,
+    // and the list's bottom margin: the rows never clip.
+    implicitHeight: list.y + list.contentHeight + 14
 
     RowLayout {
         id: header

@@ -7,8 +7,11 @@ import Zorvelmoor.Ui
 // The dialog that sets, changes or deletes a budget: the period's total
 // (`setup.budgetType` 0) or an expense (1) or savings (2) category budget.
 // "保存" hands the amount to the page's model and closes once it is saved
-// (a failure keeps the dialog open, the page shows why); "删除" closes with
-// {deleteRequested: true} and the page asks first.
+// (a failure keeps the dialog open and shows why under the fields); an
+// empty amount or a missing category is refused there before anything is
+// sent. A new category budget offers only the categories without a budget
+// in the shown period, so a save never replaces one the user did not open.
+// "删除" closes with {deleteRequested: true} and the page asks first.
 FocusScope {
     id: root
     property var host
@@ -28,26 +31,39 @@ FocusScope {
     property bool acopy: setup.acopy === true
     property bool forward: setup.forward === true
     property bool saving: false
+    property string error: ""
 
     objectName: isTotal ? "total-budget-dialog" : "category-budget-dialog"
-    implicitHeight: isTotal || editing ? 380 : 450
+    implicitHeight: (isTotal || editing ? 380 : 450) + (error !== "" ? 28 : 0)
 
     function save() {
-        if (amountField.text.trim() === "")
+        if (!isTotal && !(chosenCategory > 0)) {
+            error = (setup.options || []).length === 0 ? "所有分类都已设置预算" : "请选择分类"
             return
-        if (!isTotal && !(chosenCategory > 0))
+        }
+        if (amountField.text.trim() === "") {
+            error = budgetType === 2 ? "请输入储蓄目标金额" : "请输入预算金额"
+            amountField.forceActiveFocus()
             return
+        }
+        error = ""
         saving = true
         if (isTotal)
             pageModel.saveTotal(amountField.text, acopy, forward)
         else
-            pageModel.saveCategory(budgetType, chosenCategory, amountField.text, acopy, forward)
+            pageModel.saveCategory(budgetType, chosenCategory, amountField.text, acopy, forward,
+                                   editing ? (setup.budgetId || -1) : -1)
     }
 
     Connections {
         target: root.pageModel
         function onSaved() { if (root.saving) { root.saving = false; root.host.close({ saved: true }) } }
-        function onFailed() { root.saving = false }
+        function onFailed(message) {
+            if (!root.saving)
+                return
+            root.saving = false
+            root.error = message
+        }
     }
 
     Component.onCompleted: {
@@ -97,7 +113,7 @@ FocusScope {
                 sheetTitle: "选择分类"
                 value: root.chosenCategory
                 options: root.setup.options || []
-                onChanged: (v) => root.chosenCategory = (v === undefined || v === null) ? 0 : v
+                onChanged: (v) => { root.chosenCategory = (v === undefined || v === null) ? 0 : v; root.error = "" }
             }
 
             ColumnLayout {
@@ -117,6 +133,7 @@ FocusScope {
                     placeholderText: "0.00"
                     Keys.onReturnPressed: root.save()
                     Keys.onEnterPressed: root.save()
+                    onTextChanged: root.error = ""
                     Label {
                         id: yuan
                         x: 14
@@ -126,6 +143,16 @@ FocusScope {
                         font.pixelSize: 15
                     }
                 }
+            }
+
+            Label {
+                objectName: "budget_dialog_error"
+                visible: root.error !== ""
+                Layout.fillWidth: true
+                text: root.error
+                color: Theme.error
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
             }
 
             ZorvelSettingsCard {

@@ -25,7 +25,9 @@ FocusScope {
     property string currency: ""
     property int fundingId: -1
     property var bookIds: []
-    property var startDate: null
+    // A new loan starts today unless another day is picked; an edit takes
+    // the stored day.
+    property var startDate: editing ? null : (() => { const d = new Date(); return new Date(d.getFullYear(), d.getMonth(), d.getDate()) })()
     property var endDate: null
     property bool counted: true
     property bool pickingEnd: false
@@ -60,6 +62,15 @@ FocusScope {
         startDate = v.startMs !== undefined ? new Date(v.startMs) : null
         endDate = v.endMs !== undefined ? new Date(v.endMs) : null
     }
+    // A closed form the user has changed is asked about first (the route's
+    // discard question).
+    FormEditWatch {
+        id: editWatch
+        root: page
+        ready: !vm.loading
+    }
+    function hasUnsavedChanges() { return editWatch.edited && !vm.saving }
+
     function closePage(result) {
         if (route && route.isRouteLayer === true) { route.maybeClose(result); return }
         Router.pop(result)
@@ -272,13 +283,11 @@ FocusScope {
                             }
                         }
 
-                        Label {
+                        FormErrorLabel {
                             objectName: "debt_editor_error"
-                            visible: vm.error !== ""
+                            flickable: flick
                             Layout.fillWidth: true
                             text: vm.error
-                            wrapMode: Text.Wrap
-                            color: Theme.error
                         }
                     }
                 }

@@ -8,7 +8,9 @@ import Zorvelmoor.Ui
 // interest and, for a borrowed loan, a discount (`mode` "repay"); interest
 // alone ("interest"); added principal ("add"). The date is picked in place
 // with the shared date picker. "保存" writes through the view model and stays
-// disabled until it answers; a refusal shows under the fields.
+// disabled until it answers; a refusal shows under the fields. A repayment
+// above the remaining principal is asked about first and booked only once
+// the user confirms.
 FocusScope {
     id: root
     property var host
@@ -44,6 +46,18 @@ FocusScope {
     }
 
     function submit() {
+        if (submitting || overAsk.isOpen) return
+        if (mode === "repay") {
+            const q = vm.overRepaymentQuestion(principalField.text)
+            if (q.title) {
+                overAsk.ask(q.title, q.message, "仍然保存")
+                return
+            }
+        }
+        book()
+    }
+
+    function book() {
         if (submitting) return
         submitting = true
         error = ""
@@ -68,6 +82,12 @@ FocusScope {
 
     Component.onCompleted: {
         if (mode === "repay") principalField.text = setup.initialPrincipal || ""
+    }
+
+    ZorvelConfirm {
+        id: overAsk
+        dialogObjectName: "debt-over-repayment-dialog"
+        onAnswered: ok => { if (ok) root.book() }
     }
 
     Loader {

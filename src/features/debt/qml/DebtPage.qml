@@ -11,6 +11,9 @@ FocusScope {
     id: page
     objectName: "debt_page"
     property var route
+    // Set by the workspace, which shows the page as one of its modules.
+    property bool embedded: false
+    property var moduleTarget: ({})
     readonly property bool isModal: !!(route && route.centeredModal)
 
     DebtListNotifier { id: vm }
@@ -37,7 +40,7 @@ FocusScope {
                 Layout.fillWidth: true
                 title: "借贷管理"
                 isModal: page.isModal
-                showBack: !page.isModal && Router.canPop()
+                showBack: !page.embedded && !page.isModal && Router.canPop()
                 onBackRequested: Router.pop()
                 onCloseRequested: Router.pop()
                 actions: [
@@ -86,11 +89,12 @@ FocusScope {
                         RowLayout {
                             width: parent.width
                             spacing: 8
+                            // The columns are made once; their texts follow the figures by name.
                             Repeater {
                                 model: [
-                                    { label: "借出应收", value: vm.receivableText, key: "debt_total_receivable" },
-                                    { label: "借入应付", value: vm.payableText, key: "debt_total_payable" },
-                                    { label: "净债权", value: vm.netText, key: "debt_net_receivable" }
+                                    { label: "借出应收", figure: "receivableText", key: "debt_total_receivable" },
+                                    { label: "借入应付", figure: "payableText", key: "debt_total_payable" },
+                                    { label: "净债权", figure: "netText", key: "debt_net_receivable" }
                                 ]
                                 ColumnLayout {
                                     required property var modelData
@@ -105,7 +109,7 @@ FocusScope {
                                     Label {
                                         objectName: modelData.key
                                         Layout.fillWidth: true
-                                        text: modelData.value
+                                        text: vm[modelData.figure]
                                         color: Theme.onSurface
                                         font.pixelSize: 20
                                         font.weight: Font.DemiBold

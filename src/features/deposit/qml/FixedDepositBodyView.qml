@@ -86,11 +86,12 @@ Item {
                 RowLayout {
                     width: parent.width
                     spacing: 8
+                    // The columns are made once; their texts follow the figures by name.
                     Repeater {
                         model: [
-                            { label: "累计定存本金", value: vm.principalText, key: "deposit_total_principal", color: Theme.onSurface },
-                            { label: "待收利息收益", value: vm.pendingIncomeText, key: "deposit_pending_income", color: Theme.primary },
-                            { label: "已获结清收益", value: vm.settledIncomeText, key: "deposit_settled_income", color: Theme.secondary }
+                            { label: "累计定存本金", figure: "principalText", key: "deposit_total_principal", color: Theme.onSurface },
+                            { label: "待收利息收益", figure: "pendingIncomeText", key: "deposit_pending_income", color: Theme.primary },
+                            { label: "已获结清收益", figure: "settledIncomeText", key: "deposit_settled_income", color: Theme.secondary }
                         ]
                         ColumnLayout {
                             required property var modelData
@@ -101,7 +102,7 @@ Item {
                             Label {
                                 objectName: modelData.key
                                 Layout.fillWidth: true
-                                text: modelData.value
+                                text: vm[modelData.figure]
                                 color: modelData.color
                                 font.pixelSize: 20
                                 font.weight: Font.DemiBold

@@ -5,14 +5,20 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // The desktop bar's one-line asset summary ending in a chevron; "***"
-// while masked.
+// while masked. It takes the width its text needs up to what the bar
+// leaves it; cut short, the text ends in "…" and the whole line shows as a
+// tooltip on hover.
 AbstractButton {
     id: pill
     property var home
     objectName: "home-asset-summary-banner"
     implicitHeight: 36
-    implicitWidth: Math.min(420, row.implicitWidth + 24)
+    implicitWidth: row.implicitWidth + 24
     hoverEnabled: true
+    readonly property string summary: home ? "净资产 " + home.netAssetText + "  ·  资产 " + home.totalAssetText + " · 负债 " + home.liabilityText : ""
+    ToolTip.visible: hovered && pillText.truncated
+    ToolTip.text: summary
+    ToolTip.delay: 400
     background: Rectangle {
         radius: height / 2
         color: pill.hovered ? Theme.surfaceContainerHigh : Theme.surfaceContainer
@@ -26,9 +32,11 @@ AbstractButton {
             spacing: 6
             ZorvelIcon { name: "account_balance_wallet_outlined"; width: 18; height: 18; color: Theme.primary }
             Label {
+                id: pillText
                 objectName: "home-asset-pill-text"
                 Layout.fillWidth: true
-                text: pill.home ? "净资产 " + pill.home.netAssetText + "  ·  资产 " + pill.home.totalAssetText + " · 负债 " + pill.home.liabilityText : ""
+                Layout.minimumWidth: 40
+                text: pill.summary
                 font.pixelSize: 13
                 elide: Text.ElideRight
                 color: Theme.onSurface

@@ -27,6 +27,7 @@ FocusScope {
         onChanged: {
             if (page.lastOffset !== vm.periodOffset) {
                 page.lastOffset = vm.periodOffset
+                list.keepAtTop = true
                 list.positionViewAtBeginning()
             }
         }
@@ -169,10 +170,11 @@ FocusScope {
                     label: "回本月"
                     onClicked: vm.resetPeriod()
                 }
-                Item { Layout.fillWidth: true }
+                Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
                 HomeAssetPill {
                     visible: vm.showAssetSummary
-                    Layout.maximumWidth: 420
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: Math.min(implicitWidth, 720)
                     home: vm
                     onClicked: Router.go("/assets")
                 }
@@ -241,8 +243,20 @@ FocusScope {
                 model: vm.days
                 spacing: 12
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                    onPressedChanged: list.keepAtTop = !pressed && list.atYBeginning
+                }
                 readonly property real cardWidth: Math.min(width - 32, page.desktop ? 880 : width - 24)
+
+                // The header grows after the first layout (the asset banner,
+                // the budget card, the loading placeholder going): until the
+                // user scrolls, the view stays at its top instead of showing
+                // the list scrolled down by the growth.
+                property bool keepAtTop: true
+                onMovementStarted: keepAtTop = false
+                onMovementEnded: keepAtTop = atYBeginning
+                onOriginYChanged: if (keepAtTop && !moving) positionViewAtBeginning()
 
                 header: Column {
                     width: list.width

@@ -15,8 +15,17 @@ Rectangle {
     color: Theme.cardColor
     implicitHeight: compact ? 76 : 96
 
+    // The figure of column `index`: balance, expense, income.
+    function figure(index) {
+        if (!card.home)
+            return "0.00"
+        return index === 0 ? card.home.balanceText : index === 1 ? card.home.expenseText : card.home.incomeText
+    }
+
     // Each figure shrinks to fit its third, then elides: large amounts never
-    // run into the next column.
+    // run into the next column. The columns are made once; only their texts
+    // follow the figures (a model rebuilt with every figure would replace
+    // the columns under the row's layout while a resize lays it out).
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: 20
@@ -24,9 +33,9 @@ Rectangle {
         spacing: 12
         Repeater {
             model: [
-                { label: "结余", key: "sum-balance", value: card.home ? card.home.balanceText : "0.00" },
-                { label: "支出", key: "sum-expense", value: card.home ? card.home.expenseText : "0.00" },
-                { label: "收入", key: "sum-income", value: card.home ? card.home.incomeText : "0.00" }
+                { label: "结余", key: "sum-balance" },
+                { label: "支出", key: "sum-expense" },
+                { label: "收入", key: "sum-income" }
             ]
             delegate: RowLayout {
                 required property var modelData
@@ -52,7 +61,7 @@ Rectangle {
                     Label {
                         objectName: modelData.key
                         Layout.fillWidth: true
-                        text: modelData.value
+                        text: card.figure(index)
                         font.pixelSize: card.compact ? 20 : (index === 0 ? 26 : 20)
                         font.weight: Font.DemiBold
                         fontSizeMode: Text.HorizontalFit

@@ -66,6 +66,15 @@ FocusScope {
         excludeExIn = v.excludeExIn
         tagIds = v.tags
     }
+    // A closed form the user has changed is asked about first (the route's
+    // discard question).
+    FormEditWatch {
+        id: editWatch
+        root: page
+        ready: !vm.loading
+    }
+    function hasUnsavedChanges() { return editWatch.edited && !vm.busy }
+
     function closePage(result) {
         if (route && route.isRouteLayer === true) { route.maybeClose(result); return }
         Router.pop(result)

@@ -12,6 +12,9 @@ FocusScope {
     id: page
     objectName: "installment_page"
     property var route
+    // Set by the workspace, which shows the page as one of its modules.
+    property bool embedded: false
+    property var moduleTarget: ({})
     readonly property bool isModal: !!(route && route.centeredModal)
     property string snackText: ""
     property int tab: 0
@@ -47,7 +50,7 @@ FocusScope {
                 Layout.fillWidth: true
                 title: "分期管理"
                 isModal: page.isModal
-                showBack: !page.isModal && Router.canPop()
+                showBack: !page.embedded && !page.isModal && Router.canPop()
                 onBackRequested: Router.pop()
                 onCloseRequested: Router.pop()
                 actions: [

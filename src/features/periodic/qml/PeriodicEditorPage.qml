@@ -24,6 +24,15 @@ FocusScope {
         onSaved: id => page.closePage(id)
     }
 
+    // Every change the user makes goes through edit(); a closed form with
+    // such changes is asked about first (the route's discard question).
+    property bool edited: false
+    function edit(key, value) {
+        edited = true
+        vm.set(key, value)
+    }
+    function hasUnsavedChanges() { return edited && !vm.saving }
+
     function closePage(result) {
         if (route && route.isRouteLayer === true) { route.maybeClose(result); return }
         Router.pop(result)
@@ -79,7 +88,7 @@ FocusScope {
                                 keyPrefix: "periodic_type_"
                                 value: page.f.recordType
                                 segments: [{ value: 0, label: "支出" }, { value: 1, label: "收入" }, { value: 2, label: "转账" }]
-                                onActivated: v => vm.set("recordType", v)
+                                onActivated: v => page.edit("recordType", v)
                             }
                             Label { text: "每期金额"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                             ZorvelTextField {
@@ -88,7 +97,7 @@ FocusScope {
                                 text: page.f.amountText
                                 placeholderText: vm.currencyPrefix + " 0.00"
                                 inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                onTextEdited: { const t = page.amountFilter(text); if (t !== text) text = t; vm.set("amountText", t) }
+                                onTextEdited: { const t = page.amountFilter(text); if (t !== text) text = t; page.edit("amountText", t) }
                             }
                             ZorvelSelectField {
                                 objectName: "periodic_category_picker"
@@ -101,7 +110,7 @@ FocusScope {
                                 enabled: vm.categoryOptions.length > 0
                                 value: page.f.categoryId === undefined ? null : page.f.categoryId
                                 options: vm.categoryOptions
-                                onChanged: v => vm.set("categoryId", v)
+                                onChanged: v => page.edit("categoryId", v)
                             }
                             PeriodicAccountField {
                                 visible: !page.transfer
@@ -111,7 +120,7 @@ FocusScope {
                                 label: "关联账户"
                                 allowNone: true
                                 selectedId: page.f.accountId
-                                onPicked: id => vm.set("accountId", id)
+                                onPicked: id => page.edit("accountId", id)
                             }
                             Label {
                                 visible: page.transfer && vm.pickerAccountCount < 2
@@ -129,7 +138,7 @@ FocusScope {
                                 label: "转出账户"
                                 hint: "请选择转出账户"
                                 selectedId: page.f.sourceId
-                                onPicked: id => vm.set("sourceId", id)
+                                onPicked: id => page.edit("sourceId", id)
                             }
                             PeriodicAccountField {
                                 visible: page.transfer
@@ -139,7 +148,7 @@ FocusScope {
                                 label: "转入账户"
                                 hint: "请选择转入账户"
                                 selectedId: page.f.targetId
-                                onPicked: id => vm.set("targetId", id)
+                                onPicked: id => page.edit("targetId", id)
                             }
                             Label { visible: page.transfer; text: "转账手续费（可选）"; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                             ZorvelTextField {
@@ -149,7 +158,7 @@ FocusScope {
                                 text: page.f.feeText
                                 placeholderText: "¥ 0.00"
                                 inputMethodHints: Qt.ImhFormattedNumbersOnly
-                                onTextEdited: { const t = page.amountFilter(text); if (t !== text) text = t; vm.set("feeText", t) }
+                                onTextEdited: { const t = page.amountFilter(text); if (t !== text) text = t; page.edit("feeText", t) }
                             }
                             ZorvelSwitchRow {
                                 visible: page.transfer
@@ -157,7 +166,7 @@ FocusScope {
                                 title: "手续费由转入账户承担"
                                 switchObjectName: "periodic_fee_from_target_switch"
                                 isOn: page.f.feeFromTarget === true
-                                onSwitched: v => vm.set("feeFromTarget", v)
+                                onSwitched: v => page.edit("feeFromTarget", v)
                             }
                         }
 
@@ -192,21 +201,21 @@ FocusScope {
                                 Layout.fillWidth: true
                                 maximumLength: 200
                                 text: page.f.remark
-                                onTextEdited: vm.set("remark", text)
+                                onTextEdited: page.edit("remark", text)
                             }
                             ZorvelSwitchRow {
                                 Layout.fillWidth: true
                                 title: "不计入收支"
                                 switchObjectName: "periodic_exclude_exin_switch"
                                 isOn: page.f.excludeExIn === true
-                                onSwitched: v => vm.set("excludeExIn", v)
+                                onSwitched: v => page.edit("excludeExIn", v)
                             }
                             ZorvelSwitchRow {
                                 Layout.fillWidth: true
                                 title: "不计入预算"
                                 switchObjectName: "periodic_exclude_budget_switch"
                                 isOn: page.f.excludeBudget === true
-                                onSwitched: v => vm.set("excludeBudget", v)
+                                onSwitched: v => page.edit("excludeBudget", v)
                             }
                             ZorvelMultiSelectField {
                                 objectName: "periodic_tags_picker"
@@ -216,17 +225,15 @@ FocusScope {
                                 placeholder: "不选标签"
                                 values: page.f.tags
                                 options: vm.tagOptions
-                                onChanged: v => vm.set("tags", v)
+                                onChanged: v => page.edit("tags", v)
                             }
                         }
 
-                        Label {
+                        FormErrorLabel {
                             objectName: "periodic_form_error"
-                            visible: vm.error !== ""
+                            flickable: flick
                             Layout.fillWidth: true
                             text: vm.error
-                            wrapMode: Text.Wrap
-                            color: Theme.error
                         }
                     }
                 }
@@ -249,10 +256,10 @@ FocusScope {
             if (!r) return
             const d = r.dateTime
             if (page.picking === "time") {
-                vm.set("hour", d.getHours())
-                vm.set("minute", d.getMinutes())
+                page.edit("hour", d.getHours())
+                page.edit("minute", d.getMinutes())
             } else {
-                vm.set(page.picking === "end" ? "endDate" : "startDate", page.isoOf(d))
+                page.edit(page.picking === "end" ? "endDate" : "startDate", page.isoOf(d))
             }
         }
     }

@@ -39,6 +39,8 @@ Item {
         objectName: "receipt-save-file-dialog"
         title: "保存小票图片"
         fileMode: FileDialog.SaveFile
+        acceptLabel: "保存"
+        rejectLabel: "取消"
         nameFilters: ["PNG 图片 (*.png)"]
         defaultSuffix: "png"
         onAccepted: receipt.saveFileChosen(selectedFile)

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Dialogs
 import QtQuick.Layouts
 import Zorvelmoor.Features
 import Zorvelmoor.Ui
@@ -82,12 +83,21 @@ Rectangle {
         return null
     }
 
+    // The action bar's buttons name their shortcuts from a dock width of
+    // 550 on. The choice follows the width a turn of the event loop later:
+    // a label that grows while the bar is being laid out (the dock's first
+    // layout) is not laid out again, and the save button then lay over
+    // "再记" and past the dialog's edge.
+    property bool wideLabels: false
+    function updateWideLabels() { dock.wideLabels = dockColumn.width >= 550 }
+
     ColumnLayout {
         id: dockColumn
         x: 14
         y: 10
         width: dock.width - 28
         spacing: 8
+        onWidthChanged: Qt.callLater(dock.updateWideLabels)
 
         // ---- notices ----
         RowLayout {
@@ -357,6 +367,7 @@ Rectangle {
             onDiscountRequested: sideDialogs.openDiscount()
             onLocationRequested: sideDialogs.openLocation()
             onCurrencyRequested: currencyPicker.choose()
+            onImagesRequested: dock.pickImages()
         }
 
         // ---- bottom panel ----
@@ -426,7 +437,7 @@ Rectangle {
                 objectName: "desktop-save-and-again"
                 compact: true
                 focusPolicy: Qt.NoFocus
-                text: dockColumn.width >= 550 ? "再记 (" + (Qt.platform.os === "osx" ? "⌘" : "Ctrl") + "+Enter)" : "再记"
+                text: dock.wideLabels ? "再记 (" + (Qt.platform.os === "osx" ? "⌘" : "Ctrl") + "+Enter)" : "再记"
                 enabled: dock.m.progress.canSubmit
                 onClicked: dock.m.triggerSaveAndAgain()
             }
@@ -434,8 +445,8 @@ Rectangle {
                 objectName: "desktop-save-button"
                 focusPolicy: Qt.NoFocus
                 implicitHeight: 36
-                text: dock.m.amounts.hasPendingOperator ? (dockColumn.width >= 550 ? "= (Enter)" : "=")
-                    : dock.m.saving ? "保存中…" : (dockColumn.width >= 550 ? "保存 (Enter)" : "保存")
+                text: dock.m.amounts.hasPendingOperator ? (dock.wideLabels ? "= (Enter)" : "=")
+                    : dock.m.saving ? "保存中…" : (dock.wideLabels ? "保存 (Enter)" : "保存")
                 enabled: dock.m.progress.canSubmit
                 onClicked: dock.m.amounts.hasPendingOperator ? dock.m.evaluateInPlace() : dock.m.save()
             }
@@ -455,6 +466,30 @@ Rectangle {
                 dock.page.activateCustomKeypad()
         }
     }
+    // The "图片" pill: the picture picker; each chosen file is stored and
+    // attached (the editor reports refusals through imageMessage).
+    function pickImages() {
+        if (dock.m.saving)
+            return
+        dock.m.showImages = true
+        if (dock.remarkField.activeFocus)
+            dock.page.forceActiveFocus()
+        imageDialog.open()
+    }
+    FileDialog {
+        id: imageDialog
+        objectName: "editor-image-file-dialog"
+        title: "选择图片"
+        fileMode: FileDialog.OpenFiles
+        nameFilters: ["图片 (*.png *.jpg *.jpeg *.webp *.bmp *.gif *.heic)"]
+        onAccepted: {
+            for (let i = 0; i < selectedFiles.length; ++i)
+                dock.m.addImageFile(selectedFiles[i].toString())
+            dock.page.focusAmount()
+        }
+        onRejected: dock.page.focusAmount()
+    }
+
     ZorvelAccountPicker {
         id: accountPicker
         onFinished: r => {

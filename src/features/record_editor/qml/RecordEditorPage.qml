@@ -40,8 +40,24 @@ FocusScope {
         }
         onLoadFinished: Qt.callLater(page.focusAmount)
         onCalcError: message => { toast.text = message; toast.open(); toastTimer.restart() }
+        onImageMessage: message => { toast.text = message; toast.open(); toastTimer.restart() }
         onSaveFinished: id => { if (id !== "") Qt.callLater(page.focusAmount) }
         onConfirmationRequested: (title, message) => zeroQuestion.ask(title, message, "确定")
+        onDiscardConfirmationRequested: discardQuestion.ask("放弃本次编辑？", "已填写的内容尚未保存，关闭后将不会保留。", "放弃")
+    }
+
+    // Closing a changed form (Escape, the close buttons) asks first: "放弃"
+    // closes without saving; "取消", the close button, the barrier and
+    // Escape keep the editor as it was.
+    ZorvelConfirm {
+        id: discardQuestion
+        dialogObjectName: "editor-discard-dialog"
+        onAnswered: confirmed => {
+            if (confirmed)
+                m.discardAndClose()
+            else
+                Qt.callLater(page.focusAmount)
+        }
     }
 
     // The zero-amount question. "确定" saves the record of 0.00; "取消", the

@@ -17,6 +17,7 @@ Flow {
     signal discountRequested()
     signal locationRequested()
     signal currencyRequested()
+    signal imagesRequested()
 
     // The record-entry preferences (EditorToolbarNotifier): pill order and switches.
     property var preferences: null
@@ -69,7 +70,7 @@ Flow {
         case "asset": accountRequested(); break
         case "editor-date-pill": timeRequested(); break
         case "editor-tags-pill": tagsRequested(); break
-        case "editor-images-pill": model.showImages = !model.showImages; break
+        case "editor-images-pill": imagesRequested(); break
         case "editor-discount-pill": discountRequested(); break
         case "record-location-tile": locationRequested(); break
         case "editor-exclude-budget-pill": model.excludeBudget = !model.excludeBudget; break

@@ -15,6 +15,10 @@ Rectangle {
     signal selected(var categoryId)
 
     readonly property bool shown: topCategory !== null && subcategories.length > 0
+    // The top category's colour and icon, blank while there is none: the
+    // chips of the last category may still be there when it goes.
+    readonly property string topColorFill: topCategory ? (topCategory.colorFill || "") : ""
+    readonly property string topIcon: topCategory ? (topCategory.icon || "") : ""
     readonly property var topVisual: topCategory ? IconVisuals.category(topCategory.colorFill || "", topCategory.icon || "",
                                                                          topCategory.name, topCategory.type || 0, "")
                                                  : ({ color: Theme.primary })
@@ -70,15 +74,15 @@ Rectangle {
             text: "不选二级"
             chosen: strip.topCategory !== null && strip.selectedId === strip.topCategory.id
             fill: Theme.alpha(strip.topVisual.color, (Theme.dark ? 64 : 50) / 255)
-            onClicked: if (strip.enabled) strip.selected(strip.topCategory.id)
+            onClicked: if (strip.enabled && strip.topCategory) strip.selected(strip.topCategory.id)
         }
         Repeater {
             model: strip.subcategories
             Chip {
                 required property var modelData
-                readonly property var look: IconVisuals.category(modelData.colorFill || (strip.topCategory.colorFill || ""),
+                readonly property var look: IconVisuals.category(modelData.colorFill || strip.topColorFill,
                                                                  modelData.icon || "", modelData.name,
-                                                                 modelData.type || 0, strip.topCategory.icon || "")
+                                                                 modelData.type || 0, strip.topIcon)
                 objectName: "cat-" + modelData.name
                 text: modelData.name
                 chosen: strip.selectedId === modelData.id

@@ -19,24 +19,39 @@ Flickable {
     boundsBehavior: Flickable.StopAtBounds
     clip: true
 
-    function revealType(code) {
+    // Scrolls the row so the chip of `code` shows whole, centred where the
+    // row allows; animated for a choice, at once when the row is laid out
+    // again (it opens on a type, or its width changes). Nothing until the
+    // row has a width: a reveal against width 0 would scroll the chosen
+    // chip past the left edge.
+    function revealType(code, animated) {
+        if (width <= 0 || row.width <= 0)
+            return
         for (let i = 0; i < repeater.count; ++i) {
             const chip = repeater.itemAt(i)
             if (chip && chip.code === code) {
-                const target = Math.max(0, Math.min(contentWidth - width, chip.x + chip.width / 2 - width / 2))
-                reveal.to = target
-                reveal.restart()
+                const target = Math.max(0, Math.min(row.width - width, chip.x + chip.width / 2 - width / 2))
+                reveal.stop()
+                if (animated) {
+                    reveal.to = target
+                    reveal.restart()
+                } else {
+                    contentX = target
+                }
             }
         }
     }
     NumberAnimation { id: reveal; target: bar; property: "contentX"; duration: 160; easing.type: Easing.OutCubic }
-    onTypeChanged: Qt.callLater(() => revealType(type))
+    onTypeChanged: Qt.callLater(() => revealType(type, true))
+    onWidthChanged: Qt.callLater(() => revealType(type, false))
+    Component.onCompleted: Qt.callLater(() => revealType(type, false))
 
     Row {
         id: row
         height: bar.height
         leftPadding: 2
         rightPadding: 2
+        onWidthChanged: Qt.callLater(() => bar.revealType(bar.type, false))
         Repeater {
             id: repeater
             model: EditorScreen.typeChips()

@@ -11,6 +11,9 @@ FocusScope {
     id: page
     objectName: "reminder_page"
     property var route
+    // Set by the workspace, which shows the page as one of its modules.
+    property bool embedded: false
+    property var moduleTarget: ({})
     readonly property bool isModal: !!(route && route.centeredModal)
     property string snackText: ""
 
@@ -56,7 +59,7 @@ FocusScope {
                 Layout.fillWidth: true
                 title: "记账提醒"
                 isModal: page.isModal
-                showBack: !page.isModal && Router.canPop()
+                showBack: !page.embedded && !page.isModal && Router.canPop()
                 onBackRequested: Router.pop()
                 onCloseRequested: Router.pop()
             }

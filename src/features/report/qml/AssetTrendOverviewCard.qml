@@ -7,13 +7,16 @@ import Zorvelmoor.Ui
 // The statistics hub's net-worth card: net assets, total assets and
 // liabilities of every counted account with a ring of net ÷ assets,
 // masked as the account list's header. The whole card is one tap target;
-// `tapAction` runs on a tap (by default it opens the asset trend).
+// `tapAction` runs on a tap (by default it opens the asset trend). The
+// totals come from the balances alone; when cards carry unbilled
+// instalments (which the asset list counts as liabilities) a line under
+// them says so.
 AbstractButton {
     id: card
     objectName: "trend-overview-card"
     property var tapAction: function() { Router.push("/stats/trend") }
     hoverEnabled: true
-    implicitHeight: 96
+    implicitHeight: vm.installmentNote !== "" ? 114 : 96
     padding: 16
     onClicked: if (tapAction) tapAction()
 
@@ -49,6 +52,15 @@ AbstractButton {
                     font.pixelSize: 12
                     color: vm.masked ? Theme.onSurfaceVariant : Theme.error
                 }
+            }
+            Label {
+                objectName: "trend-overview-installment-note"
+                visible: vm.installmentNote !== ""
+                text: vm.installmentNote
+                font.pixelSize: 11
+                color: Theme.onSurfaceVariant
+                elide: Text.ElideRight
+                Layout.fillWidth: true
             }
         }
         TrendMiniRing {

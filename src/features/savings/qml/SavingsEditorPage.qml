@@ -28,6 +28,15 @@ FocusScope {
         onSaved: id => page.closePage(id)
     }
 
+    // A closed form the user has changed is asked about first (the route's
+    // discard question).
+    FormEditWatch {
+        id: editWatch
+        root: page
+        ready: !vm.loading
+    }
+    function hasUnsavedChanges() { return editWatch.edited && !vm.saving }
+
     function closePage(result) {
         if (route && route.isRouteLayer === true) { route.maybeClose(result); return }
         Router.pop(result)

@@ -216,11 +216,12 @@ FocusScope {
                     anchors.leftMargin: 16
                     anchors.rightMargin: 16
                     spacing: 12
+                    // The columns are made once; their texts follow the figures by name.
                     Repeater {
                         model: [
-                            { label: "支出", key: "search-sum-expense", value: vm.expenseText, color: Theme.dark ? "#E57373" : "#D32F2F" },
-                            { label: "收入", key: "search-sum-income", value: vm.incomeText, color: Theme.dark ? "#81C784" : "#388E3C" },
-                            { label: "结余", key: "search-sum-balance", value: vm.balanceText, color: Theme.onSurface }
+                            { label: "支出", key: "search-sum-expense", figure: "expenseText", color: Theme.dark ? "#E57373" : "#D32F2F" },
+                            { label: "收入", key: "search-sum-income", figure: "incomeText", color: Theme.dark ? "#81C784" : "#388E3C" },
+                            { label: "结余", key: "search-sum-balance", figure: "balanceText", color: Theme.onSurface }
                         ]
                         ColumnLayout {
                             required property var modelData
@@ -231,7 +232,7 @@ FocusScope {
                             Label {
                                 objectName: modelData.key
                                 Layout.fillWidth: true
-                                text: "¥" + modelData.value
+                                text: "¥" + vm[modelData.figure]
                                 font.pixelSize: 14
                                 font.weight: Font.Bold
                                 fontSizeMode: Text.HorizontalFit

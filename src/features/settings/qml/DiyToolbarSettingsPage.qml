@@ -6,11 +6,15 @@ import Zorvelmoor.Ui
 
 // "记账偏好": defaults and display of record entry, the four fixed entry
 // aids, and the editor toolbar's pills (shown, and their order in reorder
-// mode). Reached at "/settings/diy-toolbar".
+// mode). Reached at "/settings" and "/settings/diy-toolbar", and shown by
+// the workspace as its "记账偏好" module.
 FocusScope {
     id: page
     objectName: "diy-toolbar-settings-page"
     property var route
+    // Set by the workspace, which shows the page as one of its modules.
+    property bool embedded: false
+    property var moduleTarget: ({})
     readonly property bool isModal: !!(route && route.centeredModal)
 
     EntryPreferenceNotifier {
@@ -43,7 +47,7 @@ FocusScope {
                 Layout.fillWidth: true
                 title: "记账偏好"
                 isModal: page.isModal
-                showBack: !page.isModal
+                showBack: !page.embedded && !page.isModal
                 onBackRequested: page.close()
                 onCloseRequested: page.close()
                 actions: [

@@ -11,6 +11,8 @@ Item {
     id: root
     signal answered(bool confirmed)
 
+    // The key of the dialog frame (two questions of one screen keep theirs apart).
+    property string dialogObjectName: "zorvel-confirm-dialog"
     readonly property bool isOpen: modal.isOpen
     readonly property Item contentObject: modal.contentObject
 
@@ -21,7 +23,7 @@ Item {
     AdaptiveSheetOrDialog {
         id: modal
         maxDialogWidth: 400
-        dialogObjectName: "zorvel-confirm-dialog"
+        dialogObjectName: root.dialogObjectName
         content: confirmContent
         onFinished: result => root.answered(result === true)
     }
