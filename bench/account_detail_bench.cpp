@@ -53,16 +53,18 @@ const Fixture& fixture()
             card.fields.limit = Money::minor(5000000);
             card.kind = kCreditAccountType;
             const qint64 id = runCommandIn(c, QDateTime::currentMSecsSinceEpoch(), QStringLiteral("bench-card"),
-                                           ledger::createAssetCommand(card)).toLongLong();
+                                           ledger::createAssetCommand(card))
+                                  .toLongLong();
             const qint64 end = QDateTime::currentMSecsSinceEpoch() - 86400000;
             const qint64 start = end - qint64(20) * 365 * 86400000;
             qint64 total = 0;
             for (int i = 0; i < kCardRecords; ++i) {
                 const qint64 money = 500 + (i * 7919) % 20000;
                 total += money;
-                c.execute(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, asset_id, "
-                                         "account_book_id, create_date) VALUES (?1, 0, ?2, ?3, ?4, 1, ?3)"),
-                          {QStringLiteral("bench-card-%1").arg(i), money, start + (end - start) / kCardRecords * i, id});
+                c.execute(
+                    QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, asset_id, "
+                                   "account_book_id, create_date) VALUES (?1, 0, ?2, ?3, ?4, 1, ?3)"),
+                    {QStringLiteral("bench-card-%1").arg(i), money, start + (end - start) / kCardRecords * i, id});
             }
             c.execute(QStringLiteral("UPDATE asset SET balance_minor = ?1 WHERE id = ?2"), {-total, id});
             return id;
@@ -140,12 +142,15 @@ void detailAfterWrite(benchmark::State& state, bool openOthersFirst)
     vm.setAccountId(int(f.cardId));
     vm.setContainer(&container);
     waitFor([&] { return vm.recordCount() > 0 && !vm.section().value(QStringLiteral("loading")).toBool(); });
-    bench::timeBestOf(state, [&] {
-        const int before = vm.recordCount();
-        saveOne(database, f.cardId);
-        waitFor([&] { return vm.recordCount() > before; });
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const int before = vm.recordCount();
+            saveOne(database, f.cardId);
+            waitFor([&] { return vm.recordCount() > before; });
+            return size_t(1);
+        },
+        1);
     waitFor([&] { return container.isIdle(); });
     bench::blockVoid(database->close());
 }
@@ -158,25 +163,44 @@ void detailBaseline(benchmark::State& state)
     const Fixture& f = fixture();
     auto database = db::openDatabaseFile(f.path);
     const qint64 id = f.cardId;
-    bench::timeBestOf(state, [&] {
-        saveOne(database, id);
-        const auto rows = bench::block(database->read([id](db::Connection& c) {
-            return c.selectRows(db::RecordsTable(),
-                                QStringLiteral("WHERE asset_id = ?1 OR from_asset_id = ?1 OR to_asset_id = ?1 "
-                                               "ORDER BY record_time DESC, record_id DESC"),
-                                {id});
-        }));
-        benchmark::DoNotOptimize(rows);
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            saveOne(database, id);
+            const auto rows = bench::block(database->read([id](db::Connection& c) {
+                return c.selectRows(db::RecordsTable(),
+                                    QStringLiteral("WHERE asset_id = ?1 OR from_asset_id = ?1 OR to_asset_id = ?1 "
+                                                   "ORDER BY record_time DESC, record_id DESC"),
+                                    {id});
+            }));
+            benchmark::DoNotOptimize(rows);
+            return size_t(1);
+        },
+        1);
     bench::blockVoid(database->close());
 }
 
 } // namespace
 
-BENCHMARK(detailOurs)->Name("accountDetailAfterWrite/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(detailBaseline)->Name("accountDetailAfterWrite/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(detailAfter50)->Name("accountDetailAfterWriteAfter50/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(detailBaseline)->Name("accountDetailAfterWriteAfter50/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(detailOurs)
+    ->Name("accountDetailAfterWrite/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(detailBaseline)
+    ->Name("accountDetailAfterWrite/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(detailAfter50)
+    ->Name("accountDetailAfterWriteAfter50/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(detailBaseline)
+    ->Name("accountDetailAfterWriteAfter50/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 ZM_BENCH_MAIN()

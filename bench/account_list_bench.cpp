@@ -149,18 +149,21 @@ void listOurs(benchmark::State& state)
     AssetListNotifier vm;
     vm.setContainer(&container);
     waitUntil([&] { return !vm.loading() && !amountOf(vm, f.target).isEmpty() && container.isIdle(); });
-    bench::timeBestOf(state, [&] {
-        const QString before = amountOf(vm, f.target);
-        saveExpense(database, f.target);
-        // The re-runs of every watch the write touched were queued on the
-        // reader before this read, so once it is back their results are on
-        // the UI loop: the list has settled when no provider is busy then.
-        bench::block(database->read([](db::Connection&) { return true; }));
-        waitUntil([&] { return amountOf(vm, f.target) != before && container.isIdle(); });
-        // A rebuild the last of them asked for.
-        QCoreApplication::sendPostedEvents(&vm, QEvent::MetaCall);
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const QString before = amountOf(vm, f.target);
+            saveExpense(database, f.target);
+            // The re-runs of every watch the write touched were queued on the
+            // reader before this read, so once it is back their results are on
+            // the UI loop: the list has settled when no provider is busy then.
+            bench::block(database->read([](db::Connection&) { return true; }));
+            waitUntil([&] { return amountOf(vm, f.target) != before && container.isIdle(); });
+            // A rebuild the last of them asked for.
+            QCoreApplication::sendPostedEvents(&vm, QEvent::MetaCall);
+            return size_t(1);
+        },
+        1);
     waitUntil([&] { return container.isIdle(); });
     bench::blockVoid(database->close());
 }
@@ -170,29 +173,36 @@ void listBaseline(benchmark::State& state)
     const ListFixture& f = listFixture();
     auto database = db::openDatabaseFile(f.path);
     const std::vector<qint64> cards = f.cards;
-    bench::timeBestOf(state, [&] {
-        saveExpense(database, f.target);
-        const size_t rows = bench::block(database->read([cards](db::Connection& c) {
-            size_t n = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort, id"), {}).size();
-            n += c.selectRows(db::AssetBooksTable(), QString(), {}).size();
-            n += c.selectRows(db::CurrenciesTable(), QString(), {}).size();
-            for (qint64 id : cards)
-                n += c.selectRows(db::RecordsTable(),
-                                  QStringLiteral("WHERE asset_id = ?1 OR from_asset_id = ?1 OR to_asset_id = ?1 "
-                                                 "ORDER BY record_time DESC, record_id DESC"),
-                                  {id})
-                         .size();
-            return n;
-        }));
-        benchmark::DoNotOptimize(rows);
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            saveExpense(database, f.target);
+            const size_t rows = bench::block(database->read([cards](db::Connection& c) {
+                size_t n = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort, id"), {}).size();
+                n += c.selectRows(db::AssetBooksTable(), QString(), {}).size();
+                n += c.selectRows(db::CurrenciesTable(), QString(), {}).size();
+                for (qint64 id : cards)
+                    n += c.selectRows(db::RecordsTable(),
+                                      QStringLiteral("WHERE asset_id = ?1 OR from_asset_id = ?1 OR to_asset_id = ?1 "
+                                                     "ORDER BY record_time DESC, record_id DESC"),
+                                      {id})
+                             .size();
+                return n;
+            }));
+            benchmark::DoNotOptimize(rows);
+            return size_t(1);
+        },
+        1);
     bench::blockVoid(database->close());
 }
 
 } // namespace
 
 BENCHMARK(listOurs)->Name("assetListAfterWrite/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(listBaseline)->Name("assetListAfterWrite/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(listBaseline)
+    ->Name("assetListAfterWrite/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 ZM_BENCH_MAIN()

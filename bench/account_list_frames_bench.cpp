@@ -53,8 +53,16 @@ void sceneFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(dragStep)->Name("assetListDragStep/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(sceneFrame)->Name("assetListDragStep/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(dragStep)
+    ->Name("assetListDragStep/ours")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneFrame)
+    ->Name("assetListDragStep/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -111,13 +111,16 @@ void providersAfterWriteOurs(benchmark::State& state)
     while (!settled(0, 0, 0))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 
-    bench::timeBestOf(state, [&] {
-        const int r = records, s = summary, o = overview;
-        saveOne(database, target, ++g_serial);
-        while (!settled(r, s, o))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return size_t(3);
-    }, 3);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const int r = records, s = summary, o = overview;
+            saveOne(database, target, ++g_serial);
+            while (!settled(r, s, o))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return size_t(3);
+        },
+        3);
     container.unlisten(h1);
     container.unlisten(h2);
     container.unlisten(h3);
@@ -140,32 +143,35 @@ void providersAfterWriteBaseline(benchmark::State& state)
     const Target target = targetOf(database);
     const BillingPeriod period =
         BillingPeriod::containing(QDateTime(target.day, QTime(12, 0)).toMSecsSinceEpoch(), target.startDay);
-    bench::timeBestOf(state, [&] {
-        saveOne(database, target, ++g_serial);
-        const qint64 from = period.startMs();
-        const qint64 to = period.endMs();
-        const auto records = bench::block(
-            database->read([from, to](db::Connection& c) { return bookRecordWindow(c, 1, from, to, false); }));
-        std::vector<LedgerEntry> entries;
-        entries.reserve(records.size());
-        for (const auto& r : records)
-            entries.push_back(statEntryOf(r));
-        const IncomeExpense totals = aggregateIncomeExpense(entries);
-        benchmark::DoNotOptimize(totals);
-        const AccountsRead read = bench::block(database->read([](db::Connection& c) {
-            AccountsRead out;
-            out.accounts = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
-            out.bindings = c.selectRows(db::AssetBooksTable());
-            out.currencies = c.selectRows(db::CurrenciesTable());
-            return out;
-        }));
-        std::vector<OverviewAccount> shown;
-        for (const db::Asset& a : bookAssetsOf(read.accounts, read.bindings, 1))
-            shown.push_back(overviewAccountOf(a));
-        const AssetOverview overview = computeAssetOverview(shown, usableRateTable(read.currencies));
-        benchmark::DoNotOptimize(overview);
-        return size_t(3);
-    }, 3);
+    bench::timeBestOf(
+        state,
+        [&] {
+            saveOne(database, target, ++g_serial);
+            const qint64 from = period.startMs();
+            const qint64 to = period.endMs();
+            const auto records = bench::block(
+                database->read([from, to](db::Connection& c) { return bookRecordWindow(c, 1, from, to, false); }));
+            std::vector<LedgerEntry> entries;
+            entries.reserve(records.size());
+            for (const auto& r : records)
+                entries.push_back(statEntryOf(r));
+            const IncomeExpense totals = aggregateIncomeExpense(entries);
+            benchmark::DoNotOptimize(totals);
+            const AccountsRead read = bench::block(database->read([](db::Connection& c) {
+                AccountsRead out;
+                out.accounts = c.selectRows(db::AssetsTable(), QStringLiteral("ORDER BY sort ASC, id ASC"));
+                out.bindings = c.selectRows(db::AssetBooksTable());
+                out.currencies = c.selectRows(db::CurrenciesTable());
+                return out;
+            }));
+            std::vector<OverviewAccount> shown;
+            for (const db::Asset& a : bookAssetsOf(read.accounts, read.bindings, 1))
+                shown.push_back(overviewAccountOf(a));
+            const AssetOverview overview = computeAssetOverview(shown, usableRateTable(read.currencies));
+            benchmark::DoNotOptimize(overview);
+            return size_t(3);
+        },
+        3);
     bench::blockVoid(database->close());
 }
 

@@ -141,7 +141,8 @@ public:
     // keeps its name, so polling a condition costs no walk of the scene.
     QQuickItem* item(const QString& name) const
     {
-        if (const QPointer<QQuickItem> known = m_found.value(name); known && known->objectName() == name && known->window() == m_window)
+        if (const QPointer<QQuickItem> known = m_found.value(name);
+            known && known->objectName() == name && known->window() == m_window)
             return known;
         QQuickItem* found = findItem(m_window, name);
         m_found.insert(name, found);

@@ -20,7 +20,7 @@ namespace zm::bench {
 inline QString benchDirBase()
 {
     return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/zm_bench_XXXXXX")
-                                                    : QDir::tempPath() + QStringLiteral("/zm_bench_XXXXXX");
+                                                     : QDir::tempPath() + QStringLiteral("/zm_bench_XXXXXX");
 }
 
 namespace detail {

@@ -100,10 +100,7 @@ inline std::vector<std::function<void()>>& closingSteps()
     static std::vector<std::function<void()>> steps;
     return steps;
 }
-inline void atClose(std::function<void()> step)
-{
-    closingSteps().push_back(std::move(step));
-}
+inline void atClose(std::function<void()> step) { closingSteps().push_back(std::move(step)); }
 inline void runClosingSteps()
 {
     auto& steps = closingSteps();
@@ -116,14 +113,14 @@ inline void runClosingSteps()
 
 } // namespace zm::bench
 
-#define ZM_BENCH_MAIN()                                                   \
-    int main(int argc, char** argv)                                       \
-    {                                                                     \
-        QCoreApplication app(argc, argv);                                 \
-        ::benchmark::Initialize(&argc, argv);                             \
-        zm::bench::RatioReporter reporter;                                \
-        ::benchmark::RunSpecifiedBenchmarks(&reporter);                   \
-        ::benchmark::Shutdown();                                          \
-        zm::bench::runClosingSteps();                                     \
-        return 0;                                                         \
+#define ZM_BENCH_MAIN()                                 \
+    int main(int argc, char** argv)                     \
+    {                                                   \
+        QCoreApplication app(argc, argv);               \
+        ::benchmark::Initialize(&argc, argv);           \
+        zm::bench::RatioReporter reporter;              \
+        ::benchmark::RunSpecifiedBenchmarks(&reporter); \
+        ::benchmark::Shutdown();                        \
+        zm::bench::runClosingSteps();                   \
+        return 0;                                       \
     }

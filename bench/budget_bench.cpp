@@ -122,8 +122,9 @@ void topUpPeriod(const std::shared_ptr<db::AppDatabase>& database, const Fixture
         for (int i = 0; i < missing; ++i) {
             const qint64 time = period.startMs() + span * (i + 1) / (missing + 1);
             const qint64 category = t.expenseCategories[size_t(i) % t.expenseCategories.size()];
-            runCommandIn(c, kFixtureNow, QStringLiteral("bench-budget-topup-%1").arg(i),
-                         LedgerService::createRecordCommand(expenseDraft(t.accountId, category, time, 1000 + i % 9000)));
+            runCommandIn(
+                c, kFixtureNow, QStringLiteral("bench-budget-topup-%1").arg(i),
+                LedgerService::createRecordCommand(expenseDraft(t.accountId, category, time, 1000 + i % 9000)));
         }
         return 0;
     }));
@@ -178,7 +179,8 @@ const BudgetFixture& fixture()
         const qint64 noon = QDateTime(t.day, QTime(12, 0)).toMSecsSinceEpoch();
         out.period = BillingPeriod::containing(noon, t.startDay);
         out.section = budgetSectionFor(BudgetMode::monthly, out.period);
-        const QString yearSection = budgetSectionFor(BudgetMode::yearly, BillingPeriod::containingYear(noon, t.startDay));
+        const QString yearSection =
+            budgetSectionFor(BudgetMode::yearly, BillingPeriod::containingYear(noon, t.startDay));
         topUpPeriod(database, t, out.period);
         out.budgetedExpenseCategories = writeBudgets(database, t, out.section, yearSection);
         const BillingPeriod period = out.period;
@@ -219,7 +221,7 @@ void saveOne(const std::shared_ptr<db::AppDatabase>& database, int serial)
     const qint64 time = QDateTime(f.day, QTime(12, 0)).toMSecsSinceEpoch() + serial;
     LedgerService service(database);
     bench::block(service.createRecord(QStringLiteral("bench-budget-save-%1").arg(serial),
-                                    expenseDraft(f.accountId, category, time, 100 + serial)));
+                                      expenseDraft(f.accountId, category, time, 100 + serial)));
 }
 
 int g_serial = 0;
@@ -259,18 +261,21 @@ void overviewAfterWriteOurs(benchmark::State& state)
     while (emissions == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     auto categoryBudgets = [&] {
-        const BudgetOverview o = fw::detail::fromVariant<BudgetOverview>(
-            container.snapshot(budgetOverviewProvider, false).value);
+        const BudgetOverview o =
+            fw::detail::fromVariant<BudgetOverview>(container.snapshot(budgetOverviewProvider, false).value);
         return o.expenseDetails.size() + o.savingDetails.size() + (o.hasTotal() ? 1 : 0);
     };
     const size_t expected = categoryBudgets();
-    bench::timeBestOf(state, [&] {
-        const int before = emissions;
-        saveOne(database, ++g_serial);
-        while (emissions == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return categoryBudgets();
-    }, expected);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const int before = emissions;
+            saveOne(database, ++g_serial);
+            while (emissions == before)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return categoryBudgets();
+        },
+        expected);
     addFixtureCounters(state);
     container.unlisten(handle);
     while (!container.isIdle())
@@ -285,11 +290,14 @@ void afterWriteBaseline(benchmark::State& state)
     bench::RawHandle reader(copy.path, true);
     sqlite3_stmt* records = reader.prepare(periodRecordsSql().c_str());
     const BillingPeriod period = fixture().period;
-    bench::timeBestOf(state, [&] {
-        saveOne(database, ++g_serial);
-        benchmark::DoNotOptimize(readPeriodRecords(records, period));
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            saveOne(database, ++g_serial);
+            benchmark::DoNotOptimize(readPeriodRecords(records, period));
+            return size_t(1);
+        },
+        1);
     addFixtureCounters(state);
     bench::blockVoid(database->close());
 }
@@ -323,21 +331,23 @@ void hintQuestionOurs(benchmark::State& state)
     while (!ready)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     int serial = 0;
-    bench::timeBestOf(state, [&] {
-        const auto def = resolvedRecordBudgetHintProvider(nextQuestion(++serial)).def;
-        bool answered = false;
-        const quint64 handle = container.listen(def, [&] {
-            answered = container.snapshotOf(def, false).status != fw::ProviderStatus::loading;
-        });
-        answered = container.snapshotOf(def, false).status == fw::ProviderStatus::data;
-        while (!answered)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const fw::ProviderSnapshot s = container.snapshotOf(def, false);
-        container.unlisten(handle);
-        if (s.status != fw::ProviderStatus::data)
-            return size_t(0);
-        return size_t(fw::detail::fromVariant<std::optional<ResolvedRecordBudgetHint>>(s.value).has_value());
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const auto def = resolvedRecordBudgetHintProvider(nextQuestion(++serial)).def;
+            bool answered = false;
+            const quint64 handle = container.listen(
+                def, [&] { answered = container.snapshotOf(def, false).status != fw::ProviderStatus::loading; });
+            answered = container.snapshotOf(def, false).status == fw::ProviderStatus::data;
+            while (!answered)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            const fw::ProviderSnapshot s = container.snapshotOf(def, false);
+            container.unlisten(handle);
+            if (s.status != fw::ProviderStatus::data)
+                return size_t(0);
+            return size_t(fw::detail::fromVariant<std::optional<ResolvedRecordBudgetHint>>(s.value).has_value());
+        },
+        1);
     addFixtureCounters(state);
     container.unlisten(queries);
     while (!container.isIdle())
@@ -379,26 +389,29 @@ void hintQuestionBaseline(benchmark::State& state)
     bench::RawHandle reader(copy.path, true);
     sqlite3_stmt* settings = reader.prepare("SELECT value FROM zm_preference WHERE key = 'app_settings'");
     sqlite3_stmt* book = reader.prepare("SELECT * FROM account_book WHERE id = 1");
-    sqlite3_stmt* categories
-        = reader.prepare("SELECT * FROM record_category WHERE account_book_id = 1 ORDER BY sort ASC, id ASC");
+    sqlite3_stmt* categories =
+        reader.prepare("SELECT * FROM record_category WHERE account_book_id = 1 ORDER BY sort ASC, id ASC");
     sqlite3_stmt* budgets = reader.prepare(
         "SELECT * FROM budget WHERE book_id = 1 AND section = ?1 ORDER BY budget_type ASC, sort ASC, id ASC");
     const std::map<qint64, sqlite3_stmt*> counted = countedRecordStatements(reader);
     const QByteArray section = fixture().section.toUtf8();
     const BillingPeriod period = fixture().period;
     int serial = 0;
-    bench::timeBestOf(state, [&] {
-        sqlite3_stmt* records = counted.at(nextQuestion(++serial).categoryId);
-        sqlite3_exec(reader.raw, "BEGIN", nullptr, nullptr, nullptr);
-        bench::RawHandle::step(settings);
-        bench::RawHandle::step(book);
-        bench::RawHandle::step(categories);
-        sqlite3_bind_text(budgets, 1, section.constData(), int(section.size()), SQLITE_STATIC);
-        const size_t found = bench::RawHandle::step(budgets);
-        benchmark::DoNotOptimize(readPeriodRecords(records, period));
-        sqlite3_exec(reader.raw, "COMMIT", nullptr, nullptr, nullptr);
-        return size_t(found > 0);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            sqlite3_stmt* records = counted.at(nextQuestion(++serial).categoryId);
+            sqlite3_exec(reader.raw, "BEGIN", nullptr, nullptr, nullptr);
+            bench::RawHandle::step(settings);
+            bench::RawHandle::step(book);
+            bench::RawHandle::step(categories);
+            sqlite3_bind_text(budgets, 1, section.constData(), int(section.size()), SQLITE_STATIC);
+            const size_t found = bench::RawHandle::step(budgets);
+            benchmark::DoNotOptimize(readPeriodRecords(records, period));
+            sqlite3_exec(reader.raw, "COMMIT", nullptr, nullptr, nullptr);
+            return size_t(found > 0);
+        },
+        1);
     addFixtureCounters(state);
 }
 
@@ -431,13 +444,16 @@ void budgetPageAfterWriteOurs(benchmark::State& state)
     while (updates == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const size_t expected = size_t(shown.size());
-    bench::timeBestOf(state, [&] {
-        const int before = updates;
-        saveOne(database, ++g_serial);
-        while (updates == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return size_t(shown.size());
-    }, expected);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const int before = updates;
+            saveOne(database, ++g_serial);
+            while (updates == before)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return size_t(shown.size());
+        },
+        expected);
     addFixtureCounters(state);
     owned.reset();
     while (!container.isIdle())
@@ -451,10 +467,7 @@ BENCHMARK(overviewAfterWriteOurs)->Name("overviewAfterWrite/ours")->Unit(benchma
 BENCHMARK(afterWriteBaseline)->Name("overviewAfterWrite/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(hintQuestionOurs)->Name("hintQuestion/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(hintQuestionBaseline)->Name("hintQuestion/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(budgetPageAfterWriteOurs)
-    ->Name("budgetPageAfterWrite/ours")
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+BENCHMARK(budgetPageAfterWriteOurs)->Name("budgetPageAfterWrite/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(afterWriteBaseline)->Name("budgetPageAfterWrite/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 ZM_BENCH_MAIN()

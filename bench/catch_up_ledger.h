@@ -40,7 +40,8 @@ struct CatchUpLedger {
     {
         QFile::copy(generatedLedgerFile(), path);
         conn = std::make_unique<db::Connection>(path, nullptr, [nowMs](db::Connection& c) {
-            db::checkSchema(c, [nowMs] { return nowMs; }, db::seedDefaults);
+            db::checkSchema(
+                c, [nowMs] { return nowMs; }, db::seedDefaults);
         });
         conn->ensureOpen();
         sqlite3_open(QFile::encodeName(path).constData(), &raw);

@@ -39,10 +39,7 @@ using namespace zm::db;
 
 constexpr int kKeys = 1000;
 
-QString keyOf(int i)
-{
-    return QStringLiteral("bench_key_%1").arg(i);
-}
+QString keyOf(int i) { return QStringLiteral("bench_key_%1").arg(i); }
 
 // A created database with kKeys preference rows.
 struct Fixture {
@@ -88,7 +85,8 @@ void pointReadOurs(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         const QString key = keyOf(i++ % kKeys);
-        auto value = block(f.db->read([key](Connection& c) { return readPreference(c, PreferenceKey::unregistered(key)); }));
+        auto value =
+            block(f.db->read([key](Connection& c) { return readPreference(c, PreferenceKey::unregistered(key)); }));
         benchmark::DoNotOptimize(value);
     }
 }
@@ -136,10 +134,12 @@ void upsertJournalBaseline(benchmark::State& state)
 {
     Fixture f;
     sqlite3* raw = openRaw(f.path);
-    sqlite3_stmt* upsert = prepareRaw(raw, "INSERT INTO \"zm_preference\" (\"key\", \"value\") VALUES (?1, ?2) "
-                                           "ON CONFLICT (\"key\") DO UPDATE SET \"value\" = \"excluded\".\"value\"");
-    sqlite3_stmt* journal = prepareRaw(raw, "INSERT INTO \"zm_write_command\" (\"command_id\", \"payload_hash\", "
-                                            "\"result_id\", \"committed_at\") VALUES (?1, ?2, ?3, ?4)");
+    sqlite3_stmt* upsert = prepareRaw(raw,
+                                      "INSERT INTO \"zm_preference\" (\"key\", \"value\") VALUES (?1, ?2) "
+                                      "ON CONFLICT (\"key\") DO UPDATE SET \"value\" = \"excluded\".\"value\"");
+    sqlite3_stmt* journal = prepareRaw(raw,
+                                       "INSERT INTO \"zm_write_command\" (\"command_id\", \"payload_hash\", "
+                                       "\"result_id\", \"committed_at\") VALUES (?1, ?2, ?3, ?4)");
     const QString hash = QStringLiteral("hash");
     int i = 0;
     for (auto _ : state) {
@@ -187,11 +187,12 @@ void bulkInsertOurs(benchmark::State& state)
         blockVoid(f->db->write([&ids](Connection& c) {
             const RecordsTable records;
             for (int i = 0; i < kRows; ++i) {
-                c.insert(records, RecordsCompanion{.recordId = ids[static_cast<size_t>(i)],
-                                                   .type = 0,
-                                                   .moneyMinor = BigInt(1000 + i),
-                                                   .recordTime = qint64(1700000000000) + i,
-                                                   .accountBookId = 1});
+                c.insert(records,
+                         RecordsCompanion{.recordId = ids[static_cast<size_t>(i)],
+                                          .type = 0,
+                                          .moneyMinor = BigInt(1000 + i),
+                                          .recordTime = qint64(1700000000000) + i,
+                                          .accountBookId = 1});
             }
         }));
         state.PauseTiming();
@@ -210,8 +211,9 @@ void bulkInsertBaseline(benchmark::State& state)
         auto f = std::make_unique<Fixture>();
         sqlite3* raw = openRaw(f->path);
         state.ResumeTiming();
-        sqlite3_stmt* st = prepareRaw(raw, "INSERT INTO \"record\" (\"record_id\", \"type\", \"money_minor\", "
-                                           "\"record_time\", \"account_book_id\") VALUES (?1, ?2, ?3, ?4, ?5)");
+        sqlite3_stmt* st = prepareRaw(raw,
+                                      "INSERT INTO \"record\" (\"record_id\", \"type\", \"money_minor\", "
+                                      "\"record_time\", \"account_book_id\") VALUES (?1, ?2, ?3, ?4, ?5)");
         sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         for (int i = 0; i < kRows; ++i) {
             bindText(st, 1, ids[static_cast<size_t>(i)]);
@@ -255,11 +257,12 @@ struct HistoryFixture {
         blockVoid(db->write([](Connection& c) {
             const RecordsTable records;
             for (int i = 0; i < kHistoryRecords; ++i) {
-                c.insert(records, RecordsCompanion{.recordId = QStringLiteral("h-%1").arg(i),
-                                                   .type = 0,
-                                                   .moneyMinor = BigInt(100 + i % 5000),
-                                                   .recordTime = kHistoryStart + qint64(i) * (730 * kDayMs / kHistoryRecords),
-                                                   .accountBookId = 1});
+                c.insert(records,
+                         RecordsCompanion{.recordId = QStringLiteral("h-%1").arg(i),
+                                          .type = 0,
+                                          .moneyMinor = BigInt(100 + i % 5000),
+                                          .recordTime = kHistoryStart + qint64(i) * (730 * kDayMs / kHistoryRecords),
+                                          .accountBookId = 1});
             }
             for (int i = 0; i < kKeys; ++i)
                 writePreference(c, PreferenceKey::unregistered(keyOf(i)), QStringLiteral("{\"value\":%1}").arg(i));
@@ -317,17 +320,12 @@ void readBesideWrites(benchmark::State& state, bool whileWriting, Read read)
 void pointReadOnce(HistoryFixture& f, int i)
 {
     const QString key = keyOf(i % kKeys);
-    auto value = block(f.db->read([key](Connection& c) { return readPreference(c, PreferenceKey::unregistered(key)); }));
+    auto value =
+        block(f.db->read([key](Connection& c) { return readPreference(c, PreferenceKey::unregistered(key)); }));
     benchmark::DoNotOptimize(value);
 }
-void pointReadIdle(benchmark::State& state)
-{
-    readBesideWrites(state, false, pointReadOnce);
-}
-void pointReadWhileWriting(benchmark::State& state)
-{
-    readBesideWrites(state, true, pointReadOnce);
-}
+void pointReadIdle(benchmark::State& state) { readBesideWrites(state, false, pointReadOnce); }
+void pointReadWhileWriting(benchmark::State& state) { readBesideWrites(state, true, pointReadOnce); }
 BENCHMARK(pointReadWhileWriting)->Name("pointReadBesideBulkWrite/ours")->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(pointReadIdle)->Name("pointReadBesideBulkWrite/baseline")->UseRealTime()->Unit(benchmark::kMicrosecond);
 
@@ -336,10 +334,11 @@ size_t monthQuery(HistoryFixture& f, int i)
 {
     const qint64 start = kHistoryStart + qint64(i % 24) * 30 * kDayMs;
     return block(f.db->read([start](Connection& c) {
-        return c.selectRows(RecordsTable(),
-                            QStringLiteral("WHERE account_book_id = 1 AND record_time >= ?1 AND record_time < ?2 "
-                                           "ORDER BY record_time DESC"),
-                            {start, start + 30 * kDayMs})
+        return c
+            .selectRows(RecordsTable(),
+                        QStringLiteral("WHERE account_book_id = 1 AND record_time >= ?1 AND record_time < ?2 "
+                                       "ORDER BY record_time DESC"),
+                        {start, start + 30 * kDayMs})
             .size();
     }));
 }
@@ -391,10 +390,10 @@ BENCHMARK(emptyUnitBaseline)->Name("emptyUnit/baseline")->UseRealTime()->Unit(be
 
 // ---- classifying one statement -------------------------------------------------
 
-const QString kStatement = QStringLiteral(
-    "INSERT INTO zm_write_command (command_id, payload_hash, result_id, committed_at) "
-    "SELECT ?1, ?2, record_id, ?3 FROM record WHERE account_book_id = ?4 "
-    "ON CONFLICT(command_id) DO UPDATE SET result_id = excluded.result_id");
+const QString kStatement =
+    QStringLiteral("INSERT INTO zm_write_command (command_id, payload_hash, result_id, committed_at) "
+                   "SELECT ?1, ?2, record_id, ?3 FROM record WHERE account_book_id = ?4 "
+                   "ON CONFLICT(command_id) DO UPDATE SET result_id = excluded.result_id");
 
 void classifyOurs(benchmark::State& state)
 {

@@ -59,9 +59,9 @@ struct DebtFixture {
     QString path;
     qint64 fundingId = -1;
     qint64 largeLoan = 0;
-    qint64 smallLoan = 0;          // one of the 200
+    qint64 smallLoan = 0; // one of the 200
     std::vector<qint64> otherLoans; // the 200
-    int listedLoans = 0;            // loans of book 1 (the generator's too)
+    int listedLoans = 0; // loans of book 1 (the generator's too)
     int largeLoanRecords = 0;
 };
 
@@ -116,15 +116,14 @@ std::vector<qint64> writeLoansIn(db::Connection& c, qint64 funding)
     };
     for (int i = 0; i < kLoans; ++i) {
         const qint64 subType = i % 2 == 0 ? kLoanSubTypeLent : kLoanSubTypeBorrowed;
-        const qint64 loan = run(DebtService::createDebtCommand(loanDraft(i, subType, 10000000 + i * 100, funding)))
-                                .toLongLong();
+        const qint64 loan =
+            run(DebtService::createDebtCommand(loanDraft(i, subType, 10000000 + i * 100, funding))).toLongLong();
         run(DebtService::recordRepaymentCommand(
             repaymentOf(loan, funding, kLoanStartMs + (i + 10) * kDayMs / 10, 1000)));
         loans.push_back(loan);
     }
-    const qint64 large = run(DebtService::createDebtCommand(
-                                 loanDraft(kLoans, kLoanSubTypeBorrowed, 1000000000, funding)))
-                             .toLongLong();
+    const qint64 large =
+        run(DebtService::createDebtCommand(loanDraft(kLoans, kLoanSubTypeBorrowed, 1000000000, funding))).toLongLong();
     for (int i = 1; i < kLargeLoanRecords; ++i) {
         const qint64 time = kLoanStartMs + kDayMs + qint64(i) * 600000;
         if (i % 2 == 0) {
@@ -172,9 +171,10 @@ const DebtFixture& fixture()
         const qint64 large = out.largeLoan;
         const auto counts = bench::block(database->read([large](db::Connection& c) {
             int loans = 0, records = 0;
-            c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM asset WHERE type = 4 AND (id IN (SELECT asset_id FROM "
-                                        "asset_book WHERE book_id = 1) OR id NOT IN (SELECT asset_id FROM asset_book))"),
-                         {}, [&loans](const db::RowCursor& row) { loans = int(row.integer(0)); });
+            c.forEachRow(
+                QStringLiteral("SELECT COUNT(*) FROM asset WHERE type = 4 AND (id IN (SELECT asset_id FROM "
+                               "asset_book WHERE book_id = 1) OR id NOT IN (SELECT asset_id FROM asset_book))"),
+                {}, [&loans](const db::RowCursor& row) { loans = int(row.integer(0)); });
             c.forEachRow(QStringLiteral("SELECT COUNT(*) FROM record WHERE (from_asset_id = ?1 OR to_asset_id = ?1 OR "
                                         "asset_id = ?1) AND type IN (5, 6, 7, 8, 10)"),
                          {large}, [&records](const db::RowCursor& row) { records = int(row.integer(0)); });
@@ -242,17 +242,10 @@ size_t stepAllColumns(sqlite3_stmt* st)
         ++rows;
         for (int i = 0, n = sqlite3_column_count(st); i < n; ++i) {
             switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER:
-                benchmark::DoNotOptimize(sqlite3_column_int64(st, i));
-                break;
-            case SQLITE_FLOAT:
-                benchmark::DoNotOptimize(sqlite3_column_double(st, i));
-                break;
-            case SQLITE_TEXT:
-                benchmark::DoNotOptimize(bench::rawText(st, i));
-                break;
-            default:
-                break;
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, i)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, i)); break;
+            case SQLITE_TEXT: benchmark::DoNotOptimize(bench::rawText(st, i)); break;
+            default: break;
             }
         }
     }
@@ -292,7 +285,7 @@ int traceStatement(unsigned, void* context, void* statement, void* text)
     char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(statement));
     const QString sql = QString::fromUtf8(expanded ? expanded : unexpanded).trimmed();
     sqlite3_free(expanded);
-    static const QStringList control{QStringLiteral("BEGIN"), QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"),
+    static const QStringList control{QStringLiteral("BEGIN"),     QStringLiteral("COMMIT"),  QStringLiteral("ROLLBACK"),
                                      QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("END")};
     for (const QString& word : control) {
         if (sql.startsWith(word, Qt::CaseInsensitive))
@@ -336,10 +329,13 @@ void repaymentOurs(benchmark::State& state, qint64 loan)
 {
     LedgerCopy copy;
     auto database = openCopy(copy);
-    bench::timeBestOf(state, [&] {
-        repayOnce(database, loan, ++g_serial);
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            repayOnce(database, loan, ++g_serial);
+            return size_t(1);
+        },
+        1);
     addFixtureCounters(state);
     bench::blockVoid(database->close());
 }
@@ -373,34 +369,36 @@ void repaymentBaseline(benchmark::State& state, qint64 loan, BaselineIds kind)
     sqlite3_stmt* begin = h.prepare("BEGIN IMMEDIATE");
     sqlite3_stmt* commit = h.prepare("COMMIT");
     auto run = [](sqlite3_stmt* st) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-        }
+        while (sqlite3_step(st) == SQLITE_ROW) {}
         sqlite3_reset(st);
     };
     // Every pass writes one record: three passes per iteration.
-    const std::vector<QString> randomIds
-        = kind == BaselineIds::random ? randomRecordIds(size_t(state.max_iterations) * 3 + 3) : std::vector<QString>();
+    const std::vector<QString> randomIds =
+        kind == BaselineIds::random ? randomRecordIds(size_t(state.max_iterations) * 3 + 3) : std::vector<QString>();
     int pass = 0;
-    bench::timeBestOf(state, [&] {
-        const QString command = QStringLiteral("raw-command-%1").arg(++pass);
-        const QString record = kind == BaselineIds::random ? randomIds[size_t(pass - 1) % randomIds.size()]
-                                                           : QStringLiteral("raw-record-%1").arg(pass);
-        run(begin);
-        for (size_t i = 0; i < traced.size(); ++i) {
-            if (fixed[i]) {
-                run(fixed[i]);
-                continue;
+    bench::timeBestOf(
+        state,
+        [&] {
+            const QString command = QStringLiteral("raw-command-%1").arg(++pass);
+            const QString record = kind == BaselineIds::random ? randomIds[size_t(pass - 1) % randomIds.size()]
+                                                               : QStringLiteral("raw-record-%1").arg(pass);
+            run(begin);
+            for (size_t i = 0; i < traced.size(); ++i) {
+                if (fixed[i]) {
+                    run(fixed[i]);
+                    continue;
+                }
+                QString sql = traced[i];
+                sql.replace(QStringLiteral("@@command@@"), command).replace(QStringLiteral("@@record@@"), record);
+                sqlite3_stmt* st = nullptr;
+                sqlite3_prepare_v2(h.raw, sql.toUtf8().constData(), -1, &st, nullptr);
+                run(st);
+                sqlite3_finalize(st);
             }
-            QString sql = traced[i];
-            sql.replace(QStringLiteral("@@command@@"), command).replace(QStringLiteral("@@record@@"), record);
-            sqlite3_stmt* st = nullptr;
-            sqlite3_prepare_v2(h.raw, sql.toUtf8().constData(), -1, &st, nullptr);
-            run(st);
-            sqlite3_finalize(st);
-        }
-        run(commit);
-        return size_t(1);
-    }, 1);
+            run(commit);
+            return size_t(1);
+        },
+        1);
     state.counters["statements"] = double(traced.size());
     addFixtureCounters(state);
 }
@@ -464,13 +462,16 @@ void detailProviderAfterWrite(benchmark::State& state, int openedBefore)
     records = detailRecords(container, def);
     while (records == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    bench::timeBestOf(state, [&] {
-        const size_t before = records;
-        repayOnce(database, loan, ++g_serial);
-        while (records == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return size_t(records - before);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const size_t before = records;
+            repayOnce(database, loan, ++g_serial);
+            while (records == before)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return size_t(records - before);
+        },
+        1);
     addFixtureCounters(state);
     container.unlisten(handle);
     while (!container.isIdle())
@@ -489,11 +490,14 @@ void afterRepaymentBaseline(benchmark::State& state, Read read)
     auto database = openCopy(copy);
     RawHandle h(copy.path, true);
     auto reads = read(h);
-    bench::timeBestOf(state, [&] {
-        repayOnce(database, fixture().largeLoan, ++g_serial);
-        benchmark::DoNotOptimize(reads());
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            repayOnce(database, fixture().largeLoan, ++g_serial);
+            benchmark::DoNotOptimize(reads());
+            return size_t(1);
+        },
+        1);
     addFixtureCounters(state);
     bench::blockVoid(database->close());
 }
@@ -531,13 +535,16 @@ void debtListAfterWriteOurs(benchmark::State& state)
     while (updates == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const size_t expected = size_t(shown.size());
-    bench::timeBestOf(state, [&] {
-        const int before = updates;
-        repayOnce(database, fixture().largeLoan, ++g_serial);
-        while (updates == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return size_t(shown.size());
-    }, expected);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const int before = updates;
+            repayOnce(database, fixture().largeLoan, ++g_serial);
+            while (updates == before)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return size_t(shown.size());
+        },
+        expected);
     addFixtureCounters(state);
     list.reset();
     while (!container.isIdle())
@@ -566,13 +573,16 @@ void debtDetailAfterWriteOurs(benchmark::State& state)
     detail->setContainer(&container);
     while (detail->loading() || detail->records().isEmpty())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    bench::timeBestOf(state, [&] {
-        const qsizetype before = detail->records().size();
-        repayOnce(database, fixture().largeLoan, ++g_serial);
-        while (detail->records().size() == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return size_t(detail->records().size() - before);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const qsizetype before = detail->records().size();
+            repayOnce(database, fixture().largeLoan, ++g_serial);
+            while (detail->records().size() == before)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return size_t(detail->records().size() - before);
+        },
+        1);
     addFixtureCounters(state);
     detail.reset();
     while (!container.isIdle())

@@ -107,9 +107,9 @@ std::optional<const char*> openEditor(Editor& e)
     try {
         const DatabasePtr database = bench::block(e.parts.scope->container()->read(databaseProvider));
         bench::block(database->write([](db::Connection& c) {
-            return c.execute(QStringLiteral(
-                "INSERT OR IGNORE INTO currency (code, name, symbol, type, rate_to_anchor, anchor_code, "
-                "rate_refresh_time, enable) VALUES ('USD', '美元', '$', 0, '7.1', 'CNY', 0, 1)"));
+            return c.execute(
+                QStringLiteral("INSERT OR IGNORE INTO currency (code, name, symbol, type, rate_to_anchor, anchor_code, "
+                               "rate_refresh_time, enable) VALUES ('USD', '美元', '$', 0, '7.1', 'CNY', 0, 1)"));
         }));
     } catch (...) {
         return "the second currency could not be written";
@@ -198,9 +198,15 @@ void idleFrame(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(keypadPressToFrame)->Name("editor/keypad_press_to_frame/ours")->UseManualTime()->Iterations(200)
+BENCHMARK(keypadPressToFrame)
+    ->Name("editor/keypad_press_to_frame/ours")
+    ->UseManualTime()
+    ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(idleFrame)->Name("editor/keypad_press_to_frame/baseline")->UseManualTime()->Iterations(200)
+BENCHMARK(idleFrame)
+    ->Name("editor/keypad_press_to_frame/baseline")
+    ->UseManualTime()
+    ->Iterations(200)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -119,10 +119,10 @@ int main(int argc, char** argv)
     timer.start();
     try {
         const auto result = zm::ledger::generateLedgerFile(path, options);
-        std::printf("%s: %d records, %d accounts (%d credit cards with billing settings), %d books, up to %s, in %.1f s\n",
-                    qPrintable(path), result.records, result.accounts, result.creditCards, result.books,
-                    qPrintable(QDateTime::fromMSecsSinceEpoch(options.endMs).toString(Qt::ISODate)),
-                    timer.elapsed() / 1000.0);
+        std::printf(
+            "%s: %d records, %d accounts (%d credit cards with billing settings), %d books, up to %s, in %.1f s\n",
+            qPrintable(path), result.records, result.accounts, result.creditCards, result.books,
+            qPrintable(QDateTime::fromMSecsSinceEpoch(options.endMs).toString(Qt::ISODate)), timer.elapsed() / 1000.0);
         if (options.plans)
             std::printf("plans: %d loans, %d fixed deposits, %d savings plans, %d periodic rules, %d reminders, "
                         "%d budget rows\n",

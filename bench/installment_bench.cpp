@@ -33,7 +33,7 @@ namespace {
 
 using namespace zm;
 
-constexpr qint64 kNow = 1767225600000;         // 2026-01-01 08:00 in Shanghai
+constexpr qint64 kNow = 1767225600000; // 2026-01-01 08:00 in Shanghai
 constexpr qint64 kDay = 86400000;
 constexpr int kPlans = 100;
 
@@ -80,7 +80,8 @@ Fixture& fixture()
 void catchUpOurs(benchmark::State& state)
 {
     Fixture& f = fixture();
-    zm::bench::timeBestOf(state, [&] { return size_t(InstallmentService::catchUpAllIn(*f.conn, kNow).postedCount) + 1; }, 1);
+    zm::bench::timeBestOf(
+        state, [&] { return size_t(InstallmentService::catchUpAllIn(*f.conn, kNow).postedCount) + 1; }, 1);
 }
 
 void catchUpBaseline(benchmark::State& state)
@@ -89,34 +90,41 @@ void catchUpBaseline(benchmark::State& state)
     bench::RawStatement ids(f.raw, "SELECT id FROM installment WHERE next_period <= periods ORDER BY id");
     bench::RawStatement begin(f.raw, "BEGIN IMMEDIATE");
     bench::RawStatement commit(f.raw, "COMMIT");
-    bench::RawStatement plan(f.raw, "SELECT periods, next_period, next_period_date, start_date, credited FROM installment WHERE id = ?1");
+    bench::RawStatement plan(
+        f.raw, "SELECT periods, next_period, next_period_date, start_date, credited FROM installment WHERE id = ?1");
     // A plan with nothing due is judged by its cursor columns and left: no
     // whole row, book, account or rate lookups.
-    zm::bench::timeBestOf(state, [&] {
-        std::vector<sqlite3_int64> list;
-        sqlite3_reset(ids.st);
-        while (sqlite3_step(ids.st) == SQLITE_ROW)
-            list.push_back(sqlite3_column_int64(ids.st, 0));
-        for (sqlite3_int64 id : list) {
-            begin.rows();
-            plan.rows({id});
-            commit.rows();
-        }
-        return size_t(1);
-    }, 1);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            std::vector<sqlite3_int64> list;
+            sqlite3_reset(ids.st);
+            while (sqlite3_step(ids.st) == SQLITE_ROW)
+                list.push_back(sqlite3_column_int64(ids.st, 0));
+            for (sqlite3_int64 id : list) {
+                begin.rows();
+                plan.rows({id});
+                commit.rows();
+            }
+            return size_t(1);
+        },
+        1);
 }
 
 void periodOurs(benchmark::State& state)
 {
     Fixture& f = fixture();
     f.conn->execute(QStringLiteral("UPDATE installment SET book_id = 1 WHERE id = ?1"), {f.duePlan});
-    zm::bench::timeBestOf(state, [&] {
-        f.conn->execute(QStringLiteral("SAVEPOINT bench"));
-        const qint64 posted = InstallmentService::catchUpPlanIn(*f.conn, f.duePlan, kNow).postedCount;
-        f.conn->execute(QStringLiteral("ROLLBACK TO bench"));
-        f.conn->execute(QStringLiteral("RELEASE bench"));
-        return size_t(posted);
-    }, 1);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            f.conn->execute(QStringLiteral("SAVEPOINT bench"));
+            const qint64 posted = InstallmentService::catchUpPlanIn(*f.conn, f.duePlan, kNow).postedCount;
+            f.conn->execute(QStringLiteral("ROLLBACK TO bench"));
+            f.conn->execute(QStringLiteral("RELEASE bench"));
+            return size_t(posted);
+        },
+        1);
     f.conn->execute(QStringLiteral("UPDATE installment SET book_id = 999 WHERE id = ?1"), {f.duePlan});
 }
 
@@ -126,57 +134,70 @@ void periodBaseline(benchmark::State& state)
     bench::RawStatement save(f.raw, "SAVEPOINT bench");
     bench::RawStatement rollback(f.raw, "ROLLBACK TO bench");
     bench::RawStatement release(f.raw, "RELEASE bench");
-    bench::RawStatement cursor(f.raw, "SELECT periods, next_period, next_period_date, start_date, credited FROM installment WHERE id = ?1");
+    bench::RawStatement cursor(
+        f.raw, "SELECT periods, next_period, next_period_date, start_date, credited FROM installment WHERE id = ?1");
     bench::RawStatement plan(f.raw, "SELECT * FROM installment WHERE id = ?1");
     bench::RawStatement book(f.raw, "SELECT * FROM account_book WHERE id = ?1");
     bench::RawStatement asset(f.raw, "SELECT * FROM asset WHERE id = ?1");
     bench::RawStatement visible(f.raw, "SELECT COUNT(*) FROM asset_book WHERE asset_id = ?1");
     bench::RawStatement rates(f.raw, "SELECT code, rate_to_anchor FROM currency");
-    bench::RawStatement insert(f.raw, "INSERT INTO record (record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
-                       "asset_id, from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, "
-                       "installment, create_date) VALUES (lower(hex(randomblob(16))), 14, -1, ?1, 'x', ?2, -1, ?3, -1, "
-                       "-1, 1, 0, 0, 'k', ?2)");
+    bench::RawStatement insert(
+        f.raw,
+        "INSERT INTO record (record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
+        "asset_id, from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, "
+        "installment, create_date) VALUES (lower(hex(randomblob(16))), 14, -1, ?1, 'x', ?2, -1, ?3, -1, "
+        "-1, 1, 0, 0, 'k', ?2)");
     bench::RawStatement balance(f.raw, "UPDATE asset SET balance_minor = balance_minor - ?1 WHERE id = ?2");
     bench::RawStatement used(f.raw, "UPDATE asset SET used_times = used_times + 1 WHERE id = ?1");
-    bench::RawStatement update(f.raw, "UPDATE installment SET next_period = 2, next_period_date = ?1, credited = '[1]' WHERE id = ?2");
-    zm::bench::timeBestOf(state, [&] {
-        save.rows();
-        cursor.rows({f.duePlan});
-        plan.rows({f.duePlan});
-        book.rows({1});
-        asset.rows({f.account});
-        visible.rows({f.account});
-        rates.rows();
-        asset.rows({f.account});
-        balance.rows({10100, f.account});
-        used.rows({f.account});
-        insert.rows({10000, kNow, f.account});
-        insert.rows({100, kNow, f.account});
-        update.rows({kNow, f.duePlan});
-        asset.rows({f.account}); // the credit-entry upkeep finds a debit account and stops
-        rollback.rows();
-        release.rows();
-        return size_t(1);
-    }, 1);
+    bench::RawStatement update(
+        f.raw, "UPDATE installment SET next_period = 2, next_period_date = ?1, credited = '[1]' WHERE id = ?2");
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            save.rows();
+            cursor.rows({f.duePlan});
+            plan.rows({f.duePlan});
+            book.rows({1});
+            asset.rows({f.account});
+            visible.rows({f.account});
+            rates.rows();
+            asset.rows({f.account});
+            balance.rows({10100, f.account});
+            used.rows({f.account});
+            insert.rows({10000, kNow, f.account});
+            insert.rows({100, kNow, f.account});
+            update.rows({kNow, f.duePlan});
+            asset.rows({f.account}); // the credit-entry upkeep finds a debit account and stops
+            rollback.rows();
+            release.rows();
+            return size_t(1);
+        },
+        1);
 }
 
 void previewOurs(benchmark::State& state)
 {
     InstallmentEditorNotifier vm;
-    zm::bench::timeBestOf(state, [&] {
-        const QVariantMap p = vm.preview(QStringLiteral("36000.00"), QStringLiteral("360"), QStringLiteral("360"), 1, 2, 0,
-                                         double(kNow), -1);
-        return size_t(p.value(QStringLiteral("rows")).toList().size());
-    }, 3);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            const QVariantMap p = vm.preview(QStringLiteral("36000.00"), QStringLiteral("360"), QStringLiteral("360"),
+                                             1, 2, 0, double(kNow), -1);
+            return size_t(p.value(QStringLiteral("rows")).toList().size());
+        },
+        3);
 }
 
 void previewBaseline(benchmark::State& state)
 {
-    zm::bench::timeBestOf(state, [&] {
-        const auto s = buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 36000, FeeCharging::spread, 360,
-                                                3600000, RemainderPeriod::first, kNow);
-        return size_t(s.size() == 360 ? 3 : 0);
-    }, 3);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            const auto s = buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 36000, FeeCharging::spread, 360,
+                                                    3600000, RemainderPeriod::first, kNow);
+            return size_t(s.size() == 360 ? 3 : 0);
+        },
+        3);
 }
 
 // ---- the list after a post -------------------------------------------------------
@@ -228,30 +249,36 @@ void listOurs(benchmark::State& state)
     vm.setContainer(&container);
     if (!bench::spinUntil([&] { return vm.activeItems().size() == kPlans; }))
         state.SkipWithError("the list did not load");
-    zm::bench::timeBestOf(state, [&] {
-        const qint64 id = ledger.postNext();
-        if (!bench::spinUntil([&] { return postedOnCard(vm, id) == 1; }))
-            state.SkipWithError("the list did not follow the post");
-        return size_t(vm.activeItems().size());
-    }, kPlans);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            const qint64 id = ledger.postNext();
+            if (!bench::spinUntil([&] { return postedOnCard(vm, id) == 1; }))
+                state.SkipWithError("the list did not follow the post");
+            return size_t(vm.activeItems().size());
+        },
+        kPlans);
     bench::spinUntil([&] { return container.isIdle(); });
 }
 
 void listBaseline(benchmark::State& state)
 {
     ListLedger ledger;
-    zm::bench::timeBestOf(state, [&] {
-        ledger.postNext();
-        return bench::block(ledger.database->read([](db::Connection& c) {
-            const QString plans = QStringLiteral("WHERE book_id = ?1 ORDER BY create_date DESC, id DESC");
-            // One read per tab, as the two tabs watch the plans apart.
-            const auto active = c.selectRows(db::InstallmentsTable(), plans, {kDefaultBookId});
-            benchmark::DoNotOptimize(c.selectRows(db::InstallmentsTable(), plans, {kDefaultBookId}).size());
-            benchmark::DoNotOptimize(c.selectRows(db::AssetsTable()).size());
-            return size_t(std::count_if(active.begin(), active.end(),
-                                        [](const db::Installment& p) { return p.nextPeriod <= p.periods; }));
-        }));
-    }, kPlans);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            ledger.postNext();
+            return bench::block(ledger.database->read([](db::Connection& c) {
+                const QString plans = QStringLiteral("WHERE book_id = ?1 ORDER BY create_date DESC, id DESC");
+                // One read per tab, as the two tabs watch the plans apart.
+                const auto active = c.selectRows(db::InstallmentsTable(), plans, {kDefaultBookId});
+                benchmark::DoNotOptimize(c.selectRows(db::InstallmentsTable(), plans, {kDefaultBookId}).size());
+                benchmark::DoNotOptimize(c.selectRows(db::AssetsTable()).size());
+                return size_t(std::count_if(active.begin(), active.end(),
+                                            [](const db::Installment& p) { return p.nextPeriod <= p.periods; }));
+            }));
+        },
+        kPlans);
 }
 
 BENCHMARK(catchUpOurs)->Name("catch_up_nothing_due/ours")->UseManualTime()->Iterations(20);
@@ -261,7 +288,11 @@ BENCHMARK(periodBaseline)->Name("catch_up_one_period/baseline")->UseManualTime()
 BENCHMARK(previewOurs)->Name("preview_360/ours")->UseManualTime()->Iterations(200);
 BENCHMARK(previewBaseline)->Name("preview_360/baseline")->UseManualTime()->Iterations(200);
 BENCHMARK(listOurs)->Name("list_after_post/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(listBaseline)->Name("list_after_post/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(listBaseline)
+    ->Name("list_after_post/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 } // namespace
 

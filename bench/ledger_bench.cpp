@@ -53,11 +53,12 @@ Target readTarget(const QString& path, int wanted)
     sqlite3_open(QFile::encodeName(path).constData(), &raw);
     Target t;
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(raw,
-                       "SELECT r.record_id, r.asset_id, r.record_cat_id FROM record r JOIN asset a ON a.id = r.asset_id "
-                       "WHERE r.type = 0 AND r.rel_info IS NULL AND r.installment IS NULL AND a.currency IS NULL "
-                       "AND r.account_book_id = 1 ORDER BY r.record_time LIMIT ?1",
-                       -1, &st, nullptr);
+    sqlite3_prepare_v2(
+        raw,
+        "SELECT r.record_id, r.asset_id, r.record_cat_id FROM record r JOIN asset a ON a.id = r.asset_id "
+        "WHERE r.type = 0 AND r.rel_info IS NULL AND r.installment IS NULL AND a.currency IS NULL "
+        "AND r.account_book_id = 1 ORDER BY r.record_time LIMIT ?1",
+        -1, &st, nullptr);
     sqlite3_bind_int(st, 1, wanted);
     while (sqlite3_step(st) == SQLITE_ROW) {
         t.expenses.push_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
@@ -114,15 +115,9 @@ void ours(benchmark::State& state, Op op)
         const QString command = QStringLiteral("bench-%1").arg(i);
         const auto start = Clock::now();
         switch (op) {
-        case Op::create:
-            block(service.createRecord(command, draftFor(t, 100 + i)));
-            break;
-        case Op::edit:
-            block(service.updateRecord(command, t.expenses[size_t(i % 10)], draftFor(t, 100 + i)));
-            break;
-        case Op::remove:
-            blockVoid(service.deleteRecord(command, t.expenses[size_t(i)]));
-            break;
+        case Op::create: block(service.createRecord(command, draftFor(t, 100 + i))); break;
+        case Op::edit: block(service.updateRecord(command, t.expenses[size_t(i % 10)], draftFor(t, 100 + i))); break;
+        case Op::remove: blockVoid(service.deleteRecord(command, t.expenses[size_t(i)])); break;
         }
         const double elapsed = sinceMs(start);
         ms.push_back(elapsed);
@@ -141,7 +136,8 @@ struct RawStatements {
 
     explicit RawStatements(const QString& path)
     {
-        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr);
         sqlite3_exec(raw, "PRAGMA busy_timeout = 5000; PRAGMA journal_mode = WAL;", nullptr, nullptr, nullptr);
     }
     ~RawStatements()
@@ -164,8 +160,7 @@ struct RawStatements {
     {
         int n = 0;
         (bind(st, ++n, args), ...);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-        }
+        while (sqlite3_step(st) == SQLITE_ROW) {}
         sqlite3_reset(st);
     }
     static void bind(sqlite3_stmt* st, int i, qint64 v) { sqlite3_bind_int64(st, i, v); }

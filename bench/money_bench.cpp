@@ -76,15 +76,34 @@ void plainEffects(const PlainFacts& f, qint64 sign, qint64* balances)
             balances[id] += sign * amount;
     };
     switch (f.type) {
-    case 0: case 12: case 14: put(f.asset, -f.account); break;
-    case 1: case 15: case 17: put(f.asset, f.account); break;
-    case 2: put(f.from, -f.money); put(f.to, f.account); break;
+    case 0:
+    case 12:
+    case 14: put(f.asset, -f.account); break;
+    case 1:
+    case 15:
+    case 17: put(f.asset, f.account); break;
+    case 2:
+        put(f.from, -f.money);
+        put(f.to, f.account);
+        break;
     case 3: put(f.from == -1 ? f.asset : f.from, -f.account); break;
     case 4: put(f.from, f.money); break;
-    case 5: case 8: put(f.to, f.money); break;
-    case 6: case 7: put(f.from, -f.money); break;
-    case 10: if (f.subType == 0) put(f.from, -f.money); else if (f.subType == 1) put(f.to, f.money); break;
-    case 11: if (f.subType == 0) put(f.asset, -f.account); else if (f.subType == 1) put(f.asset, f.account); break;
+    case 5:
+    case 8: put(f.to, f.money); break;
+    case 6:
+    case 7: put(f.from, -f.money); break;
+    case 10:
+        if (f.subType == 0)
+            put(f.from, -f.money);
+        else if (f.subType == 1)
+            put(f.to, f.money);
+        break;
+    case 11:
+        if (f.subType == 0)
+            put(f.asset, -f.account);
+        else if (f.subType == 1)
+            put(f.asset, f.account);
+        break;
     default: break;
     }
 }

@@ -75,8 +75,7 @@ void addDailyRules(db::Connection& c, const LedgerIds& ids, int count, int daysB
 struct LedgerCopy : bench::CatchUpLedger {
     LedgerIds ids;
 
-    explicit LedgerCopy(const std::function<void(db::Connection&, const LedgerIds&)>& fill)
-        : CatchUpLedger(noonToday())
+    explicit LedgerCopy(const std::function<void(db::Connection&, const LedgerIds&)>& fill) : CatchUpLedger(noonToday())
     {
         ids = ledgerIds(*conn);
         fill(*conn, ids);
@@ -94,20 +93,22 @@ LedgerCopy& longRunLedger()
 void generateOurs(benchmark::State& state)
 {
     LedgerCopy& f = longRunLedger();
-    bench::timeBestOf(state, [&] {
-        // The run inside a transaction that is rolled back (by the
-        // sentinel), so every pass generates the same 5,000 records.
-        struct RolledBack {};
-        int made = 0;
-        try {
-            f.conn->transaction([&]() -> int {
-                made = PeriodicService::catchUpIn(*f.conn, noonToday(), true).generatedCount();
-                throw RolledBack{};
-            });
-        } catch (const RolledBack&) {
-        }
-        return size_t(made);
-    }, kLongRun);
+    bench::timeBestOf(
+        state,
+        [&] {
+            // The run inside a transaction that is rolled back (by the
+            // sentinel), so every pass generates the same 5,000 records.
+            struct RolledBack {};
+            int made = 0;
+            try {
+                f.conn->transaction([&]() -> int {
+                    made = PeriodicService::catchUpIn(*f.conn, noonToday(), true).generatedCount();
+                    throw RolledBack{};
+                });
+            } catch (const RolledBack&) {}
+            return size_t(made);
+        },
+        kLongRun);
 }
 
 void generateBaseline(benchmark::State& state)
@@ -123,37 +124,43 @@ void generateBaseline(benchmark::State& state)
     bench::RawStatement assetBooks(f.raw, "SELECT * FROM asset_book");
     bench::RawStatement tags(f.raw, "SELECT * FROM tag");
     bench::RawStatement currencies(f.raw, "SELECT * FROM currency");
-    bench::RawStatement insert(f.raw, "INSERT INTO record (record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
-                       "asset_id, from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, "
-                       "period_id, create_date) VALUES (lower(hex(randomblob(16))), 0, -1, 1000, '周期0', ?1, ?2, ?3, "
-                       "-1, -1, 1, 0, 0, ?4, ?5)");
-    bench::RawStatement rule(f.raw, "UPDATE record_period SET state = 0, last_add_date = ?1, period_add_times = ?2 WHERE id = ?3");
+    bench::RawStatement insert(
+        f.raw,
+        "INSERT INTO record (record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
+        "asset_id, from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, "
+        "period_id, create_date) VALUES (lower(hex(randomblob(16))), 0, -1, 1000, '周期0', ?1, ?2, ?3, "
+        "-1, -1, 1, 0, 0, ?4, ?5)");
+    bench::RawStatement rule(
+        f.raw, "UPDATE record_period SET state = 0, last_add_date = ?1, period_add_times = ?2 WHERE id = ?3");
     bench::RawStatement balance(f.raw, "UPDATE asset SET balance_minor = ?1 WHERE id = ?2");
     bench::RawStatement used(f.raw, "UPDATE asset SET used_times = used_times + ?1 WHERE id = ?2");
     sqlite3_int64 ruleId = 0;
     f.conn->forEachRow(QStringLiteral("SELECT id FROM record_period WHERE state = 0"), {},
                        [&](const db::RowCursor& row) { ruleId = row.integer(0); });
     const qint64 now = noonToday();
-    bench::timeBestOf(state, [&] {
-        save.readRows();
-        rules.readRows();
-        books.readRows();
-        categories.readRows();
-        assets.readRows();
-        assetBooks.readRows();
-        tags.readRows();
-        currencies.readRows();
-        for (int i = 0; i < kLongRun; ++i) {
-            const sqlite3_int64 t = now - sqlite3_int64(kLongRun - i) * kDay;
-            insert.readRows({t, f.ids.category, f.ids.account, ruleId, now});
-        }
-        rule.readRows({now, kLongRun, ruleId});
-        balance.readRows({-1000 * kLongRun, f.ids.account});
-        used.readRows({kLongRun, f.ids.account});
-        rollback.readRows();
-        release.readRows();
-        return size_t(kLongRun);
-    }, kLongRun);
+    bench::timeBestOf(
+        state,
+        [&] {
+            save.readRows();
+            rules.readRows();
+            books.readRows();
+            categories.readRows();
+            assets.readRows();
+            assetBooks.readRows();
+            tags.readRows();
+            currencies.readRows();
+            for (int i = 0; i < kLongRun; ++i) {
+                const sqlite3_int64 t = now - sqlite3_int64(kLongRun - i) * kDay;
+                insert.readRows({t, f.ids.category, f.ids.account, ruleId, now});
+            }
+            rule.readRows({now, kLongRun, ruleId});
+            balance.readRows({-1000 * kLongRun, f.ids.account});
+            used.readRows({kLongRun, f.ids.account});
+            rollback.readRows();
+            release.readRows();
+            return size_t(kLongRun);
+        },
+        kLongRun);
 }
 
 // ---- 200 rules, nothing due -------------------------------------------------------------
@@ -170,10 +177,13 @@ LedgerCopy& idleLedger()
 void nothingDueOurs(benchmark::State& state)
 {
     LedgerCopy& f = idleLedger();
-    bench::timeBestOf(state, [&] {
-        const CatchUpResult r = PeriodicService::catchUpIn(*f.conn, noonToday(), true);
-        return size_t(r.generatedCount() + 1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const CatchUpResult r = PeriodicService::catchUpIn(*f.conn, noonToday(), true);
+            return size_t(r.generatedCount() + 1);
+        },
+        1);
 }
 
 void nothingDueBaseline(benchmark::State& state)
@@ -182,12 +192,15 @@ void nothingDueBaseline(benchmark::State& state)
     bench::RawStatement begin(f.raw, "BEGIN IMMEDIATE");
     bench::RawStatement commit(f.raw, "COMMIT");
     bench::RawStatement rules(f.raw, "SELECT * FROM record_period WHERE state = 0 ORDER BY id");
-    bench::timeBestOf(state, [&] {
-        begin.readRows();
-        const int n = rules.readRows();
-        commit.readRows();
-        return size_t(n == kIdleRules ? 1 : 0);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            begin.readRows();
+            const int n = rules.readRows();
+            commit.readRows();
+            return size_t(n == kIdleRules ? 1 : 0);
+        },
+        1);
 }
 
 // ---- the list after a catch-up -----------------------------------------------------------
@@ -213,9 +226,8 @@ struct ListLedger {
     void advance(const std::shared_ptr<db::AppDatabase>& database)
     {
         const qint64 now = noonToday() + (++day) * kDay;
-        const int made = bench::block(database->write([now](db::Connection& c) {
-            return PeriodicService::catchUpIn(c, now, true).generatedCount();
-        }));
+        const int made = bench::block(database->write(
+            [now](db::Connection& c) { return PeriodicService::catchUpIn(c, now, true).generatedCount(); }));
         if (made != kListRules)
             std::abort();
     }
@@ -254,13 +266,16 @@ void listOurs(benchmark::State& state)
     vm.setContainer(&container);
     while (activeCards(vm) < kListRules)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    bench::timeBestOf(state, [&] {
-        const QString before = firstScheduleLine(vm);
-        ledger.advance(database);
-        if (!bench::spinUntil([&] { return firstScheduleLine(vm) != before; }))
-            state.SkipWithError("the list did not follow the catch-up");
-        return size_t(activeCards(vm));
-    }, kListRules);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const QString before = firstScheduleLine(vm);
+            ledger.advance(database);
+            if (!bench::spinUntil([&] { return firstScheduleLine(vm) != before; }))
+                state.SkipWithError("the list did not follow the catch-up");
+            return size_t(activeCards(vm));
+        },
+        kListRules);
     while (!container.isIdle())
         QCoreApplication::processEvents();
     bench::blockVoid(database->close());
@@ -270,32 +285,45 @@ void listBaseline(benchmark::State& state)
 {
     ListLedger& ledger = listLedger();
     auto database = ledger.open();
-    bench::timeBestOf(state, [&] {
-        ledger.advance(database);
-        const size_t n = bench::block(database->read([](db::Connection& c) {
-            size_t active = 0;
-            for (qint64 s = 0; s < 3; ++s) {
-                const QString order = s == 1 ? QStringLiteral(" ORDER BY last_add_date DESC, create_time DESC, id DESC")
-                                             : QStringLiteral(" ORDER BY create_time DESC, id DESC");
-                const auto rows = c.selectRows(db::RecordPeriodsTable(), QStringLiteral("WHERE state = ?1") + order, {s});
-                if (s == 0)
-                    active = rows.size();
-            }
-            benchmark::DoNotOptimize(c.selectRows(db::RecordPeriodsTable()).size());
-            benchmark::DoNotOptimize(c.selectRows(db::AssetsTable()).size());
-            benchmark::DoNotOptimize(c.selectRows(db::RecordCategoriesTable()).size());
-            benchmark::DoNotOptimize(c.selectRows(db::AccountBooksTable()).size());
-            return active;
-        }));
-        return n;
-    }, kListRules);
+    bench::timeBestOf(
+        state,
+        [&] {
+            ledger.advance(database);
+            const size_t n = bench::block(database->read([](db::Connection& c) {
+                size_t active = 0;
+                for (qint64 s = 0; s < 3; ++s) {
+                    const QString order = s == 1
+                        ? QStringLiteral(" ORDER BY last_add_date DESC, create_time DESC, id DESC")
+                        : QStringLiteral(" ORDER BY create_time DESC, id DESC");
+                    const auto rows =
+                        c.selectRows(db::RecordPeriodsTable(), QStringLiteral("WHERE state = ?1") + order, {s});
+                    if (s == 0)
+                        active = rows.size();
+                }
+                benchmark::DoNotOptimize(c.selectRows(db::RecordPeriodsTable()).size());
+                benchmark::DoNotOptimize(c.selectRows(db::AssetsTable()).size());
+                benchmark::DoNotOptimize(c.selectRows(db::RecordCategoriesTable()).size());
+                benchmark::DoNotOptimize(c.selectRows(db::AccountBooksTable()).size());
+                return active;
+            }));
+            return n;
+        },
+        kListRules);
     bench::blockVoid(database->close());
 }
 
 BENCHMARK(generateOurs)->Name("generate_5000/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(generateBaseline)->Name("generate_5000/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(generateBaseline)
+    ->Name("generate_5000/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 BENCHMARK(nothingDueOurs)->Name("nothing_due_200/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
-BENCHMARK(nothingDueBaseline)->Name("nothing_due_200/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
+BENCHMARK(nothingDueBaseline)
+    ->Name("nothing_due_200/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 BENCHMARK(listOurs)->Name("list_500/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(listBaseline)->Name("list_500/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

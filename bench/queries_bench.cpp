@@ -95,11 +95,13 @@ void monthOurs(benchmark::State& state)
     auto database = openLedger();
     LedgerQueries queries(database);
     const size_t expected = baselineCount(kMonthTail, bindMonth);
-    bench::timeBestOf(state, [&] {
-        return firstEmission([&](auto onResult) {
-            return queries.watchRecords(1, monthStart(), monthEnd(), false, onResult);
-        });
-    }, expected);
+    bench::timeBestOf(
+        state,
+        [&] {
+            return firstEmission(
+                [&](auto onResult) { return queries.watchRecords(1, monthStart(), monthEnd(), false, onResult); });
+        },
+        expected);
     bench::blockVoid(database->close());
 }
 BENCHMARK(monthOurs)->Name("watchRecordsMonth/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -108,7 +110,8 @@ void monthBaseline(benchmark::State& state)
 {
     RawQuery q(kMonthTail, bindMonth);
     const size_t expected = baselineCount(kMonthTail, bindMonth);
-    bench::timeBestOf(state, [&] { return q.run(); }, expected);
+    bench::timeBestOf(
+        state, [&] { return q.run(); }, expected);
 }
 BENCHMARK(monthBaseline)->Name("watchRecordsMonth/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -118,9 +121,9 @@ void searchOurs(benchmark::State& state, const SearchFilter& filter, size_t expe
 {
     auto database = openLedger();
     SearchQueries queries(database);
-    bench::timeBestOf(state, [&] {
-        return firstEmission([&](auto onResult) { return queries.watchRecords(filter, onResult); });
-    }, expected);
+    bench::timeBestOf(
+        state, [&] { return firstEmission([&](auto onResult) { return queries.watchRecords(filter, onResult); }); },
+        expected);
     bench::blockVoid(database->close());
 }
 
@@ -135,7 +138,8 @@ BENCHMARK(newestOurs)->Name("searchPageNewest/ours")->Unit(benchmark::kMilliseco
 void newestBaseline(benchmark::State& state)
 {
     RawQuery q(kNewestTail, bindNothing);
-    bench::timeBestOf(state, [&] { return q.run(); }, 50);
+    bench::timeBestOf(
+        state, [&] { return q.run(); }, 50);
 }
 BENCHMARK(newestBaseline)->Name("searchPageNewest/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -151,16 +155,14 @@ SearchFilter keywordFilter()
     return f;
 }
 
-void keywordOurs(benchmark::State& state)
-{
-    searchOurs(state, keywordFilter(), 50);
-}
+void keywordOurs(benchmark::State& state) { searchOurs(state, keywordFilter(), 50); }
 BENCHMARK(keywordOurs)->Name("searchPageKeyword/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void keywordBaseline(benchmark::State& state)
 {
     RawQuery q(kKeywordTail, bindKeyword);
-    bench::timeBestOf(state, [&] { return q.run(); }, 50);
+    bench::timeBestOf(
+        state, [&] { return q.run(); }, 50);
 }
 BENCHMARK(keywordBaseline)->Name("searchPageKeyword/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -176,17 +178,15 @@ SearchFilter amountFilter()
     return f;
 }
 
-void amountOurs(benchmark::State& state)
-{
-    searchOurs(state, amountFilter(), 50);
-}
+void amountOurs(benchmark::State& state) { searchOurs(state, amountFilter(), 50); }
 BENCHMARK(amountOurs)->Name("searchPageAmount/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void amountBaseline(benchmark::State& state)
 {
     RawQuery q(kBookTail, bindNothing);
     const size_t expected = baselineCount(kBookTail, bindNothing);
-    bench::timeBestOf(state, [&] { return q.run(); }, expected);
+    bench::timeBestOf(
+        state, [&] { return q.run(); }, expected);
 }
 BENCHMARK(amountBaseline)->Name("searchPageAmount/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
 

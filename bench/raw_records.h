@@ -15,10 +15,10 @@
 namespace zm::bench {
 
 // Every record column in declaration order, for "SELECT <this> FROM record ...".
-inline constexpr const char* kRawRecordColumns
-    = "record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, asset_id, from_asset_id, "
-      "to_asset_id, account_book_id, exclude_budget, exclude_ex_in, platform_id, period_id, installment, images, "
-      "rel_info, discount_minor, extra_info, create_date";
+inline constexpr const char* kRawRecordColumns =
+    "record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, asset_id, from_asset_id, "
+    "to_asset_id, account_book_id, exclude_budget, exclude_ex_in, platform_id, period_id, installment, images, "
+    "rel_info, discount_minor, extra_info, create_date";
 
 inline QString rawText(sqlite3_stmt* st, int i)
 {

@@ -36,10 +36,11 @@ ReceiptViewModel tallReceipt()
     in.excludeBudget = true;
     in.excludeExIn = true;
     in.relations = RecordRelations::parse(QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"500"}]}})"));
-    in.extra = RecordExtra::parse(QStringLiteral(R"({"loc":{"name":"北京市朝阳区建国路 1 号国贸商城北区地下一层","simpleName":"国贸商城"}})"));
+    in.extra = RecordExtra::parse(
+        QStringLiteral(R"({"loc":{"name":"北京市朝阳区建国路 1 号国贸商城北区地下一层","simpleName":"国贸商城"}})"));
     ReceiptViewModel vm = buildReceiptViewModel(in);
     for (int i = 0; i < 14; ++i)
-        vm.lines.push_back({ QStringLiteral("明细%1").arg(i + 1), QStringLiteral("菜品 %1 × 1，单价 12.00").arg(i + 1) });
+        vm.lines.push_back({QStringLiteral("明细%1").arg(i + 1), QStringLiteral("菜品 %1 × 1，单价 12.00").arg(i + 1)});
     return vm;
 }
 
@@ -113,7 +114,10 @@ void linkStateBaseline(benchmark::State& state) { linkStateAfterWrite(state, 0);
 BENCHMARK(receiptOurs)->Name("receiptPng/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(receiptBaseline)->Name("receiptPng/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(linkStateOurs)->Name("linkStateAfterWriteWith50Closed/ours")->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(linkStateBaseline)->Name("linkStateAfterWriteWith50Closed/baseline")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(linkStateBaseline)
+    ->Name("linkStateAfterWriteWith50Closed/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {

@@ -33,14 +33,15 @@ struct Catalog {
         auto fill = [](db::Connection& c) {
             qint64 first = 0;
             for (int i = 0; i < 100; ++i) {
-                const qint64 id = c.insert(db::AssetsTable(),
-                                           db::AssetsCompanion{.name = QStringLiteral("账户%1").arg(i),
-                                                               .balanceMinor = BigInt(100000),
-                                                               .type = 0,
-                                                               .createDate = 0,
-                                                               .sort = i,
-                                                               .initMoneyMinor = BigInt(100000),
-                                                               .currency = std::optional<QString>(QStringLiteral("CNY"))});
+                const qint64 id =
+                    c.insert(db::AssetsTable(),
+                             db::AssetsCompanion{.name = QStringLiteral("账户%1").arg(i),
+                                                 .balanceMinor = BigInt(100000),
+                                                 .type = 0,
+                                                 .createDate = 0,
+                                                 .sort = i,
+                                                 .initMoneyMinor = BigInt(100000),
+                                                 .currency = std::optional<QString>(QStringLiteral("CNY"))});
                 if (i == 0)
                     first = id;
             }
@@ -54,15 +55,17 @@ struct Catalog {
                                                        .accountBookId = 1});
             }
             for (int i = 0; i < 200; ++i) {
-                c.insert(db::TagsTable(), db::TagsCompanion{.tagId = QStringLiteral("tag-%1").arg(i),
-                                                            .name = QStringLiteral("标签%1").arg(i),
-                                                            .sort = i});
+                c.insert(db::TagsTable(),
+                         db::TagsCompanion{.tagId = QStringLiteral("tag-%1").arg(i),
+                                           .name = QStringLiteral("标签%1").arg(i),
+                                           .sort = i});
             }
-            c.upsert(db::CurrenciesTable(), db::CurrenciesCompanion{.code = QStringLiteral("USD"),
-                                                                     .name = QStringLiteral("美元"),
-                                                                     .symbol = QStringLiteral("$"),
-                                                                     .rateToAnchor = QStringLiteral("0.1389"),
-                                                                     .anchorCode = QStringLiteral("CNY")});
+            c.upsert(db::CurrenciesTable(),
+                     db::CurrenciesCompanion{.code = QStringLiteral("USD"),
+                                             .name = QStringLiteral("美元"),
+                                             .symbol = QStringLiteral("$"),
+                                             .rateToAnchor = QStringLiteral("0.1389"),
+                                             .anchorCode = QStringLiteral("CNY")});
             return first;
         };
         account = bench::block(database->write(fill));
@@ -95,7 +98,9 @@ void BM_EditorOpen_Baseline(benchmark::State& state)
 {
     Catalog& c = catalog();
     for (auto _ : state) {
-        auto body = [](db::Connection& conn) { return editor::editorCatalogOf(readFormCatalog(conn, FormCatalogQuery{})); };
+        auto body = [](db::Connection& conn) {
+            return editor::editorCatalogOf(readFormCatalog(conn, FormCatalogQuery{}));
+        };
         editor::EditorCatalog out = bench::block(c.database->read(body));
         benchmark::DoNotOptimize(out.categories.size());
     }
@@ -126,8 +131,8 @@ BENCHMARK(BM_KeypadConversion_Ours)->Name("keypad_conversion/ours")->Unit(benchm
 
 void BM_KeypadConversion_Baseline(benchmark::State& state)
 {
-    const RateTable rates = RateTable::usable({{QStringLiteral("CNY"), QStringLiteral("1")},
-                                               {QStringLiteral("USD"), QStringLiteral("0.1389")}});
+    const RateTable rates = RateTable::usable(
+        {{QStringLiteral("CNY"), QStringLiteral("1")}, {QStringLiteral("USD"), QStringLiteral("0.1389")}});
     QString text = QStringLiteral("1234+56");
     for (auto _ : state) {
         for (const QString& k : {QStringLiteral("7"), QStringLiteral("BACKSPACE")}) {

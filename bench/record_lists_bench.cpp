@@ -109,11 +109,12 @@ HomeQuery homeQuery()
     return q;
 }
 
-const char* const kMonthSql = "SELECT record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
-                              "asset_id, from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, "
-                              "platform_id, period_id, installment, images, rel_info, discount_minor, extra_info, "
-                              "create_date FROM record WHERE account_book_id = 1 AND record_time BETWEEN ?1 AND ?2 "
-                              "AND type <> 15 AND type <> 4 ORDER BY record_time DESC, create_date DESC, record_id DESC";
+const char* const kMonthSql =
+    "SELECT record_id, type, sub_type, money_minor, remark, record_time, record_cat_id, "
+    "asset_id, from_asset_id, to_asset_id, account_book_id, exclude_budget, exclude_ex_in, "
+    "platform_id, period_id, installment, images, rel_info, discount_minor, extra_info, "
+    "create_date FROM record WHERE account_book_id = 1 AND record_time BETWEEN ?1 AND ?2 "
+    "AND type <> 15 AND type <> 4 ORDER BY record_time DESC, create_date DESC, record_id DESC";
 
 void bindMonth(sqlite3_stmt* st)
 {
@@ -139,11 +140,10 @@ void homeAfterWriteOurs(benchmark::State& state)
     const HomeQuery q = homeQuery();
     std::optional<size_t> rows;
     int emissions = 0;
-    auto watch = LedgerQueries(database).watchRecordListPage<HomeSnapshot>(q, &homeSnapshotOf,
-                                                                           [&](HomeSnapshot s) {
-                                                                               rows = s.records.size();
-                                                                               ++emissions;
-                                                                           });
+    auto watch = LedgerQueries(database).watchRecordListPage<HomeSnapshot>(q, &homeSnapshotOf, [&](HomeSnapshot s) {
+        rows = s.records.size();
+        ++emissions;
+    });
     while (emissions == 0)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const size_t expected = *rows;
@@ -157,17 +157,20 @@ void homeAfterWriteOurs(benchmark::State& state)
         return id;
     }));
     int counter = 0;
-    bench::timeBestOf(state, [&] {
-        const int before = emissions;
-        const QString remark = QStringLiteral("bench %1").arg(++counter);
-        bench::block(database->write([target, remark](db::Connection& c) {
-            return c.execute(QStringLiteral("UPDATE record SET remark = ?1 WHERE record_id = ?2"),
-                             {db::SqlValue(remark), db::SqlValue(target)});
-        }));
-        while (emissions == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return *rows;
-    }, expected);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const int before = emissions;
+            const QString remark = QStringLiteral("bench %1").arg(++counter);
+            bench::block(database->write([target, remark](db::Connection& c) {
+                return c.execute(QStringLiteral("UPDATE record SET remark = ?1 WHERE record_id = ?2"),
+                                 {db::SqlValue(remark), db::SqlValue(target)});
+            }));
+            while (emissions == before)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return *rows;
+        },
+        expected);
     watch.reset();
     bench::blockVoid(database->close());
 }
@@ -176,16 +179,16 @@ void homeAfterWriteBaseline(benchmark::State& state)
 {
     RawHandle h;
     const size_t expected = monthBaselinePass(h);
-    bench::timeBestOf(state, [&] { return monthBaselinePass(h); }, expected);
+    bench::timeBestOf(
+        state, [&] { return monthBaselinePass(h); }, expected);
 }
 
 // ---- the lock set ---------------------------------------------------------------------
 
 size_t lockSetSize(const RecordLockSet& s)
 {
-    return size_t(s.advanceOriginsWithChildren.size() + s.settledAdvanceIds.size()
-                  + s.earlySettledInstallments.size() + s.savingsRecordIds.size() + s.fixedDepositRecordIds.size()
-                  + s.siblingInstallmentKeys.size());
+    return size_t(s.advanceOriginsWithChildren.size() + s.settledAdvanceIds.size() + s.earlySettledInstallments.size()
+                  + s.savingsRecordIds.size() + s.fixedDepositRecordIds.size() + s.siblingInstallmentKeys.size());
 }
 
 void lockSetOurs(benchmark::State& state)
@@ -193,9 +196,8 @@ void lockSetOurs(benchmark::State& state)
     auto database = openLedger();
     // The lock set of the home month, as the home reads it after its rows.
     const HomeQuery q = homeQuery();
-    const auto listed = bench::block(database->read([q](db::Connection& c) {
-        return bookRecordWindow(c, q.bookId, q.fromMs, q.toMs, q.keepAdjustments);
-    }));
+    const auto listed = bench::block(database->read(
+        [q](db::Connection& c) { return bookRecordWindow(c, q.bookId, q.fromMs, q.toMs, q.keepAdjustments); }));
     auto pass = [&] {
         return lockSetSize(
             bench::block(database->read([&listed](db::Connection& c) { return readRecordLockSet(c, listed); })));
@@ -211,23 +213,24 @@ void lockSetOurs(benchmark::State& state)
 size_t lockSetBaselinePass(const RawHandle& h)
 {
     return h.count("SELECT record_id FROM money_save_plan_record WHERE record_id IS NOT NULL AND TRIM(record_id) != ''")
-           + h.count("SELECT DISTINCT CASE WHEN json_valid(extra_info) THEN json_extract(extra_info, '$.adbi_origin_id') "
-                     "END AS oid FROM record WHERE CASE WHEN json_valid(extra_info) THEN "
-                     "json_extract(extra_info, '$.adbi_origin_id') END >= -9e999")
-           + h.count("SELECT installment FROM record WHERE installment IN (SELECT installment FROM record WHERE "
-                     "account_book_id = 1 AND record_time BETWEEN ?1 AND ?2 AND installment IS NOT NULL AND "
-                     "TRIM(installment) != '') GROUP BY installment HAVING COUNT(*) > 1",
-                     bindMonth)
-           + h.count("SELECT id, exi FROM installment")
-           + h.count("SELECT fixed_deposit_info FROM asset WHERE fixed_deposit_info IS NOT NULL "
-                     "AND TRIM(fixed_deposit_info) != ''");
+        + h.count("SELECT DISTINCT CASE WHEN json_valid(extra_info) THEN json_extract(extra_info, '$.adbi_origin_id') "
+                  "END AS oid FROM record WHERE CASE WHEN json_valid(extra_info) THEN "
+                  "json_extract(extra_info, '$.adbi_origin_id') END >= -9e999")
+        + h.count("SELECT installment FROM record WHERE installment IN (SELECT installment FROM record WHERE "
+                  "account_book_id = 1 AND record_time BETWEEN ?1 AND ?2 AND installment IS NOT NULL AND "
+                  "TRIM(installment) != '') GROUP BY installment HAVING COUNT(*) > 1",
+                  bindMonth)
+        + h.count("SELECT id, exi FROM installment")
+        + h.count("SELECT fixed_deposit_info FROM asset WHERE fixed_deposit_info IS NOT NULL "
+                  "AND TRIM(fixed_deposit_info) != ''");
 }
 
 void lockSetBaseline(benchmark::State& state)
 {
     RawHandle h;
     const size_t expected = lockSetBaselinePass(h);
-    bench::timeBestOf(state, [&] { return lockSetBaselinePass(h); }, expected);
+    bench::timeBestOf(
+        state, [&] { return lockSetBaselinePass(h); }, expected);
 }
 
 // ---- a search keystroke ---------------------------------------------------------------

@@ -61,9 +61,12 @@ void topUpCards(db::Connection& c, qint64 now)
         "SELECT COUNT(*) FROM record WHERE asset_id IN (SELECT id FROM asset WHERE type = 6) "
         "OR from_asset_id IN (SELECT id FROM asset WHERE type = 6) OR to_asset_id IN (SELECT id FROM asset WHERE type = 6)");
     const QList<qint64> cards = idsOf(
-        c, QStringLiteral("SELECT id FROM asset WHERE type = 6 AND status = 0 AND credit_info IS NOT NULL ORDER BY id"));
-    const qint64 category = scalarOf(c, QStringLiteral("SELECT id FROM record_category WHERE type = 0 AND account_book_id = 1 AND id NOT IN "
-                                                       "(SELECT parent_cat_id FROM record_category) ORDER BY id LIMIT 1"));
+        c,
+        QStringLiteral("SELECT id FROM asset WHERE type = 6 AND status = 0 AND credit_info IS NOT NULL ORDER BY id"));
+    const qint64 category =
+        scalarOf(c,
+                 QStringLiteral("SELECT id FROM record_category WHERE type = 0 AND account_book_id = 1 AND id NOT IN "
+                                "(SELECT parent_cat_id FROM record_category) ORDER BY id LIMIT 1"));
     int n = 0;
     for (qint64 have = scalarOf(c, cardRecords); have < kCardRecords && !cards.isEmpty(); ++have, ++n) {
         RecordDraft d;
@@ -90,8 +93,9 @@ void addDueLoanAndDeposit(db::Connection& c, qint64 now)
     runCommandIn(c, now, QStringLiteral("bench-loan"), DebtService::createDebtCommand(loan));
 
     FixedDepositDraft deposit;
-    deposit.hostAssetId = scalarOf(c, QStringLiteral("SELECT id FROM asset WHERE type = 0 AND status = 0 AND "
-                                                     "(currency IS NULL OR currency = 'CNY') ORDER BY id LIMIT 1"));
+    deposit.hostAssetId = scalarOf(c,
+                                   QStringLiteral("SELECT id FROM asset WHERE type = 0 AND status = 0 AND "
+                                                  "(currency IS NULL OR currency = 'CNY') ORDER BY id LIMIT 1"));
     deposit.principal = Money::minor(1000000);
     deposit.annualRate = DecimalValue(275, 4);
     deposit.periodUnit = 1;
@@ -119,8 +123,9 @@ const QString& reminderLedgerFile()
             topUpCards(c, now);
             addDueLoanAndDeposit(c, now);
             for (int i = 0; i < 3; ++i)
-                runCommandIn(c, now, QStringLiteral("bench-daily-%1").arg(i),
-                             ReminderService::createReminderCommand(ReminderTime::fromMinuteOfDay(480 + i * 360), QString()));
+                runCommandIn(
+                    c, now, QStringLiteral("bench-daily-%1").arg(i),
+                    ReminderService::createReminderCommand(ReminderTime::fromMinuteOfDay(480 + i * 360), QString()));
             DueReminderSettings all;
             all.periodicEnabled = true;
             db::writePreference(c, db::prefs::dueReminderSettings, all.encode());
@@ -137,9 +142,10 @@ const QString& reminderLedgerFile()
 // kind is missing.
 void countKinds(benchmark::State& state, const std::vector<ScheduledReminder>& pending)
 {
-    const std::vector<std::pair<const char*, QString>> kinds = {
-        {"cards", QStringLiteral("/assets/")}, {"deposits", QStringLiteral("/deposits")},
-        {"loans", QStringLiteral("/debts/")}, {"periodic", QStringLiteral("/periodic")}};
+    const std::vector<std::pair<const char*, QString>> kinds = {{"cards", QStringLiteral("/assets/")},
+                                                                {"deposits", QStringLiteral("/deposits")},
+                                                                {"loans", QStringLiteral("/debts/")},
+                                                                {"periodic", QStringLiteral("/periodic")}};
     int daily = 0;
     for (const ScheduledReminder& r : pending)
         daily += r.kind == QStringLiteral("daily") ? 1 : 0;
@@ -162,10 +168,13 @@ void resyncOurs(benchmark::State& state)
     auto scheduler = std::make_shared<InMemoryReminderScheduler>();
     ReminderService service(database, scheduler);
     block(database->read([](db::Connection& c) { return scalarOf(c, QStringLiteral("SELECT COUNT(*) FROM record")); }));
-    zm::bench::timeBestOf(state, [&] {
-        zm::bench::blockVoid(service.resyncAll());
-        return size_t(1);
-    }, 1);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            zm::bench::blockVoid(service.resyncAll());
+            return size_t(1);
+        },
+        1);
     state.counters["handedOver"] = static_cast<double>(scheduler->pending().size());
     countKinds(state, scheduler->pending());
     zm::bench::blockVoid(database->close());
@@ -190,8 +199,9 @@ void stepAll(sqlite3* h, const char* sql, BareValues& out, const QByteArray& arg
         int k = 0;
         for (int i = 0; i < n; ++i) {
             if (sqlite3_column_type(st, i) == SQLITE_TEXT) {
-                out.texts.emplace_back(i, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                                            sqlite3_column_bytes(st, i)));
+                out.texts.emplace_back(i,
+                                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                                         sqlite3_column_bytes(st, i)));
             } else if (k < 8) {
                 nums[size_t(k++)] = sqlite3_column_int64(st, i);
             }
@@ -205,32 +215,47 @@ void resyncBaseline(benchmark::State& state)
 {
     sqlite3* h = nullptr;
     sqlite3_open_v2(QFile::encodeName(reminderLedgerFile()).constData(), &h, SQLITE_OPEN_READONLY, nullptr);
-    zm::bench::timeBestOf(state, [&] {
-        BareValues v;
-        sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
-        stepAll(h, "SELECT id, reminder_time, reminder_tip FROM reminder_event", v);
-        stepAll(h, "SELECT value FROM zm_preference WHERE key IN ('due_reminder_settings', 'app_settings', "
-                   "'asset_list_display_prefs')", v);
-        stepAll(h, "SELECT id, name, type, sub_type, status, balance_minor, currency, credit_info, fixed_deposit_info, "
-                   "loan_info FROM asset ORDER BY id", v);
-        QByteArray ids = "[";
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v3(h, "SELECT id FROM asset WHERE status = 0 AND type = 6 AND balance_minor < 0", -1, 0, &st, nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            ids += (ids.size() > 1 ? "," : "") + QByteArray::number(sqlite3_column_int64(st, 0));
-        sqlite3_finalize(st);
-        ids += "]";
-        stepAll(h, "SELECT record_id, record_time, type, sub_type, money_minor, asset_id, from_asset_id, to_asset_id, "
-                   "exclude_ex_in, installment, extra_info, rel_info FROM record "
-                   "WHERE asset_id IN (SELECT value FROM json_each(?1)) OR from_asset_id IN (SELECT value FROM json_each(?1)) "
-                   "OR to_asset_id IN (SELECT value FROM json_each(?1))", v, ids);
-        stepAll(h, "SELECT id, record_type, money_minor, remark, asset_id, asset_id2, state, time, period_type, "
-                   "period_type_date, period_start_date, period_end_date, frequency, last_add_date, period_add_times, exi "
-                   "FROM record_period WHERE state = 0 ORDER BY id", v);
-        sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
-        benchmark::DoNotOptimize(v.numbers.data());
-        return size_t(1);
-    }, 1);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            BareValues v;
+            sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
+            stepAll(h, "SELECT id, reminder_time, reminder_tip FROM reminder_event", v);
+            stepAll(h,
+                    "SELECT value FROM zm_preference WHERE key IN ('due_reminder_settings', 'app_settings', "
+                    "'asset_list_display_prefs')",
+                    v);
+            stepAll(
+                h,
+                "SELECT id, name, type, sub_type, status, balance_minor, currency, credit_info, fixed_deposit_info, "
+                "loan_info FROM asset ORDER BY id",
+                v);
+            QByteArray ids = "[";
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v3(h, "SELECT id FROM asset WHERE status = 0 AND type = 6 AND balance_minor < 0", -1, 0,
+                               &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                ids += (ids.size() > 1 ? "," : "") + QByteArray::number(sqlite3_column_int64(st, 0));
+            sqlite3_finalize(st);
+            ids += "]";
+            stepAll(
+                h,
+                "SELECT record_id, record_time, type, sub_type, money_minor, asset_id, from_asset_id, to_asset_id, "
+                "exclude_ex_in, installment, extra_info, rel_info FROM record "
+                "WHERE asset_id IN (SELECT value FROM json_each(?1)) OR from_asset_id IN (SELECT value FROM json_each(?1)) "
+                "OR to_asset_id IN (SELECT value FROM json_each(?1))",
+                v, ids);
+            stepAll(
+                h,
+                "SELECT id, record_type, money_minor, remark, asset_id, asset_id2, state, time, period_type, "
+                "period_type_date, period_start_date, period_end_date, frequency, last_add_date, period_add_times, exi "
+                "FROM record_period WHERE state = 0 ORDER BY id",
+                v);
+            sqlite3_exec(h, "COMMIT", nullptr, nullptr, nullptr);
+            benchmark::DoNotOptimize(v.numbers.data());
+            return size_t(1);
+        },
+        1);
     sqlite3_close_v2(h);
 }
 BENCHMARK(resyncBaseline)->Name("resyncAll/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();

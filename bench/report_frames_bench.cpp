@@ -77,11 +77,11 @@ size_t trendEndToEnd()
 size_t annualEndToEnd()
 {
     const BillingPeriod period = BillingPeriod::year(g_year, g_startDay);
-    const AnnualReportResult report
-        = await(g_database->read([from = period.startMs(), to = period.endMs()](db::Connection& c) {
-              const AnnualReportQueries::Items items = AnnualReportQueries::readAnnualRecords(c, g_bookId, from, to);
-              return computeAnnualReport(items, g_startDay, g_year);
-          }));
+    const AnnualReportResult report =
+        await(g_database->read([from = period.startMs(), to = period.endMs()](db::Connection& c) {
+            const AnnualReportQueries::Items items = AnnualReportQueries::readAnnualRecords(c, g_bookId, from, to);
+            return computeAnnualReport(items, g_startDay, g_year);
+        }));
     return static_cast<size_t>(report.incomeCount + report.expenseCount);
 }
 
@@ -116,10 +116,7 @@ QVariantList annualMonths() { return chartValues("annual-bar-chart", "months"); 
 
 QString annualLocation() { return QStringLiteral("/stats/annual?year=%1").arg(g_year); }
 
-void disposeTrendState()
-{
-    AssetTrendState::invalidateInputs(g_app->container());
-}
+void disposeTrendState() { AssetTrendState::invalidateInputs(g_app->container()); }
 
 void disposeAnnualReport()
 {
@@ -218,8 +215,9 @@ void trendOpenOurs(benchmark::State& state)
 }
 void trendOpenBaseline(benchmark::State& state)
 {
-    timeBaseline(state, QStringLiteral("/stats/trend"), kTrendPage, [] { return !trendPoints().isEmpty(); },
-                 trendEndToEnd, false);
+    timeBaseline(
+        state, QStringLiteral("/stats/trend"), kTrendPage, [] { return !trendPoints().isEmpty(); }, trendEndToEnd,
+        false);
 }
 void trendWriteOurs(benchmark::State& state)
 {
@@ -227,8 +225,9 @@ void trendWriteOurs(benchmark::State& state)
 }
 void trendWriteBaseline(benchmark::State& state)
 {
-    timeBaseline(state, QStringLiteral("/stats/trend"), kTrendPage, [] { return !trendPoints().isEmpty(); },
-                 trendEndToEnd, true);
+    timeBaseline(
+        state, QStringLiteral("/stats/trend"), kTrendPage, [] { return !trendPoints().isEmpty(); }, trendEndToEnd,
+        true);
 }
 
 void annualOpenOurs(benchmark::State& state)
@@ -239,17 +238,14 @@ void annualOpenOurs(benchmark::State& state)
 }
 void annualOpenBaseline(benchmark::State& state)
 {
-    timeBaseline(state, annualLocation(), kAnnualPage, [] { return !annualMonths().isEmpty(); }, annualEndToEnd,
-                 false);
+    timeBaseline(
+        state, annualLocation(), kAnnualPage, [] { return !annualMonths().isEmpty(); }, annualEndToEnd, false);
 }
-void annualWriteOurs(benchmark::State& state)
-{
-    timeWrite(state, annualLocation(), kAnnualPage, annualMonths);
-}
+void annualWriteOurs(benchmark::State& state) { timeWrite(state, annualLocation(), kAnnualPage, annualMonths); }
 void annualWriteBaseline(benchmark::State& state)
 {
-    timeBaseline(state, annualLocation(), kAnnualPage, [] { return !annualMonths().isEmpty(); }, annualEndToEnd,
-                 true);
+    timeBaseline(
+        state, annualLocation(), kAnnualPage, [] { return !annualMonths().isEmpty(); }, annualEndToEnd, true);
 }
 
 // Reads the report year and the book's start day, and stores the all-time
@@ -281,14 +277,46 @@ bool prepareLedger()
 
 } // namespace
 
-BENCHMARK(trendOpenOurs)->Name("trendOpen/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(trendOpenBaseline)->Name("trendOpen/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(trendWriteOurs)->Name("trendWrite/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(trendWriteBaseline)->Name("trendWrite/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(annualOpenOurs)->Name("annualOpen/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(annualOpenBaseline)->Name("annualOpen/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(annualWriteOurs)->Name("annualWrite/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(annualWriteBaseline)->Name("annualWrite/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(trendOpenOurs)
+    ->Name("trendOpen/ours")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(trendOpenBaseline)
+    ->Name("trendOpen/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(trendWriteOurs)
+    ->Name("trendWrite/ours")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(trendWriteBaseline)
+    ->Name("trendWrite/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(annualOpenOurs)
+    ->Name("annualOpen/ours")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(annualOpenBaseline)
+    ->Name("annualOpen/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(annualWriteOurs)
+    ->Name("annualWrite/ours")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(annualWriteBaseline)
+    ->Name("annualWrite/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -175,7 +175,8 @@ void trendEntriesEndToEndOurs(benchmark::State& state)
                 TrendInputs out;
                 out.accounts = AssetTrendQueries::readAccounts(c);
                 out.rates = ledger::loadRates(c);
-                for (const db::AccountBook& b : c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort, id")))
+                for (const db::AccountBook& b :
+                     c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort, id")))
                     out.startDays[b.id] = static_cast<int>(b.startDay);
                 return out;
             }();
@@ -224,12 +225,11 @@ void trendInputsBaseline(benchmark::State& state)
         raw.each("SELECT id, name, type, sub_type, balance_minor, is_effective_asset, status, currency, group_name, "
                  "credit_info, fixed_deposit_info, loan_info FROM asset ORDER BY sort, id",
                  {}, [&](sqlite3_stmt* st) {
-                     accounts.push_back(BareAccountRow{sqlite3_column_int64(st, 0), rawText(st, 1),
-                                                       sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3),
-                                                       sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 5),
-                                                       sqlite3_column_int64(st, 6), rawOptionalText(st, 7),
-                                                       rawOptionalText(st, 8), rawOptionalText(st, 9),
-                                                       rawOptionalText(st, 10), rawOptionalText(st, 11)});
+                     accounts.push_back(BareAccountRow{
+                         sqlite3_column_int64(st, 0), rawText(st, 1), sqlite3_column_int64(st, 2),
+                         sqlite3_column_int64(st, 3), sqlite3_column_int64(st, 4), sqlite3_column_int64(st, 5),
+                         sqlite3_column_int64(st, 6), rawOptionalText(st, 7), rawOptionalText(st, 8),
+                         rawOptionalText(st, 9), rawOptionalText(st, 10), rawOptionalText(st, 11)});
                  });
         std::vector<std::pair<QString, QString>> rates;
         raw.each("SELECT code, rate_to_anchor FROM currency", {},
@@ -254,9 +254,10 @@ void annualRecordsOurs(benchmark::State& state)
     std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(ledgerFile());
     const BillingPeriod year = reportYear();
     timeBestOf(state, [&] {
-        AnnualReportQueries::Items items = block(database->read([from = year.startMs(), to = year.endMs()](db::Connection& c) {
-            return AnnualReportQueries::readAnnualRecords(c, std::nullopt, from, to);
-        }));
+        AnnualReportQueries::Items items =
+            block(database->read([from = year.startMs(), to = year.endMs()](db::Connection& c) {
+                return AnnualReportQueries::readAnnualRecords(c, std::nullopt, from, to);
+            }));
         benchmark::DoNotOptimize(items.data());
         return items.size();
     });
@@ -312,15 +313,14 @@ void annualRecordsBaseline(benchmark::State& state)
             "fa.type != 4 LEFT JOIN asset ta ON r.to_asset_id = ta.id AND ta.type != 4 WHERE r.record_time BETWEEN ? "
             "AND ?   AND r.type != 15   ORDER BY r.record_time DESC, r.record_id DESC",
             {year.startMs(), year.endMs()}, [&](sqlite3_stmt* st) {
-                rows.push_back(BareAnnualRow{rawOptionalText(st, 0), sqlite3_column_int64(st, 1),
-                                             sqlite3_column_int64(st, 2), sqlite3_column_int64(st, 3),
-                                             rawOptionalInt(st, 4), rawOptionalText(st, 5), rawOptionalText(st, 6),
-                                             rawOptionalText(st, 7), sqlite3_column_int64(st, 8), sqlite3_column_int64(st, 9),
-                                             sqlite3_column_int64(st, 10), sqlite3_column_int64(st, 11),
-                                             sqlite3_column_int64(st, 12), sqlite3_column_int64(st, 13),
-                                             sqlite3_column_int64(st, 14), sqlite3_column_int64(st, 15),
-                                             rawOptionalText(st, 16), rawOptionalText(st, 17),
-                                             sqlite3_column_int64(st, 18), rawOptionalText(st, 19)});
+                rows.push_back(BareAnnualRow{
+                    rawOptionalText(st, 0),       sqlite3_column_int64(st, 1),  sqlite3_column_int64(st, 2),
+                    sqlite3_column_int64(st, 3),  rawOptionalInt(st, 4),        rawOptionalText(st, 5),
+                    rawOptionalText(st, 6),       rawOptionalText(st, 7),       sqlite3_column_int64(st, 8),
+                    sqlite3_column_int64(st, 9),  sqlite3_column_int64(st, 10), sqlite3_column_int64(st, 11),
+                    sqlite3_column_int64(st, 12), sqlite3_column_int64(st, 13), sqlite3_column_int64(st, 14),
+                    sqlite3_column_int64(st, 15), rawOptionalText(st, 16),      rawOptionalText(st, 17),
+                    sqlite3_column_int64(st, 18), rawOptionalText(st, 19)});
             });
         benchmark::DoNotOptimize(rows.data());
         return rows.size();

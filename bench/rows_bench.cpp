@@ -34,7 +34,7 @@ constexpr int kRecords = 100000;
 QString benchDirBase()
 {
     return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/zm_rows_XXXXXX")
-                                                    : QDir::tempPath() + QStringLiteral("/zm_rows_XXXXXX");
+                                                     : QDir::tempPath() + QStringLiteral("/zm_rows_XXXXXX");
 }
 
 template <typename T>
@@ -123,11 +123,14 @@ void readRecordsOurs(benchmark::State& state)
 {
     auto c = openLayer();
     const RecordsTable records;
-    zm::bench::timeBestOf(state, [&] {
-        std::vector<LedgerRecord> rows = c->selectRows(records);
-        benchmark::DoNotOptimize(rows.data());
-        return rows.size();
-    }, kRecords);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            std::vector<LedgerRecord> rows = c->selectRows(records);
+            benchmark::DoNotOptimize(rows.data());
+            return rows.size();
+        },
+        kRecords);
 }
 BENCHMARK(readRecordsOurs)->Name("readRecords100k/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -137,11 +140,14 @@ void readRecordsBaseline(benchmark::State& state)
     sqlite3_stmt* st = nullptr;
     const QByteArray sql = QByteArray("SELECT ") + zm::bench::kRawRecordColumns + " FROM record";
     sqlite3_prepare_v3(raw, sql.constData(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    zm::bench::timeBestOf(state, [&] {
-        std::vector<LedgerRecord> rows = zm::bench::stepRawRecords(st);
-        benchmark::DoNotOptimize(rows.data());
-        return rows.size();
-    }, kRecords);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            std::vector<LedgerRecord> rows = zm::bench::stepRawRecords(st);
+            benchmark::DoNotOptimize(rows.data());
+            return rows.size();
+        },
+        kRecords);
     sqlite3_finalize(st);
     sqlite3_close_v2(raw);
 }
@@ -172,11 +178,14 @@ using BalanceRead = ColumnSubset<RecordsTable, BalanceEntry, Pick<RecordsTable::
 void readSubsetOurs(benchmark::State& state)
 {
     auto c = openLayer();
-    zm::bench::timeBestOf(state, [&] {
-        std::vector<BalanceEntry> rows = BalanceRead::select(*c);
-        benchmark::DoNotOptimize(rows.data());
-        return rows.size();
-    }, kRecords);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            std::vector<BalanceEntry> rows = BalanceRead::select(*c);
+            benchmark::DoNotOptimize(rows.data());
+            return rows.size();
+        },
+        kRecords);
 }
 BENCHMARK(readSubsetOurs)->Name("readBalanceColumns100k/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -188,23 +197,26 @@ void readSubsetBaseline(benchmark::State& state)
                        "SELECT type, money_minor, discount_minor, record_time, asset_id, from_asset_id, to_asset_id, "
                        "exclude_ex_in FROM record",
                        -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
-    zm::bench::timeBestOf(state, [&] {
-        std::vector<BalanceEntry> rows;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            BalanceEntry& e = rows.emplace_back();
-            e.type = sqlite3_column_int64(st, 0);
-            e.moneyMinor = sqlite3_column_int64(st, 1);
-            e.discountMinor = zm::bench::rawOptionalInt(st, 2);
-            e.recordTime = sqlite3_column_int64(st, 3);
-            e.assetId = sqlite3_column_int64(st, 4);
-            e.fromAssetId = sqlite3_column_int64(st, 5);
-            e.toAssetId = sqlite3_column_int64(st, 6);
-            e.excludeExIn = sqlite3_column_int64(st, 7) != 0;
-        }
-        sqlite3_reset(st);
-        benchmark::DoNotOptimize(rows.data());
-        return rows.size();
-    }, kRecords);
+    zm::bench::timeBestOf(
+        state,
+        [&] {
+            std::vector<BalanceEntry> rows;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                BalanceEntry& e = rows.emplace_back();
+                e.type = sqlite3_column_int64(st, 0);
+                e.moneyMinor = sqlite3_column_int64(st, 1);
+                e.discountMinor = zm::bench::rawOptionalInt(st, 2);
+                e.recordTime = sqlite3_column_int64(st, 3);
+                e.assetId = sqlite3_column_int64(st, 4);
+                e.fromAssetId = sqlite3_column_int64(st, 5);
+                e.toAssetId = sqlite3_column_int64(st, 6);
+                e.excludeExIn = sqlite3_column_int64(st, 7) != 0;
+            }
+            sqlite3_reset(st);
+            benchmark::DoNotOptimize(rows.data());
+            return rows.size();
+        },
+        kRecords);
     sqlite3_finalize(st);
     sqlite3_close_v2(raw);
 }

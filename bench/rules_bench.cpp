@@ -17,16 +17,13 @@ constexpr int kAccounts = 50;
 constexpr int kTrendRecords = 100000;
 constexpr int kStatRecords = 100000;
 
-qint64 yearStartMs()
-{
-    return QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
-}
+qint64 yearStartMs() { return QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch(); }
 
 struct TrendInput {
     std::vector<zm::TrendAccount> accounts;
     std::vector<zm::LedgerEntry> records;
-    std::map<qint64, int> startDays { { 1, 1 }, { 2, 1 } };
-    zm::RateTable rates = zm::RateTable::usable({ { "CNY", "1" }, { "USD", "0.14" } });
+    std::map<qint64, int> startDays{{1, 1}, {2, 1}};
+    zm::RateTable rates = zm::RateTable::usable({{"CNY", "1"}, {"USD", "0.14"}});
 };
 
 const TrendInput& trendInput()
@@ -61,7 +58,8 @@ const TrendInput& trendInput()
                 r.assetId = acc;
             }
             if (i % 9 == 0)
-                r.curr = zm::CurrencySnapshot { "USD", 1000, QString("CNY"), 7143, QString("CNY"), 7143, std::nullopt, std::nullopt };
+                r.curr = zm::CurrencySnapshot{"USD",          1000, QString("CNY"), 7143,
+                                              QString("CNY"), 7143, std::nullopt,   std::nullopt};
             in.records.push_back(r);
         }
         return in;
@@ -80,10 +78,10 @@ const StatInput& statInput()
     static const StatInput input = [] {
         StatInput in;
         for (int p = 1; p <= 10; ++p) {
-            in.metas[p] = { p, QStringLiteral("分类") + QString::number(p), "i", 0, -1, p };
+            in.metas[p] = {p, QStringLiteral("分类") + QString::number(p), "i", 0, -1, p};
             for (int c = 1; c <= 4; ++c) {
                 const qint64 id = p * 100 + c;
-                in.metas[id] = { id, QStringLiteral("子类") + QString::number(id), "i", 0, p, c };
+                in.metas[id] = {id, QStringLiteral("子类") + QString::number(id), "i", 0, p, c};
             }
         }
         std::vector<zm::LedgerEntry> entries;
@@ -100,7 +98,8 @@ const StatInput& statInput()
             const int c = static_cast<int>(rng.bounded(5));
             e.recordCatId = c == 0 ? p : p * 100 + c;
             if (i % 50 == 0)
-                e.relations = zm::RecordRelations::parse(QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"50"}]}})"));
+                e.relations =
+                    zm::RecordRelations::parse(QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"50"}]}})"));
             entries.push_back(std::move(e));
         }
         in.entries = std::make_shared<const std::vector<zm::LedgerEntry>>(std::move(entries));
@@ -114,8 +113,9 @@ void assetTrendOurs(benchmark::State& state)
     const TrendInput& in = trendInput();
     const qint64 now = yearStartMs() + qint64(400) * 86400000;
     for (auto _ : state) {
-        auto result = zm::computeAssetTrend(in.accounts, 1, in.startDays, zm::AssetTrendFilter::allEffective(),
-            zm::AssetTrendPerspective::netWorth, in.rates, in.records, std::nullopt, false, now);
+        auto result =
+            zm::computeAssetTrend(in.accounts, 1, in.startDays, zm::AssetTrendFilter::allEffective(),
+                                  zm::AssetTrendPerspective::netWorth, in.rates, in.records, std::nullopt, false, now);
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * kTrendRecords);
@@ -143,7 +143,7 @@ void categoryStatsOurs(benchmark::State& state)
     options.outlierSmoothing = zm::OutlierSmoothing::primary;
     for (auto _ : state) {
         auto result = zm::aggregateCategoryStats(in.metas, zm::StatDimension::expense, in.entries, true, in.period,
-            zm::StatRangeKind::year, options);
+                                                 zm::StatRangeKind::year, options);
         benchmark::DoNotOptimize(result);
     }
     state.SetItemsProcessed(state.iterations() * kStatRecords);

@@ -53,27 +53,33 @@ void mergeOurs(benchmark::State& state)
     std::vector<Row> rows;
     for (qint64 i = 0; i < kCentury; i += 10)
         rows.push_back(Row{i + 1, start.plusDays(i).startOfDayMs() + 3600000, 100});
-    bench::timeBestOf(state, [&] {
-        const auto merged = mergeSavingsSchedule(
-            p, rows, [](const Row& r) { return r.date; }, [](const Row& r) { return r.id; },
-            [](const Row& r) { return r.amount; });
-        return merged.scheduleSlots.size();
-    }, size_t(kCentury));
+    bench::timeBestOf(
+        state,
+        [&] {
+            const auto merged = mergeSavingsSchedule(
+                p, rows, [](const Row& r) { return r.date; }, [](const Row& r) { return r.id; },
+                [](const Row& r) { return r.amount; });
+            return merged.scheduleSlots.size();
+        },
+        size_t(kCentury));
 }
 
 void mergeBaseline(benchmark::State& state)
 {
     const LocalCalendarDate start(2000, 1, 1);
-    bench::timeBestOf(state, [&] {
-        std::vector<LocalCalendarDate> dates;
-        LocalCalendarDate d = start;
-        for (qint64 i = 0; i < kCentury; ++i) {
-            dates.push_back(d);
-            d = d.plusDays(1);
-        }
-        benchmark::DoNotOptimize(dates.data());
-        return dates.size();
-    }, size_t(kCentury));
+    bench::timeBestOf(
+        state,
+        [&] {
+            std::vector<LocalCalendarDate> dates;
+            LocalCalendarDate d = start;
+            for (qint64 i = 0; i < kCentury; ++i) {
+                dates.push_back(d);
+                d = d.plusDays(1);
+            }
+            benchmark::DoNotOptimize(dates.data());
+            return dates.size();
+        },
+        size_t(kCentury));
 }
 
 // ---- the auto-save backlog ---------------------------------------------------------------
@@ -101,15 +107,17 @@ Ledger openLedger(const QString& name)
     l.database = db::openDatabaseFile(ledgerCopy(name));
     auto ids = bench::block(l.database->write([](db::Connection& c) {
         auto account = [&c](const QString& name) {
-            return c.insert(db::AssetsTable(), db::AssetsCompanion{.name = name,
-                                                                  .balanceMinor = BigInt(0),
-                                                                  .type = qint64(0),
-                                                                  .createDate = qint64(0),
-                                                                  .sort = qint64(5000),
-                                                                  .initMoneyMinor = BigInt(0),
-                                                                  .status = qint64(0)});
+            return c.insert(db::AssetsTable(),
+                            db::AssetsCompanion{.name = name,
+                                                .balanceMinor = BigInt(0),
+                                                .type = qint64(0),
+                                                .createDate = qint64(0),
+                                                .sort = qint64(5000),
+                                                .initMoneyMinor = BigInt(0),
+                                                .status = qint64(0)});
         };
-        return std::pair(account(QStringLiteral("存钱转出") + freshId()), account(QStringLiteral("存钱转入") + freshId()));
+        return std::pair(account(QStringLiteral("存钱转出") + freshId()),
+                         account(QStringLiteral("存钱转入") + freshId()));
     }));
     l.from = ids.first;
     l.to = ids.second;
@@ -163,10 +171,11 @@ void autoSaveBacklogBaseline(benchmark::State& state)
             const LocalCalendarDate start = today().plusDays(-(kBacklogDays - 1));
             const auto t0 = std::chrono::steady_clock::now();
             bench::block(l.database->write([start, from, to](db::Connection& c) {
-                qint64 next = c.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 AS n FROM money_save_plan_record"))
-                                  .front()
-                                  .intValue(u"n")
-                                  .value_or(1);
+                qint64 next =
+                    c.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 AS n FROM money_save_plan_record"))
+                        .front()
+                        .intValue(u"n")
+                        .value_or(1);
                 for (qint64 i = 0; i < kBacklogDays; ++i) {
                     const qint64 t = start.plusDays(i).startOfDayMs();
                     const QString id = freshId();
@@ -174,8 +183,10 @@ void autoSaveBacklogBaseline(benchmark::State& state)
                                              "record_time, from_asset_id, to_asset_id, account_book_id, create_date) "
                                              "VALUES (?1, 2, -1, 100, '存钱 - 十年', ?2, ?3, ?4, 1, 0)"),
                               {id, t, from, to});
-                    c.execute(QStringLiteral("UPDATE asset SET balance_minor = balance_minor - 100 WHERE id = ?1"), {from});
-                    c.execute(QStringLiteral("UPDATE asset SET balance_minor = balance_minor + 100 WHERE id = ?1"), {to});
+                    c.execute(QStringLiteral("UPDATE asset SET balance_minor = balance_minor - 100 WHERE id = ?1"),
+                              {from});
+                    c.execute(QStringLiteral("UPDATE asset SET balance_minor = balance_minor + 100 WHERE id = ?1"),
+                              {to});
                     c.execute(QStringLiteral("UPDATE asset SET used_times = used_times + 1 WHERE id IN (?1, ?2)"),
                               {from, to});
                     c.execute(QStringLiteral("INSERT INTO money_save_plan_record (id, plan_id, remark, from_asset_id, "
@@ -200,7 +211,8 @@ void detailOurs(benchmark::State& state)
     Ledger l = openLedger(QStringLiteral("detail"));
     SavingsService service(l.database);
     const LocalCalendarDate start = today().plusDays(-100);
-    const qint64 plan = bench::block(service.savePlan(freshId(), backlogDraft(l, start, kCentury, false), std::nullopt));
+    const qint64 plan =
+        bench::block(service.savePlan(freshId(), backlogDraft(l, start, kCentury, false), std::nullopt));
     fw::ProviderContainer container;
     fw::ScreenInputs::injectDatabase(&container, l.database);
     auto detail = std::make_unique<SavingsDetailNotifier>();
@@ -210,14 +222,17 @@ void detailOurs(benchmark::State& state)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     auto slotSaved = [&detail](int index) { return detail->slotAt(index).value(QStringLiteral("saved")).toBool(); };
     int day = 0;
-    bench::timeBestOf(state, [&] {
-        const int index = day++;
-        const qint64 at = start.plusDays(index).withWallClockMs(QDateTime::currentMSecsSinceEpoch());
-        bench::block(service.checkIn(freshId(), plan, at, QString(), BigInt(100), std::nullopt));
-        while (!slotSaved(index))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const int index = day++;
+            const qint64 at = start.plusDays(index).withWallClockMs(QDateTime::currentMSecsSinceEpoch());
+            bench::block(service.checkIn(freshId(), plan, at, QString(), BigInt(100), std::nullopt));
+            while (!slotSaved(index))
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            return size_t(1);
+        },
+        1);
     detail.reset();
     while (!container.isIdle())
         QCoreApplication::processEvents();
@@ -227,18 +242,25 @@ void detailOurs(benchmark::State& state)
 void detailBaseline(benchmark::State& state)
 {
     const LocalCalendarDate start = today().plusDays(-100);
-    bench::timeBestOf(state, [&] {
-        const auto built = generateScheduleSlots(1, 2, start, start.plusDays(kCentury - 1), 100, 0);
-        benchmark::DoNotOptimize(built.data());
-        return size_t(1);
-    }, 1);
+    bench::timeBestOf(
+        state,
+        [&] {
+            const auto built = generateScheduleSlots(1, 2, start, start.plusDays(kCentury - 1), 100, 0);
+            benchmark::DoNotOptimize(built.data());
+            return size_t(1);
+        },
+        1);
 }
 
 } // namespace
 
 BENCHMARK(mergeOurs)->Name("merge/ours")->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(mergeBaseline)->Name("merge/baseline")->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(autoSaveBacklogOurs)->Name("autoSaveBacklog/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(autoSaveBacklogOurs)
+    ->Name("autoSaveBacklog/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 BENCHMARK(autoSaveBacklogBaseline)
     ->Name("autoSaveBacklog/baseline")
     ->Unit(benchmark::kMillisecond)

@@ -34,16 +34,10 @@ bench::BenchApp* g_app = nullptr;
 
 // Moves the pointer (no button down) to the scene point, as the window
 // system delivers it.
-void hoverTo(const QPointF& scenePoint)
-{
-    QTest::mouseMove(g_app->window(), scenePoint.toPoint());
-}
+void hoverTo(const QPointF& scenePoint) { QTest::mouseMove(g_app->window(), scenePoint.toPoint()); }
 
 // The scene point of (x, middle) of `item`.
-QPointF pointIn(QQuickItem* item, qreal x)
-{
-    return item->mapToScene(QPointF(x, item->height() / 2));
-}
+QPointF pointIn(QQuickItem* item, qreal x) { return item->mapToScene(QPointF(x, item->height() / 2)); }
 
 void trendHover(benchmark::State& state)
 {
@@ -84,7 +78,8 @@ void trendHover(benchmark::State& state)
         const bool drawn = bench::spinUntil([&] { return g_app->frames() > frames; }, 2000);
         state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
         if (!drawn) {
-            std::fprintf(stderr, "move %d: selected %d before %d\n", i, card->property("selectedIndex").toInt(), before);
+            std::fprintf(stderr, "move %d: selected %d before %d\n", i, card->property("selectedIndex").toInt(),
+                         before);
             state.SkipWithError("no frame after the move");
             return;
         }
@@ -230,11 +225,27 @@ bool openFullestMonth()
 } // namespace
 
 BENCHMARK(trendHover)->Name("trendHover/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(sceneFrame)->Name("trendHover/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneFrame)
+    ->Name("trendHover/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(donutHover)->Name("donutHover/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(sceneFrame)->Name("donutHover/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(hubBandHover)->Name("hubBandHover/ours")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(sceneFrame)->Name("hubBandHover/baseline")->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneFrame)
+    ->Name("donutHover/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(hubBandHover)
+    ->Name("hubBandHover/ours")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(sceneFrame)
+    ->Name("hubBandHover/baseline")
+    ->UseManualTime()
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -54,10 +54,7 @@ const QString& ledgerCopy()
     return path;
 }
 
-std::shared_ptr<db::AppDatabase> openLedger()
-{
-    return db::openDatabaseFile(ledgerCopy());
-}
+std::shared_ptr<db::AppDatabase> openLedger() { return db::openDatabaseFile(ledgerCopy()); }
 
 // Book 1's fullest month (a day in it), its start day, an account, a
 // category and a tag to save an expense with.
@@ -196,8 +193,8 @@ struct RawHandle {
 // record count.
 size_t bareRecordsAndLinks(sqlite3* raw, std::optional<std::pair<qint64, qint64>> span)
 {
-    const std::string window = std::string("account_book_id = 1 AND type != 15")
-        + (span ? " AND record_time BETWEEN ?1 AND ?2" : "");
+    const std::string window =
+        std::string("account_book_id = 1 AND type != 15") + (span ? " AND record_time BETWEEN ?1 AND ?2" : "");
     const std::string records = std::string("SELECT ") + bench::kRawRecordColumns + " FROM record WHERE " + window
         + " ORDER BY record_time DESC, create_date DESC, record_id DESC";
     const std::string links = "SELECT tag_record.record_id, tag_record.tag_id FROM tag_record INNER JOIN record ON "
@@ -374,9 +371,17 @@ void hubWriteBaseline(benchmark::State& state)
 } // namespace
 
 BENCHMARK(tagAllWriteOurs)->Name("tagAllWrite/ours")->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(tagAllWriteBaseline)->Name("tagAllWrite/baseline")->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(tagAllWriteBaseline)
+    ->Name("tagAllWrite/baseline")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(tagMonthStepOurs)->Name("tagMonthStep/ours")->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(tagMonthStepBaseline)->Name("tagMonthStep/baseline")->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(tagMonthStepBaseline)
+    ->Name("tagMonthStep/baseline")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK(hubWriteOurs)->Name("hubWrite/ours")->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(hubWriteBaseline)->Name("hubWrite/baseline")->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
 

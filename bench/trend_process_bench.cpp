@@ -61,10 +61,7 @@ qint64 statusBytes(const char* field)
 }
 
 // The resident pages of mapped files (on disk or in memory-backed storage).
-qint64 mappedFileBytes()
-{
-    return statusBytes("RssFile") + statusBytes("RssShmem");
-}
+qint64 mappedFileBytes() { return statusBytes("RssFile") + statusBytes("RssShmem"); }
 
 // Resets the high-water mark of the resident set to its current size.
 void resetPeak()
@@ -82,9 +79,8 @@ AssetTrendResult trendOf(db::Connection& c)
     std::map<qint64, int> startDays;
     for (const db::AccountBook& b : c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort, id")))
         startDays[b.id] = static_cast<int>(b.startDay);
-    return computeAssetTrend(accounts, 1, startDays, AssetTrendFilter::allEffective(),
-                             AssetTrendPerspective::netWorth, rates, std::span<const TrendEntry>(records), std::nullopt,
-                             false);
+    return computeAssetTrend(accounts, 1, startDays, AssetTrendFilter::allEffective(), AssetTrendPerspective::netWorth,
+                             rates, std::span<const TrendEntry>(records), std::nullopt, false);
 }
 
 // The stored values of a trend record, as the bare SQL reads them.
@@ -220,15 +216,18 @@ void freshProcessOurs(benchmark::State& state)
 {
     timeProcess(state, selfPath, {QStringLiteral("--trend-once"), bench::generatedLedgerFile()});
 }
-BENCHMARK(freshProcessOurs)->Name("trendFreshProcess/ours")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(freshProcessOurs)
+    ->Name("trendFreshProcess/ours")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 void freshProcessBaseline(benchmark::State& state)
 {
     const QString shell = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (shell.isEmpty()) {
         state.SkipWithError("no sqlite3 shell on the PATH");
-        for (auto _ : state) {
-        }
+        for (auto _ : state) {}
         return;
     }
     timeProcess(state, QStringLiteral("/bin/sh"),
@@ -238,7 +237,11 @@ void freshProcessBaseline(benchmark::State& state)
                                 "record WHERE record_time > 0 ORDER BY record_time DESC, record_id DESC\" >/dev/null"),
                  shell, bench::generatedLedgerFile()});
 }
-BENCHMARK(freshProcessBaseline)->Name("trendFreshProcess/baseline")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(freshProcessBaseline)
+    ->Name("trendFreshProcess/baseline")
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
 
 std::map<std::string, double> peakMiB;
 

@@ -40,15 +40,15 @@ ExternalInputs::Conditions inputConditions(fw::AppScope* scope, LifecycleSync* s
 AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     : QObject(parent), m_scope(scope), m_localDate(scope->container()),
       m_inputs(scope, inputConditions(scope, &m_sync)),
-      m_replace(scope, [this] { return m_inputs.effectiveTopRouteUri(); }, [this] { return m_sync.running(); }),
-      m_messages(new ShellMessages(scope)),
-      m_backup(scope, {},
-               {[this] { return m_inputs.effectiveTopRouteUri(); },
-                [this](QString route) { m_inputs.handleLaunchRoute(route); },
-                [this]() -> QCoro::Task<> {
-                    refreshAfterDatabaseReplace(std::nullopt);
-                    co_return;
-                }})
+      m_replace(
+          scope, [this] { return m_inputs.effectiveTopRouteUri(); }, [this] { return m_sync.running(); }),
+      m_messages(new ShellMessages(scope)), m_backup(scope, {},
+                                                     {[this] { return m_inputs.effectiveTopRouteUri(); },
+                                                      [this](QString route) { m_inputs.handleLaunchRoute(route); },
+                                                      [this]() -> QCoro::Task<> {
+                                                          refreshAfterDatabaseReplace(std::nullopt);
+                                                          co_return;
+                                                      }})
 {
     m_localDate.refresh();
     m_backup.setMessages(m_messages);
@@ -84,15 +84,11 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
         // Savings plans with auto-save on get the slots that fell due, after
         // the instalments and before the deposits; errors dropped.
         LifecycleChore{QStringLiteral("savings"), ChorePhase::catchUp,
-                       [this](bool) {
-                           return runSavingsAutoSaveChore(m_scope ? m_scope->container() : nullptr);
-                       }},
+                       [this](bool) { return runSavingsAutoSaveChore(m_scope ? m_scope->container() : nullptr); }},
         // Matured fixed deposits of every host (after the periodic, instalment
         // and savings catch-ups); errors dropped.
         LifecycleChore{QStringLiteral("deposits"), ChorePhase::catchUp,
-                       [this](bool) {
-                           return settleDueDepositsChore(m_scope ? m_scope->container() : nullptr);
-                       }},
+                       [this](bool) { return settleDueDepositsChore(m_scope ? m_scope->container() : nullptr); }},
         // The pass resynchronises reminders at its end, so a pending quiet-
         // period resync is no longer needed.
         LifecycleChore{QStringLiteral("reminders"), ChorePhase::closing,
@@ -110,13 +106,12 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
     // Reminders are shown by the desktop's notification service; a click
     // opens the reminder's route like any route from outside.
     QPointer<AppRoot> self = this;
-    scope->container()->setState(
-        reminderSchedulerProvider,
-        ReminderSchedulerPtr(std::make_shared<DesktopReminderScheduler>(
-            QDBusConnection::sessionBus(), [self](const QString& route) {
-                if (self)
-                    self->m_inputs.handleLiveLaunchRoute(route);
-            })));
+    scope->container()->setState(reminderSchedulerProvider,
+                                 ReminderSchedulerPtr(std::make_shared<DesktopReminderScheduler>(
+                                     QDBusConnection::sessionBus(), [self](const QString& route) {
+                                         if (self)
+                                             self->m_inputs.handleLiveLaunchRoute(route);
+                                     })));
     m_sync.setOnInitialCatchUpDone([this] {
         if (m_scope)
             m_scope->container()->setState(initialStartupSyncPendingProvider, false);
@@ -153,10 +148,13 @@ void AppRoot::attachWindow(QQuickWindow* window)
     m_scope->lifecycle()->attachWindow(window);
     window->installEventFilter(this);
     auto* once = new QObject(this);
-    connect(window, &QQuickWindow::frameSwapped, once, [this, once] {
-        once->deleteLater();
-        startUp();
-    }, Qt::QueuedConnection);
+    connect(
+        window, &QQuickWindow::frameSwapped, once,
+        [this, once] {
+            once->deleteLater();
+            startUp();
+        },
+        Qt::QueuedConnection);
 }
 
 // With ZM_LAUNCH_EPOCH_MS set (the launcher's clock at the start, in epoch
@@ -178,20 +176,20 @@ void AppRoot::startUp()
     reportFirstFrame();
     m_scope->container()->setState(initialStartupSyncPendingProvider, true);
     m_sync.run(true);
-    m_settingsListener = m_scope->container()->listen(appSettingsProvider.def,
-                                                      m_action.guard([this] { scheduleStartupQuickRecordEvaluation(); }));
+    m_settingsListener = m_scope->container()->listen(
+        appSettingsProvider.def, m_action.guard([this] { scheduleStartupQuickRecordEvaluation(); }));
     if (m_maskTarget) {
         m_prefsListener = m_scope->container()->listen(assetListDisplayPrefsProvider.def,
                                                        m_action.guard([this] { updateAmountMask(); }));
-        m_maskSettingsListener = m_scope->container()->listen(appSettingsProvider.def,
-                                                              m_action.guard([this] { updateAmountMask(); }));
+        m_maskSettingsListener =
+            m_scope->container()->listen(appSettingsProvider.def, m_action.guard([this] { updateAmountMask(); }));
         updateAmountMask();
     }
     scheduleStartupQuickRecordEvaluation();
-    m_widgetSettingsListener = m_scope->container()->listen(appSettingsProvider.def,
-                                                            m_action.guard([this] { onSettingsForWidget(); }));
-    m_databaseListener = m_scope->container()->listen(databaseProvider.def,
-                                                      m_action.guard([this] { attachDatabaseWatchers(); }));
+    m_widgetSettingsListener =
+        m_scope->container()->listen(appSettingsProvider.def, m_action.guard([this] { onSettingsForWidget(); }));
+    m_databaseListener =
+        m_scope->container()->listen(databaseProvider.def, m_action.guard([this] { attachDatabaseWatchers(); }));
     attachDatabaseWatchers();
 }
 
@@ -255,13 +253,27 @@ void AppRoot::refreshAfterDatabaseReplace(std::optional<qint64> generation)
         }(this);
     // The values over the replaced data (family members follow their tables'
     // watches, which the replacement re-runs).
-    for (const QString& id :
-         {appSettingsProvider.id(), currentBookIdProvider.id(), booksProvider.id(), currentBookProvider.id(),
-          assetsProvider.id(), assetBooksProvider.id(), bookAssetsProvider.id(), assetOverviewProvider.id(),
-          assetListDisplayPrefsProvider.id(), currenciesProvider.id(), rateTableProvider.id(), tagsProvider.id(),
-          activeTagsProvider.id(), currentPeriodProvider.id(), periodRecordsProvider.id(),
-          periodSummaryProvider.id(), calendarRecordsProvider.id(), scopedDebtsProvider.id(),
-          debtFundingAccountsProvider.id(), activeInstallmentsProvider.id(), finishedInstallmentsProvider.id()}) {
+    for (const QString& id : {appSettingsProvider.id(),
+                              currentBookIdProvider.id(),
+                              booksProvider.id(),
+                              currentBookProvider.id(),
+                              assetsProvider.id(),
+                              assetBooksProvider.id(),
+                              bookAssetsProvider.id(),
+                              assetOverviewProvider.id(),
+                              assetListDisplayPrefsProvider.id(),
+                              currenciesProvider.id(),
+                              rateTableProvider.id(),
+                              tagsProvider.id(),
+                              activeTagsProvider.id(),
+                              currentPeriodProvider.id(),
+                              periodRecordsProvider.id(),
+                              periodSummaryProvider.id(),
+                              calendarRecordsProvider.id(),
+                              scopedDebtsProvider.id(),
+                              debtFundingAccountsProvider.id(),
+                              activeInstallmentsProvider.id(),
+                              finishedInstallmentsProvider.id()}) {
         if (c->exists(id))
             c->invalidate(id);
     }
@@ -276,8 +288,7 @@ QCoro::Task<> AppRoot::resyncReminders()
     try {
         std::shared_ptr<ReminderService> service = co_await container->read(reminderServiceProvider);
         co_await service->resyncAll();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 void AppRoot::attachDatabaseWatchers()
@@ -362,8 +373,7 @@ QCoro::Task<> AppRoot::runExit()
     for (const auto& step : steps) {
         try {
             co_await step();
-        } catch (...) {
-        }
+        } catch (...) {}
         if (!alive)
             co_return;
     }

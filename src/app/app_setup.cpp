@@ -77,9 +77,6 @@ AppParts assembleApplication(QObject* owner, QJSEngine* engine)
     return parts;
 }
 
-void attachMainWindow(const AppParts& parts, QQuickWindow* window)
-{
-    parts.root->attachWindow(window);
-}
+void attachMainWindow(const AppParts& parts, QQuickWindow* window) { parts.root->attachWindow(window); }
 
 } // namespace zm

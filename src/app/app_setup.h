@@ -25,7 +25,7 @@ class GlobalShortcuts;
 
 struct AppParts {
     fw::AppScope* scope = nullptr;
-    ui::UiScope* ui = nullptr;        // the kit's theme, adaptive rules and popups
+    ui::UiScope* ui = nullptr; // the kit's theme, adaptive rules and popups
     ui::Adaptive* adaptive = nullptr; // ui->adaptive()
     ui::AppProviders* providers = nullptr; // retry and amount masking for the kit
     AppRoot* root = nullptr;

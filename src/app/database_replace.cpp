@@ -16,13 +16,10 @@ struct DanglingLookup {
     db::SqlValue key;
     QString fallback;
     bool fullShortcut = false; // after a full replacement: fall back at once
-    bool mustBeLoan = false;   // the account must also be a debt account
+    bool mustBeLoan = false; // the account must also be a debt account
 };
 
-std::optional<qint64> integerSegment(const QString& s)
-{
-    return fw::parseRouteInteger(s);
-}
+std::optional<qint64> integerSegment(const QString& s) { return fw::parseRouteInteger(s); }
 
 // The lookup for `segments`, or none when no row matches or its id cannot
 // be read.
@@ -58,8 +55,8 @@ std::optional<DanglingLookup> danglingLookupFor(const QStringList& segments)
         const std::optional<qint64> n = integerSegment(second);
         if (!n)
             return std::nullopt;
-        return DanglingLookup{QLatin1String(row.table), id, *n, QLatin1String(row.fallback), edit,
-                              first == QLatin1String("debts")};
+        return DanglingLookup{QLatin1String(row.table),    id,   *n,
+                              QLatin1String(row.fallback), edit, first == QLatin1String("debts")};
     }
     if (first == QLatin1String("deposits") && segments.size() >= 3) {
         if (const std::optional<qint64> n = integerSegment(second))
@@ -69,11 +66,13 @@ std::optional<DanglingLookup> danglingLookupFor(const QStringList& segments)
     if (first == QLatin1String("stats") && segments.size() >= 3) {
         if (second == QLatin1String("category")) {
             if (const std::optional<qint64> n = integerSegment(segments[2]))
-                return DanglingLookup{QStringLiteral("record_category"), id, *n, QStringLiteral("/stats/category"), false};
+                return DanglingLookup{QStringLiteral("record_category"), id, *n, QStringLiteral("/stats/category"),
+                                      false};
             return std::nullopt;
         }
         if (second == QLatin1String("tag"))
-            return DanglingLookup{QStringLiteral("tag"), QStringLiteral("tag_id"), segments[2], QStringLiteral("/stats/tags"), false};
+            return DanglingLookup{QStringLiteral("tag"), QStringLiteral("tag_id"), segments[2],
+                                  QStringLiteral("/stats/tags"), false};
         return std::nullopt;
     }
     if (first == QLatin1String("import") && second == QLatin1String("batches") && segments.size() >= 3) {
@@ -149,8 +148,7 @@ DatabaseReplaceWatcher::DatabaseReplaceWatcher(fw::AppScope* scope, std::functio
         [](std::function<QCoro::Task<>()> resync) -> QCoro::Task<> {
             try {
                 co_await resync();
-            } catch (...) {
-            }
+            } catch (...) {}
         }(m_resync);
     });
 }
@@ -164,12 +162,12 @@ void DatabaseReplaceWatcher::attach(const std::shared_ptr<db::AppDatabase>& data
     m_tables.reset();
     m_database = database;
     ++m_generation;
-    m_replaced = database->watchDatabaseReplaced(
-        m_action.guard([this](db::DatabaseReplacedEvent e) { onReplaced(e); }));
+    m_replaced =
+        database->watchDatabaseReplaced(m_action.guard([this](db::DatabaseReplacedEvent e) { onReplaced(e); }));
     m_firstTablesDelivery = true;
-    m_tables = database->watch([](db::Connection&) { return 0; },
-                               m_action.guard([this](int) { onReminderTablesChanged(); }), nullptr,
-                               reminderWatchedTables());
+    m_tables =
+        database->watch([](db::Connection&) { return 0; }, m_action.guard([this](int) { onReminderTablesChanged(); }),
+                        nullptr, reminderWatchedTables());
 }
 
 void DatabaseReplaceWatcher::onReminderTablesChanged()
@@ -191,8 +189,7 @@ void DatabaseReplaceWatcher::onReplaced(db::DatabaseReplacedEvent event)
     if (m_refresh) {
         try {
             m_refresh(event.generation);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (std::shared_ptr<db::AppDatabase> database = m_database.lock())
         evictDanglingRoutes(database, event.isFullReplace);
@@ -209,8 +206,9 @@ QCoro::Task<> DatabaseReplaceWatcher::evictDanglingRoutes(std::shared_ptr<db::Ap
                 co_return;
             const QStringList segments = pathSegments(m_topRoute());
             // Named before the await: GCC 12 destroys a temporary inside co_await twice.
-            auto lookup = database->read(
-                [segments, isFullReplace](db::Connection& c) { return checkDanglingFallback(c, segments, isFullReplace); });
+            auto lookup = database->read([segments, isFullReplace](db::Connection& c) {
+                return checkDanglingFallback(c, segments, isFullReplace);
+            });
             fallback = co_await m_action.step(std::move(lookup));
             if (!fallback || !m_scope)
                 co_return;

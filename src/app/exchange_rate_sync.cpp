@@ -127,26 +127,26 @@ const fw::Provider<OnlineRateSettings> onlineRateSettingsProvider =
     fw::futureProvider<OnlineRateSettings>(QStringLiteral("onlineRateSettings"), &loadOnlineRateSettings);
 const fw::Provider<std::shared_ptr<ExchangeRateProvider>> exchangeRateProviderInstanceProvider =
     fw::futureProvider<std::shared_ptr<ExchangeRateProvider>>(QStringLiteral("exchangeRateProviderInstance"),
-                                                               &makeExchangeRateProvider);
+                                                              &makeExchangeRateProvider);
 
 QCoro::Task<> runLifecycleExchangeRateSync(QPointer<fw::ProviderContainer> container, ExchangeRateSyncSources sources)
 {
     if (!container)
         co_return;
-    std::shared_ptr<CurrencyService> service
-        = co_await awaitWithin(container->read(sources.currencyService), kLifecycleRateWait);
+    std::shared_ptr<CurrencyService> service =
+        co_await awaitWithin(container->read(sources.currencyService), kLifecycleRateWait);
     if (!container)
         co_return;
-    const OnlineRateSettings settings
-        = co_await awaitWithin(service->getOnlineRateSettings(), kLifecycleRateWait, service);
+    const OnlineRateSettings settings =
+        co_await awaitWithin(service->getOnlineRateSettings(), kLifecycleRateWait, service);
     if (!container)
         co_return;
     const DatabasePtr database = co_await awaitWithin(container->read(sources.database), kLifecycleRateWait);
     if (!container || !settings.shouldAutoSync(database->clock()))
         co_return;
 
-    std::shared_ptr<ExchangeRateProvider> source
-        = co_await awaitWithin(container->read(sources.rateProvider), kLifecycleRateWait);
+    std::shared_ptr<ExchangeRateProvider> source =
+        co_await awaitWithin(container->read(sources.rateProvider), kLifecycleRateWait);
     if (!container)
         co_return;
     const BackupServicePtr backup = co_await awaitWithin(container->read(sources.backupService), kLifecycleRateWait);

@@ -34,8 +34,7 @@ class TimeBoundedExchangeRateProvider : public ExchangeRateProvider {
 public:
     TimeBoundedExchangeRateProvider(std::shared_ptr<ExchangeRateProvider> inner, std::chrono::milliseconds timeout)
         : m_inner(std::move(inner)), m_timeout(timeout)
-    {
-    }
+    {}
     Capability capability() const override { return m_inner->capability(); }
     QCoro::Task<FetchedExchangeRates> fetchRatesRelativeToBase(QString base) override;
 

@@ -23,10 +23,7 @@ bool isBranchLaunchRoute(const QString& route)
         || route.startsWith(QLatin1String("/me?"));
 }
 
-QString pathOf(const QString& location)
-{
-    return fw::RouteLocation::parse(location).path;
-}
+QString pathOf(const QString& location) { return fw::RouteLocation::parse(location).path; }
 
 // Waits until the pushed editor is closed, then clears the start-up flags
 // unless another editor was auto-opened meanwhile (`clear` is guarded by
@@ -77,8 +74,7 @@ std::optional<bool> promptActionChangesDatabase(const QVariant& arguments)
 
 ExternalInputs::ExternalInputs(fw::AppScope* scope, Conditions conditions, QObject* parent)
     : QObject(parent), m_scope(scope), m_conditions(std::move(conditions))
-{
-}
+{}
 
 bool ExternalInputs::canAcceptLiveAutomationCall(const QString& method, const QVariant& arguments)
 {
@@ -93,10 +89,8 @@ bool ExternalInputs::canAcceptLiveAutomationCall(const QString& method, const QV
     if (!restricted())
         return true;
     switch (call) {
-    case HostCall::sharedPayload:
-        return true;
-    case HostCall::capturedEvent:
-        return false;
+    case HostCall::sharedPayload: return true;
+    case HostCall::capturedEvent: return false;
     case HostCall::promptAction: {
         const std::optional<bool> changes = promptActionChangesDatabase(arguments);
         if (!changes)
@@ -114,8 +108,7 @@ bool ExternalInputs::canAcceptLiveAutomationCall(const QString& method, const QV
         if (!arguments.toString().trimmed().isEmpty())
             m_externalInputArrived = true;
         return false;
-    case HostCall::unknown:
-        break;
+    case HostCall::unknown: break;
     }
     return false;
 }
@@ -169,7 +162,8 @@ void ExternalInputs::handleLaunchRoute(const QString& route)
     const fw::RouteLocation target = fw::RouteLocation::parse(route);
     bool draftRequest = false;
     if (target.path == kAutoBillPath) {
-        const std::optional<qint64> draftId = fw::parseRouteInteger(target.query.value(QStringLiteral("draftId")).toString());
+        const std::optional<qint64> draftId =
+            fw::parseRouteInteger(target.query.value(QStringLiteral("draftId")).toString());
         const QString captureId = target.query.value(QStringLiteral("captureId")).toString().trimmed();
         if ((draftId && *draftId > 0) || !captureId.isEmpty()) {
             if (!captureId.isEmpty())
@@ -230,10 +224,7 @@ QStringList ExternalInputs::clickedAutoBillCaptureIds() const
     return {m_clickedCaptureIds.begin(), m_clickedCaptureIds.end()};
 }
 
-QString ExternalInputs::currentTopRouteUri() const
-{
-    return m_scope ? m_scope->router()->location() : QString();
-}
+QString ExternalInputs::currentTopRouteUri() const { return m_scope ? m_scope->router()->location() : QString(); }
 
 QString ExternalInputs::effectiveTopRouteUri() const
 {
@@ -270,16 +261,17 @@ bool ExternalInputs::evaluateStartupQuickRecord(const std::optional<AppSettings>
     if (here.path != QLatin1String("/") || !here.query.isEmpty() || m_scope->popups()->hasActivePopup())
         return true;
     const qint64 type = settings->defaultRecordType();
-    const QString route = type == 0 ? kNewRecordPath : kNewRecordPath + QStringLiteral("?type=") + QString::number(type);
+    const QString route =
+        type == 0 ? kNewRecordPath : kNewRecordPath + QStringLiteral("?type=") + QString::number(type);
     m_editorAutoOpened = true;
     m_editorTouched = false;
     const quint64 generation = ++m_editorGeneration;
     clearWhenClosed(m_scope->router(), route, m_action.guard([this, generation] {
-                        if (m_editorGeneration == generation) {
-                            m_editorAutoOpened = false;
-                            m_editorTouched = false;
-                        }
-                    }));
+        if (m_editorGeneration == generation) {
+            m_editorAutoOpened = false;
+            m_editorTouched = false;
+        }
+    }));
     return true;
 }
 

@@ -52,10 +52,10 @@ public:
 
     // The conditions the gate reads; each defaults to false.
     struct Conditions {
-        std::function<bool()> locked;        // the app lock is engaged
-        std::function<bool()> restricted;    // start-up block or critical phase
-        std::function<bool()> backgrounded;  // the application is not in front
-        std::function<bool()> tablet;        // for the default pins
+        std::function<bool()> locked; // the app lock is engaged
+        std::function<bool()> restricted; // start-up block or critical phase
+        std::function<bool()> backgrounded; // the application is not in front
+        std::function<bool()> tablet; // for the default pins
     };
 
     ExternalInputs(fw::AppScope* scope, Conditions conditions, QObject* parent = nullptr);

@@ -43,8 +43,7 @@ bool isEditorRoute(const QString& path)
 
 GlobalShortcuts::GlobalShortcuts(fw::AppScope* scope, QObject* parent)
     : QObject(parent), m_scope(scope), m_isDesktop([] { return true; }), m_textFocused(&focusAcceptsText)
-{
-}
+{}
 
 bool GlobalShortcuts::eventFilter(QObject* watched, QEvent* event)
 {
@@ -60,8 +59,8 @@ void GlobalShortcuts::openNewRecordEntry(fw::AppScope* scope)
     if (!scope)
         return;
     const qint64 type = currentSettings(*scope->container()).defaultRecordType();
-    const QString location = type == 0 ? QStringLiteral("/record/new")
-                                       : QStringLiteral("/record/new?type=") + QString::number(type);
+    const QString location =
+        type == 0 ? QStringLiteral("/record/new") : QStringLiteral("/record/new?type=") + QString::number(type);
     scope->router()->push(location);
 }
 
@@ -81,7 +80,8 @@ bool GlobalShortcuts::handleKey(const QKeyEvent& event)
     if (location == QLatin1String("/workspace")) {
         const AppSettings settings = currentSettings(*m_scope->container());
         const QStringList pins = settings.effectiveSidebarPinnedRoutes(false);
-        const QString target = fw::RouteLocation::parse(router->location()).query.value(QStringLiteral("target")).toString();
+        const QString target =
+            fw::RouteLocation::parse(router->location()).query.value(QStringLiteral("target")).toString();
         const std::optional<QString> canonical = canonicalizeSidebarPinnedRoute(target);
         path = canonical ? *canonical : (pins.isEmpty() ? QStringLiteral("/budget") : pins.first());
     }
@@ -111,7 +111,8 @@ bool GlobalShortcuts::handleKey(const QKeyEvent& event)
     }
     if (m_textFocused())
         return false;
-    const bool altAlone = (mods & Qt::AltModifier) && !(mods & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier));
+    const bool altAlone =
+        (mods & Qt::AltModifier) && !(mods & (Qt::ControlModifier | Qt::MetaModifier | Qt::ShiftModifier));
     const bool bare = mods == Qt::NoModifier;
     if ((altAlone && key == Qt::Key_Left) || (bare && key == Qt::Key_BracketLeft))
         return dispatchPeriod(path, -1);

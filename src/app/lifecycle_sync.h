@@ -24,9 +24,9 @@ namespace zm {
 
 enum class ChorePhase {
     beforeCritical, // MCP server sync
-    critical,       // scheduler resume, exchange rates
-    catchUp,        // external inputs, periodic, instalments, savings, deposits
-    closing,        // reminders, desktop widget, MCP server sync again
+    critical, // scheduler resume, exchange rates
+    catchUp, // external inputs, periodic, instalments, savings, deposits
+    closing, // reminders, desktop widget, MCP server sync again
 };
 
 struct LifecycleChore {

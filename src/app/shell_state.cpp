@@ -26,10 +26,7 @@ ShellState::~ShellState()
     }
 }
 
-void ShellState::componentComplete()
-{
-    attach(fw::AppScope::of(this));
-}
+void ShellState::componentComplete() { attach(fw::AppScope::of(this)); }
 
 void ShellState::attach(fw::AppScope* scope)
 {
@@ -119,18 +116,15 @@ QString ShellState::activePinnedRoute() const
 {
     if (!m_scope || m_scope->router()->currentBranch() != 4)
         return {};
-    const QString target = fw::RouteLocation::parse(m_scope->router()->location())
-                               .query.value(QStringLiteral("target")).toString();
+    const QString target =
+        fw::RouteLocation::parse(m_scope->router()->location()).query.value(QStringLiteral("target")).toString();
     if (const std::optional<QString> canonical = canonicalizeSidebarPinnedRoute(target))
         return *canonical;
     const QStringList pins = settingsNow(*m_scope->container()).effectiveSidebarPinnedRoutes(m_isTablet);
     return pins.isEmpty() ? QStringLiteral("/budget") : pins.first();
 }
 
-QString ShellState::syncShortLabel() const
-{
-    return QStringLiteral("本地离线 · 备份同步");
-}
+QString ShellState::syncShortLabel() const { return QStringLiteral("本地离线 · 备份同步"); }
 
 QString ShellState::syncTooltip() const
 {
@@ -156,10 +150,7 @@ void ShellState::openBackup(bool expandedWorkspace)
         m_scope->router()->push(QStringLiteral("/backup"));
 }
 
-void ShellState::openNewRecord()
-{
-    GlobalShortcuts::openNewRecordEntry(m_scope);
-}
+void ShellState::openNewRecord() { GlobalShortcuts::openNewRecordEntry(m_scope); }
 
 QString ShellState::pinnableTitle(const QString& route) const
 {

@@ -10,7 +10,6 @@ namespace zm {
 
 namespace {
 
-
 Json routesJson(const QStringList& routes)
 {
     Json a = Json::array();
@@ -63,10 +62,7 @@ void syncActiveRouteForPinnedChange(fw::Router* router, const QStringList& pins,
 
 SidebarPinsNotifier::SidebarPinsNotifier(QObject* parent) : QObject(parent) {}
 
-void SidebarPinsNotifier::componentComplete()
-{
-    attach(fw::AppScope::of(this));
-}
+void SidebarPinsNotifier::componentComplete() { attach(fw::AppScope::of(this)); }
 
 void SidebarPinsNotifier::attach(fw::AppScope* scope)
 {
@@ -181,7 +177,8 @@ void SidebarPinsNotifier::finish(bool sideNavigation, bool expanded)
 void SidebarPinsNotifier::enqueueSave(std::optional<QStringList> pins)
 {
     const int seq = m_saveSeq++;
-    const Json payload = Json::array({"sidebar-pins", seq, !pins.has_value(), pins ? routesJson(*pins) : Json::array()});
+    const Json payload =
+        Json::array({"sidebar-pins", seq, !pins.has_value(), pins ? routesJson(*pins) : Json::array()});
     m_queue.push_back(PendingSave{m_commandIds.forPayload(payload), std::move(pins)});
     emit savesChanged();
     if (!m_saving)

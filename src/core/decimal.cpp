@@ -12,10 +12,7 @@ namespace {
 
 constexpr int kMaxScale = 30;
 
-[[noreturn]] void throwScaleRange()
-{
-    throw Failure(FailureCode::validation, QStringLiteral("精度须在 0–30 之间"));
-}
+[[noreturn]] void throwScaleRange() { throw Failure(FailureCode::validation, QStringLiteral("精度须在 0–30 之间")); }
 
 // |v| when it is below 2^62 (so 2|v| and sums of two stay inside int64),
 // as a signed 64-bit value with the sign of v; none otherwise.
@@ -33,18 +30,13 @@ inline std::optional<std::int64_t> smallValue(const BigInt& v)
 
 } // namespace
 
-BigInt absOf(const BigInt& v)
-{
-    return v.sign() < 0 ? BigInt(-v) : v;
-}
+BigInt absOf(const BigInt& v) { return v.sign() < 0 ? BigInt(-v) : v; }
 
 QString roundingModeText(RoundingMode mode)
 {
     switch (mode) {
-    case RoundingMode::halfUp:
-        return QStringLiteral("RoundingMode.halfUp");
-    case RoundingMode::floor:
-        return QStringLiteral("RoundingMode.floor");
+    case RoundingMode::halfUp: return QStringLiteral("RoundingMode.halfUp");
+    case RoundingMode::floor: return QStringLiteral("RoundingMode.floor");
     }
     return QStringLiteral("RoundingMode.halfUp");
 }
@@ -126,10 +118,7 @@ const BigInt& storageMinorLowerBound()
     return lower;
 }
 
-bool fitsStorageMinor(const BigInt& v)
-{
-    return v <= storageMinorUpperBound() && v >= storageMinorLowerBound();
-}
+bool fitsStorageMinor(const BigInt& v) { return v <= storageMinorUpperBound() && v >= storageMinorLowerBound(); }
 
 qint64 storageMinor(const BigInt& units)
 {
@@ -142,10 +131,7 @@ namespace {
 
 // The decimal digits of any value; the only place that asks Boost for them
 // (see the note on this file in CMakeLists.txt).
-std::string largeValueText(const BigInt& v)
-{
-    return v.str();
-}
+std::string largeValueText(const BigInt& v) { return v.str(); }
 
 } // namespace
 
@@ -229,9 +215,7 @@ std::optional<BigInt> parseBigInt(const QString& text)
     return parseBigInt(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
 }
 
-DecimalValue::DecimalValue(BigInt units, int scale)
-    : m_units(std::move(units))
-    , m_scale(scale)
+DecimalValue::DecimalValue(BigInt units, int scale) : m_units(std::move(units)), m_scale(scale)
 {
     powerOfTen(scale); // range check only
 }
@@ -291,16 +275,12 @@ BigInt DecimalValue::unitsAt(int target, std::optional<RoundingMode> rounding) c
     BigInt r;
     boost::multiprecision::divide_qr(m_units, d, q, r);
     if (!r.is_zero()) {
-        throw Failure(FailureCode::scaleMismatch,
-                      QStringLiteral("金额超出指定小数位，请显式指定舍入"));
+        throw Failure(FailureCode::scaleMismatch, QStringLiteral("金额超出指定小数位，请显式指定舍入"));
     }
     return q;
 }
 
-QString DecimalValue::text() const
-{
-    return scaledDecimalText(m_units, m_scale);
-}
+QString DecimalValue::text() const { return scaledDecimalText(m_units, m_scale); }
 
 QString scaledDecimalText(const BigInt& units, int scale)
 {

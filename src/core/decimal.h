@@ -22,7 +22,7 @@ using BigInt = boost::multiprecision::cpp_int;
 // How a division or a change of scale is brought to an integer.
 enum class RoundingMode : int {
     halfUp = 0, // nearest; an exact half goes away from zero (-2.5 gives -3)
-    floor,      // towards negative infinity (-2.1 gives -3)
+    floor, // towards negative infinity (-2.1 gives -3)
 };
 
 // "RoundingMode." followed by the member's name.
@@ -113,10 +113,7 @@ public:
     QString text() const;
 
     // Same units and same scale.
-    bool operator==(const DecimalValue& other) const
-    {
-        return m_scale == other.m_scale && m_units == other.m_units;
-    }
+    bool operator==(const DecimalValue& other) const { return m_scale == other.m_scale && m_units == other.m_units; }
 
 private:
     BigInt m_units;

@@ -7,23 +7,16 @@ namespace zm {
 namespace {
 
 const std::array<const char*, kFailureCodeCount> kNames = {
-    "validation",      "scaleMismatch",    "conflict",          "storageUnavailable",
-    "storageFull",     "corruptData",      "migrationFailed",   "upgradeRequired",
-    "permissionDenied", "unsupportedCapability", "remoteUnavailable", "authRequired",
-    "cancelled",
+    "validation",        "scaleMismatch",   "conflict",        "storageUnavailable", "storageFull",
+    "corruptData",       "migrationFailed", "upgradeRequired", "permissionDenied",   "unsupportedCapability",
+    "remoteUnavailable", "authRequired",    "cancelled",
 };
 
 } // namespace
 
-QString failureCodeName(FailureCode code)
-{
-    return QString::fromLatin1(kNames.at(static_cast<size_t>(code)));
-}
+QString failureCodeName(FailureCode code) { return QString::fromLatin1(kNames.at(static_cast<size_t>(code))); }
 
-QString failureCodeText(FailureCode code)
-{
-    return QStringLiteral("FailureCode.") + failureCodeName(code);
-}
+QString failureCodeText(FailureCode code) { return QStringLiteral("FailureCode.") + failureCodeName(code); }
 
 std::optional<FailureCode> failureCodeFromName(const QString& name)
 {
@@ -35,17 +28,10 @@ std::optional<FailureCode> failureCodeFromName(const QString& name)
 }
 
 Failure::Failure(FailureCode code, QString message, std::optional<qint64> retryAfterMs)
-    : m_code(code)
-    , m_message(std::move(message))
-    , m_retryAfterMs(retryAfterMs)
-    , m_what(toText().toStdString())
-{
-}
+    : m_code(code), m_message(std::move(message)), m_retryAfterMs(retryAfterMs), m_what(toText().toStdString())
+{}
 
-QString Failure::toText() const
-{
-    return QLatin1String(kFailureMarker) + failureCodeName(m_code);
-}
+QString Failure::toText() const { return QLatin1String(kFailureMarker) + failureCodeName(m_code); }
 
 QString failureMessageOf(std::exception_ptr error)
 {

@@ -57,8 +57,7 @@ public:
 
     bool operator==(const Failure& other) const
     {
-        return m_code == other.m_code && m_message == other.m_message
-            && m_retryAfterMs == other.m_retryAfterMs;
+        return m_code == other.m_code && m_message == other.m_message && m_retryAfterMs == other.m_retryAfterMs;
     }
 
 private:

@@ -34,9 +34,9 @@ qint64 floorDivide(qint64 a, qint64 b)
 void rereadZoneWhenStale()
 {
     static std::atomic<qint64> lastReadMs{std::numeric_limits<qint64>::min()};
-    const qint64 nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                             std::chrono::steady_clock::now().time_since_epoch())
-                             .count();
+    const qint64 nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     qint64 last = lastReadMs.load(std::memory_order_relaxed);
     if (last != std::numeric_limits<qint64>::min() && nowMs - last < kZoneRereadMs)
         return;

@@ -15,23 +15,15 @@ bool isValidMoneyCurrency(const QString& code)
     return true;
 }
 
-Money::Money(BigInt units, QString currency)
-    : m_units(std::move(units))
-    , m_currency(std::move(currency))
+Money::Money(BigInt units, QString currency) : m_units(std::move(units)), m_currency(std::move(currency))
 {
     if (!isValidMoneyCurrency(m_currency))
         throw Failure(FailureCode::validation, QStringLiteral("币种代码无效"));
 }
 
-Money Money::minor(BigInt units, const QString& currency)
-{
-    return Money(std::move(units), currency);
-}
+Money Money::minor(BigInt units, const QString& currency) { return Money(std::move(units), currency); }
 
-Money Money::zero(const QString& currency)
-{
-    return Money(BigInt(0), currency);
-}
+Money Money::zero(const QString& currency) { return Money(BigInt(0), currency); }
 
 Money Money::parse(const QString& text, const QString& currency, std::optional<RoundingMode> rounding)
 {
@@ -61,10 +53,7 @@ Money Money::operator-(const Money& other) const
     return Money(BigInt(m_units - other.m_units), m_currency);
 }
 
-Money Money::operator-() const
-{
-    return Money(BigInt(-m_units), m_currency);
-}
+Money Money::operator-() const { return Money(BigInt(-m_units), m_currency); }
 
 BigInt Money::storageMinor() const
 {
@@ -72,25 +61,13 @@ BigInt Money::storageMinor() const
     return m_units;
 }
 
-qint64 Money::storageMinor64() const
-{
-    return zm::storageMinor(m_units);
-}
+qint64 Money::storageMinor64() const { return zm::storageMinor(m_units); }
 
-QString minorDecimalText(const BigInt& units)
-{
-    return scaledDecimalText(units, Money::kScale);
-}
+QString minorDecimalText(const BigInt& units) { return scaledDecimalText(units, Money::kScale); }
 
-QString Money::decimal() const
-{
-    return minorDecimalText(m_units);
-}
+QString Money::decimal() const { return minorDecimalText(m_units); }
 
-QString Money::toString() const
-{
-    return m_currency + QLatin1Char(' ') + decimal();
-}
+QString Money::toString() const { return m_currency + QLatin1Char(' ') + decimal(); }
 
 nlohmann::ordered_json Money::toJson() const
 {

@@ -64,10 +64,7 @@ public:
     // this key order. Part of hashed command payloads: never change it.
     nlohmann::ordered_json toJson() const;
 
-    bool operator==(const Money& other) const
-    {
-        return m_units == other.m_units && m_currency == other.m_currency;
-    }
+    bool operator==(const Money& other) const { return m_units == other.m_units && m_currency == other.m_currency; }
     bool operator!=(const Money& other) const { return !(*this == other); }
 
     // Combines units, the scale 2 and the currency.

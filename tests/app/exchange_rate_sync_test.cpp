@@ -91,10 +91,9 @@ class CountedLoopbackSource : public ExchangeRateProvider {
 public:
     explicit CountedLoopbackSource(const QString& url)
         : m_http(std::make_shared<HttpExchangeRateProvider>(
-              OnlineRateSettings().copyWith(true), HttpExchangeRateProvider::ClientFactory{},
-              [url](const QString&) { return QStringList{url}; }, 10s))
-    {
-    }
+            OnlineRateSettings().copyWith(true), HttpExchangeRateProvider::ClientFactory{},
+            [url](const QString&) { return QStringList{url}; }, 10s))
+    {}
     Capability capability() const override { return m_http->capability(); }
     QCoro::Task<FetchedExchangeRates> fetchRatesRelativeToBase(QString base) override
     {
@@ -129,7 +128,7 @@ QCoro::Task<std::shared_ptr<ExchangeRateProvider>> readLoopbackSource(fw::Ref)
 
 const fw::Provider<std::shared_ptr<ExchangeRateProvider>> loopbackSourceProvider =
     fw::futureProvider<std::shared_ptr<ExchangeRateProvider>>(QStringLiteral("loopbackRateSource"),
-                                                               &readLoopbackSource);
+                                                              &readLoopbackSource);
 
 constexpr qint64 kHour = 3600 * 1000;
 

@@ -166,8 +166,9 @@ TEST_F(ExternalInputsTest, LaunchRoutesSwitchBranchesOrStackAndSkipTheCurrentLoc
 TEST_F(ExternalInputsTest, ADraftRouteOnTheAutoBillPageOnlyRecordsTheOpenRequest)
 {
     QStringList requests;
-    QObject::connect(inputs.get(), &ExternalInputs::autoBillDraftOpenRequested,
-                     [&](const QString& capture, qint64 draft) { requests << capture + u'#' + QString::number(draft); });
+    QObject::connect(
+        inputs.get(), &ExternalInputs::autoBillDraftOpenRequested,
+        [&](const QString& capture, qint64 draft) { requests << capture + u'#' + QString::number(draft); });
     router()->push(QStringLiteral("/automation/auto-bill"));
     inputs->handleLaunchRoute(QStringLiteral("/automation/auto-bill?captureId=c1"));
     EXPECT_EQ(requests, QStringList{QStringLiteral("c1#0")});

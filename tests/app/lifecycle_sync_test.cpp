@@ -17,16 +17,18 @@ struct Journal {
 
 LifecycleChore chore(const QString& name, ChorePhase phase, Journal* journal, LifecycleSync* sync, bool fails = false)
 {
-    return LifecycleChore{name, phase, [=](bool initial) -> QCoro::Task<> {
-        journal->entries.append(QStringLiteral("%1:%2:%3:%4")
-                                    .arg(name)
-                                    .arg(initial ? QStringLiteral("initial") : QStringLiteral("later"))
-                                    .arg(sync->criticalPhase() ? QStringLiteral("critical") : QStringLiteral("-"))
-                                    .arg(sync->startupInputBlocked() ? QStringLiteral("blocked") : QStringLiteral("open")));
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
-        if (fails)
-            throw std::runtime_error("chore failed");
-    }};
+    return LifecycleChore{
+        name, phase, [=](bool initial) -> QCoro::Task<> {
+            journal->entries.append(
+                QStringLiteral("%1:%2:%3:%4")
+                    .arg(name)
+                    .arg(initial ? QStringLiteral("initial") : QStringLiteral("later"))
+                    .arg(sync->criticalPhase() ? QStringLiteral("critical") : QStringLiteral("-"))
+                    .arg(sync->startupInputBlocked() ? QStringLiteral("blocked") : QStringLiteral("open")));
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            if (fails)
+                throw std::runtime_error("chore failed");
+        }};
 }
 
 } // namespace
@@ -50,14 +52,15 @@ TEST(LifecycleSync, RunsTheChoresInPhaseOrderAndSwallowsTheirErrors)
     EXPECT_TRUE(sync.startupInputBlocked());
     sync.run(true);
     ASSERT_TRUE(test::waitUntil([&] { return !sync.running(); }));
-    EXPECT_EQ(journal.entries, (QStringList{
-                                   QStringLiteral("mcp:initial:-:blocked"),
-                                   QStringLiteral("rates:initial:critical:blocked"),
-                                   QStringLiteral("periodic:initial:-:open"),
-                                   QStringLiteral("instalments:initial:-:open"),
-                                   QStringLiteral("catch-up done"),
-                                   QStringLiteral("reminders:initial:-:open"),
-                               }));
+    EXPECT_EQ(journal.entries,
+              (QStringList{
+                  QStringLiteral("mcp:initial:-:blocked"),
+                  QStringLiteral("rates:initial:critical:blocked"),
+                  QStringLiteral("periodic:initial:-:open"),
+                  QStringLiteral("instalments:initial:-:open"),
+                  QStringLiteral("catch-up done"),
+                  QStringLiteral("reminders:initial:-:open"),
+              }));
     EXPECT_TRUE(catchUpDone);
     EXPECT_FALSE(sync.criticalPhase());
 }
@@ -74,8 +77,9 @@ TEST(LifecycleSync, CallsDuringAPassAskForExactlyOneMoreNonInitialPass)
     sync.run(false);
     sync.run(false);
     ASSERT_TRUE(test::waitUntil([&] { return !sync.running(); }));
-    EXPECT_EQ(journal.entries, (QStringList{QStringLiteral("scheduler:initial:critical:blocked"),
-                                            QStringLiteral("scheduler:later:critical:open")}));
+    EXPECT_EQ(journal.entries,
+              (QStringList{QStringLiteral("scheduler:initial:critical:blocked"),
+                           QStringLiteral("scheduler:later:critical:open")}));
     EXPECT_EQ(catchUps, 1);
 }
 
@@ -87,10 +91,10 @@ TEST(LifecycleSync, ASyncDestroyedWhileAChoreRunsRunsNothingAfterIt)
     bool choreEnded = false;
     int announced = 0;
     LifecycleChore slow{QStringLiteral("rates"), ChorePhase::critical, [&](bool) -> QCoro::Task<> {
-        chorePending = true;
-        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
-        choreEnded = true;
-    }};
+                            chorePending = true;
+                            co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+                            choreEnded = true;
+                        }};
     sync->setChores({slow, chore(QStringLiteral("periodic"), ChorePhase::catchUp, &journal, sync.get()),
                      chore(QStringLiteral("reminders"), ChorePhase::closing, &journal, sync.get())});
     sync->setOnInitialCatchUpDone([&] { journal.entries.append(QStringLiteral("catch-up done")); });

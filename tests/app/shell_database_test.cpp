@@ -47,7 +47,8 @@ protected:
     std::optional<QString> fallback(const QString& path, bool full)
     {
         const QStringList segments = path.split(u'/', Qt::SkipEmptyParts);
-        return test::await(database->read([segments, full](db::Connection& c) { return checkDanglingFallback(c, segments, full); }));
+        return test::await(
+            database->read([segments, full](db::Connection& c) { return checkDanglingFallback(c, segments, full); }));
     }
     void makeWatcher()
     {
@@ -57,7 +58,8 @@ protected:
     }
     std::optional<QString> storedSettings()
     {
-        return test::await(database->read([](db::Connection& c) { return db::readPreference(c, db::prefs::appSettings); }));
+        return test::await(
+            database->read([](db::Connection& c) { return db::readPreference(c, db::prefs::appSettings); }));
     }
 
     QString m_base;
@@ -110,7 +112,8 @@ TEST_F(ShellDatabaseTest, DanglingRoutesFallBackToTheirListsAndEditRoutesAfterAF
         if (c.expected)
             EXPECT_EQ(got, std::optional<QString>(QString::fromUtf8(c.expected))) << c.path << " full=" << c.full;
         else
-            EXPECT_FALSE(got.has_value()) << c.path << " full=" << c.full << " gave " << got.value_or(QString()).toStdString();
+            EXPECT_FALSE(got.has_value())
+                << c.path << " full=" << c.full << " gave " << got.value_or(QString()).toStdString();
     }
 }
 
@@ -118,9 +121,8 @@ TEST_F(ShellDatabaseTest, EvictionPopsStackedDanglingScreensUntilOneStands)
 {
     makeWatcher();
     fw::Router* router = scope->router();
-    test::buildLedger(database, [](test::LedgerBuilder& b) {
-        b.expense(kNoAccount, 100, b.now(), {.id = QStringLiteral("kept")});
-    });
+    test::buildLedger(
+        database, [](test::LedgerBuilder& b) { b.expense(kNoAccount, 100, b.now(), {.id = QStringLiteral("kept")}); });
     router->push(QStringLiteral("/record/kept"));
     router->push(QStringLiteral("/record/a"));
     router->push(QStringLiteral("/record/b"));
@@ -187,7 +189,9 @@ TEST_F(ShellDatabaseTest, PinsAreSavedKeepingOtherSettingsAndResetRemovesTheFiel
 {
     exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES ('app_settings', ?1)"),
          {QStringLiteral(R"({"launchToQuickRecord":true})")});
-    test::await(SettingsService(database).saveSidebarPins(QStringLiteral("pins-1"), QStringList{QStringLiteral("deposits"), QStringLiteral("/savings"), QStringLiteral("/nowhere")}));
+    test::await(SettingsService(database).saveSidebarPins(
+        QStringLiteral("pins-1"),
+        QStringList{QStringLiteral("deposits"), QStringLiteral("/savings"), QStringLiteral("/nowhere")}));
     AppSettings stored = AppSettings::parse(storedSettings());
     EXPECT_TRUE(stored.launchToQuickRecord());
     EXPECT_EQ(stored.sidebarPinnedRoutes(), std::optional<QStringList>(QStringList{QStringLiteral("/savings")}));
@@ -205,8 +209,10 @@ TEST_F(ShellDatabaseTest, PinsAreNotSavedOverAnUnreadableSettingsDocument)
 {
     const QString broken = QStringLiteral(R"({"sidebarPinnedRoutes":"not a list","launchToQuickRecord":true})");
     exec(QStringLiteral("INSERT OR REPLACE INTO zm_preference (key, value) VALUES ('app_settings', ?1)"), {broken});
-    const Failure f = test::failureOf(
-        [&] { test::await(SettingsService(database).saveSidebarPins(QStringLiteral("pins-x"), QStringList{QStringLiteral("/budget")})); });
+    const Failure f = test::failureOf([&] {
+        test::await(SettingsService(database).saveSidebarPins(QStringLiteral("pins-x"),
+                                                              QStringList{QStringLiteral("/budget")}));
+    });
     EXPECT_EQ(f.code(), FailureCode::corruptData);
     EXPECT_EQ(f.message(), kPinsSettingsUnreadableMessage);
     EXPECT_EQ(storedSettings(), std::optional<QString>(broken));

@@ -21,8 +21,8 @@ namespace {
 TEST(IconAssets, EveryScreenGlyphIsShipped)
 {
     static const QRegularExpression suffixed(QStringLiteral("\"([a-z0-9_]+_(?:rounded|outlined|sharp))\""));
-    static const QRegularExpression property(QStringLiteral(
-        "\\b(?:name|iconName|selectedIconName|icon|selectedIcon|fallbackIcon)\\s*:\\s*([^\\n;]*)"));
+    static const QRegularExpression property(
+        QStringLiteral("\\b(?:name|iconName|selectedIconName|icon|selectedIcon|fallbackIcon)\\s*:\\s*([^\\n;]*)"));
     static const QRegularExpression literal(QStringLiteral("\"([a-z][a-z0-9_]*)\""));
     int files = 0;
     int names = 0;

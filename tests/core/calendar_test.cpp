@@ -24,14 +24,15 @@ qint64 localDateTimeMs(int y, int m, int day, int h, int min, int s = 0, int ms 
 
 TEST(LocalCalendarDateTest, MonthAndYearStepsClampToMonthEnd)
 {
-    struct Case { LocalCalendarDate from; LocalCalendarDate months; LocalCalendarDate years; };
+    struct Case {
+        LocalCalendarDate from;
+        LocalCalendarDate months;
+        LocalCalendarDate years;
+    };
     const Case cases[] = {
-        {d(2024, 1, 31), d(2024, 2, 29), d(2025, 1, 31)},
-        {d(2023, 1, 31), d(2023, 2, 28), d(2024, 1, 31)},
-        {d(2023, 12, 31), d(2024, 1, 31), d(2024, 12, 31)},
-        {d(2024, 3, 31), d(2024, 4, 30), d(2025, 3, 31)},
-        {d(2024, 2, 29), d(2024, 3, 29), d(2025, 2, 28)},
-        {d(2023, 2, 28), d(2023, 3, 28), d(2024, 2, 28)},
+        {d(2024, 1, 31), d(2024, 2, 29), d(2025, 1, 31)},   {d(2023, 1, 31), d(2023, 2, 28), d(2024, 1, 31)},
+        {d(2023, 12, 31), d(2024, 1, 31), d(2024, 12, 31)}, {d(2024, 3, 31), d(2024, 4, 30), d(2025, 3, 31)},
+        {d(2024, 2, 29), d(2024, 3, 29), d(2025, 2, 28)},   {d(2023, 2, 28), d(2023, 3, 28), d(2024, 2, 28)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.from.plusMonths(), c.months) << c.from.toString().toStdString();

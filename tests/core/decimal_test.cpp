@@ -118,8 +118,8 @@ TEST(DecimalTest, ParseKeepsScaleAndTrailingZeros)
 
 TEST(DecimalTest, ParseRefusesEverythingOutsideTheGrammar)
 {
-    for (const char* text : {"", " 1.00", "1.00 ", "1,000.00", "+1", ".5", "1.", "1e5", "--1", "1.2.3",
-                             "-", "abc", "１２", "1 000"}) {
+    for (const char* text :
+         {"", " 1.00", "1.00 ", "1,000.00", "+1", ".5", "1.", "1e5", "--1", "1.2.3", "-", "abc", "１２", "1 000"}) {
         SCOPED_TRACE(text);
         const Failure f = failureOf([&] { DecimalValue::parse(QString::fromUtf8(text)); });
         EXPECT_EQ(f.code(), FailureCode::validation);

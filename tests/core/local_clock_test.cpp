@@ -53,7 +53,8 @@ TEST(LocalClock, AgreesWithQtEveryDayAcrossZoneChanges)
             expectSameInstant(clock.startOfDay(d), start, where + QStringLiteral(" start"));
             expectSameInstant(clock.endOfDay(d), qtEndOfDay(d), where + QStringLiteral(" end"));
             for (const QTime& t : times)
-                expectSameInstant(clock.at(d, t), QDateTime(d, t, Qt::LocalTime), where + QLatin1Char(' ') + t.toString());
+                expectSameInstant(clock.at(d, t), QDateTime(d, t, Qt::LocalTime),
+                                  where + QLatin1Char(' ') + t.toString());
             for (qint64 hours = -1; hours <= 25; hours += 2) {
                 const qint64 ms = start.toMSecsSinceEpoch() + hours * 3600000 + 1234;
                 EXPECT_EQ(clock.dateOf(ms), QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date())

@@ -12,9 +12,9 @@ using zm::test::ScopedTimeZone;
 
 // Zones with daylight saving at midnight, half-hour shifts, a skipped whole
 // day (Apia, end of 2011), no transitions at all and a rule beyond 2038.
-const char* const kZones[] = {"Asia/Shanghai",   "America/New_York", "Europe/London", "America/Sao_Paulo",
-                              "Australia/Lord_Howe", "Pacific/Apia", "America/Havana", "Asia/Tehran",
-                              "UTC"};
+const char* const kZones[] = {"Asia/Shanghai",     "America/New_York",    "Europe/London",
+                              "America/Sao_Paulo", "Australia/Lord_Howe", "Pacific/Apia",
+                              "America/Havana",    "Asia/Tehran",         "UTC"};
 
 class LocalZoneTest : public ::testing::TestWithParam<const char*> {};
 
@@ -23,8 +23,8 @@ class LocalZoneTest : public ::testing::TestWithParam<const char*> {};
 TEST_P(LocalZoneTest, AgreesWithQDateTimeLocalTime)
 {
     const ScopedTimeZone zone(GetParam());
-    const QTime wallTimes[] = {QTime(0, 0), QTime(0, 30), QTime(1, 30), QTime(2, 30), QTime(12, 0),
-                               QTime(23, 59, 59, 999)};
+    const QTime wallTimes[] = {QTime(0, 0),  QTime(0, 30), QTime(1, 30),
+                               QTime(2, 30), QTime(12, 0), QTime(23, 59, 59, 999)};
     int mismatches = 0;
     for (QDate d(1905, 1, 1); d < QDate(2105, 1, 1) && mismatches < 5; d = d.addDays(1)) {
         const qint64 start = d.startOfDay(Qt::LocalTime).toMSecsSinceEpoch();

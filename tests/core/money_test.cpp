@@ -37,9 +37,7 @@ TEST(MoneyTest, CurrencyCodeIsThreeToEightCapitalLetters)
     for (const char* bad : {"usd", "US", "ABCDEFGHI", " USD", "US1", "", "ÄBC"}) {
         const QString code = QString::fromUtf8(bad);
         for (const auto& make : std::vector<std::function<void()>>{
-                 [&] { Money(BigInt(1), code); },
-                 [&] { Money::minor(BigInt(1), code); },
-                 [&] { Money::zero(code); },
+                 [&] { Money(BigInt(1), code); }, [&] { Money::minor(BigInt(1), code); }, [&] { Money::zero(code); },
                  [&] { Money::parse(QStringLiteral("1"), code); }}) {
             const Failure f = failureOf(make);
             EXPECT_EQ(f.code(), FailureCode::validation) << bad;
@@ -85,8 +83,13 @@ TEST(MoneyTest, TextForms)
         const char* units;
         const char* decimal;
     };
-    const Case cases[] = {{"0", "0.00"}, {"5", "0.05"}, {"-5", "-0.05"}, {"-7", "-0.07"}, {"123456", "1234.56"},
-                          {"-100", "-1.00"}, {"123456789012345678901234567890", "1234567890123456789012345678.90"}};
+    const Case cases[] = {{"0", "0.00"},
+                          {"5", "0.05"},
+                          {"-5", "-0.05"},
+                          {"-7", "-0.07"},
+                          {"123456", "1234.56"},
+                          {"-100", "-1.00"},
+                          {"123456789012345678901234567890", "1234567890123456789012345678.90"}};
     for (const Case& c : cases)
         EXPECT_EQ(Money::minor(BigInt(c.units)).decimal(), QString::fromLatin1(c.decimal)) << c.units;
     EXPECT_EQ(Money::zero().toString(), QStringLiteral("CNY 0.00"));

@@ -21,8 +21,8 @@ int main(int argc, char** argv)
     const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("Dark scheme."));
     const QCommandLineOption shot(QStringLiteral("shot"), QStringLiteral("Save a screenshot and quit."),
                                   QStringLiteral("file"));
-    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size WxH."),
-                                  QStringLiteral("size"), QStringLiteral("1280x800"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Window size WxH."), QStringLiteral("size"),
+                                  QStringLiteral("1280x800"));
     parser.addOptions({dark, shot, size});
     parser.process(app);
 
@@ -33,8 +33,8 @@ int main(int argc, char** argv)
     zm::ui::UiScope::install(&engine, &scope);
 
     const QStringList wh = parser.value(size).split(QLatin1Char('x'));
-    engine.setInitialProperties({{QStringLiteral("width"), wh.value(0).toInt()},
-                                 {QStringLiteral("height"), wh.value(1).toInt()}});
+    engine.setInitialProperties(
+        {{QStringLiteral("width"), wh.value(0).toInt()}, {QStringLiteral("height"), wh.value(1).toInt()}});
     engine.load(QUrl(QStringLiteral("qrc:/gallery/Gallery.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;

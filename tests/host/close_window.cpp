@@ -24,8 +24,8 @@ unsigned long windowPid(Display* display, Window window, Atom pidAtom)
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
     unsigned long pid = 0;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
+            == Success
         && data && count == 1 && format == 32)
         pid = *reinterpret_cast<unsigned long*>(data);
     if (data)
@@ -63,10 +63,7 @@ Window findWindow(Display* display, unsigned long pid, Atom pidAtom)
 // Windows come and go while the program starts (a query may name one that
 // is already gone): such request errors are ignored instead of ending this
 // program.
-int ignoreRequestError(Display*, XErrorEvent*)
-{
-    return 0;
-}
+int ignoreRequestError(Display*, XErrorEvent*) { return 0; }
 
 } // namespace
 

@@ -127,8 +127,9 @@ private slots:
         m_parts.scope->router()->push(QStringLiteral("/stats/category/-1"));
         QTRY_VERIFY(shownOnScreen(item("drilldown-no-bills")));
         QCOMPARE(itemText(item("drilldown-share")), QStringLiteral("占比 --"));
-        QTRY_COMPARE(findItem(m_window, QStringLiteral("category-drilldown-app-bar"), true)->property("title").toString(),
-                     QStringLiteral("未分类"));
+        QTRY_COMPARE(
+            findItem(m_window, QStringLiteral("category-drilldown-app-bar"), true)->property("title").toString(),
+            QStringLiteral("未分类"));
         m_parts.scope->router()->pop();
         // An id without a row.
         m_parts.scope->router()->push(QStringLiteral("/stats/category/987654"));
@@ -152,7 +153,8 @@ private slots:
         click("period-prev-button");
         QTRY_VERIFY(shownOnScreen(item("category-stats-period-reset")));
         click("period-kind-year");
-        QTRY_COMPARE(itemText(item("category-stats-period-label")), QStringLiteral("%1年").arg(QDate::currentDate().year()));
+        QTRY_COMPARE(itemText(item("category-stats-period-label")),
+                     QStringLiteral("%1年").arg(QDate::currentDate().year()));
         QCOMPARE(c.snapshot(categoryStatsOffsetProvider).value.toLongLong(), 0);
         QVERIFY(!shownOnScreen(item("category-stats-period-reset")));
 
@@ -204,8 +206,7 @@ private slots:
         QTRY_VERIFY(!item("zorvel-date-range-dialog") || !shownOnScreen(item("zorvel-date-range-dialog")));
         const QDate today = QDate::currentDate();
         const QString month = QStringLiteral("%1-%2").arg(today.year()).arg(today.month(), 2, 10, QLatin1Char('0'));
-        QTRY_COMPARE(itemText(item("category-stats-period-label")),
-                     QStringLiteral("%1-01 ~ %1-10 (10天)").arg(month));
+        QTRY_COMPARE(itemText(item("category-stats-period-label")), QStringLiteral("%1-01 ~ %1-10 (10天)").arg(month));
         QCOMPARE(fw::detail::fromVariant<StatRangeKind>(c.snapshot(categoryStatsRangeKindProvider).value),
                  StatRangeKind::custom);
         QVERIFY(!item("period-prev-button")->isEnabled());
@@ -301,18 +302,20 @@ private slots:
         QVERIFY(shownOnScreen(item("category-stats-filter-tags")));
         auto* vm = findNotifier<CategoryStatsNotifier>("category-stats-page");
         QVERIFY(vm);
-        const QVariantList tagOptions = vm->filterOptions().value(QStringLiteral("tags")).toMap()
-                                            .value(QStringLiteral("options")).toList();
+        const QVariantList tagOptions =
+            vm->filterOptions().value(QStringLiteral("tags")).toMap().value(QStringLiteral("options")).toList();
         QCOMPARE(tagOptions.size(), 1);
         QCOMPARE(tagOptions[0].toMap().value(QStringLiteral("value")).toString(), m_tag);
 
         // The switch leaves budget-excluded bills out; one tag restricts.
         click("filter-include-exclude-budget-switch");
-        QTRY_VERIFY(!c.snapshot(categoryStatsFilterConfigProvider).value.value<FilterConfigState>().includeExcludeBudget);
+        QTRY_VERIFY(
+            !c.snapshot(categoryStatsFilterConfigProvider).value.value<FilterConfigState>().includeExcludeBudget);
         vm->setFilterTags({m_tag});
         QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥30.00"));
         click("category-stats-filter-reset");
-        QTRY_COMPARE(c.snapshot(categoryStatsFilterConfigProvider).value.value<FilterConfigState>(), FilterConfigState());
+        QTRY_COMPARE(c.snapshot(categoryStatsFilterConfigProvider).value.value<FilterConfigState>(),
+                     FilterConfigState());
         QTRY_COMPARE(itemText(item("header-total-amount")), QStringLiteral("¥42.00"));
         click("category-stats-filter-done");
         QTRY_VERIFY(!shownOnScreen(item("category-stats-filter-sheet")));

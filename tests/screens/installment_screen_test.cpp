@@ -65,7 +65,8 @@ private:
             c.forEachRow(QStringLiteral("SELECT record_id FROM record WHERE installment = ?1"), {key},
                          [&](const db::RowCursor& row) { ids << row.text(0); });
             for (const QString& id : ids)
-                runCommandIn(c, QDateTime::currentMSecsSinceEpoch(), QStringLiteral("del-") + id, LedgerService::deleteRecordCommand(id));
+                runCommandIn(c, QDateTime::currentMSecsSinceEpoch(), QStringLiteral("del-") + id,
+                             LedgerService::deleteRecordCommand(id));
             return ids.size();
         }));
     }
@@ -80,7 +81,8 @@ private:
                          [&](const db::RowCursor& row) { text = row.text(0); });
             return text;
         }));
-        for (const auto& e : CreditInfo::parse(creditInfo).installments().value_or(std::vector<UncreditedInstallment>{})) {
+        for (const auto& e :
+             CreditInfo::parse(creditInfo).installments().value_or(std::vector<UncreditedInstallment>{})) {
             if (e.iid == QString::number(plan))
                 return true;
         }

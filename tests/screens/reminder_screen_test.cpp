@@ -72,8 +72,10 @@ private slots:
         QVERIFY(m_service.waitForStarted(5000));
         QVERIFY(QTest::qWaitFor(
             [] {
-                return QDBusConnection::sessionBus().interface()->isServiceRegistered(
-                    QStringLiteral("org.freedesktop.Notifications")).value();
+                return QDBusConnection::sessionBus()
+                    .interface()
+                    ->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))
+                    .value();
             },
             5000));
     }
@@ -158,9 +160,10 @@ private slots:
         m_parts.scope->router()->push(QStringLiteral("/reminders"));
         QTRY_VERIFY_WITH_TIMEOUT(item("due_periodic_switch"), 10000);
         click("due_periodic_switch");
-        QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'due_reminder_settings'"))
-                                     .contains(QStringLiteral("\"periodicEnabled\":true")),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'due_reminder_settings'"))
+                .contains(QStringLiteral("\"periodicEnabled\":true")),
+            10000);
         QTRY_VERIFY(item("due_reminder_schedule_tile")->isEnabled());
 
         click("due_reminder_schedule_tile");
@@ -169,7 +172,8 @@ private slots:
         click("due_advance_days_option_1");
         click("save_due_schedule_button");
         QTRY_VERIFY_WITH_TIMEOUT(!item("due_advance_days_option_1"), 10000);
-        const QString stored = text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'due_reminder_settings'"));
+        const QString stored =
+            text(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'due_reminder_settings'"));
         QVERIFY2(stored.contains(QStringLiteral("\"advanceDaysMode\":1")), qPrintable(stored));
         QVERIFY2(stored.contains(QStringLiteral("\"periodicEnabled\":true")), qPrintable(stored));
         QTRY_COMPARE(prop("due_reminder_schedule_tile", "valueText"), QStringLiteral("提前 1 天 · 09:00"));

@@ -193,7 +193,8 @@ private slots:
         QCOMPARE(item("trend-flow-empty")->property("text").toString(), QStringLiteral("暂无月度流水明细"));
         closeTop();
 
-        const std::pair<qint64, QString> cases[] = {{m_usd, QStringLiteral("原币 ($)")}, {m_jpy, QStringLiteral("原币 (¥)")}};
+        const std::pair<qint64, QString> cases[] = {{m_usd, QStringLiteral("原币 ($)")},
+                                                    {m_jpy, QStringLiteral("原币 (¥)")}};
         for (const auto& [id, label] : cases) {
             openRoute(qPrintable(QStringLiteral("/stats/trend?assetId=%1").arg(id)));
             QTRY_VERIFY(item("trend-currency-original"));
@@ -217,9 +218,9 @@ private slots:
             b.expense(cash, 1000, at(thisYear(), 1, 2));
             AppSettingsChanges changes;
             changes.hideAssetMoney = true;
-            runCommandIn(b.connection(), b.now(), QStringLiteral("hide"),
-                         SettingsService::settingsCommand(AppSettings::defaults(),
-                                                          AppSettings::defaults().copyWith(changes)));
+            runCommandIn(
+                b.connection(), b.now(), QStringLiteral("hide"),
+                SettingsService::settingsCommand(AppSettings::defaults(), AppSettings::defaults().copyWith(changes)));
         });
         openRoute("/stats/trend");
         AssetTrendNotifier* vm = trendModel();
@@ -234,11 +235,13 @@ private slots:
 
     void trendNarrowLayout()
     {
-        seedAndStart([](test::LedgerBuilder& b) {
-            const qint64 cash = b.account(QStringLiteral("现金"), 500000);
-            b.creditCard(QStringLiteral("信用卡"), {}, -30000);
-            b.expense(cash, 1000, at(thisYear(), 1, 2));
-        }, 600, 900);
+        seedAndStart(
+            [](test::LedgerBuilder& b) {
+                const qint64 cash = b.account(QStringLiteral("现金"), 500000);
+                b.creditCard(QStringLiteral("信用卡"), {}, -30000);
+                b.expense(cash, 1000, at(thisYear(), 1, 2));
+            },
+            600, 900);
         openRoute("/stats/trend");
         QTRY_VERIFY(trendModel()->trendReady());
         QTRY_VERIFY(shownOnScreen(item("asset-trend-column")));
@@ -253,11 +256,14 @@ private slots:
     void trendNarrowLegendBuildsOnlyTheRowsOnScreen()
     {
         constexpr int accounts = 60;
-        seedAndStart([this](test::LedgerBuilder& b) {
-            // Largest first in the legend: 账户01 at 600.00 down to 账户60 at 10.00.
-            for (int i = 1; i <= accounts; ++i)
-                m_cash = b.account(QStringLiteral("账户%1").arg(i, 2, 10, QLatin1Char('0')), (accounts + 1 - i) * 1000);
-        }, 600, 900);
+        seedAndStart(
+            [this](test::LedgerBuilder& b) {
+                // Largest first in the legend: 账户01 at 600.00 down to 账户60 at 10.00.
+                for (int i = 1; i <= accounts; ++i)
+                    m_cash =
+                        b.account(QStringLiteral("账户%1").arg(i, 2, 10, QLatin1Char('0')), (accounts + 1 - i) * 1000);
+            },
+            600, 900);
         openRoute("/stats/trend");
         AssetTrendNotifier* vm = trendModel();
         QTRY_VERIFY(vm->trendReady() && vm->distributionReady());
@@ -277,7 +283,8 @@ private slots:
         }
         QQuickItem* last = legendRow(accounts - 1);
         QVERIFY(last);
-        QCOMPARE(textsUnder(last), (QStringList{QStringLiteral("账户60"), QStringLiteral("0.1%"), QStringLiteral("¥10.00")}));
+        QCOMPARE(textsUnder(last),
+                 (QStringList{QStringLiteral("账户60"), QStringLiteral("0.1%"), QStringLiteral("¥10.00")}));
         QVERIFY(!legendRow(0));
         QVERIFY2(legendRowsBuilt() < accounts, qPrintable(QString::number(legendRowsBuilt())));
 
@@ -344,8 +351,8 @@ private slots:
 
         // No year, a year that is not a number, or one outside the calendar:
         // the current year, written into the selected year.
-        for (const char* route : {"/stats/annual", "/stats/annual?year=abc", "/stats/annual?year=0",
-                                  "/stats/annual?year=10000"}) {
+        for (const char* route :
+             {"/stats/annual", "/stats/annual?year=abc", "/stats/annual?year=0", "/stats/annual?year=10000"}) {
             AnnualReportYearNotifier::set(*c, 2020);
             openRoute(route);
             QCOMPARE(yearLabel(), QStringLiteral("%1年").arg(thisYear()));
@@ -404,7 +411,8 @@ private slots:
         saveShot(QStringLiteral("annual-bills-1280x800"));
         const QPointF firstBefore = item("annual-month-row-1")->mapToScene(QPointF());
         click("annual-report-toggle-sort-button");
-        QTRY_VERIFY(item("annual-month-row-1") && item("annual-month-row-1")->mapToScene(QPointF()).y() > firstBefore.y());
+        QTRY_VERIFY(item("annual-month-row-1")
+                    && item("annual-month-row-1")->mapToScene(QPointF()).y() > firstBefore.y());
         QCOMPARE(vm->chartMonths().first().toMap().value("expense").toDouble(), 0.0);
         QCOMPARE(vm->chartMonths().at(3).toMap().value("expense").toDouble(), 8800.0);
 
@@ -435,10 +443,12 @@ private slots:
 
     void annualNarrowLayout()
     {
-        seedAndStart([](test::LedgerBuilder& b) {
-            const qint64 cash = b.account(QStringLiteral("现金"), 100000);
-            b.expense(cash, 8800, at(thisYear(), 1, 2));
-        }, 600, 900);
+        seedAndStart(
+            [](test::LedgerBuilder& b) {
+                const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+                b.expense(cash, 8800, at(thisYear(), 1, 2));
+            },
+            600, 900);
         openRoute("/stats/annual");
         QTRY_VERIFY(annualModel()->hasReport());
         QVERIFY(!shownOnScreen(item("annual-bill-desktop-split")));
@@ -478,10 +488,7 @@ private slots:
 
 private:
     // The legend row at `index` when it exists as an item, shown or not.
-    QQuickItem* legendRow(int index)
-    {
-        return findItem(m_window, QStringLiteral("trend-legend-%1").arg(index));
-    }
+    QQuickItem* legendRow(int index) { return findItem(m_window, QStringLiteral("trend-legend-%1").arg(index)); }
     int legendRowsBuilt()
     {
         int built = 0;

@@ -179,14 +179,15 @@ private slots:
         const QString tripAmounts = QStringLiteral("savings_plan_amounts_%1").arg(trip);
         QTRY_COMPARE(textOf(tripAmounts), QStringLiteral("已存 ¥30.00 / 目标 ¥330.00"));
         QCOMPARE(textOf(QStringLiteral("savings_plan_percent_%1").arg(trip)), QStringLiteral("9.09%"));
-        QVERIFY(textOf(QStringLiteral("savings_plan_subtitle_%1").arg(trip)).startsWith(QStringLiteral("定额计划 · 每日  已存钱3天")));
+        QVERIFY(textOf(QStringLiteral("savings_plan_subtitle_%1").arg(trip))
+                    .startsWith(QStringLiteral("定额计划 · 每日  已存钱3天")));
         QCOMPARE(textOf(QStringLiteral("savings_plan_subtitle_%1").arg(free)).left(4), QStringLiteral("自由计划"));
         QTRY_COMPARE(textOf(QStringLiteral("savings_total_saved_text")), QStringLiteral("¥30.00"));
         saveShot(QStringLiteral("savings-list-1280x800"));
 
         // A check-in and its cancellation reach the free plan's card.
-        const qint64 deposit = command(SavingsService::checkInCommand(free, QDateTime::currentMSecsSinceEpoch(), QString(),
-                                                                      BigInt(12000), std::nullopt))
+        const qint64 deposit = command(SavingsService::checkInCommand(free, QDateTime::currentMSecsSinceEpoch(),
+                                                                      QString(), BigInt(12000), std::nullopt))
                                    .toLongLong();
         const QString freeAmounts = QStringLiteral("savings_plan_amounts_%1").arg(free);
         QTRY_COMPARE(textOf(freeAmounts), QStringLiteral("已存 ¥120.00 / 目标 ¥500.00"));
@@ -222,8 +223,9 @@ private slots:
         const qint64 other = seedFree(QStringLiteral("另一个"), 10000);
         // The plan's deposit used the bank account; the plan now points elsewhere.
         run(database()->write([trip](db::Connection& c) {
-            return c.execute(QStringLiteral("UPDATE money_save_plan SET from_asset_id = -1, to_asset_id = -1 WHERE id = ?1"),
-                             {trip});
+            return c.execute(
+                QStringLiteral("UPDATE money_save_plan SET from_asset_id = -1, to_asset_id = -1 WHERE id = ?1"),
+                {trip});
         }));
         run(database()->write([this](db::Connection& c) {
             return c.execute(QStringLiteral("UPDATE asset SET status = 1 WHERE id = ?1"), {m_bank});
@@ -267,8 +269,8 @@ private slots:
         click("savings_auto_plan_switch");
         saveShot(QStringLiteral("savings-editor-filled-1280x800"));
         click("save_savings_plan_button");
-        QTRY_VERIFY2_WITH_TIMEOUT(!item("savings_name_input"), qPrintable(textOf(QStringLiteral("savings_editor_error"))),
-                                  10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!item("savings_name_input"),
+                                  qPrintable(textOf(QStringLiteral("savings_editor_error"))), 10000);
 
         // Right after the save: the three due days at local midnight, each with its transfer.
         QCOMPARE(count(QStringLiteral("money_save_plan_record")), 3);
@@ -286,7 +288,8 @@ private slots:
         // The detail: cancel today's deposit, then check it in again with 12.50.
         openDetail(plan);
         QTRY_COMPARE(textOf(QStringLiteral("savings_detail_saved_text")), QStringLiteral("¥30.00"));
-        QCOMPARE(textOf(QStringLiteral("savings_schedule_heading")), QStringLiteral("存钱排期（共 %1 期）").arg(periods));
+        QCOMPARE(textOf(QStringLiteral("savings_schedule_heading")),
+                 QStringLiteral("存钱排期（共 %1 期）").arg(periods));
         QVERIFY(item("cancel_slot_deposit_2"));
         QVERIFY(item("checkin_slot_button_3"));
         QVERIFY(!item("out_of_schedule_section"));
@@ -322,7 +325,8 @@ private slots:
         QTRY_COMPARE(textOf(QStringLiteral("savings_detail_saved_text")), QStringLiteral("¥32.50"));
         m_parts.scope->router()->pop(QVariant());
         m_parts.scope->router()->push(QStringLiteral("/savings"));
-        QTRY_COMPARE_WITH_TIMEOUT(textOf(amounts), QStringLiteral("已存 ¥32.50 / 目标 ¥%1.00").arg(periods * 10), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(textOf(amounts), QStringLiteral("已存 ¥32.50 / 目标 ¥%1.00").arg(periods * 10),
+                                  10000);
         QCOMPARE(count(QStringLiteral("money_save_plan_record")), 3);
     }
 
@@ -352,7 +356,8 @@ private slots:
         click("free_mode_cumulative");
         QTRY_VERIFY(item("free_cumulative_input"));
         typeInto("free_cumulative_input", QStringLiteral("5"));
-        QTRY_COMPARE(textOf(QStringLiteral("free_backcalc_preview")), QStringLiteral("请输入大于当前已存的目标累计金额"));
+        QTRY_COMPARE(textOf(QStringLiteral("free_backcalc_preview")),
+                     QStringLiteral("请输入大于当前已存的目标累计金额"));
         replaceText("free_cumulative_input", QStringLiteral("12.5"));
         QTRY_COMPARE(textOf(QStringLiteral("free_backcalc_preview")), QStringLiteral("本次反算存入：¥7.50"));
         saveShot(QStringLiteral("savings-checkin-free-1280x800"));
@@ -361,7 +366,8 @@ private slots:
         const qint64 newest = scalar(QStringLiteral("SELECT MAX(id) FROM money_save_plan_record"));
         QTRY_VERIFY(item(cardName("free_record_", newest).constData()));
         QCOMPARE(textOf(QStringLiteral("free_record_title_%1").arg(newest)), QStringLiteral("+¥7.50"));
-        QVERIFY(textOf(QStringLiteral("free_record_subtitle_%1").arg(newest)).contains(QStringLiteral("累计 ¥12.50 · 已生成转账")));
+        QVERIFY(textOf(QStringLiteral("free_record_subtitle_%1").arg(newest))
+                    .contains(QStringLiteral("累计 ¥12.50 · 已生成转账")));
         saveShot(QStringLiteral("savings-detail-free-1280x800"));
 
         // Cancelling the newest deposit.

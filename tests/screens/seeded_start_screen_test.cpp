@@ -46,8 +46,8 @@ private slots:
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         QString lunch;
         screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
-            const qint64 card = b.creditCard(QStringLiteral("招商银行信用卡"), {.billDay = 5, .repaymentDay = 23,
-                                                                          .limitMinor = 5000000});
+            const qint64 card = b.creditCard(QStringLiteral("招商银行信用卡"),
+                                             {.billDay = 5, .repaymentDay = 23, .limitMinor = 5000000});
             lunch = b.expense(card, 4250, now - 60000, {.remark = QStringLiteral("同事午餐")});
             b.expense(card, 1800, now - 120000, {.remark = QStringLiteral("咖啡")});
         });

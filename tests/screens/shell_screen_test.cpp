@@ -377,13 +377,13 @@ private slots:
         QQmlComponent component(m_engine);
         component.setData("import Zorvelmoor\nRouteLayer {}", QUrl());
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        std::unique_ptr<QObject> object(component.createWithInitialProperties(
-            {{QStringLiteral("routeKey"), key},
-             {QStringLiteral("location"), QStringLiteral("/broken")},
-             {QStringLiteral("title"), QStringLiteral("损坏的页面")},
-             {QStringLiteral("pageUrl"), QUrl::fromLocalFile(broken.fileName())},
-             {QStringLiteral("modal"), modal},
-             {QStringLiteral("isTop"), true}}));
+        std::unique_ptr<QObject> object(
+            component.createWithInitialProperties({{QStringLiteral("routeKey"), key},
+                                                   {QStringLiteral("location"), QStringLiteral("/broken")},
+                                                   {QStringLiteral("title"), QStringLiteral("损坏的页面")},
+                                                   {QStringLiteral("pageUrl"), QUrl::fromLocalFile(broken.fileName())},
+                                                   {QStringLiteral("modal"), modal},
+                                                   {QStringLiteral("isTop"), true}}));
         auto* layer = qobject_cast<QQuickItem*>(object.get());
         QVERIFY(layer);
         layer->setParentItem(m_window->contentItem());
@@ -392,8 +392,10 @@ private slots:
 
         // The route's title and the way back stay on screen.
         QTRY_VERIFY(shownOnScreen(findItem(layer, QStringLiteral("route-load-failure"))));
-        QCOMPARE(findItem(layer, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("损坏的页面"));
-        QVERIFY(shownOnScreen(findItem(layer, modal ? QStringLiteral("page-close-button") : QStringLiteral("page-back-button"))));
+        QCOMPARE(findItem(layer, QStringLiteral("page-title"))->property("text").toString(),
+                 QStringLiteral("损坏的页面"));
+        QVERIFY(shownOnScreen(
+            findItem(layer, modal ? QStringLiteral("page-close-button") : QStringLiteral("page-back-button"))));
         QVERIFY(!findItem(layer, modal ? QStringLiteral("page-back-button") : QStringLiteral("page-close-button")));
         saveShot(QStringLiteral("page-load-failure"));
 
@@ -452,7 +454,8 @@ private slots:
         router->go(QStringLiteral("/workspace?target=%2Freimburse"));
         QTRY_VERIFY(shownOnScreen(item("module-page-/reimburse")));
         QQuickItem* module = item("module-page-/reimburse");
-        QCOMPARE(findItem(module, QStringLiteral("page-title"))->property("text").toString(), QStringLiteral("报销管理"));
+        QCOMPARE(findItem(module, QStringLiteral("page-title"))->property("text").toString(),
+                 QStringLiteral("报销管理"));
         QVERIFY(findText(module, QStringLiteral("此页面尚未提供。")));
         QVERIFY(!findTextContaining(module, QStringLiteral("/reimburse")));
     }
@@ -678,7 +681,9 @@ private:
     }
     void removeSettingsDocument()
     {
-        onDatabase([](db::Connection& c) { c.execute(QStringLiteral("DELETE FROM zm_preference WHERE key = 'app_settings'")); });
+        onDatabase([](db::Connection& c) {
+            c.execute(QStringLiteral("DELETE FROM zm_preference WHERE key = 'app_settings'"));
+        });
     }
     // Whether a text item under `root` shows exactly `text`.
     static bool findText(QQuickItem* root, const QString& text)

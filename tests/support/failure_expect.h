@@ -35,9 +35,9 @@ void expectFailure(F&& f, FailureCode code, const QString& message)
 
 } // namespace zm::test
 
-#define EXPECT_FAILURE(expr, failureCode, text)                                      \
-    do {                                                                             \
-        const ::zm::Failure zmF_ = ::zm::test::failureOf([&] { (void)(expr); });     \
-        EXPECT_EQ(zmF_.code(), ::zm::FailureCode::failureCode) << #expr;             \
-        EXPECT_EQ(zmF_.message(), QStringLiteral(text)) << #expr;                    \
+#define EXPECT_FAILURE(expr, failureCode, text)                                  \
+    do {                                                                         \
+        const ::zm::Failure zmF_ = ::zm::test::failureOf([&] { (void)(expr); }); \
+        EXPECT_EQ(zmF_.code(), ::zm::FailureCode::failureCode) << #expr;         \
+        EXPECT_EQ(zmF_.message(), QStringLiteral(text)) << #expr;                \
     } while (0)

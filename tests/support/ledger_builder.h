@@ -57,7 +57,8 @@ inline constexpr qint64 kBuilderNow = 1767225600000;
 inline std::unique_ptr<db::Connection> openLedgerFile(const QString& path, qint64 createdAtMs = kBuilderNow)
 {
     auto conn = std::make_unique<db::Connection>(path, nullptr, [createdAtMs](db::Connection& c) {
-        db::checkSchema(c, [createdAtMs] { return createdAtMs; }, db::seedDefaults);
+        db::checkSchema(
+            c, [createdAtMs] { return createdAtMs; }, db::seedDefaults);
     });
     conn->ensureOpen();
     return conn;
@@ -65,18 +66,18 @@ inline std::unique_ptr<db::Connection> openLedgerFile(const QString& path, qint6
 
 // What an account is made with beyond its name and opening balance.
 struct LedgerAccountOptions {
-    std::optional<QString> currency{};   // none: the anchor currency
+    std::optional<QString> currency{}; // none: the anchor currency
     qint64 kind = kOrdinaryAccountType;
     bool countedInTotals = true;
-    std::optional<qint64> limitMinor{};  // a credit limit
+    std::optional<qint64> limitMinor{}; // a credit limit
     std::optional<QString> creditInfo{}; // the card's billing settings as stored
     std::optional<QString> remark{};
 };
 
 // A credit card's billing settings (the stored "credit_info" keys).
 struct LedgerCardBilling {
-    qint64 billDay = 1;        // 1..31, -2 the last day of the month
-    qint64 repaymentDay = 20;  // -1 none
+    qint64 billDay = 1; // 1..31, -2 the last day of the month
+    qint64 repaymentDay = 20; // -1 none
     bool repaymentAfterBillDay = false;
     qint64 limitMinor = 0;
 };
@@ -87,7 +88,7 @@ struct LedgerRecordOptions {
     std::optional<qint64> categoryId{}; // none: the book's first category of the record's kind
     QString remark{};
     QStringList tagIds{};
-    std::optional<QString> id{};        // none: a random UUID
+    std::optional<QString> id{}; // none: a random UUID
     bool excludeBudget = false;
 };
 
@@ -107,7 +108,8 @@ public:
     // A book with the sixteen default categories; returns its id.
     qint64 book(const QString& name, int startDay = 1)
     {
-        return runCommandIn(m_conn, m_now, nextCommandId(), CatalogService::createBookCommand(name, startDay)).toLongLong();
+        return runCommandIn(m_conn, m_now, nextCommandId(), CatalogService::createBookCommand(name, startDay))
+            .toLongLong();
     }
     void makeCurrent(qint64 bookId)
     {
@@ -130,8 +132,9 @@ public:
     qint64 totalBudget(qint64 bookId, const QString& section, qint64 amountMinor, bool autoCopy = false,
                        bool forward = false)
     {
-        return runCommandIn(m_conn, m_now, nextCommandId(),
-                            BudgetService::upsertTotalBudgetCommand(bookId, section, BigInt(amountMinor), autoCopy, forward))
+        return runCommandIn(
+                   m_conn, m_now, nextCommandId(),
+                   BudgetService::upsertTotalBudgetCommand(bookId, section, BigInt(amountMinor), autoCopy, forward))
             .toLongLong();
     }
     // An expense-category (raising the total to the tree) or savings budget.
@@ -252,8 +255,8 @@ public:
         return record(d, options.id);
     }
 
-    QString transfer(qint64 fromId, qint64 toId, qint64 minor, qint64 time, std::optional<qint64> feeMinor = std::nullopt,
-                     const RecordOptions& options = {})
+    QString transfer(qint64 fromId, qint64 toId, qint64 minor, qint64 time,
+                     std::optional<qint64> feeMinor = std::nullopt, const RecordOptions& options = {})
     {
         RecordDraft d = draft(recordTypeCode(RecordType::transfer), minor, time, options, std::nullopt);
         d.fromAssetId = fromId;
@@ -266,7 +269,8 @@ public:
     // A reimbursable expense paid from `accountId`.
     QString reimbursable(qint64 accountId, qint64 minor, qint64 time, const RecordOptions& options = {})
     {
-        RecordDraft d = draft(recordTypeCode(RecordType::reimbursableExpense), minor, time, options, CategoryType::expense);
+        RecordDraft d =
+            draft(recordTypeCode(RecordType::reimbursableExpense), minor, time, options, CategoryType::expense);
         d.fromAssetId = accountId;
         return record(d, options.id);
     }
@@ -316,10 +320,7 @@ public:
             .toLongLong();
     }
     // Any other instalment command; returns its journalled result.
-    QString installmentCommand(const Command& command)
-    {
-        return runCommandIn(m_conn, m_now, nextCommandId(), command);
-    }
+    QString installmentCommand(const Command& command) { return runCommandIn(m_conn, m_now, nextCommandId(), command); }
 
 private:
     RecordDraft draft(int type, qint64 minor, qint64 time, const RecordOptions& options,
@@ -342,7 +343,10 @@ private:
 
     // A fresh id per command: builders over one file never replay or
     // contradict each other's commands.
-    static QString nextCommandId() { return QStringLiteral("builder-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
+    static QString nextCommandId()
+    {
+        return QStringLiteral("builder-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
 
     db::Connection& m_conn;
     qint64 m_now;

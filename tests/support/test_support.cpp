@@ -8,10 +8,7 @@
 
 namespace zm::test {
 
-TempDir::TempDir()
-    : m_dir(QDir::tempPath() + QStringLiteral("/zm-test-XXXXXX"))
-{
-}
+TempDir::TempDir() : m_dir(QDir::tempPath() + QStringLiteral("/zm-test-XXXXXX")) {}
 
 QByteArray fileSha256(const QString& path)
 {

@@ -70,7 +70,8 @@ private slots:
 
     void listShowsLinesBadgesAndTheNoneRow()
     {
-        ev(QStringLiteral("picker.choose({ accounts: accounts, selectedId: -1, allowNone: true, defaultAccountId: 1 })"));
+        ev(QStringLiteral(
+            "picker.choose({ accounts: accounts, selectedId: -1, allowNone: true, defaultAccountId: 1 })"));
         QTRY_VERIFY(isShown(ui->find(QStringLiteral("picker-account-row-2"))));
         QVERIFY(ui->find(QStringLiteral("desktop-account-picker-dialog")));
         QVERIFY(ui->find(QStringLiteral("picker-account-row-none"))->property("selected").toBool());
@@ -112,12 +113,14 @@ private slots:
         QVERIFY(isShown(ui->find(QStringLiteral("account-picker-reorder-list"))));
         drag(handle, 130);
         QTRY_COMPARE(log(), QStringLiteral("store:2|3|1"));
-        QCOMPARE(ev(QStringLiteral("picker.contentObject.items.map(a => a.id).join('|')")).toString(), QStringLiteral("2|3|1"));
+        QCOMPARE(ev(QStringLiteral("picker.contentObject.items.map(a => a.id).join('|')")).toString(),
+                 QStringLiteral("2|3|1"));
 
         ev(QStringLiteral("failReorder = true"));
         drag(ui->find(QStringLiteral("account-picker-drag-1")), -130);
         QTRY_COMPARE(log(), QStringLiteral("store:2|3|1,store:1|2|3"));
-        QTRY_COMPARE(ev(QStringLiteral("picker.contentObject.items.map(a => a.id).join('|')")).toString(), QStringLiteral("2|3|1"));
+        QTRY_COMPARE(ev(QStringLiteral("picker.contentObject.items.map(a => a.id).join('|')")).toString(),
+                     QStringLiteral("2|3|1"));
         QTRY_VERIFY(isShown(ui->find(QStringLiteral("account-picker-snack"))));
         QVERIFY(ui->find(QStringLiteral("toggle-account-picker-reorder-btn"))->isEnabled());
         QVERIFY(ui->click(QStringLiteral("toggle-account-picker-reorder-btn")));

@@ -168,10 +168,12 @@ private slots:
             {"room for half of it", QStringLiteral("abcde"), n, QStringLiteral("abcde")},
             {"no room", QStringLiteral("abcdef"), n, QStringLiteral("abcdef")},
             {"the second pair straddles", QStringLiteral("abc"), n + n, QStringLiteral("abc") + n},
-            {"letters after a pair that fits", QStringLiteral("abcd"), n + QStringLiteral("x"), QStringLiteral("abcd") + n},
+            {"letters after a pair that fits", QStringLiteral("abcd"), n + QStringLiteral("x"),
+             QStringLiteral("abcd") + n},
             {"pairs only", QString(), n + n + n + n, n + n + n},
             {"odd start, pairs only", QString(), QStringLiteral("a") + n + n + n, QStringLiteral("a") + n + n},
-            {"CJK counts one unit each", QStringLiteral("记账本"), QStringLiteral("备注") + n, QStringLiteral("记账本备注")},
+            {"CJK counts one unit each", QStringLiteral("记账本"), QStringLiteral("备注") + n,
+             QStringLiteral("记账本备注")},
         };
         QQuickItem* field = ui->find(QStringLiteral("limited"));
         QVERIFY(field);
@@ -199,9 +201,9 @@ private slots:
 
     void keyboardFocusShowsTheFocusIndicatorOfThatControlOnly()
     {
-        const QStringList controls{QStringLiteral("soft"), QStringLiteral("focus-filled"), QStringLiteral("focus-text"),
-                                   QStringLiteral("focus-chip"), QStringLiteral("focus-row"),
-                                   QStringLiteral("focus-segment-1")};
+        const QStringList controls{QStringLiteral("soft"),       QStringLiteral("focus-filled"),
+                                   QStringLiteral("focus-text"), QStringLiteral("focus-chip"),
+                                   QStringLiteral("focus-row"),  QStringLiteral("focus-segment-1")};
         for (const QString& name : controls) {
             QQuickItem* control = ui->find(name);
             QVERIFY2(control, qPrintable(name));

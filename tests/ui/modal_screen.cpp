@@ -15,7 +15,10 @@ class ModalScreen : public QObject {
 
     std::unique_ptr<UiHarness> ui;
 
-    QVariant lastAnswer() { return ui->eval(QStringLiteral("window.answers.length ? window.answers[window.answers.length - 1] : null")); }
+    QVariant lastAnswer()
+    {
+        return ui->eval(QStringLiteral("window.answers.length ? window.answers[window.answers.length - 1] : null"));
+    }
     int answerCount() { return ui->eval(QStringLiteral("window.answers.length")).toInt(); }
 
 private slots:
@@ -55,7 +58,8 @@ private slots:
     void confirmOnDesktopAnswersTrueOnlyForTheOkButton()
     {
         ui->eval(QStringLiteral("confirm.ask('删除账单', '删除后无法恢复。', '删除')"));
-        QTRY_VERIFY(ui->find(QStringLiteral("zorvel-confirm-ok")) && isShown(ui->find(QStringLiteral("zorvel-confirm-ok"))));
+        QTRY_VERIFY(ui->find(QStringLiteral("zorvel-confirm-ok"))
+                    && isShown(ui->find(QStringLiteral("zorvel-confirm-ok"))));
         QVERIFY(isShown(ui->find(QStringLiteral("zorvel-confirm-close"))));
         QCOMPARE(ui->find(QStringLiteral("zorvel-confirm-ok"))->property("text").toString(), QStringLiteral("删除"));
         // A centred dialog of at most 400 wide.

@@ -98,7 +98,8 @@ private slots:
         QVERIFY(isShown(ui->find(QStringLiteral("opt-12"))));
         ui->type(QStringLiteral("9"));
         QTRY_VERIFY(isShown(ui->find(QStringLiteral("zorvel-select-empty"))));
-        QCOMPARE(ui->find(QStringLiteral("zorvel-select-empty"))->property("text").toString(), QStringLiteral("无匹配选项"));
+        QCOMPARE(ui->find(QStringLiteral("zorvel-select-empty"))->property("text").toString(),
+                 QStringLiteral("无匹配选项"));
         // Clearing the query shows the whole list and hides the clear button.
         QVERIFY(ui->click(QStringLiteral("zorvel-select-search-input-clear")));
         QTRY_VERIFY(isShown(ui->find(QStringLiteral("opt-2"))));
@@ -145,7 +146,8 @@ private slots:
         ev(QStringLiteral("multi.values = [98, 99]"));
         QCOMPARE(ui->find(QStringLiteral("multi-value"))->property("text").toString(), QStringLiteral("已选 2 项"));
         ev(QStringLiteral("multi.values = [3, 1, 2]"));
-        QCOMPARE(ui->find(QStringLiteral("multi-value"))->property("text").toString(), QStringLiteral("选项 1、选项 2、选项 3"));
+        QCOMPARE(ui->find(QStringLiteral("multi-value"))->property("text").toString(),
+                 QStringLiteral("选项 1、选项 2、选项 3"));
         ev(QStringLiteral("multi.values = [4, 3, 1, 2]"));
         QCOMPARE(ui->find(QStringLiteral("multi-value"))->property("text").toString(), QStringLiteral("已选 4 项"));
         ev(QStringLiteral("multi.values = []"));

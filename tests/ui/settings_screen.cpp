@@ -126,7 +126,8 @@ private slots:
 
         QVERIFY(ui->click(QStringLiteral("open-mode")));
         QTRY_VERIFY(isShown(ui->find(QStringLiteral("mode-dark"))));
-        QCOMPARE(ui->find(QStringLiteral("zorvel-inline-title"))->property("text").toString(), QStringLiteral("主题模式"));
+        QCOMPARE(ui->find(QStringLiteral("zorvel-inline-title"))->property("text").toString(),
+                 QStringLiteral("主题模式"));
         QVERIFY(!isShown(ui->find(QStringLiteral("footer-done"))));
         QVERIFY(isShown(ui->find(QStringLiteral("zorvel_inline_back_button"))));
 
@@ -166,7 +167,8 @@ private slots:
         QTRY_COMPARE(ev("controller.depth").toInt(), 1);
         ev("controller.push({ id: 'theme-mode', title: '主题模式（新）', component: modePage })");
         QCOMPARE(ev("controller.depth").toInt(), 1);
-        QCOMPARE(ui->find(QStringLiteral("zorvel-inline-title"))->property("text").toString(), QStringLiteral("主题模式（新）"));
+        QCOMPARE(ui->find(QStringLiteral("zorvel-inline-title"))->property("text").toString(),
+                 QStringLiteral("主题模式（新）"));
         QVERIFY(ui->click(QStringLiteral("open-detail")));
         QTRY_COMPARE(ev("controller.depth").toInt(), 2);
         QVERIFY(ui->click(QStringLiteral("zorvel-inline-close")));

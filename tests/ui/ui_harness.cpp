@@ -56,8 +56,7 @@ bool isShown(const QQuickItem* item)
     return item != nullptr;
 }
 
-UiHarness::UiHarness()
-    : m_scope(std::make_unique<ui::UiScope>()), m_engine(std::make_unique<QQmlEngine>())
+UiHarness::UiHarness() : m_scope(std::make_unique<ui::UiScope>()), m_engine(std::make_unique<QQmlEngine>())
 {
     ui::useUiModule(*m_engine);
     ui::UiScope::install(m_engine.get(), m_scope.get());
@@ -72,18 +71,21 @@ UiHarness::~UiHarness()
 
 bool UiHarness::load(const QString& body, int width, int height)
 {
-    const QString source = QStringLiteral(
-        "import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\nimport Zorvelmoor.Ui\n"
-        "ApplicationWindow {\n"
-        "    id: window\n"
-        "    width: %1; height: %2\n"
-        "    visible: true\n"
-        "    font: Theme.font\n"
-        "    color: Theme.surface\n"
-        "    Binding { target: Adaptive; property: \"windowWidth\"; value: window.width }\n"
-        "    Binding { target: Adaptive; property: \"windowHeight\"; value: window.height }\n"
-        "%3\n"
-        "}\n").arg(width).arg(height).arg(body);
+    const QString source =
+        QStringLiteral("import QtQuick\nimport QtQuick.Controls\nimport QtQuick.Layouts\nimport Zorvelmoor.Ui\n"
+                       "ApplicationWindow {\n"
+                       "    id: window\n"
+                       "    width: %1; height: %2\n"
+                       "    visible: true\n"
+                       "    font: Theme.font\n"
+                       "    color: Theme.surface\n"
+                       "    Binding { target: Adaptive; property: \"windowWidth\"; value: window.width }\n"
+                       "    Binding { target: Adaptive; property: \"windowHeight\"; value: window.height }\n"
+                       "%3\n"
+                       "}\n")
+            .arg(width)
+            .arg(height)
+            .arg(body);
     QQmlComponent component(m_engine.get());
     component.setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/ui-test/Screen.qml")));
     QObject* root = component.create();
@@ -184,9 +186,6 @@ void UiHarness::resize(int width, int height)
     settle(60);
 }
 
-void UiHarness::settle(int ms)
-{
-    QTest::qWait(ms);
-}
+void UiHarness::settle(int ms) { QTest::qWait(ms); }
 
 } // namespace zm::test

@@ -17,7 +17,6 @@ namespace {
 using db::Connection;
 using namespace db;
 
-
 // The size of a live list's last run: the next run reserves that much
 // (and a little more) instead of growing its vector step by step.
 using SizeHint = std::shared_ptr<std::atomic<size_t>>;
@@ -45,9 +44,8 @@ std::unique_ptr<db::Subscription> AssetFlowQueries::watchAllCategories(std::func
     return m_db->watch(all, std::move(onResult), std::move(onError), db::tablesOf<db::RecordCategoriesTable>());
 }
 
-std::unique_ptr<db::Subscription> AssetFlowQueries::watchAssetRecords(qint64 accountId,
-                                                                      std::function<void(Records)> onResult,
-                                                                      OnError onError)
+std::unique_ptr<db::Subscription>
+AssetFlowQueries::watchAssetRecords(qint64 accountId, std::function<void(Records)> onResult, OnError onError)
 {
     auto flow = [accountId, hint = std::make_shared<std::atomic<size_t>>(0)](Connection& c) {
         return recordsWhere(c,
@@ -55,11 +53,11 @@ std::unique_ptr<db::Subscription> AssetFlowQueries::watchAssetRecords(qint64 acc
                                            "record_time DESC, record_id DESC"),
                             accountId, hint);
     };
-    return m_db->watch(flow, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::AssetsTable>());
+    return m_db->watch(flow, std::move(onResult), std::move(onError),
+                       db::tablesOf<db::RecordsTable, db::AssetsTable>());
 }
 
-std::unique_ptr<db::Subscription> CreditQueries::watchCreditCards(std::function<void(Assets)> onResult,
-                                                                  OnError onError)
+std::unique_ptr<db::Subscription> CreditQueries::watchCreditCards(std::function<void(Assets)> onResult, OnError onError)
 {
     auto cards = [](Connection& c) {
         return c.selectRows(db::AssetsTable(), QStringLiteral("WHERE type = ?1 ORDER BY sort ASC, id ASC"),
@@ -68,9 +66,8 @@ std::unique_ptr<db::Subscription> CreditQueries::watchCreditCards(std::function<
     return m_db->watch(cards, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());
 }
 
-std::unique_ptr<db::Subscription> CreditQueries::watchCardRecords(qint64 accountId,
-                                                                  std::function<void(Records)> onResult,
-                                                                  OnError onError)
+std::unique_ptr<db::Subscription>
+CreditQueries::watchCardRecords(qint64 accountId, std::function<void(Records)> onResult, OnError onError)
 {
     auto records = [accountId, hint = std::make_shared<std::atomic<size_t>>(0)](Connection& c) {
         return recordsWhere(c,

@@ -48,8 +48,7 @@ public:
     explicit CreditQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 
     // Accounts of type 6 of every status, by sort then id.
-    std::unique_ptr<db::Subscription> watchCreditCards(std::function<void(Assets)> onResult,
-                                                       OnError onError = nullptr);
+    std::unique_ptr<db::Subscription> watchCreditCards(std::function<void(Assets)> onResult, OnError onError = nullptr);
     // The records that name the card in any account column, newest first,
     // then by create_date and record_id, both descending.
     std::unique_ptr<db::Subscription> watchCardRecords(qint64 accountId, std::function<void(Records)> onResult,

@@ -18,8 +18,7 @@ QCoro::Task<> saveAssetListDisplayPrefs(std::shared_ptr<db::AppDatabase> databas
     co_await database->write(std::move(body));
 }
 
-QCoro::Task<std::optional<QString>> readAssetReferenceReason(std::shared_ptr<db::AppDatabase> database,
-                                                             qint64 assetId)
+QCoro::Task<std::optional<QString>> readAssetReferenceReason(std::shared_ptr<db::AppDatabase> database, qint64 assetId)
 {
     auto body = [assetId](Connection& c) -> std::optional<QString> {
         const std::optional<db::Asset> row = ledger::findAsset(c, assetId);

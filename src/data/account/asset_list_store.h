@@ -22,7 +22,6 @@ QCoro::Task<> saveAssetListDisplayPrefs(std::shared_ptr<db::AppDatabase> databas
 // Why the account's currency may no longer change (a record, periodic rule,
 // instalment plan, savings plan or fixed deposit uses it), or none. Fails
 // with conflict "账户不存在或已删除" when there is no such account.
-QCoro::Task<std::optional<QString>> readAssetReferenceReason(std::shared_ptr<db::AppDatabase> database,
-                                                             qint64 assetId);
+QCoro::Task<std::optional<QString>> readAssetReferenceReason(std::shared_ptr<db::AppDatabase> database, qint64 assetId);
 
 } // namespace zm

@@ -60,10 +60,7 @@ std::optional<QString> validNameOrNone(const QString& name)
     }
 }
 
-QString normalizedDirectory(const QString& directory)
-{
-    return QDir::cleanPath(QDir(directory).absolutePath());
-}
+QString normalizedDirectory(const QString& directory) { return QDir::cleanPath(QDir(directory).absolutePath()); }
 
 // The path of `name` inside `directory` when it stays directly inside it.
 std::optional<QString> pathInside(const QString& directory, const QString& name)
@@ -76,15 +73,9 @@ std::optional<QString> pathInside(const QString& directory, const QString& name)
 }
 
 // A regular file that is not a symbolic link.
-bool isPlainFile(const QFileInfo& info)
-{
-    return !info.isSymLink() && info.isFile();
-}
+bool isPlainFile(const QFileInfo& info) { return !info.isSymLink() && info.isFile(); }
 
-bool isTemporaryName(const QString& name)
-{
-    return name.toLower().endsWith(QStringLiteral(".tmp"));
-}
+bool isTemporaryName(const QString& name) { return name.toLower().endsWith(QStringLiteral(".tmp")); }
 
 // The plain files of the directory (no recursion, no links, no temporary
 // files), by name with their sizes, sorted by name.
@@ -120,8 +111,8 @@ QString detectImageExtension(const QByteArray& bytes, const std::optional<QStrin
         return QStringLiteral("gif");
     if (originalName) {
         const QString suffix = QFileInfo(originalName->trimmed()).suffix().toLower();
-        static const QStringList known{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                       QStringLiteral("webp"), QStringLiteral("gif"), QStringLiteral("bmp"),
+        static const QStringList known{QStringLiteral("jpg"),  QStringLiteral("jpeg"), QStringLiteral("png"),
+                                       QStringLiteral("webp"), QStringLiteral("gif"),  QStringLiteral("bmp"),
                                        QStringLiteral("heic")};
         if (known.contains(suffix))
             return suffix;
@@ -261,7 +252,8 @@ QCoro::Task<std::optional<QByteArray>> BillAttachmentService::readAttachmentByte
     co_return bytes;
 }
 
-QString BillAttachmentService::attachmentFileNameFor(const QByteArray& bytes, const std::optional<QString>& originalName)
+QString BillAttachmentService::attachmentFileNameFor(const QByteArray& bytes,
+                                                     const std::optional<QString>& originalName)
 {
     if (bytes.isEmpty())
         throw Failure(FailureCode::validation, QStringLiteral("图片内容不能为空"));
@@ -345,8 +337,9 @@ QSet<QString> BillAttachmentService::loadReferencedAttachmentNames(Connection& d
 {
     QList<std::optional<QString>> values;
     for (const char* table : {"record", "record_period", "installment"}) {
-        const auto rows = db.select(QStringLiteral("SELECT images FROM %1 WHERE images IS NOT NULL AND TRIM(images) != ''")
-                                        .arg(QLatin1String(table)));
+        const auto rows =
+            db.select(QStringLiteral("SELECT images FROM %1 WHERE images IS NOT NULL AND TRIM(images) != ''")
+                          .arg(QLatin1String(table)));
         for (const db::ResultRow& r : rows)
             values << r.textValue(u"images");
     }
@@ -433,8 +426,8 @@ Command BillAttachmentService::cleanupOrphanAttachmentsCommand(const QString& di
 
 QCoro::Task<OrphanCleanupResult> BillAttachmentService::cleanupOrphanAttachments(QString commandId)
 {
-    const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), cleanupOrphanAttachmentsCommand(m_directory()));
+    const QString result =
+        co_await awaitCommand(m_db, std::move(commandId), cleanupOrphanAttachmentsCommand(m_directory()));
     co_return OrphanCleanupResult::fromJson(mapResultOf(result));
 }
 
@@ -450,8 +443,8 @@ QStringList BillAttachmentService::storedImageNamesOf(const QString& result) { r
 QCoro::Task<QStringList> BillAttachmentService::setRecordImages(QString commandId, QString recordId,
                                                                 QStringList fileNames)
 {
-    const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), setRecordImagesCommand(recordId, fileNames));
+    const QString result =
+        co_await awaitCommand(m_db, std::move(commandId), setRecordImagesCommand(recordId, fileNames));
     co_return decodeNameList(result);
 }
 

@@ -39,9 +39,9 @@ inline const char* const kCleanupOrphanAttachmentsCommand = "cleanup-orphan-atta
 inline constexpr qint64 kMaxAttachmentBytes = 20 * 1024 * 1024;
 
 struct OrphanAttachmentScan {
-    QStringList orphanFileNames;        // ascending
-    qint64 orphanBytes = 0;             // their sizes summed
-    qint64 referencedCount = 0;         // distinct referenced names
+    QStringList orphanFileNames; // ascending
+    qint64 orphanBytes = 0; // their sizes summed
+    qint64 referencedCount = 0; // distinct referenced names
     QStringList missingReferencedNames; // ascending; referenced without a file
     bool operator==(const OrphanAttachmentScan&) const = default;
 };
@@ -65,8 +65,7 @@ public:
     explicit BillAttachmentService(std::shared_ptr<db::AppDatabase> database,
                                    DirectoryProvider directory = defaultAttachmentsDirectory)
         : m_db(std::move(database)), m_directory(std::move(directory))
-    {
-    }
+    {}
 
     // The application-support directory. Fails with storageUnavailable
     // "无法访问应用数据目录" when the system names none: a temporary
@@ -106,9 +105,9 @@ public:
 
     // Records with images (of the book when given), newest first; emits again
     // whenever the record table changes.
-    std::unique_ptr<db::Subscription> watchRecordsWithImages(std::optional<qint64> bookId,
-                                                             std::function<void(std::vector<db::LedgerRecord>)> onResult,
-                                                             std::function<void(std::exception_ptr)> onError = nullptr);
+    std::unique_ptr<db::Subscription>
+    watchRecordsWithImages(std::optional<qint64> bookId, std::function<void(std::vector<db::LedgerRecord>)> onResult,
+                           std::function<void(std::exception_ptr)> onError = nullptr);
 
     QCoro::Task<OrphanAttachmentScan> scanOrphanAttachments();
     // Deletes the named files that no row references and no draft pins; the

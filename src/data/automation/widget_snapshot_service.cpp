@@ -65,11 +65,11 @@ std::vector<LedgerEntry> summaryEntriesOf(Connection& c, qint64 bookId, qint64 s
 // The amount of the book's total budget in `section`, when one is stored.
 std::optional<BigInt> totalBudgetOf(Connection& c, qint64 bookId, const QString& section)
 {
-    const auto rows = c.selectRows(
-        db::BudgetsTable(),
-        QStringLiteral("WHERE book_id = ?1 AND budget_type = ?2 AND record_cat_id = ?3 AND section = ?4 "
-                       "ORDER BY id ASC LIMIT 1"),
-        {bookId, qint64(BudgetType::total), kTotalBudgetCategory, section});
+    const auto rows =
+        c.selectRows(db::BudgetsTable(),
+                     QStringLiteral("WHERE book_id = ?1 AND budget_type = ?2 AND record_cat_id = ?3 AND section = ?4 "
+                                    "ORDER BY id ASC LIMIT 1"),
+                     {bookId, qint64(BudgetType::total), kTotalBudgetCategory, section});
     if (rows.empty())
         return std::nullopt;
     return BigInt(rows.front().amountMinor);
@@ -126,12 +126,11 @@ BigInt todayExpenseOf(Connection& c, const SnapshotRead& read, const std::vector
 
 BigInt budgetSpentOf(Connection& c, const SnapshotRead& read, const std::vector<LedgerEntry>& periodEntries)
 {
-    const IncomeExpense spent =
-        read.mode == BudgetMode::yearly
-            ? aggregateIncomeExpense(summaryEntriesOf(c, read.book->id, read.budgetPeriod.startMs(),
-                                                      read.budgetPeriod.endMs()),
-                                     StatScope::budgetScope())
-            : aggregateIncomeExpense(periodEntries, StatScope::budgetScope());
+    const IncomeExpense spent = read.mode == BudgetMode::yearly
+        ? aggregateIncomeExpense(
+            summaryEntriesOf(c, read.book->id, read.budgetPeriod.startMs(), read.budgetPeriod.endMs()),
+            StatScope::budgetScope())
+        : aggregateIncomeExpense(periodEntries, StatScope::budgetScope());
     return spent.expenseSumMinor < 0 ? BigInt(0) : spent.expenseSumMinor;
 }
 
@@ -153,8 +152,7 @@ SnapshotRead readSnapshot(Connection& c, qint64 nowMs)
 
     const std::optional<QString> storedMode = db::readPreference(c, db::prefs::budgetMode.of(read.book->id));
     read.mode = budgetModeFromStored(storedMode ? &*storedMode : nullptr);
-    read.budgetPeriod =
-        read.mode == BudgetMode::yearly ? BillingPeriod::containingYear(nowMs, startDay) : read.period;
+    read.budgetPeriod = read.mode == BudgetMode::yearly ? BillingPeriod::containingYear(nowMs, startDay) : read.period;
     read.section = budgetSectionFor(read.mode, read.budgetPeriod);
     read.needsCarryover = !sectionHasBudgets(c, read.book->id, read.section);
     read.totalBudgetMinor = totalBudgetOf(c, read.book->id, read.section);
@@ -188,11 +186,9 @@ WidgetSnapshotPayload payloadOf(const SnapshotRead& read)
 
 WidgetSnapshotService::WidgetSnapshotService(std::shared_ptr<db::AppDatabase> database,
                                              std::shared_ptr<AppWidgetBridge> bridge, LockCheck isAppLocked)
-    : m_db(std::move(database))
-    , m_bridge(bridge ? std::move(bridge) : createAppWidgetBridge())
-    , m_isAppLocked(std::move(isAppLocked))
-{
-}
+    : m_db(std::move(database)), m_bridge(bridge ? std::move(bridge) : createAppWidgetBridge()),
+      m_isAppLocked(std::move(isAppLocked))
+{}
 
 QCoro::Task<bool> WidgetSnapshotService::checkLocked()
 {

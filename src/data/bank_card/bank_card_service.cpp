@@ -56,7 +56,11 @@ QString runSaveCard(Connection& db, qint64 nowMs, std::optional<qint64> id, cons
         db.update(db::BankCardsTable(), row, QStringLiteral("id = ?"), {*id});
         return QString::number(*id);
     }
-    row.sort = db.select(QStringLiteral("SELECT COALESCE(MIN(sort), 0) AS s FROM bank_card")).front().intValue(u"s").value_or(0) - 1;
+    row.sort = db.select(QStringLiteral("SELECT COALESCE(MIN(sort), 0) AS s FROM bank_card"))
+                   .front()
+                   .intValue(u"s")
+                   .value_or(0)
+        - 1;
     row.createDate = nowMs;
     return QString::number(db.insert(db::BankCardsTable(), row));
 }
@@ -138,9 +142,9 @@ QCoro::Task<std::optional<db::BankCard>> BankCardService::getBankCard(qint64 id)
     co_return card;
 }
 
-std::unique_ptr<db::Subscription> BankCardService::watchBankCard(qint64 id,
-                                                                 std::function<void(std::optional<db::BankCard>)> onResult,
-                                                                 std::function<void(std::exception_ptr)> onError)
+std::unique_ptr<db::Subscription>
+BankCardService::watchBankCard(qint64 id, std::function<void(std::optional<db::BankCard>)> onResult,
+                               std::function<void(std::exception_ptr)> onError)
 {
     auto query = [id](Connection& c) -> std::optional<db::BankCard> {
         auto rows = c.selectRows(db::BankCardsTable(), QStringLiteral("WHERE id = ?1"), {id});
@@ -151,9 +155,9 @@ std::unique_ptr<db::Subscription> BankCardService::watchBankCard(qint64 id,
     return m_db->watch(query, std::move(onResult), std::move(onError));
 }
 
-std::unique_ptr<db::Subscription> BankCardService::watchBankCards(std::optional<qint64> cardType,
-                                                                  std::function<void(std::vector<db::BankCard>)> onResult,
-                                                                  std::function<void(std::exception_ptr)> onError)
+std::unique_ptr<db::Subscription>
+BankCardService::watchBankCards(std::optional<qint64> cardType, std::function<void(std::vector<db::BankCard>)> onResult,
+                                std::function<void(std::exception_ptr)> onError)
 {
     auto query = [cardType](Connection& c) { return listBankCards(c, cardType); };
     return m_db->watch(query, std::move(onResult), std::move(onError));

@@ -50,7 +50,8 @@ public:
     QCoro::Task<> reorderBankCards(QString commandId, QList<qint64> ids);
 
     QCoro::Task<std::optional<db::BankCard>> getBankCard(qint64 id);
-    std::unique_ptr<db::Subscription> watchBankCard(qint64 id, std::function<void(std::optional<db::BankCard>)> onResult,
+    std::unique_ptr<db::Subscription> watchBankCard(qint64 id,
+                                                    std::function<void(std::optional<db::BankCard>)> onResult,
                                                     std::function<void(std::exception_ptr)> onError = nullptr);
     // All cards, or those of the type, by sort, newest first, id descending.
     std::unique_ptr<db::Subscription> watchBankCards(std::optional<qint64> cardType,

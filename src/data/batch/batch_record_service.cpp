@@ -116,13 +116,10 @@ std::optional<qint64> neededCategoryType(qint64 type)
     switch (recordTypeOf(type)) {
     case RecordType::expense:
     case RecordType::reimbursableExpense:
-    case RecordType::advanceExpense:
-        return 0;
+    case RecordType::advanceExpense: return 0;
     case RecordType::income:
-    case RecordType::advanceIncome:
-        return 1;
-    default:
-        return std::nullopt;
+    case RecordType::advanceIncome: return 1;
+    default: return std::nullopt;
     }
 }
 
@@ -149,8 +146,8 @@ public:
     // Reads every category of the target book (and fills the cache with them).
     void loadTargetBook()
     {
-        m_targetList = m_db.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1 ORDER BY id"),
-                                       {*m_targetBook});
+        m_targetList = m_db.selectRows(db::RecordCategoriesTable(),
+                                       QStringLiteral("WHERE account_book_id = ?1 ORDER BY id"), {*m_targetBook});
         for (const db::RecordCategory& c : m_targetList)
             m_cache[c.id] = c;
     }
@@ -278,7 +275,8 @@ void checkAccountTarget(Connection& db, const BatchEditPatch& patch, const std::
             throw Failure(FailureCode::validation, QStringLiteral("目标账户已隐藏，请更换账户"));
     }
     for (const LoadedRecord& r : records) {
-        const BatchAssetSlot slot = batchEditableAssetSlot(r.relations, recordTypeOf(r.row.type), r.row.installment, r.extra);
+        const BatchAssetSlot slot =
+            batchEditableAssetSlot(r.relations, recordTypeOf(r.row.type), r.row.installment, r.extra);
         if (slot == BatchAssetSlot::unsupported)
             throw Failure(FailureCode::validation, QStringLiteral("转账、借贷或特殊记录不支持批量修改账户"));
         const qint64 book = patch.bookId.value_or(r.row.accountBookId);
@@ -328,8 +326,7 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
     if (!patch.hasChanges())
         throw Failure(FailureCode::validation, kNoChange);
     const std::vector<LoadedRecord> records = loadEditableSelection(db, ids);
-    if (patch.bookId
-        && db.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {*patch.bookId}).empty())
+    if (patch.bookId && db.select(QStringLiteral("SELECT 1 FROM account_book WHERE id = ?1"), {*patch.bookId}).empty())
         throw Failure(FailureCode::validation, QStringLiteral("目标账本不存在"));
     if (patch.categoryId)
         checkCategoryTarget(db, patch, records);
@@ -358,7 +355,8 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         qint64 assetId = row.assetId;
         qint64 fromAssetId = row.fromAssetId;
         if (patch.assetId) {
-            const BatchAssetSlot slot = batchEditableAssetSlot(r.relations, recordTypeOf(row.type), row.installment, r.extra);
+            const BatchAssetSlot slot =
+                batchEditableAssetSlot(r.relations, recordTypeOf(row.type), row.installment, r.extra);
             const qint64 target = *patch.assetId;
             if (slot == BatchAssetSlot::fromAssetColumn) {
                 fromAssetId = target;
@@ -374,7 +372,8 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
         qint64 time = row.recordTime;
         qint64 feeTime = fee ? fee->recordTime : 0; // read only when there is a fee
         if (patch.date) {
-            const ShiftedRecordTime shifted = shiftRecordDatePreservingClock(fee.has_value(), row.recordTime, *patch.date);
+            const ShiftedRecordTime shifted =
+                shiftRecordDatePreservingClock(fee.has_value(), row.recordTime, *patch.date);
             time = shifted.recordTimeMs;
             if (fee && shifted.feeTimeMs)
                 feeTime = *shifted.feeTimeMs;
@@ -391,8 +390,9 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
             after.push_back(std::move(moved));
         }
         writeRecordColumns(db, row.recordId, time, category, assetId, fromAssetId, book, excludeBudget, excludeExIn);
-        if (patch.date && (recordTypeOf(row.type) == RecordType::borrowing || recordTypeOf(row.type) == RecordType::lending
-                           || recordTypeOf(row.type) == RecordType::repayment || recordTypeOf(row.type) == RecordType::collection))
+        if (patch.date
+            && (recordTypeOf(row.type) == RecordType::borrowing || recordTypeOf(row.type) == RecordType::lending
+                || recordTypeOf(row.type) == RecordType::repayment || recordTypeOf(row.type) == RecordType::collection))
             loanRecordsMoved.push_back(row);
 
         const ledger::ParentColumns columns{book, category, excludeBudget, excludeExIn};
@@ -420,7 +420,8 @@ BatchEditResult runBatchEdit(Connection& db, qint64 nowMs, const QStringList& id
             }
         }
         if (tagsChange) {
-            const QStringList merged = mergeBatchTags(patch.addTagIds, tagIdsOfRecord(db, row.recordId), patch.removeTagIds);
+            const QStringList merged =
+                mergeBatchTags(patch.addTagIds, tagIdsOfRecord(db, row.recordId), patch.removeTagIds);
             db::replaceRecordTags(db, row.recordId, merged);
             if (fee)
                 db::replaceRecordTags(db, fee->recordId, merged);
@@ -587,7 +588,8 @@ BatchEditResult BatchEditResult::fromJson(const Json& json)
 {
     return BatchEditResult{.updatedRecordCount = jsontext::integerMemberOr0(json, "updatedRecordCount"),
                            .updatedChildCount = jsontext::integerMemberOr0(json, "updatedChildCount"),
-                           .createdTargetCategoryCount = jsontext::integerMemberOr0(json, "createdTargetCategoryCount")};
+                           .createdTargetCategoryCount =
+                               jsontext::integerMemberOr0(json, "createdTargetCategoryCount")};
 }
 
 Json BatchDeleteResult::toJson() const
@@ -641,7 +643,8 @@ Command BatchRecordService::batchDeleteCommand(const QStringList& recordIds)
                       [ids](Connection& c, qint64 nowMs) { return runBatchDelete(c, nowMs, ids).toJson(); });
 }
 
-QCoro::Task<BatchEditResult> BatchRecordService::batchEdit(QString commandId, QStringList recordIds, BatchEditPatch patch)
+QCoro::Task<BatchEditResult> BatchRecordService::batchEdit(QString commandId, QStringList recordIds,
+                                                           BatchEditPatch patch)
 {
     const QString result = co_await awaitCommand(m_db, std::move(commandId), batchEditCommand(recordIds, patch));
     co_return BatchEditResult::fromJson(mapResultOf(result));

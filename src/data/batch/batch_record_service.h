@@ -35,11 +35,11 @@ inline const char* const kBatchDeleteRecordsCommand = "batch-delete-records-v1";
 // records' own values.
 struct BatchEditPatch {
     std::optional<qint64> categoryId; // new category
-    std::optional<qint64> assetId;    // new account; -1 removes the account
-    std::optional<qint64> bookId;     // new account book
-    std::optional<QDate> date;        // new day; each record keeps its clock time
-    QSet<QString> addTagIds;          // tag ids to add
-    QSet<QString> removeTagIds;       // tag ids to remove
+    std::optional<qint64> assetId; // new account; -1 removes the account
+    std::optional<qint64> bookId; // new account book
+    std::optional<QDate> date; // new day; each record keeps its clock time
+    QSet<QString> addTagIds; // tag ids to add
+    QSet<QString> removeTagIds; // tag ids to remove
     std::optional<bool> excludeBudget;
     std::optional<bool> excludeExIn;
     bool autoCat = true; // missing categories are created in a target book; payload only
@@ -55,8 +55,8 @@ struct BatchEditPatch {
 };
 
 struct BatchEditResult {
-    qint64 updatedRecordCount = 0;         // the selected records
-    qint64 updatedChildCount = 0;          // fee records, refund and reimbursement children rewritten
+    qint64 updatedRecordCount = 0; // the selected records
+    qint64 updatedChildCount = 0; // fee records, refund and reimbursement children rewritten
     qint64 createdTargetCategoryCount = 0; // categories created in target books
 
     Json toJson() const;
@@ -66,7 +66,7 @@ struct BatchEditResult {
 };
 
 struct BatchDeleteResult {
-    qint64 deletedPrimaryCount = 0;  // the selected records
+    qint64 deletedPrimaryCount = 0; // the selected records
     qint64 deletedTotalRowCount = 0; // every record row deleted, dependents included
 
     Json toJson() const;

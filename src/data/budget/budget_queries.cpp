@@ -36,8 +36,8 @@ QCoro::Task<BudgetQueries::Budgets> BudgetQueries::getBudgets(qint64 bookId, QSt
 BudgetQueries::Subscription BudgetQueries::watchBudgets(qint64 bookId, QString section, OnResult<Budgets> onResult,
                                                         OnError onError)
 {
-    return m_db->watch([bookId, section](Connection& c) { return budgetsOf(c, bookId, section); },
-                       std::move(onResult), std::move(onError));
+    return m_db->watch([bookId, section](Connection& c) { return budgetsOf(c, bookId, section); }, std::move(onResult),
+                       std::move(onError));
 }
 
 QCoro::Task<BudgetQueries::Categories> BudgetQueries::getBookCategories(qint64 bookId)
@@ -54,9 +54,8 @@ BudgetQueries::Subscription BudgetQueries::watchBookCategories(qint64 bookId, On
 
 QCoro::Task<BudgetQueries::Records> BudgetQueries::getBudgetPeriodRecords(qint64 bookId, qint64 startMs, qint64 endMs)
 {
-    return db::readOnce(m_db, [bookId, startMs, endMs](Connection& c) {
-        return bookRecordWindow(c, bookId, startMs, endMs, false);
-    });
+    return db::readOnce(
+        m_db, [bookId, startMs, endMs](Connection& c) { return bookRecordWindow(c, bookId, startMs, endMs, false); });
 }
 
 BudgetQueries::Subscription BudgetQueries::watchBudgetPeriodRecords(qint64 bookId, qint64 startMs, qint64 endMs,
@@ -120,11 +119,12 @@ BudgetQueries::Subscription BudgetQueries::watchBudgetMode(qint64 bookId, OnResu
                        std::move(onError));
 }
 
-BudgetQueries::Subscription BudgetQueries::watchRecordBudgetHint(
-    RecordBudgetHintQuery query, OnResult<std::optional<ResolvedRecordBudgetHint>> onResult, OnError onError)
+BudgetQueries::Subscription
+BudgetQueries::watchRecordBudgetHint(RecordBudgetHintQuery query,
+                                     OnResult<std::optional<ResolvedRecordBudgetHint>> onResult, OnError onError)
 {
-    return m_db->watch([query](db::Connection& c) { return resolveRecordBudgetHintIn(c, query); },
-                       std::move(onResult), std::move(onError), recordBudgetHintTables());
+    return m_db->watch([query](db::Connection& c) { return resolveRecordBudgetHintIn(c, query); }, std::move(onResult),
+                       std::move(onError), recordBudgetHintTables());
 }
 
 } // namespace zm

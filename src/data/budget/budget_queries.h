@@ -60,8 +60,7 @@ public:
     // the statement without whole rows and shared. Fails with corruptData
     // when a record's extra_info or rel_info is unreadable, as statEntryOf
     // does.
-    static SharedLedgerEntries readBudgetPeriodEntries(db::Connection& c, qint64 bookId, qint64 startMs,
-                                                       qint64 endMs);
+    static SharedLedgerEntries readBudgetPeriodEntries(db::Connection& c, qint64 bookId, qint64 startMs, qint64 endMs);
     // The entries of readBudgetPeriodEntries whose category is one of
     // `categoryIds`, in the same order: the records a category budget
     // counts, without reading the rest of the period. Nothing for an empty

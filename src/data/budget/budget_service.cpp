@@ -64,16 +64,17 @@ qint64 insertBudget(Connection& c, qint64 id, BudgetType type, qint64 categoryId
                     const QString& section, qint64 sort, qint64 nowMs, const std::optional<QString>& remark,
                     const BudgetExtra& extra)
 {
-    c.insert(db::BudgetsTable(), db::BudgetsCompanion{.id = id,
-                                                      .budgetType = budgetTypeCode(type),
-                                                      .recordCatId = categoryId,
-                                                      .amountMinor = amount,
-                                                      .bookId = bookId,
-                                                      .section = section,
-                                                      .sort = sort,
-                                                      .createDate = nowMs,
-                                                      .remark = remark,
-                                                      .extraInfo = std::optional<QString>(extra.toJsonString())});
+    c.insert(db::BudgetsTable(),
+             db::BudgetsCompanion{.id = id,
+                                  .budgetType = budgetTypeCode(type),
+                                  .recordCatId = categoryId,
+                                  .amountMinor = amount,
+                                  .bookId = bookId,
+                                  .section = section,
+                                  .sort = sort,
+                                  .createDate = nowMs,
+                                  .remark = remark,
+                                  .extraInfo = std::optional<QString>(extra.toJsonString())});
     return id;
 }
 
@@ -82,8 +83,8 @@ qint64 insertBudget(Connection& c, qint64 id, BudgetType type, qint64 categoryId
 qint64 saveBudget(Connection& c, qint64 bookId, const QString& section, BudgetType type, qint64 categoryId,
                   const BigInt& amount, const BudgetExtra& extra, qint64 nowMs)
 {
-    const std::optional<db::Budget> found
-        = catalog::sectionBudgetOf(c, bookId, section, budgetTypeCode(type), categoryId);
+    const std::optional<db::Budget> found =
+        catalog::sectionBudgetOf(c, bookId, section, budgetTypeCode(type), categoryId);
     if (!found)
         return insertBudget(c, db::nextServiceAssignedId(c, db::BudgetsTable()), type, categoryId, amount, bookId,
                             section, 0, nowMs, std::nullopt, extra);
@@ -98,13 +99,12 @@ qint64 saveBudget(Connection& c, qint64 bookId, const QString& section, BudgetTy
 // leaves the 64-bit range.
 void raiseTotalToCoverTree(Connection& c, qint64 bookId, const QString& section, qint64 nowMs)
 {
-    const auto [treeAmount, treeBase]
-        = catalog::sectionExpenseTreeSums(c, bookId, section, parentsOf(bookCategories(c, bookId)));
+    const auto [treeAmount, treeBase] =
+        catalog::sectionExpenseTreeSums(c, bookId, section, parentsOf(bookCategories(c, bookId)));
     if (treeAmount > storageMinorUpperBound() || treeBase > storageMinorUpperBound())
         throwValidation(kBudgetTreeTooLargeMessage);
-    const std::optional<db::Budget> total = catalog::sectionBudgetOf(c, bookId, section,
-                                                                     budgetTypeCode(BudgetType::total),
-                                                                     kTotalBudgetCategory);
+    const std::optional<db::Budget> total =
+        catalog::sectionBudgetOf(c, bookId, section, budgetTypeCode(BudgetType::total), kTotalBudgetCategory);
     if (!total) {
         insertBudget(c, db::nextServiceAssignedId(c, db::BudgetsTable()), BudgetType::total, kTotalBudgetCategory,
                      treeAmount, bookId, section, 0, nowMs, std::nullopt, BudgetExtra{false, false, treeBase});
@@ -181,16 +181,15 @@ BigInt carriedAmount(const db::Budget& budget, const BudgetExtra& extra, const C
 
 // After the copies: raise the copied total (or create one) to the copied
 // expense tree. Unlike a category save the total's base stays as it was.
-void coverCopiedTree(Connection& c, qint64 bookId, const QString& section, const CarryoverInputs& inputs, qint64& nextId,
-                     qint64 nowMs)
+void coverCopiedTree(Connection& c, qint64 bookId, const QString& section, const CarryoverInputs& inputs,
+                     qint64& nextId, qint64 nowMs)
 {
     const auto parents = parentsOf(inputs.loaded ? inputs.categories : bookCategories(c, bookId));
     const auto [treeAmount, treeBase] = catalog::sectionExpenseTreeSums(c, bookId, section, parents);
     if (treeAmount > storageMinorUpperBound() || treeBase > storageMinorUpperBound())
         throwValidation(kBudgetTreeTooLargeMessage);
-    const std::optional<db::Budget> total = catalog::sectionBudgetOf(c, bookId, section,
-                                                                     budgetTypeCode(BudgetType::total),
-                                                                     kTotalBudgetCategory);
+    const std::optional<db::Budget> total =
+        catalog::sectionBudgetOf(c, bookId, section, budgetTypeCode(BudgetType::total), kTotalBudgetCategory);
     if (!total) {
         insertBudget(c, nextId++, BudgetType::total, kTotalBudgetCategory, treeAmount, bookId, section, 0, nowMs,
                      std::nullopt, BudgetExtra{false, false, treeBase});
@@ -210,8 +209,8 @@ int carryOver(Connection& c, qint64 bookId, const BillingPeriod& period, BudgetM
                       {bookId, section})
              .empty())
         return 0;
-    const BillingPeriod previous
-        = mode == BudgetMode::yearly ? period.previousYear(startDay) : period.previous(startDay);
+    const BillingPeriod previous =
+        mode == BudgetMode::yearly ? period.previousYear(startDay) : period.previous(startDay);
     std::vector<std::pair<db::Budget, BudgetExtra>> copied;
     for (const db::Budget& budget :
          c.selectRows(db::BudgetsTable(), QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY id ASC"),
@@ -223,8 +222,8 @@ int carryOver(Connection& c, qint64 bookId, const BillingPeriod& period, BudgetM
     if (copied.empty())
         return 0;
 
-    const bool anyForward
-        = std::any_of(copied.begin(), copied.end(), [](const auto& entry) { return entry.second.forward; });
+    const bool anyForward =
+        std::any_of(copied.begin(), copied.end(), [](const auto& entry) { return entry.second.forward; });
     const CarryoverInputs inputs = anyForward ? loadCarryoverInputs(c, bookId, previous) : CarryoverInputs{};
     qint64 nextId = db::nextServiceAssignedId(c, db::BudgetsTable());
     bool expenseCopied = false;
@@ -248,8 +247,8 @@ Command BudgetService::upsertTotalBudgetCommand(qint64 bookId, const QString& se
 {
     checkBudgetAmount(amountMinor);
     Command command;
-    command.payload = Json::array({"budget-upsert-total-v1", bookId, jsonText(section),
-                                   jsonText(bigIntText(amountMinor)), autoCopy, forward});
+    command.payload = Json::array(
+        {"budget-upsert-total-v1", bookId, jsonText(section), jsonText(bigIntText(amountMinor)), autoCopy, forward});
     command.action = [=](Connection& c, qint64 nowMs) {
         requireBudgetBook(c, bookId);
         const qint64 id = saveBudget(c, bookId, section, BudgetType::total, kTotalBudgetCategory, amountMinor,
@@ -307,9 +306,9 @@ Command BudgetService::setBudgetModeCommand(qint64 bookId, BudgetMode mode)
 Command BudgetService::autoCarryoverCommand(qint64 bookId, const BillingPeriod& period, BudgetMode mode, int startDay)
 {
     Command command;
-    command.payload = Json::array({"budget-auto-carryover-v1", bookId, budgetModeValue(mode),
-                                   jsonText(period.monthlySection()), jsonText(QString::number(period.year())),
-                                   startDay});
+    command.payload =
+        Json::array({"budget-auto-carryover-v1", bookId, budgetModeValue(mode), jsonText(period.monthlySection()),
+                     jsonText(QString::number(period.year())), startDay});
     command.action = [=](Connection& c, qint64 nowMs) {
         return QString::number(carryOver(c, bookId, period, mode, startDay, nowMs));
     };
@@ -330,8 +329,8 @@ QCoro::Task<qint64> BudgetService::upsertCategoryBudget(qint64 bookId, QString s
                                                         BudgetType budgetType, BigInt amountMinor, bool autoCopy,
                                                         bool forward, QString commandId)
 {
-    Command command
-        = upsertCategoryBudgetCommand(bookId, section, categoryId, budgetType, amountMinor, autoCopy, forward);
+    Command command =
+        upsertCategoryBudgetCommand(bookId, section, categoryId, budgetType, amountMinor, autoCopy, forward);
     const QString result = co_await awaitCommand(m_db, std::move(commandId), std::move(command));
     co_return result.toLongLong();
 }
@@ -349,8 +348,8 @@ QCoro::Task<> BudgetService::setBudgetMode(qint64 bookId, QString commandId, Bud
 QCoro::Task<int> BudgetService::ensureAutoCarryoverIfNeeded(qint64 bookId, QString commandId, BillingPeriod period,
                                                             BudgetMode mode, int startDay)
 {
-    const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), autoCarryoverCommand(bookId, period, mode, startDay));
+    const QString result =
+        co_await awaitCommand(m_db, std::move(commandId), autoCarryoverCommand(bookId, period, mode, startDay));
     co_return result.toInt();
 }
 

@@ -24,8 +24,7 @@ int bookStartDay(db::Connection& c, qint64 bookId)
 
 // The categories a category budget on `node` counts: the category and,
 // for a top-level one, its direct children.
-std::vector<qint64> countedCategories(const BudgetCategoryNode& node,
-                                      const std::map<qint64, BudgetCategoryNode>& nodes)
+std::vector<qint64> countedCategories(const BudgetCategoryNode& node, const std::map<qint64, BudgetCategoryNode>& nodes)
 {
     std::vector<qint64> ids{node.id};
     if (node.parentId == -1) {
@@ -47,10 +46,10 @@ std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetH
     const BillingPeriod period = mode == BudgetMode::yearly
         ? BillingPeriod::containingYear(query.recordTimeMs, startDay)
         : BillingPeriod::containing(query.recordTimeMs, startDay);
-    const auto budgets = c.selectRows(
-        db::BudgetsTable(),
-        QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY budget_type ASC, sort ASC, id ASC"),
-        {query.bookId, budgetSectionFor(mode, period)});
+    const auto budgets =
+        c.selectRows(db::BudgetsTable(),
+                     QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY budget_type ASC, sort ASC, id ASC"),
+                     {query.bookId, budgetSectionFor(mode, period)});
     if (budgets.empty())
         return std::nullopt;
 
@@ -79,18 +78,16 @@ std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetH
     for (const auto& [id, budget] : categoryBudgets)
         budgeted.insert(id);
 
-    const RecordBudgetHintPick pick
-        = pickRecordBudgetHint(budgeted, nodes, query.incomeSide, query.categoryId, total != nullptr);
+    const RecordBudgetHintPick pick =
+        pickRecordBudgetHint(budgeted, nodes, query.incomeSide, query.categoryId, total != nullptr);
     switch (pick.kind) {
-    case RecordBudgetHintPick::Kind::none:
-        return std::nullopt;
+    case RecordBudgetHintPick::Kind::none: return std::nullopt;
     case RecordBudgetHintPick::Kind::total: {
-        const SharedLedgerEntries entries
-            = BudgetQueries::readBudgetPeriodEntries(c, query.bookId, period.startMs(), period.endMs());
+        const SharedLedgerEntries entries =
+            BudgetQueries::readBudgetPeriodEntries(c, query.bookId, period.startMs(), period.endMs());
         return computeTotalBudgetUsage(total->amountMinor, *entries);
     }
-    case RecordBudgetHintPick::Kind::category:
-        break;
+    case RecordBudgetHintPick::Kind::category: break;
     }
     const db::Budget& budget = *categoryBudgets.at(pick.categoryId);
     const BudgetCategoryNode& node = nodes.at(pick.categoryId);
@@ -105,8 +102,7 @@ std::optional<BudgetUsage> resolveForMode(db::Connection& c, const RecordBudgetH
 
 } // namespace
 
-std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection& c,
-                                                                  const RecordBudgetHintQuery& query)
+std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection& c, const RecordBudgetHintQuery& query)
 {
     if (query.categoryId <= 0 && query.incomeSide != 0)
         return std::nullopt;
@@ -123,15 +119,12 @@ std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection
         std::optional<BudgetUsage> usage = resolveForMode(c, query, mode, startDay, nodes);
         if (!usage)
             return std::nullopt;
-        return ResolvedRecordBudgetHint { mode, std::move(*usage) };
+        return ResolvedRecordBudgetHint{mode, std::move(*usage)};
     };
     switch (settings.recordBudgetHintMode()) {
-    case RecordBudgetHintMode::yearly:
-        return attempt(BudgetMode::yearly);
-    case RecordBudgetHintMode::monthly:
-        return attempt(BudgetMode::monthly);
-    case RecordBudgetHintMode::automatic:
-        break;
+    case RecordBudgetHintMode::yearly: return attempt(BudgetMode::yearly);
+    case RecordBudgetHintMode::monthly: return attempt(BudgetMode::monthly);
+    case RecordBudgetHintMode::automatic: break;
     }
     if (auto monthly = attempt(BudgetMode::monthly))
         return monthly;
@@ -141,7 +134,7 @@ std::optional<ResolvedRecordBudgetHint> resolveRecordBudgetHintIn(db::Connection
 QSet<QString> recordBudgetHintTables()
 {
     return db::tablesOf<db::PreferencesTable, db::AccountBooksTable, db::RecordCategoriesTable, db::BudgetsTable,
-                             db::RecordsTable>();
+                        db::RecordsTable>();
 }
 
 } // namespace zm

@@ -19,7 +19,7 @@ struct RecordBudgetHintQuery {
     qint64 bookId = 0;
     qint64 recordTimeMs = 0;
     qint64 categoryId = -1; // -1: none chosen
-    int incomeSide = 0;     // 1 for income and advance income
+    int incomeSide = 0; // 1 for income and advance income
 
     bool operator==(const RecordBudgetHintQuery&) const = default;
 };

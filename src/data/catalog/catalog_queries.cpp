@@ -38,8 +38,9 @@ CatalogQueries::Tags tagsForRecordQuery(Connection& c, const QString& recordId)
 CatalogQueries::Categories categoriesOf(Connection& c, qint64 bookId, bool activeOnly)
 {
     return c.selectRows(db::RecordCategoriesTable(),
-                        activeOnly ? QStringLiteral("WHERE account_book_id = ? AND is_hide = 0 ORDER BY sort ASC, id ASC")
-                                   : QStringLiteral("WHERE account_book_id = ? ORDER BY sort ASC, id ASC"),
+                        activeOnly
+                            ? QStringLiteral("WHERE account_book_id = ? AND is_hide = 0 ORDER BY sort ASC, id ASC")
+                            : QStringLiteral("WHERE account_book_id = ? ORDER BY sort ASC, id ASC"),
                         {bookId});
 }
 
@@ -47,8 +48,8 @@ CatalogQueries::Categories categoriesOf(Connection& c, qint64 bookId, bool activ
 // unknown id.
 QList<qint64> categorySetOf(Connection& c, qint64 categoryId)
 {
-    const db::ResultRows rows
-        = c.select(QStringLiteral("SELECT parent_cat_id FROM record_category WHERE id = ?1"), {categoryId});
+    const db::ResultRows rows =
+        c.select(QStringLiteral("SELECT parent_cat_id FROM record_category WHERE id = ?1"), {categoryId});
     if (rows.empty())
         return {};
     QList<qint64> ids{categoryId};
@@ -98,25 +99,22 @@ std::unique_ptr<db::Subscription> CatalogQueries::watchActiveTags(std::function<
     return m_db->watch(activeTags, std::move(onResult), std::move(onError));
 }
 
-std::unique_ptr<db::Subscription> CatalogQueries::watchTagsForRecord(QString recordId,
-                                                                     std::function<void(Tags)> onResult,
-                                                                     OnError onError)
+std::unique_ptr<db::Subscription>
+CatalogQueries::watchTagsForRecord(QString recordId, std::function<void(Tags)> onResult, OnError onError)
 {
     return m_db->watch([recordId](Connection& c) { return tagsForRecordQuery(c, recordId); }, std::move(onResult),
                        std::move(onError), db::tablesOf<db::TagRecordsTable, db::TagsTable>());
 }
 
-std::unique_ptr<db::Subscription> CatalogQueries::watchCategories(qint64 bookId,
-                                                                  std::function<void(Categories)> onResult,
-                                                                  OnError onError)
+std::unique_ptr<db::Subscription>
+CatalogQueries::watchCategories(qint64 bookId, std::function<void(Categories)> onResult, OnError onError)
 {
     return m_db->watch([bookId](Connection& c) { return categoriesOf(c, bookId, false); }, std::move(onResult),
                        std::move(onError));
 }
 
-std::unique_ptr<db::Subscription> CatalogQueries::watchActiveCategories(qint64 bookId,
-                                                                        std::function<void(Categories)> onResult,
-                                                                        OnError onError)
+std::unique_ptr<db::Subscription>
+CatalogQueries::watchActiveCategories(qint64 bookId, std::function<void(Categories)> onResult, OnError onError)
 {
     return m_db->watch([bookId](Connection& c) { return categoriesOf(c, bookId, true); }, std::move(onResult),
                        std::move(onError));
@@ -128,8 +126,9 @@ QCoro::Task<qint64> CatalogQueries::countRecordsInCategory(qint64 categoryId)
         const QList<qint64> ids = categorySetOf(c, categoryId);
         if (ids.isEmpty())
             return 0;
-        return countRows(c, QStringLiteral("SELECT COUNT(*) AS c FROM record WHERE record_cat_id IN (%1)")
-                              .arg(catalog::idList(ids)));
+        return countRows(
+            c,
+            QStringLiteral("SELECT COUNT(*) AS c FROM record WHERE record_cat_id IN (%1)").arg(catalog::idList(ids)));
     });
     co_return n;
 }
@@ -200,13 +199,10 @@ QStringList tagIdsOfRecord(db::Connection& c, const QString& recordId)
 QSet<QString> pickerCatalogTables()
 {
     return db::tablesOf<db::AccountBooksTable, db::RecordCategoriesTable, db::AssetsTable, db::TagsTable,
-                             db::AssetBooksTable, db::CurrenciesTable>();
+                        db::AssetBooksTable, db::CurrenciesTable>();
 }
 
-QCoro::Task<PickerCatalog> CatalogQueries::getPickerCatalog()
-{
-    return db::readOnce(m_db, &readPickerCatalog);
-}
+QCoro::Task<PickerCatalog> CatalogQueries::getPickerCatalog() { return db::readOnce(m_db, &readPickerCatalog); }
 
 std::unique_ptr<db::Subscription> CatalogQueries::watchPickerCatalog(std::function<void(PickerCatalog)> onResult,
                                                                      OnError onError)

@@ -30,12 +30,12 @@ namespace zm {
 // batch edit, home): books, categories, accounts, tags, the account-to-book
 // bindings and the currencies, read in one unit.
 struct PickerCatalog {
-    std::vector<db::AccountBook> books;         // by sort then id
+    std::vector<db::AccountBook> books; // by sort then id
     std::vector<db::RecordCategory> categories; // every book's, by sort then id
-    std::vector<db::Asset> accounts;            // every status, by sort then id
-    std::vector<db::Tag> tags;                  // by sort then name
-    std::vector<db::AssetBook> bindings;        // in the table's order
-    std::vector<db::Currency> currencies;       // in the table's order
+    std::vector<db::Asset> accounts; // every status, by sort then id
+    std::vector<db::Tag> tags; // by sort then name
+    std::vector<db::AssetBook> bindings; // in the table's order
+    std::vector<db::Currency> currencies; // in the table's order
 
     // The categories of one book, in catalog order.
     std::vector<db::RecordCategory> categoriesOf(qint64 bookId) const;

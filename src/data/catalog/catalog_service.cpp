@@ -109,10 +109,11 @@ void deleteBookRows(Connection& c, qint64 bookId)
 
     const std::optional<QString> current = db::readPreference(c, db::prefs::currentBookId);
     if (current && *current == QString::number(bookId)) {
-        const db::ResultRows first
-            = c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort ASC, id ASC LIMIT 1"));
+        const db::ResultRows first =
+            c.select(QStringLiteral("SELECT id FROM account_book ORDER BY sort ASC, id ASC LIMIT 1"));
         if (!first.empty())
-            db::writePreference(c, db::prefs::currentBookId, QString::number(first.front().intValue(u"id").value_or(1)));
+            db::writePreference(c, db::prefs::currentBookId,
+                                QString::number(first.front().intValue(u"id").value_or(1)));
     }
 }
 
@@ -136,8 +137,8 @@ QList<qint64> deletionSetOf(Connection& c, const db::RecordCategory& category)
 {
     QList<qint64> ids{category.id};
     if (category.parentCatId == kTopLevelCategory) {
-        for (const db::ResultRow& r : c.select(QStringLiteral("SELECT id FROM record_category WHERE parent_cat_id = ?1"),
-                                               {category.id}))
+        for (const db::ResultRow& r :
+             c.select(QStringLiteral("SELECT id FROM record_category WHERE parent_cat_id = ?1"), {category.id}))
             ids << r.intValue(u"id").value_or(0);
     }
     return ids;
@@ -158,12 +159,13 @@ QString deleteCategoryAction(Connection& c, qint64 categoryId, std::optional<qin
 {
     const db::RecordCategory category = requireCategory(c, categoryId);
     const QList<qint64> deletionSet = deletionSetOf(c, category);
-    const qint64 references
-        = catalog::countCategoryColumnRefs(c, deletionSet) + catalog::countAutoMapCategoryRefs(c, deletionSet);
+    const qint64 references =
+        catalog::countCategoryColumnRefs(c, deletionSet) + catalog::countAutoMapCategoryRefs(c, deletionSet);
 
     if (references > 0 || targetId) {
         if (!targetId)
-            throw invalid(QStringLiteral("该分类下存在关联账单、预算、备注、规则、分期、周期或模板，请选择迁移目标分类"));
+            throw invalid(
+                QStringLiteral("该分类下存在关联账单、预算、备注、规则、分期、周期或模板，请选择迁移目标分类"));
         if (deletionSet.contains(*targetId))
             throw invalid(QStringLiteral("不能迁移到即将被删除的分类"));
         const std::optional<db::RecordCategory> target = findCategory(c, *targetId);
@@ -253,11 +255,9 @@ Command CatalogService::createBookCommand(const QString& name, int startDay)
         checkBookInput(trimmed, startDay);
         const qint64 id = maxOrZero(c, QStringLiteral("SELECT MAX(id) AS m FROM account_book")) + 1;
         const qint64 sort = maxOrZero(c, QStringLiteral("SELECT MAX(sort) AS m FROM account_book")) + 1;
-        c.insert(db::AccountBooksTable(), db::AccountBooksCompanion{.id = id,
-                                                                    .name = trimmed,
-                                                                    .sort = sort,
-                                                                    .startDay = qint64(startDay),
-                                                                    .createDate = nowMs});
+        c.insert(db::AccountBooksTable(),
+                 db::AccountBooksCompanion{
+                     .id = id, .name = trimmed, .sort = sort, .startDay = qint64(startDay), .createDate = nowMs});
         db::insertDefaultCategories(c, id);
         return QString::number(id);
     };
@@ -395,8 +395,8 @@ Command CatalogService::updateCategoryCommand(qint64 categoryId, const QString& 
 {
     const QString trimmed = name.trimmed();
     Command command;
-    command.payload = Json::array(
-        {"catalog-update-category-v1", categoryId, jsonText(trimmed), jsonText(icon), jsonOptional(color)});
+    command.payload =
+        Json::array({"catalog-update-category-v1", categoryId, jsonText(trimmed), jsonText(icon), jsonOptional(color)});
     command.action = [categoryId, color, icon, trimmed](Connection& c, qint64) {
         if (trimmed.isEmpty())
             throw invalid(QStringLiteral("分类名称不能为空"));
@@ -442,7 +442,9 @@ Command CatalogService::deleteCategoryCommand(qint64 categoryId, std::optional<q
 {
     Command command;
     command.payload = Json::array({"catalog-delete-category-v1", categoryId, targetId ? Json(*targetId) : Json()});
-    command.action = [categoryId, targetId](Connection& c, qint64) { return deleteCategoryAction(c, categoryId, targetId); };
+    command.action = [categoryId, targetId](Connection& c, qint64) {
+        return deleteCategoryAction(c, categoryId, targetId);
+    };
     return command;
 }
 
@@ -455,8 +457,8 @@ QCoro::Task<qint64> CatalogService::createCategory(QString commandId, qint64 boo
 QCoro::Task<qint64> CatalogService::updateCategory(QString commandId, qint64 categoryId, QString name, QString icon,
                                                    std::optional<QString> color)
 {
-    const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), updateCategoryCommand(categoryId, name, icon, color));
+    const QString result =
+        co_await awaitCommand(m_db, std::move(commandId), updateCategoryCommand(categoryId, name, icon, color));
     co_return resultAsId(result);
 }
 

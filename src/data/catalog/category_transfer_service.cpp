@@ -38,15 +38,16 @@ QList<ExistingCategorySnapshot> transferBookCategories(Connection& db, qint64 bo
 
 qint64 insertCategory(Connection& db, const CategoryNode& node, qint64 sort, qint64 parentId, qint64 bookId)
 {
-    return db.insert(db::RecordCategoriesTable(), db::RecordCategoriesCompanion{.name = node.name(),
-                                                                               .icon = node.icon(),
-                                                                               .type = node.type(),
-                                                                               .sort = sort,
-                                                                               .parentCatId = parentId,
-                                                                               .colorFill = node.colorFill(),
-                                                                               .accountBookId = bookId,
-                                                                               .isHide = node.isHide(),
-                                                                               .extraInfo = node.extraInfo()});
+    return db.insert(db::RecordCategoriesTable(),
+                     db::RecordCategoriesCompanion{.name = node.name(),
+                                                   .icon = node.icon(),
+                                                   .type = node.type(),
+                                                   .sort = sort,
+                                                   .parentCatId = parentId,
+                                                   .colorFill = node.colorFill(),
+                                                   .accountBookId = bookId,
+                                                   .isHide = node.isHide(),
+                                                   .extraInfo = node.extraInfo()});
 }
 
 // Merges the incoming tops into the book: creates what the plan creates and
@@ -71,7 +72,8 @@ Json runCopy(Connection& db, bool includeHidden, qint64 sourceBookId, const std:
         throw validationFailure(QStringLiteral("源账本与目标账本不能相同"));
     requireBook(db, sourceBookId, QStringLiteral("源账本"));
     requireBook(db, targetBookId, QStringLiteral("目标账本"));
-    const QList<CategoryNode> tree = buildSelectedCategoryTree(includeHidden, selection, transferBookCategories(db, sourceBookId));
+    const QList<CategoryNode> tree =
+        buildSelectedCategoryTree(includeHidden, selection, transferBookCategories(db, sourceBookId));
     return executeMerge(db, tree, targetBookId);
 }
 
@@ -103,8 +105,8 @@ qint64 mergeBudgets(Connection& db, const QList<ExistingCategorySnapshot>& categ
 {
     const qint64 bookId = source.bookId;
     const std::vector<db::Budget> budgets = db.selectRows(
-        db::BudgetsTable(), QStringLiteral("WHERE book_id = ?1 AND record_cat_id IN (%1) ORDER BY id").arg(idsText(migrated)),
-        {bookId});
+        db::BudgetsTable(),
+        QStringLiteral("WHERE book_id = ?1 AND record_cat_id IN (%1) ORDER BY id").arg(idsText(migrated)), {bookId});
     if (budgets.empty())
         return 0;
 
@@ -151,8 +153,8 @@ qint64 mergeBudgets(Connection& db, const QList<ExistingCategorySnapshot>& categ
                 groupIds << g.id;
             db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1)").arg(idsText(groupIds)));
         } else {
-            const auto [amount, base] = computeMergedCategoryTargetBudget(ta, tbase, source.id, source.parentId, a, b, tka,
-                                                                          tkb, target.id, target.parentId, rka, rkb);
+            const auto [amount, base] = computeMergedCategoryTargetBudget(
+                ta, tbase, source.id, source.parentId, a, b, tka, tkb, target.id, target.parentId, rka, rkb);
             catalog::storeMergedBudget(db, group, sum, tb, target.id, amount, base);
         }
         if (type == 1)
@@ -173,23 +175,26 @@ Json runMigration(Connection& db, bool deleteSource, bool includeChildren, qint6
     const ExistingCategorySnapshot target = load(targetId, "目标分类不存在");
     const qint64 bookId = source.bookId;
     const QList<ExistingCategorySnapshot> categories = transferBookCategories(db, bookId);
-    const QList<qint64> migrated = validateIntraBookMigration(categories, deleteSource, includeChildren, source, target);
+    const QList<qint64> migrated =
+        validateIntraBookMigration(categories, deleteSource, includeChildren, source, target);
     const QString ids = idsText(migrated);
 
     CategoryMigrationResult result;
     result.migratedRecordCount = db.execute(
-        QStringLiteral("UPDATE record SET record_cat_id = ?1 WHERE account_book_id = ?2 AND record_cat_id IN (%1)").arg(ids),
+        QStringLiteral("UPDATE record SET record_cat_id = ?1 WHERE account_book_id = ?2 AND record_cat_id IN (%1)")
+            .arg(ids),
         {targetId, bookId});
     result.migratedBudgetCount = mergeBudgets(db, categories, migrated, source, target, deleteSource, includeChildren);
     result.migratedPeriodCount = db.execute(
         QStringLiteral("UPDATE record_period SET cat_id = ?1 WHERE book_id = ?2 AND cat_id IN (%1)").arg(ids),
         {targetId, bookId});
     result.migratedTemplateCount = db.execute(
-        QStringLiteral("UPDATE record_template SET record_cat_id = ?1 WHERE book_id = ?2 AND record_cat_id IN (%1)").arg(ids),
+        QStringLiteral("UPDATE record_template SET record_cat_id = ?1 WHERE book_id = ?2 AND record_cat_id IN (%1)")
+            .arg(ids),
         {targetId, bookId});
-    result.migratedInstallmentCount = db.execute(
-        QStringLiteral("UPDATE installment SET cat_id = ?1 WHERE book_id = ?2 AND cat_id IN (%1)").arg(ids),
-        {targetId, bookId});
+    result.migratedInstallmentCount =
+        db.execute(QStringLiteral("UPDATE installment SET cat_id = ?1 WHERE book_id = ?2 AND cat_id IN (%1)").arg(ids),
+                   {targetId, bookId});
     result.migratedRemarkCount =
         db.select(QStringLiteral("SELECT COUNT(*) AS n FROM remark WHERE record_cat_id IN (%1)").arg(ids))
             .front()
@@ -214,33 +219,35 @@ Json CategoryMergeResult::toJson() const
 
 CategoryMergeResult CategoryMergeResult::fromJson(const Json& json)
 {
-    return CategoryMergeResult{jsontext::integerMemberOr0(json, "addedTopCount"), jsontext::integerMemberOr0(json, "addedSubCount"),
+    return CategoryMergeResult{jsontext::integerMemberOr0(json, "addedTopCount"),
+                               jsontext::integerMemberOr0(json, "addedSubCount"),
                                jsontext::integerMemberOr0(json, "skippedDuplicateCount")};
 }
 
 Json CategoryMigrationResult::toJson() const
 {
-    return Json{{"migratedRecordCount", migratedRecordCount},
-                {"migratedBudgetCount", migratedBudgetCount},
-                {"migratedPeriodCount", migratedPeriodCount},
-                {"migratedTemplateCount", migratedTemplateCount},
-                {"migratedInstallmentCount", migratedInstallmentCount},
-                {"migratedRemarkCount", migratedRemarkCount},
-                {"deletedCategoryCount", deletedCategoryCount}};
+    return Json{
+        {"migratedRecordCount", migratedRecordCount},           {"migratedBudgetCount", migratedBudgetCount},
+        {"migratedPeriodCount", migratedPeriodCount},           {"migratedTemplateCount", migratedTemplateCount},
+        {"migratedInstallmentCount", migratedInstallmentCount}, {"migratedRemarkCount", migratedRemarkCount},
+        {"deletedCategoryCount", deletedCategoryCount}};
 }
 
 CategoryMigrationResult CategoryMigrationResult::fromJson(const Json& json)
 {
-    return CategoryMigrationResult{jsontext::integerMemberOr0(json, "migratedRecordCount"),      jsontext::integerMemberOr0(json, "migratedBudgetCount"),
-                                   jsontext::integerMemberOr0(json, "migratedPeriodCount"),      jsontext::integerMemberOr0(json, "migratedTemplateCount"),
-                                   jsontext::integerMemberOr0(json, "migratedInstallmentCount"), jsontext::integerMemberOr0(json, "migratedRemarkCount"),
+    return CategoryMigrationResult{jsontext::integerMemberOr0(json, "migratedRecordCount"),
+                                   jsontext::integerMemberOr0(json, "migratedBudgetCount"),
+                                   jsontext::integerMemberOr0(json, "migratedPeriodCount"),
+                                   jsontext::integerMemberOr0(json, "migratedTemplateCount"),
+                                   jsontext::integerMemberOr0(json, "migratedInstallmentCount"),
+                                   jsontext::integerMemberOr0(json, "migratedRemarkCount"),
                                    jsontext::integerMemberOr0(json, "deletedCategoryCount")};
 }
 
 ExistingCategorySnapshot CategoryTransferService::toSnapshot(const db::RecordCategory& row)
 {
-    return ExistingCategorySnapshot{row.id,        row.name,      row.type,   row.parentCatId, row.sort,
-                                    row.icon,      row.colorFill, row.isHide, row.extraInfo,   row.accountBookId};
+    return ExistingCategorySnapshot{row.id,   row.name,      row.type,   row.parentCatId, row.sort,
+                                    row.icon, row.colorFill, row.isHide, row.extraInfo,   row.accountBookId};
 }
 
 Json CategoryTransferService::copyPayload(bool includeHidden, qint64 sourceBookId,
@@ -298,9 +305,9 @@ QString CategoryTransferService::exportFileName(const CategoryPack& pack)
     return formatCategoryPackFileName(QDateTime::fromMSecsSinceEpoch(pack.exportedAtMs()).toLocalTime());
 }
 
-QCoro::Task<CategoryMergeResult> CategoryTransferService::copyCategoriesBetweenBooks(
-    QString commandId, qint64 sourceBookId, qint64 targetBookId, std::optional<QSet<qint64>> sourceCategoryIds,
-    bool includeHidden)
+QCoro::Task<CategoryMergeResult>
+CategoryTransferService::copyCategoriesBetweenBooks(QString commandId, qint64 sourceBookId, qint64 targetBookId,
+                                                    std::optional<QSet<qint64>> sourceCategoryIds, bool includeHidden)
 {
     Command command = copyCategoriesBetweenBooksCommand(sourceBookId, targetBookId, sourceCategoryIds, includeHidden);
     const QString result = co_await awaitCommand(m_db, std::move(commandId), std::move(command));
@@ -310,13 +317,14 @@ QCoro::Task<CategoryMergeResult> CategoryTransferService::copyCategoriesBetweenB
 QCoro::Task<CategoryMergeResult> CategoryTransferService::importCategoryPack(QString commandId, qint64 targetBookId,
                                                                              CategoryPack pack)
 {
-    const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), importCategoryPackCommand(targetBookId, pack));
+    const QString result =
+        co_await awaitCommand(m_db, std::move(commandId), importCategoryPackCommand(targetBookId, pack));
     co_return CategoryMergeResult::fromJson(mapResultOf(result));
 }
 
-QCoro::Task<CategoryMigrationResult> CategoryTransferService::migrateCategoryBills(
-    QString commandId, qint64 sourceCategoryId, qint64 targetCategoryId, bool includeChildren, bool deleteSource)
+QCoro::Task<CategoryMigrationResult>
+CategoryTransferService::migrateCategoryBills(QString commandId, qint64 sourceCategoryId, qint64 targetCategoryId,
+                                              bool includeChildren, bool deleteSource)
 {
     Command command = migrateCategoryBillsCommand(sourceCategoryId, targetCategoryId, includeChildren, deleteSource);
     const QString result = co_await awaitCommand(m_db, std::move(commandId), std::move(command));
@@ -326,7 +334,9 @@ QCoro::Task<CategoryMigrationResult> CategoryTransferService::migrateCategoryBil
 QCoro::Task<CategoryPack> CategoryTransferService::buildExportPack(qint64 bookId, bool includeHidden)
 {
     const qint64 nowMs = m_db->clock();
-    auto body = [bookId, includeHidden, nowMs](Connection& c) { return buildExportPackIn(c, nowMs, bookId, includeHidden); };
+    auto body = [bookId, includeHidden, nowMs](Connection& c) {
+        return buildExportPackIn(c, nowMs, bookId, includeHidden);
+    };
     CategoryPack pack = co_await m_db->read(std::move(body));
     co_return pack;
 }

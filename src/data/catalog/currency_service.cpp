@@ -40,13 +40,13 @@ QString saveCurrencyAction(Connection& c, qint64 nowMs, const QString& code, con
     const QString rate = rateToAnchor ? parseRateToAnchor(*rateToAnchor) : rateToAnchorFromPrice(price);
     const QString trimmedSymbol = symbol.trimmed();
 
-    c.upsert(db::CurrenciesTable(), db::CurrenciesCompanion{.code = *normalized,
-                                                            .name = trimmedName,
-                                                            .symbol = trimmedSymbol.isEmpty() ? *normalized
-                                                                                              : trimmedSymbol,
-                                                            .rateToAnchor = rate,
-                                                            .anchorCode = kAnchorCurrency,
-                                                            .rateRefreshTime = nowMs});
+    c.upsert(db::CurrenciesTable(),
+             db::CurrenciesCompanion{.code = *normalized,
+                                     .name = trimmedName,
+                                     .symbol = trimmedSymbol.isEmpty() ? *normalized : trimmedSymbol,
+                                     .rateToAnchor = rate,
+                                     .anchorCode = kAnchorCurrency,
+                                     .rateRefreshTime = nowMs});
     const QString source = rateSource.value_or(QString()).trimmed();
     if (!source.isEmpty())
         writeOnlineRateSettings(
@@ -63,8 +63,7 @@ QString deleteCurrencyAction(Connection& c, const QString& code)
         const db::ResultRows rows = c.select(sql, {*normalized});
         return rows.empty() ? 0 : rows.front().intValue(u"n").value_or(0);
     };
-    const qint64 accounts
-        = countOf(QStringLiteral("SELECT COUNT(*) AS n FROM asset WHERE UPPER(TRIM(currency)) = ?1"));
+    const qint64 accounts = countOf(QStringLiteral("SELECT COUNT(*) AS n FROM asset WHERE UPPER(TRIM(currency)) = ?1"));
     // A damaged extra_info must not abort the count for every other record.
     const qint64 records = countOf(QStringLiteral(
         "SELECT COUNT(*) AS n FROM record WHERE CASE WHEN json_valid(extra_info) THEN json_extract(extra_info, "
@@ -152,8 +151,7 @@ std::optional<FetchedRateSuggestion> CurrencyService::lookupFetchedRate(const Fe
             kFallbackPriceDigits);
         if (finer != QLatin1String("0"))
             return FetchedRateSuggestion{finer, rate, rates.sourceLabel};
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     return std::nullopt;
 }
 
@@ -164,8 +162,9 @@ QCoro::Task<OnlineRateSettings> CurrencyService::getOnlineRateSettings()
     co_return settings;
 }
 
-std::unique_ptr<db::Subscription> CurrencyService::watchOnlineRateSettings(
-    std::function<void(OnlineRateSettings)> onResult, std::function<void(std::exception_ptr)> onError)
+std::unique_ptr<db::Subscription>
+CurrencyService::watchOnlineRateSettings(std::function<void(OnlineRateSettings)> onResult,
+                                         std::function<void(std::exception_ptr)> onError)
 {
     return m_db->watch([](Connection& c) { return readOnlineRateSettingsLenient(c); }, std::move(onResult),
                        std::move(onError), {QStringLiteral("zm_preference")});
@@ -230,8 +229,7 @@ OnlineRateSyncResult applyFetchedRates(Connection& c, qint64 nowMs, const Fetche
         if (entry != fetched.rates.constEnd()) {
             try {
                 rate = DecimalValue::parse(*entry);
-            } catch (const Failure&) {
-            }
+            } catch (const Failure&) {}
         }
         if (!rate || rate->sign() <= 0) {
             result.skippedCodes << code;
@@ -286,13 +284,13 @@ QCoro::Task<OnlineRateSyncResult> CurrencyService::syncOnlineRates(QString comma
     // The fetch runs outside any transaction; the command checks the journal again.
     if (anyForeign)
         fetched = co_await provider->fetchRatesRelativeToBase(kAnchorCurrency);
-    const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), syncOnlineRatesCommand(std::move(fetched)));
+    const QString result =
+        co_await awaitCommand(m_db, std::move(commandId), syncOnlineRatesCommand(std::move(fetched)));
     co_return OnlineRateSyncResult::parse(result);
 }
 
-QCoro::Task<std::optional<OnlineRateSyncResult>> CurrencyService::runAutoSyncIfNeeded(
-    std::shared_ptr<ExchangeRateProvider> provider)
+QCoro::Task<std::optional<OnlineRateSyncResult>>
+CurrencyService::runAutoSyncIfNeeded(std::shared_ptr<ExchangeRateProvider> provider)
 {
     OnlineRateSettings settings = co_await getOnlineRateSettings();
     const qint64 nowMs = m_db->clock();
@@ -325,7 +323,8 @@ QCoro::Task<std::optional<OnlineRateSyncResult>> CurrencyService::runAutoSyncIfN
     co_return result;
 }
 
-QCoro::Task<FetchedExchangeRates> CurrencyService::fetchLiveExchangeRates(std::shared_ptr<ExchangeRateProvider> provider)
+QCoro::Task<FetchedExchangeRates>
+CurrencyService::fetchLiveExchangeRates(std::shared_ptr<ExchangeRateProvider> provider)
 {
     provider->capability().ensureAvailable();
     FetchedExchangeRates fetched = co_await provider->fetchRatesRelativeToBase(kAnchorCurrency);

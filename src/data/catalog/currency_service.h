@@ -28,9 +28,9 @@ namespace zm {
 
 // The editor's suggestion from a fetched rate set.
 struct FetchedRateSuggestion {
-    QString price;        // CNY per unit
+    QString price; // CNY per unit
     QString rateToAnchor; // units per CNY, the text to store
-    QString source;       // the label of the source
+    QString source; // the label of the source
     bool operator==(const FetchedRateSuggestion&) const = default;
 };
 
@@ -86,8 +86,9 @@ public:
     QCoro::Task<OnlineRateSettings> getOnlineRateSettings();
     // Emits the settings now and after every committed change of the
     // preferences (the defaults when missing or corrupt).
-    std::unique_ptr<db::Subscription> watchOnlineRateSettings(std::function<void(OnlineRateSettings)> onResult,
-                                                              std::function<void(std::exception_ptr)> onError = nullptr);
+    std::unique_ptr<db::Subscription>
+    watchOnlineRateSettings(std::function<void(OnlineRateSettings)> onResult,
+                            std::function<void(std::exception_ptr)> onError = nullptr);
     // Validates (before the command), stores and returns the settings as
     // stored, on a first run and on a replay alike.
     QCoro::Task<OnlineRateSettings> saveOnlineRateSettings(QString commandId, OnlineRateSettings settings);
@@ -101,14 +102,16 @@ public:
     // outcome without fetching. Without foreign currencies nothing is fetched.
     // Fails with the command id's failures, unsupportedCapability (provider
     // not available), the fetch's failure, or validation "汇率来源标识过长".
-    QCoro::Task<OnlineRateSyncResult> syncOnlineRates(QString commandId, std::shared_ptr<ExchangeRateProvider> provider);
+    QCoro::Task<OnlineRateSyncResult> syncOnlineRates(QString commandId,
+                                                      std::shared_ptr<ExchangeRateProvider> provider);
 
     // Runs syncOnlineRates with an automatic id when the settings say it is
     // due (a currency refreshed after the last recorded synchronisation
     // counts as one). Gives nothing when not due, when the provider is not
     // available, or when the synchronisation fails for any reason; storage
     // errors while reading the settings and currencies pass through.
-    QCoro::Task<std::optional<OnlineRateSyncResult>> runAutoSyncIfNeeded(std::shared_ptr<ExchangeRateProvider> provider);
+    QCoro::Task<std::optional<OnlineRateSyncResult>>
+    runAutoSyncIfNeeded(std::shared_ptr<ExchangeRateProvider> provider);
 
     // Fetches the rates without storing any currency, and notes the time and
     // source of the fetch in the settings. Fails like syncOnlineRates.

@@ -33,17 +33,13 @@ QString reasonOfNetworkError(QNetworkReply::NetworkError error)
     case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::ProxyConnectionRefusedError:
     case QNetworkReply::ProxyConnectionClosedError:
-    case QNetworkReply::ProxyNotFoundError:
-        return kRateReasonConnection;
+    case QNetworkReply::ProxyNotFoundError: return kRateReasonConnection;
     case QNetworkReply::TimeoutError:
-    case QNetworkReply::ProxyTimeoutError:
-        return kRateReasonTimeout;
+    case QNetworkReply::ProxyTimeoutError: return kRateReasonTimeout;
     case QNetworkReply::ProtocolFailure:
     case QNetworkReply::ProtocolUnknownError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-        return kRateReasonProtocol;
-    default:
-        return kRateReasonOther;
+    case QNetworkReply::ProtocolInvalidOperationError: return kRateReasonProtocol;
+    default: return kRateReasonOther;
     }
 }
 
@@ -161,8 +157,7 @@ HttpExchangeRateProvider::HttpExchangeRateProvider(OnlineRateSettings settings, 
     : m_settings(std::move(settings)), m_clientFactory(std::move(clientFactory)),
       m_publicEndpoints(publicEndpoints ? std::move(publicEndpoints) : PublicEndpoints(&publicEndpointsForBase)),
       m_timeout(timeout)
-{
-}
+{}
 
 Capability HttpExchangeRateProvider::capability() const
 {
@@ -230,8 +225,9 @@ QCoro::Task<FetchedExchangeRates> HttpExchangeRateProvider::fetchRatesRelativeTo
             lastReason = kRateReasonOther;
         }
     }
-    throw Failure(FailureCode::remoteUnavailable,
-                  QStringLiteral("无法获取最新在线汇率（已尝试 %1 个汇率源：%2）").arg(candidates.size()).arg(lastReason));
+    throw Failure(
+        FailureCode::remoteUnavailable,
+        QStringLiteral("无法获取最新在线汇率（已尝试 %1 个汇率源：%2）").arg(candidates.size()).arg(lastReason));
 }
 
 } // namespace zm

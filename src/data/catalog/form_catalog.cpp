@@ -77,8 +77,8 @@ QCoro::Task<FormCatalogRead> FormCatalogQueries::get(FormCatalogQuery query)
     return m_db->read([query](db::Connection& c) { return readFormCatalog(c, query); });
 }
 
-QCoro::Task<std::pair<FormCatalogRead, std::optional<TemplatePrefill>>> FormCatalogQueries::getWithTemplate(
-    FormCatalogQuery query, std::optional<qint64> templateId)
+QCoro::Task<std::pair<FormCatalogRead, std::optional<TemplatePrefill>>>
+FormCatalogQueries::getWithTemplate(FormCatalogQuery query, std::optional<qint64> templateId)
 {
     return m_db->read([query, templateId](db::Connection& c) {
         FormCatalogRead catalog = readFormCatalog(c, query);
@@ -89,9 +89,8 @@ QCoro::Task<std::pair<FormCatalogRead, std::optional<TemplatePrefill>>> FormCata
     });
 }
 
-std::unique_ptr<db::Subscription> FormCatalogQueries::watch(FormCatalogQuery query,
-                                                            std::function<void(FormCatalogRead)> onResult,
-                                                            OnError onError)
+std::unique_ptr<db::Subscription>
+FormCatalogQueries::watch(FormCatalogQuery query, std::function<void(FormCatalogRead)> onResult, OnError onError)
 {
     return m_db->watch([query](db::Connection& c) { return readFormCatalog(c, query); }, std::move(onResult),
                        std::move(onError));

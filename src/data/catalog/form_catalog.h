@@ -19,21 +19,21 @@ namespace zm {
 // Which book's categories the form shows, and which record it reads.
 struct FormCatalogQuery {
     std::optional<QString> recordId; // read this record (edit or copy)
-    std::optional<qint64> book;      // the form's book; none: the current book
-    bool followRecord = false;       // the record's book, when it exists, replaces `book`
-    bool knownBookOnly = false;      // a `book` that does not exist shows the current book's categories
+    std::optional<qint64> book; // the form's book; none: the current book
+    bool followRecord = false; // the record's book, when it exists, replaces `book`
+    bool knownBookOnly = false; // a `book` that does not exist shows the current book's categories
 };
 
 struct FormCatalogRead {
     PickerCatalog picker;
-    qint64 currentBookId = 1;                   // resolved: an existing book, else the first, else 1
-    std::optional<QString> appSettingsText;     // "app_settings"
-    std::optional<QString> entryConfigText;     // "record_diy_toolbar"
+    qint64 currentBookId = 1; // resolved: an existing book, else the first, else 1
+    std::optional<QString> appSettingsText; // "app_settings"
+    std::optional<QString> entryConfigText; // "record_diy_toolbar"
     qint64 categoriesBookId = 1;
     std::vector<db::RecordCategory> categories; // of categoriesBookId, by sort then id
-    std::optional<db::LedgerRecord> record;     // the asked-for record, when it exists
+    std::optional<db::LedgerRecord> record; // the asked-for record, when it exists
     QStringList recordTagIds;
-    std::optional<db::LedgerRecord> feeRecord;  // its transfer fee record
+    std::optional<db::LedgerRecord> feeRecord; // its transfer fee record
     RecordOwners recordOwners;
 
     bool operator==(const FormCatalogRead&) const = default;
@@ -53,8 +53,8 @@ public:
     QCoro::Task<FormCatalogRead> get(FormCatalogQuery query);
     // One read of the catalog and of a template's prefill (none without
     // `templateId`); fails with the storage failure or the template's own.
-    QCoro::Task<std::pair<FormCatalogRead, std::optional<TemplatePrefill>>> getWithTemplate(
-        FormCatalogQuery query, std::optional<qint64> templateId);
+    QCoro::Task<std::pair<FormCatalogRead, std::optional<TemplatePrefill>>>
+    getWithTemplate(FormCatalogQuery query, std::optional<qint64> templateId);
     // The catalog now and after every write to a table it read.
     std::unique_ptr<db::Subscription> watch(FormCatalogQuery query, std::function<void(FormCatalogRead)> onResult,
                                             OnError onError = nullptr);

@@ -103,7 +103,8 @@ qint64 countCategoryColumnRefs(db::Connection& db, const QList<qint64>& ids)
     for (const auto& col : kColumns)
         parts << QStringLiteral("(SELECT COUNT(*) FROM %1 WHERE %2 IN (%3))")
                      .arg(QLatin1String(col[0]), QLatin1String(col[1]), list);
-    const db::ResultRows rows = db.select(QStringLiteral("SELECT COALESCE(%1, 0) AS c").arg(parts.join(QStringLiteral(" + "))));
+    const db::ResultRows rows =
+        db.select(QStringLiteral("SELECT COALESCE(%1, 0) AS c").arg(parts.join(QStringLiteral(" + "))));
     return rows.empty() ? 0 : rows.front().intValue(u"c").value_or(0);
 }
 
@@ -121,16 +122,13 @@ qint64 countAutoMapCategoryRefs(db::Connection& db, const QList<qint64>& categor
     for (const db::AutoMap& row : db.selectRows(db::AutoMapsTable())) {
         std::optional<qint64> categoryId;
         switch (kindOfKey(row.key)) {
-        case AutoMapRowKind::rule:
-            categoryId = AutoMapInfo::parse(row.mapInfo).mapCategoryId();
-            break;
+        case AutoMapRowKind::rule: categoryId = AutoMapInfo::parse(row.mapInfo).mapCategoryId(); break;
         case AutoMapRowKind::draft:
             if (const auto& text = draftTextOf(row))
                 categoryId = draftCategoryId(*text);
             break;
         case AutoMapRowKind::config:
-        case AutoMapRowKind::none:
-            break;
+        case AutoMapRowKind::none: break;
         }
         if (categoryId && categoryIds.contains(*categoryId))
             ++count;
@@ -175,8 +173,8 @@ void migrateAutoMapCategoriesAtomic(db::Connection& db, const QList<qint64>& old
 
 void migrateRemarks(db::Connection& db, const QList<qint64>& deletionSet, qint64 targetId)
 {
-    const std::vector<db::Remark> sources
-        = db.selectRows(db::RemarksTable(), QStringLiteral("WHERE record_cat_id IN (%1)").arg(idList(deletionSet)));
+    const std::vector<db::Remark> sources =
+        db.selectRows(db::RemarksTable(), QStringLiteral("WHERE record_cat_id IN (%1)").arg(idList(deletionSet)));
     if (sources.empty())
         return;
     QHash<QString, db::Remark> byContent;
@@ -254,15 +252,16 @@ std::optional<db::Budget> sectionBudgetOf(db::Connection& db, qint64 bookId, con
 {
     const std::vector<db::Budget> rows = db.selectRows(
         db::BudgetsTable(),
-        QStringLiteral("WHERE book_id = ?1 AND section = ?2 AND budget_type = ?3 AND record_cat_id = ?4 ORDER BY id LIMIT 1"),
+        QStringLiteral(
+            "WHERE book_id = ?1 AND section = ?2 AND budget_type = ?3 AND record_cat_id = ?4 ORDER BY id LIMIT 1"),
         {bookId, section, budgetType, categoryId});
     if (rows.empty())
         return std::nullopt;
     return rows.front();
 }
 
-std::pair<BigInt, BigInt> sumSectionBudgets(db::Connection& db, qint64 bookId, const QString& section, qint64 budgetType,
-                                            const QList<qint64>& categoryIds)
+std::pair<BigInt, BigInt> sumSectionBudgets(db::Connection& db, qint64 bookId, const QString& section,
+                                            qint64 budgetType, const QList<qint64>& categoryIds)
 {
     BigInt amount = 0;
     BigInt base = 0;
@@ -296,7 +295,8 @@ void storeMergedBudget(db::Connection& db, const BudgetSectionGroup& group, cons
         return;
     }
     const db::Budget& keeper = sum.ownIndex ? group.budgets[*sum.ownIndex] : group.budgets.front();
-    db.update(db::BudgetsTable(), db::BudgetsCompanion{.recordCatId = targetId, .amountMinor = amount, .extraInfo = extraText},
+    db.update(db::BudgetsTable(),
+              db::BudgetsCompanion{.recordCatId = targetId, .amountMinor = amount, .extraInfo = extraText},
               QStringLiteral("id = ?"), {keeper.id});
     db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1) AND id != ?").arg(idList(ids)), {keeper.id});
 }
@@ -313,9 +313,10 @@ std::pair<BigInt, BigInt> sectionExpenseTreeSums(db::Connection& db, qint64 book
         else
             it->second += v;
     };
-    for (const db::Budget& b : db.selectRows(
-             db::BudgetsTable(), QStringLiteral("WHERE book_id = ? AND section = ? AND budget_type = 1 ORDER BY id ASC"),
-             {bookId, section})) {
+    for (const db::Budget& b :
+         db.selectRows(db::BudgetsTable(),
+                       QStringLiteral("WHERE book_id = ? AND section = ? AND budget_type = 1 ORDER BY id ASC"),
+                       {bookId, section})) {
         addTo(amounts, b.recordCatId, b.amountMinor);
         addTo(bases, b.recordCatId, BudgetExtra::fromJson(b.extraInfo, b.amountMinor).baseMinor);
     }
@@ -328,7 +329,8 @@ void coverSectionTotalBudget(db::Connection& db, qint64 bookId, const QString& s
     const auto [treeAmount, treeBase] = sectionExpenseTreeSums(db, bookId, section, parents);
     const std::vector<db::Budget> totals = db.selectRows(
         db::BudgetsTable(),
-        QStringLiteral("WHERE book_id = ? AND section = ? AND budget_type = 0 AND record_cat_id = -1 ORDER BY id LIMIT 1"),
+        QStringLiteral(
+            "WHERE book_id = ? AND section = ? AND budget_type = 0 AND record_cat_id = -1 ORDER BY id LIMIT 1"),
         {bookId, section});
     if (totals.empty())
         return;
@@ -338,7 +340,8 @@ void coverSectionTotalBudget(db::Connection& db, qint64 bookId, const QString& s
         return;
     const BudgetExtra raised{totalExtra.autoCopy, totalExtra.forward, std::max(totalExtra.baseMinor, treeBase)};
     db.update(db::BudgetsTable(),
-              db::BudgetsCompanion{.amountMinor = std::max(total.amountMinor, treeAmount), .extraInfo = raised.toJsonString()},
+              db::BudgetsCompanion{.amountMinor = std::max(total.amountMinor, treeAmount),
+                                   .extraInfo = raised.toJsonString()},
               QStringLiteral("id = ?"), {total.id});
 }
 
@@ -354,9 +357,8 @@ void migrateBudgets(db::Connection& db, const QList<qint64>& deletionSet, const 
     std::map<qint64, qint64> parents;
     qint64 targetParent = -1;
     QList<qint64> targetChildren;
-    for (const db::RecordCategory& c : db.selectRows(db::RecordCategoriesTable(),
-                                                     QStringLiteral("WHERE account_book_id = ?"),
-                                                     {deleted.accountBookId})) {
+    for (const db::RecordCategory& c : db.selectRows(
+             db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?"), {deleted.accountBookId})) {
         if (c.id == targetId)
             targetParent = c.parentCatId;
         if (deletionSet.contains(c.id))
@@ -371,8 +373,8 @@ void migrateBudgets(db::Connection& db, const QList<qint64>& deletionSet, const 
 
     for (const BudgetSectionGroup& group : groupBudgetsBySection(budgets)) {
         MigratedBudgetSum sum = sumMigratedBudgets(group.budgets, deleted.id, deleted.parentCatId == -1);
-        const std::optional<db::Budget> target
-            = sectionBudgetOf(db, group.bookId, group.section, group.budgetType, targetId);
+        const std::optional<db::Budget> target =
+            sectionBudgetOf(db, group.bookId, group.section, group.budgetType, targetId);
         BigInt targetAmount = 0;
         BigInt targetBase = 0;
         if (target) {
@@ -382,8 +384,8 @@ void migrateBudgets(db::Connection& db, const QList<qint64>& deletionSet, const 
             sum.autoCopy = sum.autoCopy || extra.autoCopy;
             sum.forward = sum.forward || extra.forward;
         }
-        const auto [childrenAmount, childrenBase]
-            = sumSectionBudgets(db, group.bookId, group.section, group.budgetType, targetChildren);
+        const auto [childrenAmount, childrenBase] =
+            sumSectionBudgets(db, group.bookId, group.section, group.budgetType, targetChildren);
 
         if (sum.amount <= 0 && sum.base <= 0) {
             QList<qint64> ids;
@@ -391,9 +393,9 @@ void migrateBudgets(db::Connection& db, const QList<qint64>& deletionSet, const 
                 ids << b.id;
             db.deleteWhere(db::BudgetsTable(), QStringLiteral("id IN (%1)").arg(idList(ids)));
         } else {
-            const auto [mergedAmount, mergedBase]
-                = computeMergedCategoryTargetBudget(targetAmount, targetBase, deleted.id, deleted.parentCatId, sum.amount,
-                                                    sum.base, childrenAmount, childrenBase, targetId, targetParent);
+            const auto [mergedAmount, mergedBase] =
+                computeMergedCategoryTargetBudget(targetAmount, targetBase, deleted.id, deleted.parentCatId, sum.amount,
+                                                  sum.base, childrenAmount, childrenBase, targetId, targetParent);
             storeMergedBudget(db, group, sum, target, targetId, mergedAmount, mergedBase);
         }
 

@@ -82,8 +82,8 @@ std::optional<db::Budget> sectionBudgetOf(db::Connection& db, qint64 bookId, con
 
 // The summed amounts and bases of the book's budgets of one section and type
 // on `categoryIds` (zero for none).
-std::pair<BigInt, BigInt> sumSectionBudgets(db::Connection& db, qint64 bookId, const QString& section, qint64 budgetType,
-                                             const QList<qint64>& categoryIds);
+std::pair<BigInt, BigInt> sumSectionBudgets(db::Connection& db, qint64 bookId, const QString& section,
+                                            qint64 budgetType, const QList<qint64>& categoryIds);
 
 // Stores a merged budget on `targetId`: into the target's own budget when it
 // has one, else into the group's source budget (or its first), which moves to

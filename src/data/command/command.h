@@ -67,8 +67,7 @@ inline QString runCommandIn(db::Connection& db, qint64 nowMs, const QString& com
 // the payload hashed on the UI loop first (a bad id fails before the database
 // is touched). Returns the journalled result text; fails as runCommandIn,
 // storage errors mapped to their Failures.
-inline QCoro::Task<QString> awaitCommand(std::shared_ptr<db::AppDatabase> database, QString commandId,
-                                         Command command)
+inline QCoro::Task<QString> awaitCommand(std::shared_ptr<db::AppDatabase> database, QString commandId, Command command)
 {
     std::function<QString(const QString&)> identity = [](const QString& text) { return text; };
     // Named before the await: GCC 12 destroys a temporary inside co_await twice.
@@ -115,10 +114,11 @@ inline QCoro::Task<QString> awaitCommandUnderLock(db::ExclusiveLock& lock, std::
                                                   QString commandId, Command command)
 {
     CommandKey::of(commandId, command.payload);
-    auto task = holdingLock<QString>(lock, [database = std::move(database), commandId = std::move(commandId),
-                                            command = std::move(command)]() mutable {
-        return awaitCommand(std::move(database), std::move(commandId), std::move(command));
-    });
+    auto task = holdingLock<QString>(
+        lock,
+        [database = std::move(database), commandId = std::move(commandId), command = std::move(command)]() mutable {
+            return awaitCommand(std::move(database), std::move(commandId), std::move(command));
+        });
     const QString result = co_await std::move(task);
     co_return result;
 }

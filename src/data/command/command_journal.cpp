@@ -11,9 +11,8 @@ bool isSecretKey(const std::string& key)
     QString k = QString::fromStdString(key).toLower();
     k.remove(QLatin1Char('_'));
     k.remove(QLatin1Char('-'));
-    static const char* const exact[] = {"apikey", "customheaders", "password", "passwd", "passphrase",
-                                        "token", "secret", "authorization", "credential", "credentials",
-                                        "privatekey", "pin"};
+    static const char* const exact[] = {"apikey", "customheaders", "password",   "passwd",      "passphrase", "token",
+                                        "secret", "authorization", "credential", "credentials", "privatekey", "pin"};
     for (const char* e : exact) {
         if (k == QLatin1String(e))
             return true;
@@ -68,9 +67,9 @@ void insertWriteCommand(db::Connection& db, const QString& commandId, const QStr
 {
     db.insert(db::WriteCommandsTable(),
               db::WriteCommandsCompanion{.commandId = commandId,
-                                     .payloadHash = payloadHash,
-                                     .resultId = resultCarriesSecret(resultId) ? kRedactedResult : resultId,
-                                     .committedAt = committedAt});
+                                         .payloadHash = payloadHash,
+                                         .resultId = resultCarriesSecret(resultId) ? kRedactedResult : resultId,
+                                         .committedAt = committedAt});
 }
 
 int scrubSecretWriteCommandResults(db::Connection& db)

@@ -30,5 +30,4 @@ inline qint64 resultAsId(const QString& result)
     return id;
 }
 
-
 } // namespace zm

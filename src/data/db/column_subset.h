@@ -64,9 +64,9 @@ struct PickRead {
         if constexpr (std::is_void_v<typename P::Convert>)
             return std::is_same_v<Member, Field> || money64;
         else
-            return std::is_default_constructible_v<typename P::Convert>
-                && std::is_invocable_v<const typename P::Convert&, Field&&>
-                && std::is_assignable_v<Member&, std::invoke_result_t<const typename P::Convert&, Field&&>>;
+            return std::is_default_constructible_v<
+                       typename P::
+                           Convert> && std::is_invocable_v<const typename P::Convert&, Field&&> && std::is_assignable_v<Member&, std::invoke_result_t<const typename P::Convert&, Field&&>>;
     }
 };
 

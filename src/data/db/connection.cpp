@@ -112,10 +112,7 @@ Connection::Connection(QString path, std::shared_ptr<WriteGenerationTracker> tra
         m_tracker = std::make_shared<WriteGenerationTracker>();
 }
 
-Connection::~Connection()
-{
-    close();
-}
+Connection::~Connection() { close(); }
 
 namespace {
 
@@ -253,14 +250,9 @@ int Connection::authorizer(void* self, int action, const char* a, const char*, c
     switch (action) {
     case SQLITE_INSERT:
     case SQLITE_UPDATE:
-    case SQLITE_DELETE:
-        p->writes.insert(QString::fromUtf8(a).toLower());
-        break;
-    case SQLITE_READ:
-        p->reads.insert(QString::fromUtf8(a).toLower());
-        break;
-    default:
-        break;
+    case SQLITE_DELETE: p->writes.insert(QString::fromUtf8(a).toLower()); break;
+    case SQLITE_READ: p->reads.insert(QString::fromUtf8(a).toLower()); break;
+    default: break;
     }
     return SQLITE_OK;
 }
@@ -289,8 +281,8 @@ Connection::Prepared& Connection::prepare(const QString& sql)
     p->sql = sql;
     const char* tail = nullptr;
     m_capturing = p.get();
-    const int rc = sqlite3_prepare_v3(m_db, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT,
-                                      &p->stmt, &tail);
+    const int rc =
+        sqlite3_prepare_v3(m_db, key.c_str(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &p->stmt, &tail);
     m_capturing = nullptr;
     if (rc != SQLITE_OK) {
         SqliteError error = SqliteError::fromHandle(m_db, rc);
@@ -328,22 +320,17 @@ int Connection::step(Prepared& p, const SqlArgs& args, const RowSink* sink)
     sqlite3_stmt* st = p.stmt;
     const int params = sqlite3_bind_parameter_count(st);
     if (static_cast<int>(args.size()) > params) {
-        throw SqliteError(SQLITE_RANGE, QStringLiteral("%1 arguments for %2 parameters in: %3")
-                                            .arg(args.size()).arg(params).arg(p.sql));
+        throw SqliteError(
+            SQLITE_RANGE,
+            QStringLiteral("%1 arguments for %2 parameters in: %3").arg(args.size()).arg(params).arg(p.sql));
     }
     for (int i = 0; i < static_cast<int>(args.size()); ++i) {
         const SqlValue& v = args[static_cast<size_t>(i)];
         int rc = SQLITE_OK;
         switch (v.index()) {
-        case 0:
-            rc = sqlite3_bind_null(st, i + 1);
-            break;
-        case 1:
-            rc = sqlite3_bind_int64(st, i + 1, std::get<qint64>(v));
-            break;
-        case 2:
-            rc = sqlite3_bind_double(st, i + 1, std::get<double>(v));
-            break;
+        case 0: rc = sqlite3_bind_null(st, i + 1); break;
+        case 1: rc = sqlite3_bind_int64(st, i + 1, std::get<qint64>(v)); break;
+        case 2: rc = sqlite3_bind_double(st, i + 1, std::get<double>(v)); break;
         case 3: {
             const QString& s = std::get<QString>(v);
             rc = sqlite3_bind_text16(st, i + 1, s.utf16(), static_cast<int>(s.size() * 2), SQLITE_STATIC);
@@ -382,8 +369,7 @@ int Connection::step(Prepared& p, const SqlArgs& args, const RowSink* sink)
         p.running = false;
         --m_runningReads;
     } else {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        }
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
     }
     if (rc != SQLITE_DONE) {
         SqliteError error = SqliteError::fromHandle(m_db, rc);
@@ -586,8 +572,7 @@ void Connection::execRaw(const char* sql)
         sqlite3_finalize(st);
         throw error;
     }
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-    }
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
     if (rc != SQLITE_DONE) {
         SqliteError error = SqliteError::fromHandle(m_db, rc);
         sqlite3_finalize(st);
@@ -685,14 +670,8 @@ QSet<QString> Connection::takeReadTables()
     return out;
 }
 
-int Connection::lastChanges() const
-{
-    return m_db ? sqlite3_changes(m_db) : 0;
-}
+int Connection::lastChanges() const { return m_db ? sqlite3_changes(m_db) : 0; }
 
-qint64 Connection::lastInsertRowId() const
-{
-    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
-}
+qint64 Connection::lastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 
 } // namespace zm::db

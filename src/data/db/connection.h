@@ -151,9 +151,8 @@ public:
     {
         table.validateIntegrity(c, true);
         const quint64 mask = presentMask(c);
-        Prepared& p = layerStatement(table.tableInfo(), static_cast<int>(mode), mask, [&] {
-            return buildInsertSql(table.tableInfo(), mask, mode);
-        });
+        Prepared& p = layerStatement(table.tableInfo(), static_cast<int>(mode), mask,
+                                     [&] { return buildInsertSql(table.tableInfo(), mask, mode); });
         m_args.clear();
         appendPresentArgs(c, m_args);
         runLayer(p, table.tableInfo(), m_args);
@@ -167,9 +166,8 @@ public:
     {
         table.validateIntegrity(c, true);
         const quint64 mask = presentMask(c);
-        Prepared& p = layerStatement(table.tableInfo(), kUpsertOp, mask, [&] {
-            return buildUpsertSql(table.tableInfo(), mask);
-        });
+        Prepared& p =
+            layerStatement(table.tableInfo(), kUpsertOp, mask, [&] { return buildUpsertSql(table.tableInfo(), mask); });
         m_args.clear();
         appendPresentArgs(c, m_args);
         runLayer(p, table.tableInfo(), m_args);
@@ -227,7 +225,7 @@ public:
 
     // ---- bookkeeping of a unit (read by the worker after each unit) ----------
     struct Changes {
-        QSet<QString> direct;    // tables written outside any transaction
+        QSet<QString> direct; // tables written outside any transaction
         QSet<QString> committed; // tables written by committed transactions
     };
     Changes takeChanges();
@@ -255,8 +253,8 @@ private:
         QSet<QString> writes;
         QSet<QString> reads;
         int customBusiness = -1; // pattern classification, computed on first use
-        bool multi = false;      // the text holds more statements after the first
-        bool running = false;    // its rows are being handed to a callback
+        bool multi = false; // the text holds more statements after the first
+        bool running = false; // its rows are being handed to a callback
     };
     struct LayerKey {
         const TableInfo* table;

@@ -40,10 +40,7 @@ namespace {
 
 const QString kDataFolderFailed = QStringLiteral("无法访问数据库，操作未提交");
 
-qint64 systemClock()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
+qint64 systemClock() { return QDateTime::currentMSecsSinceEpoch(); }
 
 bool intersects(const QSet<QString>& a, const QSet<QString>& b)
 {
@@ -67,9 +64,8 @@ std::exception_ptr unitError(const std::exception_ptr& error)
 } // namespace
 
 AppDatabase::AppDatabase(const QString& file, DatabaseOptions options)
-    : m_file(file)
-    , m_clock(options.clock ? std::move(options.clock) : std::function<qint64()>(systemClock))
-    , m_tracker(std::make_shared<WriteGenerationTracker>())
+    : m_file(file), m_clock(options.clock ? std::move(options.clock) : std::function<qint64()>(systemClock)),
+      m_tracker(std::make_shared<WriteGenerationTracker>())
 {
     SeedFunction seed = options.seed ? std::move(options.seed) : SeedFunction(seedDefaults);
     std::function<qint64()> clock = m_clock;
@@ -79,8 +75,7 @@ AppDatabase::AppDatabase(const QString& file, DatabaseOptions options)
         std::make_unique<Connection>(m_file, m_tracker, [clock, seed](Connection& c) { checkSchema(c, clock, seed); }),
         m_done);
     m_reader = std::make_unique<DatabaseWorker>(
-        std::make_unique<Connection>(m_file, m_tracker, Connection::OpenHook(), Connection::Access::readOnly),
-        m_done);
+        std::make_unique<Connection>(m_file, m_tracker, Connection::OpenHook(), Connection::Access::readOnly), m_done);
 }
 
 AppDatabase::~AppDatabase()
@@ -156,9 +151,8 @@ void AppDatabase::dispatchTableUpdates(const QSet<QString>& tables)
     }
     // Queries someone looks at re-run first; the order within each group
     // stays the order of subscription.
-    std::stable_partition(due.begin(), due.end(), [](const std::shared_ptr<Watch>& w) {
-        return !w->isWatched || w->isWatched();
-    });
+    std::stable_partition(due.begin(), due.end(),
+                          [](const std::shared_ptr<Watch>& w) { return !w->isWatched || w->isWatched(); });
     for (const auto& w : due) {
         if (w->running)
             w->dirty = true;

@@ -62,7 +62,7 @@ class QSocketNotifier;
 
 // Asserts (in builds with assertions, the test build among them) that `object`
 // is used on the thread it belongs to.
-#define ZM_ASSERT_OWNER_THREAD(object, where)                                                      \
+#define ZM_ASSERT_OWNER_THREAD(object, where) \
     Q_ASSERT_X(QThread::currentThread() == (object)->thread(), where, "called from another thread")
 
 namespace zm::db {
@@ -91,11 +91,9 @@ class Subscription {
 public:
     // `setWatched` receives the probe of setWatchedProbe (none: the probe is
     // ignored).
-    explicit Subscription(std::function<void()> cancel,
-                          std::function<void(std::function<bool()>)> setWatched = {})
+    explicit Subscription(std::function<void()> cancel, std::function<void(std::function<bool()>)> setWatched = {})
         : m_cancel(std::move(cancel)), m_setWatched(std::move(setWatched))
-    {
-    }
+    {}
     ~Subscription()
     {
         if (m_cancel)
@@ -233,8 +231,9 @@ public:
     // action never runs. The lock is released (or handed on) exactly once,
     // also when the action throws; its error passes unchanged. Not re-entrant.
     template <typename T>
-    QCoro::Task<T> runBackupOrExternalWriteExclusive(std::function<QCoro::Task<T>()> action,
-                                                     std::optional<std::chrono::milliseconds> waitTimeout = std::nullopt)
+    QCoro::Task<T>
+    runBackupOrExternalWriteExclusive(std::function<QCoro::Task<T>()> action,
+                                      std::optional<std::chrono::milliseconds> waitTimeout = std::nullopt)
     {
         ZM_ASSERT_OWNER_THREAD(this, "AppDatabase::runBackupOrExternalWriteExclusive");
         const std::shared_ptr<AppDatabase> self = shared_from_this(); // alive across the waits
@@ -285,9 +284,9 @@ signals:
 
 private:
     enum class UnitKind {
-        read,  // reader connection (the writer until it has opened the file), read transaction
+        read, // reader connection (the writer until it has opened the file), read transaction
         write, // writer, transaction
-        run,   // writer, no transaction
+        run, // writer, no transaction
         close, // the given worker's connection, not opened first
     };
 
@@ -308,12 +307,9 @@ private:
             return body(c);
         c.ensureOpen();
         switch (kind) {
-        case UnitKind::write:
-            return c.transaction([&]() -> UnitResult<F> { return body(c); });
-        case UnitKind::read:
-            return c.readTransaction([&]() -> UnitResult<F> { return body(c); });
-        default:
-            return body(c);
+        case UnitKind::write: return c.transaction([&]() -> UnitResult<F> { return body(c); });
+        case UnitKind::read: return c.readTransaction([&]() -> UnitResult<F> { return body(c); });
+        default: return body(c);
         }
     }
 

@@ -5,11 +5,11 @@
 
 namespace zm::db {
 
-#define ZM_DB_X_ACCESSOR(member, Descriptor)                                                     \
-    const Descriptor& AppDatabase::member() const                                                \
-    {                                                                                            \
-        static const Descriptor descriptor;                                                      \
-        return descriptor;                                                                       \
+#define ZM_DB_X_ACCESSOR(member, Descriptor)      \
+    const Descriptor& AppDatabase::member() const \
+    {                                             \
+        static const Descriptor descriptor;       \
+        return descriptor;                        \
     }
 ZM_SCHEMA_TABLES(ZM_DB_X_ACCESSOR)
 #undef ZM_DB_X_ACCESSOR

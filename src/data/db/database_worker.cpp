@@ -10,17 +10,13 @@
 
 namespace zm::db {
 
-CompletionQueue::CompletionQueue()
-    : m_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+CompletionQueue::CompletionQueue() : m_fd(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
 {
     if (m_fd < 0)
         throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
-CompletionQueue::~CompletionQueue()
-{
-    ::close(m_fd);
-}
+CompletionQueue::~CompletionQueue() { ::close(m_fd); }
 
 void CompletionQueue::push(UnitNode* node)
 {
@@ -50,8 +46,7 @@ UnitNode* CompletionQueue::takeAll()
     // this read finds either a list we still take or an empty one, and then
     // wakes us again.
     std::uint64_t count;
-    while (::read(m_fd, &count, sizeof count) < 0 && errno == EINTR) {
-    }
+    while (::read(m_fd, &count, sizeof count) < 0 && errno == EINTR) {}
     std::lock_guard<std::mutex> lock(m_mutex);
     UnitNode* head = m_head;
     m_head = m_tail = nullptr;
@@ -59,16 +54,10 @@ UnitNode* CompletionQueue::takeAll()
 }
 
 DatabaseWorker::DatabaseWorker(std::unique_ptr<Connection> connection, CompletionQueue& done)
-    : m_connection(std::move(connection))
-    , m_done(done)
-    , m_thread([this] { loop(); })
-{
-}
+    : m_connection(std::move(connection)), m_done(done), m_thread([this] { loop(); })
+{}
 
-DatabaseWorker::~DatabaseWorker()
-{
-    stop();
-}
+DatabaseWorker::~DatabaseWorker() { stop(); }
 
 bool DatabaseWorker::post(UnitNode* node)
 {

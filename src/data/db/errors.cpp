@@ -5,11 +5,9 @@
 namespace zm {
 
 SqliteError::SqliteError(int extendedCode, const QString& message)
-    : std::runtime_error(QStringLiteral("SqliteError(%1): %2").arg(extendedCode).arg(message).toStdString())
-    , m_extendedCode(extendedCode)
-    , m_message(message)
-{
-}
+    : std::runtime_error(QStringLiteral("SqliteError(%1): %2").arg(extendedCode).arg(message).toStdString()),
+      m_extendedCode(extendedCode), m_message(message)
+{}
 
 SqliteError SqliteError::fromHandle(sqlite3* db, int rc)
 {

@@ -35,7 +35,8 @@ private:
 class ProgrammingError : public std::logic_error {
 public:
     ProgrammingError(const std::string& what, std::exception_ptr cause)
-        : std::logic_error(what), m_cause(std::move(cause)) {}
+        : std::logic_error(what), m_cause(std::move(cause))
+    {}
     const std::exception_ptr& cause() const noexcept { return m_cause; }
 
 private:
@@ -46,7 +47,8 @@ private:
 class RollbackFailedError : public std::exception {
 public:
     RollbackFailedError(std::exception_ptr cause, std::exception_ptr rollbackError)
-        : m_cause(std::move(cause)), m_rollbackError(std::move(rollbackError)) {}
+        : m_cause(std::move(cause)), m_rollbackError(std::move(rollbackError))
+    {}
     const std::exception_ptr& cause() const noexcept { return m_cause; }
     const std::exception_ptr& rollbackError() const noexcept { return m_rollbackError; }
     const char* what() const noexcept override { return "rollback failed"; }
@@ -71,8 +73,7 @@ private:
 // any SQL runs. Not a storage error: it is never mapped to a Failure.
 class InvalidDataError : public std::runtime_error {
 public:
-    explicit InvalidDataError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit InvalidDataError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& message() const noexcept { return m_message; }
 
 private:

@@ -80,7 +80,8 @@ void ExclusiveLock::release()
 
 void ExclusiveLock::resumeLater(std::coroutine_handle<> h)
 {
-    QMetaObject::invokeMethod(m_context, [h] { h.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [h] { h.resume(); }, Qt::QueuedConnection);
 }
 
 } // namespace zm::db

@@ -34,7 +34,8 @@ public:
     class Acquire {
     public:
         Acquire(ExclusiveLock* lock, std::optional<std::chrono::milliseconds> timeout)
-            : m_lock(lock), m_timeout(timeout) {}
+            : m_lock(lock), m_timeout(timeout)
+        {}
         bool await_ready();
         void await_suspend(std::coroutine_handle<> h);
         void await_resume();

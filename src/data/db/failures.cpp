@@ -27,13 +27,11 @@ Failure fromRollbackFailure(const RollbackFailedError& failed)
     std::optional<SqliteError> rollbackHolder;
     const SqliteError* causeError = as(cause, causeHolder);
     const SqliteError* rollbackError = as(rollback, rollbackHolder);
-    if (causeError && causeError->primaryCode() == 13 && rollbackError
-        && rollbackError->primaryCode() == 1
+    if (causeError && causeError->primaryCode() == 13 && rollbackError && rollbackError->primaryCode() == 1
         && rollbackError->message().contains(QLatin1String("no transaction is active"))) {
         return Failure(FailureCode::storageFull, QStringLiteral("存储空间不足，操作已回滚"));
     }
-    return Failure(FailureCode::storageUnavailable,
-                   QStringLiteral("存储事务状态无法确认，请关闭应用后重新核对"));
+    return Failure(FailureCode::storageUnavailable, QStringLiteral("存储事务状态无法确认，请关闭应用后重新核对"));
 }
 
 std::optional<Failure> fromText(const QString& text)
@@ -45,14 +43,10 @@ std::optional<Failure> fromText(const QString& text)
     if (!code)
         return std::nullopt;
     switch (*code) {
-    case FailureCode::upgradeRequired:
-        return Failure(*code, QStringLiteral("数据库版本较新，请使用更新的应用"));
-    case FailureCode::migrationFailed:
-        return Failure(*code, QStringLiteral("升级未完成，原数据库已保留"));
-    case FailureCode::corruptData:
-        return Failure(*code, QStringLiteral("数据库校验失败，原文件已保留"));
-    default:
-        return Failure(*code, QStringLiteral("数据库操作未完成，请重试"));
+    case FailureCode::upgradeRequired: return Failure(*code, QStringLiteral("数据库版本较新，请使用更新的应用"));
+    case FailureCode::migrationFailed: return Failure(*code, QStringLiteral("升级未完成，原数据库已保留"));
+    case FailureCode::corruptData: return Failure(*code, QStringLiteral("数据库校验失败，原文件已保留"));
+    default: return Failure(*code, QStringLiteral("数据库操作未完成，请重试"));
     }
 }
 
@@ -67,8 +61,7 @@ Failure fromSqlite(const SqliteError& error)
         return Failure(FailureCode::corruptData, QStringLiteral("数据库损坏，已保留原文件"));
     case 13: // full
         return Failure(FailureCode::storageFull, QStringLiteral("存储空间不足，未提交"));
-    default:
-        return Failure(FailureCode::storageUnavailable, QStringLiteral("无法访问数据库，操作未提交"));
+    default: return Failure(FailureCode::storageUnavailable, QStringLiteral("无法访问数据库，操作未提交"));
     }
 }
 
@@ -103,8 +96,7 @@ void rethrowUnitError(std::exception_ptr error)
         throw; // the very same object
     } catch (const ProgrammingError&) {
         throw;
-    } catch (...) {
-    }
+    } catch (...) {}
     if (auto failure = databaseFailure(error))
         throw *failure;
     std::string what = "unknown error";
@@ -112,8 +104,7 @@ void rethrowUnitError(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         what = e.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     throw ProgrammingError(what, error);
 }
 

@@ -16,27 +16,27 @@
 namespace zm::db {
 
 // X(member, "key") for each fixed key.
-#define ZM_PREFERENCE_KEYS(X)                                                                      \
-    /* Decimal id of the book on screen; seeded "1" (ledger, catalog). */                          \
-    X(currentBookId, "current_book_id")                                                            \
-    /* The application settings document, AppSettings (settings). */                               \
-    X(appSettings, "app_settings")                                                                 \
-    /* The record-entry preference document, DiyToolbarConfig (settings). */                       \
-    X(entryPreferences, "record_diy_toolbar")                                                      \
-    /* The account list's display document, AssetListDisplayPrefs (account). */                    \
-    X(assetListDisplay, "asset_list_display_prefs")                                                \
-    /* The online exchange-rate settings document, OnlineRateSettings (catalog). */                \
-    X(onlineRateSettings, "online_rate_settings")                                                  \
-    /* The asset trend's span: "0" one year (also when missing), "1" all time (report). */         \
-    X(assetTrendMode, "asset_trend_mode")                                                          \
-    /* The due-reminder switches, DueReminderSettings (reminder). */                               \
-    X(dueReminderSettings, "due_reminder_settings")                                                \
-    /* Epoch ms (decimal) of the last unforced periodic catch-up; the throttle (periodic). */      \
+#define ZM_PREFERENCE_KEYS(X)                                                                 \
+    /* Decimal id of the book on screen; seeded "1" (ledger, catalog). */                     \
+    X(currentBookId, "current_book_id")                                                       \
+    /* The application settings document, AppSettings (settings). */                          \
+    X(appSettings, "app_settings")                                                            \
+    /* The record-entry preference document, DiyToolbarConfig (settings). */                  \
+    X(entryPreferences, "record_diy_toolbar")                                                 \
+    /* The account list's display document, AssetListDisplayPrefs (account). */               \
+    X(assetListDisplay, "asset_list_display_prefs")                                           \
+    /* The online exchange-rate settings document, OnlineRateSettings (catalog). */           \
+    X(onlineRateSettings, "online_rate_settings")                                             \
+    /* The asset trend's span: "0" one year (also when missing), "1" all time (report). */    \
+    X(assetTrendMode, "asset_trend_mode")                                                     \
+    /* The due-reminder switches, DueReminderSettings (reminder). */                          \
+    X(dueReminderSettings, "due_reminder_settings")                                           \
+    /* Epoch ms (decimal) of the last unforced periodic catch-up; the throttle (periodic). */ \
     X(periodicLastCheck, "periodic_last_check_ms")
 
 // X(member, "prefix") for each family of keys: the prefix, then a decimal id.
-#define ZM_PREFERENCE_KEY_FAMILIES(X)                                                              \
-    /* A book's budget mode, "budget_mode_<book id>": "1" yearly, else monthly (budget). */         \
+#define ZM_PREFERENCE_KEY_FAMILIES(X)                                                       \
+    /* A book's budget mode, "budget_mode_<book id>": "1" yearly, else monthly (budget). */ \
     X(budgetMode, "budget_mode_")
 
 // The name of one row of the preferences table.

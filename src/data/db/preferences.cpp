@@ -17,8 +17,7 @@ void writePreference(Connection& db, const PreferenceKey& key, const QString& va
 
 bool insertPreferenceIfAbsent(Connection& db, const PreferenceKey& key, const QString& value)
 {
-    db.insert(PreferencesTable(), PreferencesCompanion{.key = key.name(), .value = value},
-              InsertMode::insertOrIgnore);
+    db.insert(PreferencesTable(), PreferencesCompanion{.key = key.name(), .value = value}, InsertMode::insertOrIgnore);
     return db.lastChanges() > 0;
 }
 

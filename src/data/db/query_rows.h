@@ -10,7 +10,6 @@
 
 namespace zm::db {
 
-
 // The first row, none for an empty result.
 template <typename Row>
 std::optional<Row> firstRow(std::vector<Row> rows)

@@ -9,16 +9,11 @@ namespace zm::db {
 QString sqlValueText(const SqlValue& v)
 {
     switch (v.index()) {
-    case 0:
-        return QStringLiteral("null");
-    case 1:
-        return QString::number(std::get<qint64>(v));
-    case 2:
-        return QString::number(std::get<double>(v));
-    case 3:
-        return std::get<QString>(v);
-    default:
-        return QStringLiteral("<%1 bytes>").arg(std::get<QByteArray>(v).size());
+    case 0: return QStringLiteral("null");
+    case 1: return QString::number(std::get<qint64>(v));
+    case 2: return QString::number(std::get<double>(v));
+    case 3: return std::get<QString>(v);
+    default: return QStringLiteral("<%1 bytes>").arg(std::get<QByteArray>(v).size());
     }
 }
 
@@ -35,7 +30,7 @@ int ResultColumns::indexOf(QStringView name, int hint) const
 }
 
 std::shared_ptr<const std::vector<int>> ResultColumns::positionsOf(const std::vector<QString>& wanted,
-                                                                  const QString& prefix) const
+                                                                   const QString& prefix) const
 {
     std::lock_guard lock(m_resolvedMutex);
     for (const Resolved& r : m_resolved) {
@@ -87,36 +82,22 @@ std::optional<QString> ResultRow::textValue(QStringView name) const
     return sqlValueText(*v);
 }
 
-int RowCursor::columnCount() const
-{
-    return sqlite3_column_count(m_stmt);
-}
+int RowCursor::columnCount() const { return sqlite3_column_count(m_stmt); }
 
 RowCursor::Kind RowCursor::kind(int i) const
 {
     switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_INTEGER:
-        return Kind::integer;
-    case SQLITE_FLOAT:
-        return Kind::real;
-    case SQLITE_TEXT:
-        return Kind::text;
-    case SQLITE_BLOB:
-        return Kind::blob;
-    default:
-        return Kind::null;
+    case SQLITE_INTEGER: return Kind::integer;
+    case SQLITE_FLOAT: return Kind::real;
+    case SQLITE_TEXT: return Kind::text;
+    case SQLITE_BLOB: return Kind::blob;
+    default: return Kind::null;
     }
 }
 
-qint64 RowCursor::integer(int i) const
-{
-    return sqlite3_column_int64(m_stmt, i);
-}
+qint64 RowCursor::integer(int i) const { return sqlite3_column_int64(m_stmt, i); }
 
-double RowCursor::real(int i) const
-{
-    return sqlite3_column_double(m_stmt, i);
-}
+double RowCursor::real(int i) const { return sqlite3_column_double(m_stmt, i); }
 
 QByteArrayView RowCursor::utf8(int i) const
 {
@@ -124,32 +105,22 @@ QByteArrayView RowCursor::utf8(int i) const
     return QByteArrayView(bytes, bytes ? sqlite3_column_bytes(m_stmt, i) : 0);
 }
 
-QString RowCursor::text(int i) const
-{
-    return QString::fromUtf8(utf8(i));
-}
+QString RowCursor::text(int i) const { return QString::fromUtf8(utf8(i)); }
 
 SqlValue RowCursor::value(int i) const
 {
     switch (sqlite3_column_type(m_stmt, i)) {
-    case SQLITE_INTEGER:
-        return SqlValue(static_cast<qint64>(sqlite3_column_int64(m_stmt, i)));
-    case SQLITE_FLOAT:
-        return SqlValue(sqlite3_column_double(m_stmt, i));
-    case SQLITE_TEXT:
-        return SqlValue(text(i));
+    case SQLITE_INTEGER: return SqlValue(static_cast<qint64>(sqlite3_column_int64(m_stmt, i)));
+    case SQLITE_FLOAT: return SqlValue(sqlite3_column_double(m_stmt, i));
+    case SQLITE_TEXT: return SqlValue(text(i));
     case SQLITE_BLOB: {
         const auto* blob = static_cast<const char*>(sqlite3_column_blob(m_stmt, i));
         return SqlValue(QByteArray(blob, sqlite3_column_bytes(m_stmt, i)));
     }
-    default:
-        return SqlValue();
+    default: return SqlValue();
     }
 }
 
-QString RowCursor::name(int i) const
-{
-    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
-}
+QString RowCursor::name(int i) const { return QString::fromUtf8(sqlite3_column_name(m_stmt, i)); }
 
 } // namespace zm::db

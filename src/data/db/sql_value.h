@@ -61,7 +61,8 @@ class ResultRow {
 public:
     ResultRow() = default;
     ResultRow(std::shared_ptr<const ResultColumns> columns, std::vector<SqlValue> values)
-        : m_columns(std::move(columns)), m_values(std::move(values)) {}
+        : m_columns(std::move(columns)), m_values(std::move(values))
+    {}
 
     int size() const { return static_cast<int>(m_values.size()); }
     const SqlValue& at(int i) const { return m_values.at(static_cast<size_t>(i)); }

@@ -18,25 +18,19 @@ QString quoted(const QString& name)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-QString sqlType(StorageType t)
-{
-    return t == StorageType::text ? QStringLiteral("TEXT") : QStringLiteral("INTEGER");
-}
+QString sqlType(StorageType t) { return t == StorageType::text ? QStringLiteral("TEXT") : QStringLiteral("INTEGER"); }
 
 QString defaultText(const DefaultSpec& d)
 {
     switch (d.kind) {
-    case DefaultSpec::Kind::integer:
-        return QString::number(d.integer);
-    case DefaultSpec::Kind::boolean:
-        return d.boolean ? QStringLiteral("1") : QStringLiteral("0");
+    case DefaultSpec::Kind::integer: return QString::number(d.integer);
+    case DefaultSpec::Kind::boolean: return d.boolean ? QStringLiteral("1") : QStringLiteral("0");
     case DefaultSpec::Kind::text: {
         QString text = QString::fromUtf8(d.text);
         text.replace(QLatin1Char('\''), QLatin1String("''"));
         return QLatin1Char('\'') + text + QLatin1Char('\'');
     }
-    case DefaultSpec::Kind::none:
-        break;
+    case DefaultSpec::Kind::none: break;
     }
     return {};
 }
@@ -52,8 +46,8 @@ bool isInternalName(const QString& name)
 
 QString buildSchemaText(const TableSpec& spec)
 {
-    QString out = QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(QString::fromUtf8(spec.sqlName))
-        + QStringLiteral(" (");
+    QString out =
+        QStringLiteral("CREATE TABLE IF NOT EXISTS ") + quoted(QString::fromUtf8(spec.sqlName)) + QStringLiteral(" (");
     bool anyAutoIncrement = false;
     QStringList keys;
     for (int i = 0; i < spec.columnCount; ++i) {
@@ -80,14 +74,9 @@ QString buildSchemaText(const TableSpec& spec)
 }
 
 TableInfo::TableInfo(const TableSpec& spec)
-    : m_spec(&spec)
-    , m_sqlName(QString::fromUtf8(spec.sqlName))
-    , m_quotedName(quoted(m_sqlName))
-    , m_rowTypeName(QString::fromUtf8(spec.rowTypeName))
-    , m_companionName(QString::fromUtf8(spec.companionName))
-    , m_hasRowid(spec.hasRowid())
-    , m_internal(isInternalName(m_sqlName))
-    , m_schemaText(buildSchemaText(spec))
+    : m_spec(&spec), m_sqlName(QString::fromUtf8(spec.sqlName)), m_quotedName(quoted(m_sqlName)),
+      m_rowTypeName(QString::fromUtf8(spec.rowTypeName)), m_companionName(QString::fromUtf8(spec.companionName)),
+      m_hasRowid(spec.hasRowid()), m_internal(isInternalName(m_sqlName)), m_schemaText(buildSchemaText(spec))
 {
     int keyCount = 0;
     for (int i = 0; i < spec.columnCount; ++i)
@@ -106,8 +95,8 @@ TableInfo::TableInfo(const TableSpec& spec)
     QStringList quotedNames;
     for (const ColumnInfo& c : m_columns)
         quotedNames << c.quotedName;
-    m_selectAllText = QStringLiteral("SELECT ") + quotedNames.join(QLatin1String(", ")) + QStringLiteral(" FROM ")
-        + m_quotedName;
+    m_selectAllText =
+        QStringLiteral("SELECT ") + quotedNames.join(QLatin1String(", ")) + QStringLiteral(" FROM ") + m_quotedName;
 }
 
 QString selectAllSql(const TableInfo& t, const QString& tailSql)
@@ -169,7 +158,8 @@ size_t fieldHash(const BigInt& v, size_t seed)
 
 void throwMissingColumn(const TableInfo& t, const QString& name)
 {
-    throw InvalidDataError(t.sqlName() + QLatin1String(": column ") + name + QLatin1String(" holds NULL or is missing"));
+    throw InvalidDataError(t.sqlName() + QLatin1String(": column ") + name
+                           + QLatin1String(" holds NULL or is missing"));
 }
 
 namespace {
@@ -192,10 +182,7 @@ qint64 asInt(const SqlValue& v)
 }
 } // namespace
 
-void decodeField(const SqlValue* v, qint64& out, const TableInfo& t, int col)
-{
-    out = asInt(requireValue(v, t, col));
-}
+void decodeField(const SqlValue* v, qint64& out, const TableInfo& t, int col) { out = asInt(requireValue(v, t, col)); }
 
 void decodeField(const SqlValue* v, bool& out, const TableInfo& t, int col)
 {
@@ -243,14 +230,10 @@ QString cellText(sqlite3_stmt* st, int pos)
 qint64 cellInt(sqlite3_stmt* st, int pos, int type)
 {
     switch (type) {
-    case SQLITE_INTEGER:
-        return sqlite3_column_int64(st, pos);
-    case SQLITE_FLOAT:
-        return static_cast<qint64>(sqlite3_column_double(st, pos));
-    case SQLITE_TEXT:
-        return cellText(st, pos).toLongLong();
-    default:
-        return 0;
+    case SQLITE_INTEGER: return sqlite3_column_int64(st, pos);
+    case SQLITE_FLOAT: return static_cast<qint64>(sqlite3_column_double(st, pos));
+    case SQLITE_TEXT: return cellText(st, pos).toLongLong();
+    default: return 0;
     }
 }
 } // namespace

@@ -108,31 +108,49 @@ inline constexpr KeyRole PrimaryKey = KeyRole::primaryKey;
 inline constexpr KeyRole AutoIncrement = KeyRole::autoIncrement;
 } // namespace decl
 
-template <StorageType S> struct StorageCpp;
-template <> struct StorageCpp<StorageType::integer> { using type = qint64; };
-template <> struct StorageCpp<StorageType::money> { using type = BigInt; };
-template <> struct StorageCpp<StorageType::boolean> { using type = bool; };
-template <> struct StorageCpp<StorageType::text> { using type = QString; };
+template <StorageType S>
+struct StorageCpp;
+template <>
+struct StorageCpp<StorageType::integer> {
+    using type = qint64;
+};
+template <>
+struct StorageCpp<StorageType::money> {
+    using type = BigInt;
+};
+template <>
+struct StorageCpp<StorageType::boolean> {
+    using type = bool;
+};
+template <>
+struct StorageCpp<StorageType::text> {
+    using type = QString;
+};
 
 // The field type of a column: the storage type's C++ type, optional when nullable.
 template <StorageType S, bool Nullable>
-using FieldType = std::conditional_t<Nullable, std::optional<typename StorageCpp<S>::type>,
-                                     typename StorageCpp<S>::type>;
+using FieldType =
+    std::conditional_t<Nullable, std::optional<typename StorageCpp<S>::type>, typename StorageCpp<S>::type>;
 
 namespace detail {
 
-template <typename U> struct IsOptional : std::false_type {};
-template <typename U> struct IsOptional<std::optional<U>> : std::true_type {};
+template <typename U>
+struct IsOptional : std::false_type {};
+template <typename U>
+struct IsOptional<std::optional<U>> : std::true_type {};
 
 // An integer type whose every value an integer column holds as is: bool,
 // floating point and unsigned 64-bit values are refused.
 template <typename S>
-concept ExactInteger = std::is_integral_v<S> && !std::is_same_v<S, bool> && requires(S s) { qint64{s}; };
+concept ExactInteger = std::is_integral_v<S> && !std::is_same_v<S, bool> && requires(S s)
+{
+    qint64{s};
+};
 
 // A multiprecision integer or an expression over such integers.
 template <typename S>
-concept BigIntegerExpression =
-    (boost::multiprecision::is_number<S>::value || boost::multiprecision::is_number_expression<S>::value)
+concept BigIntegerExpression = (boost::multiprecision::is_number<S>::value
+                                || boost::multiprecision::is_number_expression<S>::value)
     && boost::multiprecision::number_category<S>::value == boost::multiprecision::number_kind_integer;
 
 // Whether a companion value of column type T may be built from a U: integer
@@ -178,9 +196,10 @@ class Value {
 public:
     Value() = default;
     template <typename U>
-        requires(!std::is_same_v<std::remove_cvref_t<U>, Value> && detail::acceptsColumnValue<T, U>()
-                 && std::is_constructible_v<T, U &&>)
-    Value(U&& v) : m_value(std::in_place, std::forward<U>(v)) {}
+    requires(!std::is_same_v<std::remove_cvref_t<U>, Value> && detail::acceptsColumnValue<T, U>()
+             && std::is_constructible_v<T, U&&>) Value(U&& v)
+        : m_value(std::in_place, std::forward<U>(v))
+    {}
 
     static Value absent() { return Value(); }
     bool isPresent() const { return m_value.has_value(); }
@@ -257,7 +276,8 @@ QString buildSchemaText(const TableSpec& spec);
 class Column {
 public:
     Column(const TableInfo& info, int index, QString tableName)
-        : m_info(&info), m_index(index), m_tableName(std::move(tableName)) {}
+        : m_info(&info), m_index(index), m_tableName(std::move(tableName))
+    {}
     const QString& sqlName() const { return m_info->columns()[static_cast<size_t>(m_index)].sqlName; }
     const QString& tableName() const { return m_tableName; }
     const ColumnSpec& spec() const { return *m_info->columns()[static_cast<size_t>(m_index)].spec; }
@@ -277,8 +297,7 @@ private:
 // Common part of every generated descriptor.
 class TableDescriptor {
 public:
-    TableDescriptor(const TableInfo& info, QString alias)
-        : m_info(&info), m_alias(std::move(alias)) {}
+    TableDescriptor(const TableInfo& info, QString alias) : m_info(&info), m_alias(std::move(alias)) {}
 
     const TableInfo& tableInfo() const { return *m_info; }
     const QString& actualTableName() const { return m_info->sqlName(); }
@@ -316,7 +335,10 @@ inline bool sqlValueOk(const bool&) { return true; }
 inline bool sqlValueOk(const QString&) { return true; }
 inline bool sqlValueOk(const BigInt& v) { return fitsInt64(v); }
 template <typename U>
-bool sqlValueOk(const std::optional<U>& v) { return !v || sqlValueOk(*v); }
+bool sqlValueOk(const std::optional<U>& v)
+{
+    return !v || sqlValueOk(*v);
+}
 
 // Decodes one stored value into a field; `present` is false when the result
 // has no such column. Throws InvalidDataError for NULL in a NOT NULL column.
@@ -467,12 +489,11 @@ void readRow(const RowCursor& source, Row& out)
 // ---- the declaration macros -----------------------------------------------
 
 #define ZM_DB_FIELD_TYPE(type, null) ::zm::db::FieldType<::zm::db::decl::type, ::zm::db::decl::null>
-#define ZM_DB_X_SPEC(field, sql, type, null, def, key)                                           \
-    ::zm::db::ColumnSpec{#field, sql, ::zm::db::decl::type, ::zm::db::decl::null,                 \
-                         ::zm::db::decl::def, ::zm::db::decl::key},
+#define ZM_DB_X_SPEC(field, sql, type, null, def, key) \
+    ::zm::db::ColumnSpec{                              \
+        #field, sql, ::zm::db::decl::type, ::zm::db::decl::null, ::zm::db::decl::def, ::zm::db::decl::key},
 #define ZM_DB_X_ROW_FIELD(field, sql, type, null, def, key) ZM_DB_FIELD_TYPE(type, null) field{};
-#define ZM_DB_X_VALUE_FIELD(field, sql, type, null, def, key)                                    \
-    ::zm::db::Value<ZM_DB_FIELD_TYPE(type, null)> field{};
+#define ZM_DB_X_VALUE_FIELD(field, sql, type, null, def, key) ::zm::db::Value<ZM_DB_FIELD_TYPE(type, null)> field{};
 #define ZM_DB_X_VISIT(field, ...) visit(_index++, field);
 #define ZM_DB_X_TO_VALUE(field, ...) _c.field = ::zm::db::detail::toValue(field, nullsAbsent);
 #define ZM_DB_X_INDEX(field, ...) k_##field,
@@ -480,88 +501,89 @@ void readRow(const RowCursor& source, Row& out)
 
 // Declares a table: row type `RowType`, companion `Plural##Companion`,
 // descriptor `Plural##Table`, SQL name `sqlName`, columns from COLUMNS(C).
-#define ZM_DECLARE_TABLE(RowType, Plural, sqlName, COLUMNS)                                      \
-    inline constexpr ::zm::db::ColumnSpec k##Plural##ColumnSpecs[] = {COLUMNS(ZM_DB_X_SPEC)};    \
-    inline constexpr ::zm::db::TableSpec k##Plural##TableSpec{                                     \
-        #RowType, #Plural "Companion", sqlName, k##Plural##ColumnSpecs,                           \
-        static_cast<int>(std::size(k##Plural##ColumnSpecs))};                                     \
-    static_assert(std::size(k##Plural##ColumnSpecs) + (k##Plural##TableSpec.hasRowid() ? 1 : 0)   \
-                      <= ::zm::db::kMaxMaskColumns,                                               \
-                  "a table has at most 64 columns, its row id included: the present-column "      \
-                  "mask is 64 bits wide");                                                        \
-    struct Plural##Companion;                                                                     \
-    struct RowType {                                                                              \
-        COLUMNS(ZM_DB_X_ROW_FIELD)                                                                \
-        using Companion = Plural##Companion;                                                      \
-        static const ::zm::db::TableInfo& tableInfo()                                             \
-        {                                                                                         \
-            static const ::zm::db::TableInfo info(k##Plural##TableSpec);                          \
-            return info;                                                                          \
-        }                                                                                         \
-        template <typename F>                                                                     \
-        void forEachField(F&& visit) const                                                        \
-        {                                                                                         \
-            int _index = 0;                                                                       \
-            COLUMNS(ZM_DB_X_VISIT)                                                                \
-        }                                                                                         \
-        template <typename F>                                                                     \
-        void forEachFieldMut(F&& visit)                                                           \
-        {                                                                                         \
-            int _index = 0;                                                                       \
-            COLUMNS(ZM_DB_X_VISIT)                                                                \
-        }                                                                                         \
-        bool operator==(const RowType&) const = default;                                          \
-        /* Text form, JSON form and hash: defined by ZM_DEFINE_TABLE. */                          \
-        QString toString() const;                                                                 \
-        nlohmann::ordered_json toJson() const;                                                    \
-        size_t hash(size_t seed = 0) const;                                                       \
+#define ZM_DECLARE_TABLE(RowType, Plural, sqlName, COLUMNS)                                                         \
+    inline constexpr ::zm::db::ColumnSpec k##Plural##ColumnSpecs[] = {COLUMNS(ZM_DB_X_SPEC)};                       \
+    inline constexpr ::zm::db::TableSpec k##Plural##TableSpec{#RowType, #Plural "Companion", sqlName,               \
+                                                              k##Plural##ColumnSpecs,                               \
+                                                              static_cast<int>(std::size(k##Plural##ColumnSpecs))}; \
+    static_assert(std::size(k##Plural##ColumnSpecs) + (k##Plural##TableSpec.hasRowid() ? 1 : 0)                     \
+                      <= ::zm::db::kMaxMaskColumns,                                                                 \
+                  "a table has at most 64 columns, its row id included: the present-column "                        \
+                  "mask is 64 bits wide");                                                                          \
+    struct Plural##Companion;                                                                                       \
+    struct RowType {                                                                                                \
+        COLUMNS(ZM_DB_X_ROW_FIELD)                                                                                  \
+        using Companion = Plural##Companion;                                                                        \
+        static const ::zm::db::TableInfo& tableInfo()                                                               \
+        {                                                                                                           \
+            static const ::zm::db::TableInfo info(k##Plural##TableSpec);                                            \
+            return info;                                                                                            \
+        }                                                                                                           \
+        template <typename F>                                                                                       \
+        void forEachField(F&& visit) const                                                                          \
+        {                                                                                                           \
+            int _index = 0;                                                                                         \
+            COLUMNS(ZM_DB_X_VISIT)                                                                                  \
+        }                                                                                                           \
+        template <typename F>                                                                                       \
+        void forEachFieldMut(F&& visit)                                                                             \
+        {                                                                                                           \
+            int _index = 0;                                                                                         \
+            COLUMNS(ZM_DB_X_VISIT)                                                                                  \
+        }                                                                                                           \
+        bool operator==(const RowType&) const = default;                                                            \
+        /* Text form, JSON form and hash: defined by ZM_DEFINE_TABLE. */                                            \
+        QString toString() const;                                                                                   \
+        nlohmann::ordered_json toJson() const;                                                                      \
+        size_t hash(size_t seed = 0) const;                                                                         \
         /* The row as a companion; nullable fields holding nothing are absent                   \
-           unless `nullsAbsent` is false (then they write NULL). */                               \
-        Plural##Companion toCompanion(bool nullsAbsent = true) const;                             \
-    };                                                                                            \
-    inline size_t qHash(const RowType& row, size_t seed = 0) { return row.hash(seed); }           \
-    struct Plural##Companion {                                                                    \
-        COLUMNS(ZM_DB_X_VALUE_FIELD)                                                              \
-        [[no_unique_address]] ::zm::db::RowidField<k##Plural##TableSpec.hasRowid()> rowid{};      \
-        using Row = RowType;                                                                      \
-        static const ::zm::db::TableInfo& tableInfo() { return RowType::tableInfo(); }            \
-        template <typename F>                                                                     \
-        void forEachValue(F&& visit) const                                                        \
-        {                                                                                         \
-            int _index = 0;                                                                       \
-            COLUMNS(ZM_DB_X_VISIT)                                                                \
-            if constexpr (k##Plural##TableSpec.hasRowid())                                        \
-                visit(_index, rowid);                                                             \
-        }                                                                                         \
-        bool operator==(const Plural##Companion&) const = default;                                \
-        QString toString() const;                                                                 \
-    };                                                                                            \
-    inline Plural##Companion RowType::toCompanion(bool nullsAbsent) const                         \
-    {                                                                                             \
-        Plural##Companion _c;                                                                     \
-        COLUMNS(ZM_DB_X_TO_VALUE)                                                                 \
-        return _c;                                                                                \
-    }                                                                                             \
-    class Plural##Table : public ::zm::db::TableDescriptor {                                      \
-    public:                                                                                       \
-        using Row = RowType;                                                                      \
-        using Companion = Plural##Companion;                                                      \
-        /* The declaration, for compile-time checks over the columns. */                          \
-        static constexpr const ::zm::db::TableSpec& kSpec = k##Plural##TableSpec;                 \
-        enum ColumnIndex : int { COLUMNS(ZM_DB_X_INDEX) };                                        \
-        explicit Plural##Table(QString alias = QString())                                         \
-            : ::zm::db::TableDescriptor(RowType::tableInfo(), std::move(alias)) {}                \
-        COLUMNS(ZM_DB_X_COLUMN)                                                                   \
-        /* A copy whose columns are addressed under `alias` (e.g. "excluded"). */                 \
-        Plural##Table createAlias(const QString& alias) const { return Plural##Table(alias); }    \
-        /* The row in `source`; with a prefix "p" the columns are read as "p.<name>". */         \
-        RowType map(const ::zm::db::ResultRow& source, const QString& tablePrefix = QString()) const \
-        {                                                                                         \
-            return ::zm::db::mapRow<RowType>(tableInfo(), source, tablePrefix);                   \
-        }                                                                                         \
-        /* Throws InvalidDataError naming every refused or missing field. */                     \
-        void validateIntegrity(const Companion& c, bool isInserting) const                        \
-        {                                                                                         \
-            ::zm::db::validateCompanion(tableInfo(), c, isInserting);                             \
-        }                                                                                         \
+           unless `nullsAbsent` is false (then they write NULL). */                   \
+        Plural##Companion toCompanion(bool nullsAbsent = true) const;                                               \
+    };                                                                                                              \
+    inline size_t qHash(const RowType& row, size_t seed = 0) { return row.hash(seed); }                             \
+    struct Plural##Companion {                                                                                      \
+        COLUMNS(ZM_DB_X_VALUE_FIELD)                                                                                \
+        [[no_unique_address]] ::zm::db::RowidField<k##Plural##TableSpec.hasRowid()> rowid{};                        \
+        using Row = RowType;                                                                                        \
+        static const ::zm::db::TableInfo& tableInfo() { return RowType::tableInfo(); }                              \
+        template <typename F>                                                                                       \
+        void forEachValue(F&& visit) const                                                                          \
+        {                                                                                                           \
+            int _index = 0;                                                                                         \
+            COLUMNS(ZM_DB_X_VISIT)                                                                                  \
+            if constexpr (k##Plural##TableSpec.hasRowid())                                                          \
+                visit(_index, rowid);                                                                               \
+        }                                                                                                           \
+        bool operator==(const Plural##Companion&) const = default;                                                  \
+        QString toString() const;                                                                                   \
+    };                                                                                                              \
+    inline Plural##Companion RowType::toCompanion(bool nullsAbsent) const                                           \
+    {                                                                                                               \
+        Plural##Companion _c;                                                                                       \
+        COLUMNS(ZM_DB_X_TO_VALUE)                                                                                   \
+        return _c;                                                                                                  \
+    }                                                                                                               \
+    class Plural##Table : public ::zm::db::TableDescriptor {                                                        \
+    public:                                                                                                         \
+        using Row = RowType;                                                                                        \
+        using Companion = Plural##Companion;                                                                        \
+        /* The declaration, for compile-time checks over the columns. */                                            \
+        static constexpr const ::zm::db::TableSpec& kSpec = k##Plural##TableSpec;                                   \
+        enum ColumnIndex : int { COLUMNS(ZM_DB_X_INDEX) };                                                          \
+        explicit Plural##Table(QString alias = QString())                                                           \
+            : ::zm::db::TableDescriptor(RowType::tableInfo(), std::move(alias))                                     \
+        {}                                                                                                          \
+        COLUMNS(ZM_DB_X_COLUMN)                                                                                     \
+        /* A copy whose columns are addressed under `alias` (e.g. "excluded"). */                                   \
+        Plural##Table createAlias(const QString& alias) const { return Plural##Table(alias); }                      \
+        /* The row in `source`; with a prefix "p" the columns are read as "p.<name>". */                            \
+        RowType map(const ::zm::db::ResultRow& source, const QString& tablePrefix = QString()) const                \
+        {                                                                                                           \
+            return ::zm::db::mapRow<RowType>(tableInfo(), source, tablePrefix);                                     \
+        }                                                                                                           \
+        /* Throws InvalidDataError naming every refused or missing field. */                                        \
+        void validateIntegrity(const Companion& c, bool isInserting) const                                          \
+        {                                                                                                           \
+            ::zm::db::validateCompanion(tableInfo(), c, isInserting);                                               \
+        }                                                                                                           \
     };

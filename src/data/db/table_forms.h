@@ -23,21 +23,30 @@ QString fieldText(bool v);
 QString fieldText(const QString& v);
 QString fieldText(const BigInt& v);
 template <typename U>
-QString fieldText(const std::optional<U>& v) { return v ? fieldText(*v) : QStringLiteral("null"); }
+QString fieldText(const std::optional<U>& v)
+{
+    return v ? fieldText(*v) : QStringLiteral("null");
+}
 
 nlohmann::ordered_json fieldJson(qint64 v);
 nlohmann::ordered_json fieldJson(bool v);
 nlohmann::ordered_json fieldJson(const QString& v);
 nlohmann::ordered_json fieldJson(const BigInt& v);
 template <typename U>
-nlohmann::ordered_json fieldJson(const std::optional<U>& v) { return v ? fieldJson(*v) : nlohmann::ordered_json(); }
+nlohmann::ordered_json fieldJson(const std::optional<U>& v)
+{
+    return v ? fieldJson(*v) : nlohmann::ordered_json();
+}
 
 size_t fieldHash(qint64 v, size_t seed);
 size_t fieldHash(bool v, size_t seed);
 size_t fieldHash(const QString& v, size_t seed);
 size_t fieldHash(const BigInt& v, size_t seed);
 template <typename U>
-size_t fieldHash(const std::optional<U>& v, size_t seed) { return v ? fieldHash(*v, seed ^ 0x9e37u) : ::qHash(0, seed); }
+size_t fieldHash(const std::optional<U>& v, size_t seed)
+{
+    return v ? fieldHash(*v, seed ^ 0x9e37u) : ::qHash(0, seed);
+}
 
 template <typename T>
 QString valueText(const Value<T>& v)
@@ -92,8 +101,7 @@ QString companionText(const Companion& c)
     c.forEachValue([&](int i, const auto& v) {
         if (i > 0)
             out += QLatin1String(", ");
-        const QString name = i < t.columnCount() ? t.columns()[static_cast<size_t>(i)].field
-                                                 : QStringLiteral("rowid");
+        const QString name = i < t.columnCount() ? t.columns()[static_cast<size_t>(i)].field : QStringLiteral("rowid");
         out += name + QLatin1String(": ") + detail::valueText(v);
     });
     return out + QLatin1Char(')');
@@ -104,8 +112,8 @@ QString companionText(const Companion& c)
 // Defines toString, toJson and hash of the row type of descriptor
 // `Descriptor` and toString of its companion, once per program, inside the
 // namespace of the declaration.
-#define ZM_DEFINE_TABLE(Descriptor)                                                               \
-    QString Descriptor::Row::toString() const { return ::zm::db::rowText(*this); }                \
-    nlohmann::ordered_json Descriptor::Row::toJson() const { return ::zm::db::rowJson(*this); }   \
-    size_t Descriptor::Row::hash(size_t seed) const { return ::zm::db::rowHash(*this, seed); }    \
+#define ZM_DEFINE_TABLE(Descriptor)                                                             \
+    QString Descriptor::Row::toString() const { return ::zm::db::rowText(*this); }              \
+    nlohmann::ordered_json Descriptor::Row::toJson() const { return ::zm::db::rowJson(*this); } \
+    size_t Descriptor::Row::hash(size_t seed) const { return ::zm::db::rowHash(*this, seed); }  \
     QString Descriptor::Companion::toString() const { return ::zm::db::companionText(*this); }

@@ -20,19 +20,15 @@ const QRegularExpression& writeKeywordPattern()
 const QRegularExpression& targetTablePattern()
 {
     static const QRegularExpression re = [] {
-        QRegularExpression r(
-            QStringLiteral("\\b(?:INTO|UPDATE(?:\\s+OR\\s+[A-Z]+)?|FROM)\\s+\"?([a-z0-9_]+)\"?"),
-            QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression r(QStringLiteral("\\b(?:INTO|UPDATE(?:\\s+OR\\s+[A-Z]+)?|FROM)\\s+\"?([a-z0-9_]+)\"?"),
+                             QRegularExpression::CaseInsensitiveOption);
         r.optimize();
         return r;
     }();
     return re;
 }
 
-bool isWordChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
+bool isWordChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
 // True when the match at `start` is the UPDATE of an upsert's "DO UPDATE".
 bool followsDo(QStringView sql, qsizetype start)

@@ -36,11 +36,12 @@ AccountQueryTypes::Assets loanAccounts(Connection& c, std::optional<qint64> book
         return c.selectRows(assets, QStringLiteral("WHERE type = ?1") + order, {kLoanAccountType});
     if (*bookId == kDefaultBookId)
         // The default book also holds every loan account bound to no book.
-        return c.selectRows(assets,
-                            QStringLiteral("WHERE type = ?1 AND (id IN (SELECT asset_id FROM asset_book WHERE book_id = "
-                                           "?2) OR id NOT IN (SELECT asset_id FROM asset_book))")
-                                + order,
-                            {kLoanAccountType, *bookId});
+        return c.selectRows(
+            assets,
+            QStringLiteral("WHERE type = ?1 AND (id IN (SELECT asset_id FROM asset_book WHERE book_id = "
+                           "?2) OR id NOT IN (SELECT asset_id FROM asset_book))")
+                + order,
+            {kLoanAccountType, *bookId});
     return c.selectRows(assets,
                         QStringLiteral("WHERE type = ?1 AND id IN (SELECT asset_id FROM asset_book WHERE book_id = ?2)")
                             + order,
@@ -56,34 +57,33 @@ std::unique_ptr<db::Subscription> DebtQueries::watchDebts(std::optional<qint64> 
                        std::move(onError), db::tablesOf<db::AssetsTable, db::AssetBooksTable>());
 }
 
-std::unique_ptr<db::Subscription> DebtQueries::watchDebt(qint64 accountId,
-                                                         std::function<void(std::optional<db::Asset>)> onResult,
-                                                         OnError onError)
+std::unique_ptr<db::Subscription>
+DebtQueries::watchDebt(qint64 accountId, std::function<void(std::optional<db::Asset>)> onResult, OnError onError)
 {
     auto debt = [accountId](Connection& c) -> std::optional<db::Asset> {
-        return firstRow(
-            c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1 AND type = ?2"), {accountId, kLoanAccountType}));
+        return firstRow(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1 AND type = ?2"),
+                                     {accountId, kLoanAccountType}));
     };
     return m_db->watch(debt, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());
 }
 
-std::unique_ptr<db::Subscription> DebtQueries::watchDebtRecords(qint64 accountId,
-                                                                std::function<void(Records)> onResult,
+std::unique_ptr<db::Subscription> DebtQueries::watchDebtRecords(qint64 accountId, std::function<void(Records)> onResult,
                                                                 OnError onError)
 {
     auto records = [accountId](Connection& c) {
-        return loanRecordsWhere(c,
-                            QStringLiteral("WHERE (from_asset_id = ?1 OR to_asset_id = ?1 OR asset_id = ?1) AND type "
-                                           "IN (%1) ORDER BY record_time DESC, create_date DESC, record_id DESC")
-                                .arg(kLoanRecordTypes),
-                            accountId);
+        return loanRecordsWhere(
+            c,
+            QStringLiteral("WHERE (from_asset_id = ?1 OR to_asset_id = ?1 OR asset_id = ?1) AND type "
+                           "IN (%1) ORDER BY record_time DESC, create_date DESC, record_id DESC")
+                .arg(kLoanRecordTypes),
+            accountId);
     };
-    return m_db->watch(records, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::AssetsTable>());
+    return m_db->watch(records, std::move(onResult), std::move(onError),
+                       db::tablesOf<db::RecordsTable, db::AssetsTable>());
 }
 
-std::unique_ptr<db::Subscription> DebtQueries::watchDebtBookIds(qint64 accountId,
-                                                                std::function<void(std::vector<qint64>)> onResult,
-                                                                OnError onError)
+std::unique_ptr<db::Subscription>
+DebtQueries::watchDebtBookIds(qint64 accountId, std::function<void(std::vector<qint64>)> onResult, OnError onError)
 {
     auto books = [accountId](Connection& c) {
         std::vector<qint64> ids;
@@ -98,7 +98,8 @@ std::unique_ptr<db::Subscription> DebtQueries::watchFundingAccounts(std::functio
                                                                     OnError onError)
 {
     auto funding = [](Connection& c) {
-        return c.selectRows(db::AssetsTable(), QStringLiteral("WHERE type != ?1 AND status = ?2 ORDER BY sort ASC, id ASC"),
+        return c.selectRows(db::AssetsTable(),
+                            QStringLiteral("WHERE type != ?1 AND status = ?2 ORDER BY sort ASC, id ASC"),
                             {kLoanAccountType, kAccountActive});
     };
     return m_db->watch(funding, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());

@@ -21,18 +21,16 @@ public:
     std::unique_ptr<db::Subscription> watchDebts(std::optional<qint64> bookId, std::function<void(Assets)> onResult,
                                                  OnError onError = nullptr);
     // The loan account with that id; none for a missing id or another type.
-    std::unique_ptr<db::Subscription> watchDebt(qint64 accountId,
-                                                std::function<void(std::optional<db::Asset>)> onResult,
-                                                OnError onError = nullptr);
+    std::unique_ptr<db::Subscription>
+    watchDebt(qint64 accountId, std::function<void(std::optional<db::Asset>)> onResult, OnError onError = nullptr);
     // The account's borrowing, lending, repayment, collection and loan
     // interest records (types 5, 6, 7, 8, 10), newest first, then by
     // create_date and record_id. Live on record and asset.
     std::unique_ptr<db::Subscription> watchDebtRecords(qint64 accountId, std::function<void(Records)> onResult,
                                                        OnError onError = nullptr);
     // The books the account is bound to, ascending; empty for none.
-    std::unique_ptr<db::Subscription> watchDebtBookIds(qint64 accountId,
-                                                       std::function<void(std::vector<qint64>)> onResult,
-                                                       OnError onError = nullptr);
+    std::unique_ptr<db::Subscription>
+    watchDebtBookIds(qint64 accountId, std::function<void(std::vector<qint64>)> onResult, OnError onError = nullptr);
     // Open accounts (status 0) that are not loan accounts, by sort then id.
     std::unique_ptr<db::Subscription> watchFundingAccounts(std::function<void(Assets)> onResult,
                                                            OnError onError = nullptr);

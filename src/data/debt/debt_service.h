@@ -34,12 +34,12 @@ namespace zm {
 // A new loan as the editor sends it.
 struct DebtDraft {
     qint64 subType = kLoanSubTypeLent;
-    QString name;                 // as typed; trimmed when stored
+    QString name; // as typed; trimmed when stored
     Money principal = Money::zero(); // in the loan currency
-    qint64 bookId = 1;            // fallback book when bookIds is empty
-    QList<qint64> bookIds;        // chosen books; the first gets the record
+    qint64 bookId = 1; // fallback book when bookIds is empty
+    QList<qint64> bookIds; // chosen books; the first gets the record
     qint64 startDateMs = 0;
-    qint64 endDateMs = -1;        // -1: none
+    qint64 endDateMs = -1; // -1: none
     qint64 fundingAccountId = -1; // -1: none
     std::optional<Money> fundingAmount; // in the funding account's currency
     bool counted = true;
@@ -63,7 +63,7 @@ struct DebtRepayment {
     qint64 debtId = 0;
     qint64 bookId = 1;
     Money principal = Money::zero(); // loan currency, 0 allowed
-    Money interest = Money::zero();  // loan currency, 0 allowed
+    Money interest = Money::zero(); // loan currency, 0 allowed
     std::optional<Money> discount; // funding currency
     qint64 fundingAccountId = -1;
     bool excludeInterestFromBudget = false;

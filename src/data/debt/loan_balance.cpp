@@ -39,9 +39,9 @@ QList<LedgerEntry> loanPrincipalEntries(db::Connection& db, qint64 loanId)
 DebtRecomputeResult saveLoanRecompute(db::Connection& db, const db::Asset& loan, const RateTable& rates, qint64 nowMs,
                                       bool allowReopen)
 {
-    DebtRecomputeResult result = recomputeDebtPrincipal(loanPrincipalEntries(db, loan.id), LoanInfo::parse(loan.loanInfo),
-                                                        int(loan.status), loan.currency, int(loan.subType), rates,
-                                                        allowReopen, nowMs);
+    DebtRecomputeResult result =
+        recomputeDebtPrincipal(loanPrincipalEntries(db, loan.id), LoanInfo::parse(loan.loanInfo), int(loan.status),
+                               loan.currency, int(loan.subType), rates, allowReopen, nowMs);
     db.update(db::AssetsTable(),
               db::AssetsCompanion{.balanceMinor = result.remainingMinor,
                                   .status = qint64(result.status),

@@ -39,9 +39,9 @@ QHash<QString, db::LedgerRecord> recordsById(Connection& c, const QSet<QString>&
     QHash<QString, db::LedgerRecord> out;
     if (ids.isEmpty())
         return out;
-    for (db::LedgerRecord& r : c.selectRows(db::RecordsTable(),
-                                            QStringLiteral("WHERE record_id IN (SELECT value FROM json_each(?1))"),
-                                            {ledger::sqlTextArrayParam(ids)}))
+    for (db::LedgerRecord& r :
+         c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id IN (SELECT value FROM json_each(?1))"),
+                      {ledger::sqlTextArrayParam(ids)}))
         out.insert(r.recordId, std::move(r));
     return out;
 }
@@ -61,7 +61,8 @@ BigInt recordBaseMinor(const db::LedgerRecord& record, const db::Asset& host, co
             return *snapshot->accountMinor;
         if (normalizeCurrency(snapshot->sourceCurrency) == base)
             return snapshot->sourceMinor;
-        return headerConvertMinorToBase(record.moneyMinor, snapshot->accountCurrency ? snapshot->accountCurrency : host.currency, rates);
+        return headerConvertMinorToBase(record.moneyMinor,
+                                        snapshot->accountCurrency ? snapshot->accountCurrency : host.currency, rates);
     }
     return headerConvertMinorToBase(record.moneyMinor, host.currency, rates);
 }
@@ -141,8 +142,8 @@ FixedDepositOverview FixedDepositQueries::readOverview(Connection& c, std::optio
 
 QCoro::Task<FixedDepositOverview> FixedDepositQueries::getOverview(std::optional<qint64> hostAccountId)
 {
-    FixedDepositOverview out
-        = co_await m_db->read([hostAccountId](Connection& c) { return readOverview(c, hostAccountId); });
+    FixedDepositOverview out =
+        co_await m_db->read([hostAccountId](Connection& c) { return readOverview(c, hostAccountId); });
     co_return out;
 }
 
@@ -152,8 +153,8 @@ std::unique_ptr<db::Subscription> FixedDepositQueries::watchOverview(std::option
 {
     // The whole overview is read in one run of the watch, in one snapshot:
     // the watch runs one at a time and delivers in order.
-    return m_db->watch([hostAccountId](Connection& c) { return readOverview(c, hostAccountId); },
-                       std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable, db::RecordsTable, db::CurrenciesTable>());
+    return m_db->watch([hostAccountId](Connection& c) { return readOverview(c, hostAccountId); }, std::move(onResult),
+                       std::move(onError), db::tablesOf<db::AssetsTable, db::RecordsTable, db::CurrenciesTable>());
 }
 
 QCoro::Task<FixedDepositQueries::Assets> FixedDepositQueries::getEligibleAssets()

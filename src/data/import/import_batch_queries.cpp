@@ -16,7 +16,6 @@ namespace {
 using db::Connection;
 using namespace db;
 
-
 ImportBatchQueries::Summaries batchesOf(Connection& c, bool hidden)
 {
     const db::ImportPlatformsTable table;
@@ -67,20 +66,20 @@ std::unique_ptr<db::Subscription> ImportBatchQueries::watchBatches(bool hidden, 
                        std::move(onError), db::tablesOf<db::ImportPlatformsTable, db::RecordsTable>());
 }
 
-std::unique_ptr<db::Subscription> ImportBatchQueries::watchBatch(
-    qint64 id, std::function<void(std::optional<db::ImportPlatform>)> onResult, OnError onError)
+std::unique_ptr<db::Subscription>
+ImportBatchQueries::watchBatch(qint64 id, std::function<void(std::optional<db::ImportPlatform>)> onResult,
+                               OnError onError)
 {
     return m_db->watch([id](Connection& c) { return batchOf(c, id); }, std::move(onResult), std::move(onError),
                        db::tablesOf<db::ImportPlatformsTable>());
 }
 
-std::unique_ptr<db::Subscription> ImportBatchQueries::watchBatchRecords(qint64 batchId,
-                                                                        std::function<void(Items)> onResult,
-                                                                        OnError onError)
+std::unique_ptr<db::Subscription>
+ImportBatchQueries::watchBatchRecords(qint64 batchId, std::function<void(Items)> onResult, OnError onError)
 {
-    return m_db->watch([batchId](Connection& c) { return batchRecordsOf(c, batchId); }, std::move(onResult),
-                       std::move(onError),
-                       db::tablesOf<db::RecordsTable, db::AccountBooksTable, db::RecordCategoriesTable, db::AssetsTable>());
+    return m_db->watch(
+        [batchId](Connection& c) { return batchRecordsOf(c, batchId); }, std::move(onResult), std::move(onError),
+        db::tablesOf<db::RecordsTable, db::AccountBooksTable, db::RecordCategoriesTable, db::AssetsTable>());
 }
 
 } // namespace zm

@@ -49,9 +49,8 @@ public:
     std::unique_ptr<db::Subscription> watchBatches(bool hidden, std::function<void(Summaries)> onResult,
                                                    OnError onError = nullptr);
     // The batch with that id; none when there is none.
-    std::unique_ptr<db::Subscription> watchBatch(qint64 id,
-                                                 std::function<void(std::optional<db::ImportPlatform>)> onResult,
-                                                 OnError onError = nullptr);
+    std::unique_ptr<db::Subscription>
+    watchBatch(qint64 id, std::function<void(std::optional<db::ImportPlatform>)> onResult, OnError onError = nullptr);
     // The batch's records, newest first, then by create_date and record_id,
     // both descending. Live on record, account_book, record_category and asset.
     std::unique_ptr<db::Subscription> watchBatchRecords(qint64 batchId, std::function<void(Items)> onResult,

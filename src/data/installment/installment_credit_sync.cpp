@@ -32,11 +32,10 @@ namespace {
 void writeCreditEntry(db::Connection& db, const db::Asset& account, const InstallmentExtra& extra, qint64 planId,
                       bool isFinished, const BigInt& remainingFee, const BigInt& remainingPrincipal, bool remove)
 {
-    const auto creditInfo = syncCreditInfoInstallment(account.creditInfo, planId, extra.interestCounted(), isFinished,
-                                                      extra.principalCounted(), remainingFee, remainingPrincipal,
-                                                      remove);
-    db.update(db::AssetsTable(), db::AssetsCompanion{.creditInfo = creditInfo}, QStringLiteral("id = ?"),
-              {account.id});
+    const auto creditInfo =
+        syncCreditInfoInstallment(account.creditInfo, planId, extra.interestCounted(), isFinished,
+                                  extra.principalCounted(), remainingFee, remainingPrincipal, remove);
+    db.update(db::AssetsTable(), db::AssetsCompanion{.creditInfo = creditInfo}, QStringLiteral("id = ?"), {account.id});
 }
 
 } // namespace

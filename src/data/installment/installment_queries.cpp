@@ -58,8 +58,8 @@ InstallmentSummaryView InstallmentSummaryView::fromRow(const db::Installment& ro
     view.schedule = buildInstallmentSchedule(static_cast<InstallmentRounding>(row.calWay), row.chargeMinor,
                                              static_cast<FeeCharging>(row.chargeWay), row.periods, row.principalMinor,
                                              static_cast<RemainderPeriod>(row.remainderIn), row.startDate, credited);
-    view.progress = computeInstallmentProgress(row.chargeMinor, row.nextPeriod, row.principalMinor, view.schedule,
-                                               row.startDate);
+    view.progress =
+        computeInstallmentProgress(row.chargeMinor, row.nextPeriod, row.principalMinor, view.schedule, row.startDate);
     view.extra = InstallmentExtra::parse(row.exi);
     return view;
 }
@@ -191,19 +191,20 @@ QCoro::Task<std::optional<db::Installment>> InstallmentQueries::getInstallment(q
     co_return plan;
 }
 
-std::unique_ptr<db::Subscription> InstallmentQueries::watchInstallment(
-    qint64 id, std::function<void(std::optional<db::Installment>)> onResult, OnError onError)
+std::unique_ptr<db::Subscription>
+InstallmentQueries::watchInstallment(qint64 id, std::function<void(std::optional<db::Installment>)> onResult,
+                                     OnError onError)
 {
-    return m_db->watch([id](Connection& c) { return installmentPlanOf(c, id); }, std::move(onResult), std::move(onError),
-                       {kInstallmentTable});
+    return m_db->watch([id](Connection& c) { return installmentPlanOf(c, id); }, std::move(onResult),
+                       std::move(onError), {kInstallmentTable});
 }
 
 std::unique_ptr<db::Subscription> InstallmentQueries::watchInstallments(std::optional<qint64> bookId,
                                                                         std::function<void(Plans)> onResult,
                                                                         OnError onError)
 {
-    return m_db->watch([bookId](Connection& c) { return plansOf(c, bookId); }, std::move(onResult),
-                       std::move(onError), {kInstallmentTable});
+    return m_db->watch([bookId](Connection& c) { return plansOf(c, bookId); }, std::move(onResult), std::move(onError),
+                       {kInstallmentTable});
 }
 
 std::unique_ptr<db::Subscription> InstallmentQueries::watchSummaries(std::optional<qint64> bookId, bool finished,
@@ -226,23 +227,24 @@ std::unique_ptr<db::Subscription> InstallmentQueries::watchActiveInstallments(st
     return watchSummaries(bookId, false, std::move(onResult), std::move(onError));
 }
 
-std::unique_ptr<db::Subscription> InstallmentQueries::watchFinishedInstallments(
-    std::optional<qint64> bookId, std::function<void(Summaries)> onResult, OnError onError)
+std::unique_ptr<db::Subscription> InstallmentQueries::watchFinishedInstallments(std::optional<qint64> bookId,
+                                                                                std::function<void(Summaries)> onResult,
+                                                                                OnError onError)
 {
     return watchSummaries(bookId, true, std::move(onResult), std::move(onError));
 }
 
-std::unique_ptr<db::Subscription> InstallmentQueries::watchRecordsForInstallment(qint64 planId,
-                                                                                 std::function<void(Records)> onResult,
-                                                                                 OnError onError)
+std::unique_ptr<db::Subscription>
+InstallmentQueries::watchRecordsForInstallment(qint64 planId, std::function<void(Records)> onResult, OnError onError)
 {
     auto records = [planId](Connection& c) {
         // The key range also lets through keys such as "12-x" or "12-0"; only
         // keys that parse and name the plan are kept.
-        Records rows = c.selectRows(db::RecordsTable(),
-                                    QStringLiteral("WHERE ") + installment::kPlanRecordKeyRange
-                                        + QStringLiteral(" ORDER BY record_time DESC, create_date DESC, record_id DESC"),
-                                    installment::planRecordKeyRangeArgs(planId));
+        Records rows =
+            c.selectRows(db::RecordsTable(),
+                         QStringLiteral("WHERE ") + installment::kPlanRecordKeyRange
+                             + QStringLiteral(" ORDER BY record_time DESC, create_date DESC, record_id DESC"),
+                         installment::planRecordKeyRangeArgs(planId));
         std::erase_if(rows, [planId](const db::LedgerRecord& r) {
             const std::optional<InstallmentRecordKey> key = keyOf(r);
             return !key || key->installmentId != planId;

@@ -116,8 +116,7 @@ public:
                                                        OnError onError = nullptr);
     // Every plan, or those of one book, newest creation first, then the larger id.
     std::unique_ptr<db::Subscription> watchInstallments(std::optional<qint64> bookId,
-                                                        std::function<void(Plans)> onResult,
-                                                        OnError onError = nullptr);
+                                                        std::function<void(Plans)> onResult, OnError onError = nullptr);
     // The plans still to post, by next period date, ties by the larger id.
     // One unreadable plan fails the run (see InstallmentSummaryView::fromRow).
     std::unique_ptr<db::Subscription> watchActiveInstallments(std::optional<qint64> bookId,

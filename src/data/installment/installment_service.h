@@ -51,7 +51,7 @@ struct InstallmentCatchUpResult {
 struct InstallmentPlanCatchUp {
     qint64 postedCount = 0;
     QStringList recordIds; // in creation order
-    bool skipped = false;  // the plan cannot be posted now (see catchUpPlanIn)
+    bool skipped = false; // the plan cannot be posted now (see catchUpPlanIn)
 };
 
 // The editable data of an existing plan.
@@ -109,9 +109,8 @@ public:
     // Writes the records of one period and moves the account's balance;
     // returns the ids, principal first. Fails with "金额超出可存储范围" and
     // with the strict snapshot's failures.
-    static QStringList insertPeriodRecordsIn(db::Connection& db, const db::Asset& account,
-                                             const db::Installment& plan, const InstallmentPosting& posting,
-                                             const RateTable& rates, qint64 nowMs);
+    static QStringList insertPeriodRecordsIn(db::Connection& db, const db::Asset& account, const db::Installment& plan,
+                                             const InstallmentPosting& posting, const RateTable& rates, qint64 nowMs);
     // The rate table for postings on `account`, or none when its currency
     // has no usable rate.
     static std::optional<RateTable> rateTableForAccount(db::Connection& db, const db::Asset& account);

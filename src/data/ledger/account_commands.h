@@ -29,15 +29,15 @@ inline const char* const kDeleteAssetCommand = "delete-asset-v1";
 
 // What the account editor submits, for a new account and an edit alike.
 struct AssetFields {
-    QString name;                       // trimmed on write, 1 to 50 characters
-    QString icon;                       // the empty text when none
-    std::optional<QString> color;       // trimmed on write, NULL when blank
-    std::optional<QString> currency;    // normalised on write, NULL when blank
+    QString name; // trimmed on write, 1 to 50 characters
+    QString icon; // the empty text when none
+    std::optional<QString> color; // trimmed on write, NULL when blank
+    std::optional<QString> currency; // normalised on write, NULL when blank
     std::optional<QString> remark;
-    bool countedInTotals = true;        // stored inverted for loan accounts
-    std::optional<Money> limit;         // a credit limit, not negative
-    std::optional<QString> creditInfo;  // written as given
-    std::optional<QString> extraInfo;   // written as given
+    bool countedInTotals = true; // stored inverted for loan accounts
+    std::optional<Money> limit; // a credit limit, not negative
+    std::optional<QString> creditInfo; // written as given
+    std::optional<QString> extraInfo; // written as given
     std::optional<bool> setAsDefaultAccount;
 };
 

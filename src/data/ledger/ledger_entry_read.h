@@ -48,23 +48,23 @@ RecordRelations relationsOfRelInfoCell(const db::RowCursor& row, int position, B
 // selectTextWith, columnCount, read).
 template <BadSideData Bad>
 struct LedgerEntryRead {
-    using Columns = db::ColumnSubset<
-        db::RecordsTable, LedgerEntry, db::Pick<db::RecordsTable::k_recordId, &LedgerEntry::recordId>,
-        db::PickAs<db::RecordsTable::k_type, &LedgerEntry::type, RecordTypeOfColumn>,
-        db::Pick<db::RecordsTable::k_subType, &LedgerEntry::subType>,
-        db::Pick<db::RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
-        db::Pick<db::RecordsTable::k_discountMinor, &LedgerEntry::discountMinor>,
-        db::Pick<db::RecordsTable::k_remark, &LedgerEntry::remark>,
-        db::Pick<db::RecordsTable::k_recordTime, &LedgerEntry::recordTime>,
-        db::Pick<db::RecordsTable::k_recordCatId, &LedgerEntry::recordCatId>,
-        db::Pick<db::RecordsTable::k_assetId, &LedgerEntry::assetId>,
-        db::Pick<db::RecordsTable::k_fromAssetId, &LedgerEntry::fromAssetId>,
-        db::Pick<db::RecordsTable::k_toAssetId, &LedgerEntry::toAssetId>,
-        db::Pick<db::RecordsTable::k_accountBookId, &LedgerEntry::accountBookId>,
-        db::Pick<db::RecordsTable::k_excludeBudget, &LedgerEntry::excludeBudget>,
-        db::Pick<db::RecordsTable::k_excludeExIn, &LedgerEntry::excludeExIn>,
-        db::Pick<db::RecordsTable::k_installment, &LedgerEntry::installment>,
-        db::Pick<db::RecordsTable::k_createDate, &LedgerEntry::createDate>>;
+    using Columns =
+        db::ColumnSubset<db::RecordsTable, LedgerEntry, db::Pick<db::RecordsTable::k_recordId, &LedgerEntry::recordId>,
+                         db::PickAs<db::RecordsTable::k_type, &LedgerEntry::type, RecordTypeOfColumn>,
+                         db::Pick<db::RecordsTable::k_subType, &LedgerEntry::subType>,
+                         db::Pick<db::RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
+                         db::Pick<db::RecordsTable::k_discountMinor, &LedgerEntry::discountMinor>,
+                         db::Pick<db::RecordsTable::k_remark, &LedgerEntry::remark>,
+                         db::Pick<db::RecordsTable::k_recordTime, &LedgerEntry::recordTime>,
+                         db::Pick<db::RecordsTable::k_recordCatId, &LedgerEntry::recordCatId>,
+                         db::Pick<db::RecordsTable::k_assetId, &LedgerEntry::assetId>,
+                         db::Pick<db::RecordsTable::k_fromAssetId, &LedgerEntry::fromAssetId>,
+                         db::Pick<db::RecordsTable::k_toAssetId, &LedgerEntry::toAssetId>,
+                         db::Pick<db::RecordsTable::k_accountBookId, &LedgerEntry::accountBookId>,
+                         db::Pick<db::RecordsTable::k_excludeBudget, &LedgerEntry::excludeBudget>,
+                         db::Pick<db::RecordsTable::k_excludeExIn, &LedgerEntry::excludeExIn>,
+                         db::Pick<db::RecordsTable::k_installment, &LedgerEntry::installment>,
+                         db::Pick<db::RecordsTable::k_createDate, &LedgerEntry::createDate>>;
 
     // SELECT <the entry's columns> FROM "record".
     static const QString& selectText()

@@ -47,7 +47,7 @@ inline constexpr const char* kPlanProportions =
     "plans have no service yet and are written through the table layer as their services write them.";
 
 struct GeneratedLedger {
-    int records = 0;  // rows in record
+    int records = 0; // rows in record
     int accounts = 0; // rows in asset other than the loans' accounts
     int books = 0;
     int creditCards = 0; // cards with billing settings (plans)

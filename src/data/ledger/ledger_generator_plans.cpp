@@ -47,12 +47,9 @@ constexpr qint64 kDepositYears = 2;
 class PlanWriter {
 public:
     PlanWriter(db::Connection& db, const PlanContext& context)
-        : m_db(db)
-        , m_context(context)
-        , m_rng(std::uint64_t(context.seed) * 0xD1B54A32D192ED03ULL + 0x91A45)
-        , m_endDay(QDateTime::fromMSecsSinceEpoch(context.endMs).date())
-    {
-    }
+        : m_db(db), m_context(context), m_rng(std::uint64_t(context.seed) * 0xD1B54A32D192ED03ULL + 0x91A45),
+          m_endDay(QDateTime::fromMSecsSinceEpoch(context.endMs).date())
+    {}
 
     PlanCounts run()
     {
@@ -85,7 +82,8 @@ private:
             b = quint8(m_rng() & 0xff);
         bytes[6] = quint8((bytes[6] & 0x0f) | 0x40); // version 4
         bytes[8] = quint8((bytes[8] & 0x3f) | 0x80); // RFC 4122 variant
-        return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16)).toString(QUuid::WithoutBraces);
+        return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16))
+            .toString(QUuid::WithoutBraces);
     }
 
     // Local `hour`:00 of `date`, never after the end.
@@ -163,16 +161,17 @@ private:
         info.positionsUpdatedAtMs = start;
         info.currencyPositions = {LoanCurrencyPosition{QStringLiteral("CNY"), principal, principal}};
         const qint64 sort = scalar(QStringLiteral("SELECT COALESCE(MIN(sort), 0) FROM asset")) - 1;
-        const qint64 id = m_db.insert(db::AssetsTable(), db::AssetsCompanion{.name = name,
-                                                                            .balanceMinor = BigInt(principal),
-                                                                            .type = kLoanAccountType,
-                                                                            .subType = subType,
-                                                                            .createDate = start,
-                                                                            .sort = sort,
-                                                                            .initMoneyMinor = BigInt(principal),
-                                                                            .isEffectiveAsset = qint64(0),
-                                                                            .status = kAccountActive,
-                                                                            .loanInfo = std::optional<QString>(info.encode())});
+        const qint64 id = m_db.insert(db::AssetsTable(),
+                                      db::AssetsCompanion{.name = name,
+                                                          .balanceMinor = BigInt(principal),
+                                                          .type = kLoanAccountType,
+                                                          .subType = subType,
+                                                          .createDate = start,
+                                                          .sort = sort,
+                                                          .initMoneyMinor = BigInt(principal),
+                                                          .isEffectiveAsset = qint64(0),
+                                                          .status = kAccountActive,
+                                                          .loanInfo = std::optional<QString>(info.encode())});
         m_db.upsert(db::AssetBooksTable(), db::AssetBooksCompanion{.assetId = id, .bookId = m_context.bookId});
         return id;
     }
@@ -196,13 +195,13 @@ private:
     void addLoanInterest(qint64 loan, qint64 subType, qint64 amount, qint64 funding, qint64 time)
     {
         const bool borrowed = subType == kBorrowedLoan;
-        insertRecord(db::RecordsCompanion{
-            .type = qint64(RecordType::loanInterest),
-            .subType = borrowed ? qint64(RecordSubType::outgoing) : qint64(RecordSubType::incoming),
-            .moneyMinor = BigInt(amount),
-            .recordTime = time,
-            .fromAssetId = borrowed ? funding : loan,
-            .toAssetId = borrowed ? loan : funding});
+        insertRecord(db::RecordsCompanion{.type = qint64(RecordType::loanInterest),
+                                          .subType = borrowed ? qint64(RecordSubType::outgoing)
+                                                              : qint64(RecordSubType::incoming),
+                                          .moneyMinor = BigInt(amount),
+                                          .recordTime = time,
+                                          .fromAssetId = borrowed ? funding : loan,
+                                          .toAssetId = borrowed ? loan : funding});
     }
 
     // The loan's balance, status and document from its principal and
@@ -234,8 +233,8 @@ private:
             item.periodCount = 1;
             item.depositDate = depositDate;
             item.dueDate = calculateDueDate(depositDate, item.periodCount, item.periodUnit);
-            item.expectedIncomeMinor = calculateExpectedIncomeMinor(rate, item.periodCount, item.periodUnit,
-                                                                    Money::minor(principal));
+            item.expectedIncomeMinor =
+                calculateExpectedIncomeMinor(rate, item.periodCount, item.periodUnit, Money::minor(principal));
             item.currency = item.assetCurrency = item.baseCurrency = QStringLiteral("CNY");
             item.assetMoneyMinor = item.baseMoneyMinor = principal;
             item.remark = QStringLiteral("定期 %1").arg(i + 1);
@@ -271,7 +270,8 @@ private:
     // transfer between two CNY accounts.
     int addSavingsPlans()
     {
-        const QStringList names = {QStringLiteral("旅行基金"), QStringLiteral("应急备用金"), QStringLiteral("换车计划")};
+        const QStringList names = {QStringLiteral("旅行基金"), QStringLiteral("应急备用金"),
+                                   QStringLiteral("换车计划")};
         const int plans = std::max(1, m_context.records / 50000);
         for (int i = 0; i < plans; ++i) {
             const QString name = names[i % names.size()] + (i >= names.size() ? QString::number(i) : QString());
@@ -302,25 +302,26 @@ private:
                                                                      .recordId = std::optional<QString>(transfer)});
                 saved += perMonth;
             }
-            m_db.insert(db::MoneySavePlansTable(),
-                        db::MoneySavePlansCompanion{.id = planId,
-                                                    .name = name,
-                                                    .planType = kFixedSavingsPlan,
-                                                    .cycleType = kMonthlySavingsCycle,
-                                                    .startDate = start,
-                                                    .endDate = last.startOfDay(Qt::LocalTime).toMSecsSinceEpoch(),
-                                                    .planMoneyMinor = BigInt(perMonth * 24),
-                                                    .savedMoneyMinor = BigInt(saved),
-                                                    .autoPlan = false,
-                                                    .fromAssetId = from,
-                                                    .toAssetId = to,
-                                                    .bookId = m_context.bookId,
-                                                    .startMoneyMinor = BigInt(perMonth),
-                                                    .incrementalMinor = BigInt(0),
-                                                    .createDate = std::min(start, m_context.endMs),
-                                                    .sort = sort,
-                                                    .nextSaveDate = qint64(-1),
-                                                    .extraInfo = std::optional<QString>(QStringLiteral("{\"curr\":\"CNY\"}"))});
+            m_db.insert(
+                db::MoneySavePlansTable(),
+                db::MoneySavePlansCompanion{.id = planId,
+                                            .name = name,
+                                            .planType = kFixedSavingsPlan,
+                                            .cycleType = kMonthlySavingsCycle,
+                                            .startDate = start,
+                                            .endDate = last.startOfDay(Qt::LocalTime).toMSecsSinceEpoch(),
+                                            .planMoneyMinor = BigInt(perMonth * 24),
+                                            .savedMoneyMinor = BigInt(saved),
+                                            .autoPlan = false,
+                                            .fromAssetId = from,
+                                            .toAssetId = to,
+                                            .bookId = m_context.bookId,
+                                            .startMoneyMinor = BigInt(perMonth),
+                                            .incrementalMinor = BigInt(0),
+                                            .createDate = std::min(start, m_context.endMs),
+                                            .sort = sort,
+                                            .nextSaveDate = qint64(-1),
+                                            .extraInfo = std::optional<QString>(QStringLiteral("{\"curr\":\"CNY\"}"))});
             for (db::MoneySavePlanRecordsCompanion& d : deposits) {
                 d.id = scalar(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 FROM money_save_plan_record"));
                 m_db.insert(db::MoneySavePlanRecordsTable(), d);
@@ -353,30 +354,31 @@ private:
             const bool transfer = t.recordType == qint64(RecordType::transfer);
             const qint64 account = cnyAccount();
             const qint64 target = transfer ? cnyAccountBesides(account) : kNoAccount;
-            const qint64 category = transfer ? kNoCategory
+            const qint64 category = transfer                 ? kNoCategory
                 : t.recordType == qint64(RecordType::income) ? m_context.incomeCategories.front()
-                                                     : m_context.expenseCategories.front();
+                                                             : m_context.expenseCategories.front();
             const QString remark = QString::fromUtf16(t.remark);
             const QString days = encodePeriodTypeDateJson(kMonthlyPeriod, {QString::fromLatin1(t.day)});
-            const qint64 ruleId = m_db.insert(db::RecordPeriodsTable(),
-                                              db::RecordPeriodsCompanion{.recordType = qint64(t.recordType),
-                                                                         .moneyMinor = BigInt(t.amount),
-                                                                         .remark = remark,
-                                                                         .catId = category,
-                                                                         .assetId = account,
-                                                                         .assetId2 = target,
-                                                                         .bookId = m_context.bookId,
-                                                                         .state = qint64(0),
-                                                                         .periodType = qint64(kMonthlyPeriod),
-                                                                         .periodTypeDate = days,
-                                                                         .periodStartDate = start,
-                                                                         .periodEndDate = kPeriodNeverEnds,
-                                                                         .frequency = qint64(1),
-                                                                         .lastAddDate = qint64(-1),
-                                                                         .periodAddTimes = qint64(0),
-                                                                         .createTime = std::min(start, m_context.endMs)});
-            const db::RecordPeriod rule
-                = m_db.selectRows(db::RecordPeriodsTable(), QStringLiteral("WHERE id = ?1"), {ruleId}).front();
+            const qint64 ruleId =
+                m_db.insert(db::RecordPeriodsTable(),
+                            db::RecordPeriodsCompanion{.recordType = qint64(t.recordType),
+                                                       .moneyMinor = BigInt(t.amount),
+                                                       .remark = remark,
+                                                       .catId = category,
+                                                       .assetId = account,
+                                                       .assetId2 = target,
+                                                       .bookId = m_context.bookId,
+                                                       .state = qint64(0),
+                                                       .periodType = qint64(kMonthlyPeriod),
+                                                       .periodTypeDate = days,
+                                                       .periodStartDate = start,
+                                                       .periodEndDate = kPeriodNeverEnds,
+                                                       .frequency = qint64(1),
+                                                       .lastAddDate = qint64(-1),
+                                                       .periodAddTimes = qint64(0),
+                                                       .createTime = std::min(start, m_context.endMs)});
+            const db::RecordPeriod rule =
+                m_db.selectRows(db::RecordPeriodsTable(), QStringLiteral("WHERE id = ?1"), {ruleId}).front();
             const RuleCatchUpPlan plan = computeCatchUpPlan(scheduleSpecOf(rule), CalendarDate::fromQDate(m_endDay));
             for (const CalendarDate& due : plan.dueDates) {
                 const qint64 time = computePeriodicRecordTime(due, PeriodExtra(), std::nullopt, m_context.endMs);
@@ -405,10 +407,13 @@ private:
     // Two daily reminders (minute of the day, normalised tip).
     int addReminders()
     {
-        m_db.insert(db::ReminderEventsTable(), db::ReminderEventsCompanion{.reminderTime = qint64(21 * 60),
-                                                                            .reminderTip = std::optional<QString>(QStringLiteral("今天记账了吗？"))});
-        m_db.insert(db::ReminderEventsTable(), db::ReminderEventsCompanion{.reminderTime = qint64(12 * 60 + 30),
-                                                                            .reminderTip = std::optional<QString>(QString())});
+        m_db.insert(
+            db::ReminderEventsTable(),
+            db::ReminderEventsCompanion{.reminderTime = qint64(21 * 60),
+                                        .reminderTip = std::optional<QString>(QStringLiteral("今天记账了吗？"))});
+        m_db.insert(db::ReminderEventsTable(),
+                    db::ReminderEventsCompanion{.reminderTime = qint64(12 * 60 + 30),
+                                                .reminderTip = std::optional<QString>(QString())});
         return 2;
     }
 
@@ -460,9 +465,6 @@ private:
 
 } // namespace
 
-PlanCounts addGeneratedPlans(db::Connection& db, const PlanContext& context)
-{
-    return PlanWriter(db, context).run();
-}
+PlanCounts addGeneratedPlans(db::Connection& db, const PlanContext& context) { return PlanWriter(db, context).run(); }
 
 } // namespace zm::ledger::generated

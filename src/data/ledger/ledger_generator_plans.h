@@ -15,9 +15,9 @@ namespace zm::ledger::generated {
 // What the plans build on: the ordinary part of the ledger.
 struct PlanContext {
     quint32 seed = 0;
-    qint64 endMs = 0;   // no row is dated later
-    int records = 0;    // the ordinary record count (the plans scale with it)
-    qint64 bookId = 1;  // the book the plans belong to
+    qint64 endMs = 0; // no row is dated later
+    int records = 0; // the ordinary record count (the plans scale with it)
+    qint64 bookId = 1; // the book the plans belong to
     std::vector<qint64> expenseCategories; // that book's, top-level first
     std::vector<qint64> incomeCategories;
     std::vector<qint64> cnyAccounts; // ordinary accounts in CNY

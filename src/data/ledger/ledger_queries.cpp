@@ -63,11 +63,11 @@ std::vector<db::RecordCategory> bookCategories(Connection& c, qint64 bookId)
 std::vector<db::LedgerRecord> bookRecordWindow(Connection& c, qint64 bookId, qint64 fromMs, qint64 toMs,
                                                bool keepAdjustments)
 {
-    static const QString withAdjustments
-        = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 ")
+    static const QString withAdjustments =
+        QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 ")
         + ledger::kRecordListOrder;
-    static const QString withoutAdjustments
-        = QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 AND type <> ?5 ")
+    static const QString withoutAdjustments =
+        QStringLiteral("WHERE account_book_id = ?1 AND record_time BETWEEN ?2 AND ?3 AND type <> ?4 AND type <> ?5 ")
         + ledger::kRecordListOrder;
     const qint64 receipt = recordTypeCode(RecordType::reimbursementReceipt);
     if (keepAdjustments)
@@ -78,10 +78,7 @@ std::vector<db::LedgerRecord> bookRecordWindow(Connection& c, qint64 bookId, qin
 
 LedgerEntry statEntryOf(const db::LedgerRecord& record) { return ledgerEntryOf(record, BadSideData::refuse); }
 
-QCoro::Task<LedgerQueries::Books> LedgerQueries::getBooks()
-{
-    return db::readOnce(m_db, allBooks);
-}
+QCoro::Task<LedgerQueries::Books> LedgerQueries::getBooks() { return db::readOnce(m_db, allBooks); }
 
 LedgerQueries::Subscription LedgerQueries::watchBooks(OnResult<Books> onResult, OnError onError)
 {
@@ -122,20 +119,14 @@ LedgerQueries::Subscription LedgerQueries::watchAsset(qint64 assetId, OnResult<s
                        std::move(onError));
 }
 
-QCoro::Task<LedgerQueries::AssetBooks> LedgerQueries::getAssetBooks()
-{
-    return db::readOnce(m_db, allAssetBooks);
-}
+QCoro::Task<LedgerQueries::AssetBooks> LedgerQueries::getAssetBooks() { return db::readOnce(m_db, allAssetBooks); }
 
 LedgerQueries::Subscription LedgerQueries::watchAssetBooks(OnResult<AssetBooks> onResult, OnError onError)
 {
     return m_db->watch(allAssetBooks, std::move(onResult), std::move(onError));
 }
 
-QCoro::Task<LedgerQueries::Currencies> LedgerQueries::getCurrencies()
-{
-    return db::readOnce(m_db, allCurrencies);
-}
+QCoro::Task<LedgerQueries::Currencies> LedgerQueries::getCurrencies() { return db::readOnce(m_db, allCurrencies); }
 
 LedgerQueries::Subscription LedgerQueries::watchCurrencies(OnResult<Currencies> onResult, OnError onError)
 {
@@ -160,9 +151,8 @@ QCoro::Task<LedgerQueries::Records> LedgerQueries::getRecords(qint64 bookId, qin
         m_db, [bookId, fromMs, toMs](Connection& c) { return bookRecordWindow(c, bookId, fromMs, toMs, false); });
 }
 
-LedgerQueries::Subscription LedgerQueries::watchRecords(qint64 bookId, qint64 fromMs, qint64 toMs,
-                                                        bool keepAdjustments, OnResult<Records> onResult,
-                                                        OnError onError)
+LedgerQueries::Subscription LedgerQueries::watchRecords(qint64 bookId, qint64 fromMs, qint64 toMs, bool keepAdjustments,
+                                                        OnResult<Records> onResult, OnError onError)
 {
     return m_db->watch([bookId, fromMs, toMs, keepAdjustments](
                            Connection& c) { return bookRecordWindow(c, bookId, fromMs, toMs, keepAdjustments); },
@@ -174,9 +164,8 @@ QCoro::Task<std::optional<db::LedgerRecord>> LedgerQueries::getRecord(QString re
     return db::readOnce(m_db, [recordId](Connection& c) { return recordById(c, recordId); });
 }
 
-LedgerQueries::Subscription LedgerQueries::watchRecord(QString recordId,
-                                                       OnResult<std::optional<db::LedgerRecord>> onResult,
-                                                       OnError onError)
+LedgerQueries::Subscription
+LedgerQueries::watchRecord(QString recordId, OnResult<std::optional<db::LedgerRecord>> onResult, OnError onError)
 {
     return m_db->watch([recordId](Connection& c) { return recordById(c, recordId); }, std::move(onResult),
                        std::move(onError));
@@ -184,8 +173,7 @@ LedgerQueries::Subscription LedgerQueries::watchRecord(QString recordId,
 
 QCoro::Task<std::optional<db::LedgerRecord>> LedgerQueries::feeChildOf(QString transferRecordId)
 {
-    return db::readOnce(m_db,
-                             [transferRecordId](Connection& c) { return ledger::feeChild(c, transferRecordId); });
+    return db::readOnce(m_db, [transferRecordId](Connection& c) { return ledger::feeChild(c, transferRecordId); });
 }
 
 LedgerQueries::Subscription LedgerQueries::watchFeeChildOf(QString transferRecordId,
@@ -201,8 +189,8 @@ QCoro::Task<qint64> LedgerQueries::getCurrentBookId()
     return db::readOnce(m_db, [](Connection& c) -> qint64 {
         if (const std::optional<qint64> stored = storedCurrentBookId(c))
             return *stored;
-        const std::optional<db::AccountBook> first = db::firstRow(
-            c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC LIMIT 1")));
+        const std::optional<db::AccountBook> first =
+            db::firstRow(c.selectRows(db::AccountBooksTable(), QStringLiteral("ORDER BY sort ASC, id ASC LIMIT 1")));
         return first ? first->id : 1;
     });
 }

@@ -11,14 +11,14 @@ namespace zm::ledger {
 
 namespace {
 
-
 // The account amount of a record in `currency`: the snapshot's account amount
 // when the snapshot is valid, its account currency is `currency` and it has
 // one; else the record's own amount. Absolute value.
 BigInt accountAmountIn(const std::optional<CurrencySnapshot>& snapshot, const QString& currency,
                        const BigInt& moneyMinor)
 {
-    if (snapshot && snapshot->isValid() && normalizeCurrency(snapshot->accountCurrency) == currency && snapshot->accountMinor)
+    if (snapshot && snapshot->isValid() && normalizeCurrency(snapshot->accountCurrency) == currency
+        && snapshot->accountMinor)
         return absOf(*snapshot->accountMinor);
     return absOf(moneyMinor);
 }
@@ -29,7 +29,8 @@ BigInt accountAmountIn(const std::optional<CurrencySnapshot>& snapshot, const QS
 std::optional<BigInt> baseAmountOf(const std::optional<CurrencySnapshot>& snapshot, const QString& currency,
                                    const BigInt& accountAmount)
 {
-    if (snapshot && snapshot->isValid() && normalizeCurrency(snapshot->baseCurrency) == kAnchorCurrency && snapshot->baseMinor)
+    if (snapshot && snapshot->isValid() && normalizeCurrency(snapshot->baseCurrency) == kAnchorCurrency
+        && snapshot->baseMinor)
         return absOf(*snapshot->baseMinor);
     if (currency == kAnchorCurrency)
         return accountAmount;
@@ -66,7 +67,7 @@ LedgerRecord liveRecord(Connection& db, const QString& recordId)
 LedgerEntry factsOf(const LedgerRecord& record)
 {
     return LedgerEntry::fromColumns(int(record.type), int(record.subType), record.moneyMinor, record.assetId,
-                                   record.fromAssetId, record.toAssetId, record.extraInfo);
+                                    record.fromAssetId, record.toAssetId, record.extraInfo);
 }
 
 LedgerEntry factsOfCompanion(const db::RecordsCompanion& row)
@@ -76,8 +77,8 @@ LedgerEntry factsOfCompanion(const db::RecordsCompanion& row)
     if (row.extraInfo.isPresent())
         extra = row.extraInfo.get();
     return LedgerEntry::fromColumns(int(row.type.get()), int(intOr(row.subType, -1)), row.moneyMinor.get(),
-                                   intOr(row.assetId, kNoAccount), intOr(row.fromAssetId, kNoAccount),
-                                   intOr(row.toAssetId, kNoAccount), extra);
+                                    intOr(row.assetId, kNoAccount), intOr(row.fromAssetId, kNoAccount),
+                                    intOr(row.toAssetId, kNoAccount), extra);
 }
 
 // ---- accounts ---------------------------------------------------------------
@@ -137,7 +138,8 @@ bool isAssetVisibleInBook(Connection& db, qint64 assetId, qint64 bookId)
     const auto rows = db.select(QStringLiteral("SELECT book_id FROM asset_book WHERE asset_id = ?1"), {assetId});
     if (rows.empty())
         return true;
-    return std::any_of(rows.begin(), rows.end(), [&](const db::ResultRow& r) { return r.intValue(u"book_id") == bookId; });
+    return std::any_of(rows.begin(), rows.end(),
+                       [&](const db::ResultRow& r) { return r.intValue(u"book_id") == bookId; });
 }
 
 db::Asset fundingAsset(Connection& db, qint64 assetId, std::optional<qint64> bookId, bool requireActive)
@@ -170,7 +172,8 @@ RateTable loadRates(Connection& db)
 {
     std::vector<RateRow> rows;
     for (const db::ResultRow& r : db.select(QStringLiteral("SELECT code, rate_to_anchor FROM currency")))
-        rows.push_back(RateRow{r.textValue(u"code").value_or(QString()), r.textValue(u"rate_to_anchor").value_or(QString())});
+        rows.push_back(
+            RateRow{r.textValue(u"code").value_or(QString()), r.textValue(u"rate_to_anchor").value_or(QString())});
     return RateTable::usable(rows);
 }
 
@@ -205,10 +208,10 @@ std::optional<LedgerRecord> feeChild(Connection& db, const QString& recordId)
 {
     // The type is written into the text (a constant of ours) so that the
     // partial index over fee records serves the lookup.
-    static const QString sql = QStringLiteral(
-                                   "SELECT record_id FROM record WHERE type = %1 AND CASE WHEN json_valid(rel_info) "
-                                   "THEN json_extract(rel_info, '$.ltfeei.tfobid') END = ?1 LIMIT 1")
-                                   .arg(recordTypeCode(RecordType::fee));
+    static const QString sql =
+        QStringLiteral("SELECT record_id FROM record WHERE type = %1 AND CASE WHEN json_valid(rel_info) "
+                       "THEN json_extract(rel_info, '$.ltfeei.tfobid') END = ?1 LIMIT 1")
+            .arg(recordTypeCode(RecordType::fee));
     const auto rows = db.select(sql, {recordId});
     if (rows.empty())
         return std::nullopt;
@@ -356,7 +359,8 @@ std::vector<ReanchoredChild> reanchorLinkedChildrenInRelationsDb(Connection& db,
     BigInt allocatedBase = 0;
     for (const Ordering& e : entries) {
         LinkedBill& bill = e.isRefund ? refunds[e.idx] : reimbursements[e.idx];
-        const bool sameCurrency = bill.accountCurrency && bill.accountCurrency->trimmed().toUpper() == accountCurrency && bill.accountMinor;
+        const bool sameCurrency =
+            bill.accountCurrency && bill.accountCurrency->trimmed().toUpper() == accountCurrency && bill.accountMinor;
         const BigInt childAmount = sameCurrency ? absOf(*bill.accountMinor) : absOf(bill.amountMinor);
         std::optional<BigInt> storedBase;
         if (bill.baseMinor)
@@ -409,8 +413,7 @@ void applyReanchoredChildSnapshotsDb(Connection& db, const std::vector<Reanchore
 
 std::vector<ReanchoredChild> reanchorLinkedChildrenIfParentChanged(Connection& db, const BigInt& newMoneyMinor,
                                                                    const std::optional<CurrencySnapshot>& newSnapshot,
-                                                                   const LedgerRecord& stored,
-                                                                   RecordRelations& working)
+                                                                   const LedgerRecord& stored, RecordRelations& working)
 {
     const QString currency = resolveRecordAccountCurrencyInDb(db, stored);
     const auto oldSnapshot = RecordExtra::parse(stored.extraInfo).currency();

@@ -33,7 +33,6 @@ inline const QString kRecordMissingMessage = QStringLiteral("账单不存在或�
 inline const QString kAccountMissingMessage = QStringLiteral("账户不存在");
 inline const QString kBalanceOutOfRangeMessage = QStringLiteral("金额超出可存储范围");
 
-
 // ---- records -----------------------------------------------------------------
 
 // The stored record with that id, or none.

@@ -14,23 +14,23 @@ QCoro::Task<QString> LedgerService::addRefund(QString commandId, QString originI
 QCoro::Task<QString> LedgerService::addReimbursement(QString commandId, QString originId,
                                                      ledger::ChildRecordDraft draft)
 {
-    const QString id
-        = co_await awaitCommand(m_db, std::move(commandId), ledger::addReimbursementCommand(originId, draft));
+    const QString id =
+        co_await awaitCommand(m_db, std::move(commandId), ledger::addReimbursementCommand(originId, draft));
     co_return id;
 }
 
 QCoro::Task<QStringList> LedgerService::addReimbursementsBatch(QString commandId, ledger::ReimbursementBatchDraft draft)
 {
-    const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), ledger::addReimbursementsBatchCommand(draft));
+    const QString result =
+        co_await awaitCommand(m_db, std::move(commandId), ledger::addReimbursementsBatchCommand(draft));
     co_return ledger::decodeReceiptIds(result);
 }
 
 QCoro::Task<QString> LedgerService::settleAdvance(QString commandId, QString originId, ledger::ChildRecordDraft draft,
                                                   bool finish)
 {
-    const QString id
-        = co_await awaitCommand(m_db, std::move(commandId), ledger::settleAdvanceCommand(originId, draft, finish));
+    const QString id =
+        co_await awaitCommand(m_db, std::move(commandId), ledger::settleAdvanceCommand(originId, draft, finish));
     co_return id;
 }
 

@@ -37,8 +37,8 @@ void EntrySortKeys::add(qint64 time, std::optional<qint64> created, QByteArrayVi
     // first sizes the buffer for all, so it never regrows and wastes nothing.
     if (m_keys.empty() && m_expected > 0)
         m_ids.reserve(m_expected * static_cast<size_t>(id.size()));
-    m_keys.push_back(Key{time, created.value_or(kNoCreated), static_cast<quint32>(m_ids.size()),
-                         static_cast<quint32>(id.size())});
+    m_keys.push_back(
+        Key{time, created.value_or(kNoCreated), static_cast<quint32>(m_ids.size()), static_cast<quint32>(id.size())});
     m_ids.append(id.data(), static_cast<size_t>(id.size()));
 }
 
@@ -55,8 +55,8 @@ std::vector<quint32> EntrySortKeys::takeSortedPositions(EntryOrder order)
             return a.time > b.time;
         if (byCreated && a.created != b.created)
             return a.created > b.created;
-        const int common = std::memcmp(m_ids.data() + a.idOffset, m_ids.data() + b.idOffset,
-                                       std::min(a.idLength, b.idLength));
+        const int common =
+            std::memcmp(m_ids.data() + a.idOffset, m_ids.data() + b.idOffset, std::min(a.idLength, b.idLength));
         if (common != 0)
             return common > 0;
         return a.idLength > b.idLength;

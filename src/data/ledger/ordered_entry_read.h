@@ -23,7 +23,7 @@ static_assert(std::is_nothrow_move_constructible_v<LedgerEntry> && std::is_nothr
 
 // The orders of the record reads, newest first.
 enum class EntryOrder {
-    timeThenId,            // record_time DESC, record_id DESC
+    timeThenId, // record_time DESC, record_id DESC
     timeThenCreatedThenId, // record_time DESC, create_date DESC (NULL last), record_id DESC
 };
 

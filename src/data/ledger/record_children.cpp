@@ -13,7 +13,6 @@ namespace zm::ledger {
 
 namespace {
 
-
 BigInt halfUpShare(const BigInt& whole, const BigInt& part, const BigInt& of)
 {
     return divideRounded(whole * part, of, RoundingMode::halfUp);
@@ -74,12 +73,12 @@ struct LinkedChild {
     bool isRefund = true;
     RecordType type = RecordType::expense;
     qint64 subType = -1;
-    BigInt amount;  // positive, in the origin's account currency
+    BigInt amount; // positive, in the origin's account currency
     qint64 recordTime = 0;
     qint64 assetId = kNoAccount;
     QString remark;
-    RecordExtra extra;           // its snapshot, when it has one
-    std::optional<BigInt> base;  // its base amount, when it has a snapshot
+    RecordExtra extra; // its snapshot, when it has one
+    std::optional<BigInt> base; // its base amount, when it has a snapshot
 };
 
 // Writes the child row (named after the origin, with the origin's book,
@@ -117,7 +116,8 @@ QString writeLinkedChild(Connection& db, qint64 nowMs, const LedgerRecord& origi
         bill.baseCurrency = kAnchorCurrency;
         bill.baseMinor = *child.base;
     }
-    BillLinks links = (child.isRefund ? originRelations.refunds() : originRelations.reimbursements()).value_or(BillLinks{});
+    BillLinks links =
+        (child.isRefund ? originRelations.refunds() : originRelations.reimbursements()).value_or(BillLinks{});
     links.links.push_back(bill);
     if (child.isRefund)
         originRelations.setRefunds(links);
@@ -141,8 +141,8 @@ QString addSingleReimbursementInTx(Connection& db, qint64 nowMs, const Money& am
     const BigInt minor = childAmountOf(amount, QStringLiteral("报销金额须大于 0"));
     const QString accountCurrency = resolveRecordAccountCurrencyInDb(db, origin);
     checkChildAccount(db, assetId, origin.accountBookId, accountCurrency, [&](const QString& currency) {
-        return QStringLiteral("报销入账账户币种（") + currency + QStringLiteral("）须与原账单账户币种（") + accountCurrency
-            + QStringLiteral("）一致");
+        return QStringLiteral("报销入账账户币种（") + currency + QStringLiteral("）须与原账单账户币种（")
+            + accountCurrency + QStringLiteral("）一致");
     });
 
     RecordRelations originRelations = RecordRelations::parse(origin.relInfo);
@@ -152,8 +152,8 @@ QString addSingleReimbursementInTx(Connection& db, qint64 nowMs, const Money& am
         const RateTable rates = loadRates(db);
         base = computeOriginAnchoredChildBaseMinor(minor, originRelations, origin, accountCurrency,
                                                    validSnapshotOf(origin), rates);
-        extra.setCurrency(CurrencySnapshot{accountCurrency, minor, accountCurrency, minor, kAnchorCurrency, *base, std::nullopt,
-                                           std::nullopt});
+        extra.setCurrency(CurrencySnapshot{accountCurrency, minor, accountCurrency, minor, kAnchorCurrency, *base,
+                                           std::nullopt, std::nullopt});
     }
 
     return writeLinkedChild(db, nowMs, origin, originRelations,
@@ -177,11 +177,11 @@ PartialShares partialShares(const CurrencySnapshot& advance, const BigInt& advan
 {
     const BigInt remainingAmount = advanceMoney - settled;
     const BigInt advanceAmount = advance.accountMinor.value_or(advanceMoney);
-    const BigInt remainingSource
-        = advanceAmount > 0 ? halfUpShare(advance.sourceMinor, remainingAmount, advanceAmount) : remainingAmount;
+    const BigInt remainingSource =
+        advanceAmount > 0 ? halfUpShare(advance.sourceMinor, remainingAmount, advanceAmount) : remainingAmount;
     const BigInt advanceBase = advance.baseMinor.value_or(0);
-    const BigInt proportionalBase
-        = advanceAmount > 0 ? halfUpShare(advanceBase, remainingAmount, advanceAmount) : BigInt(0);
+    const BigInt proportionalBase =
+        advanceAmount > 0 ? halfUpShare(advanceBase, remainingAmount, advanceAmount) : BigInt(0);
     // A remaining part keeps at least one minor unit of base while it has any.
     BigInt floor = 0;
     if (remainingAmount > 0 && advanceBase > 0)
@@ -190,8 +190,9 @@ PartialShares partialShares(const CurrencySnapshot& advance, const BigInt& advan
     if (remainingBase < floor)
         remainingBase = floor <= advanceBase ? floor : advanceBase;
     return PartialShares{advance.sourceMinor - remainingSource, advanceBase - remainingBase,
-                         CurrencySnapshot{advance.sourceCurrency, remainingSource, advance.accountCurrency, remainingAmount, advance.baseCurrency,
-                                          remainingBase, std::nullopt, std::nullopt}};
+                         CurrencySnapshot{advance.sourceCurrency, remainingSource, advance.accountCurrency,
+                                          remainingAmount, advance.baseCurrency, remainingBase, std::nullopt,
+                                          std::nullopt}};
 }
 
 Json minorText(const BigInt& v) { return jsontext::toStd(bigIntText(v)); }
@@ -201,7 +202,8 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
 {
     validateRemarkCharacters(remark);
     const LedgerRecord advance = liveRecord(db, originId);
-    if (recordTypeOf(advance.type) != RecordType::advanceIncome && recordTypeOf(advance.type) != RecordType::advanceExpense)
+    if (recordTypeOf(advance.type) != RecordType::advanceIncome
+        && recordTypeOf(advance.type) != RecordType::advanceExpense)
         throwValidation(QStringLiteral("只有预收/预支账单可以结算"));
     RecordExtra advanceExtra = RecordExtra::parse(advance.extraInfo);
     if (advanceExtra.advance())
@@ -244,7 +246,8 @@ QString settleAdvanceInTx(Connection& db, qint64 nowMs, const Money& amount, qin
     const QString trimmedRemark = remark.trimmed();
     db::RecordsCompanion row{
         .recordId = id,
-        .type = qint64(recordTypeOf(advance.type) == RecordType::advanceIncome ? RecordType::income : RecordType::expense),
+        .type =
+            qint64(recordTypeOf(advance.type) == RecordType::advanceIncome ? RecordType::income : RecordType::expense),
         .moneyMinor = settled,
         .remark = trimmedRemark.isEmpty() ? advance.remark : trimmedRemark,
         .recordTime = recordTime,
@@ -299,7 +302,8 @@ void ParentColumns::applyTo(db::RecordsCompanion& row) const
     row.excludeExIn = excludeExIn;
 }
 
-bool followParent(Connection& db, const LedgerRecord& child, const ParentColumns& parent, std::optional<qint64> recordTime)
+bool followParent(Connection& db, const LedgerRecord& child, const ParentColumns& parent,
+                  std::optional<qint64> recordTime)
 {
     if (parent.heldBy(child) && (!recordTime || child.recordTime == *recordTime))
         return false;
@@ -316,7 +320,8 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
                                            const std::optional<CurrencySnapshot>& snapshot, const RateTable& rates)
 {
     const bool valid = snapshot && snapshot->isValid();
-    const BigInt originAmount = valid && normalizeCurrency(snapshot->accountCurrency) == accountCurrency && snapshot->accountMinor
+    const BigInt originAmount =
+        valid && normalizeCurrency(snapshot->accountCurrency) == accountCurrency && snapshot->accountMinor
         ? absOf(*snapshot->accountMinor)
         : absOf(origin.moneyMinor);
     BigInt originBase;
@@ -333,8 +338,9 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
         if (!links)
             continue;
         for (const LinkedBill& bill : links->links) {
-            const BigInt amount
-                = upperTrimmed(bill.accountCurrency) == accountCurrency && bill.accountMinor ? absOf(*bill.accountMinor) : absOf(bill.amountMinor);
+            const BigInt amount = upperTrimmed(bill.accountCurrency) == accountCurrency && bill.accountMinor
+                ? absOf(*bill.accountMinor)
+                : absOf(bill.amountMinor);
             BigInt base;
             if (accountCurrency == kAnchorCurrency)
                 base = amount;
@@ -351,7 +357,9 @@ BigInt computeOriginAnchoredChildBaseMinor(const BigInt& childAmount, const Reco
 
     std::optional<BigInt> fallback;
     if (originAmount.is_zero())
-        fallback = accountCurrency == kAnchorCurrency ? childAmount : rates.convertStrict(childAmount, accountCurrency, kAnchorCurrency);
+        fallback = accountCurrency == kAnchorCurrency
+            ? childAmount
+            : rates.convertStrict(childAmount, accountCurrency, kAnchorCurrency);
     return computeAnchoredLinkedBaseMinor(childAmount, fallback, originAmount, originBase, linkedAmount, linkedBase);
 }
 
@@ -367,7 +375,8 @@ Command addRefundCommand(const QString& originId, const ChildRecordDraft& draft)
         validateRemarkCharacters(remark);
         const LedgerRecord origin = liveRecord(db, originId);
         const int type = int(origin.type);
-        if ((recordTypeOf(type) != RecordType::expense && recordTypeOf(type) != RecordType::income && recordTypeOf(type) != RecordType::reimbursableExpense)
+        if ((recordTypeOf(type) != RecordType::expense && recordTypeOf(type) != RecordType::income
+             && recordTypeOf(type) != RecordType::reimbursableExpense)
             || isLinkedChild(origin))
             throwValidation(QStringLiteral("这笔账单不能退款"));
         if (origin.moneyMinor <= 0)
@@ -387,8 +396,9 @@ Command addRefundCommand(const QString& originId, const ChildRecordDraft& draft)
         });
 
         const auto originSnapshot = validSnapshotOf(origin);
-        const QString sourceCurrency
-            = originSnapshot ? normalizeCurrency(originSnapshot->sourceCurrency).value_or(accountCurrency) : accountCurrency;
+        const QString sourceCurrency = originSnapshot
+            ? normalizeCurrency(originSnapshot->sourceCurrency).value_or(accountCurrency)
+            : accountCurrency;
         RecordRelations originRelations = RecordRelations::parse(origin.relInfo);
         RecordExtra extra;
         std::optional<BigInt> base;
@@ -396,9 +406,10 @@ Command addRefundCommand(const QString& originId, const ChildRecordDraft& draft)
             const RateTable rates = loadRates(db);
             BigInt share = minor;
             if (sourceCurrency != accountCurrency) {
-                const BigInt originAmount = originSnapshot->accountMinor ? absOf(*originSnapshot->accountMinor) : absOf(origin.moneyMinor);
-                const BigInt discount
-                    = origin.discountMinor && *origin.discountMinor > 0 ? *origin.discountMinor : BigInt(0);
+                const BigInt originAmount =
+                    originSnapshot->accountMinor ? absOf(*originSnapshot->accountMinor) : absOf(origin.moneyMinor);
+                const BigInt discount =
+                    origin.discountMinor && *origin.discountMinor > 0 ? *origin.discountMinor : BigInt(0);
                 BigInt originSource = absOf(originSnapshot->sourceMinor);
                 if (originSource > discount)
                     originSource -= discount;
@@ -407,14 +418,15 @@ Command addRefundCommand(const QString& originId, const ChildRecordDraft& draft)
             }
             base = computeOriginAnchoredChildBaseMinor(minor, originRelations, origin, accountCurrency, originSnapshot,
                                                        rates);
-            extra.setCurrency(CurrencySnapshot{sourceCurrency, BigInt(-share), accountCurrency, BigInt(-minor), kAnchorCurrency,
-                                               BigInt(-*base), std::nullopt, std::nullopt});
+            extra.setCurrency(CurrencySnapshot{sourceCurrency, BigInt(-share), accountCurrency, BigInt(-minor),
+                                               kAnchorCurrency, BigInt(-*base), std::nullopt, std::nullopt});
         }
 
-        return writeLinkedChild(db, nowMs, origin, originRelations,
-                                LinkedChild{true, recordTypeOf(type) == RecordType::income ? RecordType::income : RecordType::expense,
-                                            -1, minor, recordTime, assetId, remark, extra, base},
-                                accountCurrency);
+        return writeLinkedChild(
+            db, nowMs, origin, originRelations,
+            LinkedChild{true, recordTypeOf(type) == RecordType::income ? RecordType::income : RecordType::expense, -1,
+                        minor, recordTime, assetId, remark, extra, base},
+            accountCurrency);
     };
     return Command{std::move(payload), action};
 }
@@ -442,8 +454,8 @@ Command addReimbursementsBatchCommand(const ReimbursementBatchDraft& draft)
     Json list = Json::array();
     for (const ReimbursementItem& item : items)
         list.push_back(Json::array({jsontext::toStd(item.originId), moneyPayload(item.amount)}));
-    Json payload = Json::array({kAddReimbursementBatchCommand, std::move(list), assetId, recordTime,
-                                jsontext::toStd(remark)});
+    Json payload =
+        Json::array({kAddReimbursementBatchCommand, std::move(list), assetId, recordTime, jsontext::toStd(remark)});
     auto action = [items, assetId, recordTime, remark](Connection& db, qint64 nowMs) {
         if (items.empty())
             throwValidation(QStringLiteral("请至少选择一笔待报销账单"));
@@ -454,7 +466,7 @@ Command addReimbursementsBatchCommand(const ReimbursementBatchDraft& draft)
                 reference = currency;
             else if (currency != reference)
                 throwValidation(QStringLiteral("不同币种的报销账单（") + reference + QStringLiteral(" 与 ") + currency
-                       + QStringLiteral("）不能合并报销，请分币种操作"));
+                                + QStringLiteral("）不能合并报销，请分币种操作"));
         }
         Json ids = Json::array();
         for (const ReimbursementItem& item : items)

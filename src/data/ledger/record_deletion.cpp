@@ -23,8 +23,8 @@ bool isAdvanceType(qint64 type)
 
 bool isLoanRecordType(qint64 type)
 {
-    return recordTypeOf(type) == RecordType::borrowing || recordTypeOf(type) == RecordType::lending || recordTypeOf(type) == RecordType::repayment
-        || recordTypeOf(type) == RecordType::collection;
+    return recordTypeOf(type) == RecordType::borrowing || recordTypeOf(type) == RecordType::lending
+        || recordTypeOf(type) == RecordType::repayment || recordTypeOf(type) == RecordType::collection;
 }
 
 // A non-blank text under `key`, trimmed; none otherwise.
@@ -115,7 +115,8 @@ void detachSettlementsOfDeletedAdvance(Connection& db, const LedgerRecord& advan
         try {
             RecordExtra extra = RecordExtra::parse(record->extraInfo);
             bool removed = false;
-            for (const char* key : {kSettlementOriginKey, "adbi_partial_deducted", "adbi_partial_source", "adbi_partial_base"})
+            for (const char* key :
+                 {kSettlementOriginKey, "adbi_partial_deducted", "adbi_partial_source", "adbi_partial_base"})
                 removed = extra.raw().erase(key) > 0 || removed;
             if (!isAdvanceType(record->type) && extra.advance()) {
                 extra.setAdvance(std::nullopt);
@@ -172,7 +173,8 @@ void restoreAdvanceAfterSettlementsDeleted(Connection& db, const QString& advanc
     const auto snapshot = extra.currency();
     const bool validSnapshot = snapshot && snapshot->isValid();
     auto givenBack = [&] {
-        return amountsSnapshot(*snapshot, snapshot->sourceMinor + source, snapshot->accountMinor.value_or(advance->moneyMinor) + deducted,
+        return amountsSnapshot(*snapshot, snapshot->sourceMinor + source,
+                               snapshot->accountMinor.value_or(advance->moneyMinor) + deducted,
                                snapshot->baseMinor.value_or(0) + base);
     };
 
@@ -240,8 +242,8 @@ std::optional<qint64> findSavingsPlanIdForRecord(Connection& db, const QString& 
     const QString id = recordId.trimmed();
     if (id.isEmpty())
         return std::nullopt;
-    const auto rows
-        = db.select(QStringLiteral("SELECT plan_id FROM money_save_plan_record WHERE record_id = ? LIMIT 1"), {id});
+    const auto rows =
+        db.select(QStringLiteral("SELECT plan_id FROM money_save_plan_record WHERE record_id = ? LIMIT 1"), {id});
     if (rows.empty())
         return std::nullopt;
     return rows.front().intValue(u"plan_id");
@@ -276,11 +278,11 @@ QStringList findAdvanceSettlementChildIds(Connection& db, const QString& advance
     const QString id = advanceRecordId.trimmed();
     if (id.isEmpty())
         return {};
-    const auto rows = db.select(
-        QStringLiteral("SELECT record_id FROM record WHERE CASE WHEN json_valid(extra_info) THEN "
-                       "json_extract(extra_info, '$.adbi_origin_id') END = ?1 "
-                       "ORDER BY record_time ASC, create_date ASC, record_id ASC"),
-        {id});
+    const auto rows =
+        db.select(QStringLiteral("SELECT record_id FROM record WHERE CASE WHEN json_valid(extra_info) THEN "
+                                 "json_extract(extra_info, '$.adbi_origin_id') END = ?1 "
+                                 "ORDER BY record_time ASC, create_date ASC, record_id ASC"),
+                  {id});
     QStringList ids;
     for (const db::ResultRow& r : rows)
         ids << r.textValue(u"record_id").value_or(QString());

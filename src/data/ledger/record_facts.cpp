@@ -17,8 +17,8 @@ namespace zm {
 
 namespace {
 
-const QString kAdvanceOriginExpr = QStringLiteral(
-    "CASE WHEN json_valid(extra_info) THEN json_extract(extra_info, '$.adbi_origin_id') END");
+const QString kAdvanceOriginExpr =
+    QStringLiteral("CASE WHEN json_valid(extra_info) THEN json_extract(extra_info, '$.adbi_origin_id') END");
 
 bool isAdvanceRecordType(qint64 type)
 {
@@ -59,9 +59,10 @@ void readAdvanceOrigins(db::Connection& c, const QSet<QString>* only, RecordLock
         c.forEachRow(QStringLiteral("SELECT DISTINCT %1 AS oid FROM record WHERE %1 >= -9e999").arg(kAdvanceOriginExpr),
                      {}, take);
     } else if (!only->isEmpty()) {
-        c.forEachRow(QStringLiteral("SELECT DISTINCT %1 AS oid FROM record WHERE %1 IN (SELECT value FROM json_each(?1))")
-                         .arg(kAdvanceOriginExpr),
-                     {db::SqlValue(ledger::sqlTextArrayParam(*only))}, take);
+        c.forEachRow(
+            QStringLiteral("SELECT DISTINCT %1 AS oid FROM record WHERE %1 IN (SELECT value FROM json_each(?1))")
+                .arg(kAdvanceOriginExpr),
+            {db::SqlValue(ledger::sqlTextArrayParam(*only))}, take);
     }
 }
 
@@ -165,8 +166,7 @@ RecordLockSet readRecordLockSet(db::Connection& c, const std::vector<db::LedgerR
 
 QSet<QString> recordLockTables()
 {
-    return db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable, db::InstallmentsTable,
-                             db::AssetsTable>();
+    return db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable, db::InstallmentsTable, db::AssetsTable>();
 }
 
 std::vector<RecordFacts> readRecordFacts(db::Connection& c, const std::vector<db::LedgerRecord>& records)

@@ -13,11 +13,13 @@ RecordDetailLinkState computeRecordDetailLinkState(db::Connection& c, const QStr
 {
     RecordDetailLinkState state;
     const std::vector<db::LedgerRecord> rows =
-        c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id = ?1"), db::SqlArgs { recordId });
+        c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id = ?1"), db::SqlArgs{recordId});
     const db::LedgerRecord* row = rows.empty() ? nullptr : &rows.front();
     state.savingsPlanId = ledger::findSavingsPlanIdForRecord(c, recordId);
     state.fixedDepositHost = ledger::findFixedDepositHostForRecord(c, recordId);
-    if (row && (recordTypeOf(row->type) == RecordType::advanceIncome || recordTypeOf(row->type) == RecordType::advanceExpense))
+    if (row
+        && (recordTypeOf(row->type) == RecordType::advanceIncome
+            || recordTypeOf(row->type) == RecordType::advanceExpense))
         state.advanceSettlementChildIds = ledger::findAdvanceSettlementChildIds(c, recordId);
     RecordFacts facts;
     if (row) {

@@ -71,9 +71,8 @@ QSet<QString> bookRecordsPageTables()
     return tables;
 }
 
-LedgerQueries::Subscription LedgerQueries::watchRecordLinkState(QString recordId,
-                                                              OnResult<RecordDetailLinkState> onResult,
-                                                              OnError onError)
+LedgerQueries::Subscription
+LedgerQueries::watchRecordLinkState(QString recordId, OnResult<RecordDetailLinkState> onResult, OnError onError)
 {
     return m_db->watch([recordId](db::Connection& c) { return computeRecordDetailLinkState(c, recordId); },
                        std::move(onResult), std::move(onError), recordLinkStateTables());

@@ -13,8 +13,7 @@ namespace zm::ledger {
 
 // The order of every record list: newest time first, then newest creation,
 // then record id descending (as text).
-inline const QString kRecordListOrder
-    = QStringLiteral("ORDER BY record_time DESC, create_date DESC, record_id DESC");
+inline const QString kRecordListOrder = QStringLiteral("ORDER BY record_time DESC, create_date DESC, record_id DESC");
 
 // The ids as the comma-separated list of an IN (...) clause, ascending and
 // without repeats. Built only from typed 64-bit integers, so nothing but

@@ -84,14 +84,12 @@ struct AccountColumns {
 AccountColumns accountColumnsOf(const RecordDraft& d)
 {
     switch (d.type) {
-    case RecordType::transfer:
-        return {kNoAccount, d.fromAssetId, d.toAssetId, d.toAssetId};
+    case RecordType::transfer: return {kNoAccount, d.fromAssetId, d.toAssetId, d.toAssetId};
     case RecordType::reimbursableExpense: {
         const qint64 funding = effectiveReimburseAssetId(d.fromAssetId, d.assetId);
         return {kNoAccount, funding, kNoAccount, funding};
     }
-    default:
-        return {d.assetId, kNoAccount, kNoAccount, d.assetId};
+    default: return {d.assetId, kNoAccount, kNoAccount, d.assetId};
     }
 }
 
@@ -122,8 +120,8 @@ void validateTags(Connection& db, const QStringList& tagIds)
         marks << QStringLiteral("?%1").arg(args.size() + 1);
         args.push_back(id);
     }
-    const auto rows = db.select(QStringLiteral("SELECT parent FROM tag WHERE tag_id IN (") + marks.join(QLatin1Char(','))
-                                    + QLatin1Char(')'),
+    const auto rows = db.select(QStringLiteral("SELECT parent FROM tag WHERE tag_id IN (")
+                                    + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
                                 args);
     if (rows.size() < size_t(ids.size()))
         throwValidation(QStringLiteral("所选标签不存在或已删除"));
@@ -136,8 +134,8 @@ void validateTags(Connection& db, const QStringList& tagIds)
 // The category's (type, book), or none.
 std::optional<std::pair<qint64, qint64>> categoryOf(Connection& db, qint64 categoryId)
 {
-    const auto rows = db.select(QStringLiteral("SELECT type, account_book_id FROM record_category WHERE id = ?1"),
-                                {categoryId});
+    const auto rows =
+        db.select(QStringLiteral("SELECT type, account_book_id FROM record_category WHERE id = ?1"), {categoryId});
     if (rows.empty())
         return std::nullopt;
     return std::make_pair(rows.front().intValue(u"type").value_or(-1),
@@ -175,7 +173,9 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
     if (aboveLimit(money))
         throwValidation(kAmountLimitMessage);
     const auto proposal = validSnapshot(draft.extra);
-    if (proposal && (aboveLimit(absOf(proposal->sourceMinor)) || (proposal->accountMinor && aboveLimit(absOf(*proposal->accountMinor)))))
+    if (proposal
+        && (aboveLimit(absOf(proposal->sourceMinor))
+            || (proposal->accountMinor && aboveLimit(absOf(*proposal->accountMinor)))))
         throwValidation(kAmountLimitMessage);
     if (draft.remark.size() > kRemarkLimit)
         throwValidation(QStringLiteral("备注过长"));
@@ -202,8 +202,8 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
         else
             fundingAsset(db, assetId, draft.bookId, true);
     };
-    const std::optional<BigInt> discount
-        = draft.discount ? std::optional<BigInt>(draft.discount->storageMinor()) : std::nullopt;
+    const std::optional<BigInt> discount =
+        draft.discount ? std::optional<BigInt>(draft.discount->storageMinor()) : std::nullopt;
     const std::optional<BigInt> fee = draft.fee ? std::optional<BigInt>(draft.fee->storageMinor()) : std::nullopt;
 
     switch (draft.type) {
@@ -273,7 +273,8 @@ void validateDraft(Connection& db, const RecordDraft& draft, const std::optional
     default: {
         const QString label = recordTypeLabel(draft.type);
         throw Failure(FailureCode::unsupportedCapability,
-                      (label.isEmpty() ? QString::number(recordTypeCode(draft.type)) : label) + QStringLiteral(" 尚未开放"));
+                      (label.isEmpty() ? QString::number(recordTypeCode(draft.type)) : label)
+                          + QStringLiteral(" 尚未开放"));
     }
     }
 }
@@ -299,26 +300,29 @@ void refuseLinkedParentChanges(Connection& db, const RecordDraft& draft, const A
     if (draftSnapshot && normalizeCurrency(draftSnapshot->accountCurrency))
         newCurrency = *normalizeCurrency(draftSnapshot->accountCurrency);
     else
-        newCurrency = currencyOfAsset(db, draft.type == RecordType::reimbursableExpense ? accounts.fromAssetId
-                                                                                        : accounts.assetId);
+        newCurrency = currencyOfAsset(
+            db, draft.type == RecordType::reimbursableExpense ? accounts.fromAssetId : accounts.assetId);
     if (newCurrency != oldCurrency)
-        throwValidation(QStringLiteral("已关联退款或报销的账单不能切换币种（当前为 ") + oldCurrency + QStringLiteral("）"));
+        throwValidation(QStringLiteral("已关联退款或报销的账单不能切换币种（当前为 ") + oldCurrency
+                        + QStringLiteral("）"));
     BigInt linked = 0;
     for (const auto* links : {&refunds, &reimbursements}) {
         if (!*links)
             continue;
         for (const LinkedBill& b : (*links)->links) {
-            const bool inAccountCurrency = b.accountCurrency && b.accountCurrency->trimmed().toUpper() == oldCurrency && b.accountMinor;
+            const bool inAccountCurrency =
+                b.accountCurrency && b.accountCurrency->trimmed().toUpper() == oldCurrency && b.accountMinor;
             linked += absOf(inAccountCurrency ? *b.accountMinor : b.amountMinor);
         }
     }
     const auto storedSnapshot = validSnapshot(RecordExtra::parse(stored.extraInfo));
-    const BigInt oldAmount = storedSnapshot && storedSnapshot->accountMinor ? absOf(*storedSnapshot->accountMinor) : absOf(stored.moneyMinor);
+    const BigInt oldAmount = storedSnapshot && storedSnapshot->accountMinor ? absOf(*storedSnapshot->accountMinor)
+                                                                            : absOf(stored.moneyMinor);
     const auto draftValid = validSnapshot(draft.extra);
     const BigInt newAmount = draftValid && draftValid->accountMinor ? *draftValid->accountMinor : money;
     if (newAmount < std::min(oldAmount, linked))
         throwValidation(hasReimbursements ? QStringLiteral("账单金额不能小于已退款及已报销总额")
-                                 : QStringLiteral("账单金额不能小于已退款总额"));
+                                          : QStringLiteral("账单金额不能小于已退款总额"));
 }
 
 QString newRecordIdOf(const SaveContext& context)
@@ -365,7 +369,8 @@ SnapshotInputs snapshotInputsOf(const RecordDraft& draft, const std::optional<Le
     if (const auto it = draft.extra.raw().find("curr"); it != draft.extra.raw().end())
         in.proposal = *it;
     if (stored) {
-        StoredSnapshotRecord record{recordTypeOf(stored->type), stored->moneyMinor, stored->discountMinor.value_or(0), std::nullopt};
+        StoredSnapshotRecord record{recordTypeOf(stored->type), stored->moneyMinor, stored->discountMinor.value_or(0),
+                                    std::nullopt};
         const RecordExtra storedExtra = RecordExtra::parse(stored->extraInfo);
         if (const auto it = storedExtra.raw().find("curr"); it != storedExtra.raw().end())
             record.curr = *it;
@@ -490,7 +495,8 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
                 feeExtra.raw()["curr"] = RecordExtra::parse(existingFee->extraInfo).raw()["curr"];
             } else {
                 const RateTable rates = loadRates(db);
-                feeExtra.setCurrency(billSnapshot(feeCurrency, feeMoney, rates, feeCurrency, feeMoney, std::nullopt, true));
+                feeExtra.setCurrency(
+                    billSnapshot(feeCurrency, feeMoney, rates, feeCurrency, feeMoney, std::nullopt, true));
             }
         }
         RecordRelations feeRelations;
@@ -505,8 +511,8 @@ QString saveRecordAction(Connection& db, const SaveContext& context, const Recor
             .assetId = feeAccount,
             .relInfo = feeRelations.encode(),
             .extraInfo = feeExtra.encode(),
-            .createDate = std::optional<qint64>(existingFee ? existingFee->createDate.value_or(context.nowMs)
-                                                            : context.nowMs),
+            .createDate =
+                std::optional<qint64>(existingFee ? existingFee->createDate.value_or(context.nowMs) : context.nowMs),
         };
         ParentColumns{draft.bookId, std::nullopt, draft.excludeBudget, draft.excludeExIn}.applyTo(*feeRow);
     }

@@ -37,16 +37,16 @@ struct RecordDraft {
     qint64 bookId = 0;
     qint64 recordTime = 0;
     qint64 categoryId = -1;
-    qint64 assetId = kNoAccount;   // types 0, 1, 9, 16; type 3 when fromAssetId is -1
+    qint64 assetId = kNoAccount; // types 0, 1, 9, 16; type 3 when fromAssetId is -1
     qint64 fromAssetId = kNoAccount; // transfer source; funding account of type 3
-    qint64 toAssetId = kNoAccount;   // transfer target
+    qint64 toAssetId = kNoAccount; // transfer target
     QString remark;
     bool excludeBudget = false;
     bool excludeExIn = false;
     std::optional<Money> discount;
-    RecordExtra extra;          // its "curr" is the caller's proposed snapshot
-    RecordRelations relations;  // refund and reimbursement links are ignored
-    std::optional<Money> fee;   // transfers only
+    RecordExtra extra; // its "curr" is the caller's proposed snapshot
+    RecordRelations relations; // refund and reimbursement links are ignored
+    std::optional<Money> fee; // transfers only
     bool feeFromTarget = false; // the fee is paid from the target account
     QStringList tagIds;
     std::optional<QStringList> images; // none keeps the stored images

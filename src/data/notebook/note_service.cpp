@@ -33,15 +33,17 @@ Json noteUpdatePayload(qint64 id, const QString& content, const std::optional<QS
 QString runCreateNote(Connection& db, qint64 nowMs, const QString& content, const std::optional<QString>& title)
 {
     const ValidatedNoteInput input = validateNoteInput(content, title);
-    const qint64 id = db.insert(db::NotesTable(), db::NotesCompanion{.title = input.title,
-                                                                     .content = input.content,
-                                                                     .createTime = nowMs,
-                                                                     .updateTime = nowMs,
-                                                                     .trashTime = qint64(0)});
+    const qint64 id = db.insert(db::NotesTable(),
+                                db::NotesCompanion{.title = input.title,
+                                                   .content = input.content,
+                                                   .createTime = nowMs,
+                                                   .updateTime = nowMs,
+                                                   .trashTime = qint64(0)});
     return QString::number(id);
 }
 
-QString runUpdateNote(Connection& db, qint64 nowMs, qint64 id, const QString& content, const std::optional<QString>& title)
+QString runUpdateNote(Connection& db, qint64 nowMs, qint64 id, const QString& content,
+                      const std::optional<QString>& title)
 {
     const ValidatedNoteInput input = validateNoteInput(content, title);
     const auto note = findNote(db, id);
@@ -49,9 +51,10 @@ QString runUpdateNote(Connection& db, qint64 nowMs, qint64 id, const QString& co
         throw Failure(FailureCode::conflict, kNoteMissing);
     if (!isNoteActive(note->trashTime))
         throw Failure(FailureCode::validation, QStringLiteral("回收站中的便签请先恢复再编辑"));
-    db.update(db::NotesTable(),
-              db::NotesCompanion{.title = input.title, .content = input.content, .updateTime = nowMs, .trashTime = qint64(0)},
-              QStringLiteral("id = ?"), {id});
+    db.update(
+        db::NotesTable(),
+        db::NotesCompanion{.title = input.title, .content = input.content, .updateTime = nowMs, .trashTime = qint64(0)},
+        QStringLiteral("id = ?"), {id});
     return QString::number(id);
 }
 
@@ -61,8 +64,8 @@ QString runTrash(Connection& db, qint64 nowMs, qint64 id)
     if (!note)
         throw Failure(FailureCode::conflict, kNoteMissing);
     if (note->trashTime < 1)
-        db.update(db::NotesTable(), db::NotesCompanion{.trashTime = std::max<qint64>(nowMs, 1)}, QStringLiteral("id = ?"),
-                  {id});
+        db.update(db::NotesTable(), db::NotesCompanion{.trashTime = std::max<qint64>(nowMs, 1)},
+                  QStringLiteral("id = ?"), {id});
     return QString::number(id);
 }
 
@@ -92,14 +95,16 @@ Json idPayload(const char* name, qint64 id) { return Json::array({name, id}); }
 
 QList<db::Note> NoteService::listNotes(Connection& db, bool trashed)
 {
-    const std::vector<db::Note> rows =
-        db.selectRows(db::NotesTable(), trashed ? QStringLiteral("WHERE trash_time > 0") : QStringLiteral("WHERE trash_time <= 0"));
+    const std::vector<db::Note> rows = db.selectRows(
+        db::NotesTable(), trashed ? QStringLiteral("WHERE trash_time > 0") : QStringLiteral("WHERE trash_time <= 0"));
     const QList<db::Note> list(rows.begin(), rows.end());
     auto idOf = [](const db::Note& n) { return n.id; };
     auto updateOf = [](const db::Note& n) { return n.updateTime; };
     if (trashed)
-        return sortTrashedNotes<db::Note>(list, [](const db::Note& n) { return n.trashTime; }, updateOf, idOf);
-    return sortActiveNotes<db::Note>(list, updateOf, [](const db::Note& n) { return n.createTime; }, idOf);
+        return sortTrashedNotes<db::Note>(
+            list, [](const db::Note& n) { return n.trashTime; }, updateOf, idOf);
+    return sortActiveNotes<db::Note>(
+        list, updateOf, [](const db::Note& n) { return n.createTime; }, idOf);
 }
 
 Command NoteService::createNoteCommand(const QString& content, const std::optional<QString>& title)
@@ -175,7 +180,8 @@ QCoro::Task<std::optional<db::Note>> NoteService::getNote(qint64 id)
     co_return note;
 }
 
-std::unique_ptr<db::Subscription> NoteService::watchNote(qint64 id, std::function<void(std::optional<db::Note>)> onResult,
+std::unique_ptr<db::Subscription> NoteService::watchNote(qint64 id,
+                                                         std::function<void(std::optional<db::Note>)> onResult,
                                                          std::function<void(std::exception_ptr)> onError)
 {
     auto query = [id](Connection& c) { return findNote(c, id); };

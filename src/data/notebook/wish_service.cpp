@@ -60,15 +60,16 @@ QString runCreateWish(Connection& db, qint64 nowMs, const WishDraft& d)
             sorts << r.intValue(u"sort").value_or(0);
         sortValue = nextTopWishSort(sorts);
     }
-    db.insert(db::WishesTable(), db::WishesCompanion{.id = id,
-                                                     .content = input.content,
-                                                     .valueMinor = input.valueMinor,
-                                                     .createDate = nowMs,
-                                                     .isRealized = false,
-                                                     .realizedDate = qint64(0),
-                                                     .sort = sortValue,
-                                                     .icon = input.icon,
-                                                     .targetDate = input.targetDate});
+    db.insert(db::WishesTable(),
+              db::WishesCompanion{.id = id,
+                                  .content = input.content,
+                                  .valueMinor = input.valueMinor,
+                                  .createDate = nowMs,
+                                  .isRealized = false,
+                                  .realizedDate = qint64(0),
+                                  .sort = sortValue,
+                                  .icon = input.icon,
+                                  .targetDate = input.targetDate});
     return id;
 }
 
@@ -187,7 +188,8 @@ QCoro::Task<std::optional<db::Wish>> WishService::getWish(QString id)
     co_return wish;
 }
 
-std::unique_ptr<db::Subscription> WishService::watchWish(QString id, std::function<void(std::optional<db::Wish>)> onResult,
+std::unique_ptr<db::Subscription> WishService::watchWish(QString id,
+                                                         std::function<void(std::optional<db::Wish>)> onResult,
                                                          std::function<void(std::exception_ptr)> onError)
 {
     auto query = [id](Connection& c) { return findWish(c, id); };

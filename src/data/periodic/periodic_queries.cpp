@@ -35,16 +35,15 @@ QCoro::Task<std::optional<db::RecordPeriod>> PeriodicQueries::getPeriod(qint64 i
     co_return out;
 }
 
-std::unique_ptr<db::Subscription> PeriodicQueries::watchPeriod(
-    qint64 id, std::function<void(std::optional<db::RecordPeriod>)> onResult, OnError onError)
+std::unique_ptr<db::Subscription>
+PeriodicQueries::watchPeriod(qint64 id, std::function<void(std::optional<db::RecordPeriod>)> onResult, OnError onError)
 {
     return m_db->watch([id](Connection& c) { return periodOf(c, id); }, std::move(onResult), std::move(onError),
                        {kPeriodTable});
 }
 
-std::unique_ptr<db::Subscription> PeriodicQueries::watchPeriodsByState(qint64 state,
-                                                                       std::function<void(Periods)> onResult,
-                                                                       OnError onError)
+std::unique_ptr<db::Subscription>
+PeriodicQueries::watchPeriodsByState(qint64 state, std::function<void(Periods)> onResult, OnError onError)
 {
     const QString order = state == static_cast<qint64>(PeriodState::ended)
         ? QStringLiteral(" ORDER BY last_add_date DESC, create_time DESC, id DESC")
@@ -60,17 +59,10 @@ PeriodStateCounts PeriodicQueries::countStates(const Periods& rules)
     PeriodStateCounts counts;
     for (const db::RecordPeriod& rule : rules) {
         switch (static_cast<PeriodState>(rule.state)) {
-        case PeriodState::running:
-            ++counts.runningCount;
-            break;
-        case PeriodState::ended:
-            ++counts.endedCount;
-            break;
-        case PeriodState::disabled:
-            ++counts.disabledCount;
-            break;
-        default:
-            break;
+        case PeriodState::running: ++counts.runningCount; break;
+        case PeriodState::ended: ++counts.endedCount; break;
+        case PeriodState::disabled: ++counts.disabledCount; break;
+        default: break;
         }
     }
     return counts;
@@ -83,9 +75,8 @@ std::unique_ptr<db::Subscription> PeriodicQueries::watchStateCounts(std::functio
     return m_db->watch(counts, std::move(onResult), std::move(onError), {kPeriodTable});
 }
 
-std::unique_ptr<db::Subscription> PeriodicQueries::watchHistoryRecords(qint64 ruleId,
-                                                                       std::function<void(Records)> onResult,
-                                                                       OnError onError)
+std::unique_ptr<db::Subscription>
+PeriodicQueries::watchHistoryRecords(qint64 ruleId, std::function<void(Records)> onResult, OnError onError)
 {
     auto records = [ruleId](Connection& c) {
         return c.selectRows(db::RecordsTable(),
@@ -117,8 +108,7 @@ QCoro::Task<ReminderQueries::Items> ReminderQueries::getReminders()
     co_return out;
 }
 
-std::unique_ptr<db::Subscription> ReminderQueries::watchReminders(std::function<void(Items)> onResult,
-                                                                  OnError onError)
+std::unique_ptr<db::Subscription> ReminderQueries::watchReminders(std::function<void(Items)> onResult, OnError onError)
 {
     return m_db->watch(remindersOf, std::move(onResult), std::move(onError), {kReminderTable});
 }

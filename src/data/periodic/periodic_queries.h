@@ -26,8 +26,8 @@ namespace zm {
 
 // The `state` of a periodic rule.
 enum class PeriodState : qint64 {
-    running = 0,  // "进行中"
-    ended = 1,    // "已结束"
+    running = 0, // "进行中"
+    ended = 1, // "已结束"
     disabled = 2, // "已停用" (a paused rule)
 };
 
@@ -50,9 +50,8 @@ public:
 
     // The rule with that id; none when there is none.
     QCoro::Task<std::optional<db::RecordPeriod>> getPeriod(qint64 id);
-    std::unique_ptr<db::Subscription> watchPeriod(qint64 id,
-                                                  std::function<void(std::optional<db::RecordPeriod>)> onResult,
-                                                  OnError onError = nullptr);
+    std::unique_ptr<db::Subscription>
+    watchPeriod(qint64 id, std::function<void(std::optional<db::RecordPeriod>)> onResult, OnError onError = nullptr);
     // The rules in `state` (any value): ended rules by last_add_date, then
     // create_time, then id; every other state by create_time, then id; all
     // descending.

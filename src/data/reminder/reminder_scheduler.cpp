@@ -10,15 +10,12 @@ bool flagOf(const QVariantMap& map, const char* key, bool fallback)
 {
     const QVariant v = map.value(QString::fromLatin1(key));
     switch (v.metaType().id()) {
-    case QMetaType::Bool:
-        return v.toBool();
+    case QMetaType::Bool: return v.toBool();
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return v.toLongLong() != 0;
-    default:
-        return fallback;
+    case QMetaType::ULongLong: return v.toLongLong() != 0;
+    default: return fallback;
     }
 }
 
@@ -48,15 +45,9 @@ QCoro::Task<> InMemoryReminderScheduler::syncReminders(std::vector<ScheduledRemi
     co_return;
 }
 
-QCoro::Task<bool> InMemoryReminderScheduler::requestPermission()
-{
-    co_return grantPermission;
-}
+QCoro::Task<bool> InMemoryReminderScheduler::requestPermission() { co_return grantPermission; }
 
-QCoro::Task<bool> InMemoryReminderScheduler::areNotificationsEnabled()
-{
-    co_return notificationsEnabled;
-}
+QCoro::Task<bool> InMemoryReminderScheduler::areNotificationsEnabled() { co_return notificationsEnabled; }
 
 QCoro::Task<> InMemoryReminderScheduler::openNotificationSettings()
 {

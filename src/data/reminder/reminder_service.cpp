@@ -20,10 +20,7 @@ const QString kReminderTableName = QStringLiteral("reminder_event");
 const QString kReminderQuotaPlatform = QStringLiteral("macOS");
 const QString kReminderDailyRoute = QStringLiteral("/record/new");
 
-Json reminderTextJson(const QString& text)
-{
-    return Json(jsontext::toStd(text));
-}
+Json reminderTextJson(const QString& text) { return Json(jsontext::toStd(text)); }
 
 std::vector<ReminderItem> storedReminderItems(Connection& c)
 {
@@ -57,8 +54,7 @@ std::pair<bool, QSet<qint64>> reminderAmountMasks(Connection& c)
         try {
             const QList<qint64> ids = AssetListDisplayPrefs::parse(prefs).hiddenAmountAssetIds();
             hidden = QSet<qint64>(ids.begin(), ids.end());
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
     }
     return {hideAll, hidden};
 }
@@ -68,24 +64,25 @@ std::vector<DueReminderAssetInput> loadReminderAssets(Connection& c)
     std::vector<DueReminderAssetInput> out;
     c.forEachRow(QStringLiteral("SELECT id, name, type, sub_type, status, balance_minor, currency, credit_info, "
                                 "fixed_deposit_info, loan_info FROM asset ORDER BY id"),
-        {}, [&out](const db::RowCursor& row) {
-            DueReminderAssetInput a;
-            a.id = row.integer(0);
-            a.name = row.text(1);
-            a.type = row.integer(2);
-            a.subType = row.integer(3);
-            a.status = row.integer(4);
-            a.balance = row.integer(5);
-            a.currency = reminderOptText(row, 6);
-            a.creditInfo = reminderOptText(row, 7);
-            a.fixedDepositInfo = reminderOptText(row, 8);
-            a.loanInfo = reminderOptText(row, 9);
-            out.push_back(std::move(a));
-        });
+                 {}, [&out](const db::RowCursor& row) {
+                     DueReminderAssetInput a;
+                     a.id = row.integer(0);
+                     a.name = row.text(1);
+                     a.type = row.integer(2);
+                     a.subType = row.integer(3);
+                     a.status = row.integer(4);
+                     a.balance = row.integer(5);
+                     a.currency = reminderOptText(row, 6);
+                     a.creditInfo = reminderOptText(row, 7);
+                     a.fixedDepositInfo = reminderOptText(row, 8);
+                     a.loanInfo = reminderOptText(row, 9);
+                     out.push_back(std::move(a));
+                 });
     return out;
 }
 
-std::vector<DueReminderRecordInput> loadReminderCardRecords(Connection& c, const std::vector<DueReminderAssetInput>& assets)
+std::vector<DueReminderRecordInput> loadReminderCardRecords(Connection& c,
+                                                            const std::vector<DueReminderAssetInput>& assets)
 {
     Json ids = Json::array();
     for (const DueReminderAssetInput& a : assets)
@@ -100,22 +97,22 @@ std::vector<DueReminderRecordInput> loadReminderCardRecords(Connection& c, const
                                 "WHERE asset_id IN (SELECT value FROM json_each(?1)) "
                                 "OR from_asset_id IN (SELECT value FROM json_each(?1)) "
                                 "OR to_asset_id IN (SELECT value FROM json_each(?1))"),
-        {idList}, [&out](const db::RowCursor& row) {
-            DueReminderRecordInput r;
-            r.recordId = row.text(0);
-            r.recordTime = row.integer(1);
-            r.type = row.integer(2);
-            r.subType = row.integer(3);
-            r.moneyMinor = row.integer(4);
-            r.assetId = row.integer(5);
-            r.fromAssetId = row.integer(6);
-            r.toAssetId = row.integer(7);
-            r.excludeExIn = row.integer(8) != 0;
-            r.installment = reminderOptText(row, 9);
-            r.extraInfo = reminderOptText(row, 10);
-            r.relInfo = reminderOptText(row, 11);
-            out.push_back(std::move(r));
-        });
+                 {idList}, [&out](const db::RowCursor& row) {
+                     DueReminderRecordInput r;
+                     r.recordId = row.text(0);
+                     r.recordTime = row.integer(1);
+                     r.type = row.integer(2);
+                     r.subType = row.integer(3);
+                     r.moneyMinor = row.integer(4);
+                     r.assetId = row.integer(5);
+                     r.fromAssetId = row.integer(6);
+                     r.toAssetId = row.integer(7);
+                     r.excludeExIn = row.integer(8) != 0;
+                     r.installment = reminderOptText(row, 9);
+                     r.extraInfo = reminderOptText(row, 10);
+                     r.relInfo = reminderOptText(row, 11);
+                     out.push_back(std::move(r));
+                 });
     return out;
 }
 
@@ -125,26 +122,26 @@ std::vector<DueReminderPeriodicInput> loadReminderRules(Connection& c)
     c.forEachRow(QStringLiteral("SELECT id, record_type, money_minor, remark, asset_id, asset_id2, state, time, "
                                 "period_type, period_type_date, period_start_date, period_end_date, frequency, "
                                 "last_add_date, period_add_times, exi FROM record_period WHERE state = 0 ORDER BY id"),
-        {}, [&out](const db::RowCursor& row) {
-            DueReminderPeriodicInput r;
-            r.id = row.integer(0);
-            r.recordType = row.integer(1);
-            r.amount = row.integer(2);
-            r.remark = row.text(3);
-            r.assetId = row.integer(4);
-            r.assetId2 = row.integer(5);
-            r.state = row.integer(6);
-            r.time = reminderOptText(row, 7);
-            r.periodType = static_cast<int>(row.integer(8));
-            r.periodTypeDate = row.text(9);
-            r.periodStartDate = row.integer(10);
-            r.periodEndDate = row.integer(11);
-            r.frequency = static_cast<int>(row.integer(12));
-            r.lastAddDate = row.integer(13);
-            r.periodAddTimes = static_cast<int>(row.integer(14));
-            r.exi = reminderOptText(row, 15);
-            out.push_back(std::move(r));
-        });
+                 {}, [&out](const db::RowCursor& row) {
+                     DueReminderPeriodicInput r;
+                     r.id = row.integer(0);
+                     r.recordType = row.integer(1);
+                     r.amount = row.integer(2);
+                     r.remark = row.text(3);
+                     r.assetId = row.integer(4);
+                     r.assetId2 = row.integer(5);
+                     r.state = row.integer(6);
+                     r.time = reminderOptText(row, 7);
+                     r.periodType = static_cast<int>(row.integer(8));
+                     r.periodTypeDate = row.text(9);
+                     r.periodStartDate = row.integer(10);
+                     r.periodEndDate = row.integer(11);
+                     r.frequency = static_cast<int>(row.integer(12));
+                     r.lastAddDate = row.integer(13);
+                     r.periodAddTimes = static_cast<int>(row.integer(14));
+                     r.exi = reminderOptText(row, 15);
+                     out.push_back(std::move(r));
+                 });
     return out;
 }
 
@@ -154,10 +151,7 @@ ScheduledReminder dailyReminderRequest(const ReminderItem& item)
                                     item.notificationBody(), kReminderDailyRoute);
 }
 
-QDateTime reminderLocalNow(qint64 nowMs)
-{
-    return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime);
-}
+QDateTime reminderLocalNow(qint64 nowMs) { return QDateTime::fromMSecsSinceEpoch(nowMs, Qt::LocalTime); }
 
 } // namespace
 
@@ -188,14 +182,13 @@ ReminderSyncPlan buildReminderSyncPlan(Connection& c, qint64 nowMs)
     const DueReminderSettings settings = storedDueSettings(c);
     if (!settings.hasAnyEnabled())
         return plan;
-    const DueReminderInputs inputs
-        = loadDueReminderInputs(c, settings.creditRepayEnabled, settings.periodicEnabled);
+    const DueReminderInputs inputs = loadDueReminderInputs(c, settings.creditRepayEnabled, settings.periodicEnabled);
     const auto [hideAll, hidden] = reminderAmountMasks(c);
     // A computation that fails (damaged link lists of a record) must not hold
     // back the daily reminders: they go over alone and the error is reported.
     try {
-        std::vector<ScheduledReminder> due
-            = computeDueScheduledReminders(inputs, hidden, hideAll, reminderLocalNow(nowMs), settings);
+        std::vector<ScheduledReminder> due =
+            computeDueScheduledReminders(inputs, hidden, hideAll, reminderLocalNow(nowMs), settings);
         plan.reminders.insert(plan.reminders.end(), std::make_move_iterator(due.begin()),
                               std::make_move_iterator(due.end()));
     } catch (...) {
@@ -204,7 +197,8 @@ ReminderSyncPlan buildReminderSyncPlan(Connection& c, qint64 nowMs)
     return plan;
 }
 
-ReminderService::ReminderService(std::shared_ptr<db::AppDatabase> database, std::shared_ptr<ReminderScheduler> scheduler)
+ReminderService::ReminderService(std::shared_ptr<db::AppDatabase> database,
+                                 std::shared_ptr<ReminderScheduler> scheduler)
     : m_state(std::make_shared<State>()), m_queries(database)
 {
     m_state->db = std::move(database);
@@ -213,10 +207,7 @@ ReminderService::ReminderService(std::shared_ptr<db::AppDatabase> database, std:
 
 ReminderService::~ReminderService() = default;
 
-std::shared_ptr<ReminderScheduler> ReminderService::scheduler() const
-{
-    return m_state->scheduler;
-}
+std::shared_ptr<ReminderScheduler> ReminderService::scheduler() const { return m_state->scheduler; }
 
 // ---- commands ------------------------------------------------------------------
 
@@ -226,9 +217,9 @@ Command ReminderService::createReminderCommand(const ReminderTime& time, const Q
     command.payload = Json::array({"reminder-create-v1", time.minuteOfDay(), reminderTextJson(normalizedTip)});
     command.action = [time, normalizedTip](Connection& c, qint64) {
         validateNoDuplicateReminderTime(storedReminderItems(c), time);
-        const qint64 id = c.insert(db::ReminderEventsTable(),
-                                   db::ReminderEventsCompanion{.reminderTime = time.minuteOfDay(),
-                                                               .reminderTip = normalizedTip});
+        const qint64 id =
+            c.insert(db::ReminderEventsTable(),
+                     db::ReminderEventsCompanion{.reminderTime = time.minuteOfDay(), .reminderTip = normalizedTip});
         return QString::number(id);
     };
     return command;
@@ -237,8 +228,7 @@ Command ReminderService::createReminderCommand(const ReminderTime& time, const Q
 Command ReminderService::updateReminderCommand(qint64 id, const ReminderTime& time, const QString& normalizedTip)
 {
     Command command;
-    command.payload
-        = Json::array({"reminder-update-v1", id, time.minuteOfDay(), reminderTextJson(normalizedTip)});
+    command.payload = Json::array({"reminder-update-v1", id, time.minuteOfDay(), reminderTextJson(normalizedTip)});
     command.action = [id, time, normalizedTip](Connection& c, qint64) {
         if (c.selectRows(db::ReminderEventsTable(), QStringLiteral("WHERE id = ?"), {id}).empty())
             throw Failure(FailureCode::validation, QStringLiteral("提醒不存在"));
@@ -285,7 +275,8 @@ QCoro::Task<QString> ReminderService::writeThenResync(QString commandId, Command
 QCoro::Task<qint64> ReminderService::createReminder(QString commandId, int hour, int minute, std::optional<QString> tip)
 {
     const ReminderTime time(hour, minute);
-    const QString result = co_await writeThenResync(std::move(commandId), createReminderCommand(time, normalizeReminderTip(tip)));
+    const QString result =
+        co_await writeThenResync(std::move(commandId), createReminderCommand(time, normalizeReminderTip(tip)));
     co_return result.toLongLong();
 }
 
@@ -337,8 +328,8 @@ QCoro::Task<> performReminderSync(std::shared_ptr<ReminderService::State> state)
     const qint64 nowMs = state->db->clock();
     auto readPlan = [nowMs](Connection& c) { return buildReminderSyncPlan(c, nowMs); };
     ReminderSyncPlan plan = co_await state->db->read(readPlan);
-    std::vector<ScheduledReminder> list
-        = trimRemindersForPlatformQuota(plan.reminders, pendingQuotaForPlatformName(kReminderQuotaPlatform), nowMs);
+    std::vector<ScheduledReminder> list =
+        trimRemindersForPlatformQuota(plan.reminders, pendingQuotaForPlatformName(kReminderQuotaPlatform), nowMs);
     co_await state->scheduler->syncReminders(std::move(list));
     if (plan.dueError)
         std::rethrow_exception(plan.dueError);
@@ -358,8 +349,8 @@ QCoro::Task<DueReminderCounts> ReminderService::getDueReminderCounts()
     co_return counts;
 }
 
-std::unique_ptr<db::Subscription> ReminderService::watchDueReminderCounts(
-    std::function<void(DueReminderCounts)> onResult, OnError onError)
+std::unique_ptr<db::Subscription>
+ReminderService::watchDueReminderCounts(std::function<void(DueReminderCounts)> onResult, OnError onError)
 {
     // The tables are only watched here; each change computes the counts
     // through getDueReminderCounts, whose now comes from the database clock on
@@ -383,21 +374,21 @@ std::unique_ptr<db::Subscription> ReminderService::watchDueReminderCounts(
             }
         }(alive, state, onResult, onError);
     };
-    std::shared_ptr<db::Subscription> inner = m_state->db->watch(
-        [](Connection&) { return 0; }, std::move(onChange),
-        [alive, onError](std::exception_ptr e) {
-            if (*alive && onError)
-                onError(e);
-        },
-        {QStringLiteral("asset"), QStringLiteral("record"), QStringLiteral("record_period")});
+    std::shared_ptr<db::Subscription> inner =
+        m_state->db->watch([](Connection&) { return 0; }, std::move(onChange),
+                           [alive, onError](std::exception_ptr e) {
+                               if (*alive && onError)
+                                   onError(e);
+                           },
+                           {QStringLiteral("asset"), QStringLiteral("record"), QStringLiteral("record_period")});
     return std::make_unique<db::Subscription>([alive, inner]() mutable {
         *alive = false;
         inner.reset();
     });
 }
 
-std::unique_ptr<db::Subscription> ReminderService::watchDueReminderSettings(
-    std::function<void(DueReminderSettings)> onResult, OnError onError)
+std::unique_ptr<db::Subscription>
+ReminderService::watchDueReminderSettings(std::function<void(DueReminderSettings)> onResult, OnError onError)
 {
     return m_state->db->watch([](Connection& c) { return storedDueSettings(c); }, std::move(onResult),
                               std::move(onError), {QStringLiteral("zm_preference")});

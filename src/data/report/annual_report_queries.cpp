@@ -21,27 +21,27 @@ using db::Connection;
 using namespace db;
 using db::RowCursor;
 
-const QSet<QString> kAnnualTables{QStringLiteral("record"), QStringLiteral("record_category"),
-                                  QStringLiteral("asset")};
+const QSet<QString> kAnnualTables{QStringLiteral("record"), QStringLiteral("record_category"), QStringLiteral("asset")};
 
 // The record columns, the top-level category and the funding account of one
 // record. A funding account is never a loan account and never one that is
 // gone; a reimbursable expense names its source account first.
-const QString kAnnualBody = QStringLiteral(
-    "SELECT   r.record_id, r.type, r.sub_type, r.money_minor, r.discount_minor,   r.extra_info, r.rel_info, "
-    "r.installment, r.exclude_ex_in, r.exclude_budget,   r.record_time, r.account_book_id,   CASE WHEN "
-    "c.parent_cat_id IS NOT NULL AND c.parent_cat_id != -1 AND pc.id IS NOT NULL        THEN pc.id ELSE "
-    "r.record_cat_id END AS effective_cat_id,   r.asset_id, r.from_asset_id, r.to_asset_id,   COALESCE(pc.name, "
-    "c.name) AS category_name,   COALESCE(pc.icon, c.icon) AS category_icon,   CASE WHEN r.type = %1 THEN "
-    "COALESCE(fa.id, a.id, ta.id)        ELSE COALESCE(a.id, fa.id, ta.id) END AS funding_asset_id,   CASE WHEN "
-    "r.type = %1 THEN COALESCE(fa.name, a.name, ta.name)        ELSE COALESCE(a.name, fa.name, ta.name) END AS "
-    "asset_name FROM record r LEFT JOIN record_category c ON r.record_cat_id = c.id LEFT JOIN record_category pc ON "
-    "c.parent_cat_id = pc.id AND c.parent_cat_id != -1 LEFT JOIN asset a ON r.asset_id = a.id AND a.type != %2 LEFT "
-    "JOIN asset fa ON r.from_asset_id = fa.id AND fa.type != %2 LEFT JOIN asset ta ON r.to_asset_id = ta.id AND "
-    "ta.type != %2 WHERE r.record_time BETWEEN ? AND ?   AND r.type != %3   ")
-                                 .arg(recordTypeCode(RecordType::reimbursableExpense))
-                                 .arg(kLoanAccountType)
-                                 .arg(recordTypeCode(RecordType::reimbursementReceipt));
+const QString kAnnualBody =
+    QStringLiteral(
+        "SELECT   r.record_id, r.type, r.sub_type, r.money_minor, r.discount_minor,   r.extra_info, r.rel_info, "
+        "r.installment, r.exclude_ex_in, r.exclude_budget,   r.record_time, r.account_book_id,   CASE WHEN "
+        "c.parent_cat_id IS NOT NULL AND c.parent_cat_id != -1 AND pc.id IS NOT NULL        THEN pc.id ELSE "
+        "r.record_cat_id END AS effective_cat_id,   r.asset_id, r.from_asset_id, r.to_asset_id,   COALESCE(pc.name, "
+        "c.name) AS category_name,   COALESCE(pc.icon, c.icon) AS category_icon,   CASE WHEN r.type = %1 THEN "
+        "COALESCE(fa.id, a.id, ta.id)        ELSE COALESCE(a.id, fa.id, ta.id) END AS funding_asset_id,   CASE WHEN "
+        "r.type = %1 THEN COALESCE(fa.name, a.name, ta.name)        ELSE COALESCE(a.name, fa.name, ta.name) END AS "
+        "asset_name FROM record r LEFT JOIN record_category c ON r.record_cat_id = c.id LEFT JOIN record_category pc ON "
+        "c.parent_cat_id = pc.id AND c.parent_cat_id != -1 LEFT JOIN asset a ON r.asset_id = a.id AND a.type != %2 LEFT "
+        "JOIN asset fa ON r.from_asset_id = fa.id AND fa.type != %2 LEFT JOIN asset ta ON r.to_asset_id = ta.id AND "
+        "ta.type != %2 WHERE r.record_time BETWEEN ? AND ?   AND r.type != %3   ")
+        .arg(recordTypeCode(RecordType::reimbursableExpense))
+        .arg(kLoanAccountType)
+        .arg(recordTypeCode(RecordType::reimbursementReceipt));
 const QString kAnnualBookFilter = QStringLiteral("AND r.account_book_id = ? ");
 
 // One result row of the annual statement under the record's field names, so
@@ -124,10 +124,7 @@ AnnualRow annualRowOf(const RowCursor& row, SharedNames& names)
     return r;
 }
 
-int localYearOf(qint64 ms)
-{
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date().year();
-}
+int localYearOf(qint64 ms) { return QDateTime::fromMSecsSinceEpoch(ms, Qt::LocalTime).date().year(); }
 
 struct TimeBounds {
     std::optional<qint64> min;
@@ -137,7 +134,7 @@ struct TimeBounds {
 TimeBounds recordTimeBounds(Connection& c, std::optional<qint64> bookId)
 {
     QString sql = QStringLiteral(
-        "SELECT MIN(record_time) AS min_time, MAX(record_time) AS max_time FROM record WHERE type != %1 ")
+                      "SELECT MIN(record_time) AS min_time, MAX(record_time) AS max_time FROM record WHERE type != %1 ")
                       .arg(recordTypeCode(RecordType::reimbursementReceipt));
     db::SqlArgs args;
     if (bookId) {
@@ -201,8 +198,9 @@ std::vector<int> AnnualReportQueries::yearsBetween(std::optional<qint64> minTime
     return years;
 }
 
-std::unique_ptr<db::Subscription> AnnualReportQueries::watchAvailableYears(
-    std::optional<qint64> bookId, std::function<void(std::vector<int>)> onResult, OnError onError)
+std::unique_ptr<db::Subscription>
+AnnualReportQueries::watchAvailableYears(std::optional<qint64> bookId, std::function<void(std::vector<int>)> onResult,
+                                         OnError onError)
 {
     // The current year is taken when a result is delivered, from the
     // database's clock on the UI loop.
@@ -226,9 +224,9 @@ std::unique_ptr<db::Subscription> AnnualReportQueries::watchAnnualRecords(std::o
                        std::move(onResult), std::move(onError), kAnnualTables);
 }
 
-std::unique_ptr<db::Subscription> AnnualReportQueries::watchAnnualReport(
-    std::optional<qint64> bookId, int startDay, int year, std::function<void(AnnualReportResult)> onResult,
-    OnError onError)
+std::unique_ptr<db::Subscription>
+AnnualReportQueries::watchAnnualReport(std::optional<qint64> bookId, int startDay, int year,
+                                       std::function<void(AnnualReportResult)> onResult, OnError onError)
 {
     const int day = std::clamp(startDay, 1, 28);
     const BillingPeriod period = BillingPeriod::year(year, day);

@@ -25,7 +25,6 @@ using db::Pick;
 using db::PickAs;
 using db::RecordsTable;
 
-
 // extra_info -> the "curr" snapshot as the trend reads it (none for text
 // that does not parse).
 struct TrendSnapshotOf {
@@ -36,16 +35,15 @@ struct TrendSnapshotOf {
 };
 
 // The columns of a trend record, straight into the entry.
-using TrendRecordRead = db::ColumnSubset<RecordsTable, LedgerEntry, db::PickAs<RecordsTable::k_type, &LedgerEntry::type, ledger::RecordTypeOfColumn>,
-                                         Pick<RecordsTable::k_subType, &LedgerEntry::subType>,
-                                         Pick<RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
-                                         Pick<RecordsTable::k_discountMinor, &LedgerEntry::discountMinor>,
-                                         Pick<RecordsTable::k_recordTime, &LedgerEntry::recordTime>,
-                                         Pick<RecordsTable::k_assetId, &LedgerEntry::assetId>,
-                                         Pick<RecordsTable::k_fromAssetId, &LedgerEntry::fromAssetId>,
-                                         Pick<RecordsTable::k_toAssetId, &LedgerEntry::toAssetId>,
-                                         Pick<RecordsTable::k_accountBookId, &LedgerEntry::accountBookId>,
-                                         PickAs<RecordsTable::k_extraInfo, &LedgerEntry::curr, TrendSnapshotOf>>;
+using TrendRecordRead = db::ColumnSubset<
+    RecordsTable, LedgerEntry, db::PickAs<RecordsTable::k_type, &LedgerEntry::type, ledger::RecordTypeOfColumn>,
+    Pick<RecordsTable::k_subType, &LedgerEntry::subType>, Pick<RecordsTable::k_moneyMinor, &LedgerEntry::moneyMinor>,
+    Pick<RecordsTable::k_discountMinor, &LedgerEntry::discountMinor>,
+    Pick<RecordsTable::k_recordTime, &LedgerEntry::recordTime>, Pick<RecordsTable::k_assetId, &LedgerEntry::assetId>,
+    Pick<RecordsTable::k_fromAssetId, &LedgerEntry::fromAssetId>,
+    Pick<RecordsTable::k_toAssetId, &LedgerEntry::toAssetId>,
+    Pick<RecordsTable::k_accountBookId, &LedgerEntry::accountBookId>,
+    PickAs<RecordsTable::k_extraInfo, &LedgerEntry::curr, TrendSnapshotOf>>;
 
 // The record's discount when above 0, else 0 (all the trend uses of it);
 // a stored value fits 64 bits.
@@ -62,16 +60,16 @@ struct SubTypeOf {
 };
 
 // The columns of a trend record, straight into the compact entry.
-using TrendEntryRead = db::ColumnSubset<RecordsTable, TrendEntry, db::PickAs<RecordsTable::k_type, &TrendEntry::type, ledger::RecordTypeOfColumn>,
-                                        PickAs<RecordsTable::k_subType, &TrendEntry::subType, SubTypeOf>,
-                                        Pick<RecordsTable::k_moneyMinor, &TrendEntry::moneyMinor>,
-                                        PickAs<RecordsTable::k_discountMinor, &TrendEntry::discountMinor, PositiveDiscountOf>,
-                                        Pick<RecordsTable::k_recordTime, &TrendEntry::recordTime>,
-                                        Pick<RecordsTable::k_assetId, &TrendEntry::assetId>,
-                                        Pick<RecordsTable::k_fromAssetId, &TrendEntry::fromAssetId>,
-                                        Pick<RecordsTable::k_toAssetId, &TrendEntry::toAssetId>,
-                                        Pick<RecordsTable::k_accountBookId, &TrendEntry::accountBookId>,
-                                        PickAs<RecordsTable::k_extraInfo, &TrendEntry::curr, TrendSnapshotOf>>;
+using TrendEntryRead = db::ColumnSubset<
+    RecordsTable, TrendEntry, db::PickAs<RecordsTable::k_type, &TrendEntry::type, ledger::RecordTypeOfColumn>,
+    PickAs<RecordsTable::k_subType, &TrendEntry::subType, SubTypeOf>,
+    Pick<RecordsTable::k_moneyMinor, &TrendEntry::moneyMinor>,
+    PickAs<RecordsTable::k_discountMinor, &TrendEntry::discountMinor, PositiveDiscountOf>,
+    Pick<RecordsTable::k_recordTime, &TrendEntry::recordTime>, Pick<RecordsTable::k_assetId, &TrendEntry::assetId>,
+    Pick<RecordsTable::k_fromAssetId, &TrendEntry::fromAssetId>,
+    Pick<RecordsTable::k_toAssetId, &TrendEntry::toAssetId>,
+    Pick<RecordsTable::k_accountBookId, &TrendEntry::accountBookId>,
+    PickAs<RecordsTable::k_extraInfo, &TrendEntry::curr, TrendSnapshotOf>>;
 
 QString trendModeOf(Connection& c)
 {
@@ -102,13 +100,14 @@ AssetTrendQueries::Records AssetTrendQueries::readTrendRecords(Connection& c)
     // The whole table: its count comes from the smallest index.
     const ledger::RecordFilter all{QStringLiteral("WHERE record_time > 0"), {}};
     return ledger::selectEntriesOrdered<TrendRecordRead>(c, all, ledger::EntryOrder::timeThenId,
-                                                          ledger::RowScan::latestStoredFirst, all);
+                                                         ledger::RowScan::latestStoredFirst, all);
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendRecords(std::function<void(Records)> onResult,
                                                                        OnError onError)
 {
-    return m_db->watch(&AssetTrendQueries::readTrendRecords, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
+    return m_db->watch(&AssetTrendQueries::readTrendRecords, std::move(onResult), std::move(onError),
+                       db::tablesOf<db::RecordsTable>());
 }
 
 AssetTrendQueries::Entries AssetTrendQueries::readTrendEntries(Connection& c)
@@ -117,8 +116,7 @@ AssetTrendQueries::Entries AssetTrendQueries::readTrendEntries(Connection& c)
     Entries out;
     out.reserve(ledger::countRecords(c, all));
     // The latest stored first: mostly newest first already, little to move.
-    c.forEachRow(TrendEntryRead::selectText() + QLatin1Char(' ') + all.where
-                     + QStringLiteral(" ORDER BY rowid DESC"),
+    c.forEachRow(TrendEntryRead::selectText() + QLatin1Char(' ') + all.where + QStringLiteral(" ORDER BY rowid DESC"),
                  all.args, [&out](const db::RowCursor& row) { TrendEntryRead::read(row, out.emplace_back()); });
     std::sort(out.begin(), out.end(),
               [](const TrendEntry& a, const TrendEntry& b) { return a.recordTime > b.recordTime; });
@@ -128,13 +126,15 @@ AssetTrendQueries::Entries AssetTrendQueries::readTrendEntries(Connection& c)
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchTrendEntries(std::function<void(Entries)> onResult,
                                                                        OnError onError)
 {
-    return m_db->watch(&AssetTrendQueries::readTrendEntries, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable>());
+    return m_db->watch(&AssetTrendQueries::readTrendEntries, std::move(onResult), std::move(onError),
+                       db::tablesOf<db::RecordsTable>());
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchRateTable(std::function<void(RateTable)> onResult,
                                                                     OnError onError)
 {
-    return m_db->watch(&ledger::loadRates, std::move(onResult), std::move(onError), db::tablesOf<db::CurrenciesTable>());
+    return m_db->watch(&ledger::loadRates, std::move(onResult), std::move(onError),
+                       db::tablesOf<db::CurrenciesTable>());
 }
 
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchBooks(std::function<void(Books)> onResult, OnError onError)
@@ -183,7 +183,8 @@ AssetTrendQueries::Accounts AssetTrendQueries::readAccounts(Connection& c)
 std::unique_ptr<db::Subscription> AssetTrendQueries::watchAccounts(std::function<void(Accounts)> onResult,
                                                                    OnError onError)
 {
-    return m_db->watch(&AssetTrendQueries::readAccounts, std::move(onResult), std::move(onError), db::tablesOf<db::AssetsTable>());
+    return m_db->watch(&AssetTrendQueries::readAccounts, std::move(onResult), std::move(onError),
+                       db::tablesOf<db::AssetsTable>());
 }
 
 } // namespace zm

@@ -71,8 +71,7 @@ public:
     std::unique_ptr<db::Subscription> watchBookStartDays(std::function<void(StartDays)> onResult,
                                                          OnError onError = nullptr);
     // Every account by sort, then id, as the trend reads it.
-    std::unique_ptr<db::Subscription> watchAccounts(std::function<void(Accounts)> onResult,
-                                                    OnError onError = nullptr);
+    std::unique_ptr<db::Subscription> watchAccounts(std::function<void(Accounts)> onResult, OnError onError = nullptr);
     static TrendAccount accountFromAsset(const db::Asset& row);
 
     // The reads behind the streams, for a caller that holds a connection

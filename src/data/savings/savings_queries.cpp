@@ -14,8 +14,8 @@ const QString kSavingsPlanTable = QStringLiteral("money_save_plan");
 
 SavingsQueries::Plans plansWhere(Connection& c, const QString& where, const db::SqlArgs& args)
 {
-    return c.selectRows(db::MoneySavePlansTable(), where + QStringLiteral(" ORDER BY sort ASC, create_date DESC, id DESC"),
-                        args);
+    return c.selectRows(db::MoneySavePlansTable(),
+                        where + QStringLiteral(" ORDER BY sort ASC, create_date DESC, id DESC"), args);
 }
 
 std::optional<db::MoneySavePlan> savingsPlanOf(Connection& c, qint64 id)
@@ -47,19 +47,19 @@ std::unique_ptr<db::Subscription> SavingsQueries::watchPlans(qint64 status, std:
                        std::move(onResult), std::move(onError), {kSavingsPlanTable});
 }
 
-std::unique_ptr<db::Subscription> SavingsQueries::watchTopActivePlan(
-    std::function<void(std::optional<db::MoneySavePlan>)> onResult, OnError onError)
+std::unique_ptr<db::Subscription>
+SavingsQueries::watchTopActivePlan(std::function<void(std::optional<db::MoneySavePlan>)> onResult, OnError onError)
 {
     auto top = [](Connection& c) {
-        return db::firstRow(c.selectRows(db::MoneySavePlansTable(),
-                                    QStringLiteral("WHERE status = 0 ORDER BY sort ASC, create_date DESC, id DESC LIMIT 1")));
+        return db::firstRow(
+            c.selectRows(db::MoneySavePlansTable(),
+                         QStringLiteral("WHERE status = 0 ORDER BY sort ASC, create_date DESC, id DESC LIMIT 1")));
     };
     return m_db->watch(top, std::move(onResult), std::move(onError), {kSavingsPlanTable});
 }
 
-std::unique_ptr<db::Subscription> SavingsQueries::watchPlan(qint64 id,
-                                                            std::function<void(std::optional<db::MoneySavePlan>)> onResult,
-                                                            OnError onError)
+std::unique_ptr<db::Subscription>
+SavingsQueries::watchPlan(qint64 id, std::function<void(std::optional<db::MoneySavePlan>)> onResult, OnError onError)
 {
     return m_db->watch([id](Connection& c) { return savingsPlanOf(c, id); }, std::move(onResult), std::move(onError),
                        {kSavingsPlanTable});
@@ -71,23 +71,24 @@ QCoro::Task<std::optional<db::MoneySavePlan>> SavingsQueries::getPlan(qint64 id)
     co_return out;
 }
 
-std::unique_ptr<db::Subscription> SavingsQueries::watchPlanRecords(qint64 planId, std::function<void(PlanRecords)> onResult,
-                                                                   OnError onError)
+std::unique_ptr<db::Subscription>
+SavingsQueries::watchPlanRecords(qint64 planId, std::function<void(PlanRecords)> onResult, OnError onError)
 {
     auto rows = [planId](Connection& c) { return planRecordsOf(c, planId); };
     return m_db->watch(rows, std::move(onResult), std::move(onError), db::tablesOf<db::MoneySavePlanRecordsTable>());
 }
 
-std::unique_ptr<db::Subscription> SavingsQueries::watchLiveTransferIdsForPlan(qint64 planId,
-                                                                              std::function<void(QSet<QString>)> onResult,
-                                                                              OnError onError)
+std::unique_ptr<db::Subscription>
+SavingsQueries::watchLiveTransferIdsForPlan(qint64 planId, std::function<void(QSet<QString>)> onResult, OnError onError)
 {
     auto ids = [planId](Connection& c) { return liveTransferIdsOf(c, planId); };
-    return m_db->watch(ids, std::move(onResult), std::move(onError), db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable>());
+    return m_db->watch(ids, std::move(onResult), std::move(onError),
+                       db::tablesOf<db::RecordsTable, db::MoneySavePlanRecordsTable>());
 }
 
-std::unique_ptr<db::Subscription> SavingsQueries::watchPlanDetailSource(
-    qint64 planId, std::function<void(SavingsPlanDetailSource)> onResult, OnError onError)
+std::unique_ptr<db::Subscription>
+SavingsQueries::watchPlanDetailSource(qint64 planId, std::function<void(SavingsPlanDetailSource)> onResult,
+                                      OnError onError)
 {
     auto source = [planId](Connection& c) {
         SavingsPlanDetailSource out;

@@ -16,9 +16,10 @@ SavingsHistoricalAssetIds readSavingsHistoricalAssetIds(db::Connection& c)
     return out;
 }
 
-std::unique_ptr<db::Subscription> watchSavingsHistoricalAssetIds(
-    const std::shared_ptr<db::AppDatabase>& database, std::function<void(SavingsHistoricalAssetIds)> onResult,
-    std::function<void(std::exception_ptr)> onError)
+std::unique_ptr<db::Subscription>
+watchSavingsHistoricalAssetIds(const std::shared_ptr<db::AppDatabase>& database,
+                               std::function<void(SavingsHistoricalAssetIds)> onResult,
+                               std::function<void(std::exception_ptr)> onError)
 {
     return database->watch([](db::Connection& c) { return readSavingsHistoricalAssetIds(c); }, std::move(onResult),
                            std::move(onError), {QStringLiteral("money_save_plan_record")});

@@ -19,8 +19,9 @@ using SavingsHistoricalAssetIds = QHash<qint64, QSet<qint64>>;
 SavingsHistoricalAssetIds readSavingsHistoricalAssetIds(db::Connection& c);
 
 // The map above, re-read after every change of money_save_plan_record.
-std::unique_ptr<db::Subscription> watchSavingsHistoricalAssetIds(
-    const std::shared_ptr<db::AppDatabase>& database, std::function<void(SavingsHistoricalAssetIds)> onResult,
-    std::function<void(std::exception_ptr)> onError = nullptr);
+std::unique_ptr<db::Subscription>
+watchSavingsHistoricalAssetIds(const std::shared_ptr<db::AppDatabase>& database,
+                               std::function<void(SavingsHistoricalAssetIds)> onResult,
+                               std::function<void(std::exception_ptr)> onError = nullptr);
 
 } // namespace zm

@@ -137,10 +137,8 @@ qint64 measuringAccountOf(const AmountRow& r)
 {
     switch (recordTypeOf(r.type)) {
     case RecordType::transfer:
-    case RecordType::balanceAdjustment:
-        return r.fromAssetId;
-    case RecordType::reimbursableExpense:
-        return r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId;
+    case RecordType::balanceAdjustment: return r.fromAssetId;
+    case RecordType::reimbursableExpense: return r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId;
     default:
         if (r.assetId != kNoAccount)
             return r.assetId;
@@ -159,8 +157,8 @@ BigInt baseAbsoluteMinor(const AmountRow& r, const AmountContext& ctx)
     if (snapshot && snapshot->isValid()) {
         if (snapshot->baseMinor)
             return absolute(*snapshot->baseMinor);
-        const QString currency
-            = normalizeCurrency(snapshot->accountCurrency).value_or(normalizeCurrency(snapshot->sourceCurrency).value_or(kAnchorCurrency));
+        const QString currency = normalizeCurrency(snapshot->accountCurrency)
+                                     .value_or(normalizeCurrency(snapshot->sourceCurrency).value_or(kAnchorCurrency));
         const BigInt amount = snapshot->accountMinor ? *snapshot->accountMinor : r.moneyMinor;
         return absolute(ctx.rates.convert(absolute(amount), currency, kAnchorCurrency));
     }
@@ -197,8 +195,7 @@ std::vector<db::LedgerRecord> searchWithAmountBounds(Connection& c, const Search
             if (++kept >= wanted)
                 throw PageFull{};
         });
-    } catch (const PageFull&) {
-    }
+    } catch (const PageFull&) {}
     if (kept == 0)
         return {};
     keptIds += QLatin1Char(']');
@@ -246,8 +243,7 @@ std::vector<db::LedgerRecord> searchRecords(Connection& c, const SearchFilter& f
 
 QCoro::Task<SearchQueries::Records> SearchQueries::getRecords(SearchFilter filter, bool paginate)
 {
-    return db::readOnce(m_db,
-                             [filter, paginate](Connection& c) { return searchRecords(c, filter, paginate); });
+    return db::readOnce(m_db, [filter, paginate](Connection& c) { return searchRecords(c, filter, paginate); });
 }
 
 namespace {
@@ -267,15 +263,17 @@ SearchQueries::Subscription watchSearch(db::AppDatabase& database, const SearchF
 SearchQueries::Subscription SearchQueries::watchRecords(SearchFilter filter, OnResult<Records> onResult,
                                                         OnError onError)
 {
-    return watchSearch(*m_db, filter, [filter](Connection& c) { return searchRecords(c, filter, true); },
-                       std::move(onResult), std::move(onError));
+    return watchSearch(
+        *m_db, filter, [filter](Connection& c) { return searchRecords(c, filter, true); }, std::move(onResult),
+        std::move(onError));
 }
 
 SearchQueries::Subscription SearchQueries::watchAllRecords(SearchFilter filter, OnResult<Records> onResult,
                                                            OnError onError)
 {
-    return watchSearch(*m_db, filter, [filter](Connection& c) { return searchRecords(c, filter, false); },
-                       std::move(onResult), std::move(onError));
+    return watchSearch(
+        *m_db, filter, [filter](Connection& c) { return searchRecords(c, filter, false); }, std::move(onResult),
+        std::move(onError));
 }
 
 SearchQueries::Subscription SearchQueries::watchSummary(SearchFilter filter, OnResult<IncomeExpense> onResult,
@@ -292,8 +290,8 @@ SearchQueries::Subscription SearchQueries::watchSummary(SearchFilter filter, OnR
         // entries straight from the statement, as statEntryOf maps a whole row.
         const SearchSql sql = buildSearchSql(filter, false, false);
         LedgerEntry entry;
-        c.forEachRow(ledger::LedgerEntryRead<BadSideData::refuse>::selectText() + QLatin1Char(' ') + sql.tail,
-                     sql.args, [&](const db::RowCursor& row) {
+        c.forEachRow(ledger::LedgerEntryRead<BadSideData::refuse>::selectText() + QLatin1Char(' ') + sql.tail, sql.args,
+                     [&](const db::RowCursor& row) {
                          ledger::LedgerEntryRead<BadSideData::refuse>::read(row, entry);
                          sum.add(entry);
                      });

@@ -33,16 +33,16 @@ inline constexpr qint64 kSearchPageSize = 50;
 // condition, exactly like an absent value; accountId -1 neither.
 struct SearchFilter {
     qint64 bookId = 1;
-    std::optional<qint64> fromMs;                // record_time >= this
-    std::optional<qint64> toMs;                  // record_time <= this
-    std::optional<qint64> recordType;            // type equals this code
-    std::optional<QSet<qint64>> categoryIds;     // the category or one of its direct children
-    std::optional<qint64> accountId;             // asset_id, from_asset_id or to_asset_id
-    std::optional<QSet<QString>> tagIds;         // carries at least one of these tags
-    std::optional<QString> keyword;              // remark contains the trimmed keyword
-    std::optional<qint64> minBaseMinor;          // |amount in CNY| >= this
-    std::optional<qint64> maxBaseMinor;          // |amount in CNY| <= this
-    qint64 limit = kSearchPageSize;              // page size when paginating
+    std::optional<qint64> fromMs; // record_time >= this
+    std::optional<qint64> toMs; // record_time <= this
+    std::optional<qint64> recordType; // type equals this code
+    std::optional<QSet<qint64>> categoryIds; // the category or one of its direct children
+    std::optional<qint64> accountId; // asset_id, from_asset_id or to_asset_id
+    std::optional<QSet<QString>> tagIds; // carries at least one of these tags
+    std::optional<QString> keyword; // remark contains the trimmed keyword
+    std::optional<qint64> minBaseMinor; // |amount in CNY| >= this
+    std::optional<qint64> maxBaseMinor; // |amount in CNY| <= this
+    qint64 limit = kSearchPageSize; // page size when paginating
 
     // Field by field; the sets compare as sets (absent equals only absent).
     bool operator==(const SearchFilter&) const = default;

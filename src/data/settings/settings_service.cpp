@@ -115,11 +115,10 @@ QCoro::Task<DiyToolbarConfig> SettingsService::getEntryPreferences()
     co_return config;
 }
 
-std::unique_ptr<db::Subscription>
-SettingsService::watchEntryPreferences(std::function<void(DiyToolbarConfig)> onResult, OnError onError)
+std::unique_ptr<db::Subscription> SettingsService::watchEntryPreferences(std::function<void(DiyToolbarConfig)> onResult,
+                                                                         OnError onError)
 {
-    return m_db->watch([](Connection& c) { return readEntryPreferences(c); }, std::move(onResult),
-                       std::move(onError));
+    return m_db->watch([](Connection& c) { return readEntryPreferences(c); }, std::move(onResult), std::move(onError));
 }
 
 QCoro::Task<DiyToolbarConfig> SettingsService::changeEntryPreferences(QString commandId, DiyToolbarConfig base,
@@ -181,11 +180,10 @@ QCoro::Task<AppSettings> SettingsService::getSettings()
 std::unique_ptr<db::Subscription> SettingsService::watchSettings(std::function<void(AppSettings)> onResult,
                                                                  OnError onError)
 {
-    return m_db->watch([](Connection& c) { return readSettingsText(c); },
-                       [onResult = std::move(onResult)](std::optional<QString> text) {
-                           onResult(settingsOrDefaults(text));
-                       },
-                       std::move(onError));
+    return m_db->watch(
+        [](Connection& c) { return readSettingsText(c); },
+        [onResult = std::move(onResult)](std::optional<QString> text) { onResult(settingsOrDefaults(text)); },
+        std::move(onError));
 }
 
 QCoro::Task<AppSettings> SettingsService::changeSettings(QString commandId, AppSettings base, AppSettings next)
@@ -208,9 +206,7 @@ QCoro::Task<AppSettings> SettingsService::saveSidebarPins(QString commandId, std
 
 QCoro::Task<> SettingsService::setCurrentBookId(qint64 bookId)
 {
-    auto store = [bookId](Connection& c) {
-        db::writePreference(c, db::prefs::currentBookId, QString::number(bookId));
-    };
+    auto store = [bookId](Connection& c) { db::writePreference(c, db::prefs::currentBookId, QString::number(bookId)); };
     co_await m_db->write(std::move(store));
 }
 

@@ -18,9 +18,9 @@ CategoryStatsQueries::Categories categoriesOfBooks(Connection& c, const std::vec
 {
     if (bookIds.empty())
         return {};
-    return c.selectRows(db::RecordCategoriesTable(),
-                        QStringLiteral("WHERE account_book_id IN (%1) ORDER BY sort ASC, id ASC")
-                            .arg(ledger::sqlIntegerList(bookIds)));
+    return c.selectRows(
+        db::RecordCategoriesTable(),
+        QStringLiteral("WHERE account_book_id IN (%1) ORDER BY sort ASC, id ASC").arg(ledger::sqlIntegerList(bookIds)));
 }
 
 // The WHERE clause over `record` of the records a filter selects, and its
@@ -106,8 +106,7 @@ size_t AnalyzeFilter::hash(size_t seed) const
 }
 
 CategoryStatsQueries::Subscription CategoryStatsQueries::watchCategories(std::vector<qint64> bookIds,
-                                                                         OnResult<Categories> onResult,
-                                                                         OnError onError)
+                                                                         OnResult<Categories> onResult, OnError onError)
 {
     return m_db->watch([bookIds](Connection& c) { return categoriesOfBooks(c, bookIds); }, std::move(onResult),
                        std::move(onError), {QStringLiteral("record_category")});
@@ -118,22 +117,20 @@ SharedLedgerEntries CategoryStatsQueries::readStatEntries(Connection& c, const A
     std::vector<LedgerEntry> entries;
     if (const std::optional<StatRecordsSql> sql = statRecordsSql(filter))
         entries = ledger::selectEntriesOrdered<ledger::LedgerEntryRead<BadSideData::refuse>>(
-            c, {sql->where, sql->args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any,
-            sql->indexed);
+            c, {sql->where, sql->args}, ledger::EntryOrder::timeThenCreatedThenId, ledger::RowScan::any, sql->indexed);
     return std::make_shared<const std::vector<LedgerEntry>>(std::move(entries));
 }
 
-CategoryStatsQueries::Subscription CategoryStatsQueries::watchStatEntries(AnalyzeFilter filter,
-                                                                          OnResult<SharedLedgerEntries> onResult,
-                                                                          OnError onError)
+CategoryStatsQueries::Subscription
+CategoryStatsQueries::watchStatEntries(AnalyzeFilter filter, OnResult<SharedLedgerEntries> onResult, OnError onError)
 {
     const QSet<QString> tables = tablesOf(filter);
     return m_db->watch([filter](Connection& c) { return readStatEntries(c, filter); }, std::move(onResult),
                        std::move(onError), tables);
 }
 
-CategoryStatsQueries::Subscription CategoryStatsQueries::watchRecords(AnalyzeFilter filter,
-                                                                      OnResult<Records> onResult, OnError onError)
+CategoryStatsQueries::Subscription CategoryStatsQueries::watchRecords(AnalyzeFilter filter, OnResult<Records> onResult,
+                                                                      OnError onError)
 {
     const QSet<QString> tables = tablesOf(filter);
     return m_db->watch([filter](Connection& c) { return recordsOf(c, filter); }, std::move(onResult),

@@ -23,14 +23,14 @@ namespace zm {
 // The criteria of one statistic. Besides what the queries select by, it
 // carries the dimension, range kind and smoothing to the computation.
 struct AnalyzeFilter {
-    std::vector<qint64> bookIds;             // the books whose records count
-    qint64 startMs = 0;                      // inclusive
-    qint64 endMs = 0;                        // inclusive
+    std::vector<qint64> bookIds; // the books whose records count
+    qint64 startMs = 0; // inclusive
+    qint64 endMs = 0; // inclusive
     std::optional<std::vector<qint64>> categoryIds; // a category selection (never set today)
     CategoryFilterMode categoryMode = CategoryFilterMode::includeSelected;
-    std::optional<QSet<qint64>> accountIds;  // touches one of these; absent or empty: any
-    std::optional<QSet<QString>> tagIds;     // carries one of these; absent or empty: any
-    bool includeExcludeBudget = false;       // records excluded from budgets count too
+    std::optional<QSet<qint64>> accountIds; // touches one of these; absent or empty: any
+    std::optional<QSet<QString>> tagIds; // carries one of these; absent or empty: any
+    bool includeExcludeBudget = false; // records excluded from budgets count too
     StatDimension dimension = StatDimension::expense;
     StatRangeKind rangeKind = StatRangeKind::month;
     OutlierSmoothing outlierSmoothing = OutlierSmoothing::none;
@@ -58,8 +58,7 @@ public:
     explicit CategoryStatsQueries(std::shared_ptr<db::AppDatabase> database) : m_db(std::move(database)) {}
 
     // The categories of the books, by sort then id; empty for no books.
-    Subscription watchCategories(std::vector<qint64> bookIds, OnResult<Categories> onResult,
-                                 OnError onError = nullptr);
+    Subscription watchCategories(std::vector<qint64> bookIds, OnResult<Categories> onResult, OnError onError = nullptr);
 
     // The records of the filter's books within the period (both ends
     // included), never those excluded from income and expense, those

@@ -221,8 +221,10 @@ QString runSaveTemplate(Connection& db, qint64 nowMs, const TemplateDraft& d, st
         db.update(db::RecordTemplatesTable(), row, QStringLiteral("id = ?"), {*id});
         return QString::number(*id);
     }
-    const qint64 newId =
-        db.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 AS next_id FROM record_template")).front().intValue(u"next_id").value_or(1);
+    const qint64 newId = db.select(QStringLiteral("SELECT COALESCE(MAX(id), 0) + 1 AS next_id FROM record_template"))
+                             .front()
+                             .intValue(u"next_id")
+                             .value_or(1);
     row.id = newId;
     row.sort = db.select(QStringLiteral("SELECT COALESCE(MAX(sort), 0) + 1 AS next_sort FROM record_template"))
                    .front()
@@ -243,8 +245,8 @@ QString runDeleteTemplate(Connection& db, qint64 id)
 QString runReorderTemplates(Connection& db, const QList<qint64>& ids)
 {
     for (qsizetype i = 0; i < ids.size(); ++i)
-        db.update(db::RecordTemplatesTable(), db::RecordTemplatesCompanion{.sort = qint64(i + 1)}, QStringLiteral("id = ?"),
-                  {ids[i]});
+        db.update(db::RecordTemplatesTable(), db::RecordTemplatesCompanion{.sort = qint64(i + 1)},
+                  QStringLiteral("id = ?"), {ids[i]});
     return QString::number(ids.size());
 }
 
@@ -253,7 +255,8 @@ QString runAutoSave(Connection& db, qint64 id, bool enabled)
     const db::RecordTemplate t = requireTemplate(db, id);
     if (enabled)
         validateForInstant(db, t);
-    db.update(db::RecordTemplatesTable(), db::RecordTemplatesCompanion{.autoSave = enabled}, QStringLiteral("id = ?"), {id});
+    db.update(db::RecordTemplatesTable(), db::RecordTemplatesCompanion{.autoSave = enabled}, QStringLiteral("id = ?"),
+              {id});
     return QString::number(id);
 }
 
@@ -324,8 +327,7 @@ QString runApply(Connection& db, qint64 nowMs, const QString& commandId, qint64 
     draft.tagIds = tags;
     if (snapshot)
         draft.extra.setCurrency(snapshot);
-    return runCommandIn(db, nowMs, ledgerCommandIdFor(commandId),
-                        LedgerService::createRecordCommand(draft));
+    return runCommandIn(db, nowMs, ledgerCommandIdFor(commandId), LedgerService::createRecordCommand(draft));
 }
 
 Json applyPayload(qint64 templateId, std::optional<qint64> recordTimeMs)
@@ -352,8 +354,9 @@ QString checkRemark(Connection& db, const QString& content, qint64 categoryId, q
     if (categoryId != kNoCategory
         && db.select(QStringLiteral("SELECT 1 FROM record_category WHERE id = ?1"), {categoryId}).empty())
         throw validationFailure(QStringLiteral("所选分类不存在"));
-    const auto same = db.select(QStringLiteral("SELECT id FROM remark WHERE record_cat_id = ?1 AND content = ?2 AND id != ?3"),
-                                {categoryId, text, ignoreId.value_or(-1)});
+    const auto same =
+        db.select(QStringLiteral("SELECT id FROM remark WHERE record_cat_id = ?1 AND content = ?2 AND id != ?3"),
+                  {categoryId, text, ignoreId.value_or(-1)});
     if (!same.empty())
         throw validationFailure(QStringLiteral("该分类下已存在相同常用备注"));
     return text;
@@ -362,16 +365,16 @@ QString checkRemark(Connection& db, const QString& content, qint64 categoryId, q
 QString runCreateRemark(Connection& db, const QString& content, qint64 categoryId, qint64 usedTimes)
 {
     const QString text = checkRemark(db, content, categoryId, usedTimes, std::nullopt);
-    return QString::number(db.insert(db::RemarksTable(), db::RemarksCompanion{.content = text,
-                                                                             .recordCatId = categoryId,
-                                                                             .usedTimes = usedTimes}));
+    return QString::number(db.insert(
+        db::RemarksTable(), db::RemarksCompanion{.content = text, .recordCatId = categoryId, .usedTimes = usedTimes}));
 }
 
 QString runUpdateRemark(Connection& db, qint64 id, const QString& content, qint64 categoryId, qint64 usedTimes)
 {
     requireRemark(db, id);
     const QString text = checkRemark(db, content, categoryId, usedTimes, id);
-    db.update(db::RemarksTable(), db::RemarksCompanion{.content = text, .recordCatId = categoryId, .usedTimes = usedTimes},
+    db.update(db::RemarksTable(),
+              db::RemarksCompanion{.content = text, .recordCatId = categoryId, .usedTimes = usedTimes},
               QStringLiteral("id = ?"), {id});
     return QString::number(id);
 }
@@ -392,8 +395,9 @@ QString runRemarkUsage(Connection& db, const QString& content, qint64 categoryId
         QStringLiteral("SELECT id FROM remark WHERE record_cat_id = ?1 AND content = ?2 ORDER BY id DESC LIMIT 1"),
         {categoryId, text});
     if (rows.empty())
-        return QString::number(db.insert(
-            db::RemarksTable(), db::RemarksCompanion{.content = text, .recordCatId = categoryId, .usedTimes = qint64(1)}));
+        return QString::number(
+            db.insert(db::RemarksTable(),
+                      db::RemarksCompanion{.content = text, .recordCatId = categoryId, .usedTimes = qint64(1)}));
     const qint64 id = rows.front().intValue(u"id").value_or(-1);
     db.execute(QStringLiteral("UPDATE remark SET used_times = used_times + 1 WHERE id = ?1"), {id});
     return QString::number(id);
@@ -424,19 +428,9 @@ std::vector<db::Remark> remarksQuery(Connection& c, const QString& where, const 
 Json TemplateDraft::payload() const
 {
     const QString currency = sourceCurrency ? sourceCurrency->trimmed().toUpper() : QString();
-    return Json::array({type,
-                        money.toJson(),
-                        bookId,
-                        catalog::jsonText(name.trimmed()),
-                        fee ? fee->toJson() : Json(),
-                        feeFromTarget,
-                        categoryId ? Json(*categoryId) : Json(),
-                        assetId,
-                        toAssetId,
-                        catalog::jsonText(remark.trimmed()),
-                        autoSave,
-                        excludeBudget,
-                        excludeExIn,
+    return Json::array({type, money.toJson(), bookId, catalog::jsonText(name.trimmed()), fee ? fee->toJson() : Json(),
+                        feeFromTarget, categoryId ? Json(*categoryId) : Json(), assetId, toAssetId,
+                        catalog::jsonText(remark.trimmed()), autoSave, excludeBudget, excludeExIn,
                         catalog::jsonOptional(encodeTemplateTagsCsv(tagIds)),
                         currency.isEmpty() ? Json() : catalog::jsonText(currency)});
 }
@@ -591,7 +585,8 @@ TemplateRemarkService::watchTemplates(std::optional<qint64> bookId, std::optiona
             args.push_back(qint64(*type));
             where << QStringLiteral("type = ?%1").arg(args.size());
         }
-        const QString tail = (where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")))
+        const QString tail =
+            (where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")))
             + QStringLiteral(" ORDER BY sort ASC, id ASC");
         return c.selectRows(db::RecordTemplatesTable(), tail.trimmed(), args);
     };
@@ -608,8 +603,8 @@ QCoro::Task<TemplatePrefill> TemplateRemarkService::buildTemplatePrefill(qint64 
 QCoro::Task<qint64> TemplateRemarkService::createRemark(QString commandId, QString content, qint64 categoryId,
                                                         qint64 usedTimes)
 {
-    const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), createRemarkCommand(content, categoryId, usedTimes));
+    const QString result =
+        co_await awaitCommand(m_db, std::move(commandId), createRemarkCommand(content, categoryId, usedTimes));
     co_return resultAsId(result);
 }
 
@@ -626,14 +621,15 @@ QCoro::Task<> TemplateRemarkService::deleteRemark(QString commandId, qint64 id)
 
 QCoro::Task<qint64> TemplateRemarkService::recordRemarkUsage(QString commandId, QString content, qint64 categoryId)
 {
-    const QString result
-        = co_await awaitCommand(m_db, std::move(commandId), recordRemarkUsageCommand(content, categoryId));
+    const QString result =
+        co_await awaitCommand(m_db, std::move(commandId), recordRemarkUsageCommand(content, categoryId));
     co_return resultAsId(result);
 }
 
-std::unique_ptr<db::Subscription> TemplateRemarkService::watchAllRemarks(std::optional<qint64> categoryId,
-                                                                         std::function<void(std::vector<db::Remark>)> onResult,
-                                                                         std::function<void(std::exception_ptr)> onError)
+std::unique_ptr<db::Subscription>
+TemplateRemarkService::watchAllRemarks(std::optional<qint64> categoryId,
+                                       std::function<void(std::vector<db::Remark>)> onResult,
+                                       std::function<void(std::exception_ptr)> onError)
 {
     auto query = [categoryId](Connection& c) {
         if (categoryId)

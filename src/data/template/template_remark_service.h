@@ -86,9 +86,9 @@ public:
     std::unique_ptr<db::Subscription> watchAllRemarks(std::optional<qint64> categoryId,
                                                       std::function<void(std::vector<db::Remark>)> onResult,
                                                       std::function<void(std::exception_ptr)> onError = nullptr);
-    std::unique_ptr<db::Subscription> watchRemarksForCategory(qint64 categoryId,
-                                                              std::function<void(std::vector<db::Remark>)> onResult,
-                                                              std::function<void(std::exception_ptr)> onError = nullptr);
+    std::unique_ptr<db::Subscription>
+    watchRemarksForCategory(qint64 categoryId, std::function<void(std::vector<db::Remark>)> onResult,
+                            std::function<void(std::exception_ptr)> onError = nullptr);
 
     // ---- the commands as values (run awaited above, or with runCommandIn
     // inside a caller's transaction). Results: the template's or remark's

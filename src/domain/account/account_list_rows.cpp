@@ -56,7 +56,7 @@ AccountRowSubtitle accountRowSubtitle(const AccountListRow& row, const std::opti
         }
         if (summary->totalLimitMinor > 0)
             pieces << (summary->sharesLimit ? QStringLiteral("共享剩余 ") : QStringLiteral("剩余 "))
-                          + (amountMasked || remainingMasked ? kMasked : minorDecimalText(summary->availableMinor));
+                    + (amountMasked || remainingMasked ? kMasked : minorDecimalText(summary->availableMinor));
         const std::optional<QString> code = normalizeCurrency(row.currency);
         if (code && *code != kAnchorCurrency)
             pieces << *code;
@@ -79,17 +79,17 @@ AccountRowAmount accountRowAmount(const AccountListRow& row, const std::optional
         out.amount = amountMasked ? kMasked : minorDecimalText(shown);
         zero = shown == 0;
     } else {
-        out.amount = amountMasked ? kMasked
-                     : row.type == kCreditAccountType ? creditBalanceLabel(row.balanceMinor)
-                                                      : minorDecimalText(row.balanceMinor);
+        out.amount = amountMasked            ? kMasked
+            : row.type == kCreditAccountType ? creditBalanceLabel(row.balanceMinor)
+                                             : minorDecimalText(row.balanceMinor);
         const bool pending = hasPendingLine(row, summary, loanRow);
         if (pending) {
-            out.pending = QStringLiteral("待还 ")
-                          + (amountMasked ? kMasked : minorDecimalText(summary->pendingRepaymentMinor));
+            out.pending =
+                QStringLiteral("待还 ") + (amountMasked ? kMasked : minorDecimalText(summary->pendingRepaymentMinor));
             out.pendingAlert = summary->isOverdue && !amountMasked;
         }
         zero = row.balanceMinor == 0 && !pending
-               && (row.type != kCreditAccountType || uncreditedInstallment(row.creditInfo) <= 0);
+            && (row.type != kCreditAccountType || uncreditedInstallment(row.creditInfo) <= 0);
     }
     out.quiet = !amountMasked && zero;
     return out;
@@ -104,7 +104,7 @@ bool isZeroIdleAccount(const AccountListRow& row, const std::optional<CreditCard
         return normalizeCurrency(row.currency) ? row.balanceMinor <= 0 : row.balanceMinor == 0;
     if (row.type == kCreditAccountType)
         return row.balanceMinor == 0 && (!summary || summary->pendingRepaymentMinor == 0)
-               && uncreditedInstallment(row.creditInfo) == 0;
+            && uncreditedInstallment(row.creditInfo) == 0;
     return row.balanceMinor == 0;
 }
 

@@ -26,16 +26,16 @@ struct AccountListRow {
 };
 
 struct AccountRowSubtitle {
-    QString text;          // empty: no subtitle
-    QString dueText;       // the leading due piece of a card, when any
+    QString text; // empty: no subtitle
+    QString dueText; // the leading due piece of a card, when any
     bool dueOverdue = false;
 };
 
 struct AccountRowAmount {
     QString amount;
-    QString pending;       // empty: no pending line
+    QString pending; // empty: no pending line
     bool pendingAlert = false;
-    bool quiet = false;    // muted, normal weight
+    bool quiet = false; // muted, normal weight
 };
 
 // The subtitle: a loan row's direction, currency and remark; a card's due

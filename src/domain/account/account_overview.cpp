@@ -80,7 +80,8 @@ AssetOverview computeAssetOverview(const std::vector<OverviewAccount>& accounts,
         if (!isCountedInOverview(a))
             continue;
         if (!loan)
-            value = rates.convert(a.balanceMinor, currencyOrTarget(a.currency, target), target, &o.missingRateCurrencies);
+            value =
+                rates.convert(a.balanceMinor, currencyOrTarget(a.currency, target), target, &o.missingRateCurrencies);
         if (a.type == kCreditAccountType) {
             const BigInt u = rates.convert(uncreditedInstallment(a.creditInfo), currencyOrTarget(a.currency, target),
                                            target, &o.missingRateCurrencies);
@@ -126,8 +127,8 @@ BigInt computeAssetGroupSubtotalMinor(const std::vector<OverviewAccount>& accoun
     return computeAssetOverview(accounts, rates).netAsset();
 }
 
-QString formatAssetGroupSubtotal(const std::vector<OverviewAccount>& accounts,
-                                 const QSet<qint64>& hiddenAmountAssetIds, bool hideAll, const RateTable& rates)
+QString formatAssetGroupSubtotal(const std::vector<OverviewAccount>& accounts, const QSet<qint64>& hiddenAmountAssetIds,
+                                 bool hideAll, const RateTable& rates)
 {
     std::vector<OverviewAccount> open;
     QList<qint64> ids;
@@ -271,22 +272,16 @@ bool flagOf(const Json& value)
 
 } // namespace
 
-AssetListDisplayPrefs::AssetListDisplayPrefs()
-    : m_groupOrder(groupKeys())
-{
-}
+AssetListDisplayPrefs::AssetListDisplayPrefs() : m_groupOrder(groupKeys()) {}
 
 AssetListDisplayPrefs::AssetListDisplayPrefs(const std::optional<QStringList>& groupOrder,
                                              const QStringList& collapsedGroups,
                                              const QList<qint64>& hiddenAmountAssetIds, bool hideOverviewHeader,
                                              bool collapseZeroBalanceAssets)
-    : m_groupOrder(normalizeAssetGroupOrder(groupOrder))
-    , m_collapsedGroups(normalizeCollapsed(collapsedGroups))
-    , m_hiddenIds(normalizeHiddenIds(hiddenAmountAssetIds))
-    , m_hideOverviewHeader(hideOverviewHeader)
-    , m_collapseZeroBalanceAssets(collapseZeroBalanceAssets)
-{
-}
+    : m_groupOrder(normalizeAssetGroupOrder(groupOrder)), m_collapsedGroups(normalizeCollapsed(collapsedGroups)),
+      m_hiddenIds(normalizeHiddenIds(hiddenAmountAssetIds)), m_hideOverviewHeader(hideOverviewHeader),
+      m_collapseZeroBalanceAssets(collapseZeroBalanceAssets)
+{}
 
 const AssetListDisplayPrefs& AssetListDisplayPrefs::defaults()
 {
@@ -338,10 +333,7 @@ Json AssetListDisplayPrefs::toJson() const
     return j;
 }
 
-QString AssetListDisplayPrefs::encode() const
-{
-    return sidejson::dump(toJson());
-}
+QString AssetListDisplayPrefs::encode() const { return sidejson::dump(toJson()); }
 
 AssetListDisplayPrefs AssetListDisplayPrefs::copyWith(const Changes& c) const
 {

@@ -23,11 +23,11 @@ struct OverviewAccount {
     qint64 id = 0;
     qint64 type = 0;
     qint64 subType = -1;
-    BigInt balanceMinor;                // in the account's currency
-    qint64 isEffectiveAsset = 1;        // loan accounts store it inverted
+    BigInt balanceMinor; // in the account's currency
+    qint64 isEffectiveAsset = 1; // loan accounts store it inverted
     qint64 status = kAccountActive;
-    std::optional<QString> currency;    // blank: the anchor
-    std::optional<QString> creditInfo;  // credit_info JSON text
+    std::optional<QString> currency; // blank: the anchor
+    std::optional<QString> creditInfo; // credit_info JSON text
 };
 
 // Whether an account counts in the totals: open, and is_effective_asset 1
@@ -36,9 +36,9 @@ bool isCountedInOverview(const OverviewAccount& account);
 
 struct AssetOverview {
     BigInt assetSumMinor;
-    BigInt liabilitySumMinor;              // includes unbilled instalments
+    BigInt liabilitySumMinor; // includes unbilled instalments
     BigInt uncreditedInstallmentSumMinor;
-    QStringList missingRateCurrencies;     // insertion order, no duplicates
+    QStringList missingRateCurrencies; // insertion order, no duplicates
 
     BigInt netAsset() const { return assetSumMinor - liabilitySumMinor; }
     bool operator==(const AssetOverview&) const = default;
@@ -70,8 +70,8 @@ BigInt computeAssetGroupSubtotalMinor(const std::vector<OverviewAccount>& accoun
 
 // "***" when masked, else the plain decimal text of the open accounts'
 // subtotal ("-1234.56", no grouping, no symbol).
-QString formatAssetGroupSubtotal(const std::vector<OverviewAccount>& accounts,
-                                 const QSet<qint64>& hiddenAmountAssetIds, bool hideAll, const RateTable& rates);
+QString formatAssetGroupSubtotal(const std::vector<OverviewAccount>& accounts, const QSet<qint64>& hiddenAmountAssetIds,
+                                 bool hideAll, const RateTable& rates);
 
 // The masked ids closed over shared credit limits: hidden accounts join, and
 // a card masks every card it shares a limit with, in both directions. Cards
@@ -102,8 +102,8 @@ public:
     static AssetListDisplayPrefs parse(const std::optional<QString>& text);
 
     const QStringList& groupOrder() const { return m_groupOrder; }
-    const QStringList& collapsedGroups() const { return m_collapsedGroups; }   // first-seen order
-    const QList<qint64>& hiddenAmountAssetIds() const { return m_hiddenIds; }  // first-seen order
+    const QStringList& collapsedGroups() const { return m_collapsedGroups; } // first-seen order
+    const QList<qint64>& hiddenAmountAssetIds() const { return m_hiddenIds; } // first-seen order
     QSet<qint64> hiddenAmountAssetIdSet() const;
     bool hideOverviewHeader() const { return m_hideOverviewHeader; }
     bool collapseZeroBalanceAssets() const { return m_collapseZeroBalanceAssets; }

@@ -87,10 +87,9 @@ QRegularExpression wordPattern(const QString& text, bool caseInsensitive)
     QStringList words;
     for (const QString& w : text.split(u' '))
         words.append(QRegularExpression::escape(w));
-    return QRegularExpression(QStringLiteral("(?<![A-Za-z0-9])") + words.join(QStringLiteral("\\s+"))
-                                  + QStringLiteral("(?![A-Za-z0-9])"),
-                              caseInsensitive ? QRegularExpression::CaseInsensitiveOption
-                                              : QRegularExpression::NoPatternOption);
+    return QRegularExpression(
+        QStringLiteral("(?<![A-Za-z0-9])") + words.join(QStringLiteral("\\s+")) + QStringLiteral("(?![A-Za-z0-9])"),
+        caseInsensitive ? QRegularExpression::CaseInsensitiveOption : QRegularExpression::NoPatternOption);
 }
 
 QRegularExpression innerPattern(const char* inner)
@@ -233,10 +232,7 @@ std::optional<QString> BankIconCatalog::codeFor(const QString& key)
     return code;
 }
 
-const QList<ExtraVectorIconSpec>& extraVectorIconSpecs()
-{
-    return extraIndex().specs;
-}
+const QList<ExtraVectorIconSpec>& extraVectorIconSpecs() { return extraIndex().specs; }
 
 const ExtraVectorIconSpec* extraVectorIconFor(const QString& key)
 {
@@ -315,9 +311,10 @@ std::optional<InstitutionAutoMatch> matchReviewedInstitution(const QString& rawN
     // Short fragments count only in a bank context.
     if (bankContext) {
         const bool transitCard = !isBankCardMemo && containsAny(name, {u"交通卡", u"公交", u"地铁", u"出行"})
-                              && !containsAny(name, {u"银行", u"储蓄", u"借记", u"信用", u"贷记", u"工资"});
+            && !containsAny(name, {u"银行", u"储蓄", u"借记", u"信用", u"贷记", u"工资"});
         static const std::vector<std::pair<const char16_t*, const char*>> shortFragments{
-            {u"工商", "icbc"}, {u"建设", "ccb"}, {u"农业", "abc"}, {u"邮政", "psbc"}, {u"平安", "pingan"}, {u"交通", "bocom"},
+            {u"工商", "icbc"}, {u"建设", "ccb"},    {u"农业", "abc"},
+            {u"邮政", "psbc"}, {u"平安", "pingan"}, {u"交通", "bocom"},
         };
         for (const auto& [fragment, code] : shortFragments) {
             if (QLatin1String(code) == QLatin1String("bocom") && transitCard)

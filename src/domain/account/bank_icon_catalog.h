@@ -19,13 +19,13 @@ inline constexpr const char* kBankReviewStatusLibrary = "source_label_only";
 
 // One bank logo. Equality and hash cover every field but the colour.
 struct BankIconDescriptor {
-    QString key;        // "builtin:bank." / "builtin:bank-icon." + code
-    QString assetPath;  // "assets/icons/banks/[library/]" + code + ".svg"
+    QString key; // "builtin:bank." / "builtin:bank-icon." + code
+    QString assetPath; // "assets/icons/banks/[library/]" + code + ".svg"
     QString displayName;
     QStringList aliases;
     std::optional<QString> reviewedId; // "bank." + code for a reviewed bank
     QString reviewStatus;
-    QString defaultColorHex;           // "#RRGGBB"
+    QString defaultColorHex; // "#RRGGBB"
 
     bool operator==(const BankIconDescriptor& other) const;
     // "BankIconDescriptor(" + key + " -> " + assetPath + ")"

@@ -146,9 +146,8 @@ CreditCardListSummary fallbackCreditCardListSummary(const std::vector<CreditCard
 }
 
 CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
-                                                 const CreditCardAccount& card,
-                                                 std::span<const LedgerEntry> records, const RateTable& rates,
-                                                 const QDateTime& now)
+                                                 const CreditCardAccount& card, std::span<const LedgerEntry> records,
+                                                 const RateTable& rates, const QDateTime& now)
 {
     const RecordsByTime byTime(records);
     return buildCreditCardListSummary(cards, card, byTime, rates, now);
@@ -169,8 +168,8 @@ CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAcc
         return s;
     }
     // Last year's and this year's statements from one pass.
-    const std::vector<CreditStatementItem> statements =
-        calculateCreditStatementsOfYears(card.balanceMinor, card.id, info, records, today.year() - 1, today.year(), nowMs);
+    const std::vector<CreditStatementItem> statements = calculateCreditStatementsOfYears(
+        card.balanceMinor, card.id, info, records, today.year() - 1, today.year(), nowMs);
     std::vector<const CreditStatementItem*> unpaid;
     for (const CreditStatementItem& item : statements) {
         if (item.isIssued && item.remaining > 0) {
@@ -178,9 +177,8 @@ CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAcc
             s.pendingRepaymentMinor += item.remaining;
         }
     }
-    std::stable_sort(unpaid.begin(), unpaid.end(), [](const auto* a, const auto* b) {
-        return a->period.statementDate < b->period.statementDate;
-    });
+    std::stable_sort(unpaid.begin(), unpaid.end(),
+                     [](const auto* a, const auto* b) { return a->period.statementDate < b->period.statementDate; });
     const DueHint hint = dueHintWithBillDay(info, card, statements, unpaid, today, nowMs);
     s.dueText = hint.text;
     s.isOverdue = hint.overdue;
@@ -217,7 +215,8 @@ QString creditRepaymentSummaryLabel(const CreditInfo& info)
 {
     switch (info.repaymentMode()) {
     case CreditRepaymentMode::fixedDay: return creditDayLabel(info.repaymentDay());
-    case CreditRepaymentMode::fixedRange: return creditRepaymentRangeDayLabel(info.repaymentDay(), info.repaymentDayEnd());
+    case CreditRepaymentMode::fixedRange:
+        return creditRepaymentRangeDayLabel(info.repaymentDay(), info.repaymentDayEnd());
     case CreditRepaymentMode::afterBillDays: return QStringLiteral("账单日后 %1 天").arg(info.repaymentDay());
     case CreditRepaymentMode::afterBillRange:
         return QStringLiteral("账单日后 %1～%2 天").arg(info.repaymentDay()).arg(info.repaymentDayEnd());

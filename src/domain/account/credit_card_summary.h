@@ -25,7 +25,7 @@ struct CreditCardAccount {
     qint64 status = 0;
     std::optional<QString> currency;
     std::optional<QString> creditInfo; // credit_info text
-    std::optional<QString> extraInfo;  // extra_info text
+    std::optional<QString> extraInfo; // extra_info text
 };
 
 struct CreditCardListSummary {
@@ -57,9 +57,8 @@ SharedGroupCard sharedGroupCardOf(const CreditCardAccount& card, bool strict);
 // without days. Fails only with what the cycle rules fail with for a
 // wrongly typed day setting.
 CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAccount>& cards,
-                                                 const CreditCardAccount& card,
-                                                 std::span<const LedgerEntry> records, const RateTable& rates,
-                                                 const QDateTime& now);
+                                                 const CreditCardAccount& card, std::span<const LedgerEntry> records,
+                                                 const RateTable& rates, const QDateTime& now);
 // The same over records already searchable by time (shared with the card's
 // statements).
 CreditCardListSummary buildCreditCardListSummary(const std::vector<CreditCardAccount>& cards,

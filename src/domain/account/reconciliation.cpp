@@ -182,8 +182,9 @@ struct ForwardStep {
     const DeltaShape shape = ordinaryDeltaShape(accountId, r);
     if (shape.sign == 0)
         return {};
-    const bool plainAmount = shape.stored || (!(r.curr && r.curr->isValid())
-        && !(r.type == RecordType::transfer && accountId == r.toAssetId && clampedDiscount(r) > 0));
+    const bool plainAmount = shape.stored
+        || (!(r.curr && r.curr->isValid())
+            && !(r.type == RecordType::transfer && accountId == r.toAssetId && clampedDiscount(r) > 0));
     if (plainAmount)
         return {shape.sign, &r.moneyMinor};
     scratch = selectReconAmount(accountCurrency, accountId, false, r);
@@ -251,8 +252,8 @@ BigInt recordForwardDelta(const QString& accountCurrency, qint64 accountId, cons
 
 QHash<QString, BigInt> computeReconciliationBalances(const QString& accountCurrency, qint64 accountId,
                                                      const BigInt& currentBalanceMinor,
-                                                     const std::optional<QString>& fixedDepositInfo,
-                                                     bool isDebtAccount, std::span<const LedgerEntry> records)
+                                                     const std::optional<QString>& fixedDepositInfo, bool isDebtAccount,
+                                                     std::span<const LedgerEntry> records)
 {
     QHash<QString, BigInt> out;
     out.reserve(qsizetype(records.size()));
@@ -278,10 +279,11 @@ QHash<QString, BigInt> computeReconciliationBalances(const QString& accountCurre
     return out;
 }
 
-std::vector<FundMonthlyStatementItem> calculateFundMonthlyStatements(
-    const QString& accountCurrency, qint64 accountId, const BigInt& currentBalanceMinor,
-    std::span<const LedgerEntry> records, int year, const QDateTime& now,
-    const std::optional<QString>& fixedDepositInfo)
+std::vector<FundMonthlyStatementItem> calculateFundMonthlyStatements(const QString& accountCurrency, qint64 accountId,
+                                                                     const BigInt& currentBalanceMinor,
+                                                                     std::span<const LedgerEntry> records, int year,
+                                                                     const QDateTime& now,
+                                                                     const std::optional<QString>& fixedDepositInfo)
 {
     const QDate today = now.date();
     const LocalClock clock;

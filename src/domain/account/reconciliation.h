@@ -95,8 +95,8 @@ BigInt recordForwardDelta(const QString& accountCurrency, qint64 accountId, cons
 // `fixedDepositInfo` dated after a record before that record's balance.
 QHash<QString, BigInt> computeReconciliationBalances(const QString& accountCurrency, qint64 accountId,
                                                      const BigInt& currentBalanceMinor,
-                                                     const std::optional<QString>& fixedDepositInfo,
-                                                     bool isDebtAccount, std::span<const LedgerEntry> records);
+                                                     const std::optional<QString>& fixedDepositInfo, bool isDebtAccount,
+                                                     std::span<const LedgerEntry> records);
 
 // Groups adjacent items of one local calendar month, in input order;
 // nothing is sorted, so a month met again after another one starts a new
@@ -105,8 +105,7 @@ QHash<QString, BigInt> computeReconciliationBalances(const QString& accountCurre
 // its time with the bounds of the month before it; only a time outside them
 // is converted to a local date (through one LocalClock).
 template <typename Item, typename TimeOf, typename DeltaOf>
-std::vector<MonthFlowGroup<Item>> groupItemsByMonth(const std::vector<Item>& items, TimeOf&& timeOf,
-                                                    DeltaOf&& deltaOf)
+std::vector<MonthFlowGroup<Item>> groupItemsByMonth(const std::vector<Item>& items, TimeOf&& timeOf, DeltaOf&& deltaOf)
 {
     std::vector<MonthFlowGroup<Item>> groups;
     const LocalClock clock;
@@ -161,10 +160,10 @@ std::vector<MonthFlowGroup<Item>> groupRecordsByMonth(const std::vector<Item>& i
 // newest-first records. Months up to the present (and months with records
 // or with activity after them) carry their month-end balance; empty future
 // months carry none. Never fails (an unreadable deposit text has no anchors).
-std::vector<FundMonthlyStatementItem> calculateFundMonthlyStatements(
-    const QString& accountCurrency, qint64 accountId, const BigInt& currentBalanceMinor,
-    std::span<const LedgerEntry> records, int year, const QDateTime& now,
-    const std::optional<QString>& fixedDepositInfo = std::nullopt);
+std::vector<FundMonthlyStatementItem>
+calculateFundMonthlyStatements(const QString& accountCurrency, qint64 accountId, const BigInt& currentBalanceMinor,
+                               std::span<const LedgerEntry> records, int year, const QDateTime& now,
+                               const std::optional<QString>& fixedDepositInfo = std::nullopt);
 
 // The statements worth showing: the present month and months with records;
 // the others are counted in hiddenCount and kept only with showAllMonths.

@@ -33,7 +33,8 @@ std::optional<QString> textRule(const Json& obj, const char* key)
 std::optional<qint64> wholeInteger(const Json& value)
 {
     if (value.is_number_integer()) {
-        if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+        if (value.is_number_unsigned()
+            && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
             return std::nullopt;
         return value.get<qint64>();
     }
@@ -228,7 +229,8 @@ QString validateAutoMapRuleKey(const QString& key)
 
 // ---- AutoBillDraft ------------------------------------------------------
 
-AutoBillDraft AutoBillDraft::parse(const std::optional<QString>& text, qint64 fallbackDateMs, std::optional<qint64> rowId)
+AutoBillDraft AutoBillDraft::parse(const std::optional<QString>& text, qint64 fallbackDateMs,
+                                   std::optional<qint64> rowId)
 {
     if (jsontext::isBlank(text))
         throw Failure(FailureCode::corruptData, QStringLiteral("自动记账待确认账单为空"));
@@ -386,16 +388,10 @@ QString AutoBillDraft::primaryRemark() const
 AutoMapInfo::AutoMapInfo(std::optional<qint64> mapAssetId, std::optional<qint64> mapCategoryId,
                          std::optional<qint64> bookId, std::optional<int> recordType, std::optional<qint64> toAssetId,
                          const std::optional<QString>& remark, bool allowAutoConfirm, Json raw)
-    : m_mapAssetId(mapAssetId)
-    , m_mapCategoryId(mapCategoryId)
-    , m_bookId(bookId)
-    , m_recordType(recordType)
-    , m_toAssetId(toAssetId)
-    , m_remark(trimmedRemark(remark))
-    , m_allowAutoConfirm(allowAutoConfirm)
-    , m_raw(raw.is_object() ? std::move(raw) : Json::object())
-{
-}
+    : m_mapAssetId(mapAssetId), m_mapCategoryId(mapCategoryId), m_bookId(bookId), m_recordType(recordType),
+      m_toAssetId(toAssetId), m_remark(trimmedRemark(remark)), m_allowAutoConfirm(allowAutoConfirm),
+      m_raw(raw.is_object() ? std::move(raw) : Json::object())
+{}
 
 AutoMapInfo AutoMapInfo::parse(const std::optional<QString>& text)
 {
@@ -425,9 +421,10 @@ AutoMapInfo AutoMapInfo::parse(const std::optional<QString>& text)
             allow = !(t == QLatin1String("false") || t == QLatin1String("0") || t == QLatin1String("no"));
         }
     }
-    return AutoMapInfo(optionalId(primaryOr("mapAssetId", "assetId")), optionalId(primaryOr("mapCategoryId", "categoryId")),
-                       optionalId(jsontext::presentMember(obj, "bookId")), recordTypeRule(primaryOr("recordType", "type")),
-                       optionalId(primaryOr("toAssetId", "mapAssetId2")), remark, allow, obj);
+    return AutoMapInfo(
+        optionalId(primaryOr("mapAssetId", "assetId")), optionalId(primaryOr("mapCategoryId", "categoryId")),
+        optionalId(jsontext::presentMember(obj, "bookId")), recordTypeRule(primaryOr("recordType", "type")),
+        optionalId(primaryOr("toAssetId", "mapAssetId2")), remark, allow, obj);
 }
 
 QString AutoMapInfo::encode() const

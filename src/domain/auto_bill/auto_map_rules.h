@@ -97,10 +97,11 @@ struct AutoBillDraft {
 class AutoMapInfo {
 public:
     // Trims the remark (blank means none); copies the extras.
-    explicit AutoMapInfo(std::optional<qint64> mapAssetId = std::nullopt, std::optional<qint64> mapCategoryId = std::nullopt,
+    explicit AutoMapInfo(std::optional<qint64> mapAssetId = std::nullopt,
+                         std::optional<qint64> mapCategoryId = std::nullopt,
                          std::optional<qint64> bookId = std::nullopt, std::optional<int> recordType = std::nullopt,
-                         std::optional<qint64> toAssetId = std::nullopt, const std::optional<QString>& remark = std::nullopt,
-                         bool allowAutoConfirm = true,
+                         std::optional<qint64> toAssetId = std::nullopt,
+                         const std::optional<QString>& remark = std::nullopt, bool allowAutoConfirm = true,
                          nlohmann::ordered_json raw = nlohmann::ordered_json::object());
 
     // Reads a rule leniently; never fails (a broken text gives no targets

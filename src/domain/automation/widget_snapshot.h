@@ -18,9 +18,8 @@ namespace zm {
 enum class DesktopWidgetKind : int { quickAdd = 0, monthSummary, monthBar, smartQuick };
 
 inline constexpr DesktopWidgetKind kDesktopWidgetKinds[] = {DesktopWidgetKind::quickAdd,
-                                                           DesktopWidgetKind::monthSummary,
-                                                           DesktopWidgetKind::monthBar,
-                                                           DesktopWidgetKind::smartQuick};
+                                                            DesktopWidgetKind::monthSummary,
+                                                            DesktopWidgetKind::monthBar, DesktopWidgetKind::smartQuick};
 
 // How many widgets of each kind are placed.
 using WidgetCounts = std::map<DesktopWidgetKind, int>;

@@ -9,7 +9,6 @@ namespace zm {
 
 namespace {
 
-
 QString checkColor(const QString& text)
 {
     const auto colour = checkedCardColor(text);
@@ -23,12 +22,9 @@ QString checkColor(const QString& text)
 QString bankCardTypeLabel(qint64 type)
 {
     switch (type) {
-    case qint64(BankCardType::debit):
-        return QStringLiteral("储蓄卡");
-    case qint64(BankCardType::credit):
-        return QStringLiteral("信用卡");
-    default:
-        return QStringLiteral("银行卡");
+    case qint64(BankCardType::debit): return QStringLiteral("储蓄卡");
+    case qint64(BankCardType::credit): return QStringLiteral("信用卡");
+    default: return QStringLiteral("银行卡");
     }
 }
 
@@ -141,8 +137,7 @@ QString formatCardNumberMasked(const QString& text)
 }
 
 QString formatBankCardFullInfo(const QString& cardName, const QString& cardNo, const QString& cardOwner,
-                               qint64 cardType, const std::optional<QString>& linkedAccountName,
-                               const QString& remark)
+                               qint64 cardType, const std::optional<QString>& linkedAccountName, const QString& remark)
 {
     QStringList lines;
     lines << cardName + QStringLiteral("（") + bankCardTypeLabel(cardType) + QStringLiteral("）");

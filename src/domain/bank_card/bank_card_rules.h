@@ -51,7 +51,6 @@ QString formatCardNumberMasked(const QString& text);
 // Name and type, number, and the holder, linked account and remark lines
 // that are not empty, joined by line feeds.
 QString formatBankCardFullInfo(const QString& cardName, const QString& cardNo, const QString& cardOwner,
-                               qint64 cardType, const std::optional<QString>& linkedAccountName,
-                               const QString& remark);
+                               qint64 cardType, const std::optional<QString>& linkedAccountName, const QString& remark);
 
 } // namespace zm

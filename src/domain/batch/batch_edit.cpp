@@ -48,7 +48,8 @@ bool isSettledAdvanceRecord(const RecordExtra& extra, RecordType type)
 }
 
 BatchAssetSlot batchEditableAssetSlot(const RecordRelations& relations, RecordType type,
-                                      const std::optional<QString>& installment, const std::optional<RecordExtra>& extra)
+                                      const std::optional<QString>& installment,
+                                      const std::optional<RecordExtra>& extra)
 {
     if (isTransferFeeChildRecord(relations, type) || isLinkedChildRecord(relations, type)
         || isInstallmentGeneratedRecord(installment) || (extra && isAdvanceSettlementChildRecord(*extra)))
@@ -70,15 +71,17 @@ void validateBatchAssetCurrencyCompatibility(const std::optional<QString>& oldAs
                                              const std::optional<QString>& newAssetCurrency, qint64 newAssetId)
 {
     QString source = oldAssetId == -1 ? kAnchorCurrency : normalizeCurrency(oldAssetCurrency).value_or(kAnchorCurrency);
-    const QString target = newAssetId == -1 ? kAnchorCurrency : normalizeCurrency(newAssetCurrency).value_or(kAnchorCurrency);
+    const QString target =
+        newAssetId == -1 ? kAnchorCurrency : normalizeCurrency(newAssetCurrency).value_or(kAnchorCurrency);
     if (snapshot && !snapshot->sourceCurrency.trimmed().isEmpty()) {
         if (auto booked = normalizeCurrency(snapshot->accountCurrency))
             source = *booked;
     }
     if (source == target)
         return;
-    throw Failure(FailureCode::validation, QStringLiteral("目标账户币种（") + target + QStringLiteral("）与账单原入账币种（")
-                                               + source + QStringLiteral("）不一致，无法批量修改账户"));
+    throw Failure(FailureCode::validation,
+                  QStringLiteral("目标账户币种（") + target + QStringLiteral("）与账单原入账币种（") + source
+                      + QStringLiteral("）不一致，无法批量修改账户"));
 }
 
 ShiftedRecordTime shiftRecordDatePreservingClock(bool hasFeeChild, qint64 recordTimeMs, const QDate& targetDate)

@@ -38,7 +38,8 @@ std::optional<BigInt> parseBaseText(const QString& text)
         ++i;
     }
     int base = 10;
-    if (i + 1 < t.size() && t[i] == QLatin1Char('0') && (t[i + 1] == QLatin1Char('x') || t[i + 1] == QLatin1Char('X'))) {
+    if (i + 1 < t.size() && t[i] == QLatin1Char('0')
+        && (t[i + 1] == QLatin1Char('x') || t[i + 1] == QLatin1Char('X'))) {
         base = 16;
         i += 2;
     }
@@ -113,20 +114,11 @@ QString BudgetExtra::toJsonString() const
     return QString::fromStdString(j.dump());
 }
 
-BigInt BudgetUsage::displayUsedMinor() const
-{
-    return usedMinor < 0 ? BigInt(0) : usedMinor;
-}
+BigInt BudgetUsage::displayUsedMinor() const { return usedMinor < 0 ? BigInt(0) : usedMinor; }
 
-BigInt BudgetUsage::remainingMinor() const
-{
-    return amountMinor - displayUsedMinor();
-}
+BigInt BudgetUsage::remainingMinor() const { return amountMinor - displayUsedMinor(); }
 
-bool BudgetUsage::isOverspent() const
-{
-    return displayUsedMinor() > amountMinor;
-}
+bool BudgetUsage::isOverspent() const { return displayUsedMinor() > amountMinor; }
 
 double BudgetUsage::percent() const
 {
@@ -183,14 +175,15 @@ BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, std::span<const L
 }
 
 BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& nodes, const BigInt& amountMinor,
-    int budgetType, const BudgetCategoryNode& node, std::span<const LedgerEntry> records)
+                                       int budgetType, const BudgetCategoryNode& node,
+                                       std::span<const LedgerEntry> records)
 {
     BudgetUsage usage;
     usage.budgetType = budgetType;
     usage.amountMinor = amountMinor;
     if (node.id == -1)
         return usage;
-    std::set<qint64> categories { node.id };
+    std::set<qint64> categories{node.id};
     if (node.parentId == -1) {
         for (const BudgetCategoryNode& n : nodes) {
             if (n.parentId == node.id)
@@ -205,7 +198,8 @@ BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& no
 }
 
 std::vector<BudgetUsage> computeCategoryBudgetUsages(const std::vector<BudgetCategoryNode>& nodes,
-    std::span<const CategoryBudgetQuestion> questions, std::span<const LedgerEntry> records)
+                                                     std::span<const CategoryBudgetQuestion> questions,
+                                                     std::span<const LedgerEntry> records)
 {
     std::vector<BudgetUsage> usages(questions.size());
     // Which questions count a record of each category: the category's own
@@ -242,7 +236,7 @@ std::vector<BudgetUsage> computeCategoryBudgetUsages(const std::vector<BudgetCat
 }
 
 BigInt sumCategoryTreeBudgets(const std::vector<std::pair<qint64, BigInt>>& amounts,
-    const std::map<qint64, qint64>& parents)
+                              const std::map<qint64, qint64>& parents)
 {
     if (amounts.empty())
         return 0;
@@ -275,41 +269,42 @@ BigInt sumCategoryTreeBudgets(const std::vector<std::pair<qint64, BigInt>>& amou
     return total;
 }
 
-std::pair<BigInt, BigInt> computeMergedCategoryTargetBudget(const BigInt& targetAmount, const BigInt& targetBase,
-    qint64 sourceCategoryId, qint64 sourceParentId, const BigInt& sourceAmount, const BigInt& sourceBase,
-    const BigInt& targetChildrenAmount, const BigInt& targetChildrenBase, qint64 targetCategoryId,
-    qint64 targetParentId, const std::optional<BigInt>& otherSourceChildAmountMinor,
-    const std::optional<BigInt>& otherSourceChildBaseMinor)
+std::pair<BigInt, BigInt> computeMergedCategoryTargetBudget(
+    const BigInt& targetAmount, const BigInt& targetBase, qint64 sourceCategoryId, qint64 sourceParentId,
+    const BigInt& sourceAmount, const BigInt& sourceBase, const BigInt& targetChildrenAmount,
+    const BigInt& targetChildrenBase, qint64 targetCategoryId, qint64 targetParentId,
+    const std::optional<BigInt>& otherSourceChildAmountMinor, const std::optional<BigInt>& otherSourceChildBaseMinor)
 {
     const auto maxOf = [](const BigInt& a, const BigInt& b) { return a >= b ? a : b; };
     if (sourceParentId == targetCategoryId) {
-        return { maxOf(targetAmount, targetChildrenAmount + sourceAmount),
-            maxOf(targetBase, targetChildrenBase + sourceBase) };
+        return {maxOf(targetAmount, targetChildrenAmount + sourceAmount),
+                maxOf(targetBase, targetChildrenBase + sourceBase)};
     }
     if (targetParentId != sourceCategoryId) {
         if (targetParentId == -1) {
-            return { maxOf(targetAmount, targetChildrenAmount) + sourceAmount,
-                maxOf(targetBase, targetChildrenBase) + sourceBase };
+            return {maxOf(targetAmount, targetChildrenAmount) + sourceAmount,
+                    maxOf(targetBase, targetChildrenBase) + sourceBase};
         }
-        return { targetAmount + sourceAmount, targetBase + sourceBase };
+        return {targetAmount + sourceAmount, targetBase + sourceBase};
     }
     const BigInt otherAmount = otherSourceChildAmountMinor.value_or(BigInt(0));
     const BigInt otherBase = otherSourceChildBaseMinor.value_or(BigInt(0));
-    return { maxOf(targetAmount, sourceAmount - otherAmount), maxOf(targetBase, sourceBase - otherBase) };
+    return {maxOf(targetAmount, sourceAmount - otherAmount), maxOf(targetBase, sourceBase - otherBase)};
 }
 
 RecordBudgetHintPick pickRecordBudgetHint(const std::set<qint64>& budgeted,
-    const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide, qint64 categoryId, bool hasTotal)
+                                          const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide,
+                                          qint64 categoryId, bool hasTotal)
 {
     using Kind = RecordBudgetHintPick::Kind;
-    const RecordBudgetHintPick total { hasTotal ? Kind::total : Kind::none, -1 };
+    const RecordBudgetHintPick total{hasTotal ? Kind::total : Kind::none, -1};
     if (categoryId > 0) {
         if (budgeted.count(categoryId))
-            return { Kind::category, categoryId };
+            return {Kind::category, categoryId};
         const auto node = nodes.find(categoryId);
         if (node != nodes.end()) {
             if (node->second.parentId != -1 && budgeted.count(node->second.parentId))
-                return { Kind::category, node->second.parentId };
+                return {Kind::category, node->second.parentId};
             if (node->second.type != 0)
                 return {};
             return total;
@@ -321,21 +316,18 @@ RecordBudgetHintPick pickRecordBudgetHint(const std::set<qint64>& budgeted,
 }
 
 std::optional<BudgetUsage> resolveRecordBudgetHint(const std::map<qint64, BudgetUsage>& usages,
-    const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide, qint64 categoryId,
-    const std::optional<BudgetUsage>& totalUsage)
+                                                   const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide,
+                                                   qint64 categoryId, const std::optional<BudgetUsage>& totalUsage)
 {
     std::set<qint64> budgeted;
     for (const auto& [id, usage] : usages)
         budgeted.insert(id);
-    const RecordBudgetHintPick pick
-        = pickRecordBudgetHint(budgeted, nodes, incomeSide, categoryId, totalUsage.has_value());
+    const RecordBudgetHintPick pick =
+        pickRecordBudgetHint(budgeted, nodes, incomeSide, categoryId, totalUsage.has_value());
     switch (pick.kind) {
-    case RecordBudgetHintPick::Kind::category:
-        return usages.at(pick.categoryId);
-    case RecordBudgetHintPick::Kind::total:
-        return totalUsage;
-    case RecordBudgetHintPick::Kind::none:
-        break;
+    case RecordBudgetHintPick::Kind::category: return usages.at(pick.categoryId);
+    case RecordBudgetHintPick::Kind::total: return totalUsage;
+    case RecordBudgetHintPick::Kind::none: break;
     }
     return std::nullopt;
 }

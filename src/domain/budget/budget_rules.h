@@ -22,8 +22,8 @@ namespace zm {
 // The `extra_info` of a budget row: {"acopy", "forward", "base"}.
 struct BudgetExtra {
     bool autoCopy = false; // copy into the next period when it has no budgets
-    bool forward = false;  // carry the unspent remainder on that copy
-    BigInt baseMinor;      // the budget's own amount before any carry-over
+    bool forward = false; // carry the unspent remainder on that copy
+    BigInt baseMinor; // the budget's own amount before any carry-over
 
     // Never fails: absent, blank, malformed or non-object text, and wrongly
     // typed values fall back to flags off and base = `amountMinor`.
@@ -59,7 +59,7 @@ struct BudgetCategoryNode {
     qint64 id = -1;
     QString name;
     QString icon;
-    int type = 0;       // 0 expense, 1 income
+    int type = 0; // 0 expense, 1 income
     qint64 parentId = -1; // -1 for a top-level category
 };
 
@@ -67,8 +67,8 @@ struct BudgetCategoryNode {
 template <typename Category>
 BudgetCategoryNode budgetCategoryNodeOf(const Category& category)
 {
-    return BudgetCategoryNode { category.id, category.name, category.icon, static_cast<int>(category.type),
-        category.parentCatId };
+    return BudgetCategoryNode{category.id, category.name, category.icon, static_cast<int>(category.type),
+                              category.parentCatId};
 }
 
 // The usage of the total budget: every record's expense side, each record
@@ -82,7 +82,8 @@ BudgetUsage computeTotalBudgetUsage(const BigInt& amountMinor, std::span<const L
 // category with its direct children), on the expense side for budget type 1
 // and on the income side otherwise. A node with id -1 counts nothing.
 BudgetUsage computeCategoryBudgetUsage(const std::vector<BudgetCategoryNode>& nodes, const BigInt& amountMinor,
-    int budgetType, const BudgetCategoryNode& node, std::span<const LedgerEntry> records);
+                                       int budgetType, const BudgetCategoryNode& node,
+                                       std::span<const LedgerEntry> records);
 
 // One category budget asked of computeCategoryBudgetUsages.
 struct CategoryBudgetQuestion {
@@ -95,23 +96,26 @@ struct CategoryBudgetQuestion {
 // (each record aggregated once): element i is what computeCategoryBudgetUsage
 // gives for questions[i]. Fails like it.
 std::vector<BudgetUsage> computeCategoryBudgetUsages(const std::vector<BudgetCategoryNode>& nodes,
-    std::span<const CategoryBudgetQuestion> questions, std::span<const LedgerEntry> records);
+                                                     std::span<const CategoryBudgetQuestion> questions,
+                                                     std::span<const LedgerEntry> records);
 
 // The amount a total budget needs to cover the category budgets of a tree:
 // per root the larger of its own budget and its children's sum. Amounts of 0
 // or less are skipped; a category whose parent is unknown, -1 or itself is a
 // root. Iterates `amounts` in the order given.
 BigInt sumCategoryTreeBudgets(const std::vector<std::pair<qint64, BigInt>>& amounts,
-    const std::map<qint64, qint64>& parents);
+                              const std::map<qint64, qint64>& parents);
 
 // The target category's (amount, base) after the budget of `source` is merged
 // into it (see the merge rules: child into parent, unrelated, parent into
 // child). The caller checks the range before writing.
-std::pair<BigInt, BigInt> computeMergedCategoryTargetBudget(const BigInt& targetAmount, const BigInt& targetBase,
-    qint64 sourceCategoryId, qint64 sourceParentId, const BigInt& sourceAmount, const BigInt& sourceBase,
-    const BigInt& targetChildrenAmount, const BigInt& targetChildrenBase, qint64 targetCategoryId,
-    qint64 targetParentId, const std::optional<BigInt>& otherSourceChildAmountMinor = std::nullopt,
-    const std::optional<BigInt>& otherSourceChildBaseMinor = std::nullopt);
+std::pair<BigInt, BigInt>
+computeMergedCategoryTargetBudget(const BigInt& targetAmount, const BigInt& targetBase, qint64 sourceCategoryId,
+                                  qint64 sourceParentId, const BigInt& sourceAmount, const BigInt& sourceBase,
+                                  const BigInt& targetChildrenAmount, const BigInt& targetChildrenBase,
+                                  qint64 targetCategoryId, qint64 targetParentId,
+                                  const std::optional<BigInt>& otherSourceChildAmountMinor = std::nullopt,
+                                  const std::optional<BigInt>& otherSourceChildBaseMinor = std::nullopt);
 
 // Which budget a record being entered falls under, decided before any usage
 // is computed: `budgeted` holds the categories that have a category budget
@@ -126,14 +130,15 @@ struct RecordBudgetHintPick {
     bool operator==(const RecordBudgetHintPick&) const = default;
 };
 RecordBudgetHintPick pickRecordBudgetHint(const std::set<qint64>& budgeted,
-    const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide, qint64 categoryId, bool hasTotal);
+                                          const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide,
+                                          qint64 categoryId, bool hasTotal);
 
 // The budget a record being entered falls under: its category's usage, else
 // its parent's, else (expense categories and unknown ids) the total usage.
 // Income categories and income-side records without a category never fall
 // back to the total.
 std::optional<BudgetUsage> resolveRecordBudgetHint(const std::map<qint64, BudgetUsage>& usages,
-    const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide, qint64 categoryId,
-    const std::optional<BudgetUsage>& totalUsage);
+                                                   const std::map<qint64, BudgetCategoryNode>& nodes, int incomeSide,
+                                                   qint64 categoryId, const std::optional<BudgetUsage>& totalUsage);
 
 } // namespace zm

@@ -24,10 +24,7 @@ const QString kNoCategories = QStringLiteral("分类导入文件不包含有效�
 const QString kNameMissing = QStringLiteral("分类节点缺少有效的 name 字段");
 constexpr qsizetype kMaxNameLength = 50;
 
-bool isAbsent(const Json& object, const char* key)
-{
-    return !object.contains(key) || object[key].is_null();
-}
+bool isAbsent(const Json& object, const char* key) { return !object.contains(key) || object[key].is_null(); }
 
 // The value of `key`, else of `alternative` when `key` is absent or null.
 const Json* memberOf(const Json& object, const char* key, const char* alternative = nullptr)
@@ -152,10 +149,7 @@ std::optional<QString> objectTextOrNone(const std::optional<QString>& text)
     return text;
 }
 
-Json optionalTextJson(const std::optional<QString>& text)
-{
-    return text ? Json(jsontext::toStd(*text)) : Json();
-}
+Json optionalTextJson(const std::optional<QString>& text) { return text ? Json(jsontext::toStd(*text)) : Json(); }
 
 QString iconText(const Json& v)
 {
@@ -242,8 +236,9 @@ using TopKey = std::pair<qint64, QString>;
 
 } // namespace
 
-CategoryNode::CategoryNode(const QString& name, qint64 type, const QString& icon, const std::optional<QString>& colorFill,
-                           qint64 sort, bool isHide, const std::optional<QString>& extraInfo, QList<CategoryNode> children)
+CategoryNode::CategoryNode(const QString& name, qint64 type, const QString& icon,
+                           const std::optional<QString>& colorFill, qint64 sort, bool isHide,
+                           const std::optional<QString>& extraInfo, QList<CategoryNode> children)
     : m_name(name.trimmed()), m_type(type), m_icon(icon), m_colorFill(colorFill), m_sort(sort), m_isHide(isHide),
       m_extraInfo(objectTextOrNone(extraInfo)), m_children(std::move(children))
 {
@@ -361,10 +356,7 @@ Json CategoryPack::toJson() const
     return out;
 }
 
-QString CategoryPack::encodeJson() const
-{
-    return QString::fromStdString(toJson().dump(2));
-}
+QString CategoryPack::encodeJson() const { return QString::fromStdString(toJson().dump(2)); }
 
 QByteArray CategoryPack::encodeUtf8Bytes() const
 {
@@ -529,7 +521,8 @@ QString formatCategoryPackFileName(const QDateTime& localTime)
         + QStringLiteral(".json");
 }
 
-CategoryMergePlan planCategoryMerge(const QList<CategoryNode>& incoming, const QList<ExistingCategorySnapshot>& existing)
+CategoryMergePlan planCategoryMerge(const QList<CategoryNode>& incoming,
+                                    const QList<ExistingCategorySnapshot>& existing)
 {
     CategoryMergePlan plan;
 

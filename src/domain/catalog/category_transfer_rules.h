@@ -152,7 +152,8 @@ struct CategoryMergePlan {
 // Which incoming categories a book gets and which it already has (by type
 // and trimmed name; subs by trimmed name under their matched top). Never
 // fails and never changes an existing category.
-CategoryMergePlan planCategoryMerge(const QList<CategoryNode>& incoming, const QList<ExistingCategorySnapshot>& existing);
+CategoryMergePlan planCategoryMerge(const QList<CategoryNode>& incoming,
+                                    const QList<ExistingCategorySnapshot>& existing);
 
 // The category ids whose references move from `source` to `target` (the
 // source, then its subs when included and it is a top category). Throws

@@ -16,9 +16,9 @@ namespace zm {
 
 // One catalogue row.
 struct WorldCurrencySpec {
-    QString code;     // ISO 4217 code
-    QString name;     // Chinese name
-    QString symbol;   // display symbol, never blank
+    QString code; // ISO 4217 code
+    QString name; // Chinese name
+    QString symbol; // display symbol, never blank
     QString keywords; // Chinese place names, then lower-case English words
     bool common = false;
 

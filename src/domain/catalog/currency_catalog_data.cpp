@@ -7,7 +7,8 @@ namespace zm::detail {
 
 const std::array<WorldCurrencyRow, kWorldCurrencyCount> kWorldCurrencyRows = {{
     {"USD", "美元", "$", "美国 美金 刀 united states dollar usa", true},
-    {"EUR", "欧元", "€", "欧盟 欧洲 德国 法国 意大利 西班牙 荷兰 葡萄牙 希腊 奥地利 芬兰 爱尔兰 比利时 euro europe", true},
+    {"EUR", "欧元", "€", "欧盟 欧洲 德国 法国 意大利 西班牙 荷兰 葡萄牙 希腊 奥地利 芬兰 爱尔兰 比利时 euro europe",
+     true},
     {"JPY", "日元", "¥", "日本 日币 日圆 东京 大阪 japan japanese yen", true},
     {"HKD", "港币", "HK$", "香港 港元 中国香港 hong kong dollar", true},
     {"GBP", "英镑", "£", "英国 伦敦 大不列颠 英格兰 苏格兰 united kingdom british pound sterling uk", true},
@@ -71,7 +72,8 @@ const std::array<WorldCurrencyRow, kWorldCurrencyCount> kWorldCurrencyRows = {{
     {"UZS", "乌兹别克斯坦苏姆", "so'm", "乌兹别克斯坦 塔什干 撒马尔罕 苏姆 uzbekistan sum", false},
     {"YER", "也门里亚尔", "﷼", "也门 萨那 里亚尔 yemen rial", false},
     {"ALL", "阿尔巴尼亚列克", "L", "阿尔巴尼亚 地拉那 列克 albania lek", false},
-    {"BAM", "波黑可兑换马克", "KM", "波黑 波斯尼亚和黑塞哥维那 萨拉热窝 马克 bosnia herzegovina convertible mark", false},
+    {"BAM", "波黑可兑换马克", "KM", "波黑 波斯尼亚和黑塞哥维那 萨拉热窝 马克 bosnia herzegovina convertible mark",
+     false},
     {"BGN", "保加利亚列弗", "лв", "保加利亚 索非亚 列弗 bulgaria lev", false},
     {"BYN", "白俄罗斯卢布", "Br", "白俄罗斯 明斯克 卢布 belarus ruble", false},
     {"CZK", "捷克克朗", "Kč", "捷克 布拉格 克朗 czech koruna", false},

@@ -62,8 +62,7 @@ OnlineRateSettings::OnlineRateSettings(bool enabled, bool autoSyncOnLaunch, qint
     : m_enabled(enabled), m_autoSyncOnLaunch(autoSyncOnLaunch), m_syncIntervalHours(syncIntervalHours),
       m_customEndpointUrl(std::move(customEndpointUrl)), m_lastSyncedAtMs(lastSyncedAtMs),
       m_lastSyncSource(std::move(lastSyncSource))
-{
-}
+{}
 
 OnlineRateSettings OnlineRateSettings::parse(const std::optional<QString>& text)
 {
@@ -181,9 +180,9 @@ DecimalValue parsePositiveOnlineDecimal(const Json& value)
     text = text.trimmed();
     if (text.isEmpty())
         throw validationFailure(QStringLiteral("汇率值不能为空"));
-    static const QStringList kNotFinite{QStringLiteral("nan"),  QStringLiteral("infinity"), QStringLiteral("+infinity"),
-                                        QStringLiteral("-infinity"), QStringLiteral("inf"), QStringLiteral("+inf"),
-                                        QStringLiteral("-inf")};
+    static const QStringList kNotFinite{
+        QStringLiteral("nan"), QStringLiteral("infinity"), QStringLiteral("+infinity"), QStringLiteral("-infinity"),
+        QStringLiteral("inf"), QStringLiteral("+inf"),     QStringLiteral("-inf")};
     if (kNotFinite.contains(text.toLower()))
         throw validationFailure(QStringLiteral("汇率值不能为 NaN 或无穷大"));
 
@@ -268,13 +267,24 @@ void verifyOptionalBaseCode(const Json& object, const QString& base)
 
 bool isMetadataKey(const QString& key)
 {
-    static const QStringList kMetadata{
-        QStringLiteral("date"),         QStringLiteral("time_last_update_unix"), QStringLiteral("time_last_update_utc"),
-        QStringLiteral("time_next_update_unix"), QStringLiteral("time_next_update_utc"), QStringLiteral("time_eol_unix"),
-        QStringLiteral("documentation"), QStringLiteral("terms_of_use"),        QStringLiteral("provider"),
-        QStringLiteral("result"),       QStringLiteral("success"),              QStringLiteral("base"),
-        QStringLiteral("base_code"),    QStringLiteral("basecurrency"),         QStringLiteral("anchor"),
-        QStringLiteral("amount"),       QStringLiteral("timestamp"),            QStringLiteral("updated_at")};
+    static const QStringList kMetadata{QStringLiteral("date"),
+                                       QStringLiteral("time_last_update_unix"),
+                                       QStringLiteral("time_last_update_utc"),
+                                       QStringLiteral("time_next_update_unix"),
+                                       QStringLiteral("time_next_update_utc"),
+                                       QStringLiteral("time_eol_unix"),
+                                       QStringLiteral("documentation"),
+                                       QStringLiteral("terms_of_use"),
+                                       QStringLiteral("provider"),
+                                       QStringLiteral("result"),
+                                       QStringLiteral("success"),
+                                       QStringLiteral("base"),
+                                       QStringLiteral("base_code"),
+                                       QStringLiteral("basecurrency"),
+                                       QStringLiteral("anchor"),
+                                       QStringLiteral("amount"),
+                                       QStringLiteral("timestamp"),
+                                       QStringLiteral("updated_at")};
     return kMetadata.contains(key.toLower());
 }
 
@@ -314,8 +324,8 @@ ParsedOnlineRates parseOnlineRatesPayload(const QString& text, const QString& ba
         throw validationFailure(QStringLiteral("汇率响应不是合法的 JSON"));
     if (!root->is_object())
         throw validationFailure(QStringLiteral("汇率响应须为 JSON 对象"));
-    if (auto it = root->find("result"); it != root->end() && it->is_string()
-        && jsontext::stringOf(*it).trimmed().toLower() == QLatin1String("error"))
+    if (auto it = root->find("result");
+        it != root->end() && it->is_string() && jsontext::stringOf(*it).trimmed().toLower() == QLatin1String("error"))
         throw validationFailure(QStringLiteral("汇率源返回错误状态"));
     if (auto it = root->find("success"); it != root->end() && it->is_boolean() && !it->get<bool>())
         throw validationFailure(QStringLiteral("汇率源返回失败状态"));

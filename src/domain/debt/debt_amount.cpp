@@ -5,10 +5,7 @@
 
 namespace zm {
 
-Money parseDebtAmount(const QString& text, const QString& currency)
-{
-    return parsePlainAmount(text, currency);
-}
+Money parseDebtAmount(const QString& text, const QString& currency) { return parsePlainAmount(text, currency); }
 
 QString filterDebtAmountInput(const QString& text) { return filterPlainAmountInput(text); }
 
@@ -48,9 +45,8 @@ std::optional<DebtDiscountPreview> buildRepayDiscountPreview(const QString& loan
     }
     const QString sign = debtMoneySign(funding);
     if (discount->units() > converted)
-        return DebtDiscountPreview{QStringLiteral("优惠不能大于应付本金（") + sign + minorDecimalText(converted)
-                                       + QStringLiteral("）"),
-                                   true};
+        return DebtDiscountPreview{
+            QStringLiteral("优惠不能大于应付本金（") + sign + minorDecimalText(converted) + QStringLiteral("）"), true};
     return DebtDiscountPreview{QStringLiteral("资金账户实扣 ") + sign + minorDecimalText(converted - discount->units()),
                                false};
 }

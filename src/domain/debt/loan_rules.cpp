@@ -28,7 +28,8 @@ std::optional<qint64> parseIntField(const Json& obj, const char* key)
     if (!value)
         return std::nullopt;
     if (value->is_number_integer()) {
-        if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+        if (value->is_number_unsigned()
+            && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
             corruptLoanInfo();
         return value->get<qint64>();
     }
@@ -63,7 +64,10 @@ std::optional<BigInt> parseMinorField(const Json& obj, const char* key)
     return DecimalValue::parse(text).unitsAt(2, RoundingMode::halfUp);
 }
 
-QString loanCurrency(const std::optional<QString>& currency) { return normalizeCurrency(currency).value_or(kAnchorCurrency); }
+QString loanCurrency(const std::optional<QString>& currency)
+{
+    return normalizeCurrency(currency).value_or(kAnchorCurrency);
+}
 
 } // namespace
 
@@ -280,7 +284,8 @@ DebtRecomputeResult recomputeDebtPrincipal(const QList<LedgerEntry>& records, co
         BigInt sum = 0;
         for (const auto& p : positions) {
             if (p.principalBalanceMinor.sign() > 0 && p.totalPrincipalMinor.sign() > 0)
-                sum += divideRounded(cv[p.currencyCode] * p.principalBalanceMinor, p.totalPrincipalMinor, RoundingMode::halfUp);
+                sum += divideRounded(cv[p.currencyCode] * p.principalBalanceMinor, p.totalPrincipalMinor,
+                                     RoundingMode::halfUp);
         }
         remaining = sum.sign() > 0 ? sum : BigInt(0);
     }
@@ -365,7 +370,8 @@ DebtDetailMetrics computeDebtDetailMetrics(const BigInt& balanceMinor, const std
     DebtDetailMetrics m;
     m.loanInfo = LoanInfo::parse(loanInfoText);
     m.remainingMinor = (status == kAccountSettled || balanceMinor.sign() <= 0) ? BigInt(0) : balanceMinor;
-    m.totalPrincipalMinor = m.loanInfo.totalDebtMoneyMinor.sign() > 0 ? m.loanInfo.totalDebtMoneyMinor : m.remainingMinor;
+    m.totalPrincipalMinor =
+        m.loanInfo.totalDebtMoneyMinor.sign() > 0 ? m.loanInfo.totalDebtMoneyMinor : m.remainingMinor;
     const BigInt repaid = m.totalPrincipalMinor - m.remainingMinor;
     m.repaidMinor = repaid.sign() > 0 ? repaid : BigInt(0);
     m.progressPermille = computeDebtProgressPermille(m.repaidMinor, status, m.totalPrincipalMinor);

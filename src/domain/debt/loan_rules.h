@@ -24,9 +24,9 @@ inline const QString kLoanInfoCorrupt = QStringLiteral("借贷附加信息格式
 
 // The principal of a loan given or taken in one currency.
 struct LoanCurrencyPosition {
-    QString currencyCode;         // normalised
+    QString currencyCode; // normalised
     BigInt principalBalanceMinor; // principal minus repayments in this currency
-    BigInt totalPrincipalMinor;   // all principal in this currency
+    BigInt totalPrincipalMinor; // all principal in this currency
 
     // Throws Failure(corruptData, "借贷附加信息格式损坏") unless the value is an
     // object with a non-blank text "cc"; "pb" and "tp" default to 0.
@@ -135,7 +135,7 @@ struct DebtSummaryInput {
 
 struct DebtOverviewSummary {
     BigInt receivableMinor; // lent loans, anchor currency
-    BigInt payableMinor;    // borrowed loans, anchor currency
+    BigInt payableMinor; // borrowed loans, anchor currency
 };
 
 // Totals of the open, counted loans with a positive balance, converted to the

@@ -100,7 +100,8 @@ qint64 intField(const Json& obj, const char* key, qint64 fallback)
     if (!value)
         return fallback;
     if (value->is_number_integer()) {
-        if (value->is_number_unsigned() && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
+        if (value->is_number_unsigned()
+            && value->get<std::uint64_t>() > std::uint64_t(std::numeric_limits<qint64>::max()))
             corruptDeposit();
         return value->get<qint64>();
     }
@@ -266,8 +267,7 @@ QByteArray appendToEncodedFixedDepositList(QByteArrayView encoded, const FixedDe
 {
     // The compact array text is "[", the elements' texts joined by ",", "]";
     // nlohmann writes UTF-8, as jsontext::dump does before turning it into a QString.
-    const std::string element
-        = item.toJson().dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+    const std::string element = item.toJson().dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
     const QByteArrayView trimmed = encoded.trimmed();
     QByteArray text;
     text.reserve(trimmed.size() + qsizetype(element.size()) + 2);
@@ -387,7 +387,10 @@ qint64 calculateDueDate(qint64 depositDateMs, qint64 periodCount, qint64 periodU
     return QDateTime(QDate(int(year), month, day), start.time(), Qt::LocalTime).toMSecsSinceEpoch();
 }
 
-bool isFixedDepositEligibleAccount(int status, int type) { return status == kAccountActive && type != kCreditAccountType && type != kLoanAccountType; }
+bool isFixedDepositEligibleAccount(int status, int type)
+{
+    return status == kAccountActive && type != kCreditAccountType && type != kLoanAccountType;
+}
 
 // ---- conversions --------------------------------------------------------
 
@@ -458,7 +461,8 @@ FixedDepositHeaderSummary computeDepositHeaderSummary(const QList<FixedDepositIt
         if (currency == base) {
             income = item.expectedIncomeMinor;
         } else if (storedBase && item.baseMoneyMinor.sign() > 0 && item.moneyMinor.sign() > 0) {
-            const BigInt ratio = divideRounded(item.baseMoneyMinor * powerOfTen(12), item.moneyMinor, RoundingMode::halfUp);
+            const BigInt ratio =
+                divideRounded(item.baseMoneyMinor * powerOfTen(12), item.moneyMinor, RoundingMode::halfUp);
             income = divideRounded(item.expectedIncomeMinor * ratio, powerOfTen(12), RoundingMode::halfUp);
         } else {
             income = headerConvertMinorToBase(item.expectedIncomeMinor, currency, rates);

@@ -139,7 +139,7 @@ QString recordTimePickerStyleKey(RecordTimePickerStyle style)
 RecordDatePickerStyle recordDatePickerStyleFromKey(const Json& value)
 {
     return value.is_string() && value.get<std::string>() == "wheel" ? RecordDatePickerStyle::wheel
-                                                                     : RecordDatePickerStyle::calendar;
+                                                                    : RecordDatePickerStyle::calendar;
 }
 
 RecordTimePickerStyle recordTimePickerStyleFromKey(const Json& value)
@@ -151,13 +151,10 @@ RecordTimePickerStyle recordTimePickerStyleFromKey(const Json& value)
 DiyToolbarConfig::DiyToolbarConfig(QList<DiyToolbarItem> items, RecordDatePickerStyle datePickerStyle,
                                    RecordTimePickerStyle timePickerStyle, bool autoSelectDefaultAccount,
                                    qint64 defaultAccountId)
-    : m_items(normaliseItems(items))
-    , m_datePickerStyle(datePickerStyle)
-    , m_timePickerStyle(timePickerStyle)
-    , m_autoSelectDefaultAccount(autoSelectDefaultAccount)
-    , m_defaultAccountId(defaultAccountId < 1 ? -1 : defaultAccountId)
-{
-}
+    : m_items(normaliseItems(items)), m_datePickerStyle(datePickerStyle), m_timePickerStyle(timePickerStyle),
+      m_autoSelectDefaultAccount(autoSelectDefaultAccount),
+      m_defaultAccountId(defaultAccountId < 1 ? -1 : defaultAccountId)
+{}
 
 DiyToolbarConfig DiyToolbarConfig::defaults()
 {
@@ -212,8 +209,9 @@ DiyToolbarConfig DiyToolbarConfig::decode(const std::optional<QString>& text)
             if (!action)
                 continue;
             auto enabled = element.find("enabled");
-            const bool flag = (enabled != element.end() && enabled->is_boolean()) ? enabled->get<bool>()
-                                                                                   : diyToolbarActionDefaultEnabled(*action);
+            const bool flag = (enabled != element.end() && enabled->is_boolean())
+                ? enabled->get<bool>()
+                : diyToolbarActionDefaultEnabled(*action);
             items << DiyToolbarItem{*action, flag};
         } else if (element.is_string()) {
             if (auto action = diyToolbarActionFromKey(jsontext::stringOf(element)))

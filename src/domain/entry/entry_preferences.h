@@ -63,7 +63,7 @@ struct DiyToolbarItem {
 struct DiyAccountRef {
     qint64 id = -1;
     int status = 0; // 0 active, 1 hidden, 2 settled
-    int type = 0;   // 4 is a debt account
+    int type = 0; // 4 is a debt account
 };
 
 class DiyToolbarConfig;

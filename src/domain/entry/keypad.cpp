@@ -8,20 +8,14 @@ namespace {
 
 const QString kInvalidExpression = QStringLiteral("请输入有效的金额或算式");
 
-[[noreturn]] void throwInvalid()
-{
-    throw Failure(FailureCode::validation, kInvalidExpression);
-}
+[[noreturn]] void throwInvalid() { throw Failure(FailureCode::validation, kInvalidExpression); }
 
 bool isOperatorChar(QChar c)
 {
     return c == QLatin1Char('+') || c == QLatin1Char('-') || c == QChar(0x00D7) || c == QChar(0x00F7);
 }
 
-bool isDigit(QChar c)
-{
-    return c.unicode() >= '0' && c.unicode() <= '9';
-}
+bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
 bool startsWithSign(const QString& s)
 {
@@ -89,10 +83,8 @@ BigRational::BigRational(BigInt numerator, BigInt denominator)
 }
 
 BigRational::BigRational(BigInt numerator, BigInt denominator, Reduced)
-    : m_num(std::move(numerator))
-    , m_den(std::move(denominator))
-{
-}
+    : m_num(std::move(numerator)), m_den(std::move(denominator))
+{}
 
 const BigRational& BigRational::zero()
 {
@@ -159,15 +151,9 @@ BigRational BigRational::operator/(const BigRational& o) const
     return BigRational(BigInt(m_num * o.m_den), BigInt(m_den * o.m_num));
 }
 
-BigInt BigRational::toMinorHalfUp() const
-{
-    return divideRounded(BigInt(m_num * 100), m_den, RoundingMode::halfUp);
-}
+BigInt BigRational::toMinorHalfUp() const { return divideRounded(BigInt(m_num * 100), m_den, RoundingMode::halfUp); }
 
-QString BigRational::toString() const
-{
-    return bigIntText(m_num) + QLatin1Char('/') + bigIntText(m_den);
-}
+QString BigRational::toString() const { return bigIntText(m_num) + QLatin1Char('/') + bigIntText(m_den); }
 
 const KeypadEvalResult& KeypadEvalResult::zero()
 {
@@ -175,15 +161,9 @@ const KeypadEvalResult& KeypadEvalResult::zero()
     return z;
 }
 
-QString KeypadEvalResult::formatted() const
-{
-    return minorDecimalText(clampedMinor);
-}
+QString KeypadEvalResult::formatted() const { return minorDecimalText(clampedMinor); }
 
-Money KeypadEvalResult::money() const
-{
-    return Money(clampedMinor, QStringLiteral("CNY"));
-}
+Money KeypadEvalResult::money() const { return Money(clampedMinor, QStringLiteral("CNY")); }
 
 QString sanitizeKeypadExpression(const QString& text)
 {

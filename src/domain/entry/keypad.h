@@ -58,10 +58,10 @@ private:
 
 // The evaluation of a keypad expression.
 struct KeypadEvalResult {
-    BigInt roundedMinor;        // value × 100, half up
-    BigInt clampedMinor;        // roundedMinor clamped to 0 … maxKeypadAmountMinor
-    bool belowZero = false;     // roundedMinor < 0
-    bool aboveMax = false;      // roundedMinor > maxKeypadAmountMinor
+    BigInt roundedMinor; // value × 100, half up
+    BigInt clampedMinor; // roundedMinor clamped to 0 … maxKeypadAmountMinor
+    bool belowZero = false; // roundedMinor < 0
+    bool aboveMax = false; // roundedMinor > maxKeypadAmountMinor
     bool dividedByZero = false; // some divisor was zero
 
     static const KeypadEvalResult& zero();

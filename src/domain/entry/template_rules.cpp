@@ -214,10 +214,7 @@ QString TemplatePrefill::amountText() const
     return amountMinor.sign() <= 0 ? QString() : minorDecimalText(amountMinor);
 }
 
-QString TemplatePrefill::feeText() const
-{
-    return feeMinor.sign() <= 0 ? QString() : minorDecimalText(feeMinor);
-}
+QString TemplatePrefill::feeText() const { return feeMinor.sign() <= 0 ? QString() : minorDecimalText(feeMinor); }
 
 // ---- prefill ------------------------------------------------------------
 

@@ -105,7 +105,7 @@ struct TemplateCategoryRef {
 
 struct TemplateAssetRef {
     qint64 id = 0;
-    int type = 0;   // 4 is a loan account
+    int type = 0; // 4 is a loan account
     int status = 0; // 0 active, 1 hidden, 2 settled
 };
 

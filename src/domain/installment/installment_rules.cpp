@@ -58,7 +58,8 @@ std::optional<qint64> int64FromText(const QString& text)
 }
 
 // The plain split: base everywhere, remainder added to the chosen end.
-InstallmentAllocation plainSplit(InstallmentRounding calWay, qint64 periods, RemainderPeriod remainderIn, const BigInt& amount)
+InstallmentAllocation plainSplit(InstallmentRounding calWay, qint64 periods, RemainderPeriod remainderIn,
+                                 const BigInt& amount)
 {
     checkPeriods(periods);
     InstallmentAllocation a;
@@ -99,27 +100,23 @@ BigInt computeBasePerPeriod(const BigInt& amount, qint64 periods, InstallmentRou
     checkPeriods(periods);
     const BigInt n(periods);
     switch (rounding) {
-    case InstallmentRounding::floorMinor:
-        return divideRounded(amount, n, RoundingMode::floor);
-    case InstallmentRounding::halfUpWhole:
-        return divideRounded(amount, n * 100, RoundingMode::halfUp) * 100;
-    case InstallmentRounding::floorWhole:
-        return divideRounded(amount, n * 100, RoundingMode::floor) * 100;
+    case InstallmentRounding::floorMinor: return divideRounded(amount, n, RoundingMode::floor);
+    case InstallmentRounding::halfUpWhole: return divideRounded(amount, n * 100, RoundingMode::halfUp) * 100;
+    case InstallmentRounding::floorWhole: return divideRounded(amount, n * 100, RoundingMode::floor) * 100;
     case InstallmentRounding::halfUpMinor:
-    default:
-        return divideRounded(amount, n, RoundingMode::halfUp);
+    default: return divideRounded(amount, n, RoundingMode::halfUp);
     }
 }
 
 bool allocationWouldGoNegative(InstallmentRounding calWay, qint64 periods, RemainderPeriod remainderIn,
-    const BigInt& amount)
+                               const BigInt& amount)
 {
     const InstallmentAllocation a = plainSplit(calWay, periods, remainderIn, amount);
     return std::any_of(a.parts.begin(), a.parts.end(), [](const BigInt& p) { return p.sign() < 0; });
 }
 
 InstallmentAllocation allocateAcrossPeriods(InstallmentRounding calWay, qint64 periods, RemainderPeriod remainderIn,
-    const BigInt& amount)
+                                            const BigInt& amount)
 {
     InstallmentAllocation a = plainSplit(calWay, periods, remainderIn, amount);
     if (amount.sign() < 0)
@@ -349,7 +346,10 @@ void InstallmentExtra::writeMinor(const char* key, const std::optional<BigInt>& 
         m_json.erase(key);
 }
 
-void InstallmentExtra::setSettledPrincipalMinor(const std::optional<BigInt>& value) { writeMinor("settled_principal", value); }
+void InstallmentExtra::setSettledPrincipalMinor(const std::optional<BigInt>& value)
+{
+    writeMinor("settled_principal", value);
+}
 void InstallmentExtra::setSettledFeeMinor(const std::optional<BigInt>& value) { writeMinor("settled_fee", value); }
 void InstallmentExtra::setWaivedFeeMinor(const std::optional<BigInt>& value) { writeMinor("waived_fee", value); }
 
@@ -372,10 +372,11 @@ void InstallmentExtra::setSettledMergedPeriods(const std::optional<QList<qint64>
 
 // ---- live liability -----------------------------------------------------
 
-EffectiveInstallmentLiability computeEffectiveLiveInstallmentLiability(
-    InstallmentRounding calWay, const BigInt& chargeMinor, FeeCharging chargeWay, const QList<qint64>& creditedPeriods,
-    const InstallmentExtra& extra, const QSet<qint64>& livePeriods, qint64 periods, const BigInt& principalMinor,
-    RemainderPeriod remainderIn, qint64 startMs)
+EffectiveInstallmentLiability
+computeEffectiveLiveInstallmentLiability(InstallmentRounding calWay, const BigInt& chargeMinor, FeeCharging chargeWay,
+                                         const QList<qint64>& creditedPeriods, const InstallmentExtra& extra,
+                                         const QSet<qint64>& livePeriods, qint64 periods, const BigInt& principalMinor,
+                                         RemainderPeriod remainderIn, qint64 startMs)
 {
     const bool settledEarly = extra.settledEarly();
     const std::optional<qint64> settledPeriod = settledEarly ? extra.settledPeriod() : std::nullopt;
@@ -629,8 +630,10 @@ void validateInstallmentInput(const QString& name, const Money& principal, qint6
     // below zero; such a plan would post a negative expense or fee.
     if (allocationWouldGoNegative(calWay, periods, remainderIn, principalMinor))
         throwValidation(QStringLiteral("按所选取舍方式分摊后，有一期本金会成为负数，请调整期数或每期取舍方式"));
-    if (chargeWay == FeeCharging::spread && chargeMinor.sign() > 0 && allocationWouldGoNegative(calWay, periods, remainderIn, chargeMinor))
-        throwValidation(QStringLiteral("按所选取舍方式分摊后，有一期手续费会成为负数，请调整期数、收取方式或每期取舍方式"));
+    if (chargeWay == FeeCharging::spread && chargeMinor.sign() > 0
+        && allocationWouldGoNegative(calWay, periods, remainderIn, chargeMinor))
+        throwValidation(
+            QStringLiteral("按所选取舍方式分摊后，有一期手续费会成为负数，请调整期数、收取方式或每期取舍方式"));
 }
 
 Json InstallmentDraft::payload() const

@@ -36,10 +36,10 @@ qint64 installmentPeriodDateMs(qint64 startMs, qint64 period);
 // stored as its integer). A stored code outside the list rounds like
 // `halfUpMinor`.
 enum class InstallmentRounding : int {
-    floorMinor = 0,  // truncated to the minor unit
+    floorMinor = 0, // truncated to the minor unit
     halfUpWhole = 1, // rounded half up to whole units (100 minor units)
     halfUpMinor = 2, // rounded half up to the minor unit
-    floorWhole = 3,  // truncated to whole units
+    floorWhole = 3, // truncated to whole units
 };
 
 // Which period takes the rounding remainder (column remainder_in). Any stored
@@ -53,8 +53,8 @@ enum class RemainderPeriod : int {
 // `firstPeriod` and `spread` means the last period.
 enum class FeeCharging : int {
     firstPeriod = 0, // all in period 1
-    spread = 1,      // split like the principal
-    lastPeriod = 2,  // all in the last period
+    spread = 1, // split like the principal
+    lastPeriod = 2, // all in the last period
 };
 
 // The base amount per period by `rounding`. Throws Failure(validation,
@@ -72,12 +72,12 @@ struct InstallmentAllocation {
 // shortfall is taken from the next periods inward instead, so no part of a
 // non-negative amount is ever negative. Fails like computeBasePerPeriod.
 InstallmentAllocation allocateAcrossPeriods(InstallmentRounding calWay, qint64 periods, RemainderPeriod remainderIn,
-    const BigInt& amount);
+                                            const BigInt& amount);
 
 // True when the plain split (remainder added to one period) would give a
 // negative part for this amount.
 bool allocationWouldGoNegative(InstallmentRounding calWay, qint64 periods, RemainderPeriod remainderIn,
-    const BigInt& amount);
+                               const BigInt& amount);
 
 struct InstallmentPeriodItem {
     qint64 period = 0;
@@ -140,9 +140,9 @@ public:
     std::optional<QString> encode() const;
     const nlohmann::ordered_json& json() const { return m_json; }
 
-    bool principalCounted() const;           // "cb", true when absent
-    bool interestCounted() const;            // "ci", false when absent
-    bool settledEarly() const;               // "settled_early", false when absent
+    bool principalCounted() const; // "cb", true when absent
+    bool interestCounted() const; // "ci", false when absent
+    bool settledEarly() const; // "settled_early", false when absent
     std::optional<bool> principalCountedValue() const; // none when absent
     std::optional<bool> interestCountedValue() const;
     std::optional<bool> settledEarlyValue() const;
@@ -187,10 +187,11 @@ struct EffectiveInstallmentLiability {
 // What the plan still owes on its credit account, judged by the periods whose
 // records exist (`livePeriods`), with early settlement and waived fees taken
 // into account. May throw the plan document's corruptData failure.
-EffectiveInstallmentLiability computeEffectiveLiveInstallmentLiability(
-    InstallmentRounding calWay, const BigInt& chargeMinor, FeeCharging chargeWay, const QList<qint64>& creditedPeriods,
-    const InstallmentExtra& extra, const QSet<qint64>& livePeriods, qint64 periods, const BigInt& principalMinor,
-    RemainderPeriod remainderIn, qint64 startMs);
+EffectiveInstallmentLiability
+computeEffectiveLiveInstallmentLiability(InstallmentRounding calWay, const BigInt& chargeMinor, FeeCharging chargeWay,
+                                         const QList<qint64>& creditedPeriods, const InstallmentExtra& extra,
+                                         const QSet<qint64>& livePeriods, qint64 periods, const BigInt& principalMinor,
+                                         RemainderPeriod remainderIn, qint64 startMs);
 
 // The credit account's `credit_info` with the plan's entry of unposted
 // amounts refreshed: other plans' entries kept in order, this plan's entry

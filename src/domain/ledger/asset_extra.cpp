@@ -6,10 +6,7 @@ using namespace sidejson;
 
 namespace {
 
-BigInt minorOrZero(const Json& value)
-{
-    return minorFromIntegerOrText(value, kAssetExtraCorrupt).value_or(BigInt(0));
-}
+BigInt minorOrZero(const Json& value) { return minorFromIntegerOrText(value, kAssetExtraCorrupt).value_or(BigInt(0)); }
 
 qint64 integerOr(const Json& object, const char* key, qint64 fallback)
 {
@@ -84,16 +81,11 @@ Json UncreditedInstallment::toJson() const
 QString creditRepaymentModeText(CreditRepaymentMode mode)
 {
     switch (mode) {
-    case CreditRepaymentMode::fixedDay:
-        return QStringLiteral("CreditRepaymentMode.fixedDay");
-    case CreditRepaymentMode::fixedRange:
-        return QStringLiteral("CreditRepaymentMode.fixedRange");
-    case CreditRepaymentMode::afterBillDays:
-        return QStringLiteral("CreditRepaymentMode.afterBillDays");
-    case CreditRepaymentMode::afterBillRange:
-        return QStringLiteral("CreditRepaymentMode.afterBillRange");
-    case CreditRepaymentMode::unset:
-        break;
+    case CreditRepaymentMode::fixedDay: return QStringLiteral("CreditRepaymentMode.fixedDay");
+    case CreditRepaymentMode::fixedRange: return QStringLiteral("CreditRepaymentMode.fixedRange");
+    case CreditRepaymentMode::afterBillDays: return QStringLiteral("CreditRepaymentMode.afterBillDays");
+    case CreditRepaymentMode::afterBillRange: return QStringLiteral("CreditRepaymentMode.afterBillRange");
+    case CreditRepaymentMode::unset: break;
     }
     return QStringLiteral("CreditRepaymentMode.unset");
 }
@@ -142,40 +134,19 @@ CreditInfo CreditInfo::parse(const std::optional<QString>& text)
     return CreditInfo(parseObject(text, BlankText::empty, kAssetExtraCorrupt));
 }
 
-qint64 CreditInfo::billDay() const
-{
-    return integerOr(m_raw, "bill_day", -1);
-}
+qint64 CreditInfo::billDay() const { return integerOr(m_raw, "bill_day", -1); }
 
-void CreditInfo::setBillDay(qint64 day)
-{
-    m_raw["bill_day"] = day;
-}
+void CreditInfo::setBillDay(qint64 day) { m_raw["bill_day"] = day; }
 
-bool CreditInfo::billDayCounted() const
-{
-    return boolOr(m_raw, "bill_day_count", true);
-}
+bool CreditInfo::billDayCounted() const { return boolOr(m_raw, "bill_day_count", true); }
 
-void CreditInfo::setBillDayCounted(bool counted)
-{
-    m_raw["bill_day_count"] = counted;
-}
+void CreditInfo::setBillDayCounted(bool counted) { m_raw["bill_day_count"] = counted; }
 
-qint64 CreditInfo::repaymentDay() const
-{
-    return integerOr(m_raw, "repayment_day", -1);
-}
+qint64 CreditInfo::repaymentDay() const { return integerOr(m_raw, "repayment_day", -1); }
 
-void CreditInfo::setRepaymentDay(qint64 day)
-{
-    m_raw["repayment_day"] = day;
-}
+void CreditInfo::setRepaymentDay(qint64 day) { m_raw["repayment_day"] = day; }
 
-qint64 CreditInfo::repaymentDayEnd() const
-{
-    return integerOr(m_raw, "repayment_day_end", -1);
-}
+qint64 CreditInfo::repaymentDayEnd() const { return integerOr(m_raw, "repayment_day_end", -1); }
 
 void CreditInfo::setRepaymentDayEnd(qint64 day)
 {
@@ -185,20 +156,11 @@ void CreditInfo::setRepaymentDayEnd(qint64 day)
         m_raw["repayment_day_end"] = day;
 }
 
-bool CreditInfo::repaymentAfterBillDay() const
-{
-    return boolOr(m_raw, "repayment_day_after_bd", false);
-}
+bool CreditInfo::repaymentAfterBillDay() const { return boolOr(m_raw, "repayment_day_after_bd", false); }
 
-void CreditInfo::setRepaymentAfterBillDay(bool after)
-{
-    m_raw["repayment_day_after_bd"] = after;
-}
+void CreditInfo::setRepaymentAfterBillDay(bool after) { m_raw["repayment_day_after_bd"] = after; }
 
-bool CreditInfo::interestFreeReminder() const
-{
-    return boolOr(m_raw, "ifc", true);
-}
+bool CreditInfo::interestFreeReminder() const { return boolOr(m_raw, "ifc", true); }
 
 std::optional<qint64> CreditInfo::sharedLimitAssetId() const
 {
@@ -232,8 +194,7 @@ CreditRepaymentMode CreditInfo::repaymentMode() const
         return CreditRepaymentMode::unset;
     const qint64 end = repaymentDayEnd();
     if (repaymentAfterBillDay()) {
-        return (end == -1 || day >= end) ? CreditRepaymentMode::afterBillDays
-                                         : CreditRepaymentMode::afterBillRange;
+        return (end == -1 || day >= end) ? CreditRepaymentMode::afterBillDays : CreditRepaymentMode::afterBillRange;
     }
     return (end == -1 || end == day) ? CreditRepaymentMode::fixedDay : CreditRepaymentMode::fixedRange;
 }

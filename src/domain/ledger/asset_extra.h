@@ -17,7 +17,7 @@ inline const QString kAssetExtraCorrupt = QStringLiteral("账户附加信息格�
 
 // One temporary raise of a credit card's limit.
 struct TempAmount {
-    BigInt m;       // the extra limit, minor units
+    BigInt m; // the extra limit, minor units
     qint64 ddl = 0; // last moment (ms) at which the raise counts
     qint64 upd = 0; // when it was entered (ms)
 
@@ -32,11 +32,11 @@ struct TempAmount {
 
 // An instalment amount of a card not yet billed.
 struct UncreditedInstallment {
-    QString iid;      // plan id; a non-text value is read as its JSON text
-    BigInt b;         // principal not yet billed
-    BigInt i;         // interest not yet billed
-    bool cb = false;  // principal counted
-    bool ci = false;  // interest counted
+    QString iid; // plan id; a non-text value is read as its JSON text
+    BigInt b; // principal not yet billed
+    BigInt i; // interest not yet billed
+    bool cb = false; // principal counted
+    bool ci = false; // interest counted
 
     // Absent keys read as their defaults. Fails with corruptData
     // "账户附加信息格式损坏" for a non-object or a wrongly typed key.

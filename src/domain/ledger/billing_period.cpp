@@ -8,9 +8,7 @@
 
 namespace zm {
 
-namespace {
-
-} // namespace
+namespace {} // namespace
 
 int normalizeStartDay(int day)
 {
@@ -29,10 +27,7 @@ QDate normalizedDate(int year, int month, int day)
     return QDate(y, m, 1).addDays(static_cast<qint64>(day) - 1);
 }
 
-QDateTime localStartOfDay(QDate date)
-{
-    return date.startOfDay(Qt::LocalTime);
-}
+QDateTime localStartOfDay(QDate date) { return date.startOfDay(Qt::LocalTime); }
 
 namespace {
 
@@ -91,12 +86,9 @@ bool LocalDayCache::stepToNeighbourDay(qint64 ms)
 }
 
 BillingPeriod::BillingPeriod(QDateTime start, QDateTime end)
-    : m_start(std::move(start))
-    , m_end(std::move(end))
-    , m_startMs(m_start.toMSecsSinceEpoch())
-    , m_endMs(m_end.toMSecsSinceEpoch())
-{
-}
+    : m_start(std::move(start)), m_end(std::move(end)), m_startMs(m_start.toMSecsSinceEpoch()),
+      m_endMs(m_end.toMSecsSinceEpoch())
+{}
 
 BillingPeriod BillingPeriod::between(QDate firstDay, QDate nextStart)
 {
@@ -143,30 +135,18 @@ BillingPeriod BillingPeriod::custom(QDate a, QDate b)
     return between(a, b.addDays(1));
 }
 
-BillingPeriod BillingPeriod::custom(const QDateTime& a, const QDateTime& b)
-{
-    return custom(a.date(), b.date());
-}
+BillingPeriod BillingPeriod::custom(const QDateTime& a, const QDateTime& b) { return custom(a.date(), b.date()); }
 
 QString BillingPeriod::monthlySection() const
 {
     return QString::number(year()) + QLatin1Char('-') + QString::number(month());
 }
 
-QString BillingPeriod::yearlySection() const
-{
-    return QString::number(year());
-}
+QString BillingPeriod::yearlySection() const { return QString::number(year()); }
 
-BillingPeriod BillingPeriod::previous(int startDay) const
-{
-    return starting(year(), month() - 1, startDay);
-}
+BillingPeriod BillingPeriod::previous(int startDay) const { return starting(year(), month() - 1, startDay); }
 
-BillingPeriod BillingPeriod::previousYear(int startDay) const
-{
-    return BillingPeriod::year(year() - 1, startDay);
-}
+BillingPeriod BillingPeriod::previousYear(int startDay) const { return BillingPeriod::year(year() - 1, startDay); }
 
 int BillingPeriod::totalDays() const
 {
@@ -186,10 +166,7 @@ int BillingPeriod::elapsedDays(qint64 nowMs) const
     return static_cast<int>(s.daysTo(upTo)) + 1;
 }
 
-BudgetMode budgetModeFromValue(int value)
-{
-    return value == 1 ? BudgetMode::yearly : BudgetMode::monthly;
-}
+BudgetMode budgetModeFromValue(int value) { return value == 1 ? BudgetMode::yearly : BudgetMode::monthly; }
 
 BudgetMode budgetModeFromStored(const QString* stored)
 {

@@ -47,19 +47,22 @@ bool keepsStoredSnapshot(const Settlement& s, const std::optional<CurrencySnapsh
         if (in.money != in.stored->moneyMinor)
             return false;
         if (proposed)
-            return normalized(proposal->sourceCurrency) == normalized(o.sourceCurrency) && proposal->sourceMinor == o.sourceMinor
-                && normalized(proposal->accountCurrency) == normalized(o.accountCurrency) && proposal->accountMinor == o.accountMinor;
+            return normalized(proposal->sourceCurrency) == normalized(o.sourceCurrency)
+                && proposal->sourceMinor == o.sourceMinor
+                && normalized(proposal->accountCurrency) == normalized(o.accountCurrency)
+                && proposal->accountMinor == o.accountMinor;
         return absent && from == to && from == normalized(o.sourceCurrency) && to == normalized(o.accountCurrency)
             && (from != kAnchorCurrency || s.discount() > 0);
     }
     const BigInt oldAmount = o.accountMinor.value_or(in.stored->moneyMinor);
     if (proposed) {
         const BigInt newAmount = proposal->accountMinor.value_or(in.money);
-        return normalized(proposal->sourceCurrency) == normalized(o.sourceCurrency) && proposal->sourceMinor == o.sourceMinor
+        return normalized(proposal->sourceCurrency) == normalized(o.sourceCurrency)
+            && proposal->sourceMinor == o.sourceMinor
             && normalized(proposal->accountCurrency) == normalized(o.accountCurrency) && newAmount == oldAmount;
     }
-    return absent && in.accountCurrency == normalized(o.accountCurrency) && in.accountCurrency == normalized(o.sourceCurrency)
-        && in.money == oldAmount;
+    return absent && in.accountCurrency == normalized(o.accountCurrency)
+        && in.accountCurrency == normalized(o.sourceCurrency) && in.money == oldAmount;
 }
 
 bool sameAsStored(const Settlement& s, const std::optional<CurrencySnapshot>& c)
@@ -81,8 +84,9 @@ void settleTransfer(const Settlement& s, RecordExtra& extra)
     const SnapshotKind kind = kindOf(c);
     if (in.stored && in.stored->type == RecordType::transfer && kind != SnapshotKind::absent && sameAsStored(s, c))
         return;
-    if (kind == SnapshotKind::present && c->accountMinor && c->baseMinor && normalized(c->sourceCurrency) == from && normalized(c->accountCurrency) == to
-        && c->sourceMinor == in.money && (d0 <= 0 || (c->discountAccountMinor && c->discountBaseMinor))) {
+    if (kind == SnapshotKind::present && c->accountMinor && c->baseMinor && normalized(c->sourceCurrency) == from
+        && normalized(c->accountCurrency) == to && c->sourceMinor == in.money
+        && (d0 <= 0 || (c->discountAccountMinor && c->discountBaseMinor))) {
         if (*c->accountMinor > 0 && *c->baseMinor >= 0)
             return;
         throwValidation(kConvertedTooSmall);

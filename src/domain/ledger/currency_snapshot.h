@@ -23,20 +23,20 @@ namespace zm {
 struct StoredSnapshotRecord {
     RecordType type = RecordType::expense;
     BigInt moneyMinor;
-    BigInt discountMinor;        // 0 when none
-    std::optional<Json> curr;    // its "curr" entry, when its side data has one
+    BigInt discountMinor; // 0 when none
+    std::optional<Json> curr; // its "curr" entry, when its side data has one
 };
 
 // What a record's snapshot is settled from.
 struct SnapshotInputs {
     RecordType type = RecordType::expense;
-    BigInt money;                            // the record's amount (storage minor units)
-    std::optional<BigInt> discount;          // present only above 0, for types 0 to 2
-    std::optional<Json> proposal;            // the "curr" entry the caller's side data carries
+    BigInt money; // the record's amount (storage minor units)
+    std::optional<BigInt> discount; // present only above 0, for types 0 to 2
+    std::optional<Json> proposal; // the "curr" entry the caller's side data carries
     std::optional<StoredSnapshotRecord> stored; // on an edit
     QString accountCurrency = kAnchorCurrency; // of the account the record is booked in (a transfer: the receiving one)
-    QString fromCurrency = kAnchorCurrency;    // a transfer's sending account
-    bool hasAccount = false;                 // the record names its account (not -1)
+    QString fromCurrency = kAnchorCurrency; // a transfer's sending account
+    bool hasAccount = false; // the record names its account (not -1)
 };
 
 // The rates a settlement reads, loaded on first use (most saves need none).

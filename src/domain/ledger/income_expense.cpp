@@ -7,10 +7,7 @@ namespace zm {
 
 namespace {
 
-QString matchKey(const QString& code)
-{
-    return code.trimmed().toUpper();
-}
+QString matchKey(const QString& code) { return code.trimmed().toUpper(); }
 
 // `code` matches the already upper-cased, trimmed target.
 bool matches(const std::optional<QString>& code, const QString& targetKey)
@@ -66,10 +63,7 @@ const IncomeExpense& IncomeExpense::zero()
     return z;
 }
 
-BigInt amountIn(const LedgerEntry& entry, const QString& currency)
-{
-    return amountInKey(entry, matchKey(currency));
-}
+BigInt amountIn(const LedgerEntry& entry, const QString& currency) { return amountInKey(entry, matchKey(currency)); }
 
 BigInt discountIn(const LedgerEntry& entry, const QString& currency)
 {
@@ -87,10 +81,8 @@ BigInt discountIn(const LedgerEntry& entry, const QString& currency)
 }
 
 IncomeExpenseAccumulator::IncomeExpenseAccumulator(StatScope scope, const QString& target)
-    : m_scope(scope)
-    , m_target(matchKey(target))
-{
-}
+    : m_scope(scope), m_target(matchKey(target))
+{}
 
 void IncomeExpenseAccumulator::add(const LedgerEntry& e)
 {

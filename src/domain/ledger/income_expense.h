@@ -65,8 +65,7 @@ private:
 
 // Income and expense of `entries` in `target`, read once in order. Fails
 // only with the link parser's corruptData; no partial totals are returned.
-IncomeExpense aggregateIncomeExpense(std::span<const LedgerEntry> entries,
-                                     StatScope scope = StatScope::defaultScope(),
+IncomeExpense aggregateIncomeExpense(std::span<const LedgerEntry> entries, StatScope scope = StatScope::defaultScope(),
                                      const QString& target = QStringLiteral("CNY"));
 
 } // namespace zm

@@ -12,10 +12,7 @@ const BigInt& LedgerEntry::assetAmount() const
     return moneyMinor;
 }
 
-bool LedgerEntry::hasInstallmentKey() const
-{
-    return installment && !installment->trimmed().isEmpty();
-}
+bool LedgerEntry::hasInstallmentKey() const { return installment && !installment->trimmed().isEmpty(); }
 
 bool LedgerEntry::isRefundOfAnother() const
 {
@@ -24,7 +21,7 @@ bool LedgerEntry::isRefundOfAnother() const
 }
 
 LedgerEntry LedgerEntry::fromColumns(qint64 type, qint64 subType, const BigInt& moneyMinor, qint64 assetId,
-    qint64 fromAssetId, qint64 toAssetId, const std::optional<QString>& extraInfo)
+                                     qint64 fromAssetId, qint64 toAssetId, const std::optional<QString>& extraInfo)
 {
     LedgerEntry entry;
     entry.type = recordTypeOf(type);

@@ -61,7 +61,10 @@ constexpr bool isKnownRecordType(RecordType type) { return type >= kFirstRecordT
 // Expense, income and transfer: the types that carry a discount.
 constexpr bool allowsDiscount(RecordType type) { return type <= RecordType::transfer; }
 // Borrowing, lending, repayment and collection: the debt movements.
-constexpr bool isDebtMovement(RecordType type) { return type >= RecordType::borrowing && type <= RecordType::collection; }
+constexpr bool isDebtMovement(RecordType type)
+{
+    return type >= RecordType::borrowing && type <= RecordType::collection;
+}
 
 // Sub-type codes that pick a side for the types without a fixed one (loan
 // interest, reimbursement difference, and the side of any other type in the
@@ -96,8 +99,7 @@ public:
     SharedCurrencySnapshot(std::nullopt_t) {}
     SharedCurrencySnapshot(CurrencySnapshot snapshot)
         : m_held(std::make_shared<const CurrencySnapshot>(std::move(snapshot)))
-    {
-    }
+    {}
     SharedCurrencySnapshot(std::optional<CurrencySnapshot> snapshot)
     {
         if (snapshot)
@@ -158,7 +160,7 @@ struct LedgerEntry {
     // extra_info, which fails with corruptData "账单附加信息格式损坏" when
     // unreadable. Every other field keeps its default.
     static LedgerEntry fromColumns(qint64 type, qint64 subType, const BigInt& moneyMinor, qint64 assetId,
-        qint64 fromAssetId, qint64 toAssetId, const std::optional<QString>& extraInfo);
+                                   qint64 fromAssetId, qint64 toAssetId, const std::optional<QString>& extraInfo);
 };
 
 // The snapshot held by an extra_info text, none when it carries none. An
@@ -171,8 +173,8 @@ std::optional<CurrencySnapshot> currencyOfExtraInfo(const std::optional<QString>
 RecordRelations relationsOfRelInfo(const std::optional<QString>& relInfo, BadSideData bad);
 
 // Copies `row.field` into `entry.field` when the row type has that field.
-#define ZM_LEDGER_ENTRY_TAKE(field)                                                        \
-    if constexpr (requires { row.field; })                                                \
+#define ZM_LEDGER_ENTRY_TAKE(field)        \
+    if constexpr (requires { row.field; }) \
         entry.field = row.field;
 
 // The entry of a stored record row: the record table's row type, or any row

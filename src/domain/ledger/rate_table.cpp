@@ -78,10 +78,7 @@ const BigInt& maxStrictBillAmountMinor()
     return max;
 }
 
-bool isNormalizedCurrency(const QString& code)
-{
-    return isNormalized(code);
-}
+bool isNormalizedCurrency(const QString& code) { return isNormalized(code); }
 
 std::optional<QString> normalizeCurrency(const QString& code)
 {
@@ -119,7 +116,8 @@ BigInt convertMinorByRates(const BigInt& minor, const DecimalValue& rf, const De
         }();
         std::int64_t num;
         std::int64_t den;
-        if (!__builtin_mul_overflow(*m, *tu, &num) && !__builtin_mul_overflow(num, p10[static_cast<size_t>(rf.scale())], &num)
+        if (!__builtin_mul_overflow(*m, *tu, &num)
+            && !__builtin_mul_overflow(num, p10[static_cast<size_t>(rf.scale())], &num)
             && !__builtin_mul_overflow(*fu, p10[static_cast<size_t>(rt.scale())], &den) && den != 0
             && num != std::numeric_limits<std::int64_t>::min() && den != std::numeric_limits<std::int64_t>::min()) {
             if (den < 0) {
@@ -161,8 +159,7 @@ BigInt convertMinorByRates(const BigInt& minor, const DecimalValue& rf, const De
 }
 
 RateTable::RateTable(const std::vector<std::pair<QString, QString>>& rates, QString anchorCurrency)
-    : m_anchorText(std::move(anchorCurrency))
-    , m_anchor(normalizeCurrency(m_anchorText).value_or(kAnchorCurrency))
+    : m_anchorText(std::move(anchorCurrency)), m_anchor(normalizeCurrency(m_anchorText).value_or(kAnchorCurrency))
 {
     for (const auto& [code, rate] : rates) {
         const std::optional<QString> key = normalizeCurrency(code);
@@ -258,8 +255,7 @@ void RateTable::requireValidRate(const QString& code) const
 {
     const QString c = resolve(code);
     if (!hasValidPositiveRate(c)) {
-        throw Failure(FailureCode::validation,
-                      QStringLiteral("请先设置 ") + c + QStringLiteral(" 的有效汇率"));
+        throw Failure(FailureCode::validation, QStringLiteral("请先设置 ") + c + QStringLiteral(" 的有效汇率"));
     }
 }
 
@@ -331,8 +327,8 @@ namespace {
 
 // The discount `d` (in `s`) in the other currency `t` (`da`) and in the
 // anchor (`db`), converting only where the currencies differ.
-void convertDiscount(const RateTable& rates, bool strict, const BigInt& d, const QString& s,
-                     const QString& t, std::optional<BigInt>& da, std::optional<BigInt>& db)
+void convertDiscount(const RateTable& rates, bool strict, const BigInt& d, const QString& s, const QString& t,
+                     std::optional<BigInt>& da, std::optional<BigInt>& db)
 {
     da = s == t ? d : convertFor(rates, strict, d, s, t);
     if (s == kAnchorCurrency)
@@ -343,9 +339,8 @@ void convertDiscount(const RateTable& rates, bool strict, const BigInt& d, const
         db = convertFor(rates, strict, d, s, kAnchorCurrency);
 }
 
-CurrencySnapshot makeSnapshot(const QString& s, const BigInt& sourceMinor, const QString& a,
-                              const BigInt& accountMinor, const BigInt& base,
-                              const std::optional<BigInt>& da, const std::optional<BigInt>& db)
+CurrencySnapshot makeSnapshot(const QString& s, const BigInt& sourceMinor, const QString& a, const BigInt& accountMinor,
+                              const BigInt& base, const std::optional<BigInt>& da, const std::optional<BigInt>& db)
 {
     CurrencySnapshot snap;
     snap.sourceCurrency = s;
@@ -398,8 +393,8 @@ std::optional<CurrencySnapshot> billSnapshot(const QString& accountCurrency, con
 
 std::optional<CurrencySnapshot> transferSnapshot(const BigInt& sourceMinor, const RateTable& rates,
                                                  const QString& sourceCurrency, const QString& targetCurrency,
-                                                 const BigInt& targetMinor,
-                                                 const std::optional<BigInt>& discountMinor, bool strict)
+                                                 const BigInt& targetMinor, const std::optional<BigInt>& discountMinor,
+                                                 bool strict)
 {
     const QString s = normalizeCurrency(sourceCurrency).value_or(kAnchorCurrency);
     const QString t = normalizeCurrency(targetCurrency).value_or(kAnchorCurrency);
@@ -440,8 +435,8 @@ std::optional<CurrencySnapshot> transferSnapshot(const BigInt& sourceMinor, cons
 }
 
 BigInt computeAnchoredLinkedBaseMinor(const BigInt& childAmount, const std::optional<BigInt>& fallbackBase,
-                                      const BigInt& originAmount, const BigInt& originBase,
-                                      const BigInt& linkedAmount, const BigInt& linkedBase)
+                                      const BigInt& originAmount, const BigInt& originBase, const BigInt& linkedAmount,
+                                      const BigInt& linkedBase)
 {
     if (childAmount.sign() <= 0)
         return BigInt(0);

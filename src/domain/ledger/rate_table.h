@@ -122,7 +122,7 @@ std::optional<CurrencySnapshot> transferSnapshot(const BigInt& sourceMinor, cons
 // that completes the origin taking exactly the rest. Callers pass absolute
 // values. Never fails.
 BigInt computeAnchoredLinkedBaseMinor(const BigInt& childAmount, const std::optional<BigInt>& fallbackBase,
-                                      const BigInt& originAmount, const BigInt& originBase,
-                                      const BigInt& linkedAmount, const BigInt& linkedBase);
+                                      const BigInt& originAmount, const BigInt& originBase, const BigInt& linkedAmount,
+                                      const BigInt& linkedBase);
 
 } // namespace zm

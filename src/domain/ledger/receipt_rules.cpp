@@ -11,7 +11,6 @@ namespace zm {
 
 namespace {
 
-
 QString code(const QString& c) { return c.trimmed().toUpper(); }
 // "<code> <amount>"; a code outside the money rule is printed as stored.
 QString withCode(const QString& c, const BigInt& v) { return c + QLatin1Char(' ') + minorDecimalText(v); }
@@ -24,8 +23,7 @@ std::optional<CurrencySnapshot> readSnapshot(const RecordExtra& extra)
         auto s = extra.currency();
         if (s && s->isValid())
             return s;
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     return std::nullopt;
 }
 
@@ -68,24 +66,17 @@ QString amountSign(const ReceiptInputs& in)
     switch (in.type) {
     case RecordType::expense:
     case RecordType::fee:
-    case RecordType::installmentPrincipal:
-        return negative ? plus : minus;
-    case RecordType::income:
-        return negative ? minus : plus;
+    case RecordType::installmentPrincipal: return negative ? plus : minus;
+    case RecordType::income: return negative ? minus : plus;
     case RecordType::reimbursableExpense:
-    case RecordType::advanceExpense:
-        return minus;
-    case RecordType::balanceAdjustment:
-        return negative ? minus : plus;
+    case RecordType::advanceExpense: return minus;
+    case RecordType::balanceAdjustment: return negative ? minus : plus;
     case RecordType::advanceIncome:
     case RecordType::reimbursementReceipt:
-    case RecordType::depositInterest:
-        return plus;
+    case RecordType::depositInterest: return plus;
     case RecordType::loanInterest:
-    case RecordType::reimbursementDifference:
-        return in.subType == RecordSubType::incoming ? plus : minus;
-    default:
-        return QString();
+    case RecordType::reimbursementDifference: return in.subType == RecordSubType::incoming ? plus : minus;
+    default: return QString();
     }
 }
 
@@ -123,21 +114,23 @@ void transferLines(const AmountContext& c, std::vector<ReceiptLineItem>& lines)
         t = code(*in.toCurrency);
     else if (c.snapshot && c.snapshot->accountCurrency && !c.snapshot->accountCurrency->trimmed().isEmpty())
         t = code(*c.snapshot->accountCurrency);
-    const BigInt arrived = (c.snapshot && c.snapshot->accountMinor) ? *c.snapshot->accountMinor : BigInt(absOf(in.money) + c.d);
+    const BigInt arrived =
+        (c.snapshot && c.snapshot->accountMinor) ? *c.snapshot->accountMinor : BigInt(absOf(in.money) + c.d);
     if (c.d > 0)
-        lines.push_back({ QStringLiteral("应付 / 优惠"), minorDecimalText(absOf(in.money) + c.d) + QStringLiteral(" / -") + minorDecimalText(c.d) });
+        lines.push_back({QStringLiteral("应付 / 优惠"),
+                         minorDecimalText(absOf(in.money) + c.d) + QStringLiteral(" / -") + minorDecimalText(c.d)});
     if (t == c.r) {
         if (c.d > 0 || in.money == 0)
-            lines.push_back({ QStringLiteral("实际到账"), withCode(t, absOf(arrived)) });
+            lines.push_back({QStringLiteral("实际到账"), withCode(t, absOf(arrived))});
     } else {
-        lines.push_back({ QStringLiteral("转入到账"), withCode(t, absOf(arrived)) });
+        lines.push_back({QStringLiteral("转入到账"), withCode(t, absOf(arrived))});
     }
     if (in.fee && *in.fee > 0) {
         QString f = in.feeFromTarget ? t : c.r;
         if (in.feeCurrency && !in.feeCurrency->trimmed().isEmpty())
             f = code(*in.feeCurrency);
         const QString side = in.feeFromTarget ? QStringLiteral("（转入方承担）") : QStringLiteral("（转出方承担）");
-        lines.push_back({ QStringLiteral("手续费"), withCode(f, absOf(*in.fee)) + side });
+        lines.push_back({QStringLiteral("手续费"), withCode(f, absOf(*in.fee)) + side});
     }
 }
 
@@ -145,10 +138,12 @@ void loanLines(const AmountContext& c, std::vector<ReceiptLineItem>& lines)
 {
     const ReceiptInputs& in = c.in;
     if (c.d > 0)
-        lines.push_back({ QStringLiteral("应付 / 优惠"), minorDecimalText(absOf(in.money) + c.d) + QStringLiteral(" / -") + minorDecimalText(c.d) });
+        lines.push_back({QStringLiteral("应付 / 优惠"),
+                         minorDecimalText(absOf(in.money) + c.d) + QStringLiteral(" / -") + minorDecimalText(c.d)});
     if (c.foreign) {
         const bool repaying = in.type == RecordType::repayment || in.type == RecordType::collection;
-        lines.push_back({ repaying ? QStringLiteral("冲抵本金") : QStringLiteral("借贷本金"), withCode(c.sourceCode, absOf(c.snapshot->sourceMinor)) });
+        lines.push_back({repaying ? QStringLiteral("冲抵本金") : QStringLiteral("借贷本金"),
+                         withCode(c.sourceCode, absOf(c.snapshot->sourceMinor))});
     }
 }
 
@@ -156,38 +151,43 @@ void otherLines(const AmountContext& c, std::vector<ReceiptLineItem>& lines)
 {
     const ReceiptInputs& in = c.in;
     if (c.d > 0) {
-        const bool noAccountDiscount = !c.snapshot || !c.snapshot->discountAccountMinor || *c.snapshot->discountAccountMinor <= 0;
+        const bool noAccountDiscount =
+            !c.snapshot || !c.snapshot->discountAccountMinor || *c.snapshot->discountAccountMinor <= 0;
         if (c.foreign && noAccountDiscount) {
-            lines.push_back({ QStringLiteral("原价 / 优惠"),
-                withCode(c.sourceCode, absOf(c.snapshot->sourceMinor)) + QStringLiteral(" / -") + withCode(c.sourceCode, c.d) });
+            lines.push_back({QStringLiteral("原价 / 优惠"),
+                             withCode(c.sourceCode, absOf(c.snapshot->sourceMinor)) + QStringLiteral(" / -")
+                                 + withCode(c.sourceCode, c.d)});
         } else {
             const BigInt shown = c.foreign ? *c.snapshot->discountAccountMinor : c.d;
-            lines.push_back({ QStringLiteral("原价 / 优惠"), minorDecimalText(absOf(in.money) + shown) + QStringLiteral(" / -") + minorDecimalText(shown) });
+            lines.push_back(
+                {QStringLiteral("原价 / 优惠"),
+                 minorDecimalText(absOf(in.money) + shown) + QStringLiteral(" / -") + minorDecimalText(shown)});
         }
     }
     if (c.foreign)
-        lines.push_back({ QStringLiteral("外币原额"), withCode(c.sourceCode, absOf(c.snapshot->sourceMinor)) });
+        lines.push_back({QStringLiteral("外币原额"), withCode(c.sourceCode, absOf(c.snapshot->sourceMinor))});
     if (in.type != RecordType::expense && in.type != RecordType::income && in.type != RecordType::reimbursableExpense)
         return;
     const BigInt refunded = sumLinksInAccountCode(readLinks(in.relations, true), c.r);
     const BigInt reimbursed = in.type == RecordType::reimbursableExpense
-        ? sumLinksInAccountCode(readLinks(in.relations, false), c.r) : BigInt(0);
+        ? sumLinksInAccountCode(readLinks(in.relations, false), c.r)
+        : BigInt(0);
     if (refunded > 0)
-        lines.push_back({ QStringLiteral("已退款"), withCode(c.r, refunded) });
+        lines.push_back({QStringLiteral("已退款"), withCode(c.r, refunded)});
     if (in.type == RecordType::reimbursableExpense && reimbursed > 0)
-        lines.push_back({ QStringLiteral("已报销"), withCode(c.r, reimbursed) });
+        lines.push_back({QStringLiteral("已报销"), withCode(c.r, reimbursed)});
     if (refunded + reimbursed <= 0)
         return;
     const BigInt net = absOf(in.money) - refunded - reimbursed;
     if (in.type == RecordType::income) {
         if (net >= 0)
-            lines.push_back({ QStringLiteral("实收净额"), withCode(c.r, net) });
+            lines.push_back({QStringLiteral("实收净额"), withCode(c.r, net)});
         else
-            lines.push_back({ QStringLiteral("净冲回"), QStringLiteral("-") + withCode(c.r, -net) });
+            lines.push_back({QStringLiteral("净冲回"), QStringLiteral("-") + withCode(c.r, -net)});
     } else if (net >= 0) {
-        lines.push_back({ QStringLiteral("实付净额"), withCode(c.r, net) });
+        lines.push_back({QStringLiteral("实付净额"), withCode(c.r, net)});
     } else {
-        lines.push_back({ QStringLiteral("超退/超报结余"), QStringLiteral("+") + withCode(c.r, -net) });
+        lines.push_back({QStringLiteral("超退/超报结余"), QStringLiteral("+") + withCode(c.r, -net)});
     }
 }
 
@@ -220,7 +220,7 @@ std::optional<QString> ReceiptViewModel::line(const QString& label) const
 ReceiptViewModel buildReceiptViewModel(const ReceiptInputs& in)
 {
     ReceiptViewModel vm;
-    AmountContext c { in, code(in.currency), BigInt(0), readSnapshot(in.extra), QString(), false };
+    AmountContext c{in, code(in.currency), BigInt(0), readSnapshot(in.extra), QString(), false};
     if (c.r.isEmpty())
         c.r = kAnchorCurrency;
     if (in.discount && *in.discount > 0)
@@ -235,32 +235,26 @@ ReceiptViewModel buildReceiptViewModel(const ReceiptInputs& in)
     vm.currencyCode = c.r;
 
     const QString book = in.bookName.trimmed();
-    vm.lines.push_back({ QStringLiteral("账本"), book.isEmpty() ? QStringLiteral("日常账本") : book });
+    vm.lines.push_back({QStringLiteral("账本"), book.isEmpty() ? QStringLiteral("日常账本") : book});
     const QString category = in.categoryName.trimmed();
     const bool alwaysCategory = in.type == RecordType::expense || in.type == RecordType::income
         || in.type == RecordType::reimbursableExpense || in.type == RecordType::advanceIncome
         || in.type == RecordType::advanceExpense;
     if (alwaysCategory)
-        vm.lines.push_back({ QStringLiteral("分类"), category.isEmpty() ? QStringLiteral("未分类") : category });
+        vm.lines.push_back({QStringLiteral("分类"), category.isEmpty() ? QStringLiteral("未分类") : category});
     else if (!category.isEmpty() && category != QStringLiteral("未分类"))
-        vm.lines.push_back({ QStringLiteral("分类"), category });
+        vm.lines.push_back({QStringLiteral("分类"), category});
     const QString account = in.accountLabel.trimmed();
     if (!account.isEmpty())
-        vm.lines.push_back({ QStringLiteral("账户"), account });
+        vm.lines.push_back({QStringLiteral("账户"), account});
 
     switch (in.type) {
-    case RecordType::transfer:
-        transferLines(c, vm.lines);
-        break;
+    case RecordType::transfer: transferLines(c, vm.lines); break;
     case RecordType::borrowing:
     case RecordType::lending:
     case RecordType::repayment:
-    case RecordType::collection:
-        loanLines(c, vm.lines);
-        break;
-    default:
-        otherLines(c, vm.lines);
-        break;
+    case RecordType::collection: loanLines(c, vm.lines); break;
+    default: otherLines(c, vm.lines); break;
     }
 
     if (const auto location = readLocation(in.extra)) {
@@ -270,17 +264,17 @@ ReceiptViewModel buildReceiptViewModel(const ReceiptInputs& in)
             QString text = location->displayLabel();
             if (const auto detail = location->detailAddress())
                 text += QStringLiteral("（") + *detail + QStringLiteral("）");
-            vm.lines.push_back({ QStringLiteral("地点"), text });
+            vm.lines.push_back({QStringLiteral("地点"), text});
         }
     }
     if (!in.tagNames.isEmpty()) {
         QStringList tags;
         for (const auto& name : in.tagNames)
             tags << QLatin1Char('#') + name;
-        vm.lines.push_back({ QStringLiteral("标签"), tags.join(QLatin1Char(' ')) });
+        vm.lines.push_back({QStringLiteral("标签"), tags.join(QLatin1Char(' '))});
     }
     if (in.imageCount > 0)
-        vm.lines.push_back({ QStringLiteral("图片附件"), QString::number(in.imageCount) + QStringLiteral(" 张") });
+        vm.lines.push_back({QStringLiteral("图片附件"), QString::number(in.imageCount) + QStringLiteral(" 张")});
 
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(in.recordTime, Qt::LocalTime);
     vm.serialText = serialOf(in.recordId);
@@ -310,7 +304,8 @@ QString formatReceiptFileName(const QString& recordId, const QDateTime& time)
     const QDate d = time.date();
     return QStringLiteral("receipt_") + QString::number(d.year()).rightJustified(4, QLatin1Char('0'))
         + QString::number(d.month()).rightJustified(2, QLatin1Char('0'))
-        + QString::number(d.day()).rightJustified(2, QLatin1Char('0')) + QLatin1Char('_') + kept + QStringLiteral(".png");
+        + QString::number(d.day()).rightJustified(2, QLatin1Char('0')) + QLatin1Char('_') + kept
+        + QStringLiteral(".png");
 }
 
 } // namespace zm

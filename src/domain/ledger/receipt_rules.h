@@ -27,13 +27,13 @@ struct ReceiptLineItem {
 // Everything the ticket shows.
 struct ReceiptViewModel {
     QString title;
-    QString amountText;   // sign character and amount, no currency code
+    QString amountText; // sign character and amount, no currency code
     QString currencyCode; // the receipt currency
-    QString serialText;   // "NO." and eight characters
-    QString timeText;     // yyyy-MM-dd HH:mm, local
+    QString serialText; // "NO." and eight characters
+    QString timeText; // yyyy-MM-dd HH:mm, local
     std::vector<ReceiptLineItem> lines;
     QString remarkText;
-    QStringList flags;    // "不计入预算", "不计入收支"
+    QStringList flags; // "不计入预算", "不计入收支"
     QString brandText;
     QString fileName;
 

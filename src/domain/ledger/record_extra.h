@@ -21,14 +21,14 @@ inline constexpr const char* kSettlementOriginKey = "adbi_origin_id";
 // A record's amounts in its source, account and base currency. Every amount
 // is in minor units of its own currency.
 struct CurrencySnapshot {
-    QString sourceCurrency;                     // "sc": the currency entered
-    BigInt sourceMinor;                         // "sm": the amount entered
-    std::optional<QString> accountCurrency;     // "ac"
-    std::optional<BigInt> accountMinor;         // "am" (transfer: amount received)
-    std::optional<QString> baseCurrency;        // "bc": "CNY" when written here
-    std::optional<BigInt> baseMinor;            // "bm"
+    QString sourceCurrency; // "sc": the currency entered
+    BigInt sourceMinor; // "sm": the amount entered
+    std::optional<QString> accountCurrency; // "ac"
+    std::optional<BigInt> accountMinor; // "am" (transfer: amount received)
+    std::optional<QString> baseCurrency; // "bc": "CNY" when written here
+    std::optional<BigInt> baseMinor; // "bm"
     std::optional<BigInt> discountAccountMinor; // "dam": discount in the account currency
-    std::optional<BigInt> discountBaseMinor;    // "dbm": discount in the base currency
+    std::optional<BigInt> discountBaseMinor; // "dbm": discount in the base currency
 
     // The source currency is not blank after trimming.
     bool isValid() const { return !sourceCurrency.trimmed().isEmpty(); }
@@ -46,9 +46,9 @@ struct CurrencySnapshot {
 // The settlement data of an advance, written on the settlement record.
 struct AdvanceBillInfo {
     qint64 advanceIncomeDate = 0; // record_time of the settled advance, > 0
-    BigInt advanceMoney;          // the advance's amount when settled
-    BigInt advanceDiffMoney;      // settled amount minus advanceMoney
-    bool partialInclude = false;  // the settlement was partial
+    BigInt advanceMoney; // the advance's amount when settled
+    BigInt advanceDiffMoney; // settled amount minus advanceMoney
+    bool partialInclude = false; // the settlement was partial
 
     // None for null, a date that is absent, null or ≤ 0, or an absent
     // "advanceMoney". Fails with corruptData "账单附加信息格式损坏" for a

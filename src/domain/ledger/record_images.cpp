@@ -87,8 +87,8 @@ std::optional<double> readCoordinate(const Json& obj, std::initializer_list<cons
         locationCorrupt();
     }
     if (!std::isfinite(number) || number < -bound || number > bound) {
-        throwValidation(label + QStringLiteral("超出有效范围（") + QString::number(-bound, 'f', 1) + QStringLiteral("..")
-                + QString::number(bound, 'f', 1) + QStringLiteral("）"));
+        throwValidation(label + QStringLiteral("超出有效范围（") + QString::number(-bound, 'f', 1)
+                        + QStringLiteral("..") + QString::number(bound, 'f', 1) + QStringLiteral("）"));
     }
     return number;
 }
@@ -102,8 +102,8 @@ QString validateAttachmentFileName(const QString& name)
         throwValidation(QStringLiteral("图片附件文件名不能为空"));
     if (trimmed.size() > kMaxAttachmentFileNameLength)
         throwValidation(QStringLiteral("图片附件文件名过长"));
-    if (trimmed.contains(u'/') || trimmed.contains(u'\\') || trimmed.contains(QStringLiteral("..")) || trimmed.contains(u':')
-        || trimmed.startsWith(u'.'))
+    if (trimmed.contains(u'/') || trimmed.contains(u'\\') || trimmed.contains(QStringLiteral(".."))
+        || trimmed.contains(u':') || trimmed.startsWith(u'.'))
         throwValidation(QStringLiteral("非法的图片附件路径：") + trimmed);
     if (trimmed.endsWith(QStringLiteral(".tmp"), Qt::CaseInsensitive))
         throwValidation(QStringLiteral("临时文件不能作为正式图片附件：") + trimmed);

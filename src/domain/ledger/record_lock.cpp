@@ -73,8 +73,8 @@ struct LockRow {
 constexpr LockRow kLockRows[] = {
     {RecordLock::unsupportedType,
      [](const RecordFacts& f, LockSideData&) { return !isEditableRecordType(f.type); },
-     {"该类型账单不支持在此编辑，请前往对应功能模块管理", "该类型账单不支持直接编辑", "该类型账单不支持复制",
-      nullptr, nullptr, nullptr}},
+     {"该类型账单不支持在此编辑，请前往对应功能模块管理", "该类型账单不支持直接编辑", "该类型账单不支持复制", nullptr,
+      nullptr, nullptr}},
     {RecordLock::linkedChild,
      [](const RecordFacts& f, LockSideData& side) {
          return f.type == RecordType::reimbursementReceipt || isLinkedChildRecord(side.relations(), f.type);
@@ -87,7 +87,8 @@ constexpr LockRow kLockRows[] = {
          return origin && !origin->isEmpty() && origin->trimmed().isEmpty();
      },
      {kNotOffered, nullptr, nullptr, nullptr, nullptr, nullptr}},
-    {RecordLock::negativeAmount, [](const RecordFacts& f, LockSideData&) { return f.moneyMinor < 0; },
+    {RecordLock::negativeAmount,
+     [](const RecordFacts& f, LockSideData&) { return f.moneyMinor < 0; },
      {"导入的负额冲减账单不支持编辑，请删除后重记", "导入的负额冲减账单不支持编辑，请删除后重记",
       "退款或报销收款记录不支持复制", nullptr, nullptr, nullptr}},
     {RecordLock::transferFee,
@@ -104,31 +105,38 @@ constexpr LockRow kLockRows[] = {
       "分期生成的账单不支持复制", nullptr, "选中的账单包含分期生成记录，请前往分期详情管理", nullptr}},
     {RecordLock::settlementRecord,
      [](const RecordFacts&, LockSideData& side) { return isAdvanceSettlementChildRecord(side.extra()); },
-     {"预收/预支结算生成的账单不支持直接编辑，请删除后重新结算", "预收/预支结算生成的账单不支持直接编辑，请删除后重新结算",
-      "预收/预支结算子单不支持复制", nullptr, "选中的账单包含预收/预支结算记录，无法直接批量编辑", nullptr}},
+     {"预收/预支结算生成的账单不支持直接编辑，请删除后重新结算",
+      "预收/预支结算生成的账单不支持直接编辑，请删除后重新结算", "预收/预支结算子单不支持复制", nullptr,
+      "选中的账单包含预收/预支结算记录，无法直接批量编辑", nullptr}},
     {RecordLock::settledAdvance,
      [](const RecordFacts& f, LockSideData& side) {
          return isAdvanceType(f.type) && (side.extra().advance().has_value() || f.owners.settlementRecords);
      },
      {"已产生结算记录的预收/预支不支持直接编辑，请先删除结算账单", "已结算或部分结算的预收/预支不能再编辑", nullptr,
       nullptr, "选中的账单包含已结算或部分结算的预收/预支记录，不能再编辑", nullptr}},
-    {RecordLock::earlySettled, [](const RecordFacts& f, LockSideData&) { return f.owners.earlySettled; },
+    {RecordLock::earlySettled,
+     [](const RecordFacts& f, LockSideData&) { return f.owners.earlySettled; },
      {nullptr, nullptr, nullptr, "提前结清生成的分期账单不支持直接删除，请前往分期详情管理", nullptr,
       "提前结清生成的分期账单不支持直接删除，请前往分期详情管理"}},
-    {RecordLock::savingsPlan, [](const RecordFacts& f, LockSideData&) { return f.owners.savingsPlan; },
-     {"存钱计划打卡生成的转账不支持直接编辑，请前往存钱计划详情管理", "存钱计划生成的转账账单不支持直接编辑，请前往存钱计划管理",
-      "存钱计划打卡生成的转账不支持复制", "存钱计划打卡转账单不支持直接删除，请前往存钱计划管理",
-      "选中的账单包含存钱计划打卡记录，请前往存钱计划管理", "存钱计划打卡转账单不支持直接删除，请前往存钱计划管理"}},
-    {RecordLock::fixedDeposit, [](const RecordFacts& f, LockSideData&) { return f.owners.fixedDeposit; },
+    {RecordLock::savingsPlan,
+     [](const RecordFacts& f, LockSideData&) { return f.owners.savingsPlan; },
+     {"存钱计划打卡生成的转账不支持直接编辑，请前往存钱计划详情管理",
+      "存钱计划生成的转账账单不支持直接编辑，请前往存钱计划管理", "存钱计划打卡生成的转账不支持复制",
+      "存钱计划打卡转账单不支持直接删除，请前往存钱计划管理", "选中的账单包含存钱计划打卡记录，请前往存钱计划管理",
+      "存钱计划打卡转账单不支持直接删除，请前往存钱计划管理"}},
+    {RecordLock::fixedDeposit,
+     [](const RecordFacts& f, LockSideData&) { return f.owners.fixedDeposit; },
      {"定期存款关联账单不支持直接编辑，请前往定期存款页面管理", "定期存款关联账单不支持直接编辑，请前往定期存款管理",
       "定期存款关联账单不支持复制", "定期存款关联账单不支持直接删除，请前往定期存款详情管理",
       "选中的账单包含定期存款关联记录，请前往定期存款管理", "定期存款关联账单不支持直接删除，请前往定期存款详情管理"}},
     {RecordLock::depositInterest,
      [](const RecordFacts& f, LockSideData&) { return f.type == RecordType::depositInterest; },
      {nullptr, nullptr, nullptr, nullptr, "选中的账单包含定期存款关联记录，请前往定期存款管理", nullptr}},
-    {RecordLock::installmentSibling, [](const RecordFacts& f, LockSideData&) { return f.owners.installmentSibling; },
+    {RecordLock::installmentSibling,
+     [](const RecordFacts& f, LockSideData&) { return f.owners.installmentSibling; },
      {nullptr, nullptr, nullptr,
-      "该期分期包含本金与手续费两笔关联账单，不能只删除半边；请前往分期详情统一管理，或整期一并删除", nullptr, nullptr}},
+      "该期分期包含本金与手续费两笔关联账单，不能只删除半边；请前往分期详情统一管理，或整期一并删除", nullptr,
+      nullptr}},
 };
 
 constexpr bool rowsFollowTheLocks()
@@ -232,10 +240,8 @@ bool isEditableRecordType(RecordType type)
     case RecordType::transfer:
     case RecordType::reimbursableExpense:
     case RecordType::advanceIncome:
-    case RecordType::advanceExpense:
-        return true;
-    default:
-        return false;
+    case RecordType::advanceExpense: return true;
+    default: return false;
     }
 }
 

@@ -28,10 +28,10 @@ namespace zm {
 
 // What other tables say about one record.
 struct RecordOwners {
-    bool savingsPlan = false;        // a savings plan's check-in wrote it
-    bool fixedDeposit = false;       // a fixed deposit names it as one of its records
-    bool settlementRecords = false;  // settlement records name it as their advance
-    bool earlySettled = false;       // an early settlement of its instalment plan covers its period
+    bool savingsPlan = false; // a savings plan's check-in wrote it
+    bool fixedDeposit = false; // a fixed deposit names it as one of its records
+    bool settlementRecords = false; // settlement records name it as their advance
+    bool earlySettled = false; // an early settlement of its instalment plan covers its period
     bool installmentSibling = false; // another record carries the same instalment key
 
     bool operator==(const RecordOwners&) const = default;
@@ -52,36 +52,37 @@ struct RecordFacts {
     template <typename Row>
     static RecordFacts of(const Row& row, const RecordOwners& owners = {})
     {
-        return RecordFacts{recordTypeOf(row.type), BigInt(row.moneyMinor), row.installment, row.relInfo, row.extraInfo, owners};
+        return RecordFacts{
+            recordTypeOf(row.type), BigInt(row.moneyMinor), row.installment, row.relInfo, row.extraInfo, owners};
     }
 };
 
 // Every reason that keeps a record from some action, in the order in which
 // every action tests them.
 enum class RecordLock {
-    unsupportedType,    // not one of the types entered directly: 0, 1, 2, 3, 9, 16
-    linkedChild,        // a reimbursement receipt (15), or a refund or reimbursement naming its origin
-    blankLinkOrigin,    // the first link origin id present is blanks only
-    negativeAmount,     // an imported negative offset
-    transferFee,        // the fee record (12) of a transfer
-    installment,        // written by an instalment plan (an instalment key, or type 13 or 14)
-    settlementRecord,   // written by settling an advance ("adbi_origin_id")
-    settledAdvance,     // an advance (9, 16) settled in full or in part
-    earlySettled,       // an instalment period posted by an early settlement
-    savingsPlan,        // a savings plan's check-in transfer
-    fixedDeposit,       // a record of a fixed deposit
-    depositInterest,    // a deposit interest record (17)
+    unsupportedType, // not one of the types entered directly: 0, 1, 2, 3, 9, 16
+    linkedChild, // a reimbursement receipt (15), or a refund or reimbursement naming its origin
+    blankLinkOrigin, // the first link origin id present is blanks only
+    negativeAmount, // an imported negative offset
+    transferFee, // the fee record (12) of a transfer
+    installment, // written by an instalment plan (an instalment key, or type 13 or 14)
+    settlementRecord, // written by settling an advance ("adbi_origin_id")
+    settledAdvance, // an advance (9, 16) settled in full or in part
+    earlySettled, // an instalment period posted by an early settlement
+    savingsPlan, // a savings plan's check-in transfer
+    fixedDeposit, // a record of a fixed deposit
+    depositInterest, // a deposit interest record (17)
     installmentSibling, // one half of an instalment period (principal and fee)
 };
 inline constexpr int kRecordLockCount = int(RecordLock::installmentSibling) + 1;
 
 // What is asked of a stored record.
 enum class RecordAction {
-    edit,        // open it in the record editor
-    save,        // save an edit over it (the ledger service)
-    copy,        // start a new record as its copy
-    remove,      // delete it alone
-    batchEdit,   // change it in a batch
+    edit, // open it in the record editor
+    save, // save an edit over it (the ledger service)
+    copy, // start a new record as its copy
+    remove, // delete it alone
+    batchEdit, // change it in a batch
     batchRemove, // delete it in a batch (whole instalment periods go together)
 };
 inline constexpr int kRecordActionCount = int(RecordAction::batchRemove) + 1;

@@ -31,10 +31,7 @@ Json LinkedBill::toJson() const
     return j;
 }
 
-bool BillLinks::isEmpty() const
-{
-    return links.empty() && (!originId || originId->trimmed().isEmpty());
-}
+bool BillLinks::isEmpty() const { return links.empty() && (!originId || originId->trimmed().isEmpty()); }
 
 std::optional<BillLinks> BillLinks::fromJson(const Json& value, const char* listKey, const char* originKey)
 {
@@ -116,25 +113,16 @@ void RecordRelations::writeLinks(const BillLinkKeys& keys, const std::optional<B
     }
 }
 
-std::optional<BillLinks> RecordRelations::refunds() const
-{
-    return readLinks(kRefundLinkKeys);
-}
+std::optional<BillLinks> RecordRelations::refunds() const { return readLinks(kRefundLinkKeys); }
 
-std::optional<BillLinks> RecordRelations::reimbursements() const
-{
-    return readLinks(kReimburseLinkKeys);
-}
+std::optional<BillLinks> RecordRelations::reimbursements() const { return readLinks(kReimburseLinkKeys); }
 
 std::optional<TransferFeeLink> RecordRelations::transferFee() const
 {
     return TransferFeeLink::fromJson(member(m_raw, "ltfeei"));
 }
 
-void RecordRelations::setRefunds(const std::optional<BillLinks>& links)
-{
-    writeLinks(kRefundLinkKeys, links);
-}
+void RecordRelations::setRefunds(const std::optional<BillLinks>& links) { writeLinks(kRefundLinkKeys, links); }
 
 void RecordRelations::setReimbursements(const std::optional<BillLinks>& links)
 {

@@ -17,7 +17,7 @@ inline const QString kRecordRelationsCorrupt = QStringLiteral("账单关联信�
 // Key names of the two kinds of bill links.
 struct BillLinkKeys {
     const char* objectKey; // key in rel_info
-    const char* listKey;   // key of the children list
+    const char* listKey; // key of the children list
     const char* originKey; // key of the origin id
 };
 inline constexpr BillLinkKeys kRefundLinkKeys{"lrefundi", "rfbinfo", "rfobid"};
@@ -26,12 +26,12 @@ inline constexpr BillLinkKeys kReimburseLinkKeys{"lreimbursei", "ribinfo", "riob
 // One child as its parent lists it. Stored under the keys "lbid", "lbm",
 // "ac", "am", "bc" and "bm" (only toJson/fromJson name them).
 struct LinkedBill {
-    QString childId;                        // the child's record_id
-    BigInt amountMinor;                     // the child's amount, positive
+    QString childId; // the child's record_id
+    BigInt amountMinor; // the child's amount, positive
     std::optional<QString> accountCurrency; // currency of accountMinor
-    std::optional<BigInt> accountMinor;     // amount in that currency
-    std::optional<QString> baseCurrency;    // base currency
-    std::optional<BigInt> baseMinor;        // share of the parent's base amount
+    std::optional<BigInt> accountMinor; // amount in that currency
+    std::optional<QString> baseCurrency; // base currency
+    std::optional<BigInt> baseMinor; // share of the parent's base amount
 
     // Fails with corruptData "账单关联信息格式损坏" unless the value is an
     // object with a text "lbid", an integer-text "lbm", and optional fields
@@ -64,8 +64,8 @@ struct BillLinks {
 // A transfer's link to its fee record; both records carry one.
 struct TransferFeeLink {
     bool feeFromTarget = false; // "tff" 1: fee paid from the receiving account
-    bool tfrepay = false;       // the transfer repays a credit card
-    QString tfobid;             // on the fee record: the transfer's record_id
+    bool tfrepay = false; // the transfer repays a credit card
+    QString tfobid; // on the fee record: the transfer's record_id
 
     // None for null; corruptData "账单关联信息格式损坏" for a non-object or a
     // "tfobid" that is neither absent, null nor text.
@@ -82,7 +82,8 @@ public:
     // Holds `raw`; null means empty; a non-object fails with corruptData.
     // Empty relations (most records) hold a null value and allocate nothing;
     // the first key written makes it an object.
-    explicit RecordRelations(Json raw = Json()) : SideObject(std::move(raw), kRecordRelationsCorrupt, NullStaysEmpty{}) {}
+    explicit RecordRelations(Json raw = Json()) : SideObject(std::move(raw), kRecordRelationsCorrupt, NullStaysEmpty{})
+    {}
 
     // The object for writing keys (made an object first when empty).
     Json& raw()

@@ -29,10 +29,7 @@ const QMap<RecordType, QString>& recordTypeLabels()
     return labels;
 }
 
-QString recordTypeLabel(RecordType type)
-{
-    return recordTypeLabels().value(type);
-}
+QString recordTypeLabel(RecordType type) { return recordTypeLabels().value(type); }
 
 QString recordTypeDisplayLabel(RecordType type, qint64 subType)
 {
@@ -46,10 +43,7 @@ QString AssetDelta::toString() const
     return QStringLiteral("AssetDelta(%1, %2)").arg(assetId).arg(bigIntText(delta));
 }
 
-size_t AssetDelta::hash() const
-{
-    return std::hash<qint64>()(assetId) * 31 + std::hash<BigInt>()(delta);
-}
+size_t AssetDelta::hash() const { return std::hash<qint64>()(assetId) * 31 + std::hash<BigInt>()(delta); }
 
 qint64 effectiveReimburseAssetId(qint64 fromAssetId, qint64 assetId)
 {
@@ -84,12 +78,8 @@ void appendBalanceEffects(const LedgerEntry& facts, std::vector<AssetDelta>& out
         throw Failure(FailureCode::validation, QStringLiteral("转出和转入账户不能相同"));
 
     switch (type) {
-    case RecordType::expense:
-        push(out, facts.assetId, account, true);
-        break;
-    case RecordType::income:
-        push(out, facts.assetId, account, false);
-        break;
+    case RecordType::expense: push(out, facts.assetId, account, true); break;
+    case RecordType::income: push(out, facts.assetId, account, false); break;
     case RecordType::transfer:
         push(out, facts.fromAssetId, money, true);
         push(out, facts.toAssetId, account, false);
@@ -97,17 +87,11 @@ void appendBalanceEffects(const LedgerEntry& facts, std::vector<AssetDelta>& out
     case RecordType::reimbursableExpense:
         push(out, effectiveReimburseAssetId(facts.fromAssetId, facts.assetId), account, true);
         break;
-    case RecordType::balanceAdjustment:
-        push(out, facts.fromAssetId, money, false);
-        break;
+    case RecordType::balanceAdjustment: push(out, facts.fromAssetId, money, false); break;
     case RecordType::borrowing:
-    case RecordType::collection:
-        push(out, facts.toAssetId, money, false);
-        break;
+    case RecordType::collection: push(out, facts.toAssetId, money, false); break;
     case RecordType::lending:
-    case RecordType::repayment:
-        push(out, facts.fromAssetId, money, true);
-        break;
+    case RecordType::repayment: push(out, facts.fromAssetId, money, true); break;
     case RecordType::loanInterest:
         if (facts.subType == RecordSubType::outgoing)
             push(out, facts.fromAssetId, money, true);
@@ -121,18 +105,13 @@ void appendBalanceEffects(const LedgerEntry& facts, std::vector<AssetDelta>& out
             push(out, facts.assetId, account, false);
         break;
     case RecordType::fee:
-    case RecordType::installmentPrincipal:
-        push(out, facts.assetId, account, true);
-        break;
+    case RecordType::installmentPrincipal: push(out, facts.assetId, account, true); break;
     case RecordType::reimbursementReceipt:
-    case RecordType::depositInterest:
-        push(out, facts.assetId, account, false);
-        break;
+    case RecordType::depositInterest: push(out, facts.assetId, account, false); break;
     case RecordType::advanceIncome:
     case RecordType::billInstallment:
     case RecordType::advanceExpense:
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -156,10 +135,7 @@ const AssetDelta* NetEffects::find(qint64 assetId) const
     return it == m_index.end() ? nullptr : &m_entries[it->second];
 }
 
-bool NetEffects::contains(qint64 assetId) const
-{
-    return find(assetId) != nullptr;
-}
+bool NetEffects::contains(qint64 assetId) const { return find(assetId) != nullptr; }
 
 BigInt NetEffects::value(qint64 assetId) const
 {

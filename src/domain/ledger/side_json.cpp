@@ -6,10 +6,7 @@
 
 namespace zm::sidejson {
 
-void corrupt(const QString& message)
-{
-    throw Failure(FailureCode::corruptData, message);
-}
+void corrupt(const QString& message) { throw Failure(FailureCode::corruptData, message); }
 
 Json parseObject(const std::optional<QString>& text, BlankText blank, const QString& message)
 {

@@ -21,7 +21,7 @@ namespace sidejson {
 // How blank text of a column is read.
 enum class BlankText {
     refused, // only absent or zero-length text is empty (record columns)
-    empty,   // text that is empty after trimming is empty too (account columns)
+    empty, // text that is empty after trimming is empty too (account columns)
 };
 
 [[noreturn]] void corrupt(const QString& message);

@@ -8,7 +8,7 @@ namespace zm {
 
 struct TransferFeeTimes {
     qint64 recordTimeMs = 0; // the transfer
-    qint64 feeTimeMs = 0;    // its fee record
+    qint64 feeTimeMs = 0; // its fee record
     bool operator==(const TransferFeeTimes&) const = default;
 };
 

@@ -33,14 +33,10 @@ qint64 localDayNumber(qint64 ms)
 std::optional<QString> WishDeadlineInfo::label() const
 {
     switch (status) {
-    case WishDeadlineStatus::upcoming:
-        return QStringLiteral("剩余 %1 天").arg(days && *days >= 1 ? *days : 0);
-    case WishDeadlineStatus::dueToday:
-        return QStringLiteral("今天到期");
-    case WishDeadlineStatus::overdue:
-        return QStringLiteral("已逾期 %1 天").arg(days && *days < 0 ? -*days : 0);
-    default:
-        return std::nullopt;
+    case WishDeadlineStatus::upcoming: return QStringLiteral("剩余 %1 天").arg(days && *days >= 1 ? *days : 0);
+    case WishDeadlineStatus::dueToday: return QStringLiteral("今天到期");
+    case WishDeadlineStatus::overdue: return QStringLiteral("已逾期 %1 天").arg(days && *days < 0 ? -*days : 0);
+    default: return std::nullopt;
     }
 }
 

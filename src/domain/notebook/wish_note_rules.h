@@ -23,16 +23,16 @@
 namespace zm {
 
 struct ValidatedWishInput {
-    QString content;          // trimmed, 1 to 100 code points
-    BigInt valueMinor;        // at least 0, within signed 64 bits
-    qint64 targetDate = 0;    // 0: none
+    QString content; // trimmed, 1 to 100 code points
+    BigInt valueMinor; // at least 0, within signed 64 bits
+    qint64 targetDate = 0; // 0: none
     std::optional<QString> icon;
     std::optional<qint64> sort;
 };
 
 struct ValidatedNoteInput {
     std::optional<QString> title; // trimmed, none when blank
-    QString content;              // unchanged
+    QString content; // unchanged
 };
 
 enum class WishDeadlineStatus { unset, upcoming, dueToday, overdue, realized };

@@ -32,9 +32,9 @@ enum class PeriodType : int {
 struct PeriodicDraft {
     int recordType = int(PeriodRecordType::expense);
     Money amount = Money::zero();
-    std::optional<Money> fee;   // transfers only; none counts as 0
+    std::optional<Money> fee; // transfers only; none counts as 0
     bool feeFromTarget = false; // the fee is charged to the receiving account
-    QString remark;             // as typed; trimmed when stored
+    QString remark; // as typed; trimmed when stored
     qint64 catId = -1;
     qint64 assetId = -1;
     qint64 assetId2 = -1;
@@ -43,12 +43,12 @@ struct PeriodicDraft {
     QStringList periodTypeDates; // date tokens of the type
     int frequency = 1;
     qint64 periodStartDate = 0; // ms; its local date counts
-    qint64 periodEndDate = -1;  // -1 never, 1..366 a count, else a date (ms)
+    qint64 periodEndDate = -1; // -1 never, 1..366 a count, else a date (ms)
     bool excludeBudget = false;
     bool excludeExIn = false;
     bool recordTimeEnabled = false;
     std::optional<QString> recordTime; // "HH:mm"
-    QStringList tags;                  // tag ids or names
+    QStringList tags; // tag ids or names
 
     // The twenty values in payload order (the last one is always null).
     nlohmann::ordered_json payload() const;

@@ -17,10 +17,7 @@ namespace {
 
 constexpr int kMaxPlanSteps = 5000;
 
-Failure validation(const QString& message)
-{
-    return Failure(FailureCode::validation, message);
-}
+Failure validation(const QString& message) { return Failure(FailureCode::validation, message); }
 
 Failure unknownType(int periodType)
 {
@@ -79,7 +76,7 @@ std::vector<int> monthDays(const QStringList& tokens, int year, int month)
             days.insert(static_cast<int>(std::min<qint64>(*v, n)));
         }
     }
-    return { days.begin(), days.end() };
+    return {days.begin(), days.end()};
 }
 
 std::vector<CalendarDate> yearDates(const QStringList& tokens, int year)
@@ -96,42 +93,24 @@ std::vector<CalendarDate> yearDates(const QStringList& tokens, int year)
         const int m = static_cast<int>(*mm);
         dates.insert(CalendarDate(year, m, static_cast<int>(std::min<qint64>(*dd, daysInMonth(year, m)))));
     }
-    return { dates.begin(), dates.end() };
+    return {dates.begin(), dates.end()};
 }
 
 } // namespace
 
 // ---- CalendarDate --------------------------------------------------------
 
-CalendarDate CalendarDate::fromEpochMs(qint64 ms)
-{
-    return fromQDate(localZoneDateOf(ms));
-}
+CalendarDate CalendarDate::fromEpochMs(qint64 ms) { return fromQDate(localZoneDateOf(ms)); }
 
-CalendarDate CalendarDate::fromDateTime(const QDateTime& dateTime)
-{
-    return fromQDate(dateTime.date());
-}
+CalendarDate CalendarDate::fromDateTime(const QDateTime& dateTime) { return fromQDate(dateTime.date()); }
 
-QDate CalendarDate::toQDate() const
-{
-    return normalizedDate(m_year, m_month, m_day);
-}
+QDate CalendarDate::toQDate() const { return normalizedDate(m_year, m_month, m_day); }
 
-qint64 CalendarDate::startOfDayMs() const
-{
-    return localZoneStartOfDayMs(toQDate());
-}
+qint64 CalendarDate::startOfDayMs() const { return localZoneStartOfDayMs(toQDate()); }
 
-int CalendarDate::weekday() const
-{
-    return toQDate().dayOfWeek();
-}
+int CalendarDate::weekday() const { return toQDate().dayOfWeek(); }
 
-CalendarDate CalendarDate::plusDays(qint64 n) const
-{
-    return fromQDate(toQDate().addDays(n));
-}
+CalendarDate CalendarDate::plusDays(qint64 n) const { return fromQDate(toQDate().addDays(n)); }
 
 int CalendarDate::compareTo(const CalendarDate& other) const noexcept
 {
@@ -146,8 +125,9 @@ int CalendarDate::compareTo(const CalendarDate& other) const noexcept
 
 QString CalendarDate::formatIso() const
 {
-    const QString y = m_year < 0 ? QLatin1Char('-') + QString::number(-static_cast<qint64>(m_year)).rightJustified(4, QLatin1Char('0'))
-                                 : QString::number(m_year).rightJustified(4, QLatin1Char('0'));
+    const QString y = m_year < 0
+        ? QLatin1Char('-') + QString::number(-static_cast<qint64>(m_year)).rightJustified(4, QLatin1Char('0'))
+        : QString::number(m_year).rightJustified(4, QLatin1Char('0'));
     return y + QLatin1Char('-') + QString::number(m_month).rightJustified(2, QLatin1Char('0')) + QLatin1Char('-')
         + QString::number(m_day).rightJustified(2, QLatin1Char('0'));
 }
@@ -160,7 +140,7 @@ size_t qHash(const CalendarDate& date, size_t seed) noexcept
 // ---- PeriodScheduleSpec --------------------------------------------------
 
 PeriodScheduleSpec PeriodScheduleSpec::copyWith(std::optional<qint64> lastAdd, std::optional<int> addTimes,
-    std::optional<int> newState) const
+                                                std::optional<int> newState) const
 {
     PeriodScheduleSpec copy = *this;
     if (lastAdd)
@@ -199,15 +179,9 @@ bool PeriodExtra::feeFromTarget() const
     return false;
 }
 
-void PeriodExtra::setFeeFromTarget(bool value)
-{
-    m_json["fee_from"] = value ? 1 : 0;
-}
+void PeriodExtra::setFeeFromTarget(bool value) { m_json["fee_from"] = value ? 1 : 0; }
 
-void PeriodExtra::clearFeeFromTarget()
-{
-    m_json.erase("fee_from");
-}
+void PeriodExtra::clearFeeFromTarget() { m_json.erase("fee_from"); }
 
 std::optional<QString> PeriodExtra::recordTime() const
 {
@@ -238,10 +212,7 @@ bool PeriodExtra::recordTimeEnabled() const
     return it != m_json.end() && it->is_boolean() && it->get<bool>();
 }
 
-void PeriodExtra::setRecordTimeEnabled(bool value)
-{
-    m_json["rte"] = value;
-}
+void PeriodExtra::setRecordTimeEnabled(bool value) { m_json["rte"] = value; }
 
 std::optional<QString> PeriodExtra::encode() const
 {
@@ -257,21 +228,14 @@ int clampFrequency(int periodType, int frequency)
     checkType(periodType);
     const int f = std::max(frequency, 1);
     switch (periodType) {
-    case 0:
-        return std::min(f, 100);
-    case 1:
-        return std::min(f, 3);
-    case 2:
-        return std::min(f, 10);
-    default:
-        return f;
+    case 0: return std::min(f, 100);
+    case 1: return std::min(f, 3);
+    case 2: return std::min(f, 10);
+    default: return f;
     }
 }
 
-int daysInMonth(int year, int month)
-{
-    return normalizedDate(year, month + 1, 0).day();
-}
+int daysInMonth(int year, int month) { return normalizedDate(year, month + 1, 0).day(); }
 
 std::optional<QString> tryNormalizeYearlyToken(const QString& token)
 {
@@ -293,8 +257,7 @@ QStringList normalizePeriodTypeDates(int periodType, const QStringList& tokens, 
     checkType(periodType);
     QStringList result;
     switch (periodType) {
-    case 0:
-        return result;
+    case 0: return result;
     case 1: {
         std::set<int> days;
         for (const QString& token : tokens) {
@@ -403,8 +366,7 @@ std::optional<CalendarDate> computeNextDueDate(const PeriodScheduleSpec& spec)
     };
 
     switch (spec.periodType) {
-    case 0:
-        return first ? base : base.plusDays(f);
+    case 0: return first ? base : base.plusDays(f);
     case 1: {
         const QStringList tokens = parsePeriodTypeDateJson(1, spec.periodTypeDate);
         if (tokens.isEmpty())
@@ -468,8 +430,8 @@ RuleCatchUpPlan computeCatchUpPlan(const PeriodScheduleSpec& spec, const Calenda
         return plan;
 
     const PeriodEndMode mode = classifyPeriodEndDate(spec.periodEndDate);
-    const std::optional<CalendarDate> endDate
-        = mode == PeriodEndMode::date ? std::optional(CalendarDate::fromEpochMs(spec.periodEndDate)) : std::nullopt;
+    const std::optional<CalendarDate> endDate =
+        mode == PeriodEndMode::date ? std::optional(CalendarDate::fromEpochMs(spec.periodEndDate)) : std::nullopt;
     PeriodScheduleSpec current = spec;
     for (int step = 0; step < kMaxPlanSteps; ++step) {
         const auto due = computeNextDueDate(current);
@@ -494,8 +456,8 @@ PeriodScheduleSpec fastForwardMissedDates(const PeriodScheduleSpec& spec, const 
     const PeriodEndMode mode = classifyPeriodEndDate(current.periodEndDate);
     if (mode == PeriodEndMode::count && current.periodAddTimes >= current.periodEndDate)
         return current.copyWith(std::nullopt, std::nullopt, 1);
-    const std::optional<CalendarDate> endDate
-        = mode == PeriodEndMode::date ? std::optional(CalendarDate::fromEpochMs(current.periodEndDate)) : std::nullopt;
+    const std::optional<CalendarDate> endDate =
+        mode == PeriodEndMode::date ? std::optional(CalendarDate::fromEpochMs(current.periodEndDate)) : std::nullopt;
     for (int step = 0; step < kMaxPlanSteps; ++step) {
         const auto due = computeNextDueDate(current);
         if (!due || (endDate && due->isAfter(*endDate)))
@@ -521,7 +483,7 @@ std::optional<std::pair<int, int>> parseHourMinute(const std::optional<QString>&
     const int minute = match.captured(2).toInt();
     if (hour > 23 || minute > 59)
         return std::nullopt;
-    return std::pair { hour, minute };
+    return std::pair{hour, minute};
 }
 
 QString formatHourMinute(int hour, int minute)
@@ -531,7 +493,7 @@ QString formatHourMinute(int hour, int minute)
 }
 
 qint64 computePeriodicRecordTime(const CalendarDate& dueDate, const PeriodExtra& extra,
-    const std::optional<QString>& fallbackTime, qint64 nowMs)
+                                 const std::optional<QString>& fallbackTime, qint64 nowMs)
 {
     if (extra.recordTimeEnabled()) {
         const std::optional<QString> text = extra.recordTime() ? extra.recordTime() : fallbackTime;
@@ -589,7 +551,7 @@ QString formatPeriodCycleSummary(int frequency, int periodType, const QString& t
         break;
     case 1: {
         head = f == 1 ? QStringLiteral("每周") : QStringLiteral("每 ") + QString::number(f) + QStringLiteral(" 周");
-        static const char16_t* const names[] = { u"周一", u"周二", u"周三", u"周四", u"周五", u"周六", u"周日" };
+        static const char16_t* const names[] = {u"周一", u"周二", u"周三", u"周四", u"周五", u"周六", u"周日"};
         for (const QString& t : tokens) {
             const int d = t.toInt();
             items << (d >= 1 && d <= 7 ? QString::fromUtf16(names[d - 1]) : t);
@@ -614,12 +576,9 @@ QString formatPeriodCycleSummary(int frequency, int periodType, const QString& t
 QString formatPeriodEndSummary(qint64 value)
 {
     switch (classifyPeriodEndDate(value)) {
-    case PeriodEndMode::never:
-        return QStringLiteral("永不结束");
-    case PeriodEndMode::count:
-        return QStringLiteral("共 ") + QString::number(value) + QStringLiteral(" 次");
-    case PeriodEndMode::date:
-        break;
+    case PeriodEndMode::never: return QStringLiteral("永不结束");
+    case PeriodEndMode::count: return QStringLiteral("共 ") + QString::number(value) + QStringLiteral(" 次");
+    case PeriodEndMode::date: break;
     }
     return QStringLiteral("截止 ") + CalendarDate::fromEpochMs(value).formatIso();
 }

@@ -26,18 +26,13 @@ namespace zm {
 // date from arithmetic yields a normalised one.
 class CalendarDate {
 public:
-    CalendarDate(int year, int month, int day)
-        : m_year(year)
-        , m_month(month)
-        , m_day(day)
-    {
-    }
+    CalendarDate(int year, int month, int day) : m_year(year), m_month(month), m_day(day) {}
 
     // The local calendar date on which the instant falls.
     static CalendarDate fromEpochMs(qint64 ms);
     // The year, month and day of a date-time in its own time spec.
     static CalendarDate fromDateTime(const QDateTime& dateTime);
-    static CalendarDate fromQDate(QDate date) { return { date.year(), date.month(), date.day() }; }
+    static CalendarDate fromQDate(QDate date) { return {date.year(), date.month(), date.day()}; }
 
     int year() const noexcept { return m_year; }
     int month() const noexcept { return m_month; }
@@ -95,7 +90,7 @@ struct PeriodScheduleSpec {
     int state = 0;
 
     PeriodScheduleSpec copyWith(std::optional<qint64> lastAddDateMs, std::optional<int> periodAddTimes,
-        std::optional<int> state) const;
+                                std::optional<int> state) const;
     bool operator==(const PeriodScheduleSpec&) const = default;
 };
 
@@ -197,7 +192,7 @@ QString formatHourMinute(int hour, int minute);
 // The record time (ms) of an occurrence on `dueDate`: the fixed time when
 // enabled and readable; else now when the date is today, else 12:00 local.
 qint64 computePeriodicRecordTime(const CalendarDate& dueDate, const PeriodExtra& extra,
-    const std::optional<QString>& fallbackTime, qint64 nowMs);
+                                 const std::optional<QString>& fallbackTime, qint64 nowMs);
 
 // Tag tokens: split at ",", trimmed, empty and repeated tokens dropped (first
 // kept). Encoding joins them with "," and gives none when nothing is left.

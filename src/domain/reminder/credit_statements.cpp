@@ -14,20 +14,11 @@ namespace zm {
 
 namespace {
 
-BigInt creditAbs(const BigInt& v)
-{
-    return v < 0 ? BigInt(-v) : v;
-}
+BigInt creditAbs(const BigInt& v) { return v < 0 ? BigInt(-v) : v; }
 
-qint64 cycleStartMs(QDate date)
-{
-    return localZoneWallMs(date, QTime(0, 0));
-}
+qint64 cycleStartMs(QDate date) { return localZoneWallMs(date, QTime(0, 0)); }
 
-qint64 cycleEndMs(QDate date)
-{
-    return localZoneWallMs(date, QTime(23, 59, 59, 999));
-}
+qint64 cycleEndMs(QDate date) { return localZoneWallMs(date, QTime(23, 59, 59, 999)); }
 
 // The view touches the card in one of its three accounts.
 bool touchesCard(const LedgerEntry& view, qint64 cardId)
@@ -45,7 +36,8 @@ BigInt sumCreditLinks(const std::optional<BillLinks>& links, const CreditRecordV
         return total;
     for (const LinkedBill& bill : links->links) {
         const LedgerEntry* linked = all.find(bill.childId);
-        total += linked && touchesCard(*linked, cardId) ? creditAbs(creditRecordAmount(*linked, cardId)) : creditAbs(bill.amountMinor);
+        total += linked && touchesCard(*linked, cardId) ? creditAbs(creditRecordAmount(*linked, cardId))
+                                                        : creditAbs(bill.amountMinor);
     }
     return total;
 }
@@ -243,26 +235,19 @@ BigInt creditStatementContribution(qint64 cardId, const LedgerEntry& v, const Cr
             return 0; // a repayment, not part of a statement
         break;
     case RecordType::advanceIncome:
-    case RecordType::advanceExpense:
-        return 0;
-    case RecordType::reimbursementReceipt:
-        return -absM;
-    default:
-        break;
+    case RecordType::advanceExpense: return 0;
+    case RecordType::reimbursementReceipt: return -absM;
+    default: break;
     }
     if (v.isRefundOfAnother())
         return v.type == RecordType::income ? absM : BigInt(-absM);
     switch (v.type) {
-    case RecordType::billInstallment:
-        return 0;
-    case RecordType::balanceAdjustment:
-        return -m;
+    case RecordType::billInstallment: return 0;
+    case RecordType::balanceAdjustment: return -m;
     case RecordType::fee:
     case RecordType::expense:
-    case RecordType::installmentPrincipal:
-        return m;
-    case RecordType::income:
-        return -m;
+    case RecordType::installmentPrincipal: return m;
+    case RecordType::income: return -m;
     case RecordType::reimbursableExpense:
         return sumCreditLinks(v.relations.refunds(), all, cardId) != 0
                 || sumCreditLinks(v.relations.reimbursements(), all, cardId) != 0
@@ -287,8 +272,7 @@ BigInt creditStatementContribution(qint64 cardId, const LedgerEntry& v, const Cr
         if (fromCard)
             return absM;
         break;
-    default:
-        break;
+    default: break;
     }
     if (v.subType == RecordSubType::outgoing)
         return absM;
@@ -298,7 +282,7 @@ BigInt creditStatementContribution(qint64 cardId, const LedgerEntry& v, const Cr
 }
 
 BigInt calculateCreditStatementMinor(qint64 cardId, const std::vector<qsizetype>& cardViews,
-    const CreditRecordViews& all, const CreditCycleWindow& window)
+                                     const CreditRecordViews& all, const CreditCycleWindow& window)
 {
     BigInt sum = 0;
     for (qsizetype i : cardViews) {
@@ -310,8 +294,10 @@ BigInt calculateCreditStatementMinor(qint64 cardId, const std::vector<qsizetype>
 }
 
 UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const BigInt& balance,
-    const std::optional<QString>& creditInfo, const std::vector<qsizetype>& cardViews,
-    const CreditRecordViews& all, qint64 nowMs, std::optional<QDate> dueFrom)
+                                                        const std::optional<QString>& creditInfo,
+                                                        const std::vector<qsizetype>& cardViews,
+                                                        const CreditRecordViews& all, qint64 nowMs,
+                                                        std::optional<QDate> dueFrom)
 {
     UnpaidCreditStatements out;
     if (balance >= 0)

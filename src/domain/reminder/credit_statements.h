@@ -66,7 +66,7 @@ QHash<qint64, std::vector<qsizetype>> groupCreditRecordsByCard(const CreditRecor
 // One billing cycle of a card.
 struct CreditCycleWindow {
     qint64 startMs = 0; // inclusive
-    qint64 endMs = 0;   // inclusive
+    qint64 endMs = 0; // inclusive
     QDate billDate;
     std::optional<QDate> dueDate;
     bool operator==(const CreditCycleWindow&) const = default;
@@ -74,7 +74,7 @@ struct CreditCycleWindow {
 
 // The card settings the cycles need (CreditInfo's keys).
 struct CreditCycleSettings {
-    int billDay = -1;     // 1..31, -2 last day of month, -1 unset
+    int billDay = -1; // 1..31, -2 last day of month, -1 unset
     bool billDayCounted = true;
     int repaymentDay = -1; // 1..31, -2 last day of month, -1 unset
     bool repaymentAfterBillDay = false;
@@ -92,7 +92,7 @@ std::optional<QDate> computeCreditDueStartDate(bool afterBillDay, int repaymentD
 BigInt creditStatementContribution(qint64 cardId, const LedgerEntry& view, const CreditRecordViews& all);
 // The cycle's total over the card's views inside the window; 0 when negative.
 BigInt calculateCreditStatementMinor(qint64 cardId, const std::vector<qsizetype>& cardViews,
-    const CreditRecordViews& all, const CreditCycleWindow& window);
+                                     const CreditRecordViews& all, const CreditCycleWindow& window);
 
 // Unpaid amount (> 0) per due date, in the order the due dates were first met.
 using UnpaidCreditStatements = std::vector<std::pair<CalendarDate, BigInt>>;
@@ -105,7 +105,9 @@ using UnpaidCreditStatements = std::vector<std::pair<CalendarDate, BigInt>>;
 // depend on them). Fails with corruptData only when a view's link lists
 // cannot be read.
 UnpaidCreditStatements findUnpaidIssuedCreditStatements(qint64 cardId, const BigInt& balance,
-    const std::optional<QString>& creditInfo, const std::vector<qsizetype>& cardViews,
-    const CreditRecordViews& all, qint64 nowMs, std::optional<QDate> dueFrom = std::nullopt);
+                                                        const std::optional<QString>& creditInfo,
+                                                        const std::vector<qsizetype>& cardViews,
+                                                        const CreditRecordViews& all, qint64 nowMs,
+                                                        std::optional<QDate> dueFrom = std::nullopt);
 
 } // namespace zm

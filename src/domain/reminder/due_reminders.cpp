@@ -34,15 +34,9 @@ struct Candidate {
     QString route;
 };
 
-qint64 dueLocalMs(QDate date, int hour, int minute)
-{
-    return localZoneWallMs(date, QTime(hour, minute));
-}
+qint64 dueLocalMs(QDate date, int hour, int minute) { return localZoneWallMs(date, QTime(hour, minute)); }
 
-QString dueTwoDigits(int v)
-{
-    return QString::number(v).rightJustified(2, QLatin1Char('0'));
-}
+QString dueTwoDigits(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
 
 QString reminderMonthDay(const CalendarDate& d)
 {
@@ -67,8 +61,8 @@ QString currencyPrefix(const QString& code)
 struct Frame {
     qint64 nowMs = 0;
     qint64 horizonEndMs = 0;
-    QDate today;       // local date of now
-    QDate horizonDay;  // local date of the horizon's end
+    QDate today; // local date of now
+    QDate horizonDay; // local date of the horizon's end
     ReminderTime remindTime{9, 0};
     std::vector<int> offsets;
     const QSet<qint64>* hidden = nullptr;
@@ -115,7 +109,7 @@ QString dueAccountName(const DueReminderAssetInput& a)
 }
 
 void planCredit(const Frame& f, const DueReminderAssetInput& a, const UnpaidCreditStatements& unpaid,
-    std::vector<Candidate>& out)
+                std::vector<Candidate>& out)
 {
     const bool hidden = f.isHidden(a.id);
     const QString name = dueAccountName(a);
@@ -193,8 +187,8 @@ void planDeposits(const Frame& f, const DueReminderAssetInput& a, std::vector<Ca
                         + QStringLiteral(" 天），点击查看")
                                 : QStringLiteral("一笔定期存款今日（") + m + QStringLiteral("）到期，点击前往处理");
             else
-                c->body = n > 0 ? QStringLiteral("本金 ") + s + QStringLiteral(" 将于 ") + m + QStringLiteral(" 到期（剩 ")
-                        + days + QStringLiteral(" 天），点击查看")
+                c->body = n > 0 ? QStringLiteral("本金 ") + s + QStringLiteral(" 将于 ") + m
+                        + QStringLiteral(" 到期（剩 ") + days + QStringLiteral(" 天），点击查看")
                                 : QStringLiteral("本金 ") + s + QStringLiteral(" 今日（") + m
                         + QStringLiteral("）到期，点击前往处理");
             out.push_back(std::move(*c));
@@ -266,8 +260,8 @@ void planLoan(const Frame& f, const DueReminderAssetInput& a, std::vector<Candid
                     + QStringLiteral(" 天，点击查看详情")
                             : QStringLiteral("借贷约定日期为今天（") + m + QStringLiteral("），点击查看详情");
         else
-            c->body = n > 0 ? principal + QLatin1Char(' ') + s + QStringLiteral(" 将于 ") + m + QStringLiteral(" 到期（剩 ")
-                    + days + QStringLiteral(" 天），点击查看")
+            c->body = n > 0 ? principal + QLatin1Char(' ') + s + QStringLiteral(" 将于 ") + m
+                    + QStringLiteral(" 到期（剩 ") + days + QStringLiteral(" 天），点击查看")
                             : principal + QLatin1Char(' ') + s + QStringLiteral(" 今日（") + m
                     + QStringLiteral("）到期，点击查看详情");
         out.push_back(std::move(*c));
@@ -299,8 +293,7 @@ ReminderTime ruleTimeOfDay(const DueReminderPeriodicInput& r, const ReminderTime
             if (const auto hm = parseHourMinute(text))
                 return ReminderTime(hm->first, hm->second);
         }
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     return fallback;
 }
 
@@ -350,8 +343,8 @@ bool usableRuleAccount(const std::vector<DueReminderAssetInput>& assets, qint64 
     return a && a->type != kLoanAccountType && a->status == 0;
 }
 
-void planPeriodic(const Frame& f, const std::vector<DueReminderAssetInput>& assets,
-    const DueReminderPeriodicInput& r, std::vector<Candidate>& out)
+void planPeriodic(const Frame& f, const std::vector<DueReminderAssetInput>& assets, const DueReminderPeriodicInput& r,
+                  std::vector<Candidate>& out)
 {
     const RecordType type = recordTypeOf(r.recordType);
     QString label;
@@ -405,7 +398,8 @@ std::vector<ScheduledReminder> toNotifications(std::vector<Candidate> candidates
             id = ((id - kIdBase + 1) % kIdSpan) + kIdBase;
         used.insert(id);
         out.push_back(ScheduledReminder::once(id, c.hour, c.minute, std::move(c.title), std::move(c.body),
-            std::move(c.route), c.date.year(), c.date.month(), c.date.day(), c.fireMs));
+                                              std::move(c.route), c.date.year(), c.date.month(), c.date.day(),
+                                              c.fireMs));
     }
     return out;
 }
@@ -429,7 +423,8 @@ QString dueReminderAmountText(const BigInt& minor, const std::optional<QString>&
 }
 
 std::vector<ScheduledReminder> computeDueScheduledReminders(const DueReminderInputs& inputs,
-    const QSet<qint64>& hiddenAssetIds, bool hideAll, const QDateTime& now, const DueReminderSettings& settings)
+                                                            const QSet<qint64>& hiddenAssetIds, bool hideAll,
+                                                            const QDateTime& now, const DueReminderSettings& settings)
 {
     if (!settings.hasAnyEnabled())
         return {};
@@ -461,7 +456,7 @@ std::vector<ScheduledReminder> computeDueScheduledReminders(const DueReminderInp
                 a.id, a.balance, a.creditInfo, cardViews, *views, f.nowMs, f.earliestPlannedDue());
             planCredit(f, a, unpaid, candidates);
         } else if (settings.fixedDepositEnabled
-            && isFixedDepositEligibleAccount(static_cast<int>(a.status), static_cast<int>(a.type))) {
+                   && isFixedDepositEligibleAccount(static_cast<int>(a.status), static_cast<int>(a.type))) {
             planDeposits(f, a, candidates);
         } else if (settings.debtDueEnabled && a.type == kLoanAccountType) {
             planLoan(f, a, candidates);
@@ -504,8 +499,7 @@ DueReminderCounts computeDueReminderCounts(const DueReminderInputs& inputs, cons
             const PeriodScheduleSpec schedule = dueScheduleOf(r, 0);
             if (!shouldRuleEnd(schedule) && computeNextDueDate(schedule))
                 ++counts.periodicRuleCount;
-        } catch (const Failure&) {
-        }
+        } catch (const Failure&) {}
     }
     return counts;
 }
@@ -521,7 +515,7 @@ std::optional<int> pendingQuotaForPlatformName(const QString& platformName)
 }
 
 std::vector<ScheduledReminder> trimRemindersForPlatformQuota(const std::vector<ScheduledReminder>& list,
-    std::optional<int> quota, qint64 nowMs)
+                                                             std::optional<int> quota, qint64 nowMs)
 {
     std::vector<ScheduledReminder> daily;
     std::vector<std::pair<qint64, ScheduledReminder>> once;

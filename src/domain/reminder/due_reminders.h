@@ -72,7 +72,8 @@ struct DueReminderCounts {
 // snapshot); fails with corruptData only for a record whose link lists
 // cannot be read.
 std::vector<ScheduledReminder> computeDueScheduledReminders(const DueReminderInputs& inputs,
-    const QSet<qint64>& hiddenAssetIds, bool hideAll, const QDateTime& now, const DueReminderSettings& settings);
+                                                            const QSet<qint64>& hiddenAssetIds, bool hideAll,
+                                                            const QDateTime& now, const DueReminderSettings& settings);
 
 // The counts of the reminder screen; independent of the switches and the
 // horizon. Fails like computeDueScheduledReminders.
@@ -86,7 +87,7 @@ std::optional<int> pendingQuotaForPlatformName(const QString& platformName);
 // no quota all are kept; a quota below 1 keeps nothing; daily reminders
 // always win over due ones.
 std::vector<ScheduledReminder> trimRemindersForPlatformQuota(const std::vector<ScheduledReminder>& list,
-    std::optional<int> quota, qint64 nowMs);
+                                                             std::optional<int> quota, qint64 nowMs);
 
 // The notification id of a due reminder key: 32-bit FNV-1a over its UTF-8
 // bytes folded to 31 bits after every byte, then into 1,000,000..1,900,999,999.

@@ -10,15 +10,9 @@ namespace zm {
 
 namespace {
 
-Failure invalidTime()
-{
-    return Failure(FailureCode::validation, QStringLiteral("提醒时间无效"));
-}
+Failure invalidTime() { return Failure(FailureCode::validation, QStringLiteral("提醒时间无效")); }
 
-QString pad2(int v)
-{
-    return QString::number(v).rightJustified(2, QLatin1Char('0'));
-}
+QString pad2(int v) { return QString::number(v).rightJustified(2, QLatin1Char('0')); }
 
 // A settings integer: an integer as is, another number truncated toward zero,
 // a decimal text (trimmed); none for anything else.
@@ -27,8 +21,8 @@ std::optional<qint64> readLenientInt(const nlohmann::json& value)
     if (value.is_number_integer())
         return value.is_number_unsigned()
             ? (value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<qint64>::max())
-                      ? std::optional<qint64>(std::numeric_limits<qint64>::max())
-                      : std::optional<qint64>(static_cast<qint64>(value.get<std::uint64_t>())))
+                   ? std::optional<qint64>(std::numeric_limits<qint64>::max())
+                   : std::optional<qint64>(static_cast<qint64>(value.get<std::uint64_t>())))
             : std::optional<qint64>(value.get<qint64>());
     if (value.is_number_float()) {
         const double d = value.get<double>();
@@ -69,9 +63,7 @@ qint64 localMsOf(QDate date, int hour, int minute)
 
 // ---- ReminderTime ----------------------------------------------------------
 
-ReminderTime::ReminderTime(int hour, int minute)
-    : m_hour(hour)
-    , m_minute(minute)
+ReminderTime::ReminderTime(int hour, int minute) : m_hour(hour), m_minute(minute)
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
         throw invalidTime();
@@ -97,27 +89,15 @@ ReminderTime ReminderTime::normalizeStored(qint64 value)
     return ReminderTime(local.time().hour(), local.time().minute());
 }
 
-QString ReminderTime::hhmm() const
-{
-    return pad2(m_hour) + QLatin1Char(':') + pad2(m_minute);
-}
+QString ReminderTime::hhmm() const { return pad2(m_hour) + QLatin1Char(':') + pad2(m_minute); }
 
-QString ReminderTime::dailyLabel() const
-{
-    return QStringLiteral("每天 ") + hhmm();
-}
+QString ReminderTime::dailyLabel() const { return QStringLiteral("每天 ") + hhmm(); }
 
-size_t qHash(const ReminderTime& time, size_t seed) noexcept
-{
-    return qHashMulti(seed, time.hour(), time.minute());
-}
+size_t qHash(const ReminderTime& time, size_t seed) noexcept { return qHashMulti(seed, time.hour(), time.minute()); }
 
 // ---- ReminderItem -----------------------------------------------------------
 
-QString normalizeReminderTip(const std::optional<QString>& tip)
-{
-    return tip ? tip->trimmed() : QString();
-}
+QString normalizeReminderTip(const std::optional<QString>& tip) { return tip ? tip->trimmed() : QString(); }
 
 QString effectiveReminderTip(const std::optional<QString>& tip)
 {
@@ -130,10 +110,7 @@ ReminderItem ReminderItem::fromStored(qint64 id, qint64 reminderTime, const std:
     return ReminderItem(id, ReminderTime::normalizeStored(reminderTime), normalizeReminderTip(reminderTip));
 }
 
-QString ReminderItem::notificationBody() const
-{
-    return displayTime() + QStringLiteral(" · 点击记一笔");
-}
+QString ReminderItem::notificationBody() const { return displayTime() + QStringLiteral(" · 点击记一笔"); }
 
 size_t qHash(const ReminderItem& item, size_t seed) noexcept
 {
@@ -151,7 +128,7 @@ std::vector<ReminderItem> sortReminderItems(std::vector<ReminderItem> items)
 }
 
 void validateNoDuplicateReminderTime(const std::vector<ReminderItem>& items, const ReminderTime& time,
-    std::optional<qint64> excludingId)
+                                     std::optional<qint64> excludingId)
 {
     for (const ReminderItem& item : items) {
         if (excludingId && item.id() == *excludingId)
@@ -208,18 +185,15 @@ nlohmann::ordered_json DueReminderSettings::toJson() const
     return j;
 }
 
-QString DueReminderSettings::encode() const
-{
-    return QString::fromStdString(toJson().dump());
-}
+QString DueReminderSettings::encode() const { return QString::fromStdString(toJson().dump()); }
 
 std::vector<int> DueReminderSettings::advanceDayOffsets() const
 {
     if (advanceDaysMode == 0)
-        return { 0 };
+        return {0};
     if (advanceDaysMode == 1)
-        return { 1, 0 };
-    return { 3, 0 };
+        return {1, 0};
+    return {3, 0};
 }
 
 ReminderTime DueReminderSettings::remindTime() const
@@ -241,8 +215,8 @@ QString DueReminderSettings::scheduleSummaryLabel() const
 }
 
 DueReminderSettings DueReminderSettings::copyWith(std::optional<bool> creditRepay, std::optional<bool> fixedDeposit,
-    std::optional<bool> debtDue, std::optional<bool> periodic, std::optional<int> minuteOfDay,
-    std::optional<int> advanceMode) const
+                                                  std::optional<bool> debtDue, std::optional<bool> periodic,
+                                                  std::optional<int> minuteOfDay, std::optional<int> advanceMode) const
 {
     DueReminderSettings c = *this;
     c.creditRepayEnabled = creditRepay.value_or(c.creditRepayEnabled);
@@ -257,7 +231,7 @@ DueReminderSettings DueReminderSettings::copyWith(std::optional<bool> creditRepa
 size_t qHash(const DueReminderSettings& s, size_t seed) noexcept
 {
     return qHashMulti(seed, s.creditRepayEnabled, s.fixedDepositEnabled, s.debtDueEnabled, s.periodicEnabled,
-        s.remindMinuteOfDay, s.advanceDaysMode);
+                      s.remindMinuteOfDay, s.advanceDaysMode);
 }
 
 // ---- ScheduledReminder ------------------------------------------------------
@@ -286,8 +260,8 @@ ScheduledReminder ScheduledReminder::daily(qint64 id, int hour, int minute, QStr
     return r;
 }
 
-ScheduledReminder ScheduledReminder::once(qint64 id, int hour, int minute, QString title, QString body,
-    QString route, int year, int month, int day, qint64 fireAtEpochMs)
+ScheduledReminder ScheduledReminder::once(qint64 id, int hour, int minute, QString title, QString body, QString route,
+                                          int year, int month, int day, qint64 fireAtEpochMs)
 {
     ScheduledReminder r = daily(id, hour, minute, std::move(title), std::move(body), std::move(route));
     r.kind = QStringLiteral("once");
@@ -300,14 +274,14 @@ ScheduledReminder ScheduledReminder::once(qint64 id, int hour, int minute, QStri
 
 std::vector<std::pair<QString, QVariant>> ScheduledReminder::toMap() const
 {
-    std::vector<std::pair<QString, QVariant>> map {
-        { QStringLiteral("id"), QVariant::fromValue<qint64>(id) },
-        { QStringLiteral("kind"), kind },
-        { QStringLiteral("hour"), hour },
-        { QStringLiteral("minute"), minute },
-        { QStringLiteral("title"), title },
-        { QStringLiteral("body"), body },
-        { QStringLiteral("route"), route },
+    std::vector<std::pair<QString, QVariant>> map{
+        {QStringLiteral("id"), QVariant::fromValue<qint64>(id)},
+        {QStringLiteral("kind"), kind},
+        {QStringLiteral("hour"), hour},
+        {QStringLiteral("minute"), minute},
+        {QStringLiteral("title"), title},
+        {QStringLiteral("body"), body},
+        {QStringLiteral("route"), route},
     };
     if (year)
         map.emplace_back(QStringLiteral("year"), *year);
@@ -336,13 +310,14 @@ size_t qHash(const ScheduledReminder& r, size_t seed) noexcept
 {
     seed = qHashMulti(seed, r.id, r.kind, r.hour, r.minute, r.title, r.body, r.route);
     return qHashMulti(seed, r.year.value_or(-1), r.month.value_or(-1), r.day.value_or(-1),
-        r.fireAtEpochMs.value_or(std::numeric_limits<qint64>::min()));
+                      r.fireAtEpochMs.value_or(std::numeric_limits<qint64>::min()));
 }
 
 QDateTime computeNextReminderFireTime(const ReminderTime& time, const QDateTime& now)
 {
     const QDate today = now.toLocalTime().date();
-    const QDateTime candidate = QDateTime::fromMSecsSinceEpoch(localMsOf(today, time.hour(), time.minute()), Qt::LocalTime);
+    const QDateTime candidate =
+        QDateTime::fromMSecsSinceEpoch(localMsOf(today, time.hour(), time.minute()), Qt::LocalTime);
     if (candidate > now)
         return candidate;
     return QDateTime::fromMSecsSinceEpoch(localMsOf(today.addDays(1), time.hour(), time.minute()), Qt::LocalTime);

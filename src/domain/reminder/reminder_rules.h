@@ -61,12 +61,8 @@ QString effectiveReminderTip(const std::optional<QString>& tip);
 // One daily reminder (a `reminder_event` row). Immutable.
 class ReminderItem {
 public:
-    ReminderItem(qint64 id, ReminderTime time, QString tip)
-        : m_id(id)
-        , m_time(time)
-        , m_tip(normalizeReminderTip(tip))
-    {
-    }
+    ReminderItem(qint64 id, ReminderTime time, QString tip) : m_id(id), m_time(time), m_tip(normalizeReminderTip(tip))
+    {}
     static ReminderItem fromStored(qint64 id, qint64 reminderTime, const std::optional<QString>& reminderTip);
 
     qint64 id() const noexcept { return m_id; }
@@ -95,7 +91,7 @@ std::vector<ReminderItem> sortReminderItems(std::vector<ReminderItem> items);
 // Fails with validation "不能重复创建提醒时间" when an item other than the one
 // with `excludingId` already uses the time's minute of day.
 void validateNoDuplicateReminderTime(const std::vector<ReminderItem>& items, const ReminderTime& time,
-    std::optional<qint64> excludingId = std::nullopt);
+                                     std::optional<qint64> excludingId = std::nullopt);
 
 // The user's due-reminder switches. Immutable.
 struct DueReminderSettings {
@@ -125,8 +121,8 @@ struct DueReminderSettings {
     QString scheduleSummaryLabel() const;
 
     DueReminderSettings copyWith(std::optional<bool> creditRepay, std::optional<bool> fixedDeposit,
-        std::optional<bool> debtDue, std::optional<bool> periodic, std::optional<int> minuteOfDay,
-        std::optional<int> advanceMode) const;
+                                 std::optional<bool> debtDue, std::optional<bool> periodic,
+                                 std::optional<int> minuteOfDay, std::optional<int> advanceMode) const;
 
     bool operator==(const DueReminderSettings&) const = default;
 };
@@ -159,8 +155,8 @@ struct ScheduledReminder {
     // A daily request: no date, no firing instant.
     static ScheduledReminder daily(qint64 id, int hour, int minute, QString title, QString body, QString route);
     // A one-shot request with kind "once" and every field set.
-    static ScheduledReminder once(qint64 id, int hour, int minute, QString title, QString body, QString route,
-        int year, int month, int day, qint64 fireAtEpochMs);
+    static ScheduledReminder once(qint64 id, int hour, int minute, QString title, QString body, QString route, int year,
+                                  int month, int day, qint64 fireAtEpochMs);
 
     ScheduledReminderKind kindEnum() const { return scheduledReminderKindFromWireKey(kind); }
     // The map form sent to the host, entries in wire order: id, kind, hour,

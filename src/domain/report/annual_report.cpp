@@ -12,11 +12,7 @@ namespace zm {
 
 namespace {
 
-
-bool isCny(const std::optional<QString>& code)
-{
-    return code && code->trimmed().toUpper() == QLatin1String("CNY");
-}
+bool isCny(const std::optional<QString>& code) { return code && code->trimmed().toUpper() == QLatin1String("CNY"); }
 
 QString dayKey(QDate d)
 {
@@ -40,7 +36,7 @@ public:
         const auto [it, inserted] = m_index.try_emplace(key, m_entries.size());
         m_last = it->second;
         if (inserted)
-            m_entries.push_back({ key, 0 });
+            m_entries.push_back({key, 0});
         ++m_entries[it->second].second;
     }
     size_t size() const { return m_entries.size(); }
@@ -123,10 +119,8 @@ bool countsForHighlights(const LedgerEntry& r)
     case RecordType::repayment:
     case RecordType::collection:
     case RecordType::billInstallment:
-    case RecordType::reimbursementReceipt:
-        return false;
-    default:
-        return true;
+    case RecordType::reimbursementReceipt: return false;
+    default: return true;
     }
 }
 
@@ -232,12 +226,12 @@ void collectHighlights(AnnualReportResult& result, Highlights& h, const std::vec
             it->second.name = name;
             if (sides->expense > h.maxExpense) {
                 h.maxExpense = sides->expense;
-                result.maxExpenseRecord = AnnualRecordHighlight { r.recordId, sides->expense, name };
+                result.maxExpenseRecord = AnnualRecordHighlight{r.recordId, sides->expense, name};
             }
         }
         if (sides->income != 0 && sides->income > h.maxIncome) {
             h.maxIncome = sides->income;
-            result.maxIncomeRecord = AnnualRecordHighlight { r.recordId, sides->income, name };
+            result.maxIncomeRecord = AnnualRecordHighlight{r.recordId, sides->income, name};
         }
     }
 }
@@ -258,9 +252,10 @@ void rankExpenseCategories(AnnualReportResult& result, const Highlights& h)
             continue;
         double share = categoryTotal == 0 ? 0.0 : acc.amount.convert_to<double>() / categoryTotal.convert_to<double>();
         share = std::clamp(share, 0.0, 1.0);
-        result.expenseCategories.push_back({ acc.name, acc.amount, share });
+        result.expenseCategories.push_back({acc.name, acc.amount, share});
     }
-    std::stable_sort(result.expenseCategories.begin(), result.expenseCategories.end(),
+    std::stable_sort(
+        result.expenseCategories.begin(), result.expenseCategories.end(),
         [](const AnnualCategoryItem& x, const AnnualCategoryItem& y) { return x.amountMinor > y.amountMinor; });
 }
 
@@ -290,7 +285,8 @@ void summarizeActivity(AnnualReportResult& result, const Highlights& h)
     }
     if (h.counted > 0) {
         if (const auto top = h.accounts.top())
-            result.topAsset = AnnualAssetHighlight { top->first, top->second, static_cast<double>(top->second) / h.counted };
+            result.topAsset =
+                AnnualAssetHighlight{top->first, top->second, static_cast<double>(top->second) / h.counted};
     }
 }
 

@@ -32,8 +32,7 @@ struct AnnualRecordItem {
 template <typename Row>
 AnnualRecordItem annualRecordItemOf(const Row& row)
 {
-    return AnnualRecordItem { ledgerEntryOf(row), row.effectiveCatId, row.categoryName, row.categoryIcon,
-        row.assetName };
+    return AnnualRecordItem{ledgerEntryOf(row), row.effectiveCatId, row.categoryName, row.categoryIcon, row.assetName};
 }
 
 struct MonthlyBucketSummary {

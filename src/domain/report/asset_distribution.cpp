@@ -9,10 +9,9 @@ namespace {
 // The items of one side, largest first, with their shares of `total`.
 std::vector<AssetDistributionItem> rankedSide(std::vector<AssetDistributionItem> items, const BigInt& total)
 {
-    std::stable_sort(items.begin(), items.end(),
-                     [](const AssetDistributionItem& a, const AssetDistributionItem& b) {
-                         return a.amountMinor > b.amountMinor;
-                     });
+    std::stable_sort(items.begin(), items.end(), [](const AssetDistributionItem& a, const AssetDistributionItem& b) {
+        return a.amountMinor > b.amountMinor;
+    });
     const double sum = total.convert_to<double>();
     for (AssetDistributionItem& item : items)
         item.share = total > 0 ? item.amountMinor.convert_to<double>() / sum : 0.0;
@@ -21,8 +20,7 @@ std::vector<AssetDistributionItem> rankedSide(std::vector<AssetDistributionItem>
 
 } // namespace
 
-AssetDistributionResult computeAssetDistribution(const std::vector<TrendAccount>& accounts,
-                                                 const RateTable& rateTable)
+AssetDistributionResult computeAssetDistribution(const std::vector<TrendAccount>& accounts, const RateTable& rateTable)
 {
     const QString base = rateTable.anchor();
     AssetDistributionResult out;

@@ -16,15 +16,15 @@ namespace zm {
 // One account of the distribution.
 struct AssetDistributionItem {
     QString name;
-    BigInt amountMinor;   // in the base currency, a magnitude (> 0)
-    double share = 0;     // amount ÷ its side's total; 0 when that total is not positive
-    QString currency;     // the rate table's base currency
+    BigInt amountMinor; // in the base currency, a magnitude (> 0)
+    double share = 0; // amount ÷ its side's total; 0 when that total is not positive
+    QString currency; // the rate table's base currency
 };
 
 struct AssetDistributionResult {
     BigInt totalAssetMinor;
-    std::vector<AssetDistributionItem> assetItems;     // largest first
-    BigInt totalLiabilityMinor;                        // positive
+    std::vector<AssetDistributionItem> assetItems; // largest first
+    BigInt totalLiabilityMinor; // positive
     std::vector<AssetDistributionItem> liabilityItems; // largest first
 
     BigInt netAssetMinor() const { return totalAssetMinor - totalLiabilityMinor; }
@@ -35,8 +35,7 @@ struct AssetDistributionResult {
 // placed by the sign of its value: a borrowed loan's positive balance is a
 // liability, any other account's positive balance an asset, negative
 // balances the other side, zero neither. Never fails.
-AssetDistributionResult computeAssetDistribution(const std::vector<TrendAccount>& accounts,
-                                                 const RateTable& rateTable);
+AssetDistributionResult computeAssetDistribution(const std::vector<TrendAccount>& accounts, const RateTable& rateTable);
 
 // The label of one trend balance, the magnitude written with two decimals
 // and no grouping: in credit view "溢存款：" for a balance above 0, else

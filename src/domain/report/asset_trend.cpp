@@ -11,7 +11,6 @@
 #include <QDateTime>
 #include <QHashFunctions>
 
-
 #include <algorithm>
 #include <bitset>
 #include <limits>
@@ -86,10 +85,7 @@ QDate dateInMonth(MonthIndex index, int day)
 class LocalMonthCache {
 public:
     // `startDay` in 1..28 (else 1).
-    explicit LocalMonthCache(int startDay)
-        : m_startDay(normalizeTrendStartDay(startDay))
-    {
-    }
+    explicit LocalMonthCache(int startDay) : m_startDay(normalizeTrendStartDay(startDay)) {}
 
     // The billing month holding the instant.
     MonthIndex monthOf(qint64 ms)
@@ -115,12 +111,9 @@ private:
 BigInt perspectiveValue(AssetTrendPerspective perspective, const BigInt& assets, const BigInt& liabilities)
 {
     switch (perspective) {
-    case AssetTrendPerspective::netWorth:
-        return assets - liabilities;
-    case AssetTrendPerspective::totalAsset:
-        return assets;
-    default:
-        return liabilities;
+    case AssetTrendPerspective::netWorth: return assets - liabilities;
+    case AssetTrendPerspective::totalAsset: return assets;
+    default: return liabilities;
     }
 }
 
@@ -150,10 +143,8 @@ class TrendAmountRule {
 public:
     // `displayCurrency` normalised, the table's anchor when blank.
     TrendAmountRule(const RateTable& rateTable, const QString& displayCurrency)
-        : m_rates(rateTable)
-        , m_target(normalizeCurrency(displayCurrency).value_or(rateTable.anchor()))
-    {
-    }
+        : m_rates(rateTable), m_target(normalizeCurrency(displayCurrency).value_or(rateTable.anchor()))
+    {}
 
     const QString& target() const { return m_target; }
 
@@ -161,7 +152,7 @@ public:
     // selectTrendAmount. `accountCurrency` is already normalised (none when
     // blank). Never fails.
     BigInt amountOf(const std::optional<QString>& accountCurrency, const TrendEntry& record, bool isDebtPrincipalSide,
-        bool isFromSide) const;
+                    bool isFromSide) const;
 
 private:
     // The code normalises to the display currency.
@@ -176,7 +167,10 @@ private:
 
     // The amount converted from `code` (blank: the anchor) to the display
     // currency, as RateTable::convert does it.
-    BigInt toDisplay(const BigInt& amount, const QString& code) const { return m_rates.convert(amount, code, m_target); }
+    BigInt toDisplay(const BigInt& amount, const QString& code) const
+    {
+        return m_rates.convert(amount, code, m_target);
+    }
     BigInt toDisplay(const BigInt& amount, const std::optional<QString>& code) const
     {
         return code ? toDisplay(amount, *code) : toDisplay(amount, QString());
@@ -195,7 +189,7 @@ bool sameCurrency(const std::optional<QString>& a, const std::optional<QString>&
 }
 
 BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, const TrendEntry& record,
-    bool isDebtPrincipalSide, bool isFromSide) const
+                                 bool isDebtPrincipalSide, bool isFromSide) const
 {
     const bool isTransfer = record.type == RecordType::transfer;
     const BigInt discount = record.discountMinor;
@@ -226,7 +220,8 @@ BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, 
         // The discount in the base currency: the snapshot's, else the
         // record's converted from the source currency.
         const auto baseDiscount = [&] {
-            return s.discountBaseMinor ? *s.discountBaseMinor : (discount > 0 ? toDisplay(discount, s.sourceCurrency) : BigInt(0));
+            return s.discountBaseMinor ? *s.discountBaseMinor
+                                       : (discount > 0 ? toDisplay(discount, s.sourceCurrency) : BigInt(0));
         };
         if (isDisplay(s.accountCurrency) && s.accountMinor)
             return *s.accountMinor;
@@ -239,7 +234,8 @@ BigInt TrendAmountRule::amountOf(const std::optional<QString>& accountCurrency, 
         if (isDisplay(s.baseCurrency) && s.baseMinor)
             return *s.baseMinor + baseDiscount();
         if (s.baseMinor && s.baseCurrency)
-            return toDisplay(s.discountBaseMinor ? BigInt(*s.baseMinor + *s.discountBaseMinor) : *s.baseMinor, s.baseCurrency);
+            return toDisplay(s.discountBaseMinor ? BigInt(*s.baseMinor + *s.discountBaseMinor) : *s.baseMinor,
+                             s.baseCurrency);
         return toDisplay(s.sourceMinor + discount, s.sourceCurrency);
     }
     if (isDisplay(s.accountCurrency) && s.accountMinor)
@@ -271,15 +267,9 @@ bool TrendAccount::isCounted() const
     return type == kLoanAccountType ? isEffectiveAsset == 0 : isEffectiveAsset == 1;
 }
 
-bool TrendAccount::isCredit() const
-{
-    return type == kCreditAccountType;
-}
+bool TrendAccount::isCredit() const { return type == kCreditAccountType; }
 
-bool TrendAccount::isBorrowedLoan() const
-{
-    return type == kLoanAccountType && subType == kLoanSubTypeBorrowed;
-}
+bool TrendAccount::isBorrowedLoan() const { return type == kLoanAccountType && subType == kLoanSubTypeBorrowed; }
 
 AssetTrendFilter AssetTrendFilter::category(int category)
 {
@@ -305,18 +295,15 @@ AssetTrendFilter AssetTrendFilter::singleAsset(qint64 assetId)
 bool AssetTrendFilter::matches(const TrendAccount& account) const
 {
     switch (m_kind) {
-    case Kind::allEffective:
-        return account.isCounted();
+    case Kind::allEffective: return account.isCounted();
     case Kind::category:
         if (account.status != kAccountActive)
             return false;
         if (m_category == kLoanSubTypeLent || m_category == kLoanSubTypeBorrowed)
             return account.type == kLoanAccountType && account.subType == m_category;
         return account.type == m_category;
-    case Kind::customGroup:
-        return account.status == kAccountActive && account.groupName == m_groupName;
-    case Kind::singleAsset:
-        return account.id == m_assetId;
+    case Kind::customGroup: return account.status == kAccountActive && account.groupName == m_groupName;
+    case Kind::singleAsset: return account.id == m_assetId;
     }
     return false;
 }
@@ -326,14 +313,10 @@ bool AssetTrendFilter::operator==(const AssetTrendFilter& other) const
     if (m_kind != other.m_kind)
         return false;
     switch (m_kind) {
-    case Kind::allEffective:
-        return true;
-    case Kind::category:
-        return m_category == other.m_category;
-    case Kind::customGroup:
-        return m_groupName == other.m_groupName;
-    case Kind::singleAsset:
-        return m_assetId == other.m_assetId;
+    case Kind::allEffective: return true;
+    case Kind::category: return m_category == other.m_category;
+    case Kind::customGroup: return m_groupName == other.m_groupName;
+    case Kind::singleAsset: return m_assetId == other.m_assetId;
     }
     return false;
 }
@@ -341,14 +324,11 @@ bool AssetTrendFilter::operator==(const AssetTrendFilter& other) const
 size_t qHash(const AssetTrendFilter& filter, size_t seed) noexcept
 {
     switch (filter.kind()) {
-    case AssetTrendFilter::Kind::allEffective:
-        return ::qHash(0x5a17, seed);
-    case AssetTrendFilter::Kind::category:
-        return ::qHash(filter.categoryValue(), seed);
+    case AssetTrendFilter::Kind::allEffective: return ::qHash(0x5a17, seed);
+    case AssetTrendFilter::Kind::category: return ::qHash(filter.categoryValue(), seed);
     case AssetTrendFilter::Kind::customGroup:
         return filter.groupName() ? ::qHash(*filter.groupName(), seed) : ::qHash(-1, seed);
-    case AssetTrendFilter::Kind::singleAsset:
-        return ::qHash(filter.assetId(), seed);
+    case AssetTrendFilter::Kind::singleAsset: return ::qHash(filter.assetId(), seed);
     }
     return seed;
 }
@@ -356,12 +336,9 @@ size_t qHash(const AssetTrendFilter& filter, size_t seed) noexcept
 QString assetTrendPerspectiveText(AssetTrendPerspective perspective)
 {
     switch (perspective) {
-    case AssetTrendPerspective::netWorth:
-        return QStringLiteral("AssetTrendPerspective.netWorth");
-    case AssetTrendPerspective::totalAsset:
-        return QStringLiteral("AssetTrendPerspective.totalAsset");
-    case AssetTrendPerspective::totalLiability:
-        return QStringLiteral("AssetTrendPerspective.totalLiability");
+    case AssetTrendPerspective::netWorth: return QStringLiteral("AssetTrendPerspective.netWorth");
+    case AssetTrendPerspective::totalAsset: return QStringLiteral("AssetTrendPerspective.totalAsset");
+    case AssetTrendPerspective::totalLiability: return QStringLiteral("AssetTrendPerspective.totalLiability");
     }
     return QStringLiteral("AssetTrendPerspective.totalLiability");
 }
@@ -403,7 +380,7 @@ QString getPeriodKey(qint64 timeMs, int startDay)
 }
 
 BigInt computeTrendAnchor(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
-    AssetTrendPerspective perspective, const RateTable& rateTable, bool useOriginalCurrency)
+                          AssetTrendPerspective perspective, const RateTable& rateTable, bool useOriginalCurrency)
 {
     std::vector<const TrendAccount*> scope;
     for (const TrendAccount& a : accounts) {
@@ -431,7 +408,8 @@ BigInt computeTrendAnchor(const std::vector<TrendAccount>& accounts, const Asset
 }
 
 BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const RateTable& rateTable,
-    const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide, bool isFromSide)
+                         const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide,
+                         bool isFromSide)
 {
     return TrendAmountRule(rateTable, displayCurrency)
         .amountOf(normalizeCurrency(accountCurrency), trendEntryOf(record), isDebtPrincipalSide, isFromSide);
@@ -529,10 +507,8 @@ struct KnownAccount {
 // and every account the records can name.
 struct TrendScope {
     explicit TrendScope(const std::vector<TrendAccount>& all)
-        : idSlots(accountIdsOf(all))
-        , known(static_cast<size_t>(idSlots.count()))
-    {
-    }
+        : idSlots(accountIdsOf(all)), known(static_cast<size_t>(idSlots.count()))
+    {}
 
     std::vector<const TrendAccount*> accounts;
     const TrendAccount* single = nullptr; // the one account of a single-account scope
@@ -558,7 +534,7 @@ struct TrendScope {
 };
 
 TrendScope resolveTrendScope(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
-    const RateTable& rateTable, bool useOriginalCurrency)
+                             const RateTable& rateTable, bool useOriginalCurrency)
 {
     TrendScope scope(accounts);
     std::vector<bool> named(scope.known.size(), false);
@@ -603,7 +579,7 @@ struct RelevantRecords {
 };
 
 RelevantRecords selectRelevantRecords(std::span<const TrendEntry> records, const TrendScope& scope,
-    const std::map<qint64, int>& bookStartDays)
+                                      const std::map<qint64, int>& bookStartDays)
 {
     // Every book's start day normalised once, by book slot; a book without
     // a row starts on day 1.
@@ -639,13 +615,13 @@ RelevantRecords selectRelevantRecords(std::span<const TrendEntry> records, const
 bool everyBookStartsOnDayOne(const std::map<qint64, int>& bookStartDays)
 {
     return std::all_of(bookStartDays.begin(), bookStartDays.end(),
-        [](const auto& book) { return normalizeTrendStartDay(book.second) == 1; });
+                       [](const auto& book) { return normalizeTrendStartDay(book.second) == 1; });
 }
 
 // The start day of the trend's months: the one start day of the records'
 // books; else the current book's; else the one start day of all books; else 1.
 int chooseTrendStartDay(const std::set<int>& recordStartDays, std::optional<qint64> currentBookId,
-    const std::map<qint64, int>& bookStartDays)
+                        const std::map<qint64, int>& bookStartDays)
 {
     if (recordStartDays.size() == 1)
         return *recordStartDays.begin();
@@ -658,21 +634,15 @@ int chooseTrendStartDay(const std::set<int>& recordStartDays, std::optional<qint
     return normalizeTrendStartDay(bookStartDays.at(*currentBookId));
 }
 
-int yearOfMonth(MonthIndex index)
-{
-    return static_cast<int>(index >= 0 ? index / 12 : -((-index + 11) / 12));
-}
+int yearOfMonth(MonthIndex index) { return static_cast<int>(index >= 0 ? index / 12 : -((-index + 11) / 12)); }
 
 // The movements of the scope booked into billing months.
 class TrendLedger {
 public:
     TrendLedger(const TrendScope& scope, int startDay, const RateTable& rateTable)
-        : m_scope(scope)
-        , m_monthCache(startDay)
-        , m_amounts(rateTable, scope.display)
-        , m_latestTime(scope.known.size(), 0)
-    {
-    }
+        : m_scope(scope), m_monthCache(startDay), m_amounts(rateTable, scope.display),
+          m_latestTime(scope.known.size(), 0)
+    {}
 
     const std::map<MonthIndex, MonthData>& months() const { return m_months; }
     const std::set<int>& dataYears() const { return m_dataYears; }
@@ -788,17 +758,11 @@ void TrendLedger::bookRecord(const TrendEntry& r)
     switch (r.type) {
     case RecordType::expense:
     case RecordType::fee:
-    case RecordType::installmentPrincipal:
-        bookSigned(month, r, r.assetId, Movement::out);
-        break;
+    case RecordType::installmentPrincipal: bookSigned(month, r, r.assetId, Movement::out); break;
     case RecordType::income:
     case RecordType::reimbursementReceipt:
-    case RecordType::depositInterest:
-        bookSigned(month, r, r.assetId, Movement::in);
-        break;
-    case RecordType::transfer:
-        bookTransfer(month, r);
-        break;
+    case RecordType::depositInterest: bookSigned(month, r, r.assetId, Movement::in); break;
+    case RecordType::transfer: bookTransfer(month, r); break;
     case RecordType::reimbursableExpense:
     case RecordType::balanceAdjustment:
         bookSigned(month, r, r.fromAssetId != kNoAccount ? r.fromAssetId : r.assetId,
@@ -810,9 +774,7 @@ void TrendLedger::bookRecord(const TrendEntry& r)
         bookLoanPair(month, r, r.toAssetId, r.fromAssetId, Movement::in);
         break;
     case RecordType::lending:
-    case RecordType::repayment:
-        bookLoanPair(month, r, r.fromAssetId, r.toAssetId, Movement::out);
-        break;
+    case RecordType::repayment: bookLoanPair(month, r, r.fromAssetId, r.toAssetId, Movement::out); break;
     case RecordType::loanInterest:
         if (r.subType == RecordSubType::outgoing)
             bookMovement(month, r, r.fromAssetId, Movement::out);
@@ -825,8 +787,7 @@ void TrendLedger::bookRecord(const TrendEntry& r)
         else if (r.subType == RecordSubType::incoming)
             bookMovement(month, r, r.assetId, Movement::in);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -865,13 +826,13 @@ void TrendLedger::bookTransfer(MonthData& month, const TrendEntry& r)
 void TrendLedger::bookLoanPair(MonthData& month, const TrendEntry& r, qint64 fundAccount, qint64 loanAccount,
                                Movement fundMovement)
 {
-    const std::optional<QString>& fundCurrency
-        = m_scope.currencyOf(fundAccount) ? m_scope.currencyOf(fundAccount) : m_scope.currencyOf(loanAccount);
+    const std::optional<QString>& fundCurrency =
+        m_scope.currencyOf(fundAccount) ? m_scope.currencyOf(fundAccount) : m_scope.currencyOf(loanAccount);
     if (const int slot = m_scope.scopeSlotOf(fundAccount); slot != kNoSlot)
         addMovement(month, slot, amountOf(fundCurrency, r), fundMovement, r.recordTime);
     if (const int slot = m_scope.scopeSlotOf(loanAccount); slot != kNoSlot) {
-        const std::optional<QString>& loanCurrency
-            = m_scope.currencyOf(loanAccount) ? m_scope.currencyOf(loanAccount) : fundCurrency;
+        const std::optional<QString>& loanCurrency =
+            m_scope.currencyOf(loanAccount) ? m_scope.currencyOf(loanAccount) : fundCurrency;
         const Movement loanMovement = fundMovement == Movement::in ? Movement::out : Movement::in;
         addMovement(month, slot, amountOf(loanCurrency, r, true), loanMovement, r.recordTime);
     }
@@ -896,7 +857,8 @@ void bookAccountMovements(TrendLedger& ledger, const TrendScope& scope, const Ra
         }
         if (a->type == kLoanAccountType && a->status == kAccountSettled && a->balanceMinor == 0) {
             const BigInt n = ledger.runningTotal(slot);
-            const bool closes = (a->subType == kLoanSubTypeBorrowed && n < 0) || (a->subType == kLoanSubTypeLent && n > 0);
+            const bool closes =
+                (a->subType == kLoanSubTypeBorrowed && n < 0) || (a->subType == kLoanSubTypeLent && n > 0);
             if (closes) {
                 qint64 time = loanSettledAtMs(a->loanInfo).value_or(0);
                 if (time < 1)
@@ -934,7 +896,8 @@ std::vector<TrendPoint> flatTrendSeries(const BigInt& anchor, std::optional<int>
 // account for a several-account scope (so the perspective splits assets and
 // liabilities per month), from the anchor and the month flows for one account.
 std::map<MonthIndex, BigInt> reconstructMonthValues(const std::map<MonthIndex, MonthData>& months,
-    const TrendScope& scope, AssetTrendPerspective perspective, const RateTable& rateTable, const BigInt& anchor)
+                                                    const TrendScope& scope, AssetTrendPerspective perspective,
+                                                    const RateTable& rateTable, const BigInt& anchor)
 {
     std::map<MonthIndex, BigInt> values;
     if (!scope.single) {
@@ -982,7 +945,7 @@ std::map<MonthIndex, BigInt> reconstructMonthValues(const std::map<MonthIndex, M
 // One point per month from January of the first year to December of the
 // last; months without data after the first with data carry its value.
 std::vector<TrendPoint> monthlyTrendPoints(const std::map<MonthIndex, MonthData>& months,
-    const std::map<MonthIndex, BigInt>& values, int firstYear, int lastYear)
+                                           const std::map<MonthIndex, BigInt>& values, int firstYear, int lastYear)
 {
     std::vector<TrendPoint> points;
     points.reserve(static_cast<size_t>(lastYear - firstYear + 1) * 12);
@@ -1031,7 +994,7 @@ void selectTrendSeries(AssetTrendResult& result, const std::vector<TrendPoint>& 
     while (last > first && !points[last - 1].hasData)
         --last;
     std::vector<TrendPoint> series(points.begin() + static_cast<std::ptrdiff_t>(first),
-        points.begin() + static_cast<std::ptrdiff_t>(last));
+                                   points.begin() + static_cast<std::ptrdiff_t>(last));
     result.flowRows.assign(series.rbegin(), series.rend());
     while (!series.empty() && series.size() < 3) {
         const TrendPoint& prev = series.back();
@@ -1051,22 +1014,24 @@ void selectTrendSeries(AssetTrendResult& result, const std::vector<TrendPoint>& 
 } // namespace
 
 AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
-    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter, AssetTrendPerspective perspective,
-    const RateTable& rateTable, std::span<const LedgerEntry> records, std::optional<int> selectedYear,
-    bool useOriginalCurrency, std::optional<qint64> nowMs)
+                                   const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter,
+                                   AssetTrendPerspective perspective, const RateTable& rateTable,
+                                   std::span<const LedgerEntry> records, std::optional<int> selectedYear,
+                                   bool useOriginalCurrency, std::optional<qint64> nowMs)
 {
     std::vector<TrendEntry> entries;
     entries.reserve(records.size());
     for (const LedgerEntry& r : records)
         entries.push_back(trendEntryOf(r));
     return computeAssetTrend(accounts, currentBookId, bookStartDays, filter, perspective, rateTable, entries,
-        selectedYear, useOriginalCurrency, nowMs);
+                             selectedYear, useOriginalCurrency, nowMs);
 }
 
 AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
-    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter, AssetTrendPerspective perspective,
-    const RateTable& rateTable, std::span<const TrendEntry> records, std::optional<int> selectedYear,
-    bool useOriginalCurrency, std::optional<qint64> nowMs)
+                                   const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter,
+                                   AssetTrendPerspective perspective, const RateTable& rateTable,
+                                   std::span<const TrendEntry> records, std::optional<int> selectedYear,
+                                   bool useOriginalCurrency, std::optional<qint64> nowMs)
 {
     const TrendScope scope = resolveTrendScope(accounts, filter, rateTable, useOriginalCurrency);
     AssetTrendResult result;
@@ -1074,14 +1039,16 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
         || (filter.kind() == AssetTrendFilter::Kind::category && filter.categoryValue() == kCreditAccountType);
     result.currencySymbol = currencySymbolOf(scope.display);
     const BigInt anchor = computeTrendAnchor(accounts, filter, perspective, rateTable, useOriginalCurrency);
-    const int currentYear
-        = QDateTime::fromMSecsSinceEpoch(nowMs.value_or(QDateTime::currentMSecsSinceEpoch()), Qt::LocalTime).date().year();
+    const int currentYear =
+        QDateTime::fromMSecsSinceEpoch(nowMs.value_or(QDateTime::currentMSecsSinceEpoch()), Qt::LocalTime)
+            .date()
+            .year();
 
     // When every book starts on day 1 the records cannot change the start
     // day: they are filtered and booked in one pass instead of two.
     const bool startsOnDayOne = everyBookStartsOnDayOne(bookStartDays);
-    const RelevantRecords relevant
-        = startsOnDayOne ? RelevantRecords() : selectRelevantRecords(records, scope, bookStartDays);
+    const RelevantRecords relevant =
+        startsOnDayOne ? RelevantRecords() : selectRelevantRecords(records, scope, bookStartDays);
     TrendLedger ledger(
         scope, startsOnDayOne ? 1 : chooseTrendStartDay(relevant.startDays, currentBookId, bookStartDays), rateTable);
     if (startsOnDayOne) {
@@ -1099,8 +1066,8 @@ AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, st
         result.points = flatTrendSeries(anchor, selectedYear, currentYear);
         return result;
     }
-    const std::map<MonthIndex, BigInt> values
-        = reconstructMonthValues(ledger.months(), scope, perspective, rateTable, anchor);
+    const std::map<MonthIndex, BigInt> values =
+        reconstructMonthValues(ledger.months(), scope, perspective, rateTable, anchor);
     int firstYear = *ledger.dataYears().begin();
     int lastYear = std::max(*ledger.dataYears().rbegin(), currentYear);
     if (selectedYear) {

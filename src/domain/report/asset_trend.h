@@ -21,7 +21,7 @@ namespace zm {
 struct TrendAccount {
     qint64 id = -1;
     QString name;
-    int type = 0;    // 0 funds, 4 loan, 6 credit card
+    int type = 0; // 0 funds, 4 loan, 6 credit card
     int subType = 0; // loans: 99 lent, 100 borrowed
     BigInt balanceMinor;
     int isEffectiveAsset = 1;
@@ -80,10 +80,7 @@ public:
     bool operator==(const AssetTrendFilter& other) const;
 
 private:
-    explicit AssetTrendFilter(Kind kind)
-        : m_kind(kind)
-    {
-    }
+    explicit AssetTrendFilter(Kind kind) : m_kind(kind) {}
     Kind m_kind;
     int m_category = 0;
     std::optional<QString> m_groupName;
@@ -116,7 +113,7 @@ struct TrendPoint {
 };
 
 struct AssetTrendResult {
-    std::vector<TrendPoint> points;   // oldest first, padding included
+    std::vector<TrendPoint> points; // oldest first, padding included
     std::vector<TrendPoint> flowRows; // without padding, newest first
     QString currencySymbol;
     bool isCreditView = false;
@@ -128,26 +125,28 @@ struct AssetTrendResult {
 // time when none). Never fails on data: map the records with
 // `ledgerEntryOf(row, BadSideData::ignore)`.
 AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
-    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter, AssetTrendPerspective perspective,
-    const RateTable& rateTable, std::span<const LedgerEntry> records, std::optional<int> selectedYear,
-    bool useOriginalCurrency, std::optional<qint64> nowMs = std::nullopt);
+                                   const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter,
+                                   AssetTrendPerspective perspective, const RateTable& rateTable,
+                                   std::span<const LedgerEntry> records, std::optional<int> selectedYear,
+                                   bool useOriginalCurrency, std::optional<qint64> nowMs = std::nullopt);
 // The same over the trend's own entries (what the trend read gives).
 AssetTrendResult computeAssetTrend(const std::vector<TrendAccount>& accounts, std::optional<qint64> currentBookId,
-    const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter, AssetTrendPerspective perspective,
-    const RateTable& rateTable, std::span<const TrendEntry> records, std::optional<int> selectedYear,
-    bool useOriginalCurrency, std::optional<qint64> nowMs = std::nullopt);
+                                   const std::map<qint64, int>& bookStartDays, const AssetTrendFilter& filter,
+                                   AssetTrendPerspective perspective, const RateTable& rateTable,
+                                   std::span<const TrendEntry> records, std::optional<int> selectedYear,
+                                   bool useOriginalCurrency, std::optional<qint64> nowMs = std::nullopt);
 
 // The present-day value of the scope.
 BigInt computeTrendAnchor(const std::vector<TrendAccount>& accounts, const AssetTrendFilter& filter,
-    AssetTrendPerspective perspective, const RateTable& rateTable, bool useOriginalCurrency);
+                          AssetTrendPerspective perspective, const RateTable& rateTable, bool useOriginalCurrency);
 
 // "YYYY-MM" of the billing month (start day 1..28, else 1) holding the instant.
 QString getPeriodKey(qint64 timeMs, int startDay);
 
 // The amount of one side of a record in the display currency.
 BigInt selectTrendAmount(const std::optional<QString>& accountCurrency, const RateTable& rateTable,
-    const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide = false,
-    bool isFromSide = false);
+                         const LedgerEntry& record, const QString& displayCurrency, bool isDebtPrincipalSide = false,
+                         bool isFromSide = false);
 
 // The symbol of a display currency: "¥" for CNY, JPY and a blank code, "$",
 // "€", "£", "HK$" for USD, EUR, GBP, HKD; any other code takes its catalogue

@@ -34,14 +34,10 @@ void checkStorage(const BigInt& amount) { storageMinor(amount); }
 LocalCalendarDate nextScheduleDate(qint64 cycle, const LocalCalendarDate& d)
 {
     switch (SavingsCycle(cycle)) {
-    case SavingsCycle::daily:
-        return d.plusDays(1);
-    case SavingsCycle::weekly:
-        return d.plusDays(7);
-    case SavingsCycle::monthly:
-        return d.plusMonths();
-    case SavingsCycle::yearly:
-        return d.plusYears();
+    case SavingsCycle::daily: return d.plusDays(1);
+    case SavingsCycle::weekly: return d.plusDays(7);
+    case SavingsCycle::monthly: return d.plusMonths();
+    case SavingsCycle::yearly: return d.plusYears();
     }
     return d.plusDays(1);
 }
@@ -68,10 +64,8 @@ bool isValidSavingsCycle(qint64 cycle)
 // ---- side data -----------------------------------------------------------------
 
 SavingsPlanExtra::SavingsPlanExtra(const QString& currency, Json raw)
-    : m_currency(normalizedOr(currency, kSavingsBaseCurrency))
-    , m_raw(raw.is_object() ? std::move(raw) : Json::object())
-{
-}
+    : m_currency(normalizedOr(currency, kSavingsBaseCurrency)), m_raw(raw.is_object() ? std::move(raw) : Json::object())
+{}
 
 SavingsPlanExtra SavingsPlanExtra::parse(const std::optional<QString>& text, const QString& base)
 {
@@ -126,7 +120,10 @@ namespace {
 
 // Steps of whole days within the Gregorian years from 1 on, without going
 // through QDate for every date; the same dates plusDays gives.
-bool stepsByDays(qint64 cycle) { return cycle == savingsCycleCode(SavingsCycle::daily) || cycle == savingsCycleCode(SavingsCycle::weekly); }
+bool stepsByDays(qint64 cycle)
+{
+    return cycle == savingsCycleCode(SavingsCycle::daily) || cycle == savingsCycleCode(SavingsCycle::weekly);
+}
 
 void pushDayStepDates(std::vector<LocalCalendarDate>& dates, int step, const LocalCalendarDate& start,
                       const LocalCalendarDate& end)
@@ -266,8 +263,7 @@ BigInt computePlanTargetMinor(qint64 planType, qint64 periodCount, const std::op
             throwValidation(QStringLiteral("递增金额须大于 0"));
         target = n * start + (n * (n - 1) / 2) * increment;
         break;
-    default:
-        throwValidation(QStringLiteral("未知的存钱计划类型"));
+    default: throwValidation(QStringLiteral("未知的存钱计划类型"));
     }
     checkStorage(target);
     return target;
@@ -364,7 +360,9 @@ SavingsTransferQuote quoteSavingsTransfer(const BigInt& amountMinor, const std::
     }
     const RateTable table = savingsRateTable(rates);
     const BigInt toMinor = to == plan ? amountMinor : convertChecked(amountMinor, plan, to, table);
-    const BigInt fromMinor = from == plan ? amountMinor : from == to ? toMinor : convertChecked(amountMinor, plan, from, table);
+    const BigInt fromMinor = from == plan ? amountMinor
+        : from == to                      ? toMinor
+                                          : convertChecked(amountMinor, plan, from, table);
     if (fromMinor <= 0 || toMinor <= 0)
         throwValidation(QStringLiteral("折算后转账金额须大于 0"));
     const BigInt fromChecked = Money(fromMinor, from).storageMinor();

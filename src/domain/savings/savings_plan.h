@@ -150,8 +150,8 @@ struct FreePlanRecordRow {
 template <typename Row>
 struct MergedSavingsSchedule {
     std::vector<MergedSavingsSlot<Row>> scheduleSlots; // schedule order
-    std::vector<Row> extraRecords;                    // newest first
-    std::vector<FreePlanRecordRow<Row>> freeRows;     // newest first
+    std::vector<Row> extraRecords; // newest first
+    std::vector<FreePlanRecordRow<Row>> freeRows; // newest first
 };
 
 // The plan's schedule fields as the merge reads them.
@@ -251,12 +251,13 @@ MergedSavingsSchedule<Row> mergeSavingsSchedule(const SavingsScheduleParams& p, 
         out.extraRecords.assign(rows.rbegin(), rows.rend());
         return out;
     }
-    forEachScheduleSlot(p.cycleType, p.planType, LocalCalendarDate::fromEpochMs(p.startDate),
-                        LocalCalendarDate::fromEpochMs(p.endDate), p.startMoneyMinor, p.incrementalMinor,
-                        [&out](const SavingsScheduleSlot& slot) {
-                            out.scheduleSlots.push_back(MergedSavingsSlot<Row>{slot, std::nullopt});
-                        },
-                        [&out](size_t count) { out.scheduleSlots.reserve(count); });
+    forEachScheduleSlot(
+        p.cycleType, p.planType, LocalCalendarDate::fromEpochMs(p.startDate), LocalCalendarDate::fromEpochMs(p.endDate),
+        p.startMoneyMinor, p.incrementalMinor,
+        [&out](const SavingsScheduleSlot& slot) {
+            out.scheduleSlots.push_back(MergedSavingsSlot<Row>{slot, std::nullopt});
+        },
+        [&out](size_t count) { out.scheduleSlots.reserve(count); });
     placeSavingsRows(
         rows, out.scheduleSlots.size(), [&out](size_t i) { return out.scheduleSlots[i].slot.date; }, dateOf,
         [&out](size_t i, Row&& row) { out.scheduleSlots[i].record = std::move(row); },

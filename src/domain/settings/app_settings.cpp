@@ -245,8 +245,8 @@ AppSettings AppSettings::parse(const std::optional<QString>& text)
     if (auto it = obj.find("defaultRecordType"); it != obj.end() && !it->is_null()) {
         if (!it->is_number_integer())
             corruptSettings();
-        const bool inRange = it->is_number_unsigned() ? it->get<quint64>() <= 2
-                                                      : (it->get<qint64>() >= 0 && it->get<qint64>() <= 2);
+        const bool inRange =
+            it->is_number_unsigned() ? it->get<quint64>() <= 2 : (it->get<qint64>() >= 0 && it->get<qint64>() <= 2);
         if (!inRange)
             corruptSettings();
         s.m_defaultRecordType = it->get<qint64>();
@@ -351,10 +351,9 @@ AppSettingsChanges AppSettingsChanges::between(const AppSettings& base, const Ap
 
 bool AppSettingsChanges::isEmpty() const
 {
-    return !showBalanceChangeRecordOnHome && !showHomeAssetSummaryBanner && !showHomeBudgetCard
-        && !showRecordBudgetHint && !recordBudgetHintMode && !defaultRecordType && !themeMode && !themeSeedHex
-        && !hideAssetMoney && !showBadgeDots && !launchToQuickRecord && !sidebarPinnedRoutes
-        && !clearSidebarPinnedRoutes;
+    return !showBalanceChangeRecordOnHome && !showHomeAssetSummaryBanner && !showHomeBudgetCard && !showRecordBudgetHint
+        && !recordBudgetHintMode && !defaultRecordType && !themeMode && !themeSeedHex && !hideAssetMoney
+        && !showBadgeDots && !launchToQuickRecord && !sidebarPinnedRoutes && !clearSidebarPinnedRoutes;
 }
 
 AppSettings AppSettings::copyWith(const AppSettingsChanges& c) const
@@ -389,10 +388,7 @@ AppSettings AppSettings::copyWith(const AppSettingsChanges& c) const
     return s;
 }
 
-quint32 AppSettings::themeSeedArgb32() const
-{
-    return m_themeSeedHex.toUInt(nullptr, 16) | 0xFF000000u;
-}
+quint32 AppSettings::themeSeedArgb32() const { return m_themeSeedHex.toUInt(nullptr, 16) | 0xFF000000u; }
 
 QStringList AppSettings::effectiveSidebarPinnedRoutes(bool isTablet) const
 {
@@ -403,11 +399,12 @@ QStringList AppSettings::effectiveSidebarPinnedRoutes(bool isTablet) const
 
 size_t qHash(const AppSettings& s, size_t seed) noexcept
 {
-    const size_t pins = s.sidebarPinnedRoutes() ? qHashRange(s.sidebarPinnedRoutes()->begin(), s.sidebarPinnedRoutes()->end(), 1)
-                                                : 0;
+    const size_t pins =
+        s.sidebarPinnedRoutes() ? qHashRange(s.sidebarPinnedRoutes()->begin(), s.sidebarPinnedRoutes()->end(), 1) : 0;
     return qHashMulti(seed, s.showBalanceChangeRecordOnHome(), s.showHomeAssetSummaryBanner(), s.showHomeBudgetCard(),
-                      s.showRecordBudgetHint(), int(s.recordBudgetHintMode()), s.defaultRecordType(), int(s.themeMode()),
-                      s.themeSeedHex(), s.hideAssetMoney(), s.showBadgeDots(), s.launchToQuickRecord(), pins);
+                      s.showRecordBudgetHint(), int(s.recordBudgetHintMode()), s.defaultRecordType(),
+                      int(s.themeMode()), s.themeSeedHex(), s.hideAssetMoney(), s.showBadgeDots(),
+                      s.launchToQuickRecord(), pins);
 }
 
 } // namespace zm

@@ -5,12 +5,9 @@ namespace zm {
 QString capabilityStateText(CapabilityState state)
 {
     switch (state) {
-    case CapabilityState::available:
-        return QStringLiteral("CapabilityState.available");
-    case CapabilityState::unconfigured:
-        return QStringLiteral("CapabilityState.unconfigured");
-    case CapabilityState::unsupported:
-        return QStringLiteral("CapabilityState.unsupported");
+    case CapabilityState::available: return QStringLiteral("CapabilityState.available");
+    case CapabilityState::unconfigured: return QStringLiteral("CapabilityState.unconfigured");
+    case CapabilityState::unsupported: return QStringLiteral("CapabilityState.unsupported");
     }
     return QStringLiteral("CapabilityState.unsupported");
 }

@@ -12,7 +12,7 @@ namespace zm {
 enum class CapabilityState : int {
     available = 0,
     unconfigured, // the feature exists but needs settings first
-    unsupported,  // this platform does not offer it
+    unsupported, // this platform does not offer it
 };
 
 // "CapabilityState." followed by the member's name.
@@ -21,15 +21,11 @@ QString capabilityStateText(CapabilityState state);
 // An immutable state with the Chinese text that explains it to the user.
 class Capability {
 public:
-    Capability(CapabilityState state, QString message)
-        : m_state(state)
-        , m_message(std::move(message))
-    {
-    }
+    Capability(CapabilityState state, QString message) : m_state(state), m_message(std::move(message)) {}
 
-    static Capability available(QString message) { return { CapabilityState::available, std::move(message) }; }
-    static Capability unconfigured(QString message) { return { CapabilityState::unconfigured, std::move(message) }; }
-    static Capability unsupported(QString message) { return { CapabilityState::unsupported, std::move(message) }; }
+    static Capability available(QString message) { return {CapabilityState::available, std::move(message)}; }
+    static Capability unconfigured(QString message) { return {CapabilityState::unconfigured, std::move(message)}; }
+    static Capability unsupported(QString message) { return {CapabilityState::unsupported, std::move(message)}; }
 
     CapabilityState state() const noexcept { return m_state; }
     const QString& message() const noexcept { return m_message; }

@@ -53,7 +53,7 @@ int categoryShareBp(const BigInt& amount, const BigInt& base, const BigInt& /*to
 void sortByAmount(std::vector<CategoryRowItem>& rows)
 {
     std::stable_sort(rows.begin(), rows.end(),
-        [](const CategoryRowItem& a, const CategoryRowItem& b) { return a.moneyMinor > b.moneyMinor; });
+                     [](const CategoryRowItem& a, const CategoryRowItem& b) { return a.moneyMinor > b.moneyMinor; });
 }
 
 BigInt medianOf(const std::vector<BigInt>& sorted)
@@ -83,13 +83,10 @@ TrendBucket bucket(QString label, QDate first, QDate next)
 
 } // namespace
 
-QString UncategorizedRowItem::ratioText() const
-{
-    return formatBasisPoints(ratioBasisPoints);
-}
+QString UncategorizedRowItem::ratioText() const { return formatBasisPoints(ratioBasisPoints); }
 
 std::optional<CategoryCount> processCategoryEntry(const LedgerEntry& entry, bool includeExcludeBudget,
-    const QString& targetCurrency)
+                                                  const QString& targetCurrency)
 {
     if (entry.excludeExIn)
         return std::nullopt;
@@ -159,7 +156,7 @@ std::optional<CategoryCount> processCategoryEntry(const LedgerEntry& entry, bool
     }
     if (!dimension)
         return std::nullopt;
-    return CategoryCount { *dimension, std::move(billAmount), std::move(billDiscount) };
+    return CategoryCount{*dimension, std::move(billAmount), std::move(billDiscount)};
 }
 
 namespace {
@@ -167,7 +164,7 @@ namespace {
 // The bills of `dimension` among `entries`, in entry order, and their total;
 // returns the storage of the run's bill list.
 CategoryBillList::Store collectDimensionBills(CategoryStatsResult& result, std::span<const LedgerEntry> entries,
-    bool includeExcludeBudget, const QString& targetCurrency)
+                                              bool includeExcludeBudget, const QString& targetCurrency)
 {
     auto bills = std::make_shared<std::vector<CategoryBill>>();
     for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -176,7 +173,7 @@ CategoryBillList::Store collectDimensionBills(CategoryStatsResult& result, std::
             continue;
         result.totalMinor += counted->amountMinor;
         bills->push_back(
-            CategoryBill { i, counted->dimension, std::move(counted->amountMinor), std::move(counted->discountMinor) });
+            CategoryBill{i, counted->dimension, std::move(counted->amountMinor), std::move(counted->discountMinor)});
     }
     result.count = static_cast<int>(bills->size());
     result.bills = CategoryBillList(bills);
@@ -188,8 +185,8 @@ CategoryBillList::Store collectDimensionBills(CategoryStatsResult& result, std::
 void computeDailyAverage(CategoryStatsResult& result, const BillingPeriod& period, qint64 nowMs)
 {
     result.elapsedDays = period.elapsedDays(nowMs);
-    result.dailyAverageMinor
-        = result.elapsedDays > 0 ? divideRounded(result.totalMinor, result.elapsedDays, RoundingMode::halfUp) : BigInt(0);
+    result.dailyAverageMinor =
+        result.elapsedDays > 0 ? divideRounded(result.totalMinor, result.elapsedDays, RoundingMode::halfUp) : BigInt(0);
 }
 
 // Positions of bills in the run's bill list.
@@ -208,7 +205,7 @@ struct TopLevelGroups {
 };
 
 TopLevelGroups groupByTopLevelCategory(const std::map<qint64, CategoryMeta>& metas, const CategoryStatsResult& result,
-    CategoryBillList::Store store)
+                                       CategoryBillList::Store store)
 {
     TopLevelGroups groups;
     groups.store = std::move(store);
@@ -258,7 +255,7 @@ std::optional<UncategorizedRowItem> uncategorizedRow(const TopLevelGroups& group
 // The top-level row of group `key`: its sub-category rows by amount, led by
 // the row of the bills booked on the parent itself when both exist.
 CategoryRowItem topLevelRow(const std::map<qint64, CategoryMeta>& metas, qint64 key, const TopLevelGroups& groups,
-    const CategoryStatsResult& result)
+                            const CategoryStatsResult& result)
 {
     const BigInt& total = result.totalMinor;
     const std::vector<CategoryBill>& all = *groups.store;
@@ -369,7 +366,8 @@ void flattenRows(CategoryStatsResult& result)
 // The change of the total against the previous period's total in basis
 // points, none when that total is 0 or less; clamped to the int range.
 std::optional<int> changeAgainstPrevious(const BigInt& total, std::span<const LedgerEntry> previousEntries,
-    StatDimension dimension, bool includeExcludeBudget, const QString& targetCurrency)
+                                         StatDimension dimension, bool includeExcludeBudget,
+                                         const QString& targetCurrency)
 {
     BigInt previous = 0;
     for (const LedgerEntry& entry : previousEntries) {
@@ -389,13 +387,15 @@ std::optional<int> changeAgainstPrevious(const BigInt& total, std::span<const Le
 } // namespace
 
 CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
-    SharedLedgerEntries entries, bool includeExcludeBudget, const BillingPeriod& period,
-    StatRangeKind rangeKind, const CategoryStatsOptions& options)
+                                           SharedLedgerEntries entries, bool includeExcludeBudget,
+                                           const BillingPeriod& period, StatRangeKind rangeKind,
+                                           const CategoryStatsOptions& options)
 {
     CategoryStatsResult result;
     result.dimension = dimension;
     result.entries = entries ? std::move(entries) : std::make_shared<const std::vector<LedgerEntry>>();
-    CategoryBillList::Store bills = collectDimensionBills(result, *result.entries, includeExcludeBudget, options.targetCurrency);
+    CategoryBillList::Store bills =
+        collectDimensionBills(result, *result.entries, includeExcludeBudget, options.targetCurrency);
     computeDailyAverage(result, period, options.nowMs.value_or(QDateTime::currentMSecsSinceEpoch()));
 
     const TopLevelGroups groups = groupByTopLevelCategory(metas, result, std::move(bills));
@@ -406,18 +406,18 @@ CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>&
     sortByAmount(result.rows);
     flattenRows(result);
 
-    result.trendBuckets
-        = generateTrendBuckets(result.bills.store(), *result.entries, period, rangeKind, options.outlierSmoothing);
+    result.trendBuckets =
+        generateTrendBuckets(result.bills.store(), *result.entries, period, rangeKind, options.outlierSmoothing);
     if (options.lastPeriodEntries) {
-        result.changeBasisPoints = changeAgainstPrevious(
-            result.totalMinor, *options.lastPeriodEntries, dimension, includeExcludeBudget, options.targetCurrency);
+        result.changeBasisPoints = changeAgainstPrevious(result.totalMinor, *options.lastPeriodEntries, dimension,
+                                                         includeExcludeBudget, options.targetCurrency);
     }
     return result;
 }
 
-std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills,
-    std::span<const LedgerEntry> entries, const BillingPeriod& period, StatRangeKind rangeKind,
-    OutlierSmoothing smoothing)
+std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills, std::span<const LedgerEntry> entries,
+                                              const BillingPeriod& period, StatRangeKind rangeKind,
+                                              OutlierSmoothing smoothing)
 {
     std::vector<TrendBucket> buckets;
     const QDate startDate = period.startDate();

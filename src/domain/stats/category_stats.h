@@ -44,7 +44,7 @@ struct CategoryMeta {
 // How an entry counts: its direction and amounts in the target currency.
 struct CategoryCount {
     StatDimension dimension = StatDimension::expense;
-    BigInt amountMinor;   // signed
+    BigInt amountMinor; // signed
     BigInt discountMinor; // >= 0
 };
 
@@ -53,7 +53,7 @@ struct CategoryCount {
 struct CategoryBill {
     std::size_t entryIndex = 0;
     StatDimension dimension = StatDimension::expense;
-    BigInt amountMinor;   // signed
+    BigInt amountMinor; // signed
     BigInt discountMinor; // >= 0
 };
 
@@ -67,17 +67,11 @@ public:
 
     CategoryBillList() = default;
     // Every bill of `store`, in its order.
-    explicit CategoryBillList(Store store)
-        : m_store(std::move(store))
-    {
-    }
+    explicit CategoryBillList(Store store) : m_store(std::move(store)) {}
     // The bills of `store` at `positions`, in that order.
     CategoryBillList(Store store, std::vector<std::uint32_t> positions)
-        : m_store(std::move(store))
-        , m_positions(std::move(positions))
-        , m_whole(false)
-    {
-    }
+        : m_store(std::move(store)), m_positions(std::move(positions)), m_whole(false)
+    {}
 
     std::size_t size() const { return m_whole ? (m_store ? m_store->size() : 0) : m_positions.size(); }
     bool empty() const { return size() == 0; }
@@ -94,11 +88,7 @@ public:
         using pointer = const CategoryBill*;
         using reference = const CategoryBill&;
         const_iterator() = default;
-        const_iterator(const CategoryBillList* list, std::size_t i)
-            : m_list(list)
-            , m_i(i)
-        {
-        }
+        const_iterator(const CategoryBillList* list, std::size_t i) : m_list(list), m_i(i) {}
         reference operator*() const { return (*m_list)[m_i]; }
         pointer operator->() const { return &(*m_list)[m_i]; }
         const_iterator& operator++()
@@ -194,14 +184,15 @@ struct CategoryStatsResult {
 template <typename Category>
 CategoryMeta categoryMetaOf(const Category& category)
 {
-    return CategoryMeta { category.id, category.name, category.icon, static_cast<int>(category.type),
-        category.parentCatId, static_cast<int>(category.sort) };
+    return CategoryMeta{category.id,          category.name,
+                        category.icon,        static_cast<int>(category.type),
+                        category.parentCatId, static_cast<int>(category.sort)};
 }
 
 // How an entry counts, or none when it does not count. Fails only with the
 // link parser's corruptData "账单关联信息格式损坏".
 std::optional<CategoryCount> processCategoryEntry(const LedgerEntry& entry, bool includeExcludeBudget,
-    const QString& targetCurrency = QStringLiteral("CNY"));
+                                                  const QString& targetCurrency = QStringLiteral("CNY"));
 
 struct CategoryStatsOptions {
     // The previous period's entries; only their total in the dimension is
@@ -216,15 +207,16 @@ struct CategoryStatsOptions {
 // keeps `entries` (no entry is copied); its bills index them. Fails
 // only with the link parser's corruptData "账单关联信息格式损坏".
 CategoryStatsResult aggregateCategoryStats(const std::map<qint64, CategoryMeta>& metas, StatDimension dimension,
-    SharedLedgerEntries entries, bool includeExcludeBudget, const BillingPeriod& period,
-    StatRangeKind rangeKind, const CategoryStatsOptions& options = {});
+                                           SharedLedgerEntries entries, bool includeExcludeBudget,
+                                           const BillingPeriod& period, StatRangeKind rangeKind,
+                                           const CategoryStatsOptions& options = {});
 
 // Daily buckets for a month or a custom range of up to 31 days, calendar
 // months for a year or a longer custom range; then smoothing. `bills` index
 // `entries`.
-std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills,
-    std::span<const LedgerEntry> entries, const BillingPeriod& period, StatRangeKind rangeKind,
-    OutlierSmoothing smoothing);
+std::vector<TrendBucket> generateTrendBuckets(std::span<const CategoryBill> bills, std::span<const LedgerEntry> entries,
+                                              const BillingPeriod& period, StatRangeKind rangeKind,
+                                              OutlierSmoothing smoothing);
 // Tukey fences over the positive bucket amounts; capped buckets are drawn at
 // the median. Fewer than 4 positive buckets, or `none`: unchanged.
 std::vector<TrendBucket> applyTukeySmoothing(std::vector<TrendBucket> buckets, OutlierSmoothing smoothing);

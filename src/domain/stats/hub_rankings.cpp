@@ -8,15 +8,12 @@ namespace zm {
 
 namespace {
 
-QString targetCurrencyOf(const QString& code)
-{
-    return normalizeCurrency(code).value_or(QStringLiteral("CNY"));
-}
+QString targetCurrencyOf(const QString& code) { return normalizeCurrency(code).value_or(QStringLiteral("CNY")); }
 
 } // namespace
 
 std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills,
-                                                std::span<const LedgerEntry> entries, const BigInt& total)
+                                                 std::span<const LedgerEntry> entries, const BigInt& total)
 {
     std::vector<const CategoryBill*> kept;
     BigInt keptSum = 0;
@@ -41,7 +38,7 @@ std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>
     const size_t n = std::min(kept.size(), size_t(kTopPeriodBillLimit));
     out.reserve(n);
     for (size_t i = 0; i < n; ++i)
-        out.push_back({ int(i) + 1, *kept[i], shareBasisPoints(kept[i]->amountMinor, denominator) });
+        out.push_back({int(i) + 1, *kept[i], shareBasisPoints(kept[i]->amountMinor, denominator)});
     return out;
 }
 
@@ -51,21 +48,17 @@ qint64 resolveStatEntryAccountId(const LedgerEntry& e)
     switch (e.type) {
     case RecordType::reimbursableExpense:
     case RecordType::lending:
-    case RecordType::repayment:
-        return either(e.fromAssetId, e.assetId);
+    case RecordType::repayment: return either(e.fromAssetId, e.assetId);
     case RecordType::borrowing:
-    case RecordType::collection:
-        return either(e.toAssetId, e.assetId);
+    case RecordType::collection: return either(e.toAssetId, e.assetId);
     case RecordType::loanInterest:
         if (e.subType == RecordSubType::outgoing)
             return either(e.fromAssetId, e.assetId);
         if (e.subType == RecordSubType::incoming)
             return either(e.toAssetId, e.assetId);
         return e.assetId;
-    case RecordType::fee:
-        return either(e.assetId, e.fromAssetId);
-    default:
-        return e.assetId;
+    case RecordType::fee: return either(e.assetId, e.fromAssetId);
+    default: return e.assetId;
     }
 }
 
@@ -91,7 +84,7 @@ struct AccountSum {
 // The amount of one counted record in the target: converted from the
 // account's currency when the record has no amount in the target.
 BigInt accountAmountInTarget(const BigInt& amount, const LedgerEntry& entry, const AccountStatMeta* meta,
-    const RateTable* rates, const QString& target)
+                             const RateTable* rates, const QString& target)
 {
     if (amount == 0 || !rates || !meta || hasExactTargetSnapshot(entry.curr, target))
         return amount;
@@ -102,7 +95,7 @@ BigInt accountAmountInTarget(const BigInt& amount, const LedgerEntry& entry, con
 }
 
 AccountStatRowItem accountRow(qint64 key, const AccountSum& sum, const std::map<qint64, AccountStatMeta>& accounts,
-    const BigInt& total)
+                              const BigInt& total)
 {
     AccountStatRowItem row;
     const auto it = key >= 0 ? accounts.find(key) : accounts.end();
@@ -128,8 +121,8 @@ AccountStatRowItem accountRow(qint64 key, const AccountSum& sum, const std::map<
 } // namespace
 
 AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, AccountStatMeta>& accounts,
-    StatDimension dimension, std::span<const LedgerEntry> entries, const RateTable* rates,
-    const QString& baseCurrency)
+                                                     StatDimension dimension, std::span<const LedgerEntry> entries,
+                                                     const RateTable* rates, const QString& baseCurrency)
 {
     const QString target = targetCurrencyOf(baseCurrency);
     std::vector<qint64> order;

@@ -37,7 +37,7 @@ struct AccountStatMeta {
 template <typename Asset>
 AccountStatMeta accountStatMetaOf(const Asset& a)
 {
-    return AccountStatMeta { a.id, a.name, a.icon, a.color, qint64(a.type), qint64(a.subType), a.currency };
+    return AccountStatMeta{a.id, a.name, a.icon, a.color, qint64(a.type), qint64(a.subType), a.currency};
 }
 
 struct AccountStatRowItem {
@@ -65,7 +65,7 @@ inline constexpr int kTopPeriodBillLimit = 20;
 // kept bills' sum. `entries` are the run's entries the bills index; the
 // ranked bills keep their indexes into them.
 std::vector<RankedPeriodBill> rankTopPeriodBills(const std::vector<CategoryBill>& bills,
-                                                std::span<const LedgerEntry> entries, const BigInt& total);
+                                                 std::span<const LedgerEntry> entries, const BigInt& total);
 
 // The account a record's amount belongs to, by record type; -1 for none.
 qint64 resolveStatEntryAccountId(const LedgerEntry& entry);
@@ -82,7 +82,7 @@ bool hasExactTargetSnapshot(const SharedCurrencySnapshot& snapshot, const QStrin
 // `rates` may be null (nothing converted). Fails only with the link parser's
 // corruptData.
 AccountStatsRankingResult computeAccountStatsRanking(const std::map<qint64, AccountStatMeta>& accounts,
-    StatDimension dimension, std::span<const LedgerEntry> entries, const RateTable* rates,
-    const QString& baseCurrency);
+                                                     StatDimension dimension, std::span<const LedgerEntry> entries,
+                                                     const RateTable* rates, const QString& baseCurrency);
 
 } // namespace zm

@@ -3,7 +3,7 @@
 namespace zm {
 
 BillingPeriod categoryStatsActivePeriod(StatRangeKind kind, qint64 offset,
-    const std::optional<StatsCustomRange>& customRange, int startDay, qint64 nowMs)
+                                        const std::optional<StatsCustomRange>& customRange, int startDay, qint64 nowMs)
 {
     switch (kind) {
     case StatRangeKind::custom:
@@ -12,8 +12,7 @@ BillingPeriod categoryStatsActivePeriod(StatRangeKind kind, qint64 offset,
         return BillingPeriod::containing(nowMs, startDay);
     case StatRangeKind::year:
         return BillingPeriod::year(BillingPeriod::containingYear(nowMs, startDay).year() + int(offset), startDay);
-    case StatRangeKind::month:
-        break;
+    case StatRangeKind::month: break;
     }
     const BillingPeriod holding = BillingPeriod::containing(nowMs, startDay);
     return BillingPeriod::starting(holding.year(), holding.month() + int(offset), startDay);
@@ -22,16 +21,14 @@ BillingPeriod categoryStatsActivePeriod(StatRangeKind kind, qint64 offset,
 BillingPeriod categoryStatsPreviousPeriod(const BillingPeriod& active, StatRangeKind kind, int startDay)
 {
     switch (kind) {
-    case StatRangeKind::year:
-        return active.previousYear(startDay);
+    case StatRangeKind::year: return active.previousYear(startDay);
     case StatRangeKind::custom: {
         // Counted in calendar days, so a range across a clock change is
         // followed by one of as many whole days.
         const QDate lastDay = active.startDate().addDays(-1);
         return BillingPeriod::custom(lastDay.addDays(1 - active.totalDays()), lastDay);
     }
-    case StatRangeKind::month:
-        break;
+    case StatRangeKind::month: break;
     }
     return active.previous(startDay);
 }
@@ -39,18 +36,16 @@ BillingPeriod categoryStatsPreviousPeriod(const BillingPeriod& active, StatRange
 BillingPeriod statsHubPeriod(StatRangeKind granularity, qint64 offset, int startDay, qint64 nowMs)
 {
     return categoryStatsActivePeriod(granularity == StatRangeKind::year ? StatRangeKind::year : StatRangeKind::month,
-        offset, std::nullopt, startDay, nowMs);
+                                     offset, std::nullopt, startDay, nowMs);
 }
 
 std::optional<BillingPeriod> resolveTagStatsPeriod(TagStatsPeriodMode mode, qint64 offset, int startDay, qint64 nowMs)
 {
     switch (mode) {
-    case TagStatsPeriodMode::all:
-        return std::nullopt;
+    case TagStatsPeriodMode::all: return std::nullopt;
     case TagStatsPeriodMode::year:
         return categoryStatsActivePeriod(StatRangeKind::year, offset, std::nullopt, startDay, nowMs);
-    case TagStatsPeriodMode::month:
-        break;
+    case TagStatsPeriodMode::month: break;
     }
     return categoryStatsActivePeriod(StatRangeKind::month, offset, std::nullopt, startDay, nowMs);
 }

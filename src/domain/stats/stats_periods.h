@@ -25,7 +25,7 @@ struct StatsCustomRange {
 // `offset` years from the one holding `nowMs`; month → the billing month
 // `offset` months from the one holding `nowMs`.
 BillingPeriod categoryStatsActivePeriod(StatRangeKind kind, qint64 offset,
-    const std::optional<StatsCustomRange>& customRange, int startDay, qint64 nowMs);
+                                        const std::optional<StatsCustomRange>& customRange, int startDay, qint64 nowMs);
 
 // The period before `active`: the previous month or year, or for a custom
 // range the range of the same length ending the day before it starts.

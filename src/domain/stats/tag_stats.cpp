@@ -69,8 +69,8 @@ struct TagRowSum {
 
 // The bills of the bucket: one per record id (the first entry of an id
 // decides, even when it yields none), never reimbursement receipts.
-std::vector<std::pair<const LedgerEntry*, BigInt>> bucketBills(StatBucket bucket,
-    std::span<const LedgerEntry> entries, bool includeExcludeBudget, const QString& baseCurrency)
+std::vector<std::pair<const LedgerEntry*, BigInt>> bucketBills(StatBucket bucket, std::span<const LedgerEntry> entries,
+                                                               bool includeExcludeBudget, const QString& baseCurrency)
 {
     std::vector<std::pair<const LedgerEntry*, BigInt>> out;
     QSet<QString> seen;
@@ -100,8 +100,8 @@ bool rankingBefore(const TagRankingItem& a, const TagRankingItem& b)
 } // namespace
 
 TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const LedgerEntry> entries,
-    const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
-    TagRankingOptions options)
+                                     const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
+                                     const QString& baseCurrency, TagRankingOptions options)
 {
     const TagIndex index(tags);
     TagRankingsResult result;
@@ -176,9 +176,9 @@ qint64 breakdownKeyOf(qint64 categoryId, const std::map<qint64, CategoryMeta>& c
     return categories.count(it->second.parentId) ? it->second.parentId : categoryId;
 }
 
-std::vector<TagCategoryBreakdownItem> buildCategoryBreakdown(
-    const std::vector<std::pair<const LedgerEntry*, BigInt>>& bills, const BigInt& total,
-    const std::map<qint64, CategoryMeta>& categories)
+std::vector<TagCategoryBreakdownItem>
+buildCategoryBreakdown(const std::vector<std::pair<const LedgerEntry*, BigInt>>& bills, const BigInt& total,
+                       const std::map<qint64, CategoryMeta>& categories)
 {
     std::vector<TagCategoryBreakdownItem> items;
     if (bills.empty())
@@ -231,7 +231,7 @@ struct MatchedRecord {
 // The records carrying one of `targets`, each once, newest first (record
 // time, creation time, id, all descending).
 std::vector<MatchedRecord> matchTagRecords(std::span<const LedgerEntry> entries, const RecordTagIds& recordTagIds,
-    const QSet<QString>& targets)
+                                           const QSet<QString>& targets)
 {
     std::vector<MatchedRecord> matched;
     QSet<QString> seen;
@@ -246,7 +246,7 @@ std::vector<MatchedRecord> matchTagRecords(std::span<const LedgerEntry> entries,
         if (!hit || seen.contains(entry.recordId))
             continue;
         seen.insert(entry.recordId);
-        matched.push_back({ &entry, QSet<QString>(ids.begin(), ids.end()) });
+        matched.push_back({&entry, QSet<QString>(ids.begin(), ids.end())});
     }
     std::stable_sort(matched.begin(), matched.end(), [](const MatchedRecord& a, const MatchedRecord& b) {
         if (a.entry->recordTime != b.entry->recordTime)
@@ -262,7 +262,7 @@ std::vector<MatchedRecord> matchTagRecords(std::span<const LedgerEntry> entries,
 
 // One child-breakdown row over the matched records that carry `id`.
 TagChildBreakdownItem childRow(const TagStatMeta& tag, const QString& id, const std::vector<MatchedRecord>& matched,
-    const QHash<QString, CategoryCount>& billOf)
+                               const QHash<QString, CategoryCount>& billOf)
 {
     TagChildBreakdownItem row;
     row.tagId = tag.tagId;
@@ -284,26 +284,26 @@ TagChildBreakdownItem childRow(const TagStatMeta& tag, const QString& id, const 
 } // namespace
 
 SingleTagStatsResult computeSingleTagStats(const std::map<qint64, CategoryMeta>& categoriesById,
-    std::span<const LedgerEntry> entries, const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
-    const QString& baseCurrency, const QString& tagId)
+                                           std::span<const LedgerEntry> entries, const RecordTagIds& recordTagIds,
+                                           const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
+                                           const QString& tagId)
 {
     const TagIndex index(tags);
     SingleTagStatsResult result;
     if (const TagStatMeta* found = index.find(tagId))
         result.tag = *found;
     else
-        result.tag = TagStatMeta { tagId, QStringLiteral("未知标签"), std::nullopt, false, std::nullopt, 0 };
+        result.tag = TagStatMeta{tagId, QStringLiteral("未知标签"), std::nullopt, false, std::nullopt, 0};
     if (const std::optional<QString> parent = result.tag.normalizedParentId())
         if (const TagStatMeta* p = index.find(*parent))
             result.parent = *p;
     result.isGroupView = index.countsAsGroup(result.tag);
     for (const TagStatMeta* child : index.children.value(tagId))
         result.children.push_back(*child);
-    std::stable_sort(result.children.begin(), result.children.end(), [](const auto& a, const auto& b) {
-        return a.sort != b.sort ? a.sort < b.sort : a.name < b.name;
-    });
+    std::stable_sort(result.children.begin(), result.children.end(),
+                     [](const auto& a, const auto& b) { return a.sort != b.sort ? a.sort < b.sort : a.name < b.name; });
 
-    QSet<QString> targets { tagId };
+    QSet<QString> targets{tagId};
     if (result.isGroupView)
         for (const TagStatMeta& child : result.children)
             targets.insert(child.tagId);
@@ -327,7 +327,8 @@ SingleTagStatsResult computeSingleTagStats(const std::map<qint64, CategoryMeta>&
         if (!bill)
             continue;
         billOf.insert(m.entry->recordId, *bill);
-        (bill->dimension == StatDimension::expense ? expenseBills : incomeBills).emplace_back(m.entry, bill->amountMinor);
+        (bill->dimension == StatDimension::expense ? expenseBills : incomeBills)
+            .emplace_back(m.entry, bill->amountMinor);
     }
     result.expenseBreakdown = buildCategoryBreakdown(expenseBills, result.expenseMinor, categoriesById);
     result.incomeBreakdown = buildCategoryBreakdown(incomeBills, result.incomeMinor, categoriesById);

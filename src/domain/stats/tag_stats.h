@@ -35,7 +35,7 @@ struct TagStatMeta {
     QString tagId;
     QString name;
     std::optional<QString> parentTagId; // as stored: may be empty or "-1"
-    bool isGroup = false;               // the row's `parent` flag is 1
+    bool isGroup = false; // the row's `parent` flag is 1
     std::optional<QString> color;
     qint64 sort = 0;
 
@@ -47,7 +47,7 @@ struct TagStatMeta {
 template <typename Tag>
 TagStatMeta tagStatMetaOf(const Tag& tag)
 {
-    return TagStatMeta { tag.tagId, tag.name, tag.parentTagId, tag.parent == 1, tag.color, qint64(tag.sort) };
+    return TagStatMeta{tag.tagId, tag.name, tag.parentTagId, tag.parent == 1, tag.color, qint64(tag.sort)};
 }
 
 // Record id → the tag ids linked to it, in link order (duplicates possible).
@@ -67,8 +67,8 @@ struct TagRankingItem {
 
 struct TagRankingsResult {
     StatBucket bucket = StatBucket::expense;
-    BigInt totalMinor;          // each counted record once, signed
-    int taggedRecordCount = 0;  // distinct records with at least one known tag
+    BigInt totalMinor; // each counted record once, signed
+    int taggedRecordCount = 0; // distinct records with at least one known tag
     std::vector<TagRankingItem> items;
 };
 
@@ -119,15 +119,16 @@ struct TagRankingOptions {
 // a repeated record id counts only its first entry; reimbursement receipts
 // never count. Fails only with the link parser's corruptData.
 TagRankingsResult computeTagRankings(StatBucket bucket, std::span<const LedgerEntry> entries,
-    const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
-    TagRankingOptions options = {});
+                                     const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
+                                     const QString& baseCurrency, TagRankingOptions options = {});
 
 // The statistics of the tag `tagId` (with its children when it is a group);
 // an unknown id is viewed as the placeholder "未知标签". Fails only with the
 // link parser's corruptData.
 SingleTagStatsResult computeSingleTagStats(const std::map<qint64, CategoryMeta>& categoriesById,
-    std::span<const LedgerEntry> entries, const RecordTagIds& recordTagIds, const std::vector<TagStatMeta>& tags,
-    const QString& baseCurrency, const QString& tagId);
+                                           std::span<const LedgerEntry> entries, const RecordTagIds& recordTagIds,
+                                           const std::vector<TagStatMeta>& tags, const QString& baseCurrency,
+                                           const QString& tagId);
 
 // Tag id → number of distinct records linked to it (a group: to it or any of
 // its children), one entry per tag of `tags`.

@@ -31,9 +31,9 @@ QString archivedAssetAmountText(const db::Asset& asset, bool masked)
 QString archivedAssetKindText(const db::Asset& asset)
 {
     QString kind = asset.type == kLoanAccountType
-                       ? (asset.subType == kLoanSubTypeLent ? QStringLiteral("借出") : QStringLiteral("借入"))
-                   : asset.type == kCreditAccountType ? QStringLiteral("信用账户")
-                                                      : QStringLiteral("资金账户");
+        ? (asset.subType == kLoanSubTypeLent ? QStringLiteral("借出") : QStringLiteral("借入"))
+        : asset.type == kCreditAccountType ? QStringLiteral("信用账户")
+                                           : QStringLiteral("资金账户");
     if (asset.currency && !asset.currency->isEmpty())
         kind += QStringLiteral(" · ") + *asset.currency;
     return kind;
@@ -117,8 +117,8 @@ void ArchivedAssetsNotifier::rebuild()
     m_hiddenRows.clear();
     m_settledRows.clear();
     for (const db::Asset& a : m_archived) {
-        const bool masked = m_hideAllAmounts || settings.hideAssetMoney()
-                            || prefs.hiddenAmountAssetIds().contains(a.id);
+        const bool masked =
+            m_hideAllAmounts || settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(a.id);
         (a.status == kAccountSettled ? m_settledRows : m_hiddenRows) << rowMap(a, masked);
     }
     emit changed();

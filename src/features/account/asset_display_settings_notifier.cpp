@@ -85,7 +85,7 @@ void AssetDisplaySettingsNotifier::rebuild()
         QVariantList rows;
         for (const db::Asset& a : m_active) {
             const QString k = a.type == kCreditAccountType ? QStringLiteral("credit")
-                              : a.type == kLoanAccountType ? QStringLiteral("debts")
+                : a.type == kLoanAccountType               ? QStringLiteral("debts")
                                                            : QStringLiteral("normal");
             if (k != key || (!needle.isEmpty() && !a.name.toLower().contains(needle)))
                 continue;
@@ -100,8 +100,8 @@ void AssetDisplaySettingsNotifier::rebuild()
         if (rows.isEmpty())
             continue;
         const QString title = key == QLatin1String("credit") ? QStringLiteral("信用账户")
-                              : key == QLatin1String("debts") ? QStringLiteral("借入 / 借出")
-                                                               : QStringLiteral("资金账户");
+            : key == QLatin1String("debts")                  ? QStringLiteral("借入 / 借出")
+                                                             : QStringLiteral("资金账户");
         m_groups << QVariantMap{{QStringLiteral("key"), key},
                                 {QStringLiteral("title"), QStringLiteral("%1（%2）").arg(title).arg(rows.size())},
                                 {QStringLiteral("rows"), rows}};

@@ -31,7 +31,7 @@ Json textOrNull(const std::optional<QString>& text) { return text ? Json(text->t
 bool isDefaultAccountOf(const db::Asset& row, const DiyToolbarConfig& config)
 {
     return row.status == 0 && row.type != kLoanKind && config.autoSelectDefaultAccount()
-           && config.defaultAccountId() == row.id;
+        && config.defaultAccountId() == row.id;
 }
 
 } // namespace
@@ -193,12 +193,14 @@ void AssetEditorNotifier::followDefaultFlag()
 
 void AssetEditorNotifier::rebuildOptions()
 {
-    m_currencyOptions = {QVariantMap{{QStringLiteral("value"), QString()}, {QStringLiteral("label"), QStringLiteral("本位币（人民币）")}}};
+    m_currencyOptions = {QVariantMap{{QStringLiteral("value"), QString()},
+                                     {QStringLiteral("label"), QStringLiteral("本位币（人民币）")}}};
     for (const db::Currency& c : inputs().valueOf(currenciesProvider).value_or(std::vector<db::Currency>())) {
         if (c.code == kAnchorCurrency)
             continue;
-        m_currencyOptions << QVariantMap{{QStringLiteral("value"), c.code},
-                                         {QStringLiteral("label"), c.name + QStringLiteral("（") + c.code + QStringLiteral("）")}};
+        m_currencyOptions << QVariantMap{
+            {QStringLiteral("value"), c.code},
+            {QStringLiteral("label"), c.name + QStringLiteral("（") + c.code + QStringLiteral("）")}};
     }
     m_repayOptions = {QVariantMap{{QStringLiteral("value"), -1}, {QStringLiteral("label"), QStringLiteral("不设置")}}};
     m_repayCandidates.clear();
@@ -264,7 +266,7 @@ QString AssetEditorNotifier::defaultSubtitle() const
         return QStringLiteral("开启后新建账单时默认自动填入此账户");
     const bool settled = watchedAsset()->status == kAccountSettled;
     return QStringLiteral("该账户当前") + (settled ? QStringLiteral("已结清") : QStringLiteral("已隐藏"))
-           + QStringLiteral("，恢复为正常状态后才可设为默认账户");
+        + QStringLiteral("，恢复为正常状态后才可设为默认账户");
 }
 
 void AssetEditorNotifier::toggleDefault(bool on)
@@ -369,7 +371,7 @@ QString AssetEditorNotifier::repayDayEndLabel() const
 QString AssetEditorNotifier::rangeNote() const
 {
     return QStringLiteral("当前区间：") + creditRepaymentRangeDayLabel(m_card.repaymentDay, m_card.repaymentDayEnd)
-           + QStringLiteral("；日历提醒、最短免息期与逾期按首日起算");
+        + QStringLiteral("；日历提醒、最短免息期与逾期按首日起算");
 }
 
 namespace {
@@ -390,8 +392,7 @@ icons::AssetVisual visualFor(qint64 type, const QString& name, const QString& ic
                 icons::resolveAssetVisual(int(loaded->type), loaded->name, std::nullopt, std::nullopt, subType);
             const QString storedColor = loaded->color.value_or(QString()).trimmed();
             const bool isAutomatic = (loaded->icon.isEmpty() || loaded->icon == automatic.key)
-                                     && (storedColor.isEmpty()
-                                         || storedColor.compare(automatic.colorHex, Qt::CaseInsensitive) == 0);
+                && (storedColor.isEmpty() || storedColor.compare(automatic.colorHex, Qt::CaseInsensitive) == 0);
             if (isAutomatic && trimmed != loaded->name) {
                 icon.reset();
                 color.reset();
@@ -478,20 +479,20 @@ QCoro::Task<bool> AssetEditorNotifier::saveAsync(QVariantMap v)
             n.fields = f;
             n.openingBalance = amount;
             n.kind = m_type;
-            const Json payload = Json::array({"create", m_type, name.toStdString(), look.key.toStdString(),
-                                              look.colorHex.toStdString(), amount.toJson(), textOrNull(f.remark),
-                                              textOrNull(f.currency), m_counted, limitJson, textOrNull(creditText),
-                                              textOrNull(extraText), setDefault});
+            const Json payload =
+                Json::array({"create", m_type, name.toStdString(), look.key.toStdString(), look.colorHex.toStdString(),
+                             amount.toJson(), textOrNull(f.remark), textOrNull(f.currency), m_counted, limitJson,
+                             textOrNull(creditText), textOrNull(extraText), setDefault});
             m_lastCommandId = m_commandIds.forPayload(payload);
             co_await m_action.step(s->createAsset(m_lastCommandId, n));
         } else {
             ledger::AssetChanges changes;
             changes.fields = f;
             changes.groupName = m_loaded ? m_loaded->groupName : std::nullopt;
-            const Json payload = Json::array({"edit", m_assetId, name.toStdString(), look.key.toStdString(),
-                                              look.colorHex.toStdString(), textOrNull(f.remark),
-                                              textOrNull(f.currency), m_counted, limitJson, textOrNull(creditText),
-                                              textOrNull(extraText), setDefault});
+            const Json payload =
+                Json::array({"edit", m_assetId, name.toStdString(), look.key.toStdString(), look.colorHex.toStdString(),
+                             textOrNull(f.remark), textOrNull(f.currency), m_counted, limitJson, textOrNull(creditText),
+                             textOrNull(extraText), setDefault});
             m_lastCommandId = m_commandIds.forPayload(payload);
             co_await m_action.step(s->updateAsset(m_lastCommandId, m_assetId, changes));
         }

@@ -185,8 +185,8 @@ std::vector<db::Asset> AssetListNotifier::withOptimisticOrder(const QString& key
 std::vector<AssetListNotifier::Group> AssetListNotifier::buildGroups() const
 {
     std::vector<Group> groups;
-    const QStringList keys = m_managerMode ? QStringList{kSpendableKey, kDebtsKey}
-                                           : QStringList{kNormalKey, kCreditKey, kDebtsKey};
+    const QStringList keys =
+        m_managerMode ? QStringList{kSpendableKey, kDebtsKey} : QStringList{kNormalKey, kCreditKey, kDebtsKey};
     for (const QString& key : keys) {
         Group g{key, assetGroupTitle(key), {}};
         for (const db::Asset& a : m_bookAssets) {
@@ -226,9 +226,8 @@ QString AssetListNotifier::subtotalOf(const std::vector<db::Asset>& accounts, co
 
 QVariantMap AssetListNotifier::buildHeader(const AssetListDisplayPrefs& prefs) const
 {
-    const bool masked = shouldMaskAssetOverviewSummary(overviewAccountsOf(m_bookAssets),
-                                                       prefs.hiddenAmountAssetIdSet(), hideAll(),
-                                                       prefs.hideOverviewHeader());
+    const bool masked = shouldMaskAssetOverviewSummary(overviewAccountsOf(m_bookAssets), prefs.hiddenAmountAssetIdSet(),
+                                                       hideAll(), prefs.hideOverviewHeader());
     QVariantMap out{{QStringLiteral("masked"), masked}};
     const auto text = [&](const BigInt& v) {
         return !m_overview ? QString() : masked ? QStringLiteral("***") : ui::formatMinor(v);
@@ -239,7 +238,7 @@ QVariantMap AssetListNotifier::buildHeader(const AssetListDisplayPrefs& prefs) c
     QString missing;
     if (m_overview && !m_overview->missingRateCurrencies.isEmpty())
         missing = QStringLiteral("缺少汇率：") + m_overview->missingRateCurrencies.join(QStringLiteral("、"))
-                  + QStringLiteral("（暂按 1:1 计算）");
+            + QStringLiteral("（暂按 1:1 计算）");
     out.insert(QStringLiteral("missingRates"), missing);
     return out;
 }
@@ -323,8 +322,7 @@ QVariantMap AssetListNotifier::buildSection(const Group& group, const AssetListD
     m_groupIds.insert(group.key, assetIdsOf(group.accounts));
     QString foldText;
     if (foldActive)
-        foldText = expanded ? QStringLiteral("收起零额账户")
-                            : QStringLiteral("已折叠 %1 个零额账户").arg(folded);
+        foldText = expanded ? QStringLiteral("收起零额账户") : QStringLiteral("已折叠 %1 个零额账户").arg(folded);
     return QVariantMap{{QStringLiteral("key"), group.key},
                        {QStringLiteral("rowIds"), QVariant::fromValue(assetIdsOf(rows))},
                        {QStringLiteral("title"), group.title},
@@ -528,8 +526,7 @@ void AssetListNotifier::moveRow(const QString& key, int from, int to) { moveRowA
 
 QCoro::Task<bool> AssetListNotifier::moveRowAsync(QString key, int from, int to)
 {
-    const std::optional<QList<qint64>> ids =
-        reorderedGroupIds(m_groupIds.value(key), m_shownIds.value(key), from, to);
+    const std::optional<QList<qint64>> ids = reorderedGroupIds(m_groupIds.value(key), m_shownIds.value(key), from, to);
     if (!ids)
         co_return false;
     m_optimisticOrders.insert(key, *ids);
@@ -594,8 +591,8 @@ QCoro::Task<> AssetListNotifier::saveIcon(db::Asset account, QString icon, QStri
         changes.fields.creditInfo = account.creditInfo;
         changes.fields.extraInfo = account.extraInfo;
         // Stored inverted for loans: the flag read back as it is stored.
-        changes.fields.countedInTotals = account.type == kLoanAccountType ? account.isEffectiveAsset == 0
-                                                                          : account.isEffectiveAsset == 1;
+        changes.fields.countedInTotals =
+            account.type == kLoanAccountType ? account.isEffectiveAsset == 0 : account.isEffectiveAsset == 1;
         changes.groupName = account.groupName;
         changes.subType = account.subType;
         std::shared_ptr<LedgerService> service = co_await m_action.step(c->read(ledgerServiceProvider));

@@ -124,10 +124,10 @@ private:
     std::vector<Group> buildGroups() const;
     std::vector<db::Asset> withOptimisticOrder(const QString& key, std::vector<db::Asset> accounts) const;
     QVariantMap buildHeader(const AssetListDisplayPrefs& prefs) const;
-    QVariantMap buildSection(const Group& group, const AssetListDisplayPrefs& prefs, bool collapsible,
-                             bool debtSection, bool creditBadge, const QString& subtitle);
-    QVariantMap rowMap(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection,
-                       bool creditBadge, const QSet<qint64>& poolMasked) const;
+    QVariantMap buildSection(const Group& group, const AssetListDisplayPrefs& prefs, bool collapsible, bool debtSection,
+                             bool creditBadge, const QString& subtitle);
+    QVariantMap rowMap(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection, bool creditBadge,
+                       const QSet<qint64>& poolMasked) const;
     QSet<qint64> sharedPoolMaskedIds(const AssetListDisplayPrefs& prefs) const;
     std::optional<CreditCardListSummary> summaryOf(const db::Asset& asset) const;
     bool isFoldedAway(const db::Asset& asset, const AssetListDisplayPrefs& prefs, bool debtSection) const;
@@ -149,7 +149,7 @@ private:
     std::optional<AssetListDisplayPrefs> m_optimisticPrefs;
     QHash<QString, QList<qint64>> m_optimisticOrders;
     QSet<QString> m_expandedZeroGroups;
-    std::optional<qint64> m_selectedId;    // the user's choice
+    std::optional<qint64> m_selectedId; // the user's choice
     std::optional<qint64> m_shownSelected; // what the pane shows
     bool m_groupReorderMode = false;
     bool m_groupReorderShown = false;

@@ -27,7 +27,7 @@ struct BatchSnapshot {
     std::optional<qint64> bookId; // the effective book
     std::vector<db::LedgerRecord> records;
     std::vector<BatchRecordDescription> descriptions; // one per record
-    std::vector<db::RecordCategory> categories;        // every book's
+    std::vector<db::RecordCategory> categories; // every book's
     std::vector<db::Asset> accounts;
     std::vector<db::Tag> tags;
     QHash<qint64, QSet<qint64>> bindings; // account id → its books

@@ -53,8 +53,7 @@ QStringList sortedList(const QSet<QString>& set)
 // ---- BatchEditSheetNotifier ---------------------------------------------------------
 
 BatchEditSheetNotifier::BatchEditSheetNotifier(BatchSheetInputs inputs, std::vector<db::Tag> tags, QObject* parent)
-    : QObject(parent), m_inputs(std::move(inputs)), m_tags(std::move(tags)),
-      m_targetDate(QDateTime::currentDateTime())
+    : QObject(parent), m_inputs(std::move(inputs)), m_tags(std::move(tags)), m_targetDate(QDateTime::currentDateTime())
 {
     update();
 }
@@ -68,8 +67,7 @@ void BatchEditSheetNotifier::update()
 
 QString BatchEditSheetNotifier::categorySubtitle() const
 {
-    return m_derived.direction ? QString()
-                               : QStringLiteral("所选账单包含转账/借贷或收支方向不一致，不可统一改分类");
+    return m_derived.direction ? QString() : QStringLiteral("所选账单包含转账/借贷或收支方向不一致，不可统一改分类");
 }
 
 QVariantList BatchEditSheetNotifier::categoryOptions() const
@@ -297,8 +295,7 @@ QString BatchEditNotifier::bookName() const
 
 bool BatchEditNotifier::bookHighlighted() const
 {
-    return m_snapshot && m_snapshot->bookId
-           && *m_snapshot->bookId != inputs().currentBookId().value_or(kDefaultBookId);
+    return m_snapshot && m_snapshot->bookId && *m_snapshot->bookId != inputs().currentBookId().value_or(kDefaultBookId);
 }
 
 QVariant BatchEditNotifier::bookId() const { return m_snapshot ? variantOf(m_snapshot->bookId) : QVariant(); }
@@ -436,8 +433,8 @@ QCoro::Task<> BatchEditNotifier::applyPatch(BatchEditPatch patch)
         nlohmann::ordered_json idList = nlohmann::ordered_json::array();
         for (const QString& id : ids)
             idList.push_back(id.toStdString());
-        const QString commandId = m_commandIds.forPayload(
-            nlohmann::ordered_json::array({"ui-batch-edit", idList, patch.toPayloadJson()}));
+        const QString commandId =
+            m_commandIds.forPayload(nlohmann::ordered_json::array({"ui-batch-edit", idList, patch.toPayloadJson()}));
         BatchRecordService service(m_db);
         try {
             const BatchEditResult result = co_await m_action.step(service.batchEdit(commandId, ids, patch));
@@ -490,8 +487,7 @@ QCoro::Task<> BatchEditNotifier::deleteTicked()
         nlohmann::ordered_json idList = nlohmann::ordered_json::array();
         for (const QString& id : sorted)
             idList.push_back(id.toStdString());
-        const QString commandId =
-            m_commandIds.forPayload(nlohmann::ordered_json::array({"ui-batch-delete", idList}));
+        const QString commandId = m_commandIds.forPayload(nlohmann::ordered_json::array({"ui-batch-delete", idList}));
         BatchRecordService service(m_db);
         try {
             const BatchDeleteResult result = co_await m_action.step(service.batchDelete(commandId, ids));

@@ -22,7 +22,6 @@
 
 namespace zm {
 
-
 // One opening of the patch sheet: its choices and what they come to. Every
 // setter recomputes the derived values, so the form always follows the
 // latest choices. Owned by the screen's view model.

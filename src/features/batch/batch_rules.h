@@ -78,8 +78,8 @@ struct BatchSheetInputs {
     std::vector<db::AccountBook> books;
     std::vector<db::Asset> accounts;
     std::vector<db::RecordCategory> categories; // every book's
-    QHash<qint64, QSet<qint64>> bindings;       // account id → its books
-    std::vector<db::LedgerRecord> records;      // the selection
+    QHash<qint64, QSet<qint64>> bindings; // account id → its books
+    std::vector<db::LedgerRecord> records; // the selection
 };
 
 struct BatchSheetChoices {

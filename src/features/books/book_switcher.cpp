@@ -12,10 +12,7 @@ namespace zm {
 
 BookSwitcherModel::BookSwitcherModel(QObject* parent) : fw::ScreenViewModel(parent) {}
 
-BookSwitcherModel::~BookSwitcherModel()
-{
-    m_action.ownerGone();
-}
+BookSwitcherModel::~BookSwitcherModel() { m_action.ownerGone(); }
 
 void BookSwitcherModel::setBusy(bool busy)
 {
@@ -85,9 +82,6 @@ QCoro::Task<> BookSwitcherModel::chooseAsync(qint64 bookId)
     co_await m_action.launch(std::move(body), std::move(failed));
 }
 
-void BookSwitcherModel::dismissed()
-{
-    setBusy(false);
-}
+void BookSwitcherModel::dismissed() { setBusy(false); }
 
 } // namespace zm

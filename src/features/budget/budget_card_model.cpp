@@ -34,8 +34,7 @@ QString budgetPeriodLabel(BudgetMode mode, const BillingPeriod& period)
 
 BudgetSummaryCardModel::BudgetSummaryCardModel(QObject* parent)
     : fw::ScreenViewModel(parent), m_action([this] { emit changed(); })
-{
-}
+{}
 
 BudgetSummaryCardModel::~BudgetSummaryCardModel() { m_action.ownerGone(); }
 
@@ -120,10 +119,9 @@ void BudgetSummaryCardModel::refresh()
     }
     const BudgetMode mode = inputs().valueOf(budgetModeProvider).value_or(m_kept->mode);
     const std::optional<db::AccountBook> bookRow = inputs().currentBook();
-    const BillingPeriod period = fresh ? m_kept->period
-                                       : budgetPeriodForOffset(mode, shownOffset,
-                                                               bookRow ? int(bookRow->startDay) : 1,
-                                                               inputs().localDate());
+    const BillingPeriod period = fresh
+        ? m_kept->period
+        : budgetPeriodForOffset(mode, shownOffset, bookRow ? int(bookRow->startDay) : 1, inputs().localDate());
     const QString label = budgetPeriodLabel(mode, period);
     if (!m_kept->hasTotal()) {
         m_state = m_hideWhenEmpty ? QStringLiteral("hidden") : QStringLiteral("empty");
@@ -155,10 +153,8 @@ void BudgetSummaryCardModel::checkAutoCarryover()
     const qint64 nowMs = QDateTime::currentMSecsSinceEpoch();
     const BillingPeriod period = *mode == BudgetMode::yearly ? BillingPeriod::containingYear(nowMs, startDay)
                                                              : BillingPeriod::containing(nowMs, startDay);
-    const QString key = QStringLiteral("%1-%2-%3")
-                            .arg(book->id)
-                            .arg(budgetModeValue(*mode))
-                            .arg(budgetSectionFor(*mode, period));
+    const QString key =
+        QStringLiteral("%1-%2-%3").arg(book->id).arg(budgetModeValue(*mode)).arg(budgetSectionFor(*mode, period));
     if (m_tried.contains(key))
         return;
     m_tried.insert(key); // before the work: a failed attempt is not repeated by this card

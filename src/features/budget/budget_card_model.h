@@ -21,8 +21,8 @@ struct BudgetUsageTexts {
     double fraction = 0; // of the bar, 0..1
     bool overspent = false;
     QString percentText; // "150.0%"
-    QString usedText;    // "已用: ¥150.00"
-    QString rightText;   // "超支: ¥50.00" / "剩余: ¥50.00"
+    QString usedText; // "已用: ¥150.00"
+    QString rightText; // "超支: ¥50.00" / "剩余: ¥50.00"
 };
 BudgetUsageTexts budgetUsageTexts(const BudgetUsage& usage);
 // "2025年3月" or "2025年" (the drill-down's period label).

@@ -69,8 +69,8 @@ QCoro::Task<> watchBudgetsForOffset(fw::Ref ref, qint64 offset)
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const QString section = co_await ref.watch(budgetSectionForOffsetProvider(offset));
-    fw::holdUntilDisposed(ref, q->watchBudgets(bookId, section, fw::emitTo<BudgetQueries::Budgets>(ref),
-                                                fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchBudgets(bookId, section, fw::emitTo<BudgetQueries::Budgets>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCurrentBudgets(fw::Ref ref)
@@ -84,9 +84,9 @@ QCoro::Task<> watchPeriodRecordsForOffset(fw::Ref ref, qint64 offset)
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
-    fw::holdUntilDisposed(ref, q->watchBudgetPeriodRecords(bookId, period.startMs(), period.endMs(),
-                                                            fw::emitTo<BudgetQueries::Records>(ref),
-                                                            fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchBudgetPeriodRecords(bookId, period.startMs(), period.endMs(),
+                                                      fw::emitTo<BudgetQueries::Records>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchPeriodEntriesForOffset(fw::Ref ref, qint64 offset)
@@ -94,8 +94,9 @@ QCoro::Task<> watchPeriodEntriesForOffset(fw::Ref ref, qint64 offset)
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const BillingPeriod period = co_await ref.watch(budgetPeriodForOffsetProvider(offset));
-    fw::holdUntilDisposed(ref, q->watchBudgetPeriodEntries(bookId, period.startMs(), period.endMs(),
-                                                            fw::emitTo<SharedLedgerEntries>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchBudgetPeriodEntries(bookId, period.startMs(), period.endMs(),
+                                                      fw::emitTo<SharedLedgerEntries>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCurrentPeriodRecords(fw::Ref ref)
@@ -138,9 +139,9 @@ QCoro::Task<> watchResolvedHint(fw::Ref ref, RecordBudgetHintQuery query)
         co_return;
     }
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchRecordBudgetHint(
-                                    query, fw::emitTo<std::optional<ResolvedRecordBudgetHint>>(ref),
-                                    fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref,
+        q->watchRecordBudgetHint(query, fw::emitTo<std::optional<ResolvedRecordBudgetHint>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<std::optional<BudgetUsage>> computeHintUsage(fw::Ref ref, RecordBudgetHintQuery query)
@@ -155,7 +156,8 @@ QCoro::Task<std::optional<BudgetUsage>> computeHintUsage(fw::Ref ref, RecordBudg
 } // namespace
 
 BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
-                                     const std::vector<db::Budget>& budgets, const std::vector<db::LedgerRecord>& records,
+                                     const std::vector<db::Budget>& budgets,
+                                     const std::vector<db::LedgerRecord>& records,
                                      const std::vector<db::RecordCategory>& categories)
 {
     std::vector<LedgerEntry> entries;
@@ -202,8 +204,8 @@ BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& perio
             if (const auto parent = byId.find(category.parentCatId); parent != byId.end())
                 detail.parentCategory = *parent->second;
         }
-        questions.push_back(CategoryBudgetQuestion{budget.amountMinor, int(budget.budgetType),
-                                                   budgetCategoryNodeOf(category)});
+        questions.push_back(
+            CategoryBudgetQuestion{budget.amountMinor, int(budget.budgetType), budgetCategoryNodeOf(category)});
         details.push_back(std::move(detail));
     }
     std::vector<BudgetUsage> usages = computeCategoryBudgetUsages(nodes, questions, entries);
@@ -264,15 +266,15 @@ const fw::Provider<BudgetMode> budgetModeProvider =
     fw::streamProvider<BudgetMode>(QStringLiteral("budgetMode"), &watchBudgetMode);
 const fw::Provider<qint64> budgetOffsetProvider = fw::stateProvider<qint64>(QStringLiteral("budgetOffset"), 0);
 const fw::FutureFamily<qint64, BillingPeriod> budgetPeriodForOffsetProvider{QStringLiteral("budgetPeriodForOffset"),
-                                                                           &computePeriodForOffset};
+                                                                            &computePeriodForOffset};
 const fw::Provider<BillingPeriod> budgetPeriodProvider =
     fw::futureProvider<BillingPeriod>(QStringLiteral("budgetPeriod"), &computeCurrentBudgetPeriod);
 const fw::FutureFamily<qint64, QString> budgetSectionForOffsetProvider{QStringLiteral("budgetSectionForOffset"),
-                                                                      &computeSectionForOffset};
+                                                                       &computeSectionForOffset};
 const fw::Provider<QString> budgetSectionProvider =
     fw::futureProvider<QString>(QStringLiteral("budgetSection"), &computeCurrentSection);
 const fw::StreamFamily<qint64, BudgetQueries::Budgets> budgetsForOffsetProvider{QStringLiteral("budgetsForOffset"),
-                                                                               &watchBudgetsForOffset};
+                                                                                &watchBudgetsForOffset};
 const fw::Provider<BudgetQueries::Budgets> currentBudgetsProvider =
     fw::streamProvider<BudgetQueries::Budgets>(QStringLiteral("currentBudgets"), &watchCurrentBudgets);
 const fw::StreamFamily<qint64, BudgetQueries::Records> budgetPeriodRecordsForOffsetProvider{
@@ -281,8 +283,8 @@ const fw::StreamFamily<qint64, SharedLedgerEntries> budgetPeriodEntriesForOffset
     QStringLiteral("budgetPeriodEntriesForOffset"), &watchPeriodEntriesForOffset};
 const fw::Provider<BudgetQueries::Records> budgetPeriodRecordsProvider =
     fw::streamProvider<BudgetQueries::Records>(QStringLiteral("budgetPeriodRecords"), &watchCurrentPeriodRecords);
-const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider{QStringLiteral("budgetOverviewForOffset"),
-                                                                              &computeOverviewForOffset};
+const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider{
+    QStringLiteral("budgetOverviewForOffset"), &computeOverviewForOffset};
 const fw::Provider<BudgetOverview> budgetOverviewProvider =
     fw::futureProvider<BudgetOverview>(QStringLiteral("budgetOverview"), &computeCurrentOverview);
 const RecordBudgetHintFamily resolvedRecordBudgetHintProvider{};

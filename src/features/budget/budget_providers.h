@@ -39,7 +39,7 @@ struct BudgetOverview {
     std::optional<db::Budget> totalBudget;
     std::optional<BudgetUsage> totalUsage; // none without a total budget
     std::vector<CategoryBudgetDetail> expenseDetails; // type 1, in row order
-    std::vector<CategoryBudgetDetail> savingDetails;  // type 2, in row order
+    std::vector<CategoryBudgetDetail> savingDetails; // type 2, in row order
 
     bool hasTotal() const { return totalBudget.has_value() && totalUsage.has_value(); }
 };
@@ -49,7 +49,8 @@ struct BudgetOverview {
 // budget whose category still exists with its usage and parent. Fails
 // with corruptData when a record's links cannot be read.
 BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
-                                     const std::vector<db::Budget>& budgets, const std::vector<db::LedgerRecord>& records,
+                                     const std::vector<db::Budget>& budgets,
+                                     const std::vector<db::LedgerRecord>& records,
                                      const std::vector<db::RecordCategory>& categories);
 // The same over the records already read as entries (statEntryOf of each).
 BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,

@@ -59,14 +59,16 @@ void DebtEditorNotifier::inputsChanged()
     m_currentBook = inputs().currentBookId().value_or(kDefaultBookId);
     m_books.clear();
     for (const db::AccountBook& b : inputs().valueOf(booksProvider).value_or(std::vector<db::AccountBook>()))
-        m_books << QVariantMap{{QStringLiteral("value"), b.id}, {QStringLiteral("label"), b.name},
+        m_books << QVariantMap{{QStringLiteral("value"), b.id},
+                               {QStringLiteral("label"), b.name},
                                {QStringLiteral("tileKey"), QStringLiteral("debt_book_chip_%1").arg(b.id)}};
     m_currencies.clear();
     for (const db::Currency& c : inputs().valueOf(currenciesProvider).value_or(std::vector<db::Currency>())) {
         const QString code = normalizeCurrency(c.code).value_or(QString());
         if (!code.isEmpty() && code != kAnchorCurrency)
-            m_currencies << QVariantMap{{QStringLiteral("value"), code},
-                                        {QStringLiteral("label"), c.name + QStringLiteral(" (") + code + QStringLiteral(")")}};
+            m_currencies << QVariantMap{
+                {QStringLiteral("value"), code},
+                {QStringLiteral("label"), c.name + QStringLiteral(" (") + code + QStringLiteral(")")}};
     }
     m_fundingRows = inputs().valueOf(debtFundingAccountsProvider).value_or(std::vector<db::Asset>());
     m_funding.clear();
@@ -145,8 +147,8 @@ QCoro::Task<bool> DebtEditorNotifier::saveAsync(QVariantMap v)
         std::shared_ptr<DebtService> s = co_await m_action.step(c->read(debtServiceProvider));
         if (debtId >= 0) {
             DebtEdit e{debtId, name, start, end, counted, remark, books};
-            const QString id = m_commandIds.forPayload(Json::array({"edit-debt", debtId, name.toStdString(), start, end,
-                                                                    counted, remark.toStdString(), idsJson(books)}));
+            const QString id = m_commandIds.forPayload(Json::array(
+                {"edit-debt", debtId, name.toStdString(), start, end, counted, remark.toStdString(), idsJson(books)}));
             co_await m_action.step(s->updateDebt(id, e));
         } else {
             DebtDraft d;
@@ -171,11 +173,10 @@ QCoro::Task<bool> DebtEditorNotifier::saveAsync(QVariantMap v)
                 d.fundingAmount = parseDebtAmount(amountText, fundingCurrency);
             d.counted = counted;
             d.remark = remark;
-            const Json payload = Json::array({"create-debt", d.subType, name.toStdString(), d.principal.toJson(),
-                                              idsJson(books), start, end, d.fundingAccountId,
-                                              d.fundingAmount ? d.fundingAmount->toJson() : Json(), counted,
-                                              d.currency ? Json(d.currency->toStdString()) : Json(),
-                                              remark.toStdString()});
+            const Json payload =
+                Json::array({"create-debt", d.subType, name.toStdString(), d.principal.toJson(), idsJson(books), start,
+                             end, d.fundingAccountId, d.fundingAmount ? d.fundingAmount->toJson() : Json(), counted,
+                             d.currency ? Json(d.currency->toStdString()) : Json(), remark.toStdString()});
             const QString id = m_commandIds.forPayload(payload);
             co_await m_action.step(s->createDebt(id, d));
         }

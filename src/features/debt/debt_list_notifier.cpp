@@ -55,7 +55,8 @@ void DebtListNotifier::inputsChanged()
     m_error = inputs().errorMessage();
     const auto view = inputs().valueOf(debtListViewProvider);
     const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
     m_loading = !view && m_error.isEmpty();
     if (view) {
         bool masked = settings.hideAssetMoney() || prefs.hideOverviewHeader();

@@ -83,7 +83,7 @@ QCoro::Task<std::optional<DebtDetailView>> computeDebtDetailView(fw::Ref ref, qi
     for (const db::LedgerRecord& r : view.records)
         entries.push_back(ledgerEntryOf(r));
     view.metrics = computeDebtDetailMetrics(loan->balanceMinor, loan->currency, int(loan->isEffectiveAsset),
-                                           loan->loanInfo, rates, entries, int(loan->status));
+                                            loan->loanInfo, rates, entries, int(loan->status));
     for (const db::Asset& a : accounts) {
         view.accountNames.insert(a.id, a.name);
         view.accountCurrencies.insert(a.id, normalizeCurrency(a.currency).value_or(kAnchorCurrency));
@@ -111,13 +111,17 @@ const fw::Provider<std::vector<db::Asset>> debtFundingAccountsProvider =
 const fw::Provider<std::vector<db::Asset>> scopedDebtsProvider =
     fw::streamProvider<std::vector<db::Asset>>(QStringLiteral("scopedDebts"), &watchScopedDebts);
 const fw::Provider<qint64> debtStatusTabProvider = fw::stateProvider<qint64>(QStringLiteral("debtStatusTab"), 0);
-const fw::Provider<bool> debtAllBooksScopeProvider = fw::stateProvider<bool>(QStringLiteral("debtAllBooksScope"), false);
+const fw::Provider<bool> debtAllBooksScopeProvider =
+    fw::stateProvider<bool>(QStringLiteral("debtAllBooksScope"), false);
 const fw::Provider<DebtListView> debtListViewProvider =
     fw::futureProvider<DebtListView>(QStringLiteral("debtListView"), &computeDebtListView);
 const fw::FutureFamily<qint64, std::optional<DebtDetailView>> debtDetailViewProvider{
     QStringLiteral("debtDetailView"), &computeDebtDetailView, fw::ProviderLifetime::autoDispose};
 
-void DebtScreenState::setStatusTab(fw::ProviderContainer& c, qint64 status) { c.setState(debtStatusTabProvider, status); }
+void DebtScreenState::setStatusTab(fw::ProviderContainer& c, qint64 status)
+{
+    c.setState(debtStatusTabProvider, status);
+}
 
 void DebtScreenState::toggleAllBooksScope(fw::ProviderContainer& c)
 {
@@ -142,9 +146,8 @@ DebtListView buildDebtListView(const std::vector<db::Asset>& loans, const RateTa
     for (const db::Asset& loan : loans) {
         if (loan.status != kAccountActive && loan.status != kAccountSettled)
             continue;
-        const DebtDetailMetrics m = computeDebtDetailMetrics(loan.balanceMinor, loan.currency,
-                                                             int(loan.isEffectiveAsset), loan.loanInfo, rates, {},
-                                                             int(loan.status));
+        const DebtDetailMetrics m = computeDebtDetailMetrics(
+            loan.balanceMinor, loan.currency, int(loan.isEffectiveAsset), loan.loanInfo, rates, {}, int(loan.status));
         DebtListItem item{loan, m.loanInfo, m.counted, m.totalPrincipalMinor, m.remainingMinor, m.progressText};
         (loan.status == kAccountActive ? view.activeItems : view.settledItems).push_back(std::move(item));
     }

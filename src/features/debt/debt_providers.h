@@ -49,8 +49,7 @@ public:
     SharedDebtRecords() = default;
     explicit SharedDebtRecords(std::vector<db::LedgerRecord> rows)
         : m_rows(std::make_shared<const std::vector<db::LedgerRecord>>(std::move(rows)))
-    {
-    }
+    {}
 
     const std::vector<db::LedgerRecord>& rows() const { return m_rows ? *m_rows : noRows(); }
     size_t size() const { return rows().size(); }
@@ -75,7 +74,7 @@ struct DebtDetailView {
     db::Asset asset;
     DebtDetailMetrics metrics;
     SharedDebtRecords records; // newest first
-    std::vector<qint64> boundBookIds;      // ascending
+    std::vector<qint64> boundBookIds; // ascending
     QHash<qint64, QString> accountNames;
     QHash<qint64, QString> bookNames;
     QHash<qint64, QString> accountCurrencies; // normalised, "CNY" when blank

@@ -16,8 +16,10 @@ const QString kNoSourceLabel = QStringLiteral("不选择（无转出账户）");
 
 QVariantMap depositOption(const QVariant& value, const QString& label)
 {
-    return QVariantMap{{QStringLiteral("value"), value}, {QStringLiteral("label"), label},
-                       {QStringLiteral("id"), value}, {QStringLiteral("name"), label}};
+    return QVariantMap{{QStringLiteral("value"), value},
+                       {QStringLiteral("label"), label},
+                       {QStringLiteral("id"), value},
+                       {QStringLiteral("name"), label}};
 }
 
 // The trimmed text as an integer ("007" reads 7), none otherwise.
@@ -39,8 +41,7 @@ qint64 dayWithTimeOf(int year, int month, int day, qint64 timeOf)
 
 FixedDepositEditorNotifier::FixedDepositEditorNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_today(QDateTime::currentMSecsSinceEpoch())
-{
-}
+{}
 
 FixedDepositEditorNotifier::~FixedDepositEditorNotifier() { m_action.ownerGone(); }
 
@@ -445,8 +446,8 @@ QCoro::Task<bool> FixedDepositEditorNotifier::saveAsync()
         std::shared_ptr<FixedDepositService> s = co_await m_action.step(c->read(fixedDepositServiceProvider));
         if (editing() && m_settled) {
             const QString remark = m_remark.trimmed();
-            m_lastCommandId = m_commandIds.forPayload(
-                Json::array({"settled-remark", m_editHost, m_editIndex, remark.toStdString()}));
+            m_lastCommandId =
+                m_commandIds.forPayload(Json::array({"settled-remark", m_editHost, m_editIndex, remark.toStdString()}));
             co_await m_action.step(s->updateDepositRemark(m_editHost, m_lastCommandId, m_editIndex, remark));
         } else {
             const FixedDepositDraft d = buildDraft();

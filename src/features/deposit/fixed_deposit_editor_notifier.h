@@ -158,7 +158,7 @@ private:
     bool m_addToBalance = false, m_recordAdjust = true;
     qint64 m_unit = 2;
     QString m_currency, m_principal, m_rate = QStringLiteral("2.4"), m_count = QStringLiteral("1"),
-                        m_income = QStringLiteral("0.00"), m_remark;
+                                     m_income = QStringLiteral("0.00"), m_remark;
     std::optional<qint64> m_depositDate, m_dueDate;
     qint64 m_today = 0;
     std::vector<db::Asset> m_loadedEligible, m_eligible;

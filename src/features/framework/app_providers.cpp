@@ -63,10 +63,11 @@ QCoro::Task<> watchAppSettings(fw::Ref ref)
 QCoro::Task<> watchAssetListDisplayPrefs(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    fw::holdUntilDisposed(ref, database->watch(
-                               [](db::Connection& c) { return db::readPreference(c, db::prefs::assetListDisplay); },
-                               [ref](std::optional<QString> text) { ref.emitValue(AssetListDisplayPrefs::parse(text)); },
-                               fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref,
+        database->watch([](db::Connection& c) { return db::readPreference(c, db::prefs::assetListDisplay); },
+                        [ref](std::optional<QString> text) { ref.emitValue(AssetListDisplayPrefs::parse(text)); },
+                        fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCurrentBookId(fw::Ref ref)
@@ -116,11 +117,10 @@ QCoro::Task<bool> balanceChangeFlag(fw::Ref ref)
         throw;
     } catch (const fw::ContainerDisposed&) {
         throw;
-    } catch (...) {
-    }
+    } catch (...) {}
     fw::ProviderContainer* container = ref.container();
     const fw::ProviderSnapshot s = container ? container->snapshot(appSettingsProvider, false) : fw::ProviderSnapshot();
-    co_return s.hasValue && fw::detail::fromVariant<AppSettings>(s.value).showBalanceChangeRecordOnHome();
+    co_return s.hasValue&& fw::detail::fromVariant<AppSettings>(s.value).showBalanceChangeRecordOnHome();
 }
 
 QCoro::Task<> watchPeriodRecords(fw::Ref ref)
@@ -130,8 +130,9 @@ QCoro::Task<> watchPeriodRecords(fw::Ref ref)
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const BillingPeriod period = co_await ref.watch(currentPeriodProvider);
-    fw::holdUntilDisposed(ref, q->watchRecords(bookId, period.startMs(), period.endMs(), keepAdjustments,
-                                           fw::emitTo<LedgerRecords>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchRecords(bookId, period.startMs(), period.endMs(), keepAdjustments,
+                                          fw::emitTo<LedgerRecords>(ref), fw::failTo(ref)));
 }
 
 IncomeExpense incomeExpenseOf(const LedgerRecords& records)
@@ -155,7 +156,8 @@ QCoro::Task<IncomeExpense> computePeriodSummary(fw::Ref ref)
 QCoro::Task<> watchRecord(fw::Ref ref, QString recordId)
 {
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
-    fw::holdUntilDisposed(ref, q->watchRecord(recordId, fw::emitTo<std::optional<db::LedgerRecord>>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchRecord(recordId, fw::emitTo<std::optional<db::LedgerRecord>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchRecordTags(fw::Ref ref, QString recordId)
@@ -185,13 +187,15 @@ QCoro::Task<> watchLedgerCategories(fw::Ref ref, qint64 bookId)
 QCoro::Task<> watchCatalogCategories(fw::Ref ref, qint64 bookId)
 {
     std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchCategories(bookId, fw::emitTo<CatalogQueries::Categories>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchCategories(bookId, fw::emitTo<CatalogQueries::Categories>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchActiveCategories(fw::Ref ref, qint64 bookId)
 {
     std::shared_ptr<CatalogQueries> q = co_await ref.watch(catalogQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchActiveCategories(bookId, fw::emitTo<CatalogQueries::Categories>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref, q->watchActiveCategories(bookId, fw::emitTo<CatalogQueries::Categories>(ref), fw::failTo(ref)));
 }
 
 // ---- currencies and accounts ---------------------------------------------------------------
@@ -269,8 +273,9 @@ QCoro::Task<> watchMonthRecords(fw::Ref ref, qint64 offset)
     std::shared_ptr<LedgerQueries> q = co_await ref.watch(queriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const CalendarMonth month = co_await ref.watch(calendarMonthForOffsetProvider(offset));
-    fw::holdUntilDisposed(ref, q->watchRecords(bookId, month.startMs, month.endMs, false, fw::emitTo<LedgerRecords>(ref),
-                                           fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref,
+        q->watchRecords(bookId, month.startMs, month.endMs, false, fw::emitTo<LedgerRecords>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCalendarRecords(fw::Ref ref)
@@ -399,8 +404,8 @@ RateTable usableRateTable(const std::vector<db::Currency>& currencies)
 
 QString searchFilterKey(const SearchFilter& f)
 {
-    const QString keyword = f.keyword ? QString::number(f.keyword->size()) + QLatin1Char(':') + *f.keyword
-                                      : QStringLiteral("-");
+    const QString keyword =
+        f.keyword ? QString::number(f.keyword->size()) + QLatin1Char(':') + *f.keyword : QStringLiteral("-");
     return QStringLiteral("b=%1;f%2;t%3;y%4;c%5;a%6;g%7;k%8;min%9;max%10;l=%11")
         .arg(f.bookId)
         .arg(optionalText(f.fromMs), optionalText(f.toMs), optionalText(f.recordType), sortedSetText(f.categoryIds),
@@ -459,8 +464,7 @@ const fw::Provider<LedgerRecords> periodRecordsProvider =
 const fw::Provider<IncomeExpense> periodSummaryProvider =
     fw::futureProvider<IncomeExpense>(QStringLiteral("periodSummary"), &computePeriodSummary);
 
-const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> recordProvider{QStringLiteral("record"),
-                                                                                &watchRecord};
+const fw::StreamFamily<QString, std::optional<db::LedgerRecord>> recordProvider{QStringLiteral("record"), &watchRecord};
 const fw::StreamFamily<QString, std::vector<db::Tag>> recordTagsProvider{QStringLiteral("recordTags"),
                                                                          &watchRecordTags};
 const fw::Provider<std::vector<db::Tag>> tagsProvider =
@@ -469,8 +473,8 @@ const fw::Provider<std::vector<db::Tag>> activeTagsProvider =
     fw::streamProvider<std::vector<db::Tag>>(QStringLiteral("activeTags"), &watchActiveTags);
 const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> categoriesProvider{QStringLiteral("categories"),
                                                                                    &watchLedgerCategories};
-const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> allCategoriesProvider{
-    QStringLiteral("allCategories"), &watchCatalogCategories};
+const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> allCategoriesProvider{QStringLiteral("allCategories"),
+                                                                                      &watchCatalogCategories};
 const fw::StreamFamily<qint64, std::vector<db::RecordCategory>> activeCategoriesProvider{
     QStringLiteral("activeCategories"), &watchActiveCategories};
 
@@ -488,8 +492,8 @@ const fw::Provider<std::vector<db::Asset>> bookAssetsProvider =
 const fw::Provider<AssetOverview> assetOverviewProvider =
     fw::futureProvider<AssetOverview>(QStringLiteral("assetOverview"), &computeAssetOverview);
 
-const fw::FutureFamily<qint64, CalendarMonth> calendarMonthForOffsetProvider{
-    QStringLiteral("calendarMonthForOffset"), &computeCalendarMonth};
+const fw::FutureFamily<qint64, CalendarMonth> calendarMonthForOffsetProvider{QStringLiteral("calendarMonthForOffset"),
+                                                                             &computeCalendarMonth};
 const fw::Provider<CalendarMonth> calendarCurrentMonthProvider =
     fw::futureProvider<CalendarMonth>(QStringLiteral("calendarCurrentMonth"), &computeCalendarCurrentMonth);
 const fw::StreamFamily<qint64, LedgerRecords> calendarRecordsForOffsetProvider{
@@ -499,8 +503,7 @@ const fw::Provider<LedgerRecords> calendarRecordsProvider =
 const fw::FutureFamily<qint64, CalendarDailySummaries> calendarDailySummariesForOffsetProvider{
     QStringLiteral("calendarDailySummariesForOffset"), &computeDailySummaries};
 const fw::Provider<CalendarDailySummaries> calendarDailySummariesProvider =
-    fw::futureProvider<CalendarDailySummaries>(QStringLiteral("calendarDailySummaries"),
-                                               &computeCurrentDailySummaries);
+    fw::futureProvider<CalendarDailySummaries>(QStringLiteral("calendarDailySummaries"), &computeCurrentDailySummaries);
 const fw::FutureFamily<qint64, IncomeExpense> calendarMonthSummaryForOffsetProvider{
     QStringLiteral("calendarMonthSummaryForOffset"), &computeMonthSummary};
 const fw::Provider<IncomeExpense> calendarMonthSummaryProvider =
@@ -525,10 +528,7 @@ qint64 MonthOffset::previous(fw::ProviderContainer& c, const fw::Provider<qint64
     return value;
 }
 
-void MonthOffset::reset(fw::ProviderContainer& c, const fw::Provider<qint64>& p)
-{
-    c.setState(p, qint64(0));
-}
+void MonthOffset::reset(fw::ProviderContainer& c, const fw::Provider<qint64>& p) { c.setState(p, qint64(0)); }
 
 LocalDateTicker::LocalDateTicker(fw::ProviderContainer* container, Clock clock, QObject* parent)
     : QObject(parent), m_container(container), m_clock(std::move(clock))

@@ -10,13 +10,11 @@ constexpr const char* kScopeProperty = "_zmAppScope";
 }
 
 AppScope::AppScope(QList<RouteDef> routes, QUrl notFoundPage, QObject* parent)
-    : QObject(parent)
-    , m_container(std::make_unique<ProviderContainer>())
-    , m_router(std::make_unique<Router>(std::move(routes), std::move(notFoundPage)))
-    , m_lifecycle(std::make_unique<AppLifecycle>(nullptr))
-    , m_popups(std::make_unique<PopupRouteObserver>(m_router.get()))
-{
-}
+    : QObject(parent), m_container(std::make_unique<ProviderContainer>()),
+      m_router(std::make_unique<Router>(std::move(routes), std::move(notFoundPage))),
+      m_lifecycle(std::make_unique<AppLifecycle>(nullptr)),
+      m_popups(std::make_unique<PopupRouteObserver>(m_router.get()))
+{}
 
 AppScope::~AppScope()
 {
@@ -50,24 +48,15 @@ static T* scopeObject(QQmlEngine* engine, T* (AppScope::*get)())
     return object;
 }
 
-Router* Router::create(QQmlEngine* engine, QJSEngine*)
-{
-    return scopeObject(engine, &AppScope::router);
-}
+Router* Router::create(QQmlEngine* engine, QJSEngine*) { return scopeObject(engine, &AppScope::router); }
 
-AppLifecycle* AppLifecycle::create(QQmlEngine* engine, QJSEngine*)
-{
-    return scopeObject(engine, &AppScope::lifecycle);
-}
+AppLifecycle* AppLifecycle::create(QQmlEngine* engine, QJSEngine*) { return scopeObject(engine, &AppScope::lifecycle); }
 
 PopupRouteObserver* PopupRouteObserver::create(QQmlEngine* engine, QJSEngine*)
 {
     return scopeObject(engine, &AppScope::popups);
 }
 
-AppScope* AppScope::of(const QObject* object)
-{
-    return ofEngine(qmlEngine(object));
-}
+AppScope* AppScope::of(const QObject* object) { return ofEngine(qmlEngine(object)); }
 
 } // namespace zm::fw

@@ -76,7 +76,7 @@ public:
 
     // `task` awaited for its effect only: answers whether it succeeded (its
     // failure is dropped); throws OwnerGone when the owner went meanwhile.
-    template<typename T>
+    template <typename T>
     QCoro::Task<bool> attempt(QCoro::Task<T> task) const
     {
         return attemptWhile(liveness(), std::move(task));
@@ -89,7 +89,7 @@ public:
 
     // `f` wrapped so that it runs only while the owner lives (watch and
     // signal callbacks).
-    template<typename F>
+    template <typename F>
     auto guard(F f) const
     {
         return [alive = liveness(), f = std::move(f)](auto&&... args) {
@@ -100,7 +100,7 @@ public:
 
     // Awaits `task` and answers its result; throws OwnerGone instead when
     // the owner was destroyed meanwhile (also when the task failed then).
-    template<typename T>
+    template <typename T>
     QCoro::Task<T> step(QCoro::Task<T> task) const
     {
         return stepWhile(liveness(), std::move(task));
@@ -128,7 +128,7 @@ public:
     void keepBusy() { m_keepBusy = true; }
 
 private:
-    template<typename T>
+    template <typename T>
     static QCoro::Task<T> stepWhile(Liveness alive, QCoro::Task<T> task)
     {
         std::exception_ptr failure;
@@ -156,7 +156,7 @@ private:
             co_return std::move(*value);
         }
     }
-    template<typename T>
+    template <typename T>
     static QCoro::Task<bool> attemptWhile(Liveness alive, QCoro::Task<T> task)
     {
         bool ok = true;

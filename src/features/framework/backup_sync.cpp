@@ -8,15 +8,9 @@ namespace {
 
 // The backup subsystem replaces this with its service; until then there is
 // none, and the shell builds no scheduler.
-QCoro::Task<BackupServicePtr> noBackupService(fw::Ref)
-{
-    co_return BackupServicePtr{};
-}
+QCoro::Task<BackupServicePtr> noBackupService(fw::Ref) { co_return BackupServicePtr{}; }
 
-QCoro::Task<std::shared_ptr<AppWidgetBridge>> makeWidgetBridge(fw::Ref)
-{
-    co_return createAppWidgetBridge();
-}
+QCoro::Task<std::shared_ptr<AppWidgetBridge>> makeWidgetBridge(fw::Ref) { co_return createAppWidgetBridge(); }
 
 QCoro::Task<WidgetSnapshotServicePtr> makeWidgetSnapshotService(fw::Ref ref)
 {
@@ -45,8 +39,7 @@ QCoro::Task<> syncDesktopWidgetsBestEffort(QPointer<fw::ProviderContainer> conta
         if (!service)
             co_return;
         co_await service->syncToPlatform();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace zm

@@ -79,8 +79,7 @@ struct BackupSyncHookup::Flight {
 
 BackupSyncHookup::BackupSyncHookup(fw::AppScope* scope, Sources sources, RootHooks hooks, QObject* parent)
     : QObject(parent), m_scope(scope), m_sources(std::move(sources)), m_hooks(std::move(hooks))
-{
-}
+{}
 
 BackupSyncHookup::~BackupSyncHookup()
 {
@@ -92,16 +91,14 @@ BackupSyncHookup::~BackupSyncHookup()
         [](std::shared_ptr<StreamSubscription> s) -> QCoro::Task<> {
             try {
                 co_await s->cancel();
-            } catch (...) {
-            }
+            } catch (...) {}
         }(subscription);
     }
     if (std::shared_ptr<BackupSyncScheduler> scheduler = std::exchange(m_scheduler, nullptr)) {
         [](std::shared_ptr<BackupSyncScheduler> s) -> QCoro::Task<> {
             try {
                 co_await s->dispose();
-            } catch (...) {
-            }
+            } catch (...) {}
         }(scheduler);
     }
     m_schedulerService.reset();
@@ -115,10 +112,7 @@ void BackupSyncHookup::invalidate(const QString& id)
         m_scope->container()->invalidate(id);
 }
 
-QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureScheduler()
-{
-    return ensureScheduler(-1);
-}
+QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureScheduler() { return ensureScheduler(-1); }
 
 QCoro::Task<std::shared_ptr<BackupSyncScheduler>> BackupSyncHookup::ensureScheduler(int timeoutMs)
 {
@@ -172,8 +166,8 @@ BackupSyncScheduler::Callbacks BackupSyncHookup::makeCallbacks()
         invalidate(backup_provider_ids::activeCloudBackups);
         invalidate(backup_provider_ids::lastBackupAtMs);
     });
-    callbacks.onCloudSync = m_action.guard(
-        [this](CloudSyncOutcome outcome) { applyCloudSyncOutcome(std::move(outcome)); });
+    callbacks.onCloudSync =
+        m_action.guard([this](CloudSyncOutcome outcome) { applyCloudSyncOutcome(std::move(outcome)); });
     return callbacks;
 }
 
@@ -234,8 +228,7 @@ QCoro::Task<> BackupSyncHookup::pauseScheduler()
         if (!alive || !scheduler)
             co_return;
         co_await scheduler->onAppPaused();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> BackupSyncHookup::exitScheduler()
@@ -250,8 +243,7 @@ QCoro::Task<> BackupSyncHookup::exitScheduler()
         }
         if (scheduler)
             co_await scheduler->onDesktopExitRequested();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> BackupSyncHookup::applyCloudSyncOutcome(CloudSyncOutcome outcome)
@@ -296,8 +288,7 @@ void BackupSyncHookup::notifyBackgroundSyncConflictSafely(const CloudSyncOutcome
                                        if (m_hooks.openRoute)
                                            m_hooks.openRoute(QStringLiteral("/backup"));
                                    }));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QCoro::Task<> BackupSyncHookup::refreshWidgetSnapshotBestEffort()
@@ -313,8 +304,7 @@ QCoro::Task<> BackupSyncHookup::refreshWidgetSnapshotBestEffort()
         if (!alive)
             co_return;
         invalidate(backup_provider_ids::widgetSnapshot);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace zm

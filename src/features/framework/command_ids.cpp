@@ -29,7 +29,8 @@ QString ZorvelCommandIds::forPayload(const QJSValue& payload)
     QJSEngine* engine = qjsEngine(this);
     QString text;
     if (engine) {
-        QJSValue stringify = engine->globalObject().property(QStringLiteral("JSON")).property(QStringLiteral("stringify"));
+        QJSValue stringify =
+            engine->globalObject().property(QStringLiteral("JSON")).property(QStringLiteral("stringify"));
         text = stringify.call({payload}).toString();
     } else {
         text = payload.toString();

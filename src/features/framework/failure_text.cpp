@@ -4,14 +4,8 @@
 
 namespace zm::fw {
 
-FailureText::FailureText(QObject* parent)
-    : QObject(parent)
-{
-}
+FailureText::FailureText(QObject* parent) : QObject(parent) {}
 
-QString FailureText::general() const
-{
-    return kGenericErrorMessage;
-}
+QString FailureText::general() const { return kGenericErrorMessage; }
 
 } // namespace zm::fw

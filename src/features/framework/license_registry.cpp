@@ -8,10 +8,7 @@ LicenseRegistry& LicenseRegistry::instance()
     return registry;
 }
 
-void LicenseRegistry::addCollector(LicenseCollector collector)
-{
-    m_collectors.push_back(std::move(collector));
-}
+void LicenseRegistry::addCollector(LicenseCollector collector) { m_collectors.push_back(std::move(collector)); }
 
 std::vector<LicenseEntry> LicenseRegistry::collect() const
 {
@@ -20,8 +17,7 @@ std::vector<LicenseEntry> LicenseRegistry::collect() const
         try {
             std::vector<LicenseEntry> entries = c();
             out.insert(out.end(), entries.begin(), entries.end());
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     return out;
 }

@@ -12,7 +12,7 @@
 namespace zm::fw {
 
 struct LicenseEntry {
-    QString package;       // label of the package the text covers
+    QString package; // label of the package the text covers
     QStringList paragraphs; // the text split at line breaks
 };
 

@@ -15,8 +15,7 @@ class ProviderContainer::WaitAwaiter {
 public:
     WaitAwaiter(ProviderContainer* container, QString id)
         : m_container(container), m_id(std::move(id)), m_alive(container->m_alive)
-    {
-    }
+    {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) { m_container->m_waiters.push_back(Waiter{m_id, handle}); }
     void await_resume() const
@@ -116,8 +115,7 @@ ProviderContainer::~ProviderContainer()
         for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
             try {
                 (*s)();
-            } catch (...) {
-            }
+            } catch (...) {}
         }
     }
     // Every suspended wait ends now; their frames unwind without touching us.
@@ -216,8 +214,7 @@ void ProviderContainer::endRun(const ComputationToken& token)
 bool ProviderContainer::isCurrent(const ComputationToken& token) const
 {
     auto it = m_elements.constFind(token.id);
-    return it != m_elements.constEnd() && it->generation == token.generation
-        && it->status != ProviderStatus::uncreated;
+    return it != m_elements.constEnd() && it->generation == token.generation && it->status != ProviderStatus::uncreated;
 }
 
 void ProviderContainer::publish(const QString& id, quint64 generation, const QVariant& value)
@@ -331,8 +328,7 @@ void ProviderContainer::dispose(Element& element)
     for (auto s = steps.rbegin(); s != steps.rend(); ++s) {
         try {
             (*s)();
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -455,14 +451,14 @@ QCoro::Task<QVariant> ProviderContainer::readVariant(std::shared_ptr<const Provi
 
 void ProviderContainer::resumeWaiters(const QString& id)
 {
-    auto first = std::stable_partition(m_waiters.begin(), m_waiters.end(),
-                                       [&](const Waiter& w) { return w.id != id; });
+    auto first = std::stable_partition(m_waiters.begin(), m_waiters.end(), [&](const Waiter& w) { return w.id != id; });
     for (auto it = first; it != m_waiters.end(); ++it)
         m_scheduled.push_back(*it);
     m_waiters.erase(first, m_waiters.end());
     if (!m_scheduled.empty() && !m_flushPosted) {
         m_flushPosted = true;
-        QMetaObject::invokeMethod(this, [this] { flushResumes(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { flushResumes(); }, Qt::QueuedConnection);
     }
 }
 
@@ -579,7 +575,8 @@ void ProviderContainer::scheduleReleaseCheck(const QString& id)
         m_releasePosted = true;
         // A later turn: a dependent that is being recomputed watches its
         // sources again before they are let go.
-        QMetaObject::invokeMethod(this, [this] { releaseUnheld(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { releaseUnheld(); }, Qt::QueuedConnection);
     }
 }
 
@@ -604,9 +601,8 @@ bool ProviderContainer::isIdle() const
 {
     if (!m_scheduled.empty() || m_releasePosted)
         return false;
-    return std::none_of(m_elements.begin(), m_elements.end(), [](const Element& e) {
-        return e.def && e.def->kind == ProviderKind::future && e.running;
-    });
+    return std::none_of(m_elements.begin(), m_elements.end(),
+                        [](const Element& e) { return e.def && e.def->kind == ProviderKind::future && e.running; });
 }
 
 } // namespace zm::fw

@@ -154,7 +154,10 @@ public:
     void onDispose(std::function<void()> step) const;
     // Streams: publishes a value or an error (ignored when stale).
     template <typename T>
-    void emitValue(T value) const { emitVariant(QVariant::fromValue(std::move(value))); }
+    void emitValue(T value) const
+    {
+        emitVariant(QVariant::fromValue(std::move(value)));
+    }
     void emitVariant(const QVariant& value) const;
     void emitError(std::exception_ptr error) const;
 
@@ -176,7 +179,6 @@ private:
 
     std::shared_ptr<ComputationToken> m_token;
 };
-
 
 // A provider computed once by an asynchronous function.
 template <typename T>
@@ -297,7 +299,10 @@ public:
     // The current state of `p` without waiting; creates it (starts the
     // computation) when `create` is true.
     template <typename T>
-    ProviderSnapshot snapshot(const Provider<T>& p, bool create = true) { return snapshotOf(p.def, create); }
+    ProviderSnapshot snapshot(const Provider<T>& p, bool create = true)
+    {
+        return snapshotOf(p.def, create);
+    }
     ProviderSnapshot snapshotOf(const std::shared_ptr<const ProviderDef>& def, bool create);
 
     // Whether the provider has been created (is loading, has a value or an
@@ -308,13 +313,19 @@ public:
     // depends on it or listens to it, else on the next read.
     void invalidate(const QString& id);
     template <typename T>
-    void invalidate(const Provider<T>& p) { invalidate(p.id()); }
+    void invalidate(const Provider<T>& p)
+    {
+        invalidate(p.id());
+    }
     // Invalidates every created member of the family called `name`.
     void invalidateFamily(const QString& name);
 
     // States: replaces the value and notifies dependents.
     template <typename T>
-    void setState(const Provider<T>& p, T value) { setStateVariant(p.def, QVariant::fromValue(std::move(value))); }
+    void setState(const Provider<T>& p, T value)
+    {
+        setStateVariant(p.def, QVariant::fromValue(std::move(value)));
+    }
     void setStateVariant(const std::shared_ptr<const ProviderDef>& def, const QVariant& value);
 
     // Calls `onChange` after every change of the provider's state (loading,

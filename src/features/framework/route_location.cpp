@@ -6,10 +6,7 @@ namespace zm::fw {
 
 namespace {
 
-QString decodeComponent(const QString& text)
-{
-    return QUrl::fromPercentEncoding(text.toUtf8());
-}
+QString decodeComponent(const QString& text) { return QUrl::fromPercentEncoding(text.toUtf8()); }
 
 QString decodeFormComponent(QString text)
 {
@@ -70,22 +67,16 @@ std::optional<qint64> parseRouteInteger(const QString& text)
     return v;
 }
 
-QString encodeQueryValue(const QString& value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
+QString encodeQueryValue(const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
 
 ModalRule RouteDef::modalRule() const
 {
     switch (kind) {
     case PageKind::form:
     case PageKind::wideModal:
-    case PageKind::recordEditor:
-        return ModalRule::centeredModal;
-    case PageKind::recordDetail:
-        return ModalRule::expandedDesktop;
-    default:
-        return ModalRule::never;
+    case PageKind::recordEditor: return ModalRule::centeredModal;
+    case PageKind::recordDetail: return ModalRule::expandedDesktop;
+    default: return ModalRule::never;
     }
 }
 

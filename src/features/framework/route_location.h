@@ -15,10 +15,10 @@ namespace zm::fw {
 // percent-decoded after splitting at "/"; `query` is form-decoded ("+" is a
 // space, the last duplicate key wins). A fragment is dropped.
 struct RouteLocation {
-    QString text;       // the location as given (trimmed)
-    QString path;       // "/" + segments joined, still encoded as given
+    QString text; // the location as given (trimmed)
+    QString path; // "/" + segments joined, still encoded as given
     QStringList segments;
-    QVariantMap query;  // key -> QString
+    QVariantMap query; // key -> QString
 
     // Never fails: anything that is not a path becomes the path "/" + text.
     static RouteLocation parse(const QString& location);
@@ -33,10 +33,10 @@ QString encodeQueryValue(const QString& value);
 
 // How a route is presented.
 enum class PageKind {
-    branch,       // one of the five shell branches
-    plain,        // full page
-    form,         // centred modal where centred modals are used, else page
-    wideModal,    // the same, 860 x 740
+    branch, // one of the five shell branches
+    plain, // full page
+    form, // centred modal where centred modals are used, else page
+    wideModal, // the same, 860 x 740
     recordDetail, // modal only on expanded windows, else page
     recordEditor, // the record dialog where centred modals are used, else page
     notFound,
@@ -47,23 +47,23 @@ enum class ModalRule { never, centeredModal, expandedDesktop };
 
 // One entry of the route table.
 struct RouteDef {
-    QString pattern;       // "/assets/:id/edit"; ":" starts a parameter
+    QString pattern; // "/assets/:id/edit"; ":" starts a parameter
     PageKind kind = PageKind::plain;
-    QString page;          // QML page URL
-    QString title;         // the screen's Chinese name
-    QString screen;        // the screen's type name
+    QString page; // QML page URL
+    QString title; // the screen's Chinese name
+    QString screen; // the screen's type name
     QStringList intParams; // path parameters that must be integers
-    int branch = -1;       // shell branch index for branch routes
-    QSize maxSize;         // modal frame bound
+    int branch = -1; // shell branch index for branch routes
+    QSize maxSize; // modal frame bound
 
     ModalRule modalRule() const;
 };
 
 // The outcome of matching a location against the table.
 struct RouteMatch {
-    int index = -1;         // into the table; -1 = not found
-    QVariantMap params;     // path parameters (integers as qint64, else text)
-    QVariantMap args;       // params overlaid by the query
+    int index = -1; // into the table; -1 = not found
+    QVariantMap params; // path parameters (integers as qint64, else text)
+    QVariantMap args; // params overlaid by the query
     RouteLocation location;
     bool found() const { return index >= 0; }
 };

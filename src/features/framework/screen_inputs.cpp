@@ -63,9 +63,9 @@ void ScreenInputs::attach(ProviderContainer* container)
     m_container = container;
     if (container) {
         // The defaults first; extra providers followed before attaching stay.
-        std::vector<std::shared_ptr<const ProviderDef>> followed{
-            databaseProvider.def, appSettingsProvider.def, currentBookIdProvider.def, currentBookProvider.def,
-            localDateProvider.def};
+        std::vector<std::shared_ptr<const ProviderDef>> followed{databaseProvider.def, appSettingsProvider.def,
+                                                                 currentBookIdProvider.def, currentBookProvider.def,
+                                                                 localDateProvider.def};
         for (const auto& def : m_followed) {
             if (std::none_of(followed.begin(), followed.end(), [&](const auto& d) { return d->id == def->id; }))
                 followed.push_back(def);

@@ -39,7 +39,10 @@ public:
 
     // Also follows `p`: `changed` after every change of its state.
     template <typename T>
-    void follow(const Provider<T>& p) { followDef(p.def); }
+    void follow(const Provider<T>& p)
+    {
+        followDef(p.def);
+    }
     // The value `p` has now; none while it loads (or failed without a value)
     // or when no container is attached.
     template <typename T>

@@ -45,10 +45,7 @@ void ShellMessages::showPersistent(const QString& key, const QString& text, cons
     show(key, text, actionLabel, std::move(action), true);
 }
 
-void ShellMessages::showShort(const QString& text, const QString& key)
-{
-    show(key, text, {}, {}, false);
-}
+void ShellMessages::showShort(const QString& text, const QString& key) { show(key, text, {}, {}, false); }
 
 void ShellMessages::clearAll()
 {

@@ -20,9 +20,6 @@ ShellRequests* ShellRequests::create(QQmlEngine* engine, QJSEngine*)
     return new ShellRequests(nullptr);
 }
 
-void ShellRequests::showCustomizeSidebarPinsSheet()
-{
-    emit customizeSidebarPinsRequested();
-}
+void ShellRequests::showCustomizeSidebarPinsSheet() { emit customizeSidebarPinsRequested(); }
 
 } // namespace zm

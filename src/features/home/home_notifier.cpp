@@ -33,7 +33,10 @@ QVariant HomeDayModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> HomeDayModel::roleNames() const
 {
-    return {{DayRole, "day"}, {DayKeyRole, "dayKey"}, {ExpenseRole, "expenseMinor"}, {IncomeRole, "incomeMinor"},
+    return {{DayRole, "day"},
+            {DayKeyRole, "dayKey"},
+            {ExpenseRole, "expenseMinor"},
+            {IncomeRole, "incomeMinor"},
             {RowsRole, "rows"}};
 }
 
@@ -313,20 +316,11 @@ void HomeNotifier::selectLinkedRecord(const QString& id)
 
 QVariantMap HomeNotifier::selectedRow() const { return rowOf(m_selected); }
 
-void HomeNotifier::previousPeriod()
-{
-    setPeriodOffset(shownOffset() - 1);
-}
+void HomeNotifier::previousPeriod() { setPeriodOffset(shownOffset() - 1); }
 
-void HomeNotifier::nextPeriod()
-{
-    setPeriodOffset(shownOffset() + 1);
-}
+void HomeNotifier::nextPeriod() { setPeriodOffset(shownOffset() + 1); }
 
-void HomeNotifier::resetPeriod()
-{
-    setPeriodOffset(0);
-}
+void HomeNotifier::resetPeriod() { setPeriodOffset(0); }
 
 QVariantMap HomeNotifier::todayPeriod() const
 {
@@ -340,7 +334,7 @@ void HomeNotifier::choosePeriod(int year, int month)
 {
     const QVariantMap today = todayPeriod();
     setPeriodOffset(periodOffsetFor(year, month, today.value(QStringLiteral("year")).toInt(),
-                            today.value(QStringLiteral("month")).toInt()));
+                                    today.value(QStringLiteral("month")).toInt()));
 }
 
 const db::LedgerRecord* HomeNotifier::recordOf(const QString& id) const
@@ -382,7 +376,7 @@ QString HomeNotifier::deleteQuestion(const QString& recordId) const
     if (!row.value(QStringLiteral("deletable")).toBool())
         return {};
     return recordTypeOf(r->type) == RecordType::transfer ? QStringLiteral("转账及其手续费会一并删除，账户余额会恢复。")
-                                           : QStringLiteral("删除后账户余额会恢复。");
+                                                         : QStringLiteral("删除后账户余额会恢复。");
 }
 
 void HomeNotifier::deleteRecord(const QString& recordId) { deleteImpl(recordId); }

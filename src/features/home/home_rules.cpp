@@ -51,7 +51,8 @@ HomeRecordActions homeRecordActions(const db::LedgerRecord& record, const Record
 
 QString buildDuplicateRecordRoute(const db::LedgerRecord& record)
 {
-    const BigInt discount = record.discountMinor && *record.discountMinor > 0 ? BigInt(*record.discountMinor) : BigInt(0);
+    const BigInt discount =
+        record.discountMinor && *record.discountMinor > 0 ? BigInt(*record.discountMinor) : BigInt(0);
     std::optional<CurrencySnapshot> snapshot;
     try {
         snapshot = RecordExtra::parse(record.extraInfo).currency();
@@ -91,7 +92,8 @@ QString buildDuplicateRecordRoute(const db::LedgerRecord& record)
     if (transfer && toAmount)
         query.append({QStringLiteral("toAmount"), ui::formatMinor(*toAmount)});
     if (discount > 0
-        && (recordTypeOf(record.type) == RecordType::expense || recordTypeOf(record.type) == RecordType::income || transfer))
+        && (recordTypeOf(record.type) == RecordType::expense || recordTypeOf(record.type) == RecordType::income
+            || transfer))
         query.append({QStringLiteral("discount"), ui::formatMinor(discount)});
     if (sourceCurrency)
         query.append({QStringLiteral("sc"), *sourceCurrency});
@@ -149,8 +151,8 @@ RecordCategoryDisplay recordCategoryDisplay(qint64 categoryId, std::span<const d
 
 bool isRefundLook(const db::LedgerRecord& record)
 {
-    return (recordTypeOf(record.type) == RecordType::expense || recordTypeOf(record.type) == RecordType::income) && record.moneyMinor < 0
-           && !isInstallmentGeneratedRecord(record.installment);
+    return (recordTypeOf(record.type) == RecordType::expense || recordTypeOf(record.type) == RecordType::income)
+        && record.moneyMinor < 0 && !isInstallmentGeneratedRecord(record.installment);
 }
 
 QString homePeriodLabel(int year, int month)

@@ -29,7 +29,10 @@ QString installmentRoundingLabel(qint64 code)
     }
 }
 
-QString installmentRemainderLabel(qint64 code) { return code == 1 ? QStringLiteral("计入末期") : QStringLiteral("计入首期"); }
+QString installmentRemainderLabel(qint64 code)
+{
+    return code == 1 ? QStringLiteral("计入末期") : QStringLiteral("计入首期");
+}
 
 namespace {
 
@@ -121,7 +124,8 @@ void InstallmentDetailNotifier::rebuild()
     const InstallmentSummaryView& sv = m_view->summary;
     const db::Installment& p = sv.row;
     const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
     const bool hidden = settings.hideAssetMoney() || prefs.hiddenAmountAssetIds().contains(p.assetId);
     const QString symbol = installmentCurrencySymbol(currencyCode());
     auto money = [&](const BigInt& m) { return formatInstallmentAmount(m, symbol, hidden); };
@@ -152,14 +156,15 @@ void InstallmentDetailNotifier::rebuild()
     const QString accountName = p.assetId == kNoAccount ? QStringLiteral("无账户")
         : account != m_accounts.constEnd()              ? account->name
                                                         : QStringLiteral("账户已删除");
-    const QString categoryText = p.catId == kNoCategory ? QStringLiteral("账单分期")
-                                                        : categories.value(p.catId, QStringLiteral("未分类"));
+    const QString categoryText =
+        p.catId == kNoCategory ? QStringLiteral("账单分期") : categories.value(p.catId, QStringLiteral("未分类"));
     QStringList tagChips;
     for (const QString& id : parseInstallmentTags(p.tags))
         tagChips << tagNames.value(id, id);
     QString banner;
     if (settled) {
-        const QString period = sv.extra.settledPeriod() ? QString::number(*sv.extra.settledPeriod()) : QStringLiteral("-");
+        const QString period =
+            sv.extra.settledPeriod() ? QString::number(*sv.extra.settledPeriod()) : QStringLiteral("-");
         if (hidden) {
             banner = QStringLiteral("已于第 %1 期提前结清：结清本金 ***，实收结清手续费 ***").arg(period);
         } else {
@@ -171,22 +176,28 @@ void InstallmentDetailNotifier::rebuild()
         }
     }
     m_summary = QVariantMap{
-        {QStringLiteral("label"), m_liability.isFinished ? QStringLiteral("分期已完结") : QStringLiteral("剩余待入账总额")},
-        {QStringLiteral("progressText"), settled ? QStringLiteral("提前结清") : QStringLiteral("%1/%2 期").arg(c).arg(p.periods)},
-        {QStringLiteral("main"), hidden ? QStringLiteral("***")
-                                 : m_liability.isFinished ? symbol + QStringLiteral("0.00")
-                                                          : money(m_liability.remainingTotalMinor)},
+        {QStringLiteral("label"),
+         m_liability.isFinished ? QStringLiteral("分期已完结") : QStringLiteral("剩余待入账总额")},
+        {QStringLiteral("progressText"),
+         settled ? QStringLiteral("提前结清") : QStringLiteral("%1/%2 期").arg(c).arg(p.periods)},
+        {QStringLiteral("main"),
+         hidden                       ? QStringLiteral("***")
+             : m_liability.isFinished ? symbol + QStringLiteral("0.00")
+                                      : money(m_liability.remainingTotalMinor)},
         {QStringLiteral("done"), c},
         {QStringLiteral("remaining"), qMax<qint64>(0, p.periods - c)},
         {QStringLiteral("principal"), QStringLiteral("总本金: ") + money(p.principalMinor)},
         {QStringLiteral("fee"), QStringLiteral("总手续费: ") + money(p.chargeMinor)},
-        {QStringLiteral("remainingPrincipal"), QStringLiteral("剩余本金: ") + money(m_liability.remainingPrincipalMinor)},
+        {QStringLiteral("remainingPrincipal"),
+         QStringLiteral("剩余本金: ") + money(m_liability.remainingPrincipalMinor)},
         {QStringLiteral("remainingFee"), QStringLiteral("剩余手续费: ") + money(m_liability.remainingFeeMinor)},
-        {QStringLiteral("info"), QStringLiteral("扣款账户：%1 · 分类：%2 · 账本：%3")
-                                     .arg(accountName, categoryText, books.value(p.bookId, QStringLiteral("默认账本")))},
-        {QStringLiteral("rules"), QStringLiteral("规则：%1 · %2 · 余数%3")
-                                      .arg(installmentFeeWayLabel(p.chargeWay), installmentRoundingLabel(p.calWay),
-                                           installmentRemainderLabel(p.remainderIn))},
+        {QStringLiteral("info"),
+         QStringLiteral("扣款账户：%1 · 分类：%2 · 账本：%3")
+             .arg(accountName, categoryText, books.value(p.bookId, QStringLiteral("默认账本")))},
+        {QStringLiteral("rules"),
+         QStringLiteral("规则：%1 · %2 · 余数%3")
+             .arg(installmentFeeWayLabel(p.chargeWay), installmentRoundingLabel(p.calWay),
+                  installmentRemainderLabel(p.remainderIn))},
         {QStringLiteral("tags"), tagChips},
         {QStringLiteral("banner"), banner},
         {QStringLiteral("showActions"), next <= p.periods || settleAllowed},
@@ -208,16 +219,17 @@ void InstallmentDetailNotifier::rebuild()
             state = QStringLiteral("records");
             for (const db::LedgerRecord& r : records) {
                 const bool fee = r.type == qint64(RecordType::fee);
-                const QString title = fee ? QStringLiteral("分期手续费")
+                const QString title = fee          ? QStringLiteral("分期手续费")
                     : r.recordCatId == kNoCategory ? QStringLiteral("分期还款本金")
                                                    : categories.value(r.recordCatId, QStringLiteral("未分类"));
                 const QDateTime time = QDateTime::fromMSecsSinceEpoch(r.recordTime);
-                const QString subtitle = r.remark.isEmpty() ? ui::formatDateTime(time)
-                                                            : r.remark + QStringLiteral(" · ") + ui::formatDate(time.date());
+                const QString subtitle = r.remark.isEmpty()
+                    ? ui::formatDateTime(time)
+                    : r.remark + QStringLiteral(" · ") + ui::formatDate(time.date());
                 const BigInt amount = r.moneyMinor;
                 const QString amountText = hidden ? QStringLiteral("***")
-                    : amount < 0 ? QStringLiteral("+") + symbol + ui::formatMinor(-amount)
-                                 : QStringLiteral("-") + symbol + ui::formatMinor(amount);
+                    : amount < 0                  ? QStringLiteral("+") + symbol + ui::formatMinor(-amount)
+                                                  : QStringLiteral("-") + symbol + ui::formatMinor(amount);
                 rows << QVariantMap{{QStringLiteral("id"), r.recordId},
                                     {QStringLiteral("fee"), fee},
                                     {QStringLiteral("title"), title},
@@ -229,13 +241,15 @@ void InstallmentDetailNotifier::rebuild()
         } else {
             state = QStringLiteral("deleted");
         }
-        const QString planned = hidden ? (item.feeMinor == 0 ? QStringLiteral("计划本金 ***")
-                                                             : QStringLiteral("计划本金 *** + 手续费 ***"))
-            : item.feeMinor == 0 ? QStringLiteral("计划本金 ") + money(item.principalMinor)
-                                 : QStringLiteral("计划本金 %1 + 手续费 %2").arg(money(item.principalMinor), money(item.feeMinor));
+        const QString planned = hidden
+            ? (item.feeMinor == 0 ? QStringLiteral("计划本金 ***") : QStringLiteral("计划本金 *** + 手续费 ***"))
+            : item.feeMinor == 0
+            ? QStringLiteral("计划本金 ") + money(item.principalMinor)
+            : QStringLiteral("计划本金 %1 + 手续费 %2").arg(money(item.principalMinor), money(item.feeMinor));
         m_periods << QVariantMap{
             {QStringLiteral("n"), n},
-            {QStringLiteral("header"), QStringLiteral("第 %1/%2 期 · %3").arg(n).arg(p.periods).arg(dateText(item.dateMs))},
+            {QStringLiteral("header"),
+             QStringLiteral("第 %1/%2 期 · %3").arg(n).arg(p.periods).arg(dateText(item.dateMs))},
             {QStringLiteral("status"), item.pending ? QStringLiteral("待入账") : QStringLiteral("已入账")},
             {QStringLiteral("planned"), planned},
             {QStringLiteral("total"), money(item.totalMinor())},
@@ -255,18 +269,19 @@ QVariantMap InstallmentDetailNotifier::postSetup(int period, bool repost) const
     const db::Installment& p = m_view->summary.row;
     const InstallmentPeriodItem& item = m_view->summary.schedule.at(period - 1);
     const QString symbol = installmentCurrencySymbol(currencyCode());
-    const QString title = repost ? QStringLiteral("补记第 %1 期账单？").arg(period)
+    const QString title = repost                        ? QStringLiteral("补记第 %1 期账单？").arg(period)
         : period == m_view->summary.progress.nextPeriod ? QStringLiteral("确认本期入账？")
                                                         : QStringLiteral("提前入账第 %1 期？").arg(period);
-    const QString feeLine = item.feeMinor == 0 ? QString()
-                                               : QStringLiteral("\n手续费：") + formatInstallmentAmount(item.feeMinor, symbol);
+    const QString feeLine =
+        item.feeMinor == 0 ? QString() : QStringLiteral("\n手续费：") + formatInstallmentAmount(item.feeMinor, symbol);
     return QVariantMap{
         {QStringLiteral("title"), title},
-        {QStringLiteral("body"), QStringLiteral("分期：%1（第 %2/%3 期）\n本金：%4%5\n入账后将生成对应账单并更新账户余额。")
-                                     .arg(p.name)
-                                     .arg(period)
-                                     .arg(p.periods)
-                                     .arg(formatInstallmentAmount(item.principalMinor, symbol), feeLine)},
+        {QStringLiteral("body"),
+         QStringLiteral("分期：%1（第 %2/%3 期）\n本金：%4%5\n入账后将生成对应账单并更新账户余额。")
+             .arg(p.name)
+             .arg(period)
+             .arg(p.periods)
+             .arg(formatInstallmentAmount(item.principalMinor, symbol), feeLine)},
     };
 }
 
@@ -279,10 +294,11 @@ QVariantMap InstallmentDetailNotifier::settleSetup() const
     const QString symbol = installmentCurrencySymbol(code);
     const BigInt defaultFee = m_liability.remainingFeeMinor > 0 ? m_liability.remainingFeeMinor : BigInt(0);
     return QVariantMap{
-        {QStringLiteral("text"), QStringLiteral("分期：%1\n剩余未入账期数：%2 期\n一次性结清剩余本金：%3")
-                                     .arg(p.name)
-                                     .arg(p.periods - m_liability.effectiveCredited.size())
-                                     .arg(formatInstallmentAmount(m_liability.remainingPrincipalMinor, symbol))},
+        {QStringLiteral("text"),
+         QStringLiteral("分期：%1\n剩余未入账期数：%2 期\n一次性结清剩余本金：%3")
+             .arg(p.name)
+             .arg(p.periods - m_liability.effectiveCredited.size())
+             .arg(formatInstallmentAmount(m_liability.remainingPrincipalMinor, symbol))},
         {QStringLiteral("defaultFee"), ui::formatMinor(defaultFee)},
         {QStringLiteral("prefix"), code == kAnchorCurrency ? QStringLiteral("¥ ") : code + QLatin1Char(' ')},
     };
@@ -294,9 +310,11 @@ QVariantMap InstallmentDetailNotifier::deleteSetup() const
         return {};
     const qint64 count = qint64(m_view->allRecords.size());
     return QVariantMap{
-        {QStringLiteral("text"), QStringLiteral("确定删除“%1”？信用卡未入账分期负债将同步移除。").arg(m_view->summary.row.name)},
+        {QStringLiteral("text"),
+         QStringLiteral("确定删除“%1”？信用卡未入账分期负债将同步移除。").arg(m_view->summary.row.name)},
         {QStringLiteral("recordCount"), count},
-        {QStringLiteral("checkboxText"), QStringLiteral("同时删除已生成的关联账单（共 %1 笔）并恢复账户余额").arg(count)},
+        {QStringLiteral("checkboxText"),
+         QStringLiteral("同时删除已生成的关联账单（共 %1 笔）并恢复账户余额").arg(count)},
     };
 }
 

@@ -71,9 +71,9 @@ QVariantMap installmentPreviewOf(const QList<InstallmentPeriodItem>& schedule, c
     return QVariantMap{
         {QStringLiteral("title"), QStringLiteral("还款计划预览（共 %1 期）").arg(n)},
         {QStringLiteral("rows"), rows},
-        {QStringLiteral("total"), QStringLiteral("合计应还 %1%2（本金 %1%3 + 手续费 %1%4）")
-                                      .arg(symbol, ui::formatMinor(principal + fee), ui::formatMinor(principal),
-                                           ui::formatMinor(fee))},
+        {QStringLiteral("total"),
+         QStringLiteral("合计应还 %1%2（本金 %1%3 + 手续费 %1%4）")
+             .arg(symbol, ui::formatMinor(principal + fee), ui::formatMinor(principal), ui::formatMinor(fee))},
     };
 }
 
@@ -179,8 +179,8 @@ QVariantList InstallmentEditorNotifier::categoryOptions(int bookId, int keepId)
     for (const auto& c : cats)
         names.insert(c.id, c.name);
     auto option = [&](const db::RecordCategory& c) {
-        const QString label = c.parentCatId == -1 ? c.name
-                                                  : names.value(c.parentCatId) + QStringLiteral(" · ") + c.name;
+        const QString label =
+            c.parentCatId == -1 ? c.name : names.value(c.parentCatId) + QStringLiteral(" · ") + c.name;
         return QVariantMap{{QStringLiteral("value"), c.id},
                            {QStringLiteral("label"), label},
                            {QStringLiteral("tileKey"), QStringLiteral("installment_category_%1").arg(c.id)}};
@@ -215,11 +215,12 @@ QVariantMap InstallmentEditorNotifier::accountInfo(int accountId) const
             account = &a;
     }
     const QString code = normalizeCurrency(account ? account->currency : std::nullopt).value_or(kAnchorCurrency);
-    return QVariantMap{{QStringLiteral("code"), code},
-                       {QStringLiteral("prefix"), code == kAnchorCurrency ? QStringLiteral("¥ ") : code + QLatin1Char(' ')},
-                       {QStringLiteral("symbol"), installmentCurrencySymbol(code)},
-                       {QStringLiteral("credit"), account && account->type == kCreditAccountType},
-                       {QStringLiteral("name"), account ? account->name : QStringLiteral("账户已删除")}};
+    return QVariantMap{
+        {QStringLiteral("code"), code},
+        {QStringLiteral("prefix"), code == kAnchorCurrency ? QStringLiteral("¥ ") : code + QLatin1Char(' ')},
+        {QStringLiteral("symbol"), installmentCurrencySymbol(code)},
+        {QStringLiteral("credit"), account && account->type == kCreditAccountType},
+        {QStringLiteral("name"), account ? account->name : QStringLiteral("账户已删除")}};
 }
 
 QVariantMap InstallmentEditorNotifier::preview(const QString& principal, const QString& periods, const QString& fee,
@@ -250,12 +251,14 @@ QVariantMap InstallmentEditorNotifier::readonlySummary() const
     const QVariantMap info = accountInfo(int(m_plan->assetId));
     const QString symbol = info.value(QStringLiteral("symbol")).toString();
     return QVariantMap{
-        {QStringLiteral("amounts"), QStringLiteral("总本金 %1%2 · 共 %3 期 · 手续费 %1%4")
-                                        .arg(symbol, ui::formatMinor(m_plan->principalMinor))
-                                        .arg(m_plan->periods)
-                                        .arg(ui::formatMinor(m_plan->chargeMinor))},
-        {QStringLiteral("account"), QStringLiteral("账户: %1 · 首期: %2")
-                                        .arg(info.value(QStringLiteral("name")).toString(), planDateText(m_plan->startDate))},
+        {QStringLiteral("amounts"),
+         QStringLiteral("总本金 %1%2 · 共 %3 期 · 手续费 %1%4")
+             .arg(symbol, ui::formatMinor(m_plan->principalMinor))
+             .arg(m_plan->periods)
+             .arg(ui::formatMinor(m_plan->chargeMinor))},
+        {QStringLiteral("account"),
+         QStringLiteral("账户: %1 · 首期: %2")
+             .arg(info.value(QStringLiteral("name")).toString(), planDateText(m_plan->startDate))},
     };
 }
 
@@ -310,9 +313,9 @@ QCoro::Task<> InstallmentEditorNotifier::saveAsync(QVariantMap v)
             const QString commandId = m_commandIds.forPayload(d.payload());
             id = co_await m_action.step(s->createInstallment(commandId, d));
         } else {
-            const QString commandId = m_commandIds.forPayload(Json::array(
-                {"update", m_planId, name.trimmed().toStdString(), catId, bookId, excludeBudget, excludeExIn,
-                 tagsJson(tags), cb, ci}));
+            const QString commandId =
+                m_commandIds.forPayload(Json::array({"update", m_planId, name.trimmed().toStdString(), catId, bookId,
+                                                     excludeBudget, excludeExIn, tagsJson(tags), cb, ci}));
             co_await m_action.step(s->updateInstallment(
                 commandId, InstallmentUpdate{m_planId, name, catId, bookId, excludeBudget, excludeExIn, tags, cb, ci}));
         }

@@ -47,8 +47,8 @@ InstallmentKeptCard cardFrameOf(const db::Installment& p, const ListContext& ctx
 {
     InstallmentKeptCard frame;
     const auto account = ctx.accounts.constFind(p.assetId);
-    frame.symbol = installmentCurrencySymbol(account != ctx.accounts.constEnd() ? account->currency
-                                                                                : std::optional<QString>());
+    frame.symbol =
+        installmentCurrencySymbol(account != ctx.accounts.constEnd() ? account->currency : std::optional<QString>());
     frame.hidden = accountHidden(ctx, p.assetId);
     QStringList subtitle;
     if (ctx.allBooks)
@@ -69,8 +69,8 @@ QVariantMap cardMap(const InstallmentSummaryView& v, const InstallmentKeptCard& 
     return QVariantMap{
         {QStringLiteral("id"), p.id},
         {QStringLiteral("name"), p.name},
-        {QStringLiteral("badge"), settledEarly ? QStringLiteral("已提前结清")
-                                               : QStringLiteral("%1/%2期").arg(credited).arg(p.periods)},
+        {QStringLiteral("badge"),
+         settledEarly ? QStringLiteral("已提前结清") : QStringLiteral("%1/%2期").arg(credited).arg(p.periods)},
         {QStringLiteral("finished"), finished},
         {QStringLiteral("subtitle"), frame.subtitle},
         {QStringLiteral("done"), credited},
@@ -81,8 +81,7 @@ QVariantMap cardMap(const InstallmentSummaryView& v, const InstallmentKeptCard& 
                  + formatInstallmentAmount(v.progress.remainingTotalMinor(), frame.symbol, frame.hidden)},
         {QStringLiteral("nextText"),
          finished ? QString()
-                  : QStringLiteral("下期: ")
-                 + ui::formatDate(localZoneDateOf(v.progress.nextPeriodDateMs))},
+                  : QStringLiteral("下期: ") + ui::formatDate(localZoneDateOf(v.progress.nextPeriodDateMs))},
     };
 }
 

@@ -23,15 +23,15 @@ QCoro::Task<std::shared_ptr<InstallmentQueries>> makeInstallmentQueries(fw::Ref 
 QCoro::Task<> watchInstallmentRow(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<InstallmentQueries> q = co_await ref.watch(installmentQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchInstallment(id, fw::emitTo<std::optional<db::Installment>>(ref),
-                                                   fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchInstallment(id, fw::emitTo<std::optional<db::Installment>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchInstallmentRecords(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<InstallmentQueries> q = co_await ref.watch(installmentQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchRecordsForInstallment(id, fw::emitTo<std::vector<db::LedgerRecord>>(ref),
-                                                             fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref, q->watchRecordsForInstallment(id, fw::emitTo<std::vector<db::LedgerRecord>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<std::optional<InstallmentDetailView>> computeInstallmentDetail(fw::Ref ref, qint64 id)
@@ -59,8 +59,8 @@ QCoro::Task<> watchActive(fw::Ref ref)
     std::shared_ptr<InstallmentQueries> q = co_await ref.watch(installmentQueriesProvider);
     const std::optional<qint64> book = co_await scopeBook(ref);
     ref.throwIfStale();
-    fw::holdUntilDisposed(ref, q->watchActiveInstallments(book, fw::emitTo<std::vector<InstallmentSummaryView>>(ref),
-                                                          fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref, q->watchActiveInstallments(book, fw::emitTo<std::vector<InstallmentSummaryView>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchFinished(fw::Ref ref)
@@ -68,8 +68,8 @@ QCoro::Task<> watchFinished(fw::Ref ref)
     std::shared_ptr<InstallmentQueries> q = co_await ref.watch(installmentQueriesProvider);
     const std::optional<qint64> book = co_await scopeBook(ref);
     ref.throwIfStale();
-    fw::holdUntilDisposed(ref, q->watchFinishedInstallments(
-                                   book, fw::emitTo<std::vector<InstallmentSummaryView>>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref, q->watchFinishedInstallments(book, fw::emitTo<std::vector<InstallmentSummaryView>>(ref), fw::failTo(ref)));
 }
 
 } // namespace

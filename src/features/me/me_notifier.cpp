@@ -28,10 +28,7 @@ QVariantList sectionsList(const QList<MeSection>& sections)
 }
 } // namespace
 
-MeNotifier::MeNotifier(QObject* parent) : fw::ScreenViewModel(parent)
-{
-    m_current.route = QStringLiteral("/books");
-}
+MeNotifier::MeNotifier(QObject* parent) : fw::ScreenViewModel(parent) { m_current.route = QStringLiteral("/books"); }
 
 void MeNotifier::setSideNavigation(bool v)
 {
@@ -96,9 +93,9 @@ QString MeNotifier::select(const QString& route, const QVariant& hubLocationSect
 
 QVariantMap MeNotifier::applySection(const QVariant& sectionValue, const QString& topPath, bool expanded)
 {
-    const std::optional<QString> section =
-        sectionValue.isValid() && !sectionValue.isNull() ? std::optional<QString>(sectionValue.toString())
-                                                          : std::nullopt;
+    const std::optional<QString> section = sectionValue.isValid() && !sectionValue.isNull()
+        ? std::optional<QString>(sectionValue.toString())
+        : std::nullopt;
     bool changedNow = false;
     std::optional<ModuleTarget> resolved;
     if (section != m_lastSeenSection) {

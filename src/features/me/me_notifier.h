@@ -30,7 +30,6 @@ class MeNotifier : public fw::ScreenViewModel {
 public:
     explicit MeNotifier(QObject* parent = nullptr);
 
-
     bool sideNavigation() const { return m_sideNavigation; }
     void setSideNavigation(bool v);
     bool isTablet() const { return m_isTablet; }

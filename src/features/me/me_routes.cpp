@@ -11,18 +11,35 @@ namespace {
 
 const QStringList& moduleRoutes()
 {
-    static const QStringList routes{
-        QStringLiteral("/books"), QStringLiteral("/categories"), QStringLiteral("/tags"),
-        QStringLiteral("/currencies"), QStringLiteral("/settings/diy-toolbar"), QStringLiteral("/budget"),
-        QStringLiteral("/reimburse"), QStringLiteral("/periodic"), QStringLiteral("/installments"),
-        QStringLiteral("/debts"), QStringLiteral("/savings"), QStringLiteral("/deposits"),
-        QStringLiteral("/reminders"), QStringLiteral("/backup"), QStringLiteral("/import/csv"),
-        QStringLiteral("/wishes"), QStringLiteral("/notes"), QStringLiteral("/templates"),
-        QStringLiteral("/bank-cards"), QStringLiteral("/records/batch"), QStringLiteral("/attachments"),
-        QStringLiteral("/automation/auto-bill"), QStringLiteral("/automation/widgets"),
-        QStringLiteral("/automation/url-scheme"), QStringLiteral("/automation/mcp"),
-        QStringLiteral("/security/app-lock"), QStringLiteral("/settings"), QStringLiteral("/settings/data-health"),
-        QStringLiteral("/about")};
+    static const QStringList routes{QStringLiteral("/books"),
+                                    QStringLiteral("/categories"),
+                                    QStringLiteral("/tags"),
+                                    QStringLiteral("/currencies"),
+                                    QStringLiteral("/settings/diy-toolbar"),
+                                    QStringLiteral("/budget"),
+                                    QStringLiteral("/reimburse"),
+                                    QStringLiteral("/periodic"),
+                                    QStringLiteral("/installments"),
+                                    QStringLiteral("/debts"),
+                                    QStringLiteral("/savings"),
+                                    QStringLiteral("/deposits"),
+                                    QStringLiteral("/reminders"),
+                                    QStringLiteral("/backup"),
+                                    QStringLiteral("/import/csv"),
+                                    QStringLiteral("/wishes"),
+                                    QStringLiteral("/notes"),
+                                    QStringLiteral("/templates"),
+                                    QStringLiteral("/bank-cards"),
+                                    QStringLiteral("/records/batch"),
+                                    QStringLiteral("/attachments"),
+                                    QStringLiteral("/automation/auto-bill"),
+                                    QStringLiteral("/automation/widgets"),
+                                    QStringLiteral("/automation/url-scheme"),
+                                    QStringLiteral("/automation/mcp"),
+                                    QStringLiteral("/security/app-lock"),
+                                    QStringLiteral("/settings"),
+                                    QStringLiteral("/settings/data-health"),
+                                    QStringLiteral("/about")};
     return routes;
 }
 
@@ -83,13 +100,17 @@ QVariantMap ModuleTarget::toMap() const
 QList<MeSection> allMeSections(int draftBadge)
 {
     QList<MeSection> s;
-    s.append({QStringLiteral("基础管理"), QStringLiteral("#0D7A6F"), QStringLiteral("#5EEAD4"),
+    s.append({QStringLiteral("基础管理"),
+              QStringLiteral("#0D7A6F"),
+              QStringLiteral("#5EEAD4"),
               {entry("me-books", "book_outlined", "账本管理", "/books"),
                entry("me-categories", "category_outlined", "分类管理", "/categories"),
                entry("me-tags", "label_outlined", "标签管理", "/tags"),
                entry("me-currencies", "currency_exchange", "币种与汇率", "/currencies"),
                entry("me-diy-toolbar", "tune_outlined", "记账偏好", "/settings/diy-toolbar")}});
-    s.append({QStringLiteral("计划与提醒"), QStringLiteral("#2B6CB0"), QStringLiteral("#93C5FD"),
+    s.append({QStringLiteral("计划与提醒"),
+              QStringLiteral("#2B6CB0"),
+              QStringLiteral("#93C5FD"),
               {entry("me-budget", "account_balance_wallet_outlined", "预算管理", "/budget"),
                entry("me-reimburse", "request_quote_outlined", "报销管理", "/reimburse"),
                entry("me-periodic", "event_repeat_outlined", "周期记账", "/periodic"),
@@ -97,11 +118,15 @@ QList<MeSection> allMeSections(int draftBadge)
                entry("me-debts", "swap_horiz_outlined", "借贷管理", "/debts"),
                entry("me-savings", "savings_outlined", "储蓄与定存", "/savings"),
                entry("me-reminders", "notifications_active_outlined", "记账提醒", "/reminders")}});
-    s.append({QStringLiteral("数据与备份"), QStringLiteral("#1F7A53"), QStringLiteral("#6EE7B7"),
+    s.append({QStringLiteral("数据与备份"),
+              QStringLiteral("#1F7A53"),
+              QStringLiteral("#6EE7B7"),
               {entry("me-backup", "cloud_sync_outlined", "云同步与备份", "/backup"),
                entry("me-import-csv", "upload_file_outlined", "账单导入与导出", "/import/csv"),
                entry("me-data-health", "health_and_safety_outlined", "数据体检", "/settings/data-health")}});
-    s.append({QStringLiteral("常用工具"), QStringLiteral("#B76E1D"), QStringLiteral("#FCD34D"),
+    s.append({QStringLiteral("常用工具"),
+              QStringLiteral("#B76E1D"),
+              QStringLiteral("#FCD34D"),
               {entry("me-notes", "sticky_note_2_outlined", "便签与心愿", "/notes"),
                entry("me-templates", "bookmarks_outlined", "账单模板", "/templates"),
                entry("me-bank-cards", "credit_card_outlined", "银行卡备忘", "/bank-cards"),
@@ -109,7 +134,9 @@ QList<MeSection> allMeSections(int draftBadge)
                entry("me-attachments", "photo_library_outlined", "账单图片库", "/attachments")}});
     MeMenuEntry autoBill = entry("me-auto-bill", "bolt_outlined", "智能记账", "/automation/auto-bill");
     autoBill.badge = std::max(0, draftBadge);
-    s.append({QStringLiteral("智能与外部联动"), QStringLiteral("#6355C7"), QStringLiteral("#C4B5FD"),
+    s.append({QStringLiteral("智能与外部联动"),
+              QStringLiteral("#6355C7"),
+              QStringLiteral("#C4B5FD"),
               {autoBill, entry("me-url-scheme", "hub_outlined", "外部联动与组件", "/automation/url-scheme")}});
     return s;
 }
@@ -199,7 +226,9 @@ QString moduleTargetLocation(const ModuleTarget& target)
 {
     QUrlQuery q;
     const QString& r = target.route;
-    auto add = [&q](const QString& key, const QString& value) { q.addQueryItem(key, QString::fromUtf8(QUrl::toPercentEncoding(value))); };
+    auto add = [&q](const QString& key, const QString& value) {
+        q.addQueryItem(key, QString::fromUtf8(QUrl::toPercentEncoding(value)));
+    };
     if (r == QLatin1String("/import/csv") && target.importTab != 0)
         add(QStringLiteral("tab"), QString::number(target.importTab));
     if (r == QLatin1String("/templates")) {

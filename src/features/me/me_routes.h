@@ -14,8 +14,8 @@
 namespace zm {
 
 struct MeMenuEntry {
-    QString key;   // control key, e.g. "me-books"
-    QString icon;  // Material icon name
+    QString key; // control key, e.g. "me-books"
+    QString icon; // Material icon name
     QString title;
     QString route;
     int badge = 0;

@@ -16,7 +16,7 @@ namespace zm {
 
 struct WorkspacePage {
     QString route; // a module route, "/records/batch"
-    QString page;  // its QML file in the features module, "BatchEditPage.qml"
+    QString page; // its QML file in the features module, "BatchEditPage.qml"
 };
 
 // The table, one line per embedded screen, each route once.

@@ -351,7 +351,8 @@ void PeriodicEditorNotifier::toggleMonthly(const QString& token)
 
 void PeriodicEditorNotifier::addYearly(int month, int day)
 {
-    m_yearly = addYearlyToken(m_yearly, ui::two(month) + QLatin1Char('-') + ui::two(std::min(day, yearlyMaxDay(month))));
+    m_yearly =
+        addYearlyToken(m_yearly, ui::two(month) + QLatin1Char('-') + ui::two(std::min(day, yearlyMaxDay(month))));
     emit changed();
 }
 
@@ -435,7 +436,8 @@ bool PeriodicEditorNotifier::accountDeleted(int selectedId) const
     if (selectedId == -1)
         return false;
     const auto accounts = allAccounts();
-    return std::none_of(accounts.begin(), accounts.end(), [selectedId](const db::Asset& a) { return a.id == selectedId; });
+    return std::none_of(accounts.begin(), accounts.end(),
+                        [selectedId](const db::Asset& a) { return a.id == selectedId; });
 }
 
 QVariantList PeriodicEditorNotifier::pickerAssets(int selectedId) const
@@ -490,10 +492,10 @@ PeriodicDraft PeriodicEditorNotifier::buildDraft(qint64 bookId) const
     d.assetId2 = transfer ? m_targetId : kNoAccount;
     d.bookId = bookId;
     d.periodType = m_periodType;
-    d.periodTypeDates = m_periodType == int(PeriodType::weekly)    ? m_weekly
-                      : m_periodType == int(PeriodType::monthly) ? m_monthly
-                      : m_periodType == int(PeriodType::yearly)  ? m_yearly
-                                                                 : QStringList();
+    d.periodTypeDates = m_periodType == int(PeriodType::weekly) ? m_weekly
+        : m_periodType == int(PeriodType::monthly)              ? m_monthly
+        : m_periodType == int(PeriodType::yearly)               ? m_yearly
+                                                                : QStringList();
     d.frequency = interval;
     d.periodStartDate = m_start->startOfDayMs();
     d.excludeBudget = m_excludeBudget;

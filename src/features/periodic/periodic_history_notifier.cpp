@@ -36,7 +36,8 @@ void PeriodicHistoryNotifier::followInputs()
 void PeriodicHistoryNotifier::inputsChanged()
 {
     fw::ProviderContainer* c = container();
-    const fw::ProviderSnapshot snap = c ? c->snapshot(periodicHistoryProvider(m_ruleId), false) : fw::ProviderSnapshot();
+    const fw::ProviderSnapshot snap =
+        c ? c->snapshot(periodicHistoryProvider(m_ruleId), false) : fw::ProviderSnapshot();
     m_error = snap.hasValue ? QString() : snap.errorMessage;
     m_loading = !snap.hasValue && m_error.isEmpty();
     const auto records = inputs().valueOf(periodicHistoryProvider(m_ruleId)).value_or(std::vector<db::LedgerRecord>());
@@ -57,7 +58,8 @@ void PeriodicHistoryNotifier::inputsChanged()
         m_rows << QVariantMap{
             {QStringLiteral("recordId"), r.recordId},
             {QStringLiteral("title"), label.title},
-            {QStringLiteral("subtitle"), label.subtitle.isEmpty() ? when : label.subtitle + QStringLiteral(" · ") + when},
+            {QStringLiteral("subtitle"),
+             label.subtitle.isEmpty() ? when : label.subtitle + QStringLiteral(" · ") + when},
             {QStringLiteral("amount"), label.amountText},
         };
     }

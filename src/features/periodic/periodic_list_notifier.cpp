@@ -89,12 +89,14 @@ QVariantMap periodicCardMap(const db::RecordPeriod& r, std::span<const CategoryM
         {QStringLiteral("id"), r.id},
         {QStringLiteral("state"), r.state},
         {QStringLiteral("title"), transfer ? QStringLiteral("转账") : categoryName(categories, r.catId)},
-        {QStringLiteral("amount"), transfer ? QStringLiteral("¥") + amount
-                                   : income ? QStringLiteral("+¥") + amount
-                                            : QStringLiteral("-¥") + amount},
-        {QStringLiteral("amountKind"), transfer ? QStringLiteral("transfer")
-                                       : income ? QStringLiteral("income")
-                                                : QStringLiteral("expense")},
+        {QStringLiteral("amount"),
+         transfer     ? QStringLiteral("¥") + amount
+             : income ? QStringLiteral("+¥") + amount
+                      : QStringLiteral("-¥") + amount},
+        {QStringLiteral("amountKind"),
+         transfer     ? QStringLiteral("transfer")
+             : income ? QStringLiteral("income")
+                      : QStringLiteral("expense")},
         {QStringLiteral("detail"), detail.join(QStringLiteral(" · "))},
         {QStringLiteral("schedule"), schedule},
         {QStringLiteral("next"), next},
@@ -118,10 +120,7 @@ PeriodicListNotifier::PeriodicListNotifier(QObject* parent) : fw::ScreenViewMode
         m_tabLabels << title;
 }
 
-PeriodicListNotifier::~PeriodicListNotifier()
-{
-    m_action.ownerGone();
-}
+PeriodicListNotifier::~PeriodicListNotifier() { m_action.ownerGone(); }
 
 void PeriodicListNotifier::followInputs()
 {
@@ -144,7 +143,8 @@ void PeriodicListNotifier::inputsChanged()
         ? std::array<qint64, 3>{counts->runningCount, counts->endedCount, counts->disabledCount}
         : std::array<qint64, 3>{};
     for (int i = 0; i < 3; ++i)
-        m_tabLabels << (counts ? kPeriodicTabTitles[i] + QStringLiteral(" (%1)").arg(values[i]) : kPeriodicTabTitles[i]);
+        m_tabLabels << (counts ? kPeriodicTabTitles[i] + QStringLiteral(" (%1)").arg(values[i])
+                               : kPeriodicTabTitles[i]);
 
     const auto categories = inputs().valueOf(periodicAllCategoriesProvider).value_or(std::vector<db::RecordCategory>());
     const auto assets = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>());
@@ -159,11 +159,11 @@ void PeriodicListNotifier::inputsChanged()
     m_pages.clear();
     for (qint64 state = 0; state < 3; ++state) {
         fw::ProviderContainer* c = container();
-        const fw::ProviderSnapshot snap = c ? c->snapshot(periodicRulesByStateProvider(state), false)
-                                            : fw::ProviderSnapshot();
+        const fw::ProviderSnapshot snap =
+            c ? c->snapshot(periodicRulesByStateProvider(state), false) : fw::ProviderSnapshot();
         QVariantList items;
-        for (const db::RecordPeriod& r : inputs().valueOf(periodicRulesByStateProvider(state))
-                                             .value_or(std::vector<db::RecordPeriod>()))
+        for (const db::RecordPeriod& r :
+             inputs().valueOf(periodicRulesByStateProvider(state)).value_or(std::vector<db::RecordPeriod>()))
             items << periodicCardMap(r, metas, accounts, assets, books);
         m_pages << QVariantMap{{QStringLiteral("loading"), !snap.hasValue && snap.errorMessage.isEmpty()},
                                {QStringLiteral("error"), snap.hasValue ? QString() : snap.errorMessage},
@@ -227,8 +227,8 @@ QCoro::Task<> PeriodicListNotifier::ruleActionAsync(QString action, qint64 id)
         co_return;
     std::function<QCoro::Task<>()> body = [this, c, action, id]() -> QCoro::Task<> {
         std::shared_ptr<PeriodicService> service = co_await m_action.step(c->read(periodicServiceProvider));
-        const QString commandId
-            = m_commandIds.forPayload(Json::array({action.toStdString(), id, fw::freshUuid().toStdString()}));
+        const QString commandId =
+            m_commandIds.forPayload(Json::array({action.toStdString(), id, fw::freshUuid().toStdString()}));
         if (action == QLatin1String("pause"))
             co_await m_action.step(service->pausePeriod(commandId, id));
         else if (action == QLatin1String("resume"))

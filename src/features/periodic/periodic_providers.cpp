@@ -23,8 +23,8 @@ QCoro::Task<std::shared_ptr<PeriodicQueries>> makePeriodicQueries(fw::Ref ref)
 QCoro::Task<> watchPeriodicCategories(fw::Ref ref)
 {
     std::shared_ptr<PeriodicQueries> q = co_await ref.watch(periodicQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAllCategories(fw::emitTo<std::vector<db::RecordCategory>>(ref),
-                                                     fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchAllCategories(fw::emitTo<std::vector<db::RecordCategory>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchPeriodicCounts(fw::Ref ref)
@@ -36,8 +36,8 @@ QCoro::Task<> watchPeriodicCounts(fw::Ref ref)
 QCoro::Task<> watchPeriodicRules(fw::Ref ref, qint64 state)
 {
     std::shared_ptr<PeriodicQueries> q = co_await ref.watch(periodicQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchPeriodsByState(state, fw::emitTo<std::vector<db::RecordPeriod>>(ref),
-                                                      fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref, q->watchPeriodsByState(state, fw::emitTo<std::vector<db::RecordPeriod>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchPeriodicRule(fw::Ref ref, qint64 id)
@@ -49,8 +49,8 @@ QCoro::Task<> watchPeriodicRule(fw::Ref ref, qint64 id)
 QCoro::Task<> watchPeriodicHistory(fw::Ref ref, qint64 id)
 {
     std::shared_ptr<PeriodicQueries> q = co_await ref.watch(periodicQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchHistoryRecords(id, fw::emitTo<std::vector<db::LedgerRecord>>(ref),
-                                                      fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchHistoryRecords(id, fw::emitTo<std::vector<db::LedgerRecord>>(ref), fw::failTo(ref)));
 }
 
 } // namespace

@@ -34,7 +34,7 @@ void DetailPickerStylesNotifier::persist(bool dateWheelStyle, bool timeDialStyle
     if (!m_writer)
         return;
     m_writer->persist(dateWheelStyle ? RecordDatePickerStyle::wheel : RecordDatePickerStyle::calendar,
-        timeDialStyle ? RecordTimePickerStyle::dial : RecordTimePickerStyle::wheel, m_config);
+                      timeDialStyle ? RecordTimePickerStyle::dial : RecordTimePickerStyle::wheel, m_config);
 }
 
 } // namespace zm

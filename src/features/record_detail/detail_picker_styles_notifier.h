@@ -25,7 +25,6 @@ public:
     explicit DetailPickerStylesNotifier(QObject* parent = nullptr);
     ~DetailPickerStylesNotifier() override;
 
-
     bool dateWheelStyle() const { return config().datePickerStyle() == RecordDatePickerStyle::wheel; }
     bool timeDialStyle() const { return config().timePickerStyle() == RecordTimePickerStyle::dial; }
     // The document held now: the stored one, or the defaults before it loads.
@@ -36,7 +35,6 @@ public:
     Q_INVOKABLE void persist(bool dateWheelStyle, bool timeDialStyle);
     // The form's writer (tests wait on it); null while there is no database.
     const PickerStyleWriter* writer() const { return m_writer.get(); }
-
 
 signals:
     void changed();

@@ -6,8 +6,7 @@ namespace zm {
 
 RecordLinkStateHub::RecordLinkStateHub(std::shared_ptr<db::AppDatabase> database)
     : m_db(std::move(database)), m_self(std::make_shared<RecordLinkStateHub*>(this))
-{
-}
+{}
 
 RecordLinkStateHub::~RecordLinkStateHub() = default;
 
@@ -22,7 +21,7 @@ std::unique_ptr<RecordLinkStateHub::Hold> RecordLinkStateHub::watch(const QStrin
     const quint64 id = m_nextId++;
     auto it = m_streams.find(recordId);
     if (it == m_streams.end()) {
-        it = m_streams.emplace(recordId, Stream {}).first;
+        it = m_streams.emplace(recordId, Stream{}).first;
         std::weak_ptr<RecordLinkStateHub*> self = m_self;
         it->second.subscription = LedgerQueries(m_db).watchRecordLinkState(
             recordId,

@@ -42,7 +42,8 @@ public:
     private:
         friend class RecordLinkStateHub;
         Hold(std::weak_ptr<RecordLinkStateHub*> hub, QString recordId, quint64 id)
-            : m_hub(std::move(hub)), m_recordId(std::move(recordId)), m_id(id) {}
+            : m_hub(std::move(hub)), m_recordId(std::move(recordId)), m_id(id)
+        {}
         std::weak_ptr<RecordLinkStateHub*> m_hub;
         QString m_recordId;
         quint64 m_id;

@@ -12,7 +12,7 @@ QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DatabasePtr database)
 }
 
 std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DatabasePtr& database,
-    std::function<void(DiyToolbarConfig)> onConfig)
+                                                        std::function<void(DiyToolbarConfig)> onConfig)
 {
     return SettingsService(database).watchEntryPreferences(std::move(onConfig));
 }
@@ -23,11 +23,11 @@ PickerStyleWriter::PickerStyleWriter(DatabasePtr database) : m_state(std::make_s
 }
 
 void PickerStyleWriter::persist(RecordDatePickerStyle date, RecordTimePickerStyle time,
-    std::optional<DiyToolbarConfig> fallback)
+                                std::optional<DiyToolbarConfig> fallback)
 {
     if (!m_state->db)
         return;
-    m_state->queue.push_back(Job { date, time, std::move(fallback), m_counter++ });
+    m_state->queue.push_back(Job{date, time, std::move(fallback), m_counter++});
     if (!m_state->running)
         drain(m_state);
 }
@@ -40,10 +40,10 @@ QCoro::Task<> PickerStyleWriter::drain(std::shared_ptr<Queue> state)
         const Job job = state->queue.front();
         state->queue.pop_front();
         try {
-            const RecordPickerStyles styles { job.date, job.time };
+            const RecordPickerStyles styles{job.date, job.time};
             const DiyToolbarConfig fallback = job.fallback.value_or(DiyToolbarConfig::defaults());
             auto commandIdFor = [state, seq = job.seq](const DiyToolbarConfig& next) {
-                return state->commandIds.forPayload(Json::array({ "detail-dialog-dt-style", seq, next.toJson() }));
+                return state->commandIds.forPayload(Json::array({"detail-dialog-dt-style", seq, next.toJson()}));
             };
             auto save = settings.savePickerStyles(commandIdFor, styles, fallback);
             co_await std::move(save);

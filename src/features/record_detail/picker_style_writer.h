@@ -27,7 +27,7 @@ QCoro::Task<DiyToolbarConfig> readDiyToolbarConfig(DatabasePtr database);
 // it (the defaults when absent); a failed read calls nothing. Ends with the
 // subscription.
 std::unique_ptr<db::Subscription> watchDiyToolbarConfig(const DatabasePtr& database,
-    std::function<void(DiyToolbarConfig)> onConfig);
+                                                        std::function<void(DiyToolbarConfig)> onConfig);
 
 class PickerStyleWriter {
 public:

@@ -13,12 +13,12 @@ namespace zm {
 
 namespace {
 
-constexpr qreal kTooth = 6;       // depth of the serrated edge
-constexpr qreal kToothStep = 12;  // distance between teeth
-constexpr qreal kPad = 22;        // inner padding left and right
-constexpr qreal kTop = 26;        // from the paper's top to the heading
+constexpr qreal kTooth = 6; // depth of the serrated edge
+constexpr qreal kToothStep = 12; // distance between teeth
+constexpr qreal kPad = 22; // inner padding left and right
+constexpr qreal kTop = 26; // from the paper's top to the heading
 constexpr qreal kMinLabelColumn = 76;
-constexpr qreal kGap = 14;        // space around dividers
+constexpr qreal kGap = 14; // space around dividers
 
 QFont sized(const QFont& base, qreal px, int weight = QFont::Normal, qreal spacing = 0)
 {
@@ -36,8 +36,7 @@ struct Fonts {
         : title(sized(b, 17, QFont::Bold)), serial(sized(b, 11, QFont::Normal, 0.8)), time(sized(b, 12)),
           code(sized(b, 12, QFont::Normal, 2)), amount(sized(b, 34, QFont::ExtraBold)), label(sized(b, 13)),
           value(sized(b, 13)), caption(sized(b, 11)), chip(sized(b, 11)), brand(sized(b, 11, QFont::Normal, 3))
-    {
-    }
+    {}
 };
 
 qreal textHeight(const QFont& font, const QString& text, qreal width)
@@ -53,8 +52,7 @@ public:
     TicketLayout(QPainter* p, const ReceiptViewModel& m, const QRectF& box, const QFont& base)
         : m_p(p), m_m(m), m_box(box), m_f(base), m_left(box.left() + kPad), m_width(box.width() - 2 * kPad),
           m_y(box.top() + kTop)
-    {
-    }
+    {}
 
     // Walks every section; returns the ticket's total height.
     qreal run()
@@ -261,7 +259,8 @@ void paintReceiptTicket(QPainter& painter, const ReceiptViewModel& model, const 
 QImage renderReceiptImage(const ReceiptViewModel& model, qreal logicalWidth, const QFont& baseFont, qreal pixelRatio)
 {
     const qreal height = receiptTicketHeight(model, logicalWidth, baseFont) + 4; // room for the shadow
-    QImage image(QSize(qCeil(logicalWidth * pixelRatio), qCeil(height * pixelRatio)), QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(qCeil(logicalWidth * pixelRatio), qCeil(height * pixelRatio)),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     image.setDevicePixelRatio(pixelRatio);
     QPainter painter(&image);

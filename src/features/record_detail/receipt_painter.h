@@ -32,7 +32,7 @@ void paintReceiptTicket(QPainter& painter, const ReceiptViewModel& model, const 
 // The ticket at `logicalWidth` rendered at `pixelRatio` (the image is that
 // many times the ticket's logical size), on a transparent background.
 QImage renderReceiptImage(const ReceiptViewModel& model, qreal logicalWidth, const QFont& baseFont,
-    qreal pixelRatio = 2.0);
+                          qreal pixelRatio = 2.0);
 
 // PNG bytes of the image; fails with storageUnavailable "生成小票 PNG 图片失败"
 // when encoding gives nothing.

@@ -42,7 +42,6 @@ public:
     explicit RecordDetailNotifier(QObject* parent = nullptr);
     ~RecordDetailNotifier() override;
 
-
     QString recordId() const { return m_recordId; }
     // A new id resets busy and the error and follows the new record.
     void setRecordId(const QString& id);
@@ -71,7 +70,6 @@ public:
     Q_INVOKABLE void submitSettlement(const QVariantMap& result);
     // Clears busy once the settlement record opened by the screen is closed.
     Q_INVOKABLE void finishSettlementFollowUp();
-
 
     // Awaitable forms for C++ callers and tests.
     QCoro::Task<> deleteRecordAsync();

@@ -51,14 +51,16 @@ std::optional<QString> currencyOf(const std::vector<db::Asset>& assets, qint64 i
 
 QVariantMap textRow(const QString& label, const QString& value, const QString& key = QString())
 {
-    return { { QStringLiteral("kind"), QStringLiteral("text") }, { QStringLiteral("label"), label },
-        { QStringLiteral("value"), value }, { QStringLiteral("key"), key } };
+    return {{QStringLiteral("kind"), QStringLiteral("text")},
+            {QStringLiteral("label"), label},
+            {QStringLiteral("value"), value},
+            {QStringLiteral("key"), key}};
 }
 
 QVariantMap accountRow(const QString& label, qint64 id, const std::vector<db::Asset>& assets,
-    const std::vector<LabelAccount>& accounts)
+                       const std::vector<LabelAccount>& accounts)
 {
-    QVariantMap row { { QStringLiteral("kind"), QStringLiteral("account") }, { QStringLiteral("label"), label } };
+    QVariantMap row{{QStringLiteral("kind"), QStringLiteral("account")}, {QStringLiteral("label"), label}};
     if (const db::Asset* a = findAsset(assets, id)) {
         row[QStringLiteral("found")] = true;
         row[QStringLiteral("value")] = a->name;
@@ -113,17 +115,19 @@ struct SideData {
 };
 
 void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::vector<db::Asset>& assets,
-    const QString& origin, const BigInt& discount, QVariantList& rows)
+                  const QString& origin, const BigInt& discount, QVariantList& rows)
 {
     const auto& snap = side.snapshot;
     const QString discountKey = QStringLiteral("detail-discount-tile");
     const BigInt money = r.moneyMinor;
     if (recordTypeOf(r.type) == RecordType::transfer) {
-        const QString out = snap ? normalizeCurrency(snap->sourceCurrency).value_or(kCny) : currencyOf(assets, r.fromAssetId).value_or(kCny);
+        const QString out = snap ? normalizeCurrency(snap->sourceCurrency).value_or(kCny)
+                                 : currencyOf(assets, r.fromAssetId).value_or(kCny);
         std::optional<QString> snapIn = snap ? normalizeCurrency(snap->accountCurrency) : std::nullopt;
         const QString in = snapIn ? *snapIn : currencyOf(assets, r.toAssetId).value_or(out);
         const QString inPrefix = (out == kCny && in == kCny) ? QString() : in + QLatin1Char(' ');
-        BigInt inAmount = (snap && snap->accountMinor) ? *snap->accountMinor : (out == in ? BigInt(money + discount) : money);
+        BigInt inAmount =
+            (snap && snap->accountMinor) ? *snap->accountMinor : (out == in ? BigInt(money + discount) : money);
         if (discount > 0) {
             rows << textRow(QStringLiteral("转出实扣"), prefixOf(out) + fmt(money));
             rows << textRow(QStringLiteral("转入到账"), inPrefix + fmt(inAmount));
@@ -136,10 +140,12 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
         return;
     }
     if (recordTypeOf(r.type) == RecordType::repayment) {
-        const QString principal = snap ? normalizeCurrency(snap->sourceCurrency).value_or(kCny) : currencyOf(assets, r.toAssetId).value_or(kCny);
+        const QString principal = snap ? normalizeCurrency(snap->sourceCurrency).value_or(kCny)
+                                       : currencyOf(assets, r.toAssetId).value_or(kCny);
         std::optional<QString> snapFunding = snap ? normalizeCurrency(snap->accountCurrency) : std::nullopt;
         const QString funding = snapFunding ? *snapFunding : currencyOf(assets, r.fromAssetId).value_or(kCny);
-        const QString principalPrefix = (principal == kCny && funding == kCny) ? QString() : principal + QLatin1Char(' ');
+        const QString principalPrefix =
+            (principal == kCny && funding == kCny) ? QString() : principal + QLatin1Char(' ');
         const BigInt principalAmount = snap ? absOf(snap->sourceMinor) : BigInt(absOf(money) + discount);
         if (discount > 0) {
             rows << textRow(QStringLiteral("冲抵本金"), principalPrefix + fmt(principalAmount));
@@ -169,7 +175,7 @@ void currencyRows(const db::LedgerRecord& r, const SideData& side, const std::ve
 }
 
 void accountRows(const db::LedgerRecord& r, const std::vector<db::Asset>& assets,
-    const std::vector<LabelAccount>& accounts, QVariantList& rows)
+                 const std::vector<LabelAccount>& accounts, QVariantList& rows)
 {
     const QString loanItem = QStringLiteral("借贷项目");
     const QString funds = QStringLiteral("资金账户");
@@ -178,14 +184,17 @@ void accountRows(const db::LedgerRecord& r, const std::vector<db::Asset>& assets
     if (recordTypeOf(r.type) == RecordType::transfer) {
         rows << accountRow(QStringLiteral("转出"), r.fromAssetId, assets, accounts);
         rows << accountRow(QStringLiteral("转入"), r.toAssetId, assets, accounts);
-    } else if (recordTypeOf(r.type) == RecordType::borrowing || recordTypeOf(r.type) == RecordType::collection || interestIn) {
+    } else if (recordTypeOf(r.type) == RecordType::borrowing || recordTypeOf(r.type) == RecordType::collection
+               || interestIn) {
         rows << accountRow(loanItem, r.fromAssetId, assets, accounts);
         rows << accountRow(funds, r.toAssetId, assets, accounts);
-    } else if (recordTypeOf(r.type) == RecordType::lending || recordTypeOf(r.type) == RecordType::repayment || interestOut) {
+    } else if (recordTypeOf(r.type) == RecordType::lending || recordTypeOf(r.type) == RecordType::repayment
+               || interestOut) {
         rows << accountRow(funds, r.fromAssetId, assets, accounts);
         rows << accountRow(loanItem, r.toAssetId, assets, accounts);
     } else if (recordTypeOf(r.type) == RecordType::reimbursableExpense) {
-        rows << accountRow(QStringLiteral("账户"), effectiveReimburseAssetId(r.fromAssetId, r.assetId), assets, accounts);
+        rows << accountRow(QStringLiteral("账户"), effectiveReimburseAssetId(r.fromAssetId, r.assetId), assets,
+                           accounts);
     } else if (recordTypeOf(r.type) == RecordType::balanceAdjustment) {
         rows << accountRow(QStringLiteral("账户"), r.fromAssetId, assets, accounts);
     } else {
@@ -203,13 +212,14 @@ QString numbered(const QString& base, int count, int index, const QString& tail)
 } // namespace
 
 QString resolveOriginCurrency(const db::LedgerRecord& record, const std::optional<CurrencySnapshot>& snapshot,
-    const std::vector<db::Asset>& assets)
+                              const std::vector<db::Asset>& assets)
 {
     if (snapshot)
         if (auto ac = normalizeCurrency(snapshot->accountCurrency))
             return *ac;
     const qint64 own = recordTypeOf(record.type) == RecordType::reimbursableExpense
-        ? effectiveReimburseAssetId(record.fromAssetId, record.assetId) : record.assetId;
+        ? effectiveReimburseAssetId(record.fromAssetId, record.assetId)
+        : record.assetId;
     if (own == kNoAccount)
         return kCny;
     return currencyOf(assets, own).value_or(kCny);
@@ -297,7 +307,8 @@ void readPermissions(const RecordDetailInputs& in, const SideData& side, DetailF
     f.editable = !f.damaged && offers(locks, RecordAction::edit);
     f.copyable = !f.damaged && offers(locks, RecordAction::copy);
     f.refundable = !f.damaged && !f.linkChild && !f.generatedLock && r.moneyMinor > 0
-        && (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income || recordTypeOf(r.type) == RecordType::reimbursableExpense);
+        && (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income
+            || recordTypeOf(r.type) == RecordType::reimbursableExpense);
 }
 
 // Reads the facts of `in.record` (which must be set) and its side data.
@@ -336,9 +347,10 @@ DetailFacts detailFactsOf(const RecordDetailInputs& in, const SideData& side)
     f.discount = (r.discountMinor && *r.discountMinor > 0) ? BigInt(*r.discountMinor) : BigInt(0);
     f.category = findCategory(in.categories, r.recordCatId);
     f.parent = f.category && f.category->parentCatId != kNoCategory
-        ? findCategory(in.categories, f.category->parentCatId) : nullptr;
-    f.shownAsRefund = (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income) && r.moneyMinor < 0
-        && !isInstallmentGeneratedRecord(r.installment);
+        ? findCategory(in.categories, f.category->parentCatId)
+        : nullptr;
+    f.shownAsRefund = (recordTypeOf(r.type) == RecordType::expense || recordTypeOf(r.type) == RecordType::income)
+        && r.moneyMinor < 0 && !isInstallmentGeneratedRecord(r.installment);
     return f;
 }
 
@@ -354,16 +366,16 @@ QVariantMap headerOf(const db::LedgerRecord& r, const DetailFacts& f)
     else if (f.parent && f.parent->colorFill)
         color = *f.parent->colorFill;
     return {
-        { QStringLiteral("type"), r.type },
-        { QStringLiteral("subType"), r.subType },
-        { QStringLiteral("typeName"), recordTypeNameOrBill(recordTypeOf(r.type)) },
-        { QStringLiteral("amountText"), f.label.amountText },
-        { QStringLiteral("title"), f.label.title },
-        { QStringLiteral("categoryLabel"), avatarLabel },
-        { QStringLiteral("categoryIcon"), f.category ? f.category->icon : QString() },
-        { QStringLiteral("parentIcon"), f.parent ? f.parent->icon : QString() },
-        { QStringLiteral("color"), color },
-        { QStringLiteral("refundLook"), f.shownAsRefund },
+        {QStringLiteral("type"), r.type},
+        {QStringLiteral("subType"), r.subType},
+        {QStringLiteral("typeName"), recordTypeNameOrBill(recordTypeOf(r.type))},
+        {QStringLiteral("amountText"), f.label.amountText},
+        {QStringLiteral("title"), f.label.title},
+        {QStringLiteral("categoryLabel"), avatarLabel},
+        {QStringLiteral("categoryIcon"), f.category ? f.category->icon : QString()},
+        {QStringLiteral("parentIcon"), f.parent ? f.parent->icon : QString()},
+        {QStringLiteral("color"), color},
+        {QStringLiteral("refundLook"), f.shownAsRefund},
     };
 }
 
@@ -381,18 +393,16 @@ void locationAndImageRows(const db::LedgerRecord& r, const SideData& side, QVari
                 rows << textRow(QStringLiteral("地点"), text, QStringLiteral("detail-location-tile"));
             }
         }
-    } catch (const Failure&) {
-    }
+    } catch (const Failure&) {}
     try {
         const QStringList images = parseRecordImages(r.images);
         if (!images.isEmpty())
-            rows << QVariantMap { { QStringLiteral("kind"), QStringLiteral("images") },
-                { QStringLiteral("label"), QStringLiteral("图片") },
-                { QStringLiteral("value"), QString::number(images.size()) + QStringLiteral(" 张") },
-                { QStringLiteral("key"), QStringLiteral("detail-attachment-strip") },
-                { QStringLiteral("images"), images } };
-    } catch (const Failure&) {
-    }
+            rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("images")},
+                                {QStringLiteral("label"), QStringLiteral("图片")},
+                                {QStringLiteral("value"), QString::number(images.size()) + QStringLiteral(" 张")},
+                                {QStringLiteral("key"), QStringLiteral("detail-attachment-strip")},
+                                {QStringLiteral("images"), images}};
+    } catch (const Failure&) {}
 }
 
 // The field rows, top to bottom.
@@ -400,11 +410,12 @@ QVariantList fieldRowsOf(const RecordDetailInputs& in, const SideData& side, con
 {
     const db::LedgerRecord& r = *in.record;
     QVariantList rows;
-    rows << QVariantMap { { QStringLiteral("kind"), QStringLiteral("category") },
-        { QStringLiteral("label"), QStringLiteral("分类/说明") }, { QStringLiteral("value"), f.label.title } };
+    rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("category")},
+                        {QStringLiteral("label"), QStringLiteral("分类/说明")},
+                        {QStringLiteral("value"), f.label.title}};
     accountRows(r, in.assets, f.accounts, rows);
     rows << textRow(QStringLiteral("时间"),
-        ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime, Qt::LocalTime)));
+                    ui::formatDateTime(QDateTime::fromMSecsSinceEpoch(r.recordTime, Qt::LocalTime)));
     if (f.advance) {
         QString state = QStringLiteral("已结算");
         if (!f.settled)
@@ -415,10 +426,12 @@ QVariantList fieldRowsOf(const RecordDetailInputs& in, const SideData& side, con
     if (!in.tags.empty()) {
         QVariantList chips;
         for (const auto& t : in.tags)
-            chips << QVariantMap { { QStringLiteral("id"), t.tagId }, { QStringLiteral("name"), t.name },
-                { QStringLiteral("color"), t.color.value_or(QString()) } };
-        rows << QVariantMap { { QStringLiteral("kind"), QStringLiteral("tags") },
-            { QStringLiteral("label"), QStringLiteral("标签") }, { QStringLiteral("tags"), chips } };
+            chips << QVariantMap{{QStringLiteral("id"), t.tagId},
+                                 {QStringLiteral("name"), t.name},
+                                 {QStringLiteral("color"), t.color.value_or(QString())}};
+        rows << QVariantMap{{QStringLiteral("kind"), QStringLiteral("tags")},
+                            {QStringLiteral("label"), QStringLiteral("标签")},
+                            {QStringLiteral("tags"), chips}};
     }
     currencyRows(r, side, in.assets, f.origin, f.discount, rows);
     if (!r.remark.isEmpty())
@@ -434,7 +447,8 @@ void fillLinksCard(const db::LedgerRecord& r, const DetailFacts& f, RecordDetail
     view.reimbursedTotal = f.reimbursed;
     BigInt pending = f.base - f.refunded - f.reimbursed;
     view.pendingReimbursement = pending < 0 ? BigInt(0) : pending;
-    view.linksShown = r.excludeExIn || r.excludeBudget || f.refunded > 0 || recordTypeOf(r.type) == RecordType::reimbursableExpense;
+    view.linksShown =
+        r.excludeExIn || r.excludeBudget || f.refunded > 0 || recordTypeOf(r.type) == RecordType::reimbursableExpense;
     if (r.excludeExIn)
         view.linkRows << textRow(QStringLiteral("不计入收支"), QString());
     if (r.excludeBudget)
@@ -458,34 +472,36 @@ void addLinkButtons(const std::optional<BillLinks>& links, const QString& base, 
     for (int i = 0; i < count; ++i) {
         const auto& l = links->links[size_t(i)];
         const QString amount = QStringLiteral("（") + fmt(linkAmountInOriginCurrency(l, origin)) + QStringLiteral("）");
-        buttons.push_back({ numbered(base, count, i, amount), keyPrefix + l.childId, l.childId, QString() });
+        buttons.push_back({numbered(base, count, i, amount), keyPrefix + l.childId, l.childId, QString()});
     }
 }
 
 // The buttons that open related records and plans.
-std::vector<DetailViewButton> relatedButtonsOf(const RecordDetailInputs& in, const SideData& side,
-                                                           const DetailFacts& f)
+std::vector<DetailViewButton> relatedButtonsOf(const RecordDetailInputs& in, const SideData& side, const DetailFacts& f)
 {
     std::vector<DetailViewButton> buttons;
-    addLinkButtons(side.refunds, QStringLiteral("查看退款记录"), QStringLiteral("view-refund-child-"), f.origin, buttons);
+    addLinkButtons(side.refunds, QStringLiteral("查看退款记录"), QStringLiteral("view-refund-child-"), f.origin,
+                   buttons);
     addLinkButtons(side.reimbursements, QStringLiteral("查看报销收款记录"), QStringLiteral("view-reimburse-child-"),
                    f.origin, buttons);
     for (int i = 0; i < f.settlements.size(); ++i)
-        buttons.push_back({ numbered(QStringLiteral("查看关联结算账单"), int(f.settlements.size()), i, QString()),
-            QStringLiteral("view-advance-child-") + f.settlements[i], f.settlements[i], QString() });
+        buttons.push_back({numbered(QStringLiteral("查看关联结算账单"), int(f.settlements.size()), i, QString()),
+                           QStringLiteral("view-advance-child-") + f.settlements[i], f.settlements[i], QString()});
     if (f.linkChild)
-        buttons.push_back({ QStringLiteral("查看原账单"), QStringLiteral("view-origin"), *f.originId, QString() });
+        buttons.push_back({QStringLiteral("查看原账单"), QStringLiteral("view-origin"), *f.originId, QString()});
     if (!f.advanceOrigin.isEmpty())
-        buttons.push_back({ QStringLiteral("查看原预收/预支单"), QStringLiteral("view-advance-origin"), f.advanceOrigin, QString() });
+        buttons.push_back(
+            {QStringLiteral("查看原预收/预支单"), QStringLiteral("view-advance-origin"), f.advanceOrigin, QString()});
     if (f.installmentKey)
-        buttons.push_back({ QStringLiteral("查看所属分期计划"), QStringLiteral("view-installment-plan"), QString(),
-            QStringLiteral("/installments/") + QString::number(f.installmentKey->installmentId) });
+        buttons.push_back({QStringLiteral("查看所属分期计划"), QStringLiteral("view-installment-plan"), QString(),
+                           QStringLiteral("/installments/") + QString::number(f.installmentKey->installmentId)});
     if (in.link.savingsPlanId)
-        buttons.push_back({ QStringLiteral("查看所属存钱计划"), QStringLiteral("view-savings-plan"), QString(),
-            QStringLiteral("/savings/") + QString::number(*in.link.savingsPlanId) });
+        buttons.push_back({QStringLiteral("查看所属存钱计划"), QStringLiteral("view-savings-plan"), QString(),
+                           QStringLiteral("/savings/") + QString::number(*in.link.savingsPlanId)});
     if (in.link.fixedDepositHost)
-        buttons.push_back({ QStringLiteral("查看所属定期存款"), QStringLiteral("view-fixed-deposit"), QString(),
-            QStringLiteral("/deposits?assetId=") + QString::number(in.link.fixedDepositHost->hostAssetId) });
+        buttons.push_back(
+            {QStringLiteral("查看所属定期存款"), QStringLiteral("view-fixed-deposit"), QString(),
+             QStringLiteral("/deposits?assetId=") + QString::number(in.link.fixedDepositHost->hostAssetId)});
     return buttons;
 }
 
@@ -524,7 +540,8 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in)
     view.viewButtons = relatedButtonsOf(in, side, facts);
     fillActions(in, side, facts, view);
     view.linkPreselectedAssetId = recordTypeOf(r.type) == RecordType::reimbursableExpense
-        ? effectiveReimburseAssetId(r.fromAssetId, r.assetId) : r.assetId;
+        ? effectiveReimburseAssetId(r.fromAssetId, r.assetId)
+        : r.assetId;
     view.advanceIncome = recordTypeOf(r.type) == RecordType::advanceIncome;
     return view;
 }
@@ -533,24 +550,26 @@ QVariantMap RecordDetailView::toVariant() const
 {
     QVariantList buttons;
     for (const auto& b : viewButtons)
-        buttons << QVariantMap { { QStringLiteral("text"), b.text }, { QStringLiteral("key"), b.key },
-            { QStringLiteral("recordId"), b.recordId }, { QStringLiteral("route"), b.route } };
+        buttons << QVariantMap{{QStringLiteral("text"), b.text},
+                               {QStringLiteral("key"), b.key},
+                               {QStringLiteral("recordId"), b.recordId},
+                               {QStringLiteral("route"), b.route}};
     return {
-        { QStringLiteral("missing"), missing },
-        { QStringLiteral("sideDataError"), sideDataError },
-        { QStringLiteral("header"), header },
-        { QStringLiteral("rows"), rows },
-        { QStringLiteral("linksShown"), linksShown },
-        { QStringLiteral("linkRows"), linkRows },
-        { QStringLiteral("viewButtons"), buttons },
-        { QStringLiteral("feeParentId"), actions.feeParentId },
-        { QStringLiteral("canSettle"), actions.settle },
-        { QStringLiteral("canRefund"), actions.refund },
-        { QStringLiteral("canReimburse"), actions.reimburse },
-        { QStringLiteral("canEdit"), actions.edit },
-        { QStringLiteral("canCopy"), actions.copy },
-        { QStringLiteral("canDelete"), actions.remove },
-        { QStringLiteral("advanceIncome"), advanceIncome },
+        {QStringLiteral("missing"), missing},
+        {QStringLiteral("sideDataError"), sideDataError},
+        {QStringLiteral("header"), header},
+        {QStringLiteral("rows"), rows},
+        {QStringLiteral("linksShown"), linksShown},
+        {QStringLiteral("linkRows"), linkRows},
+        {QStringLiteral("viewButtons"), buttons},
+        {QStringLiteral("feeParentId"), actions.feeParentId},
+        {QStringLiteral("canSettle"), actions.settle},
+        {QStringLiteral("canRefund"), actions.refund},
+        {QStringLiteral("canReimburse"), actions.reimburse},
+        {QStringLiteral("canEdit"), actions.edit},
+        {QStringLiteral("canCopy"), actions.copy},
+        {QStringLiteral("canDelete"), actions.remove},
+        {QStringLiteral("advanceIncome"), advanceIncome},
     };
 }
 

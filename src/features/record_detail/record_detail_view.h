@@ -21,7 +21,7 @@ struct RecordDetailInputs {
     std::optional<db::LedgerRecord> record;
     std::vector<db::Asset> assets;
     std::vector<db::RecordCategory> categories; // of the record's book
-    std::vector<db::Tag> tags;                  // of the record, in order
+    std::vector<db::Tag> tags; // of the record, in order
     RecordDetailLinkState link;
 };
 
@@ -30,7 +30,7 @@ struct DetailViewButton {
     QString text;
     QString key;
     QString recordId; // open this record, or
-    QString route;    // push this route
+    QString route; // push this route
     bool operator==(const DetailViewButton&) const = default;
 };
 
@@ -51,7 +51,7 @@ struct RecordDetailView {
     // view, delete and receipt only.
     QString sideDataError;
     QVariantMap header;
-    QVariantList rows;     // {kind, label, value, key, ...}
+    QVariantList rows; // {kind, label, value, key, ...}
     bool linksShown = false;
     QVariantList linkRows; // {label, value, key, secondLine}
     std::vector<DetailViewButton> viewButtons;
@@ -74,7 +74,7 @@ RecordDetailView buildRecordDetailView(const RecordDetailInputs& in);
 // The currency a record's amounts are entered in: the snapshot's account
 // currency, else that of the record's own account, else "CNY".
 QString resolveOriginCurrency(const db::LedgerRecord& record, const std::optional<CurrencySnapshot>& snapshot,
-    const std::vector<db::Asset>& assets);
+                              const std::vector<db::Asset>& assets);
 
 // A link's amount in the origin currency: its account amount when that is in
 // the origin currency, else its plain amount.

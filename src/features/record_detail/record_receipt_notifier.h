@@ -27,8 +27,8 @@ class ProviderContainer;
 // The inputs of the ticket from the record and the catalog rows; side data
 // that cannot be read counts as empty.
 ReceiptInputs receiptInputsOf(const db::LedgerRecord& record, const std::vector<db::AccountBook>& books,
-    const std::vector<db::RecordCategory>& categories, const std::vector<db::Asset>& assets,
-    const std::vector<db::Tag>& tags, const std::optional<db::LedgerRecord>& feeRecord);
+                              const std::vector<db::RecordCategory>& categories, const std::vector<db::Asset>& assets,
+                              const std::vector<db::Tag>& tags, const std::optional<db::LedgerRecord>& feeRecord);
 
 class RecordReceiptNotifier : public fw::ScreenViewModel {
     Q_OBJECT
@@ -74,7 +74,6 @@ public:
     Q_INVOKABLE void saveFileChosen(const QUrl& target);
     Q_INVOKABLE void saveFileCancelled();
     Q_INVOKABLE void saveFileUnavailable();
-
 
 signals:
     void recordIdChanged();

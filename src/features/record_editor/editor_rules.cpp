@@ -48,8 +48,8 @@ KeypadValue collapsed(const QString& text, int cursor)
 
 bool hasRange(const KeypadValue& v)
 {
-    return v.selectionStart >= 0 && v.selectionEnd >= 0 && v.selectionStart != v.selectionEnd &&
-           std::max(v.selectionStart, v.selectionEnd) <= v.text.size();
+    return v.selectionStart >= 0 && v.selectionEnd >= 0 && v.selectionStart != v.selectionEnd
+        && std::max(v.selectionStart, v.selectionEnd) <= v.text.size();
 }
 
 bool hasInnerCursor(const KeypadValue& v)
@@ -223,10 +223,7 @@ std::optional<QString> inPlaceEvaluationError(const QString& expression)
     }
 }
 
-Money parseAmount(const QString& text)
-{
-    return parsePlainAmount(text);
-}
+Money parseAmount(const QString& text) { return parsePlainAmount(text); }
 
 std::optional<BigInt> clampedExpressionMinor(const QString& expression)
 {
@@ -284,10 +281,12 @@ bool isSelectableBookAsset(qint64 accountId, const AccountBindings& bindings,
 {
     if (accountId <= 0)
         return false;
-    const auto it = std::find_if(accounts.begin(), accounts.end(), [&](const EditorAccount& a) { return a.id == accountId; });
+    const auto it =
+        std::find_if(accounts.begin(), accounts.end(), [&](const EditorAccount& a) { return a.id == accountId; });
     if (it == accounts.end())
         return false;
-    return it->status == zm::kAccountActive && it->type != zm::kLoanAccountType && isAssetVisibleInBook(accountId, bookId, bindings);
+    return it->status == zm::kAccountActive && it->type != zm::kLoanAccountType
+        && isAssetVisibleInBook(accountId, bookId, bindings);
 }
 
 qint64 effectiveDefaultAccountId(const AccountBindings& bindings, const std::vector<EditorAccount>& accounts,
@@ -302,8 +301,8 @@ qint64 effectiveDefaultAccountId(const AccountBindings& bindings, const std::vec
     return resolveEffectiveDefaultAccountId(bindings, refs, *bookId, config);
 }
 
-ReconciledAccounts reconcileCreateModeAccounts(const FormAccounts& current, int type, bool accountsGiven,
-                                               qint64 d, std::optional<qint64> previousDefaultId,
+ReconciledAccounts reconcileCreateModeAccounts(const FormAccounts& current, int type, bool accountsGiven, qint64 d,
+                                               std::optional<qint64> previousDefaultId,
                                                const std::function<bool(qint64)>& selectable)
 {
     // The previous default as a plain id, -1 for none.
@@ -391,9 +390,6 @@ bool isPrimarySubmitModifierPressed(int modifiers, bool macOS)
     return (modifiers & Qt::ControlModifier) && !(modifiers & Qt::MetaModifier);
 }
 
-bool isEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
+bool isEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 } // namespace zm::editor

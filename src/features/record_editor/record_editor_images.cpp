@@ -26,8 +26,7 @@ QCoro::Task<> deleteUnreferenced(BillAttachmentService service, QStringList name
 {
     try {
         co_await service.deleteUnreferencedAttachmentFiles(names);
-    } catch (...) {
-    }
+    } catch (...) {}
     --*pending;
 }
 
@@ -49,9 +48,9 @@ BillAttachmentService& RecordEditorNotifier::attachments()
 {
     if (!m_attachments) {
         const QString directory = m_attachmentDirectory;
-        BillAttachmentService::DirectoryProvider provider =
-            directory.isEmpty() ? BillAttachmentService::DirectoryProvider(BillAttachmentService::defaultAttachmentsDirectory)
-                                : BillAttachmentService::DirectoryProvider([directory] { return directory; });
+        BillAttachmentService::DirectoryProvider provider = directory.isEmpty()
+            ? BillAttachmentService::DirectoryProvider(BillAttachmentService::defaultAttachmentsDirectory)
+            : BillAttachmentService::DirectoryProvider([directory] { return directory; });
         m_attachments = std::make_unique<BillAttachmentService>(m_db, std::move(provider));
     }
     return *m_attachments;
@@ -144,10 +143,7 @@ void RecordEditorNotifier::removeImage(const QString& name)
     setImages(next);
 }
 
-void RecordEditorNotifier::addImageFile(const QString& pathOrUrl)
-{
-    addImageFileTask(pathOrUrl);
-}
+void RecordEditorNotifier::addImageFile(const QString& pathOrUrl) { addImageFileTask(pathOrUrl); }
 
 QCoro::Task<> RecordEditorNotifier::addImageFileTask(QString pathOrUrl)
 {
@@ -195,7 +191,7 @@ void RecordEditorNotifier::cleanupSessionStagedImages()
 // ---- after a successful save ------------------------------------------------------
 
 QCoro::Task<> RecordEditorNotifier::afterSaved(std::shared_ptr<db::AppDatabase> database, QString savedId,
-                                            int generation, DiyToolbarConfig config, QStringList droppedImages)
+                                               int generation, DiyToolbarConfig config, QStringList droppedImages)
 {
     // Each step below is best effort: its failure is dropped.
     // The record now holds its staged images: they need no pin any more.
@@ -212,10 +208,11 @@ QCoro::Task<> RecordEditorNotifier::afterSaved(std::shared_ptr<db::AppDatabase> 
     // The remark's use feeds the frequent remarks of its category (their
     // lists watch the remark table and follow by themselves).
     const QString remark = m_remark.trimmed();
-    if (config.isEnabled(DiyToolbarAction::frequentRemarks) && recordTypeOf(m_type) != RecordType::transfer && !remark.isEmpty()) {
+    if (config.isEnabled(DiyToolbarAction::frequentRemarks) && recordTypeOf(m_type) != RecordType::transfer
+        && !remark.isEmpty()) {
         const qint64 category = m_categoryId.value_or(-1);
-        Json payload = Json::array({"editor-remark-usage", generation, savedId.toStdString(), category,
-                                    remark.toStdString()});
+        Json payload =
+            Json::array({"editor-remark-usage", generation, savedId.toStdString(), category, remark.toStdString()});
         const QString commandId = m_remarkUsageCommandIds.forPayload(payload);
         TemplateRemarkService remarks(database);
         co_await m_action.attempt(remarks.recordRemarkUsage(commandId, remark, category));
@@ -259,8 +256,8 @@ void RecordEditorNotifier::applySmartQuickPrefill(const QVariantMap& result)
 }
 
 std::pair<FormAccounts, bool> RecordEditorNotifier::smartPrefillAccounts(const SmartQuickPrefillResult& r,
-                                                                     std::optional<qint64> book,
-                                                                     const DiyToolbarConfig& config) const
+                                                                         std::optional<qint64> book,
+                                                                         const DiyToolbarConfig& config) const
 {
     const bool transfer = recordTypeOf(r.type) == RecordType::transfer;
     // Accounts: the result's when usable in the book, else the default.

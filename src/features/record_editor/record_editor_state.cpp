@@ -74,8 +74,9 @@ EditorLists RecordEditorNotifier::lists() const
 
 EditorPanels RecordEditorNotifier::panels() const
 {
-    return EditorPanels{bottomPanelModeInt(), desktopKeypadPanelOpen(), desktopRemarksPanelOpen(),
-                        showAllRemarks(),     desktop(),                centeredModal()};
+    return EditorPanels{
+        bottomPanelModeInt(), desktopKeypadPanelOpen(), desktopRemarksPanelOpen(), showAllRemarks(), desktop(),
+        centeredModal()};
 }
 
 namespace {
@@ -83,7 +84,7 @@ namespace {
 // Emits `signal` when `now` differs from what was last shown, or when
 // nothing was shown yet; forgets the shown value while nobody listens, so
 // that a late listener is never left with a stale one.
-template<typename Group, typename Compute>
+template <typename Group, typename Compute>
 void announceGroup(RecordEditorNotifier* model, bool listened, std::optional<Group>& shown, const Compute& now,
                    void (RecordEditorNotifier::*signal)())
 {
@@ -110,16 +111,21 @@ void RecordEditorNotifier::notify()
     static const QMetaMethod listsSignal = QMetaMethod::fromSignal(&RecordEditorNotifier::listsChanged);
     static const QMetaMethod panelsSignal = QMetaMethod::fromSignal(&RecordEditorNotifier::panelsChanged);
     emit changed();
-    announceGroup(this, isSignalConnected(progressSignal), m_shownProgress, [this] { return progress(); },
-                  &RecordEditorNotifier::progressChanged);
-    announceGroup(this, isSignalConnected(amountsSignal), m_shownAmounts, [this] { return amounts(); },
-                  &RecordEditorNotifier::amountsChanged);
-    announceGroup(this, isSignalConnected(entrySignal), m_shownEntry, [this] { return entry(); },
-                  &RecordEditorNotifier::entryChanged);
-    announceGroup(this, isSignalConnected(listsSignal), m_shownLists, [this] { return lists(); },
-                  &RecordEditorNotifier::listsChanged);
-    announceGroup(this, isSignalConnected(panelsSignal), m_shownPanels, [this] { return panels(); },
-                  &RecordEditorNotifier::panelsChanged);
+    announceGroup(
+        this, isSignalConnected(progressSignal), m_shownProgress, [this] { return progress(); },
+        &RecordEditorNotifier::progressChanged);
+    announceGroup(
+        this, isSignalConnected(amountsSignal), m_shownAmounts, [this] { return amounts(); },
+        &RecordEditorNotifier::amountsChanged);
+    announceGroup(
+        this, isSignalConnected(entrySignal), m_shownEntry, [this] { return entry(); },
+        &RecordEditorNotifier::entryChanged);
+    announceGroup(
+        this, isSignalConnected(listsSignal), m_shownLists, [this] { return lists(); },
+        &RecordEditorNotifier::listsChanged);
+    announceGroup(
+        this, isSignalConnected(panelsSignal), m_shownPanels, [this] { return panels(); },
+        &RecordEditorNotifier::panelsChanged);
 }
 
 } // namespace zm::editor

@@ -13,7 +13,6 @@
 
 namespace zm::editor::detail {
 
-
 inline bool isBlank(const std::optional<QString>& s) { return !s || s->trimmed().isEmpty(); }
 
 // The normalised code, "CNY" for a blank one.

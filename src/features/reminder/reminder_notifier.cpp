@@ -23,10 +23,8 @@ QString reminderFailureText(std::exception_ptr e)
 
 } // namespace
 
-ReminderNotifier::ReminderNotifier(QObject* parent)
-    : fw::ScreenViewModel(parent), m_action([this] { emit changed(); })
-{
-}
+ReminderNotifier::ReminderNotifier(QObject* parent) : fw::ScreenViewModel(parent), m_action([this] { emit changed(); })
+{}
 
 ReminderNotifier::~ReminderNotifier() { m_action.ownerGone(); }
 
@@ -114,7 +112,8 @@ bool ReminderNotifier::showPermissionBanner() const
 QString ReminderNotifier::limitedText() const
 {
     return m_diagnostics.isSandboxedLinux
-        ? QStringLiteral("当前运行在受限沙箱环境中，关闭窗口后可能无法调用宿主系统定时器；安装系统原生包可支持退出后准点提醒。")
+        ? QStringLiteral(
+            "当前运行在受限沙箱环境中，关闭窗口后可能无法调用宿主系统定时器；安装系统原生包可支持退出后准点提醒。")
         : QStringLiteral("系统尚未授予后台代理提醒权限，退出后台后可能无法准点弹窗；可在系统设置中检查提醒权限。");
 }
 
@@ -137,7 +136,9 @@ void ReminderNotifier::setDueSwitch(const QString& key, bool on)
 {
     if (m_settingsSaving)
         return;
-    const auto flag = [&](const char* name) { return key == QLatin1String(name) ? std::optional<bool>(on) : std::nullopt; };
+    const auto flag = [&](const char* name) {
+        return key == QLatin1String(name) ? std::optional<bool>(on) : std::nullopt;
+    };
     saveDueSettingsAsync(m_settings.copyWith(flag("credit"), flag("deposit"), flag("debt"), flag("periodic"),
                                              std::nullopt, std::nullopt));
 }
@@ -162,7 +163,9 @@ void ReminderNotifier::deleteReminder(qint64 id)
 {
     const QString commandId = m_deleteIds.forPayload(nlohmann::ordered_json::array({"delete-reminder", id}));
     std::function<QCoro::Task<>(std::shared_ptr<ReminderService>)> body =
-        [commandId, id](std::shared_ptr<ReminderService> s) -> QCoro::Task<> { co_await s->deleteReminder(commandId, id); };
+        [commandId, id](std::shared_ptr<ReminderService> s) -> QCoro::Task<> {
+        co_await s->deleteReminder(commandId, id);
+    };
     runScreenAction(std::move(body));
 }
 
@@ -235,12 +238,12 @@ QCoro::Task<> ReminderNotifier::saveReminderAsync(qint64 id, int hour, int minut
             co_return;
         const std::string tipText = tip.toStdString();
         if (id < 0) {
-            const QString commandId
-                = m_editorIds.forPayload(nlohmann::ordered_json::array({"create-reminder", hour, minute, tipText}));
+            const QString commandId =
+                m_editorIds.forPayload(nlohmann::ordered_json::array({"create-reminder", hour, minute, tipText}));
             co_await s->createReminder(commandId, time.hour(), time.minute(), tip);
         } else {
-            const QString commandId
-                = m_editorIds.forPayload(nlohmann::ordered_json::array({"update-reminder", id, hour, minute, tipText}));
+            const QString commandId =
+                m_editorIds.forPayload(nlohmann::ordered_json::array({"update-reminder", id, hour, minute, tipText}));
             co_await s->updateReminder(commandId, time.hour(), id, time.minute(), tip);
         }
     } catch (...) {
@@ -250,10 +253,7 @@ QCoro::Task<> ReminderNotifier::saveReminderAsync(qint64 id, int hour, int minut
         emit self->editorFinished(failure.isEmpty(), failure);
 }
 
-void ReminderNotifier::saveDueSchedule(int mode, int hour, int minute)
-{
-    saveDueScheduleAsync(mode, hour, minute);
-}
+void ReminderNotifier::saveDueSchedule(int mode, int hour, int minute) { saveDueScheduleAsync(mode, hour, minute); }
 
 QCoro::Task<> ReminderNotifier::saveDueScheduleAsync(int mode, int hour, int minute)
 {
@@ -266,13 +266,13 @@ QCoro::Task<> ReminderNotifier::saveDueScheduleAsync(int mode, int hour, int min
             throw Failure(FailureCode::cancelled, kReminderRetryText);
         // The switches as stored now, not as they were when the sheet opened.
         const DueReminderSettings base = inputs().valueOf(dueReminderSettingsProvider).value_or(m_settings);
-        const DueReminderSettings next
-            = base.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, time.minuteOfDay(), mode).validated();
+        const DueReminderSettings next =
+            base.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, time.minuteOfDay(), mode).validated();
         std::shared_ptr<ReminderService> s = co_await c->read(reminderServiceProvider);
         if (!self)
             co_return;
-        const QString commandId = m_editorIds.forPayload(
-            nlohmann::ordered_json::array({"save-due-schedule", time.minuteOfDay(), mode}));
+        const QString commandId =
+            m_editorIds.forPayload(nlohmann::ordered_json::array({"save-due-schedule", time.minuteOfDay(), mode}));
         co_await s->saveDueReminderSettings(commandId, next);
     } catch (...) {
         failure = reminderFailureText(std::current_exception());

@@ -6,10 +6,7 @@ namespace zm {
 
 namespace {
 
-ReminderSchedulerPtr makeInMemoryScheduler()
-{
-    return std::make_shared<InMemoryReminderScheduler>();
-}
+ReminderSchedulerPtr makeInMemoryScheduler() { return std::make_shared<InMemoryReminderScheduler>(); }
 
 QCoro::Task<std::shared_ptr<ReminderService>> makeReminderService(fw::Ref ref)
 {
@@ -60,23 +57,23 @@ QCoro::Task<ReminderDeliveryDiagnostics> readDeliveryDiagnostics(fw::Ref ref)
 
 } // namespace
 
-const fw::Provider<ReminderSchedulerPtr> reminderSchedulerProvider
-    = fw::lazyStateProvider<ReminderSchedulerPtr>(QStringLiteral("reminderScheduler"), makeInMemoryScheduler);
-const fw::Provider<std::shared_ptr<ReminderService>> reminderServiceProvider
-    = fw::futureProvider<std::shared_ptr<ReminderService>>(QStringLiteral("reminderService"), makeReminderService);
-const fw::Provider<std::shared_ptr<ReminderQueries>> reminderQueriesProvider
-    = fw::futureProvider<std::shared_ptr<ReminderQueries>>(QStringLiteral("reminderQueries"), makeReminderQueries);
-const fw::Provider<std::vector<ReminderItem>> remindersProvider
-    = fw::streamProvider<std::vector<ReminderItem>>(QStringLiteral("reminders"), watchReminderItems);
-const fw::Provider<DueReminderSettings> dueReminderSettingsProvider
-    = fw::streamProvider<DueReminderSettings>(QStringLiteral("dueReminderSettings"), watchDueSettings);
-const fw::Provider<DueReminderCounts> dueReminderCountsProvider
-    = fw::streamProvider<DueReminderCounts>(QStringLiteral("dueReminderCounts"), watchDueCounts);
-const fw::Provider<bool> reminderNotificationPermissionProvider
-    = fw::futureProvider<bool>(QStringLiteral("reminderNotificationPermission"), readNotificationPermission);
-const fw::Provider<ReminderDeliveryDiagnostics> reminderDeliveryDiagnosticsProvider
-    = fw::futureProvider<ReminderDeliveryDiagnostics>(QStringLiteral("reminderDeliveryDiagnostics"),
-                                                      readDeliveryDiagnostics);
+const fw::Provider<ReminderSchedulerPtr> reminderSchedulerProvider =
+    fw::lazyStateProvider<ReminderSchedulerPtr>(QStringLiteral("reminderScheduler"), makeInMemoryScheduler);
+const fw::Provider<std::shared_ptr<ReminderService>> reminderServiceProvider =
+    fw::futureProvider<std::shared_ptr<ReminderService>>(QStringLiteral("reminderService"), makeReminderService);
+const fw::Provider<std::shared_ptr<ReminderQueries>> reminderQueriesProvider =
+    fw::futureProvider<std::shared_ptr<ReminderQueries>>(QStringLiteral("reminderQueries"), makeReminderQueries);
+const fw::Provider<std::vector<ReminderItem>> remindersProvider =
+    fw::streamProvider<std::vector<ReminderItem>>(QStringLiteral("reminders"), watchReminderItems);
+const fw::Provider<DueReminderSettings> dueReminderSettingsProvider =
+    fw::streamProvider<DueReminderSettings>(QStringLiteral("dueReminderSettings"), watchDueSettings);
+const fw::Provider<DueReminderCounts> dueReminderCountsProvider =
+    fw::streamProvider<DueReminderCounts>(QStringLiteral("dueReminderCounts"), watchDueCounts);
+const fw::Provider<bool> reminderNotificationPermissionProvider =
+    fw::futureProvider<bool>(QStringLiteral("reminderNotificationPermission"), readNotificationPermission);
+const fw::Provider<ReminderDeliveryDiagnostics> reminderDeliveryDiagnosticsProvider =
+    fw::futureProvider<ReminderDeliveryDiagnostics>(QStringLiteral("reminderDeliveryDiagnostics"),
+                                                    readDeliveryDiagnostics);
 
 void invalidateReminderState(fw::ProviderContainer* container)
 {

@@ -19,10 +19,10 @@ struct AnnualBarMonth {
 };
 
 struct AnnualBarLayout {
-    std::vector<double> gridY;            // three lines, top to bottom
-    std::vector<QRectF> incomeBars;       // only bars taller than 0
+    std::vector<double> gridY; // three lines, top to bottom
+    std::vector<QRectF> incomeBars; // only bars taller than 0
     std::vector<QRectF> expenseBars;
-    std::vector<QPointF> labelAnchors;    // centre x, top y of each month label
+    std::vector<QPointF> labelAnchors; // centre x, top y of each month label
 };
 
 // The layout on a canvas of `width` × `height`: scale the largest value

@@ -47,7 +47,10 @@ QVariant highlightOf(const std::optional<AnnualRecordHighlight>& h, const QStrin
                        {QStringLiteral("amountText"), sign + ui::formatMinor(magnitude(h->amountMinor))}};
 }
 
-QString peakAmountText(const BigInt& v) { return v > 0 ? QStringLiteral("¥") + ui::formatMinor(v) : QStringLiteral("-"); }
+QString peakAmountText(const BigInt& v)
+{
+    return v > 0 ? QStringLiteral("¥") + ui::formatMinor(v) : QStringLiteral("-");
+}
 
 QString peakMonthText(const std::optional<int>& month)
 {
@@ -68,7 +71,8 @@ QString formatAnnualSavingsRate(double rate)
 
 QString annualAmountText(const BigInt& minor)
 {
-    return minor < 0 ? QStringLiteral("-¥") + ui::formatMinor(magnitude(minor)) : QStringLiteral("¥") + ui::formatMinor(minor);
+    return minor < 0 ? QStringLiteral("-¥") + ui::formatMinor(magnitude(minor))
+                     : QStringLiteral("¥") + ui::formatMinor(minor);
 }
 
 QVariantMap annualMonthRow(const MonthlyBucketSummary& m)
@@ -327,15 +331,16 @@ QVariantMap AnnualReportNotifier::review() const
     const QString y = QString::number(r.year ? r.year : year());
     QVariantMap out;
     out.insert(QStringLiteral("title"), y + QStringLiteral(" 年度记账回顾"));
-    out.insert(QStringLiteral("intro"), n > 0 ? QStringLiteral("这一年，你坚持记录了 ") + QString::number(r.activeDays)
-                                                   + QStringLiteral(" 天的生活。")
-                                             : QStringLiteral("这一年暂无记账数据。"));
+    out.insert(QStringLiteral("intro"),
+               n > 0 ? QStringLiteral("这一年，你坚持记录了 ") + QString::number(r.activeDays)
+                       + QStringLiteral(" 天的生活。")
+                     : QStringLiteral("这一年暂无记账数据。"));
     out.insert(QStringLiteral("countText"), QString::number(n) + QStringLiteral(" 笔"));
     out.insert(QStringLiteral("savingsText"), formatAnnualSavingsRate(r.savingsRate()));
     out.insert(QStringLiteral("activeDaysText"), QString::number(r.activeDays) + QStringLiteral(" 天"));
     out.insert(QStringLiteral("busiestLine"),
                r.busiestDay ? QStringLiteral("最忙碌的一天：") + *r.busiestDay + QStringLiteral("，共记录了 ")
-                                  + QString::number(r.busiestDayCount) + QStringLiteral(" 笔账单")
+                       + QString::number(r.busiestDayCount) + QStringLiteral(" 笔账单")
                             : QString());
     out.insert(QStringLiteral("maxExpense"), highlightOf(r.maxExpenseRecord, QStringLiteral("-¥")));
     out.insert(QStringLiteral("maxIncome"), highlightOf(r.maxIncomeRecord, QStringLiteral("+¥")));
@@ -356,15 +361,16 @@ QVariantMap AnnualReportNotifier::review() const
     if (r.topAsset)
         out.insert(QStringLiteral("topAsset"),
                    QVariantMap{{QStringLiteral("title"), QStringLiteral("最常用账户：") + r.topAsset->assetName},
-                               {QStringLiteral("subtitle"), QStringLiteral("记账 ") + QString::number(r.topAsset->recordCount)
-                                                                + QStringLiteral(" 笔，占全部记录的 ")
-                                                                + percentText(r.topAsset->share)}});
+                               {QStringLiteral("subtitle"),
+                                QStringLiteral("记账 ") + QString::number(r.topAsset->recordCount)
+                                    + QStringLiteral(" 笔，占全部记录的 ") + percentText(r.topAsset->share)}});
     if (r.discountTotalMinor > 0)
-        out.insert(QStringLiteral("discountText"), QStringLiteral("共计省下 ¥") + ui::formatMinor(r.discountTotalMinor));
+        out.insert(QStringLiteral("discountText"),
+                   QStringLiteral("共计省下 ¥") + ui::formatMinor(r.discountTotalMinor));
     out.insert(QStringLiteral("accountsEmpty"), !r.topAsset && r.discountTotalMinor <= 0);
     out.insert(QStringLiteral("closing"),
                n > 0 ? QStringLiteral("点滴汇聚成海，每一笔收支都是生活的真实印记。") + y
-                           + QStringLiteral("年你用心管理财务，新的一年继续保持良好记账习惯！")
+                       + QStringLiteral("年你用心管理财务，新的一年继续保持良好记账习惯！")
                      : y + QStringLiteral("年尚无有效记账数据，期待新的一年与你一起记录每一份精彩！"));
     return out;
 }

@@ -18,18 +18,15 @@ QCoro::Task<std::shared_ptr<AnnualReportQueries>> makeAnnualQueries(fw::Ref ref)
 QCoro::Task<> watchReport(fw::Ref ref, AnnualReportKey key)
 {
     std::shared_ptr<AnnualReportQueries> q = co_await ref.watch(annualReportQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAnnualReport(
-                                   key.bookId, key.startDay, key.year,
-                                   fw::emitTo<AnnualReportResult>(ref),
-                                   fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref,
+        q->watchAnnualReport(key.bookId, key.startDay, key.year, fw::emitTo<AnnualReportResult>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchYears(fw::Ref ref, std::optional<qint64> bookId)
 {
     std::shared_ptr<AnnualReportQueries> q = co_await ref.watch(annualReportQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchAvailableYears(
-                                   bookId, fw::emitTo<std::vector<int>>(ref),
-                                   fw::failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchAvailableYears(bookId, fw::emitTo<std::vector<int>>(ref), fw::failTo(ref)));
 }
 
 QString bookKeyText(const std::optional<qint64>& bookId)
@@ -61,8 +58,7 @@ fw::Provider<std::vector<int>> AnnualYearsFamily::operator()(std::optional<qint6
 }
 
 const fw::Provider<std::shared_ptr<AnnualReportQueries>> annualReportQueriesProvider =
-    fw::futureProvider<std::shared_ptr<AnnualReportQueries>>(QStringLiteral("annualReportQueries"),
-                                                             &makeAnnualQueries);
+    fw::futureProvider<std::shared_ptr<AnnualReportQueries>>(QStringLiteral("annualReportQueries"), &makeAnnualQueries);
 const AnnualReportFamily annualReportDataProvider{QStringLiteral("annualReportData")};
 const AnnualYearsFamily annualAvailableYearsProvider{QStringLiteral("annualAvailableYears")};
 const fw::Provider<int> annualReportYearProvider =

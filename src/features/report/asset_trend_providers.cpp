@@ -44,8 +44,7 @@ QCoro::Task<std::optional<T>> optionalLatestOf(fw::Ref ref, fw::Provider<T> inpu
         throw;
     } catch (const fw::ContainerDisposed&) {
         throw;
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return std::nullopt;
 }
 
@@ -65,12 +64,13 @@ QCoro::Task<> watchAccounts(fw::Ref ref)
 QCoro::Task<> watchRecords(fw::Ref ref)
 {
     std::shared_ptr<AssetTrendQueries> q = co_await ref.watch(assetTrendQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchTrendEntries(
-                               [ref](AssetTrendQueries::Entries records) {
-                                   ref.emitValue(TrendRecords(
-                                       std::make_shared<const std::vector<TrendEntry>>(std::move(records))));
-                               },
-                               fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref,
+        q->watchTrendEntries(
+            [ref](AssetTrendQueries::Entries records) {
+                ref.emitValue(TrendRecords(std::make_shared<const std::vector<TrendEntry>>(std::move(records))));
+            },
+            fw::failTo(ref)));
 }
 
 QCoro::Task<> watchTrendRates(fw::Ref ref)
@@ -189,9 +189,8 @@ void AssetTrendState::resetChoices(fw::ProviderContainer& container)
 void AssetTrendState::invalidateInputs(fw::ProviderContainer& container)
 {
     for (const QString& id : {trendAccountsProvider.id(), trendBooksProvider.id(), trendBookStartDaysProvider.id(),
-                              trendRateTableProvider.id(), trendRecordsProvider.id(),
-                              trendModePreferenceProvider.id(), assetDistributionProvider.id(),
-                              assetTrendResultProvider.id()})
+                              trendRateTableProvider.id(), trendRecordsProvider.id(), trendModePreferenceProvider.id(),
+                              assetDistributionProvider.id(), assetTrendResultProvider.id()})
         container.invalidate(id);
 }
 

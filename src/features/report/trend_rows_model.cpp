@@ -19,8 +19,7 @@ QVariant TrendRowsModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case KindRole:
         return isLegend ? QStringLiteral("legend") : isCards ? QStringLiteral("cards") : QStringLiteral("flow");
-    case RowRole:
-        return isLegend ? m_legend.at(inPart) : isCards ? QVariant(QVariantMap()) : m_flows.at(inPart);
+    case RowRole: return isLegend ? m_legend.at(inPart) : isCards ? QVariant(QVariantMap()) : m_flows.at(inPart);
     case RowIndexRole: return inPart;
     default: return {};
     }

@@ -25,8 +25,7 @@ public:
     // `withCards`: one cards row sits between the legend and the flows.
     explicit TrendRowsModel(bool withCards, QObject* parent = nullptr)
         : QAbstractListModel(parent), m_withCards(withCards)
-    {
-    }
+    {}
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -102,7 +102,8 @@ void SavingsDetailNotifier::rebuild()
     }
     const db::MoneySavePlan& plan = m_view->plan;
     const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
     const auto hiddenList = prefs.hiddenAmountAssetIds();
     const QSet<qint64> hiddenIds(hiddenList.begin(), hiddenList.end());
     QSet<qint64> hiddenStatus;
@@ -116,11 +117,12 @@ void SavingsDetailNotifier::rebuild()
     const LocalCalendarDate today = LocalCalendarDate::fromEpochMs(QDateTime::currentMSecsSinceEpoch());
     QString accounts;
     if (m_view->fromAsset || m_view->toAsset)
-        accounts = QStringLiteral("账户联动：") + (m_view->fromAsset ? m_view->fromAsset->name : QStringLiteral("未绑定"))
-            + QStringLiteral(" → ") + (m_view->toAsset ? m_view->toAsset->name : QStringLiteral("未绑定"));
+        accounts = QStringLiteral("账户联动：")
+            + (m_view->fromAsset ? m_view->fromAsset->name : QStringLiteral("未绑定")) + QStringLiteral(" → ")
+            + (m_view->toAsset ? m_view->toAsset->name : QStringLiteral("未绑定"));
     const QString target = m_masked ? QStringLiteral("目标金额 *** · 进度 ***")
-                                    : QStringLiteral("目标金额 ") + money(plan.planMoneyMinor) + QStringLiteral(" · 进度 ")
-            + formatProgressPercent(plan.savedMoneyMinor, plan.planMoneyMinor);
+                                    : QStringLiteral("目标金额 ") + money(plan.planMoneyMinor)
+            + QStringLiteral(" · 进度 ") + formatProgressPercent(plan.savedMoneyMinor, plan.planMoneyMinor);
     m_header = QVariantMap{
         {QStringLiteral("name"), plan.name},
         {QStringLiteral("archived"), archived},
@@ -141,19 +143,19 @@ void SavingsDetailNotifier::rebuild()
             subtitle += QStringLiteral(" · 已生成转账");
         if (!r.remark.isEmpty())
             subtitle += QStringLiteral(" · ") + r.remark;
-        m_freeRows << QVariantMap{{QStringLiteral("id"), r.id},
-                                  {QStringLiteral("title"),
-                                   m_masked ? kDetailMasked : signedAmount(r.recordMoneyMinor, symbol, true)},
-                                  {QStringLiteral("subtitle"), subtitle}};
+        m_freeRows << QVariantMap{
+            {QStringLiteral("id"), r.id},
+            {QStringLiteral("title"), m_masked ? kDetailMasked : signedAmount(r.recordMoneyMinor, symbol, true)},
+            {QStringLiteral("subtitle"), subtitle}};
     }
     for (const db::MoneySavePlanRecord& r : m_view->schedule.extraRecords) {
         QString subtitle = dayText(r.recordDate);
         if (!r.remark.isEmpty())
             subtitle += QStringLiteral(" · ") + r.remark;
-        m_extraRows << QVariantMap{{QStringLiteral("id"), r.id},
-                                   {QStringLiteral("title"),
-                                    m_masked ? kDetailMasked : signedAmount(r.recordMoneyMinor, symbol, false)},
-                                   {QStringLiteral("subtitle"), subtitle}};
+        m_extraRows << QVariantMap{
+            {QStringLiteral("id"), r.id},
+            {QStringLiteral("title"), m_masked ? kDetailMasked : signedAmount(r.recordMoneyMinor, symbol, false)},
+            {QStringLiteral("subtitle"), subtitle}};
     }
     emit changed();
 }
@@ -185,7 +187,8 @@ QVariantMap SavingsDetailNotifier::slotDialogSetup(int index) const
     const SavingsScheduleSlot& slot = m_view->schedule.scheduleSlots[size_t(index)].slot;
     return QVariantMap{
         {QStringLiteral("index"), index},
-        {QStringLiteral("title"), QStringLiteral("第 %1 期打卡（").arg(index + 1) + slot.date.toString() + QStringLiteral("）")},
+        {QStringLiteral("title"),
+         QStringLiteral("第 %1 期打卡（").arg(index + 1) + slot.date.toString() + QStringLiteral("）")},
         {QStringLiteral("symbol"), m_view->currencySymbol},
         {QStringLiteral("amount"), m_masked ? QString() : ui::formatMinor(slot.amountMinor)},
     };
@@ -259,7 +262,10 @@ void SavingsDetailNotifier::deletePlan(bool deleteTransfers)
 {
     screenActionAsync(QStringLiteral("delete"), deleteTransfers, -1);
 }
-void SavingsDetailNotifier::cancelDeposit(int depositId) { screenActionAsync(QStringLiteral("cancel"), false, depositId); }
+void SavingsDetailNotifier::cancelDeposit(int depositId)
+{
+    screenActionAsync(QStringLiteral("cancel"), false, depositId);
+}
 
 QCoro::Task<bool> SavingsDetailNotifier::runDialog(std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write)
 {
@@ -280,7 +286,7 @@ QCoro::Task<bool> SavingsDetailNotifier::runDialog(std::function<QCoro::Task<>(s
 }
 
 QCoro::Task<bool> SavingsDetailNotifier::submitSlotCheckInAsync(int index, QString amountText, QString remark,
-                                                                 qint64 nowMs)
+                                                                qint64 nowMs)
 {
     const qint64 planId = m_planId;
     std::optional<LocalCalendarDate> slotDate;
@@ -302,7 +308,7 @@ QCoro::Task<bool> SavingsDetailNotifier::submitSlotCheckInAsync(int index, QStri
 }
 
 QCoro::Task<bool> SavingsDetailNotifier::submitFreeCheckInAsync(bool cumulative, QString amountText, QString remark,
-                                                                 qint64 nowMs)
+                                                                qint64 nowMs)
 {
     const qint64 planId = m_planId;
     std::function<QCoro::Task<>(std::shared_ptr<SavingsService>)> write =

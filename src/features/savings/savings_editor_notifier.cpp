@@ -72,8 +72,7 @@ BigInt parseRequiredMinor(const QString& text, const QString& label)
 
 SavingsEditorNotifier::SavingsEditorNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_today(LocalCalendarDate::fromEpochMs(QDateTime::currentMSecsSinceEpoch()))
-{
-}
+{}
 
 SavingsEditorNotifier::~SavingsEditorNotifier() { m_action.ownerGone(); }
 
@@ -250,7 +249,8 @@ QVariantList SavingsEditorNotifier::bookOptions() const
 {
     if (books().empty())
         return {};
-    QVariantList out{QVariantMap{{QStringLiteral("value"), -1}, {QStringLiteral("label"), QStringLiteral("跟随当前账本")}}};
+    QVariantList out{
+        QVariantMap{{QStringLiteral("value"), -1}, {QStringLiteral("label"), QStringLiteral("跟随当前账本")}}};
     for (const db::AccountBook& b : books())
         out << QVariantMap{{QStringLiteral("value"), b.id}, {QStringLiteral("label"), b.name}};
     return out;
@@ -358,7 +358,7 @@ double SavingsEditorNotifier::pickerInitial(bool start) const
 void SavingsEditorNotifier::applyTemplate(const QString& which)
 {
     const SavingsPlanTemplate t = which == QLatin1String("weeks52") ? SavingsPlanTemplate::weeks52(m_today)
-                                                                     : SavingsPlanTemplate::days365(m_today);
+                                                                    : SavingsPlanTemplate::days365(m_today);
     m_action.markError(QString());
     m_loadError.clear();
     m_name = t.name;
@@ -396,8 +396,8 @@ SavingsPlanDraft SavingsEditorNotifier::buildDraft() const
             throwValidation(kSavingsEndBeforeStartMessage);
         d.endDate = m_end->startOfDayMs();
         const bool incremental = m_planType == kEditorIncremental;
-        d.startMoneyMinor
-            = parseRequiredMinor(m_startAmount, incremental ? QStringLiteral("起始金额") : QStringLiteral("每期金额"));
+        d.startMoneyMinor =
+            parseRequiredMinor(m_startAmount, incremental ? QStringLiteral("起始金额") : QStringLiteral("每期金额"));
         d.incrementalMinor = incremental ? parseRequiredMinor(m_increment, QStringLiteral("每期递增金额")) : BigInt(0);
     }
     d.remark = m_remark.trimmed();

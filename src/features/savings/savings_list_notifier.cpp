@@ -16,32 +16,22 @@ const QString kMasked = QStringLiteral("***");
 QString kindLabel(qint64 planType)
 {
     switch (planType) {
-    case 1:
-        return QStringLiteral("递增计划");
-    case 2:
-        return QStringLiteral("定额计划");
-    case 3:
-        return QStringLiteral("自由计划");
-    default:
-        return QStringLiteral("存钱计划");
+    case 1: return QStringLiteral("递增计划");
+    case 2: return QStringLiteral("定额计划");
+    case 3: return QStringLiteral("自由计划");
+    default: return QStringLiteral("存钱计划");
     }
 }
 
 QString cycleLabel(qint64 cycleType)
 {
     switch (cycleType) {
-    case 1:
-        return QStringLiteral("每日");
-    case 2:
-        return QStringLiteral("每周");
-    case 3:
-        return QStringLiteral("每月");
-    case 5:
-        return QStringLiteral("每年");
-    case -1:
-        return QStringLiteral("自由");
-    default:
-        return QStringLiteral("未知周期");
+    case 1: return QStringLiteral("每日");
+    case 2: return QStringLiteral("每周");
+    case 3: return QStringLiteral("每月");
+    case 5: return QStringLiteral("每年");
+    case -1: return QStringLiteral("自由");
+    default: return QStringLiteral("未知周期");
     }
 }
 
@@ -109,9 +99,11 @@ void SavingsListNotifier::inputsChanged()
     const auto summary = inputs().valueOf(savingsActiveSummaryProvider);
     const auto historical = inputs().valueOf(savingsHistoricalAssetIdsByPlanProvider);
     const auto assets = inputs().valueOf(assetsProvider);
-    const std::vector<db::Currency> currencies = inputs().valueOf(currenciesProvider).value_or(std::vector<db::Currency>());
+    const std::vector<db::Currency> currencies =
+        inputs().valueOf(currenciesProvider).value_or(std::vector<db::Currency>());
     const AppSettings settings = inputs().settings().value_or(AppSettings());
-    const AssetListDisplayPrefs prefs = inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
+    const AssetListDisplayPrefs prefs =
+        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
 
     m_error = inputs().errorMessage();
     if (m_error.isEmpty())
@@ -149,10 +141,9 @@ void SavingsListNotifier::inputsChanged()
     m_archived = cardsOf(archived.value_or(std::vector<db::MoneySavePlan>()), nullptr);
     const bool summaryMasked = hideAll || prefs.hideOverviewHeader() || anyActiveMasked;
     m_total = summary ? (summaryMasked ? kMasked : ui::formatCurrencyMinor(summary->totalMinor)) : QString();
-    m_missingRate = summary && !summary->missingRateCurrencies.isEmpty()
-        ? QStringLiteral("缺少有效汇率（") + summary->missingRateCurrencies.join(QStringLiteral("、"))
-            + QStringLiteral("），外币计划未计入折算汇总")
-        : QString();
+    m_missingRate = summary && !summary->missingRateCurrencies.isEmpty() ? QStringLiteral("缺少有效汇率（")
+            + summary->missingRateCurrencies.join(QStringLiteral("、")) + QStringLiteral("），外币计划未计入折算汇总")
+                                                                         : QString();
     emit changed();
 }
 

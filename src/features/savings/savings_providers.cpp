@@ -41,7 +41,8 @@ QCoro::Task<> watchArchivedPlans(fw::Ref ref) { return watchPlansOfStatus(std::m
 QCoro::Task<> watchTopPlan(fw::Ref ref)
 {
     std::shared_ptr<SavingsQueries> q = co_await ref.watch(savingsQueriesProvider);
-    fw::holdUntilDisposed(ref, q->watchTopActivePlan(fw::emitTo<std::optional<db::MoneySavePlan>>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchTopActivePlan(fw::emitTo<std::optional<db::MoneySavePlan>>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchOnePlan(fw::Ref ref, qint64 id)
@@ -76,8 +77,8 @@ const fw::StreamFamily<qint64, SavingsPlanDetailSource> savingsDetailSourceProvi
 QCoro::Task<> watchHistoricalIds(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    fw::holdUntilDisposed(ref, watchSavingsHistoricalAssetIds(database, fw::emitTo<SavingsHistoricalAssetIds>(ref),
-                                                              fw::failTo(ref)));
+    fw::holdUntilDisposed(
+        ref, watchSavingsHistoricalAssetIds(database, fw::emitTo<SavingsHistoricalAssetIds>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<SavingsActiveSummary> computeSavingsSummary(fw::Ref ref)
@@ -125,8 +126,8 @@ QCoro::Task<std::optional<SavingsPlanDetailView>> computeSavingsDetail(fw::Ref r
     const std::vector<db::Asset> assets = co_await ref.watch(assetsProvider);
     co_await ref.watch(booksProvider);
     const std::vector<db::Currency> currencies = co_await ref.watch(currenciesProvider);
-    std::optional<SavingsPlanDetailView> view = buildSavingsDetailView(*source.plan, source.rows, source.liveTransferIds,
-                                                                       assets, currencies, std::move(known));
+    std::optional<SavingsPlanDetailView> view =
+        buildSavingsDetailView(*source.plan, source.rows, source.liveTransferIds, assets, currencies, std::move(known));
     co_return view;
 }
 
@@ -142,8 +143,7 @@ const fw::Provider<std::vector<db::MoneySavePlan>> archivedSavingsPlansProvider 
     fw::streamProvider<std::vector<db::MoneySavePlan>>(QStringLiteral("archivedSavingsPlans"), &watchArchivedPlans);
 const fw::Provider<std::optional<db::MoneySavePlan>> topActiveSavingsPlanProvider =
     fw::streamProvider<std::optional<db::MoneySavePlan>>(QStringLiteral("topActiveSavingsPlan"), &watchTopPlan);
-const fw::StreamFamily<qint64, std::optional<db::MoneySavePlan>> savingsPlanProvider{kSavingsPlanFamily,
-                                                                                    &watchOnePlan};
+const fw::StreamFamily<qint64, std::optional<db::MoneySavePlan>> savingsPlanProvider{kSavingsPlanFamily, &watchOnePlan};
 const fw::StreamFamily<qint64, SavingsPlanRows> savingsPlanRecordsProvider{kSavingsRecordsFamily, &watchPlanRows};
 const fw::StreamFamily<qint64, QSet<QString>> savingsLiveTransfersProvider{kSavingsTransfersFamily,
                                                                            &watchLiveTransfers};
@@ -152,7 +152,7 @@ const fw::Provider<SavingsHistoricalAssetIds> savingsHistoricalAssetIdsByPlanPro
 const fw::Provider<SavingsActiveSummary> savingsActiveSummaryProvider =
     fw::futureProvider<SavingsActiveSummary>(QStringLiteral("savingsActiveSummary"), &computeSavingsSummary);
 const fw::FutureFamily<qint64, std::optional<SavingsPlanDetailView>> savingsDetailViewProvider{kSavingsDetailFamily,
-                                                                                              &computeSavingsDetail};
+                                                                                               &computeSavingsDetail};
 
 std::vector<SavingsCurrencySymbol> savingsCurrencySymbols(const std::vector<db::Currency>& currencies)
 {
@@ -172,12 +172,14 @@ SavingsRawRates savingsRawRates(const std::vector<db::Currency>& currencies)
     return out;
 }
 
-QString savingsPlanCurrency(const db::MoneySavePlan& plan) { return SavingsPlanExtra::parse(plan.extraInfo).currency(); }
+QString savingsPlanCurrency(const db::MoneySavePlan& plan)
+{
+    return SavingsPlanExtra::parse(plan.extraInfo).currency();
+}
 
 SavingsDetailSlots::SavingsDetailSlots(std::shared_ptr<const SavingsPlannedSlots> planned, std::vector<Match> matches)
     : m_planned(std::move(planned)), m_matches(std::move(matches))
-{
-}
+{}
 
 SavingsDetailSlot SavingsDetailSlots::operator[](size_t i) const
 {
@@ -194,9 +196,9 @@ std::shared_ptr<const SavingsPlannedSlots> plannedSlotsOf(const SavingsScheduleP
 {
     auto planned = std::make_shared<SavingsPlannedSlots>();
     planned->params = p;
-    planned->items = generateScheduleSlots(p.cycleType, p.planType, LocalCalendarDate::fromEpochMs(p.startDate),
-                                           LocalCalendarDate::fromEpochMs(p.endDate), p.startMoneyMinor,
-                                           p.incrementalMinor);
+    planned->items =
+        generateScheduleSlots(p.cycleType, p.planType, LocalCalendarDate::fromEpochMs(p.startDate),
+                              LocalCalendarDate::fromEpochMs(p.endDate), p.startMoneyMinor, p.incrementalMinor);
     return planned;
 }
 
@@ -218,7 +220,8 @@ SavingsDetailSchedule detailScheduleOf(const SavingsScheduleParams& p, SavingsPl
         out.extraRecords = SavingsSharedList<Row>(std::vector<Row>(rows.rbegin(), rows.rend()));
         return out;
     }
-    std::shared_ptr<const SavingsPlannedSlots> planned = known && known->params == p ? std::move(known) : plannedSlotsOf(p);
+    std::shared_ptr<const SavingsPlannedSlots> planned =
+        known && known->params == p ? std::move(known) : plannedSlotsOf(p);
     std::vector<SavingsDetailSlots::Match> matches;
     std::vector<Row> extra;
     const std::vector<SavingsScheduleSlot>& planSlots = planned->items;
@@ -236,8 +239,7 @@ SavingsDetailSchedule detailScheduleOf(const SavingsScheduleParams& p, SavingsPl
 } // namespace
 
 SavingsPlanDetailView buildSavingsDetailView(const db::MoneySavePlan& plan, const SavingsPlanRows& rows,
-                                             const QSet<QString>& liveTransferIds,
-                                             const std::vector<db::Asset>& assets,
+                                             const QSet<QString>& liveTransferIds, const std::vector<db::Asset>& assets,
                                              const std::vector<db::Currency>& currencies,
                                              std::shared_ptr<const SavingsPlannedSlots> known)
 {
@@ -288,8 +290,7 @@ QCoro::Task<> runSavingsAutoSaveChore(QPointer<fw::ProviderContainer> container)
         const AutoSaveResult result = co_await service->runAutoSave();
         if (result.savedCount > 0)
             co_await syncDesktopWidgetsBestEffort(container);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace zm

@@ -35,10 +35,8 @@ template <typename T>
 class SavingsSharedList {
 public:
     SavingsSharedList() = default;
-    explicit SavingsSharedList(std::vector<T> items)
-        : m_items(std::make_shared<const std::vector<T>>(std::move(items)))
-    {
-    }
+    explicit SavingsSharedList(std::vector<T> items) : m_items(std::make_shared<const std::vector<T>>(std::move(items)))
+    {}
 
     const std::vector<T>& items() const { return m_items ? *m_items : none(); }
     size_t size() const { return items().size(); }
@@ -115,8 +113,8 @@ private:
 // to no slot and, for free plans, the rows with running totals. The rows of a
 // plan are placed as mergeSavingsSchedule places them.
 struct SavingsDetailSchedule {
-    SavingsDetailSlots scheduleSlots;                                         // schedule order
-    SavingsSharedList<db::MoneySavePlanRecord> extraRecords;                  // newest first
+    SavingsDetailSlots scheduleSlots; // schedule order
+    SavingsSharedList<db::MoneySavePlanRecord> extraRecords; // newest first
     SavingsSharedList<FreePlanRecordRow<db::MoneySavePlanRecord>> freeRows; // newest first
 };
 
@@ -159,8 +157,7 @@ QString savingsPlanCurrency(const db::MoneySavePlan& plan);
 // reused when they were made for the plan's schedule fields. Fails as
 // mergeSavingsSchedule.
 SavingsPlanDetailView buildSavingsDetailView(const db::MoneySavePlan& plan, const SavingsPlanRows& rows,
-                                             const QSet<QString>& liveTransferIds,
-                                             const std::vector<db::Asset>& assets,
+                                             const QSet<QString>& liveTransferIds, const std::vector<db::Asset>& assets,
                                              const std::vector<db::Currency>& currencies,
                                              std::shared_ptr<const SavingsPlannedSlots> known = nullptr);
 

@@ -72,8 +72,8 @@ void SearchNotifier::restart()
     const qint64 book = bookId();
     if (db != m_db || m_catalogBook != book || !m_catalogWatch) {
         m_catalogBook = book;
-        m_catalogWatch = CatalogQueries(db).watchPickerCatalog(
-            m_action.guard([this, book](PickerCatalog cat) {
+        m_catalogWatch =
+            CatalogQueries(db).watchPickerCatalog(m_action.guard([this, book](PickerCatalog cat) {
                 m_categories = cat.categoriesOf(book);
                 m_accounts = std::move(cat.accounts);
                 m_tags = std::move(cat.tags);
@@ -81,7 +81,7 @@ void SearchNotifier::restart()
                 restart(); // group tags may expand differently now
                 emit changed();
             }),
-            m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
+                                                  m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
     }
     const SearchFilter f = filter();
     if (db == m_db && m_filter && *m_filter == f && m_recordsWatch)
@@ -92,27 +92,23 @@ void SearchNotifier::restart()
     m_summary.reset();
     m_error.clear();
     SearchQueries queries(db);
-    m_recordsWatch = queries.watchRecords(
-        f,
-        m_action.guard([this, f](std::vector<db::LedgerRecord> records) {
-            if (!m_filter || !(*m_filter == f))
-                return;
-            m_records = std::move(records);
-            m_error.clear();
-            rebuildDays();
-            emit changed();
-            emit resultsApplied();
-        }),
-        m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
-    m_summaryWatch = queries.watchSummary(
-        f,
-        m_action.guard([this, f](IncomeExpense summary) {
-            if (!m_filter || !(*m_filter == f))
-                return;
-            m_summary = summary;
-            emit changed();
-        }),
-        m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
+    m_recordsWatch = queries.watchRecords(f, m_action.guard([this, f](std::vector<db::LedgerRecord> records) {
+        if (!m_filter || !(*m_filter == f))
+            return;
+        m_records = std::move(records);
+        m_error.clear();
+        rebuildDays();
+        emit changed();
+        emit resultsApplied();
+    }),
+                                          m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
+    m_summaryWatch = queries.watchSummary(f, m_action.guard([this, f](IncomeExpense summary) {
+        if (!m_filter || !(*m_filter == f))
+            return;
+        m_summary = summary;
+        emit changed();
+    }),
+                                          m_action.guard([this](std::exception_ptr e) { watchFailed(e); }));
     rebuildDays();
 }
 
@@ -137,8 +133,14 @@ void SearchNotifier::rebuildDays()
     m_days.setDays(days);
 }
 
-QString SearchNotifier::expenseText() const { return ui::formatMinor(m_summary ? m_summary->expenseSumMinor : BigInt(0)); }
-QString SearchNotifier::incomeText() const { return ui::formatMinor(m_summary ? m_summary->incomeSumMinor : BigInt(0)); }
+QString SearchNotifier::expenseText() const
+{
+    return ui::formatMinor(m_summary ? m_summary->expenseSumMinor : BigInt(0));
+}
+QString SearchNotifier::incomeText() const
+{
+    return ui::formatMinor(m_summary ? m_summary->incomeSumMinor : BigInt(0));
+}
 QString SearchNotifier::balanceText() const { return ui::formatMinor(m_summary ? m_summary->balance() : BigInt(0)); }
 
 void SearchNotifier::setKeyword(const QString& v)
@@ -233,9 +235,9 @@ QVariant SearchNotifier::endDate() const
 void SearchNotifier::setEndDate(const QVariant& v)
 {
     const QDate d = dateOf(v);
-    const std::optional<qint64> ms =
-        d.isValid() ? std::optional<qint64>(d.addDays(1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch() - 1)
-                    : std::nullopt;
+    const std::optional<qint64> ms = d.isValid()
+        ? std::optional<qint64>(d.addDays(1).startOfDay(Qt::LocalTime).toMSecsSinceEpoch() - 1)
+        : std::nullopt;
     if (ms != m_form.endMs) {
         m_form.endMs = ms;
         formChanged();
@@ -257,7 +259,8 @@ void SearchNotifier::resetFilters()
 
 QVariantList SearchNotifier::accountOptions() const
 {
-    QVariantList out{QVariantMap{{QStringLiteral("value"), QVariant()}, {QStringLiteral("label"), QStringLiteral("所有账户")}}};
+    QVariantList out{
+        QVariantMap{{QStringLiteral("value"), QVariant()}, {QStringLiteral("label"), QStringLiteral("所有账户")}}};
     for (const auto& a : m_accounts)
         out.append(QVariantMap{{QStringLiteral("value"), a.id}, {QStringLiteral("label"), a.name}});
     return out;
@@ -265,7 +268,8 @@ QVariantList SearchNotifier::accountOptions() const
 
 QVariantList SearchNotifier::categoryOptions() const
 {
-    QVariantList out{QVariantMap{{QStringLiteral("value"), QVariant()}, {QStringLiteral("label"), QStringLiteral("所有分类")}}};
+    QVariantList out{
+        QVariantMap{{QStringLiteral("value"), QVariant()}, {QStringLiteral("label"), QStringLiteral("所有分类")}}};
     for (const auto& c : m_categories)
         out.append(QVariantMap{{QStringLiteral("value"), c.id}, {QStringLiteral("label"), c.name}});
     return out;

@@ -37,8 +37,8 @@ std::optional<QSet<QString>> effectiveSearchTagIds(const QSet<QString>& chosen, 
 bool hasActiveSearchFilters(const SearchFormState& s)
 {
     return !s.keyword.trimmed().isEmpty() || s.recordType || !s.categoryIds.isEmpty() || !s.tagIds.isEmpty()
-           || s.accountId || s.startMs || s.endMs || !s.minimumText.trimmed().isEmpty()
-           || !s.maximumText.trimmed().isEmpty();
+        || s.accountId || s.startMs || s.endMs || !s.minimumText.trimmed().isEmpty()
+        || !s.maximumText.trimmed().isEmpty();
 }
 
 } // namespace zm

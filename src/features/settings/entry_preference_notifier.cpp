@@ -9,7 +9,6 @@ namespace zm {
 
 namespace {
 
-
 QString fixedSubtitle(DiyToolbarAction action)
 {
     switch (action) {
@@ -66,8 +65,9 @@ QVariantList EntryPreferenceNotifier::pills() const
     QVariantList out;
     const DiyToolbarConfig config = shownConfig();
     for (const auto& item : config.sortableItems())
-        out << QVariantMap { { QStringLiteral("key"), diyToolbarActionKey(item.action) },
-            { QStringLiteral("label"), diyToolbarActionLabel(item.action) }, { QStringLiteral("enabled"), item.enabled } };
+        out << QVariantMap{{QStringLiteral("key"), diyToolbarActionKey(item.action)},
+                           {QStringLiteral("label"), diyToolbarActionLabel(item.action)},
+                           {QStringLiteral("enabled"), item.enabled}};
     return out;
 }
 
@@ -76,9 +76,10 @@ QVariantList EntryPreferenceNotifier::fixedSwitches() const
     QVariantList out;
     const DiyToolbarConfig config = shownConfig();
     for (const auto& item : config.fixedSwitchItems())
-        out << QVariantMap { { QStringLiteral("key"), diyToolbarActionKey(item.action) },
-            { QStringLiteral("label"), diyToolbarActionLabel(item.action) },
-            { QStringLiteral("subtitle"), fixedSubtitle(item.action) }, { QStringLiteral("enabled"), item.enabled } };
+        out << QVariantMap{{QStringLiteral("key"), diyToolbarActionKey(item.action)},
+                           {QStringLiteral("label"), diyToolbarActionLabel(item.action)},
+                           {QStringLiteral("subtitle"), fixedSubtitle(item.action)},
+                           {QStringLiteral("enabled"), item.enabled}};
     return out;
 }
 
@@ -185,7 +186,7 @@ QCoro::Task<> EntryPreferenceNotifier::persist(DiyToolbarConfig config)
     std::function<QCoro::Task<>()> body = [this, base, config]() -> QCoro::Task<> {
         try {
             const qint64 seq = m_counter++;
-            Json payload = Json::array({ "ui-diy-toolbar", seq, config.toJson() });
+            Json payload = Json::array({"ui-diy-toolbar", seq, config.toJson()});
             const QString commandId = m_commandIds.forPayload(payload);
             SettingsService service(m_db);
             auto save = service.changeEntryPreferences(commandId, base, config);
@@ -209,7 +210,7 @@ QCoro::Task<> EntryPreferenceNotifier::saveSettings(AppSettings next)
     const AppSettings base = settings();
     std::function<QCoro::Task<>()> body = [this, base, next]() -> QCoro::Task<> {
         const qint64 seq = m_counter++;
-        Json payload = Json::array({ "ui-diy-app-settings", seq, next.toJson() });
+        Json payload = Json::array({"ui-diy-app-settings", seq, next.toJson()});
         const QString commandId = m_commandIds.forPayload(payload);
         SettingsService service(m_db);
         auto save = service.changeSettings(commandId, base, next);
@@ -223,16 +224,17 @@ QCoro::Task<> EntryPreferenceNotifier::resetAllAsync()
     if (m_action.busy() || !m_db || !m_config)
         co_return;
     const DiyToolbarConfig current = *m_config;
-    const DiyToolbarConfig next = DiyToolbarConfig::defaults()
-                                      .copyWithStyles(current.datePickerStyle(), current.timePickerStyle())
-                                      .copyWithDefaultAccount(current.autoSelectDefaultAccount(), current.defaultAccountId());
+    const DiyToolbarConfig next =
+        DiyToolbarConfig::defaults()
+            .copyWithStyles(current.datePickerStyle(), current.timePickerStyle())
+            .copyWithDefaultAccount(current.autoSelectDefaultAccount(), current.defaultAccountId());
     m_reorderMode = false;
     m_pending = next;
     std::function<QCoro::Task<>()> body = [this, current, next]() -> QCoro::Task<> {
         try {
             co_await resetSettingsFields();
             const qint64 seq = m_counter++;
-            Json payload = Json::array({ "ui-diy-toolbar", seq, next.toJson() });
+            Json payload = Json::array({"ui-diy-toolbar", seq, next.toJson()});
             const QString commandId = m_commandIds.forPayload(payload);
             SettingsService service(m_db);
             auto save = service.changeEntryPreferences(commandId, current, next);
@@ -264,7 +266,7 @@ QCoro::Task<> EntryPreferenceNotifier::resetSettingsFields()
     if (reset == stored)
         co_return;
     const qint64 seq = m_counter++;
-    Json payload = Json::array({ "ui-diy-prefs-reset", seq });
+    Json payload = Json::array({"ui-diy-prefs-reset", seq});
     const QString commandId = m_commandIds.forPayload(payload);
     auto save = service.changeSettings(commandId, stored, reset);
     m_settings = co_await m_action.step(std::move(save));

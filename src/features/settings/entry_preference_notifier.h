@@ -73,7 +73,6 @@ public:
     QCoro::Task<> saveSettings(AppSettings next);
     QCoro::Task<> resetAllAsync();
 
-
 signals:
     void changed();
     // A write failed; the page shows `message` in a snack bar.

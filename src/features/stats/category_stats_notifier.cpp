@@ -20,10 +20,7 @@ const QStringList kSlicePalette{QStringLiteral("#3F51B5"), QStringLiteral("#0096
                                 QStringLiteral("#E91E63"), QStringLiteral("#2196F3"), QStringLiteral("#8BC34A"),
                                 QStringLiteral("#9C27B0"), QStringLiteral("#795548")};
 
-QString nonBlank(const std::optional<QString>& text)
-{
-    return text && !text->trimmed().isEmpty() ? *text : QString();
-}
+QString nonBlank(const std::optional<QString>& text) { return text && !text->trimmed().isEmpty() ? *text : QString(); }
 
 qint64 nowOf(QDate today) { return QDateTime(today, QTime(12, 0)).toMSecsSinceEpoch(); }
 
@@ -40,7 +37,8 @@ QVariantList optionsOf(const std::vector<Row>& rows, Id id, Label label)
 {
     QVariantList out;
     for (const Row& r : rows)
-        out.append(QVariantMap{{QStringLiteral("value"), QVariant::fromValue(id(r))}, {QStringLiteral("label"), label(r)}});
+        out.append(
+            QVariantMap{{QStringLiteral("value"), QVariant::fromValue(id(r))}, {QStringLiteral("label"), label(r)}});
     return out;
 }
 
@@ -109,10 +107,14 @@ int CategoryStatsNotifier::dimension() const
 void CategoryStatsNotifier::setDimension(int dimension)
 {
     if (container())
-        container()->setState(categoryStatsDimensionProvider, dimension == 1 ? StatDimension::income : StatDimension::expense);
+        container()->setState(categoryStatsDimensionProvider,
+                              dimension == 1 ? StatDimension::income : StatDimension::expense);
 }
 
-int CategoryStatsNotifier::rangeKind() const { return int(stateOf(categoryStatsRangeKindProvider, StatRangeKind::month)); }
+int CategoryStatsNotifier::rangeKind() const
+{
+    return int(stateOf(categoryStatsRangeKindProvider, StatRangeKind::month));
+}
 int CategoryStatsNotifier::offset() const { return int(stateOf(categoryStatsOffsetProvider, qint64(0))); }
 bool CategoryStatsNotifier::flatten() const { return stateOf(categoryStatsFlattenProvider, false); }
 
@@ -138,10 +140,8 @@ QString CategoryStatsNotifier::periodLabel() const
         return QStringLiteral("%1 ~ %2 (%3天)")
             .arg(start.toString(QStringLiteral("yyyy-MM-dd")), end.toString(QStringLiteral("yyyy-MM-dd")))
             .arg(start.daysTo(end) + 1);
-    case StatRangeKind::year:
-        return QStringLiteral("%1年").arg(m_period.value(QStringLiteral("year")).toInt());
-    case StatRangeKind::month:
-        break;
+    case StatRangeKind::year: return QStringLiteral("%1年").arg(m_period.value(QStringLiteral("year")).toInt());
+    case StatRangeKind::month: break;
     }
     return QStringLiteral("%1年%2月")
         .arg(m_period.value(QStringLiteral("year")).toInt())
@@ -175,12 +175,14 @@ void CategoryStatsNotifier::rebuild()
 
     m_period = QVariantMap{{QStringLiteral("loaded"), false}};
     if (const auto p = inputs().valueOf(categoryStatsActivePeriodProvider))
-        m_period = QVariantMap{{QStringLiteral("loaded"), true},   {QStringLiteral("start"), p->startDate()},
-                               {QStringLiteral("end"), p->endDate()}, {QStringLiteral("year"), p->year()},
+        m_period = QVariantMap{{QStringLiteral("loaded"), true},
+                               {QStringLiteral("start"), p->startDate()},
+                               {QStringLiteral("end"), p->endDate()},
+                               {QStringLiteral("year"), p->year()},
                                {QStringLiteral("month"), p->month()}};
 
-    m_result = resultLoading() || !resultError().isEmpty() ? std::nullopt
-                                                            : inputs().valueOf(categoryStatsResultProvider);
+    m_result =
+        resultLoading() || !resultError().isEmpty() ? std::nullopt : inputs().valueOf(categoryStatsResultProvider);
     m_summary.clear();
     m_trend.clear();
     m_rows.clear();
@@ -191,15 +193,17 @@ void CategoryStatsNotifier::rebuild()
         return;
     const CategoryStatsResult& r = *m_result;
     const bool income = r.dimension == StatDimension::income;
-    const QString change = r.changeBasisPoints ? formatSignedTenthsPercentFromBasisPoints(*r.changeBasisPoints)
-                                               : QStringLiteral("--");
+    const QString change =
+        r.changeBasisPoints ? formatSignedTenthsPercentFromBasisPoints(*r.changeBasisPoints) : QStringLiteral("--");
     m_summary = QVariantMap{
         {QStringLiteral("totalLabel"), income ? QStringLiteral("总收入") : QStringLiteral("总支出")},
         {QStringLiteral("totalText"), formatCurrencyMinor(r.totalMinor)},
         {QStringLiteral("changeText"), change},
-        {QStringLiteral("changeTone"), !r.changeBasisPoints ? 0
-                                       : change.startsWith(QLatin1Char('+')) ? 1
-                                       : change.startsWith(QLatin1Char('-')) ? -1 : 0},
+        {QStringLiteral("changeTone"),
+         !r.changeBasisPoints                      ? 0
+             : change.startsWith(QLatin1Char('+')) ? 1
+             : change.startsWith(QLatin1Char('-')) ? -1
+                                                   : 0},
         {QStringLiteral("dailyAverageText"), formatCurrencyMinor(r.dailyAverageMinor)},
         {QStringLiteral("countText"), QStringLiteral("%1 笔").arg(r.count)},
         {QStringLiteral("elapsedText"), QStringLiteral("%1 天").arg(r.elapsedDays)},
@@ -228,9 +232,9 @@ QVariantMap CategoryStatsNotifier::rowMap(const CategoryRowItem& row, bool isInc
     if (fill.isEmpty() && parent)
         fill = nonBlank(parent->colorFill);
     const QString parentIcon = parent ? parent->icon : QString();
-    const icons::CategoryVisual visual = icons::resolveCategoryVisual(fill.isEmpty() ? std::nullopt : std::optional(fill),
-        icon.isEmpty() ? std::nullopt : std::optional(icon), row.name, isIncome ? 1 : 0,
-        parentIcon.isEmpty() ? std::nullopt : std::optional(parentIcon));
+    const icons::CategoryVisual visual = icons::resolveCategoryVisual(
+        fill.isEmpty() ? std::nullopt : std::optional(fill), icon.isEmpty() ? std::nullopt : std::optional(icon),
+        row.name, isIncome ? 1 : 0, parentIcon.isEmpty() ? std::nullopt : std::optional(parentIcon));
     QVariantList children;
     for (const CategoryRowItem& child : row.children)
         children.append(rowMap(child, isIncome));
@@ -320,7 +324,8 @@ void CategoryStatsNotifier::chooseCustomRange(const QDate& start, const QDate& e
     if (!container() || !start.isValid() || !end.isValid())
         return;
     container()->setState(categoryStatsRangeKindProvider, StatRangeKind::custom);
-    container()->setState(categoryStatsCustomRangeProvider, std::optional<StatsCustomRange>(StatsCustomRange{start, end}));
+    container()->setState(categoryStatsCustomRangeProvider,
+                          std::optional<StatsCustomRange>(StatsCustomRange{start, end}));
 }
 
 void CategoryStatsNotifier::previousPeriod()
@@ -351,8 +356,9 @@ void CategoryStatsNotifier::pickYear(int year)
 void CategoryStatsNotifier::pickMonth(int year, int month)
 {
     if (container())
-        container()->setState(categoryStatsOffsetProvider, monthOffsetTo(year, month, stateOf(statsStartDayProvider, 1),
-                                                                          nowOf(inputs().localDate())));
+        container()->setState(
+            categoryStatsOffsetProvider,
+            monthOffsetTo(year, month, stateOf(statsStartDayProvider, 1), nowOf(inputs().localDate())));
 }
 
 void CategoryStatsNotifier::toggleSmoothing()
@@ -385,7 +391,8 @@ QVariantMap CategoryStatsNotifier::filter() const
 QVariantMap CategoryStatsNotifier::filterOptions() const
 {
     auto field = [this](const auto& provider, const QString& failure, auto options) {
-        QVariantMap out{{QStringLiteral("options"), QVariantList()}, {QStringLiteral("loading"), false},
+        QVariantMap out{{QStringLiteral("options"), QVariantList()},
+                        {QStringLiteral("loading"), false},
                         {QStringLiteral("error"), QString()}};
         if (!container())
             return out;
@@ -399,20 +406,29 @@ QVariantMap CategoryStatsNotifier::filterOptions() const
         return out;
     };
     return QVariantMap{
-        {QStringLiteral("books"), field(booksProvider, QStringLiteral("加载账本失败"), [](const auto& rows) {
-             return optionsOf(rows, [](const db::AccountBook& b) { return b.id; },
-                              [](const db::AccountBook& b) { return b.name; });
-         })},
-        {QStringLiteral("assets"), field(assetsProvider, QStringLiteral("加载账户失败"), [](const auto& rows) {
-             return optionsOf(rows, [](const db::Asset& a) { return a.id; }, [](const db::Asset& a) { return a.name; });
-         })},
-        {QStringLiteral("tags"), field(activeTagsProvider, QStringLiteral("加载标签失败"), [](const auto& rows) {
-             std::vector<db::Tag> plain;
-             for (const db::Tag& t : rows)
-                 if (t.parent != 1 && !t.hidden)
-                     plain.push_back(t);
-             return optionsOf(plain, [](const db::Tag& t) { return t.tagId; }, [](const db::Tag& t) { return t.name; });
-         })},
+        {QStringLiteral("books"),
+         field(booksProvider, QStringLiteral("加载账本失败"),
+               [](const auto& rows) {
+                   return optionsOf(
+                       rows, [](const db::AccountBook& b) { return b.id; },
+                       [](const db::AccountBook& b) { return b.name; });
+               })},
+        {QStringLiteral("assets"),
+         field(assetsProvider, QStringLiteral("加载账户失败"),
+               [](const auto& rows) {
+                   return optionsOf(
+                       rows, [](const db::Asset& a) { return a.id; }, [](const db::Asset& a) { return a.name; });
+               })},
+        {QStringLiteral("tags"),
+         field(activeTagsProvider, QStringLiteral("加载标签失败"),
+               [](const auto& rows) {
+                   std::vector<db::Tag> plain;
+                   for (const db::Tag& t : rows)
+                       if (t.parent != 1 && !t.hidden)
+                           plain.push_back(t);
+                   return optionsOf(
+                       plain, [](const db::Tag& t) { return t.tagId; }, [](const db::Tag& t) { return t.name; });
+               })},
     };
 }
 
@@ -492,7 +508,8 @@ const CategoryRowItem* findInFirstLevel(const std::vector<CategoryRowItem>& rows
 
 const CategoryRowItem* findFlat(const std::vector<CategoryRowItem>& rows, qint64 id)
 {
-    const auto it = std::find_if(rows.begin(), rows.end(), [id](const CategoryRowItem& r) { return r.categoryId == id; });
+    const auto it =
+        std::find_if(rows.begin(), rows.end(), [id](const CategoryRowItem& r) { return r.categoryId == id; });
     return it != rows.end() ? &*it : nullptr;
 }
 
@@ -504,8 +521,8 @@ QVariantMap CategoryStatsNotifier::billMap(const CategoryBill& bill, const QStri
     const LedgerEntry& e = m_result->entryOf(bill);
     const auto cat = e.recordCatId != -1 ? m_categories.find(e.recordCatId) : m_categories.end();
     const db::RecordCategory* category = cat != m_categories.end() ? &cat->second : nullptr;
-    const auto par = category && category->parentCatId != -1 ? m_categories.find(category->parentCatId)
-                                                             : m_categories.end();
+    const auto par =
+        category && category->parentCatId != -1 ? m_categories.find(category->parentCatId) : m_categories.end();
     const db::RecordCategory* parent = par != m_categories.end() ? &par->second : nullptr;
     QString label;
     if (!category)
@@ -521,7 +538,8 @@ QVariantMap CategoryStatsNotifier::billMap(const CategoryBill& bill, const QStri
     return QVariantMap{
         {QStringLiteral("recordId"), e.recordId},
         {QStringLiteral("title"), e.remark.isEmpty() ? title : e.remark},
-        {QStringLiteral("subtitle"), QDateTime::fromMSecsSinceEpoch(e.recordTime).toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
+        {QStringLiteral("subtitle"),
+         QDateTime::fromMSecsSinceEpoch(e.recordTime).toString(QStringLiteral("yyyy-MM-dd HH:mm"))},
         {QStringLiteral("timeMs"), e.recordTime},
         {QStringLiteral("amount"), bill.amountMinor.convert_to<double>()},
         {QStringLiteral("amountText"), formatCurrencyMinor(bill.amountMinor)},
@@ -582,8 +600,7 @@ QVariantMap CategoryStatsNotifier::drilldown(int categoryId) const
     out.insert(QStringLiteral("found"), row != nullptr || u != nullptr);
     out.insert(QStringLiteral("isIncome"), income);
     out.insert(QStringLiteral("look"), look);
-    out.insert(QStringLiteral("totalText"),
-               formatCurrencyMinor(row ? row->moneyMinor : u ? u->moneyMinor : BigInt(0)));
+    out.insert(QStringLiteral("totalText"), formatCurrencyMinor(row ? row->moneyMinor : u ? u->moneyMinor : BigInt(0)));
     out.insert(QStringLiteral("shareText"), share ? formatBasisPoints(*share) : QStringLiteral("--"));
     out.insert(QStringLiteral("count"), count);
     out.insert(QStringLiteral("children"), uncategorizedMode ? QVariantList() : children);

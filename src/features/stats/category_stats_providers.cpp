@@ -37,8 +37,7 @@ QCoro::Task<T> watchOr(fw::Ref ref, fw::Provider<T> p, T fallback)
         throw;
     } catch (const fw::ContainerDisposed&) {
         throw;
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return fallback;
 }
 
@@ -53,8 +52,7 @@ QCoro::Task<std::optional<RateTable>> watchRates(fw::Ref ref)
         throw;
     } catch (const fw::ContainerDisposed&) {
         throw;
-    } catch (...) {
-    }
+    } catch (...) {}
     co_return std::nullopt;
 }
 
@@ -89,7 +87,7 @@ QCoro::Task<AnalyzeFilter> computeCategoryFilter(fw::Ref ref)
     const BillingPeriod period = co_await ref.watch(categoryStatsActivePeriodProvider);
     AnalyzeFilter f;
     f.bookIds = config.selectedBookIds && !config.selectedBookIds->empty() ? *config.selectedBookIds
-                                                                            : std::vector<qint64>{bookId};
+                                                                           : std::vector<qint64>{bookId};
     f.startMs = period.startMs();
     f.endMs = period.endMs();
     f.accountIds = config.selectedAssetIds;
@@ -116,8 +114,7 @@ QCoro::Task<> watchCategoryRecords(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watchSelect(categoryStatsAnalyzeFilterProvider, &readPartOf);
-    fw::holdUntilDisposed(ref, q->watchStatEntries(filter, fw::emitTo<SharedLedgerEntries>(ref),
-                                                   fw::failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchStatEntries(filter, fw::emitTo<SharedLedgerEntries>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchCategoryPreviousRecords(fw::Ref ref)
@@ -125,9 +122,10 @@ QCoro::Task<> watchCategoryPreviousRecords(fw::Ref ref)
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watchSelect(categoryStatsAnalyzeFilterProvider, &readPartOf);
     const BillingPeriod previous = co_await ref.watch(categoryStatsPreviousPeriodProvider);
-    fw::holdUntilDisposed(ref, q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
-                                                   fw::emitTo<SharedLedgerEntries>(ref),
-                                                   [ref](std::exception_ptr) { ref.emitValue(noEntries()); }));
+    fw::holdUntilDisposed(ref,
+                          q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
+                                              fw::emitTo<SharedLedgerEntries>(ref),
+                                              [ref](std::exception_ptr) { ref.emitValue(noEntries()); }));
 }
 
 std::vector<qint64> bookIdsOf(const AnalyzeFilter& f) { return f.bookIds; }
@@ -136,9 +134,11 @@ QCoro::Task<> watchCategoryMetas(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const std::vector<qint64> books = co_await ref.watchSelect(categoryStatsAnalyzeFilterProvider, &bookIdsOf);
-    fw::holdUntilDisposed(ref, q->watchCategories(
-                                   books, [ref](CategoryStatsQueries::Categories rows) { ref.emitValue(categoryMetasOf(rows)); },
-                                   fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchCategories(
+                              books,
+                              [ref](CategoryStatsQueries::Categories rows) { ref.emitValue(categoryMetasOf(rows)); },
+                              fw::failTo(ref)));
 }
 
 QCoro::Task<CategoryStatsResult> computeCategoryResult(fw::Ref ref)
@@ -147,8 +147,7 @@ QCoro::Task<CategoryStatsResult> computeCategoryResult(fw::Ref ref)
     const BillingPeriod period = co_await ref.watch(categoryStatsActivePeriodProvider);
     const SharedLedgerEntries entries = co_await ref.watch(categoryStatsRecordsProvider);
     const CategoryMetas metas = co_await ref.watch(categoryStatsCategoriesProvider);
-    const SharedLedgerEntries previous =
-        co_await watchOr(ref, categoryStatsPreviousPeriodRecordsProvider, noEntries());
+    const SharedLedgerEntries previous = co_await watchOr(ref, categoryStatsPreviousPeriodRecordsProvider, noEntries());
     CategoryStatsOptions options;
     options.lastPeriodEntries = std::span<const LedgerEntry>(*previous);
     options.outlierSmoothing = filter.outlierSmoothing;
@@ -197,8 +196,7 @@ QCoro::Task<> watchHubRecords(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watch(statsHubCategoryFilterProvider);
-    fw::holdUntilDisposed(ref, q->watchStatEntries(filter, fw::emitTo<SharedLedgerEntries>(ref),
-                                                   fw::failTo(ref)));
+    fw::holdUntilDisposed(ref, q->watchStatEntries(filter, fw::emitTo<SharedLedgerEntries>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<> watchHubPreviousRecords(fw::Ref ref)
@@ -206,24 +204,26 @@ QCoro::Task<> watchHubPreviousRecords(fw::Ref ref)
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const AnalyzeFilter filter = co_await ref.watch(statsHubCategoryFilterProvider);
     const BillingPeriod previous = co_await ref.watch(statsHubPreviousPeriodProvider);
-    fw::holdUntilDisposed(ref, q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
-                                                   fw::emitTo<SharedLedgerEntries>(ref),
-                                                   [ref](std::exception_ptr) { ref.emitValue(noEntries()); }));
+    fw::holdUntilDisposed(ref,
+                          q->watchStatEntries(filter.copyWith(previous.startMs(), previous.endMs()),
+                                              fw::emitTo<SharedLedgerEntries>(ref),
+                                              [ref](std::exception_ptr) { ref.emitValue(noEntries()); }));
 }
 
 QCoro::Task<> watchHubMetas(fw::Ref ref)
 {
     std::shared_ptr<CategoryStatsQueries> q = co_await ref.watch(categoryStatsQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
-    fw::holdUntilDisposed(ref, q->watchCategories(
-                                   {bookId}, [ref](CategoryStatsQueries::Categories rows) { ref.emitValue(categoryMetasOf(rows)); },
-                                   fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchCategories(
+                              {bookId},
+                              [ref](CategoryStatsQueries::Categories rows) { ref.emitValue(categoryMetasOf(rows)); },
+                              fw::failTo(ref)));
 }
 
 QCoro::Task<QString> computeBaseCurrency(fw::Ref ref)
 {
-    const std::vector<db::Currency> currencies =
-        co_await watchOr(ref, currenciesProvider, std::vector<db::Currency>());
+    const std::vector<db::Currency> currencies = co_await watchOr(ref, currenciesProvider, std::vector<db::Currency>());
     QString code = statsBaseCurrencyOf(currencies);
     co_return code;
 }
@@ -256,7 +256,8 @@ QCoro::Task<IncomeExpense> computeHubSummary(fw::Ref ref)
 QCoro::Task<RankedPeriodBills> computeHubTopBills(fw::Ref ref)
 {
     const CategoryStatsResult overview = co_await ref.watch(statsHubCategoryOverviewProvider);
-    RankedPeriodBills out{overview.entries, rankTopPeriodBills(overview.bills.store(), *overview.entries, overview.totalMinor)};
+    RankedPeriodBills out{overview.entries,
+                          rankTopPeriodBills(overview.bills.store(), *overview.entries, overview.totalMinor)};
     co_return out;
 }
 
@@ -280,8 +281,9 @@ QCoro::Task<> watchHubRecordTagIds(fw::Ref ref)
     std::shared_ptr<TagStatsQueries> q = co_await ref.watch(tagStatsQueriesProvider);
     const qint64 bookId = co_await ref.watch(currentBookIdProvider);
     const BillingPeriod period = co_await ref.watch(statsHubActivePeriodProvider);
-    fw::holdUntilDisposed(ref, q->watchWindowRecordTagIds(StatsWindow{bookId, period.startMs(), period.endMs()},
-                                                          fw::emitTo<RecordTagIds>(ref), fw::failTo(ref)));
+    fw::holdUntilDisposed(ref,
+                          q->watchWindowRecordTagIds(StatsWindow{bookId, period.startMs(), period.endMs()},
+                                                     fw::emitTo<RecordTagIds>(ref), fw::failTo(ref)));
 }
 
 QCoro::Task<TagRankingsResult> computeHubTagRankings(fw::Ref ref)
@@ -326,7 +328,8 @@ const fw::Provider<std::shared_ptr<CategoryStatsQueries>> categoryStatsQueriesPr
 const fw::Provider<std::shared_ptr<TagStatsQueries>> tagStatsQueriesProvider =
     fw::futureProvider<std::shared_ptr<TagStatsQueries>>(QStringLiteral("tagStatsQueries"),
                                                          &makeStatsQueries<TagStatsQueries>);
-const fw::Provider<int> statsStartDayProvider = fw::futureProvider<int>(QStringLiteral("statsStartDay"), &computeStartDay);
+const fw::Provider<int> statsStartDayProvider =
+    fw::futureProvider<int>(QStringLiteral("statsStartDay"), &computeStartDay);
 
 const fw::Provider<BillingPeriod> categoryStatsActivePeriodProvider =
     fw::futureProvider<BillingPeriod>(QStringLiteral("categoryStatsActivePeriod"), &computeCategoryActivePeriod);

@@ -43,8 +43,7 @@ QVariantMap hubState(bool loading, const QString& error)
 
 StatsHubNotifier::StatsHubNotifier(QObject* parent)
     : fw::ScreenViewModel(parent), m_period(BillingPeriod::containing(QDateTime::currentMSecsSinceEpoch(), 1))
-{
-}
+{}
 
 template <typename T>
 T StatsHubNotifier::stateOf(const fw::Provider<T>& p, T fallback) const
@@ -99,12 +98,18 @@ void StatsHubNotifier::inputsChanged()
 // Emits `changed` only when something shown changed.
 void StatsHubNotifier::announce()
 {
-    const QVariantMap shown{{QStringLiteral("g"), granularity()},      {QStringLiteral("d"), dimension()},
-                            {QStringLiteral("o"), offset()},           {QStringLiteral("p"), periodLabel()},
-                            {QStringLiteral("b"), bookTitle()},        {QStringLiteral("s"), m_summary},
-                            {QStringLiteral("ov"), m_overview},        {QStringLiteral("c"), m_category},
-                            {QStringLiteral("t"), m_topBills},         {QStringLiteral("m"), m_monthly},
-                            {QStringLiteral("tg"), m_tags},            {QStringLiteral("a"), m_accounts},
+    const QVariantMap shown{{QStringLiteral("g"), granularity()},
+                            {QStringLiteral("d"), dimension()},
+                            {QStringLiteral("o"), offset()},
+                            {QStringLiteral("p"), periodLabel()},
+                            {QStringLiteral("b"), bookTitle()},
+                            {QStringLiteral("s"), m_summary},
+                            {QStringLiteral("ov"), m_overview},
+                            {QStringLiteral("c"), m_category},
+                            {QStringLiteral("t"), m_topBills},
+                            {QStringLiteral("m"), m_monthly},
+                            {QStringLiteral("tg"), m_tags},
+                            {QStringLiteral("a"), m_accounts},
                             {QStringLiteral("ce"), m_cards.categoryExpanded},
                             {QStringLiteral("te"), m_cards.topBillsExpanded},
                             {QStringLiteral("ma"), m_cards.monthlyShowAllMonths}};
@@ -121,7 +126,8 @@ int StatsHubNotifier::offset() const { return int(stateOf(statsHubOffsetProvider
 void StatsHubNotifier::setDimension(int dimension)
 {
     if (container())
-        container()->setState(statsHubDimensionProvider, dimension == 1 ? StatDimension::income : StatDimension::expense);
+        container()->setState(statsHubDimensionProvider,
+                              dimension == 1 ? StatDimension::income : StatDimension::expense);
 }
 
 QString StatsHubNotifier::periodLabel() const { return hubPeriodLabel(StatRangeKind(granularity()), m_period); }
@@ -182,9 +188,9 @@ void StatsHubNotifier::applyCardInputs()
 void StatsHubNotifier::rebuild()
 {
     const std::optional<BillingPeriod> active = inputs().valueOf(statsHubActivePeriodProvider);
-    m_period = active ? *active
-                      : statsHubPeriod(StatRangeKind(granularity()), stateOf(statsHubOffsetProvider, qint64(0)),
-                                       startDay(), nowMs());
+    m_period = active
+        ? *active
+        : statsHubPeriod(StatRangeKind(granularity()), stateOf(statsHubOffsetProvider, qint64(0)), startDay(), nowMs());
     applyCardInputs();
     m_categories.clear();
     if (const auto rows = inputs().valueOf(tagStatsCategoriesProvider))
@@ -203,7 +209,8 @@ void StatsHubNotifier::rebuildSummary()
 {
     const QString error = errorOf(statsHubSummaryProvider);
     const std::optional<IncomeExpense> s = error.isEmpty() ? inputs().valueOf(statsHubSummaryProvider) : std::nullopt;
-    m_summary = hubState(!s && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载收支概览失败：") + error);
+    m_summary =
+        hubState(!s && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载收支概览失败：") + error);
     if (!s)
         return;
     const BigInt balance = s->incomeSumMinor - s->expenseSumMinor;
@@ -218,7 +225,8 @@ void StatsHubNotifier::rebuildOverview()
     const QString error = errorOf(statsHubCategoryOverviewProvider);
     const std::optional<CategoryStatsResult> r =
         error.isEmpty() ? inputs().valueOf(statsHubCategoryOverviewProvider) : std::nullopt;
-    m_overview = hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载趋势失败：") + error);
+    m_overview =
+        hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载趋势失败：") + error);
     if (!r)
         return;
     const QString change =
@@ -243,9 +251,12 @@ void StatsHubNotifier::rebuildCategory()
     const QString error = errorOf(statsHubCategoryOverviewProvider);
     const std::optional<CategoryStatsResult> r =
         error.isEmpty() ? inputs().valueOf(statsHubCategoryOverviewProvider) : std::nullopt;
-    m_category = hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载分类排行失败：") + error);
-    m_category.insert(QStringLiteral("title"), income ? QStringLiteral("收入分类排行") : QStringLiteral("支出分类排行"));
-    m_category.insert(QStringLiteral("emptyText"), income ? QStringLiteral("当期暂无分类收入") : QStringLiteral("当期暂无分类支出"));
+    m_category =
+        hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载分类排行失败：") + error);
+    m_category.insert(QStringLiteral("title"),
+                      income ? QStringLiteral("收入分类排行") : QStringLiteral("支出分类排行"));
+    m_category.insert(QStringLiteral("emptyText"),
+                      income ? QStringLiteral("当期暂无分类收入") : QStringLiteral("当期暂无分类支出"));
     if (!r)
         return;
     QVariantList rows;
@@ -269,8 +280,9 @@ void StatsHubNotifier::rebuildCategory()
                                     {QStringLiteral("colorHex"), fill},
                                     {QStringLiteral("color"), look.color},
                                     {QStringLiteral("count"), row.count},
-                                    {QStringLiteral("amountText"), formatCurrencyMinor(row.moneyMinor) + QStringLiteral(" (") +
-                                                                      formatBasisPoints(row.ratioBasisPoints) + QStringLiteral(")")},
+                                    {QStringLiteral("amountText"),
+                                     formatCurrencyMinor(row.moneyMinor) + QStringLiteral(" (")
+                                         + formatBasisPoints(row.ratioBasisPoints) + QStringLiteral(")")},
                                     {QStringLiteral("ratio"), row.ratioBasisPoints}});
         if (row.moneyMinor > 0) {
             sliceColors.push_back(IndexedColor{int(i), look.color});
@@ -302,11 +314,12 @@ void StatsHubNotifier::rebuildCategory()
     QVariantMap uncategorized;
     if (hasUncategorized && (m_cards.categoryExpanded || rows.size() < kHubCategoryRowsCollapsed)) {
         const UncategorizedRowItem& u = *r->uncategorized;
-        uncategorized = QVariantMap{{QStringLiteral("label"), u.label},
-                                    {QStringLiteral("count"), u.count},
-                                    {QStringLiteral("amountText"), formatCurrencyMinor(u.moneyMinor) + QStringLiteral(" (") +
-                                                                      u.ratioText() + QStringLiteral(")")},
-                                    {QStringLiteral("ratio"), u.ratioBasisPoints}};
+        uncategorized = QVariantMap{
+            {QStringLiteral("label"), u.label},
+            {QStringLiteral("count"), u.count},
+            {QStringLiteral("amountText"),
+             formatCurrencyMinor(u.moneyMinor) + QStringLiteral(" (") + u.ratioText() + QStringLiteral(")")},
+            {QStringLiteral("ratio"), u.ratioBasisPoints}};
     }
     m_category.insert(QStringLiteral("rows"), rows);
     m_category.insert(QStringLiteral("uncategorized"), uncategorized);
@@ -316,7 +329,7 @@ void StatsHubNotifier::rebuildCategory()
     m_category.insert(QStringLiteral("totalText"), formatCurrencyMinor(r->totalMinor));
     m_category.insert(QStringLiteral("buttonText"),
                       itemCount <= kHubCategoryRowsCollapsed ? QString()
-                      : m_cards.categoryExpanded             ? QStringLiteral("收起")
+                          : m_cards.categoryExpanded         ? QStringLiteral("收起")
                                                              : QStringLiteral("展开全部 (%1 项)").arg(itemCount));
 }
 
@@ -324,10 +337,14 @@ void StatsHubNotifier::rebuildTopBills()
 {
     const bool income = StatDimension(dimension()) == StatDimension::income;
     const QString error = errorOf(statsHubTopBillsProvider);
-    const std::optional<RankedPeriodBills> r = error.isEmpty() ? inputs().valueOf(statsHubTopBillsProvider) : std::nullopt;
-    m_topBills = hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载单笔排行失败：") + error);
-    m_topBills.insert(QStringLiteral("title"), income ? QStringLiteral("当期单笔收入排行") : QStringLiteral("当期单笔支出排行"));
-    m_topBills.insert(QStringLiteral("emptyText"), income ? QStringLiteral("当期暂无单笔收入记录") : QStringLiteral("当期暂无单笔支出记录"));
+    const std::optional<RankedPeriodBills> r =
+        error.isEmpty() ? inputs().valueOf(statsHubTopBillsProvider) : std::nullopt;
+    m_topBills =
+        hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载单笔排行失败：") + error);
+    m_topBills.insert(QStringLiteral("title"),
+                      income ? QStringLiteral("当期单笔收入排行") : QStringLiteral("当期单笔支出排行"));
+    m_topBills.insert(QStringLiteral("emptyText"),
+                      income ? QStringLiteral("当期暂无单笔收入记录") : QStringLiteral("当期暂无单笔支出记录"));
     if (!r)
         return;
     std::map<qint64, QString> accountNames;
@@ -341,8 +358,8 @@ void StatsHubNotifier::rebuildTopBills()
         const LedgerEntry& e = (*r->entries)[ranked.bill.entryIndex];
         const auto cat = e.recordCatId != -1 ? m_categories.find(e.recordCatId) : m_categories.end();
         const db::RecordCategory* category = cat != m_categories.end() ? &cat->second : nullptr;
-        const auto par = category && category->parentCatId != -1 ? m_categories.find(category->parentCatId)
-                                                                 : m_categories.end();
+        const auto par =
+            category && category->parentCatId != -1 ? m_categories.find(category->parentCatId) : m_categories.end();
         const db::RecordCategory* parent = par != m_categories.end() ? &par->second : nullptr;
         const QString label = topBillLabel(e.type, category ? std::optional(category->name) : std::nullopt,
                                            parent ? std::optional(parent->name) : std::nullopt);
@@ -351,26 +368,28 @@ void StatsHubNotifier::rebuildTopBills()
             fill = hubNonBlank(parent->colorFill);
         const auto account = accountNames.find(resolveStatEntryAccountId(e));
         const QString remark = e.remark.trimmed();
-        rows.append(QVariantMap{
-            {QStringLiteral("recordId"), e.recordId},
-            {QStringLiteral("rank"), ranked.rank},
-            {QStringLiteral("title"), remark.isEmpty() ? label : remark},
-            {QStringLiteral("subtitle"), topBillSubtitle(e.recordTime, account != accountNames.end() ? account->second : QString())},
-            {QStringLiteral("categoryLabel"), label},
-            {QStringLiteral("recordType"), recordTypeCode(e.type)},
-            {QStringLiteral("subType"), e.subType},
-            {QStringLiteral("iconKey"), category ? category->icon : QString()},
-            {QStringLiteral("parentIconKey"), parent ? parent->icon : QString()},
-            {QStringLiteral("colorHex"), fill},
-            {QStringLiteral("amountText"), formatCurrencyMinor(ranked.bill.amountMinor)},
-            {QStringLiteral("ratioText"), ranked.ratioText()}});
+        rows.append(
+            QVariantMap{{QStringLiteral("recordId"), e.recordId},
+                        {QStringLiteral("rank"), ranked.rank},
+                        {QStringLiteral("title"), remark.isEmpty() ? label : remark},
+                        {QStringLiteral("subtitle"),
+                         topBillSubtitle(e.recordTime, account != accountNames.end() ? account->second : QString())},
+                        {QStringLiteral("categoryLabel"), label},
+                        {QStringLiteral("recordType"), recordTypeCode(e.type)},
+                        {QStringLiteral("subType"), e.subType},
+                        {QStringLiteral("iconKey"), category ? category->icon : QString()},
+                        {QStringLiteral("parentIconKey"), parent ? parent->icon : QString()},
+                        {QStringLiteral("colorHex"), fill},
+                        {QStringLiteral("amountText"), formatCurrencyMinor(ranked.bill.amountMinor)},
+                        {QStringLiteral("ratioText"), ranked.ratioText()}});
     }
     const int count = int(r->bills.size());
     m_topBills.insert(QStringLiteral("rows"), rows);
     m_topBills.insert(QStringLiteral("count"), count);
-    m_topBills.insert(QStringLiteral("buttonText"), count <= kHubTopBillsCollapsed ? QString()
-                                                    : m_cards.topBillsExpanded     ? QStringLiteral("收起")
-                                                                                   : QStringLiteral("展开至前 %1 笔").arg(count));
+    m_topBills.insert(QStringLiteral("buttonText"),
+                      count <= kHubTopBillsCollapsed ? QString()
+                          : m_cards.topBillsExpanded ? QStringLiteral("收起")
+                                                     : QStringLiteral("展开至前 %1 笔").arg(count));
 }
 
 void StatsHubNotifier::rebuildMonthly()
@@ -387,8 +406,10 @@ void StatsHubNotifier::rebuildMonthly()
     }
     const fw::ProviderSnapshot s = container()->snapshot(annualReportDataProvider(key), true);
     if (s.status == fw::ProviderStatus::error) {
-        m_monthly = hubState(false, QStringLiteral("加载账单统计失败：") +
-                                        (s.errorMessage.isEmpty() ? QStringLiteral("操作未完成，请重试。") : s.errorMessage));
+        m_monthly =
+            hubState(false,
+                     QStringLiteral("加载账单统计失败：")
+                         + (s.errorMessage.isEmpty() ? QStringLiteral("操作未完成，请重试。") : s.errorMessage));
         m_monthly.insert(QStringLiteral("title"), QStringLiteral("%1年账单统计").arg(year));
         return;
     }
@@ -398,9 +419,8 @@ void StatsHubNotifier::rebuildMonthly()
     m_monthly.insert(QStringLiteral("loading"), false);
     const std::optional<int> selected =
         StatRangeKind(granularity()) == StatRangeKind::month ? std::optional<int>(m_period.month()) : std::nullopt;
-    const MonthlyCardRows listed = monthlyCardRows(report.months, year, selected,
-                                                   BillingPeriod::containing(nowMs(), startDay()),
-                                                   m_cards.monthlyShowAllMonths);
+    const MonthlyCardRows listed = monthlyCardRows(
+        report.months, year, selected, BillingPeriod::containing(nowMs(), startDay()), m_cards.monthlyShowAllMonths);
     const BigInt balance = report.totalIncomeMinor - report.totalExpenseMinor;
     m_monthly.insert(QStringLiteral("totals"),
                      QVariantMap{{QStringLiteral("incomeText"), formatCurrencyMinor(report.totalIncomeMinor)},
@@ -410,20 +430,22 @@ void StatsHubNotifier::rebuildMonthly()
     QVariantList rows;
     for (const MonthlyBucketSummary& m : listed.months) {
         const BigInt b = m.balance();
-        rows.append(QVariantMap{{QStringLiteral("year"), m.year},
-                                {QStringLiteral("month"), m.month},
-                                {QStringLiteral("selected"), selected == m.month},
-                                {QStringLiteral("incomeText"), formatMinor(m.incomeMinor)},
-                                {QStringLiteral("incomePositive"), m.incomeMinor > 0},
-                                {QStringLiteral("expenseText"), formatMinor(m.expenseMinor)},
-                                {QStringLiteral("expensePositive"), m.expenseMinor > 0},
-                                {QStringLiteral("balanceText"), b < 0 ? QStringLiteral("-") + formatMinor(-b) : formatMinor(b)},
-                                {QStringLiteral("balanceNegative"), b < 0}});
+        rows.append(
+            QVariantMap{{QStringLiteral("year"), m.year},
+                        {QStringLiteral("month"), m.month},
+                        {QStringLiteral("selected"), selected == m.month},
+                        {QStringLiteral("incomeText"), formatMinor(m.incomeMinor)},
+                        {QStringLiteral("incomePositive"), m.incomeMinor > 0},
+                        {QStringLiteral("expenseText"), formatMinor(m.expenseMinor)},
+                        {QStringLiteral("expensePositive"), m.expenseMinor > 0},
+                        {QStringLiteral("balanceText"), b < 0 ? QStringLiteral("-") + formatMinor(-b) : formatMinor(b)},
+                        {QStringLiteral("balanceNegative"), b < 0}});
     }
     m_monthly.insert(QStringLiteral("rows"), rows);
-    m_monthly.insert(QStringLiteral("buttonText"), !listed.showToggle            ? QString()
-                                                   : m_cards.monthlyShowAllMonths ? QStringLiteral("仅看已发生月份")
-                                                                                  : QStringLiteral("查看全年 12 个月"));
+    m_monthly.insert(QStringLiteral("buttonText"),
+                     !listed.showToggle                 ? QString()
+                         : m_cards.monthlyShowAllMonths ? QStringLiteral("仅看已发生月份")
+                                                        : QStringLiteral("查看全年 12 个月"));
 }
 
 void StatsHubNotifier::rebuildTags()
@@ -432,10 +454,14 @@ void StatsHubNotifier::rebuildTags()
     const QString error = errorOf(statsHubLinkedTagRankingsProvider);
     const std::optional<TagRankingsResult> r =
         error.isEmpty() ? inputs().valueOf(statsHubLinkedTagRankingsProvider) : std::nullopt;
-    m_tags = hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载标签统计失败：") + error);
-    m_tags.insert(QStringLiteral("title"), r && !r->items.empty() ? (income ? QStringLiteral("标签收入 Top 5") : QStringLiteral("标签支出 Top 5"))
-                                                                  : QStringLiteral("标签统计"));
-    m_tags.insert(QStringLiteral("emptyText"), income ? QStringLiteral("当期暂无标签收入") : QStringLiteral("当期暂无标签支出"));
+    m_tags =
+        hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载标签统计失败：") + error);
+    m_tags.insert(QStringLiteral("title"),
+                  r && !r->items.empty()
+                      ? (income ? QStringLiteral("标签收入 Top 5") : QStringLiteral("标签支出 Top 5"))
+                      : QStringLiteral("标签统计"));
+    m_tags.insert(QStringLiteral("emptyText"),
+                  income ? QStringLiteral("当期暂无标签收入") : QStringLiteral("当期暂无标签支出"));
     if (!r)
         return;
     QVariantList rows;
@@ -446,8 +472,9 @@ void StatsHubNotifier::rebuildTags()
                                 {QStringLiteral("name"), item.name},
                                 {QStringLiteral("color"), item.color ? QVariant(*item.color) : QVariant()},
                                 {QStringLiteral("count"), item.count},
-                                {QStringLiteral("amountText"), hubSignedCurrency(item.moneyMinor) + QStringLiteral(" (") +
-                                                                  formatBasisPoints(item.ratioBasisPoints) + QStringLiteral(")")},
+                                {QStringLiteral("amountText"),
+                                 hubSignedCurrency(item.moneyMinor) + QStringLiteral(" (")
+                                     + formatBasisPoints(item.ratioBasisPoints) + QStringLiteral(")")},
                                 {QStringLiteral("ratio"), item.ratioBasisPoints}});
     }
     m_tags.insert(QStringLiteral("rows"), rows);
@@ -459,31 +486,34 @@ void StatsHubNotifier::rebuildAccounts()
     const QString error = errorOf(statsHubAccountRankingProvider);
     const std::optional<AccountStatsRankingResult> r =
         error.isEmpty() ? inputs().valueOf(statsHubAccountRankingProvider) : std::nullopt;
-    m_accounts = hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载账户排行失败：") + error);
+    m_accounts =
+        hubState(!r && error.isEmpty(), error.isEmpty() ? QString() : QStringLiteral("加载账户排行失败：") + error);
     const QString title = income ? QStringLiteral("账户收入排行") : QStringLiteral("账户支出排行");
     m_accounts.insert(QStringLiteral("title"), r && !r->rows.empty() ? title + QStringLiteral(" Top 5") : title);
-    m_accounts.insert(QStringLiteral("emptyText"), income ? QStringLiteral("当期暂无账户收入") : QStringLiteral("当期暂无账户支出"));
+    m_accounts.insert(QStringLiteral("emptyText"),
+                      income ? QStringLiteral("当期暂无账户收入") : QStringLiteral("当期暂无账户支出"));
     if (!r)
         return;
     QVariantList rows;
     for (const AccountStatRowItem& row : r->rows) {
         if (rows.size() >= kHubTopFive)
             break;
-        const icons::AssetVisual look = icons::resolveAssetVisual(int(row.type), row.name, row.color, hubOptional(row.icon),
-                                                                  int(row.subType));
-        rows.append(QVariantMap{{QStringLiteral("accountId"), row.accountId},
-                                {QStringLiteral("name"), row.name},
-                                {QStringLiteral("iconKey"), row.icon},
-                                {QStringLiteral("colorHex"), row.color.value_or(QString())},
-                                {QStringLiteral("type"), row.type},
-                                {QStringLiteral("subType"), row.subType},
-                                {QStringLiteral("unlinked"), row.isUnlinked},
-                                {QStringLiteral("tappable"), !row.isUnlinked && row.accountId > 0},
-                                {QStringLiteral("color"), look.color},
-                                {QStringLiteral("count"), row.count},
-                                {QStringLiteral("amountText"), formatCurrencyMinor(row.moneyMinor) + QStringLiteral(" (") +
-                                                                  row.ratioText() + QStringLiteral(")")},
-                                {QStringLiteral("ratio"), row.ratioBasisPoints}});
+        const icons::AssetVisual look =
+            icons::resolveAssetVisual(int(row.type), row.name, row.color, hubOptional(row.icon), int(row.subType));
+        rows.append(QVariantMap{
+            {QStringLiteral("accountId"), row.accountId},
+            {QStringLiteral("name"), row.name},
+            {QStringLiteral("iconKey"), row.icon},
+            {QStringLiteral("colorHex"), row.color.value_or(QString())},
+            {QStringLiteral("type"), row.type},
+            {QStringLiteral("subType"), row.subType},
+            {QStringLiteral("unlinked"), row.isUnlinked},
+            {QStringLiteral("tappable"), !row.isUnlinked && row.accountId > 0},
+            {QStringLiteral("color"), look.color},
+            {QStringLiteral("count"), row.count},
+            {QStringLiteral("amountText"),
+             formatCurrencyMinor(row.moneyMinor) + QStringLiteral(" (") + row.ratioText() + QStringLiteral(")")},
+            {QStringLiteral("ratio"), row.ratioBasisPoints}});
     }
     m_accounts.insert(QStringLiteral("rows"), rows);
 }
@@ -503,8 +533,9 @@ void StatsHubNotifier::switchGranularity(int kind)
 {
     if (!container())
         return;
-    const auto choice = hubGranularitySwitch(StatRangeKind(granularity()), kind == 1 ? StatRangeKind::year : StatRangeKind::month,
-                                             m_period, startDay(), nowMs());
+    const auto choice =
+        hubGranularitySwitch(StatRangeKind(granularity()), kind == 1 ? StatRangeKind::year : StatRangeKind::month,
+                             m_period, startDay(), nowMs());
     if (!choice)
         return;
     StatsState::setGranularity(*container(), choice->granularity);
@@ -567,7 +598,8 @@ void StatsHubNotifier::syncTagStatsState()
     if (!c)
         return;
     c->setState(tagStatsPeriodModeProvider,
-                StatRangeKind(granularity()) == StatRangeKind::year ? TagStatsPeriodMode::year : TagStatsPeriodMode::month);
+                StatRangeKind(granularity()) == StatRangeKind::year ? TagStatsPeriodMode::year
+                                                                    : TagStatsPeriodMode::month);
     c->setState(tagStatsOffsetProvider, qint64(offset()));
     c->setState(tagRankingsBucketProvider,
                 StatDimension(dimension()) == StatDimension::expense ? StatBucket::expense : StatBucket::income);

@@ -62,8 +62,10 @@ void StatsState::setGranularity(fw::ProviderContainer& c, StatRangeKind kind)
 
 OutlierSmoothing StatsState::toggleSmoothing(fw::ProviderContainer& c)
 {
-    const auto current = fw::detail::fromVariant<OutlierSmoothing>(c.snapshot(categoryStatsOutlierSmoothingProvider).value);
-    const OutlierSmoothing next = current == OutlierSmoothing::none ? OutlierSmoothing::primary : OutlierSmoothing::none;
+    const auto current =
+        fw::detail::fromVariant<OutlierSmoothing>(c.snapshot(categoryStatsOutlierSmoothingProvider).value);
+    const OutlierSmoothing next =
+        current == OutlierSmoothing::none ? OutlierSmoothing::primary : OutlierSmoothing::none;
     c.setState(categoryStatsOutlierSmoothingProvider, next);
     return next;
 }

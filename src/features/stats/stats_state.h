@@ -46,27 +46,27 @@ struct FilterConfigState {
 
 extern const fw::Provider<StatRangeKind> categoryStatsRangeKindProvider; // month
 extern const fw::Provider<StatRangeKind>& categoryStatsPeriodModeProvider; // the same provider
-extern const fw::Provider<qint64> categoryStatsOffsetProvider;           // 0
+extern const fw::Provider<qint64> categoryStatsOffsetProvider; // 0
 extern const fw::Provider<std::optional<StatsCustomRange>> categoryStatsCustomRangeProvider; // none
 extern const fw::Provider<StatDimension> categoryStatsDimensionProvider; // expense
 extern const fw::Provider<FilterConfigState> categoryStatsFilterConfigProvider; // no restriction
 extern const fw::Provider<OutlierSmoothing> categoryStatsOutlierSmoothingProvider; // none
-extern const fw::Provider<bool> categoryStatsFlattenProvider;            // false
+extern const fw::Provider<bool> categoryStatsFlattenProvider; // false
 
 // ---- the statistics hub ------------------------------------------------------------------------
 
 extern const fw::Provider<StatRangeKind> statsHubGranularityProvider; // month (only month or year)
-extern const fw::Provider<qint64> statsHubOffsetProvider;             // 0
-extern const fw::Provider<StatDimension> statsHubDimensionProvider;   // expense
+extern const fw::Provider<qint64> statsHubOffsetProvider; // 0
+extern const fw::Provider<StatDimension> statsHubDimensionProvider; // expense
 
 // ---- the tag screens -----------------------------------------------------------------------------
 
 extern const fw::Provider<TagStatsPeriodMode> tagStatsPeriodModeProvider; // all
 extern const fw::Provider<TagStatsPeriodMode>& tagRankingsPeriodModeProvider; // the same provider
-extern const fw::Provider<qint64> tagStatsOffsetProvider;                 // 0
-extern const fw::Provider<qint64>& tagRankingsOffsetProvider;             // the same provider
-extern const fw::Provider<StatBucket> tagRankingsBucketProvider;          // expense
-extern const fw::Provider<bool> tagRankingsRollupProvider;                // false
+extern const fw::Provider<qint64> tagStatsOffsetProvider; // 0
+extern const fw::Provider<qint64>& tagRankingsOffsetProvider; // the same provider
+extern const fw::Provider<StatBucket> tagRankingsBucketProvider; // expense
+extern const fw::Provider<bool> tagRankingsRollupProvider; // false
 
 // The operations of the holders beyond a plain set (the offsets step with
 // MonthOffset of app_providers.h).

@@ -253,23 +253,30 @@ void TagRankingsNotifier::inputsChanged()
         m_view = QVariantMap{
             {QStringLiteral("hasTags"), m_data->hasTags},
             {QStringLiteral("hasGroups"), m_data->hasGroupTags},
-            {QStringLiteral("totalLabel"), income ? QStringLiteral("标签总收入（去重）") : QStringLiteral("标签总支出（去重）")},
+            {QStringLiteral("totalLabel"),
+             income ? QStringLiteral("标签总收入（去重）") : QStringLiteral("标签总支出（去重）")},
             {QStringLiteral("totalText"), formatCurrencyMinor(r.totalMinor)},
             {QStringLiteral("countText"), QStringLiteral("%1 笔关联账单").arg(r.taggedRecordCount)},
             {QStringLiteral("activeText"), QStringLiteral("%1 个活跃标签").arg(r.items.size())},
             {QStringLiteral("rows"), rows},
-            {QStringLiteral("emptyText"), m_data->hasTags ? QStringLiteral("当前周期暂无带标签的%1账单")
-                                                                .arg(income ? QStringLiteral("收入") : QStringLiteral("支出"))
-                                                          : QStringLiteral("还没有创建任何标签")},
-            {QStringLiteral("donut"), QVariantMap{{QStringLiteral("slices"), slices},
-                                                  {QStringLiteral("legend"), legend},
-                                                  {QStringLiteral("centerLabel"), income ? QStringLiteral("总收入") : QStringLiteral("总支出")},
-                                                  {QStringLiteral("centerValue"), formatCurrencyMinor(r.totalMinor)}}}};
+            {QStringLiteral("emptyText"),
+             m_data->hasTags ? QStringLiteral("当前周期暂无带标签的%1账单")
+                                   .arg(income ? QStringLiteral("收入") : QStringLiteral("支出"))
+                             : QStringLiteral("还没有创建任何标签")},
+            {QStringLiteral("donut"),
+             QVariantMap{{QStringLiteral("slices"), slices},
+                         {QStringLiteral("legend"), legend},
+                         {QStringLiteral("centerLabel"), income ? QStringLiteral("总收入") : QStringLiteral("总支出")},
+                         {QStringLiteral("centerValue"), formatCurrencyMinor(r.totalMinor)}}}};
     }
-    announce(QVariantMap{{QStringLiteral("mode"), mode()},       {QStringLiteral("offset"), offset()},
-                         {QStringLiteral("label"), periodLabel()}, {QStringLiteral("bucket"), bucket()},
-                         {QStringLiteral("rollup"), rollup()},    {QStringLiteral("error"), error()},
-                         {QStringLiteral("loading"), loading()},  {QStringLiteral("view"), m_view}});
+    announce(QVariantMap{{QStringLiteral("mode"), mode()},
+                         {QStringLiteral("offset"), offset()},
+                         {QStringLiteral("label"), periodLabel()},
+                         {QStringLiteral("bucket"), bucket()},
+                         {QStringLiteral("rollup"), rollup()},
+                         {QStringLiteral("error"), error()},
+                         {QStringLiteral("loading"), loading()},
+                         {QStringLiteral("view"), m_view}});
 }
 
 // ---- one tag -----------------------------------------------------------------------------------------
@@ -278,10 +285,7 @@ TagDetailStatsNotifier::TagDetailStatsNotifier(QObject* parent) : TagPeriodNotif
 
 void TagDetailStatsNotifier::followInputs() { TagPeriodNotifier::followInputs(); }
 
-TagDetailKey TagDetailStatsNotifier::key() const
-{
-    return TagDetailKey{TagStatsPeriodMode(mode()), offset(), m_tagId};
-}
+TagDetailKey TagDetailStatsNotifier::key() const { return TagDetailKey{TagStatsPeriodMode(mode()), offset(), m_tagId}; }
 
 void TagDetailStatsNotifier::setTagId(const QString& id)
 {
@@ -348,10 +352,14 @@ void TagDetailStatsNotifier::inputsChanged()
         }
     }
     rebuild();
-    announce(QVariantMap{{QStringLiteral("mode"), mode()},         {QStringLiteral("offset"), offset()},
-                         {QStringLiteral("label"), periodLabel()}, {QStringLiteral("error"), m_error},
-                         {QStringLiteral("loading"), m_loading},   {QStringLiteral("bucket"), categoryBucket()},
-                         {QStringLiteral("expanded"), m_expanded}, {QStringLiteral("view"), m_view}});
+    announce(QVariantMap{{QStringLiteral("mode"), mode()},
+                         {QStringLiteral("offset"), offset()},
+                         {QStringLiteral("label"), periodLabel()},
+                         {QStringLiteral("error"), m_error},
+                         {QStringLiteral("loading"), m_loading},
+                         {QStringLiteral("bucket"), categoryBucket()},
+                         {QStringLiteral("expanded"), m_expanded},
+                         {QStringLiteral("view"), m_view}});
 }
 
 void TagDetailStatsNotifier::rebuild()
@@ -363,8 +371,9 @@ void TagDetailStatsNotifier::rebuild()
     const SingleTagStatsResult& r = d.result;
     QVariantMap header{{QStringLiteral("kind"), QString()}};
     if (r.isGroupView)
-        header = QVariantMap{{QStringLiteral("kind"), QStringLiteral("group")},
-                             {QStringLiteral("text"), QStringLiteral("标签组 · 含 %1 个子标签").arg(r.children.size())}};
+        header =
+            QVariantMap{{QStringLiteral("kind"), QStringLiteral("group")},
+                        {QStringLiteral("text"), QStringLiteral("标签组 · 含 %1 个子标签").arg(r.children.size())}};
     else if (r.parent)
         header = QVariantMap{{QStringLiteral("kind"), QStringLiteral("parent")},
                              {QStringLiteral("text"), QStringLiteral("所属标签组：#") + r.parent->name},
@@ -373,34 +382,36 @@ void TagDetailStatsNotifier::rebuild()
     QVariantList children;
     if (r.isGroupView)
         for (const TagChildBreakdownItem& item : r.childBreakdown)
-            children.append(QVariantMap{
-                {QStringLiteral("tagId"), item.tagId},
-                {QStringLiteral("isDirect"), item.isDirect},
-                {QStringLiteral("color"), tagColorValue(item.color)},
-                {QStringLiteral("label"), QStringLiteral("#%1 · %2 笔 · %3")
-                                              .arg(item.name)
-                                              .arg(item.count)
-                                              .arg(tagChildAmountText(item.expenseMinor, item.incomeMinor))}});
+            children.append(QVariantMap{{QStringLiteral("tagId"), item.tagId},
+                                        {QStringLiteral("isDirect"), item.isDirect},
+                                        {QStringLiteral("color"), tagColorValue(item.color)},
+                                        {QStringLiteral("label"),
+                                         QStringLiteral("#%1 · %2 笔 · %3")
+                                             .arg(item.name)
+                                             .arg(item.count)
+                                             .arg(tagChildAmountText(item.expenseMinor, item.incomeMinor))}});
     const bool income = categoryBucket() == int(StatBucket::income);
     const bool all = TagStatsPeriodMode(mode()) == TagStatsPeriodMode::all;
-    m_view = QVariantMap{
-        {QStringLiteral("title"), QStringLiteral("#") + r.tag.name},
-        {QStringLiteral("color"), tagColorValue(r.tag.color)},
-        {QStringLiteral("header"), header},
-        {QStringLiteral("summary"),
-         QVariantMap{{QStringLiteral("expenseText"), formatCurrencyMinor(r.expenseMinor)},
-                     {QStringLiteral("incomeText"), formatCurrencyMinor(r.incomeMinor)},
-                     {QStringLiteral("netText"), r.netMinor < 0 ? QStringLiteral("-¥") + formatMinor(-r.netMinor)
-                                                                : QStringLiteral("¥") + formatMinor(r.netMinor)},
-                     {QStringLiteral("countText"), QStringLiteral("%1 笔").arg(r.recordCount)}}},
-        {QStringLiteral("children"), children},
-        {QStringLiteral("showCategory"), !r.expenseBreakdown.empty() || !r.incomeBreakdown.empty()},
-        {QStringLiteral("categoryRows"), categoryRows(d, income)},
-        {QStringLiteral("categoryEmptyText"), income ? QStringLiteral("无收入分类构成") : QStringLiteral("无支出分类构成")},
-        {QStringLiteral("billTitle"), QStringLiteral("关联账单明细 (%1 笔)").arg(d.records.size())},
-        {QStringLiteral("billEmptyText"), all ? QStringLiteral("该标签下暂无关联账单")
-                                              : QStringLiteral("当前所选周期暂无关联账单，可切换至“全部”查看历史账单")},
-        {QStringLiteral("days"), billDays(d)}};
+    m_view = QVariantMap{{QStringLiteral("title"), QStringLiteral("#") + r.tag.name},
+                         {QStringLiteral("color"), tagColorValue(r.tag.color)},
+                         {QStringLiteral("header"), header},
+                         {QStringLiteral("summary"),
+                          QVariantMap{{QStringLiteral("expenseText"), formatCurrencyMinor(r.expenseMinor)},
+                                      {QStringLiteral("incomeText"), formatCurrencyMinor(r.incomeMinor)},
+                                      {QStringLiteral("netText"),
+                                       r.netMinor < 0 ? QStringLiteral("-¥") + formatMinor(-r.netMinor)
+                                                      : QStringLiteral("¥") + formatMinor(r.netMinor)},
+                                      {QStringLiteral("countText"), QStringLiteral("%1 笔").arg(r.recordCount)}}},
+                         {QStringLiteral("children"), children},
+                         {QStringLiteral("showCategory"), !r.expenseBreakdown.empty() || !r.incomeBreakdown.empty()},
+                         {QStringLiteral("categoryRows"), categoryRows(d, income)},
+                         {QStringLiteral("categoryEmptyText"),
+                          income ? QStringLiteral("无收入分类构成") : QStringLiteral("无支出分类构成")},
+                         {QStringLiteral("billTitle"), QStringLiteral("关联账单明细 (%1 笔)").arg(d.records.size())},
+                         {QStringLiteral("billEmptyText"),
+                          all ? QStringLiteral("该标签下暂无关联账单")
+                              : QStringLiteral("当前所选周期暂无关联账单，可切换至“全部”查看历史账单")},
+                         {QStringLiteral("days"), billDays(d)}};
 }
 
 QVariantList TagDetailStatsNotifier::categoryRows(const TagDetailViewData& d, bool income) const
@@ -425,16 +436,17 @@ QVariantList TagDetailStatsNotifier::categoryRows(const TagDetailViewData& d, bo
         const QString parentIcon = parent ? parent->icon : QString();
         const icons::CategoryVisual look = icons::resolveCategoryVisual(tagOptional(fill), tagOptional(icon), item.name,
                                                                         income ? 1 : 0, tagOptional(parentIcon));
-        out.append(QVariantMap{{QStringLiteral("categoryId"), item.categoryId},
-                               {QStringLiteral("name"), QStringLiteral("%1 (%2 笔)").arg(item.name).arg(item.count)},
-                               {QStringLiteral("plainName"), item.name},
-                               {QStringLiteral("iconKey"), icon},
-                               {QStringLiteral("parentIconKey"), parentIcon},
-                               {QStringLiteral("colorHex"), fill},
-                               {QStringLiteral("color"), look.color},
-                               {QStringLiteral("amountText"), formatCurrencyMinor(item.moneyMinor) + QStringLiteral(" (") +
-                                                                 item.ratioText() + QStringLiteral(")")},
-                               {QStringLiteral("ratio"), item.ratioBasisPoints}});
+        out.append(QVariantMap{
+            {QStringLiteral("categoryId"), item.categoryId},
+            {QStringLiteral("name"), QStringLiteral("%1 (%2 笔)").arg(item.name).arg(item.count)},
+            {QStringLiteral("plainName"), item.name},
+            {QStringLiteral("iconKey"), icon},
+            {QStringLiteral("parentIconKey"), parentIcon},
+            {QStringLiteral("colorHex"), fill},
+            {QStringLiteral("color"), look.color},
+            {QStringLiteral("amountText"),
+             formatCurrencyMinor(item.moneyMinor) + QStringLiteral(" (") + item.ratioText() + QStringLiteral(")")},
+            {QStringLiteral("ratio"), item.ratioBasisPoints}});
     }
     return out;
 }
@@ -476,7 +488,9 @@ QVariantList TagDetailStatsNotifier::billDays(const TagDetailViewData& d) const
         QString fill = cat ? tagNonBlank(cat->colorFill) : QString();
         if (fill.isEmpty() && parent)
             fill = tagNonBlank(parent->colorFill);
-        const QString categoryText = !cat ? QString() : parent ? parent->name + QStringLiteral(" · ") + cat->name : cat->name;
+        const QString categoryText = !cat ? QString()
+            : parent                      ? parent->name + QStringLiteral(" · ") + cat->name
+                                          : cat->name;
         const qint64 type = qint64(rec.type);
         QStringList otherTags;
         for (const db::Tag& t : d.tagsByRecord.value(rec.recordId))

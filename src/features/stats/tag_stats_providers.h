@@ -28,15 +28,15 @@ struct TagDetailKey {
 struct TagRankingsViewData {
     std::optional<BillingPeriod> period; // none in mode all
     TagRankingsResult result;
-    bool hasTags = false;      // hidden tags included
+    bool hasTags = false; // hidden tags included
     bool hasGroupTags = false; // a tag row with the group flag
 };
 
 struct TagDetailViewData {
     std::optional<BillingPeriod> period;
     SingleTagStatsResult result;
-    LedgerRecords records;                              // of result.recordIds, in that order
-    QHash<QString, std::vector<db::Tag>> tagsByRecord;  // each linked tag once, in link order
+    LedgerRecords records; // of result.recordIds, in that order
+    QHash<QString, std::vector<db::Tag>> tagsByRecord; // each linked tag once, in link order
     std::vector<db::RecordCategory> categories;
     std::vector<db::Asset> assets;
 };

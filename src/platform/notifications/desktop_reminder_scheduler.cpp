@@ -116,8 +116,8 @@ void DesktopReminderScheduler::show(const ScheduledReminder& r)
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << kAppName << uint(0) << QString() << r.title << r.body
-         << QStringList{kDefaultAction, QStringLiteral("查看")} << QVariantMap() << qint32(-1);
+    call << kAppName << uint(0) << QString() << r.title << r.body << QStringList{kDefaultAction, QStringLiteral("查看")}
+         << QVariantMap() << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kNotifyTimeoutMs), this);
     const qint64 reminderId = r.id;
     const QString route = r.route.isEmpty() ? kDefaultRoute : r.route;
@@ -149,13 +149,15 @@ void DesktopReminderScheduler::onActionInvoked(uint notificationId, const QStrin
 
 QCoro::Task<bool> DesktopReminderScheduler::requestPermission()
 {
-    const bool on = m_bus.isConnected() && m_bus.interface() && m_bus.interface()->isServiceRegistered(kService).value();
+    const bool on =
+        m_bus.isConnected() && m_bus.interface() && m_bus.interface()->isServiceRegistered(kService).value();
     co_return on;
 }
 
 QCoro::Task<bool> DesktopReminderScheduler::areNotificationsEnabled()
 {
-    const bool on = m_bus.isConnected() && m_bus.interface() && m_bus.interface()->isServiceRegistered(kService).value();
+    const bool on =
+        m_bus.isConnected() && m_bus.interface() && m_bus.interface()->isServiceRegistered(kService).value();
     co_return on;
 }
 

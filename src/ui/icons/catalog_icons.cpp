@@ -12,10 +12,7 @@ namespace zm::icons {
 
 namespace {
 
-QString glyphOf(const char* materialName)
-{
-    return QLatin1String(materialName) + QStringLiteral("_rounded");
-}
+QString glyphOf(const char* materialName) { return QLatin1String(materialName) + QStringLiteral("_rounded"); }
 
 struct CategoryRow {
     const char* key;
@@ -187,15 +184,13 @@ bool containsAny(const QString& text, std::initializer_list<const char16_t*> wor
     return false;
 }
 
-const AssetIconSpec* asset(const char* key)
-{
-    return assetSpecByKey(QLatin1String(key));
-}
+const AssetIconSpec* asset(const char* key) { return assetSpecByKey(QLatin1String(key)); }
 
 // The bank words of the last account rule.
 constexpr std::initializer_list<const char16_t*> kBankWords{
-    u"招行", u"招商", u"工行", u"工商", u"建行", u"建设", u"农行", u"农业", u"中行", u"中国银行", u"交行", u"交通银行", u"邮储",
-    u"邮政", u"民生", u"兴业", u"浦发", u"中信", u"光大", u"平安", u"广发", u"华夏", u"银行", u"储蓄", u"借记卡", u"工资卡",
+    u"招行",     u"招商", u"工行",     u"工商", u"建行", u"建设", u"农行",   u"农业",   u"中行",
+    u"中国银行", u"交行", u"交通银行", u"邮储", u"邮政", u"民生", u"兴业",   u"浦发",   u"中信",
+    u"光大",     u"平安", u"广发",     u"华夏", u"银行", u"储蓄", u"借记卡", u"工资卡",
 };
 
 } // namespace
@@ -203,38 +198,74 @@ constexpr std::initializer_list<const char16_t*> kBankWords{
 const QList<CategoryIconGroup>& categoryIconGroups()
 {
     static const QList<CategoryIconGroup> groups{
-        group("餐饮美食", {{"restaurant", "餐饮", "#FF7043"}, {"breakfast", "早餐烘焙", "#FFA726"},
-                        {"ramen_dining", "快餐面食", "#FF7043"}, {"coffee", "咖啡茶饮", "#8D6E63"},
-                        {"icecream", "零食甜品", "#FFA726"}, {"cake", "蛋糕下午茶", "#F06292"},
-                        {"set_meal", "买菜生鲜", "#66BB6A"}, {"local_bar", "酒水聚餐", "#AB47BC"}}),
-        group("购物消费", {{"shopping_bag", "购物", "#EC407A"}, {"shopping_cart", "日用品", "#26A69A"},
-                        {"checkroom", "服饰鞋包", "#F06292"}, {"spa", "美容护肤", "#EC407A"},
-                        {"devices", "数码电器", "#5C6BC0"}, {"watch", "配饰腕表", "#7E57C2"},
-                        {"storefront", "超市百货", "#26A69A"}}),
-        group("交通出行", {{"subway", "交通地铁", "#42A5F5"}, {"directions_bus", "公交", "#29B6F6"},
-                        {"directions_car", "打车汽车", "#42A5F5"}, {"local_gas_station", "加油充电", "#FB8C00"},
-                        {"local_parking", "停车高速", "#5C6BC0"}, {"train", "火车高铁", "#1677FF"},
-                        {"flight", "机票航空", "#00ACC1"}, {"hotel", "酒店住宿", "#7E57C2"},
-                        {"pedal_bike", "单车骑行", "#66BB6A"}}),
-        group("居家生活", {{"home", "生活居家", "#5C6BC0"}, {"water_drop", "水费燃气", "#29B6F6"},
-                        {"bolt", "电费能源", "#F59E0B"}, {"phone_android", "话费通讯", "#29B6F6"},
-                        {"wifi", "宽带网络", "#00ACC1"}, {"chair", "家具家装", "#8D6E63"},
-                        {"cleaning_services", "家政清洁", "#26A69A"}, {"build", "维修养护", "#8D6E63"}}),
-        group("休闲娱乐", {{"sports_esports", "娱乐游戏", "#AB47BC"}, {"movie", "电影演出", "#7E57C2"},
-                        {"music_note", "音乐会员", "#EC407A"}, {"luggage", "旅游度假", "#00ACC1"},
-                        {"camera_alt", "摄影爱好", "#5C6BC0"}, {"palette", "文化展览", "#AB47BC"}}),
-        group("医疗运动", {{"fitness_center", "运动健身", "#66BB6A"}, {"sports_basketball", "球类户外", "#FB8C00"},
-                        {"medical_services", "医疗看病", "#EF5350"}, {"medication", "买药保健", "#E53935"}}),
-        group("学习与人情家庭", {{"menu_book", "书籍阅读", "#7E57C2"}, {"school", "学习培训", "#5C6BC0"},
-                              {"work", "办公职场", "#42A5F5"}, {"child_care", "育儿母婴", "#FFA726"},
-                              {"pets", "宠物", "#8D6E63"}, {"redeem", "发红包", "#F06292"},
-                              {"card_giftcard", "红包礼金", "#E53935"}, {"volunteer_activism", "捐款公益", "#FB8C00"},
-                              {"favorite", "亲情关爱", "#EC407A"}}),
-        group("收入与账务", {{"payments", "工资薪水", "#2E7D32"}, {"savings", "零花钱储蓄", "#00ACC1"},
-                           {"emoji_events", "奖金补贴", "#F59E0B"}, {"trending_up", "理财投资", "#07C160"},
-                           {"monetization_on", "兼职外快", "#66BB6A"}, {"account_balance_wallet", "钱包入账", "#1677FF"},
-                           {"swap_horiz", "流转退换", "#42A5F5"}, {"receipt_long", "报销票据", "#5C6BC0"},
-                           {"category", "其他分类", "#7E57C2"}}),
+        group("餐饮美食",
+              {{"restaurant", "餐饮", "#FF7043"},
+               {"breakfast", "早餐烘焙", "#FFA726"},
+               {"ramen_dining", "快餐面食", "#FF7043"},
+               {"coffee", "咖啡茶饮", "#8D6E63"},
+               {"icecream", "零食甜品", "#FFA726"},
+               {"cake", "蛋糕下午茶", "#F06292"},
+               {"set_meal", "买菜生鲜", "#66BB6A"},
+               {"local_bar", "酒水聚餐", "#AB47BC"}}),
+        group("购物消费",
+              {{"shopping_bag", "购物", "#EC407A"},
+               {"shopping_cart", "日用品", "#26A69A"},
+               {"checkroom", "服饰鞋包", "#F06292"},
+               {"spa", "美容护肤", "#EC407A"},
+               {"devices", "数码电器", "#5C6BC0"},
+               {"watch", "配饰腕表", "#7E57C2"},
+               {"storefront", "超市百货", "#26A69A"}}),
+        group("交通出行",
+              {{"subway", "交通地铁", "#42A5F5"},
+               {"directions_bus", "公交", "#29B6F6"},
+               {"directions_car", "打车汽车", "#42A5F5"},
+               {"local_gas_station", "加油充电", "#FB8C00"},
+               {"local_parking", "停车高速", "#5C6BC0"},
+               {"train", "火车高铁", "#1677FF"},
+               {"flight", "机票航空", "#00ACC1"},
+               {"hotel", "酒店住宿", "#7E57C2"},
+               {"pedal_bike", "单车骑行", "#66BB6A"}}),
+        group("居家生活",
+              {{"home", "生活居家", "#5C6BC0"},
+               {"water_drop", "水费燃气", "#29B6F6"},
+               {"bolt", "电费能源", "#F59E0B"},
+               {"phone_android", "话费通讯", "#29B6F6"},
+               {"wifi", "宽带网络", "#00ACC1"},
+               {"chair", "家具家装", "#8D6E63"},
+               {"cleaning_services", "家政清洁", "#26A69A"},
+               {"build", "维修养护", "#8D6E63"}}),
+        group("休闲娱乐",
+              {{"sports_esports", "娱乐游戏", "#AB47BC"},
+               {"movie", "电影演出", "#7E57C2"},
+               {"music_note", "音乐会员", "#EC407A"},
+               {"luggage", "旅游度假", "#00ACC1"},
+               {"camera_alt", "摄影爱好", "#5C6BC0"},
+               {"palette", "文化展览", "#AB47BC"}}),
+        group("医疗运动",
+              {{"fitness_center", "运动健身", "#66BB6A"},
+               {"sports_basketball", "球类户外", "#FB8C00"},
+               {"medical_services", "医疗看病", "#EF5350"},
+               {"medication", "买药保健", "#E53935"}}),
+        group("学习与人情家庭",
+              {{"menu_book", "书籍阅读", "#7E57C2"},
+               {"school", "学习培训", "#5C6BC0"},
+               {"work", "办公职场", "#42A5F5"},
+               {"child_care", "育儿母婴", "#FFA726"},
+               {"pets", "宠物", "#8D6E63"},
+               {"redeem", "发红包", "#F06292"},
+               {"card_giftcard", "红包礼金", "#E53935"},
+               {"volunteer_activism", "捐款公益", "#FB8C00"},
+               {"favorite", "亲情关爱", "#EC407A"}}),
+        group("收入与账务",
+              {{"payments", "工资薪水", "#2E7D32"},
+               {"savings", "零花钱储蓄", "#00ACC1"},
+               {"emoji_events", "奖金补贴", "#F59E0B"},
+               {"trending_up", "理财投资", "#07C160"},
+               {"monetization_on", "兼职外快", "#66BB6A"},
+               {"account_balance_wallet", "钱包入账", "#1677FF"},
+               {"swap_horiz", "流转退换", "#42A5F5"},
+               {"receipt_long", "报销票据", "#5C6BC0"},
+               {"category", "其他分类", "#7E57C2"}}),
     };
     return groups;
 }
@@ -410,7 +441,8 @@ const AssetIconSpec* matchAssetByKeyword(const QString& rawName, int accountType
         return asset("provident");
     if (has({u"饭卡", u"校园卡", u"餐卡", u"食堂"}))
         return asset("meal_card");
-    static const QRegularExpression jdECard(QStringLiteral("京东\\s*e\\s*卡"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression jdECard(QStringLiteral("京东\\s*e\\s*卡"),
+                                            QRegularExpression::CaseInsensitiveOption);
     if (has({u"购物卡", u"礼品卡"}) || lower.contains(QStringLiteral("京东e卡")) || jdECard.match(name).hasMatch()
         || has({u"超市卡"}))
         return asset("gift_card");

@@ -37,10 +37,7 @@ void cacheDecodedImage(const QString& key, const QByteArray& bytes)
     c.order.append(key);
 }
 
-Failure imageFailure(const char* message)
-{
-    return Failure(FailureCode::validation, QString::fromUtf8(message));
-}
+Failure imageFailure(const char* message) { return Failure(FailureCode::validation, QString::fromUtf8(message)); }
 
 // The first `count` grapheme clusters of a text.
 QString firstGraphemes(const QString& text, int count)
@@ -223,16 +220,13 @@ QStringList buildMonogramSuggestions(const QString& previewName)
         if (graphemeCount(stem) > 1)
             add(normalizeAssetCustomText(lastGraphemes(stem, 2)));
     }
-    for (const char* fixed : {"招行", "工行", "建行", "农行", "中行", "交行", "邮储", "中信", "浦发", "兴业", "平安", "广发",
-                              "美团", "京东", "工资", "💳", "🏦", "💰", "🧧"})
+    for (const char* fixed : {"招行", "工行", "建行", "农行", "中行", "交行", "邮储", "中信", "浦发", "兴业", "平安",
+                              "广发", "美团", "京东", "工资", "💳", "🏦", "💰", "🧧"})
         add(QString::fromUtf8(fixed));
     return out;
 }
 
-int decodedImageCacheSize()
-{
-    return int(decodedCache().bytes.size());
-}
+int decodedImageCacheSize() { return int(decodedCache().bytes.size()); }
 
 void clearDecodedImageCache()
 {

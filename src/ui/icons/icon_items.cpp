@@ -145,10 +145,7 @@ void ZorvelIcon::setColor(const QColor& color)
     update();
 }
 
-bool ZorvelIcon::valid() const
-{
-    return !materialIconAssetPath(m_name).isEmpty();
-}
+bool ZorvelIcon::valid() const { return !materialIconAssetPath(m_name).isEmpty(); }
 
 void ZorvelIcon::paint(QPainter* painter)
 {
@@ -157,10 +154,7 @@ void ZorvelIcon::paint(QPainter* painter)
 
 // ---- AvatarImage ------------------------------------------------------------
 
-AvatarImage::AvatarImage(QQuickItem* parent) : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+AvatarImage::AvatarImage(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 void AvatarImage::setSource(const QString& source)
 {

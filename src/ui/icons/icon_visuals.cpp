@@ -31,8 +31,10 @@ std::optional<int> optionalIntOf(const QVariant& value)
 
 QVariantMap toMap(const CategoryVisual& v)
 {
-    return {{QStringLiteral("key"), v.key},     {QStringLiteral("label"), v.label},
-            {QStringLiteral("glyph"), v.glyph}, {QStringLiteral("color"), v.color},
+    return {{QStringLiteral("key"), v.key},
+            {QStringLiteral("label"), v.label},
+            {QStringLiteral("glyph"), v.glyph},
+            {QStringLiteral("color"), v.color},
             {QStringLiteral("colorHex"), v.colorHex}};
 }
 
@@ -53,10 +55,7 @@ QVariantMap toMap(const AssetVisual& v)
 
 IconVisuals::IconVisuals(QObject* parent) : QObject(parent) {}
 
-QStringList IconVisuals::palette() const
-{
-    return catalogPalette();
-}
+QStringList IconVisuals::palette() const { return catalogPalette(); }
 
 QVariantMap IconVisuals::category(const QVariant& colorText, const QVariant& iconKey, const QString& name,
                                   int categoryType, const QVariant& parentIconKey) const
@@ -86,19 +85,13 @@ QVariantMap IconVisuals::recordType(const QVariant& colorText, const QVariant& c
                                     int recordType, int recordSubType) const
 {
     return toMap(resolveRecordTypeVisual(optionalTextOf(colorText), optionalTextOf(categoryIconKey),
-                                         optionalTextOf(categoryName), refund, optionalTextOf(parentIconKey), recordType,
-                                         recordSubType));
+                                         optionalTextOf(categoryName), refund, optionalTextOf(parentIconKey),
+                                         recordType, recordSubType));
 }
 
-QString IconVisuals::normalizeMonogram(const QString& text) const
-{
-    return normalizeAssetCustomText(text);
-}
+QString IconVisuals::normalizeMonogram(const QString& text) const { return normalizeAssetCustomText(text); }
 
-int IconVisuals::graphemeCount(const QString& text) const
-{
-    return icons::graphemeCount(text);
-}
+int IconVisuals::graphemeCount(const QString& text) const { return icons::graphemeCount(text); }
 
 QStringList IconVisuals::monogramSuggestions(const QString& previewName) const
 {
@@ -110,10 +103,7 @@ bool IconVisuals::isCustomImage(const QString& iconKey) const
     return decodeCustomAssetIconBytes(iconKey).has_value();
 }
 
-QColor IconVisuals::selectedForeground(const QColor& color) const
-{
-    return selectedForegroundOn(color);
-}
+QColor IconVisuals::selectedForeground(const QColor& color) const { return selectedForegroundOn(color); }
 
 QColor IconVisuals::unselectedColor(const QColor& color, bool darkTheme) const
 {

@@ -19,10 +19,7 @@ QString withLabel(const char* reason, const QString& label)
 
 // ---- path data scanner --------------------------------------------------
 
-bool isSeparator(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u',';
-}
+bool isSeparator(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u','; }
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
@@ -122,8 +119,8 @@ private:
 // Appends an SVG elliptical arc from `from` to `to` as cubic curves, after
 // converting the endpoint form to the centre form (SVG implementation notes
 // F.6.5/F.6.6). Radii too small to reach the end point are scaled up.
-void appendArc(QPainterPath& path, QPointF from, double rx, double ry, double rotationDeg, bool largeArc,
-               bool sweep, QPointF to)
+void appendArc(QPainterPath& path, QPointF from, double rx, double ry, double rotationDeg, bool largeArc, bool sweep,
+               QPointF to)
 {
     if (from == to)
         return;
@@ -459,10 +456,8 @@ SvgVectorDocument parseXml(const QString& source, const QString& label)
 
 SvgFormatError::SvgFormatError(const QString& message) : std::runtime_error(message.toStdString()) {}
 
-SvgVectorDocument::SvgVectorDocument(QRectF viewBox, QList<SvgShapeOp> ops)
-    : m_viewBox(viewBox), m_ops(std::move(ops))
-{
-}
+SvgVectorDocument::SvgVectorDocument(QRectF viewBox, QList<SvgShapeOp> ops) : m_viewBox(viewBox), m_ops(std::move(ops))
+{}
 
 SvgVectorDocument SvgVectorDocument::parse(const QString& source, const QString& sourceLabel)
 {
@@ -472,8 +467,7 @@ SvgVectorDocument SvgVectorDocument::parse(const QString& source, const QString&
 
 void SvgVectorDocument::paint(QPainter& painter, QSizeF box, std::optional<QColor> tint) const
 {
-    if (box.width() <= 0 || box.height() <= 0 || m_viewBox.width() <= 0 || m_viewBox.height() <= 0
-        || m_ops.isEmpty())
+    if (box.width() <= 0 || box.height() <= 0 || m_viewBox.width() <= 0 || m_viewBox.height() <= 0 || m_ops.isEmpty())
         return;
     const double s = std::min(box.width() / m_viewBox.width(), box.height() / m_viewBox.height());
     painter.save();
@@ -514,9 +508,8 @@ void validateSvgSourceSecurity(const QString& source, const QString& sourceLabel
                                             QRegularExpression::CaseInsensitiveOption);
     if (eventRe.match(source).hasMatch())
         throw SvgFormatError(withLabel("Disallowed event handler attribute in SVG", sourceLabel));
-    static const QRegularExpression hrefRe(
-        QStringLiteral(R"re((?:xlink:)?href\s*=\s*["']\s*(?:https?:|data:|//))re"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression hrefRe(QStringLiteral(R"re((?:xlink:)?href\s*=\s*["']\s*(?:https?:|data:|//))re"),
+                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression urlRe(QStringLiteral(R"re(url\(\s*["']?\s*(?:https?:|//))re"),
                                           QRegularExpression::CaseInsensitiveOption);
     if (hrefRe.match(source).hasMatch() || urlRe.match(source).hasMatch())
@@ -678,14 +671,10 @@ std::optional<QColor> parseSvgColor(const QString& text)
     if (!allHex || !ok)
         return std::nullopt;
     switch (hex.size()) {
-    case 3:
-        return QColor(((value >> 8) & 0xF) * 17, ((value >> 4) & 0xF) * 17, (value & 0xF) * 17);
-    case 6:
-        return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
-    case 8:
-        return QColor((value >> 24) & 0xFF, (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
-    default:
-        return std::nullopt;
+    case 3: return QColor(((value >> 8) & 0xF) * 17, ((value >> 4) & 0xF) * 17, (value & 0xF) * 17);
+    case 6: return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+    case 8: return QColor((value >> 24) & 0xFF, (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+    default: return std::nullopt;
     }
 }
 

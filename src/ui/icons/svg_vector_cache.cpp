@@ -53,10 +53,7 @@ SvgDocumentPtr readAndParse(const QString& assetPath, const SvgAssetReader& read
 
 } // namespace
 
-SvgDocumentPtr SvgVectorCache::peek(const QString& assetPath)
-{
-    return state().docs.value(assetPath);
-}
+SvgDocumentPtr SvgVectorCache::peek(const QString& assetPath) { return state().docs.value(assetPath); }
 
 QCoro::Task<SvgDocumentPtr> SvgVectorCache::load(QString assetPath, SvgAssetReader reader)
 {
@@ -133,15 +130,9 @@ std::optional<QString> SvgVectorCache::readResourceAsset(const QString& assetPat
     return QString::fromUtf8(file.readAll());
 }
 
-int SvgVectorCache::size()
-{
-    return int(state().docs.size());
-}
+int SvgVectorCache::size() { return int(state().docs.size()); }
 
-bool SvgVectorCache::isLoading(const QString& assetPath)
-{
-    return state().inflight.contains(assetPath);
-}
+bool SvgVectorCache::isLoading(const QString& assetPath) { return state().inflight.contains(assetPath); }
 
 void SvgVectorCache::clear()
 {

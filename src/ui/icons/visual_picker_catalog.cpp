@@ -67,8 +67,8 @@ const QList<PickerTileSpec>& accountPickerTiles(const QString& group)
                     words.append(extra.aliases);
                 }
             }
-            h[entry.group].append({entry.key, QStringLiteral("visual-icon-") + entry.key, entry.label, entry.colorHex,
-                                   words});
+            h[entry.group].append(
+                {entry.key, QStringLiteral("visual-icon-") + entry.key, entry.label, entry.colorHex, words});
         }
         return h;
     }();
@@ -164,9 +164,7 @@ QList<PickerSection> visiblePresetSections(const QString& query, AssetPresetFilt
         sections = orderedAccountSections(accountType);
         sections.append({QStringLiteral("支付与平台徽标"), extraVectorPickerTiles()});
         break;
-    case AssetPresetFilter::general:
-        sections.append(general);
-        break;
+    case AssetPresetFilter::general: sections.append(general); break;
     }
     return sections;
 }

@@ -15,15 +15,9 @@ namespace zm::icons {
 
 namespace {
 
-QString rounded(const char* name)
-{
-    return QLatin1String(name) + QStringLiteral("_rounded");
-}
+QString rounded(const char* name) { return QLatin1String(name) + QStringLiteral("_rounded"); }
 
-QColor colorOf(const QString& hex)
-{
-    return tryParseCatalogColor(hex).value_or(QColor(0x5C, 0x6B, 0xC0));
-}
+QColor colorOf(const QString& hex) { return tryParseCatalogColor(hex).value_or(QColor(0x5C, 0x6B, 0xC0)); }
 
 CategoryVisual categoryVisual(const CategoryIconSpec& entry, const QColor& color)
 {
@@ -82,8 +76,9 @@ AssetVisual plainAssetVisual(const QString& key, const QString& label, const QSt
 AssetVisual vectorVisual(int accountType, const std::optional<QString>& colorText, const ResolvedVectorIcon& icon)
 {
     const AssetIconSpec* entry = assetSpecByKey(icon.canonicalKey);
-    const QString glyph = entry ? entry->glyph
-                                : (accountType == kCreditAccountType ? rounded("credit_card") : rounded("account_balance"));
+    const QString glyph = entry
+        ? entry->glyph
+        : (accountType == kCreditAccountType ? rounded("credit_card") : rounded("account_balance"));
     const QString label = entry ? entry->label : icon.displayName;
     const QColor color = tryParseCatalogColor(colorText).value_or(colorOf(icon.defaultColorHex));
     AssetVisual v = plainAssetVisual(icon.canonicalKey, label, glyph, color);
@@ -305,7 +300,8 @@ BankCardVisual resolveBankCardVisual(const std::optional<QString>& metaText, con
 CategoryVisual resolveRecordTypeVisual(const std::optional<QString>& colorText,
                                        const std::optional<QString>& categoryIconKey,
                                        const std::optional<QString>& categoryName, bool refund,
-                                       const std::optional<QString>& parentIconKey, int recordTypeCode, int recordSubType)
+                                       const std::optional<QString>& parentIconKey, int recordTypeCode,
+                                       int recordSubType)
 {
     const RecordType recordType = recordTypeOf(recordTypeCode);
     const QString name = trimmedOrNone(categoryName).value_or(QString());
@@ -314,15 +310,15 @@ CategoryVisual resolveRecordTypeVisual(const std::optional<QString>& colorText,
         return {QStringLiteral("refund"), QStringLiteral("退款"), rounded("reply"), c, formatCatalogColorHex(c)};
     }
     const bool hasCategory = (categoryIconKey && !categoryIconKey->trimmed().isEmpty())
-                          || (parentIconKey && !parentIconKey->trimmed().isEmpty())
-                          || (!name.isEmpty() && name != QStringLiteral("未分类"));
+        || (parentIconKey && !parentIconKey->trimmed().isEmpty())
+        || (!name.isEmpty() && name != QStringLiteral("未分类"));
     const bool categorised = recordType == RecordType::expense || recordType == RecordType::income
-                          || recordType == RecordType::reimbursableExpense || recordType == RecordType::advanceIncome
-                          || recordType == RecordType::advanceExpense;
+        || recordType == RecordType::reimbursableExpense || recordType == RecordType::advanceIncome
+        || recordType == RecordType::advanceExpense;
     if (categorised && hasCategory) {
         const int categoryType = (recordType == RecordType::income || recordType == RecordType::advanceIncome)
-                                   ? kCategoryIncome
-                                   : kCategoryExpense;
+            ? kCategoryIncome
+            : kCategoryExpense;
         return resolveCategoryVisual(colorText, categoryIconKey, name, categoryType, parentIconKey);
     }
     const RecordTypeRow* row = &kExpenseRow;

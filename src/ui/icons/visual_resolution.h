@@ -35,7 +35,7 @@ struct AssetVisual {
 struct BankCardVisual {
     AssetVisual visual;
     std::optional<QString> storedIconKey; // the key of the card's visual meta
-    bool recognized = false;              // a reviewed institution found by name
+    bool recognized = false; // a reviewed institution found by name
 };
 
 // The 20 colours shared by the resolution and the pickers' colour row.
@@ -53,7 +53,8 @@ CategoryVisual resolveCategoryVisual(const std::optional<QString>& colorText, co
                                      const QString& name, int categoryType,
                                      const std::optional<QString>& parentIconKey = std::nullopt);
 
-AssetVisual resolveAssetVisual(int accountType, const QString& name, const std::optional<QString>& colorHex = std::nullopt,
+AssetVisual resolveAssetVisual(int accountType, const QString& name,
+                               const std::optional<QString>& colorHex = std::nullopt,
                                const std::optional<QString>& iconKey = std::nullopt,
                                std::optional<int> subType = std::nullopt);
 

@@ -61,10 +61,7 @@ TargetPlatform platformFromName(const QString& name)
     return TargetPlatform::Other;
 }
 
-bool isOhosTargetPlatform(TargetPlatform p)
-{
-    return p == TargetPlatform::Ohos;
-}
+bool isOhosTargetPlatform(TargetPlatform p) { return p == TargetPlatform::Ohos; }
 
 bool isMobileHomeWidgetSupportedPlatform(TargetPlatform p)
 {
@@ -75,14 +72,11 @@ bool DesktopAdaptive::isDesktop() const
 {
     if (scopeIsDesktop)
         return *scopeIsDesktop;
-    return platform == TargetPlatform::Linux || platform == TargetPlatform::Windows ||
-           platform == TargetPlatform::MacOS;
+    return platform == TargetPlatform::Linux || platform == TargetPlatform::Windows
+        || platform == TargetPlatform::MacOS;
 }
 
-bool DesktopAdaptive::isTablet() const
-{
-    return !isDesktop() && std::min(width, height) > 600.0;
-}
+bool DesktopAdaptive::isTablet() const { return !isDesktop() && std::min(width, height) > 600.0; }
 
 DesktopWindowSizeClass DesktopAdaptive::sizeClass() const
 {
@@ -100,10 +94,7 @@ bool DesktopAdaptive::useCenteredModalDialog() const
     return isDesktop() || (isTablet() && sizeClass() != DesktopWindowSizeClass::compact);
 }
 
-bool DesktopAdaptive::useAdaptiveWorkspace() const
-{
-    return isDesktop() || isTablet();
-}
+bool DesktopAdaptive::useAdaptiveWorkspace() const { return isDesktop() || isTablet(); }
 
 bool DesktopAdaptive::useSideNavigation() const
 {
@@ -120,18 +111,14 @@ QString DesktopAdaptive::primaryModifierLabel() const
     return isMacOS() ? QStringLiteral("⌘") : QStringLiteral("Ctrl");
 }
 
-QString DesktopAdaptive::altModifierLabel() const
-{
-    return isMacOS() ? QStringLiteral("⌥") : QStringLiteral("Alt");
-}
+QString DesktopAdaptive::altModifierLabel() const { return isMacOS() ? QStringLiteral("⌥") : QStringLiteral("Alt"); }
 
 bool DesktopAdaptive::supportsMobileHomeWidgets() const
 {
     return !isDesktop() && isMobileHomeWidgetSupportedPlatform(platform);
 }
 
-Adaptive::Adaptive(UiScope&, QObject* parent)
-    : QObject(parent)
+Adaptive::Adaptive(UiScope&, QObject* parent) : QObject(parent)
 {
     m_rules.platform = hostTargetPlatform();
     m_rules.width = 1280;
@@ -174,10 +161,7 @@ void Adaptive::setPlatform(const QString& name)
     emit changed();
 }
 
-QVariant Adaptive::desktopOverride() const
-{
-    return m_override ? QVariant(*m_override) : QVariant();
-}
+QVariant Adaptive::desktopOverride() const { return m_override ? QVariant(*m_override) : QVariant(); }
 
 void Adaptive::setDesktopOverride(const QVariant& value)
 {

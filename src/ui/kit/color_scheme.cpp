@@ -52,10 +52,7 @@ QColor tonalCardColorOf(const ColorScheme& s)
     return s.dark ? low : mixColors(low, orSurface(s.surfaceContainer), 0.55);
 }
 
-QColor cardColorOf(const ColorScheme& s)
-{
-    return tonalCardColorOf(s);
-}
+QColor cardColorOf(const ColorScheme& s) { return tonalCardColorOf(s); }
 
 QColor nestedSurfaceColorOf(const ColorScheme& s)
 {
@@ -68,9 +65,6 @@ QColor softButtonFillOf(const ColorScheme& s)
                   : mixColors(s.surfaceContainerLowest, s.primaryContainer, 0.55);
 }
 
-QColor modalSurfaceOf(const ColorScheme& s)
-{
-    return s.dark ? s.surfaceContainer : s.surface;
-}
+QColor modalSurfaceOf(const ColorScheme& s) { return s.dark ? s.surfaceContainer : s.surface; }
 
 } // namespace zm::ui

@@ -12,8 +12,7 @@ struct ColorScheme {
     QColor secondary, onSecondary, secondaryContainer, onSecondaryContainer;
     QColor error, onError, errorContainer, onErrorContainer;
     QColor surface, onSurface, onSurfaceVariant, outline, outlineVariant;
-    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
-        surfaceContainerHighest;
+    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
 
     // Builds the scheme of `seed`: primary chroma max(C, 48), secondary 16,
     // neutral 4, neutral variant 8, error hue 25 chroma 84, at the light or

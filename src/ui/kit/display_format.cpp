@@ -4,10 +4,7 @@
 
 namespace zm::ui {
 
-QString formatMinor(const BigInt& minor)
-{
-    return minorDecimalText(minor);
-}
+QString formatMinor(const BigInt& minor) { return minorDecimalText(minor); }
 
 QString formatCurrencyMinor(const BigInt& minor, const QString& symbol)
 {
@@ -16,21 +13,14 @@ QString formatCurrencyMinor(const BigInt& minor, const QString& symbol)
     return symbol + formatMinor(minor);
 }
 
-QString two(int value)
-{
-    return QString::number(value).rightJustified(2, QLatin1Char('0'));
-}
+QString two(int value) { return QString::number(value).rightJustified(2, QLatin1Char('0')); }
 
 QString formatDate(const QDate& date)
 {
-    return QString::number(date.year()) + QLatin1Char('-') + two(date.month()) + QLatin1Char('-') +
-           two(date.day());
+    return QString::number(date.year()) + QLatin1Char('-') + two(date.month()) + QLatin1Char('-') + two(date.day());
 }
 
-QString formatDate(const QDateTime& dateTime)
-{
-    return formatDate(dateTime.date());
-}
+QString formatDate(const QDateTime& dateTime) { return formatDate(dateTime.date()); }
 
 QString formatDateTime(const QDateTime& dateTime)
 {

@@ -49,25 +49,16 @@ std::vector<CategoryRow> categoryRowsOf(const QVariantList& list)
 
 } // namespace
 
-QString Kit::formatMinor(const QVariant& minor) const
-{
-    return ui::formatMinor(bigIntOf(minor));
-}
+QString Kit::formatMinor(const QVariant& minor) const { return ui::formatMinor(bigIntOf(minor)); }
 
 QString Kit::formatCurrencyMinor(const QVariant& minor, const QString& symbol) const
 {
     return ui::formatCurrencyMinor(bigIntOf(minor), symbol);
 }
 
-int Kit::loneSurrogateIndex(const QString& text) const
-{
-    return int(zm::loneSurrogateIndex(text));
-}
+int Kit::loneSurrogateIndex(const QString& text) const { return int(zm::loneSurrogateIndex(text)); }
 
-QString Kit::two(int value) const
-{
-    return ui::two(value);
-}
+QString Kit::two(int value) const { return ui::two(value); }
 
 QString Kit::formatDate(const QVariant& date) const
 {
@@ -98,20 +89,11 @@ QString Kit::multiSelectSummary(const QStringList& matchedLabels, int selectedCo
     return ui::multiSelectSummary(matchedLabels, selectedCount, placeholder);
 }
 
-double Kit::monthDayCellWidth(double gridWidth) const
-{
-    return ui::monthDayCellWidth(gridWidth);
-}
+double Kit::monthDayCellWidth(double gridWidth) const { return ui::monthDayCellWidth(gridWidth); }
 
-double Kit::monthDayEndCellWidth(double gridWidth) const
-{
-    return ui::monthDayEndCellWidth(gridWidth);
-}
+double Kit::monthDayEndCellWidth(double gridWidth) const { return ui::monthDayEndCellWidth(gridWidth); }
 
-double Kit::yearGridScrollOffset(int browsingYear) const
-{
-    return ui::yearGridScrollOffset(browsingYear);
-}
+double Kit::yearGridScrollOffset(int browsingYear) const { return ui::yearGridScrollOffset(browsingYear); }
 
 double Kit::valueTextWidthLimit(double rowWidth, bool hasSwatch) const
 {
@@ -138,10 +120,7 @@ bool Kit::showsDefaultBadge(double defaultAccountId, double accountId, int statu
     return ui::showsDefaultBadge(qint64(defaultAccountId), qint64(accountId), status, type);
 }
 
-QString Kit::accountFieldPlaceholder(const QString& noneLabel) const
-{
-    return ui::accountFieldPlaceholder(noneLabel);
-}
+QString Kit::accountFieldPlaceholder(const QString& noneLabel) const { return ui::accountFieldPlaceholder(noneLabel); }
 
 QVariantList Kit::movedIds(const QVariantList& ids, int from, int to) const
 {

@@ -59,8 +59,7 @@ public:
     Q_INVOKABLE QVariantList categoryOptions(const QVariantList& categories) const;
     // The same, headed by the no-category option: value null, the label,
     // `none` true and showLeadingInField false.
-    Q_INVOKABLE QVariantList nullableCategoryOptions(const QVariantList& categories,
-                                                     const QString& noneLabel) const;
+    Q_INVOKABLE QVariantList nullableCategoryOptions(const QVariantList& categories, const QString& noneLabel) const;
 
     // The index of the first half of a surrogate pair in `text` that has
     // lost its other half (a length limit cut the pair), -1 when none: a

@@ -11,14 +11,13 @@
 
 namespace zm::ui {
 
-bool optionMatchesQuery(const QString& label, const QString& subtitle, const QString& searchText,
-                        const QString& query)
+bool optionMatchesQuery(const QString& label, const QString& subtitle, const QString& searchText, const QString& query)
 {
     const QString q = query.trimmed().toLower();
     if (q.isEmpty())
         return true;
-    return label.toLower().contains(q) || (!subtitle.isEmpty() && subtitle.toLower().contains(q)) ||
-           (!searchText.isEmpty() && searchText.toLower().contains(q));
+    return label.toLower().contains(q) || (!subtitle.isEmpty() && subtitle.toLower().contains(q))
+        || (!searchText.isEmpty() && searchText.toLower().contains(q));
 }
 
 QString multiSelectSummary(const QStringList& matchedLabels, int selectedCount, const QString& placeholder)
@@ -33,15 +32,9 @@ QString multiSelectSummary(const QStringList& matchedLabels, int selectedCount, 
     return QStringLiteral("已选 %1 项").arg(n);
 }
 
-double monthDayCellWidth(double gridWidth)
-{
-    return std::max(0.0, (gridWidth - 36.0) / 7.0);
-}
+double monthDayCellWidth(double gridWidth) { return std::max(0.0, (gridWidth - 36.0) / 7.0); }
 
-double monthDayEndCellWidth(double gridWidth)
-{
-    return 4.0 * monthDayCellWidth(gridWidth) + 18.0;
-}
+double monthDayEndCellWidth(double gridWidth) { return 4.0 * monthDayCellWidth(gridWidth) + 18.0; }
 
 double yearGridScrollOffset(int browsingYear)
 {
@@ -80,7 +73,8 @@ QString accountSubtitle(qint64 type, const QString& currency, const BigInt& bala
 
 bool showsDefaultBadge(qint64 defaultAccountId, qint64 accountId, qint64 status, qint64 type)
 {
-    return defaultAccountId != -1 && defaultAccountId == accountId && status == kAccountActive && type != kLoanAccountType;
+    return defaultAccountId != -1 && defaultAccountId == accountId && status == kAccountActive
+        && type != kLoanAccountType;
 }
 
 QString accountFieldPlaceholder(const QString& noneLabel)
@@ -113,8 +107,7 @@ std::optional<std::vector<AppBarSlot>> buildModalAppBarActions(int actionCount, 
     return places;
 }
 
-std::vector<CategoryRow> filterVisibleCategories(const std::vector<CategoryRow>& categories,
-                                                 std::optional<qint64> type)
+std::vector<CategoryRow> filterVisibleCategories(const std::vector<CategoryRow>& categories, std::optional<qint64> type)
 {
     QHash<qint64, const CategoryRow*> byId;
     for (const auto& c : categories)
@@ -155,8 +148,7 @@ std::vector<CategoryOption> buildCategoryOptions(const std::vector<CategoryRow>&
         if (placed.contains(c.id))
             return;
         placed.insert(c.id);
-        const CategoryRow* parent =
-            c.parentId > 0 && c.parentId != c.id ? byId.value(c.parentId, nullptr) : nullptr;
+        const CategoryRow* parent = c.parentId > 0 && c.parentId != c.id ? byId.value(c.parentId, nullptr) : nullptr;
         CategoryOption o;
         o.value = c.id;
         o.name = c.name;

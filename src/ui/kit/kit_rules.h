@@ -17,8 +17,7 @@ namespace zm::ui {
 // Whether an option stays under a search query: the query trimmed and
 // lower-cased is empty, or a substring of the lower-cased label, subtitle or
 // search text.
-bool optionMatchesQuery(const QString& label, const QString& subtitle, const QString& searchText,
-                        const QString& query);
+bool optionMatchesQuery(const QString& label, const QString& subtitle, const QString& searchText, const QString& query);
 
 // Value line of a multi-select field: the placeholder when nothing is
 // selected; "已选 N 项" when the selected values match no option (N = number
@@ -44,7 +43,6 @@ double valueTextWidthLimit(double rowWidth, bool hasSwatch);
 double fieldShellMinHeight(bool labelShown, bool dense, bool desktop, double dy = 0);
 // Vertical padding of a field shell.
 double fieldShellVerticalPadding(bool labelShown, bool dense, bool desktop, double dy = 0);
-
 
 // Subtitle of an account row: "信用账户 · CNY · -12.34" for a credit account,
 // "CNY · 12.34" otherwise; the currency is normalised (CNY when none) and the
@@ -88,12 +86,12 @@ std::vector<CategoryRow> filterVisibleCategories(const std::vector<CategoryRow>&
 // One option of a category select list.
 struct CategoryOption {
     qint64 value = 0;
-    QString label;       // name, or "parent · name"
-    QString searchText;  // parent name (or empty), " ", name
+    QString label; // name, or "parent · name"
+    QString searchText; // parent name (or empty), " ", name
     QString name;
     QString iconKey;
     QString parentIconKey;
-    QString color;       // own fill colour, else the parent's
+    QString color; // own fill colour, else the parent's
     qint64 type = 0;
 };
 

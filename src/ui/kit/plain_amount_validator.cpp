@@ -16,9 +16,6 @@ QValidator::State PlainAmountValidator::validate(QString& input, int& pos) const
     return Acceptable;
 }
 
-void PlainAmountValidator::fixup(QString& input) const
-{
-    input = filterPlainAmountInput(input);
-}
+void PlainAmountValidator::fixup(QString& input) const { input = filterPlainAmountInput(input); }
 
 } // namespace zm::ui

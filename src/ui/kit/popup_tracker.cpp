@@ -6,10 +6,7 @@
 
 namespace zm::ui {
 
-PopupTracker::PopupTracker(UiScope&, QObject* parent)
-    : QObject(parent)
-{
-}
+PopupTracker::PopupTracker(UiScope&, QObject* parent) : QObject(parent) {}
 
 PopupTracker* PopupTracker::create(QQmlEngine* engine, QJSEngine*)
 {

@@ -9,11 +9,10 @@ namespace zm::ui {
 
 const QStringList& cjkFontFallback()
 {
-    static const QStringList list{
-        QStringLiteral("PingFang SC"),      QStringLiteral("Hiragino Sans GB"),
-        QStringLiteral("Microsoft YaHei"),  QStringLiteral("Microsoft YaHei UI"),
-        QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-        QStringLiteral("sans-serif")};
+    static const QStringList list{QStringLiteral("PingFang SC"),      QStringLiteral("Hiragino Sans GB"),
+                                  QStringLiteral("Microsoft YaHei"),  QStringLiteral("Microsoft YaHei UI"),
+                                  QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                                  QStringLiteral("sans-serif")};
     return list;
 }
 
@@ -64,11 +63,7 @@ QVariantMap styleMap(const StateColors& c)
 
 } // namespace
 
-Theme::Theme(UiScope&, QObject* parent)
-    : QObject(parent), m_seed(0x13, 0x8E, 0xAA)
-{
-    rebuild();
-}
+Theme::Theme(UiScope&, QObject* parent) : QObject(parent), m_seed(0x13, 0x8E, 0xAA) { rebuild(); }
 
 Theme* Theme::create(QQmlEngine* engine, QJSEngine*)
 {
@@ -96,10 +91,7 @@ void Theme::setSeed(const QColor& seed)
     emit changed();
 }
 
-void Theme::rebuild()
-{
-    m_scheme = ColorScheme::fromSeed(m_seed, m_scheme.dark);
-}
+void Theme::rebuild() { m_scheme = ColorScheme::fromSeed(m_seed, m_scheme.dark); }
 
 void Theme::setDesktop(bool desktop)
 {
@@ -138,14 +130,8 @@ QFont Theme::font() const
     return f;
 }
 
-QColor Theme::mix(const QColor& a, const QColor& b, double t) const
-{
-    return mixColors(a, b, t);
-}
+QColor Theme::mix(const QColor& a, const QColor& b, double t) const { return mixColors(a, b, t); }
 
-QColor Theme::alpha(const QColor& c, double opacity) const
-{
-    return withOpacity(c, opacity);
-}
+QColor Theme::alpha(const QColor& c, double opacity) const { return withOpacity(c, opacity); }
 
 } // namespace zm::ui

@@ -25,13 +25,13 @@ const QStringList& cjkFontFallback();
 
 // The control sizes of the desktop theme and of the base theme.
 struct ControlMetrics {
-    int buttonMinHeight = 42;           // filled, soft and text buttons
+    int buttonMinHeight = 42; // filled, soft and text buttons
     int segmentedMinHeight = 36;
     int segmentedHorizontalPadding = 0;
     int segmentedVerticalPadding = 0;
     int chipHorizontalPadding = 8;
     int chipVerticalPadding = 2;
-    int inputVerticalPadding = 7;       // content of text inputs
+    int inputVerticalPadding = 7; // content of text inputs
     bool operator==(const ControlMetrics&) const = default;
 };
 

@@ -12,15 +12,9 @@ constexpr double kXn = 0.95047;
 constexpr double kYn = 1.0;
 constexpr double kZn = 1.08883;
 
-double toLinear(double v)
-{
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-}
+double toLinear(double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); }
 
-double fromLinear(double v)
-{
-    return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055;
-}
+double fromLinear(double v) { return v <= 0.0031308 ? v * 12.92 : 1.055 * std::pow(v, 1.0 / 2.4) - 0.055; }
 
 double labF(double t)
 {
@@ -52,16 +46,14 @@ LinearRgb linearOfLch(double l, double c, double hDeg)
     const double x = kXn * labFInverse(fx);
     const double y = kYn * labFInverse(fy);
     const double z = kZn * labFInverse(fz);
-    return {3.2404542 * x - 1.5371385 * y - 0.4985314 * z,
-            -0.9692660 * x + 1.8760108 * y + 0.0415560 * z,
+    return {3.2404542 * x - 1.5371385 * y - 0.4985314 * z, -0.9692660 * x + 1.8760108 * y + 0.0415560 * z,
             0.0556434 * x - 0.2040259 * y + 1.0572252 * z};
 }
 
 bool inGamut(const LinearRgb& c)
 {
     constexpr double eps = 1e-7;
-    return c.r >= -eps && c.r <= 1 + eps && c.g >= -eps && c.g <= 1 + eps && c.b >= -eps &&
-           c.b <= 1 + eps;
+    return c.r >= -eps && c.r <= 1 + eps && c.g >= -eps && c.g <= 1 + eps && c.b >= -eps && c.b <= 1 + eps;
 }
 
 QColor toColor(const LinearRgb& c)
@@ -124,8 +116,8 @@ QColor mixColors(const QColor& a, const QColor& b, double t)
     const QColor x = a.toRgb();
     const QColor y = b.toRgb();
     auto lerp = [t](float p, float q) { return float(p + (q - p) * t); };
-    return QColor::fromRgbF(lerp(x.redF(), y.redF()), lerp(x.greenF(), y.greenF()),
-                            lerp(x.blueF(), y.blueF()), lerp(x.alphaF(), y.alphaF()));
+    return QColor::fromRgbF(lerp(x.redF(), y.redF()), lerp(x.greenF(), y.greenF()), lerp(x.blueF(), y.blueF()),
+                            lerp(x.alphaF(), y.alphaF()));
 }
 
 QColor withOpacity(const QColor& c, double opacity)

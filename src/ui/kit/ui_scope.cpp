@@ -7,10 +7,7 @@ namespace {
 constexpr const char* kUiScopeProperty = "zmUiScope";
 }
 
-UiScope::UiScope(QObject* parent)
-    : QObject(parent), m_theme(*this), m_adaptive(*this), m_popups(*this)
-{
-}
+UiScope::UiScope(QObject* parent) : QObject(parent), m_theme(*this), m_adaptive(*this), m_popups(*this) {}
 
 UiScope::~UiScope() = default;
 
@@ -26,9 +23,6 @@ UiScope* UiScope::ofEngine(QQmlEngine* engine)
     return qobject_cast<UiScope*>(engine->property(kUiScopeProperty).value<QObject*>());
 }
 
-UiScope* UiScope::of(const QObject* object)
-{
-    return object ? ofEngine(qmlEngine(object)) : nullptr;
-}
+UiScope* UiScope::of(const QObject* object) { return object ? ofEngine(qmlEngine(object)) : nullptr; }
 
 } // namespace zm::ui

@@ -7,10 +7,7 @@ CalendarMonthState::CalendarMonthState(QObject* parent) : QObject(parent), m_pag
     m_clock.start();
 }
 
-int CalendarMonthState::leadingBlanks() const
-{
-    return QDate(displayedYear(), displayedMonth(), 1).dayOfWeek() - 1;
-}
+int CalendarMonthState::leadingBlanks() const { return QDate(displayedYear(), displayedMonth(), 1).dayOfWeek() - 1; }
 
 void CalendarMonthState::setBounds(const DayBounds& bounds)
 {
@@ -36,7 +33,10 @@ void CalendarMonthState::afterTurn(bool turned)
 void CalendarMonthState::stepMonth(int delta) { afterTurn(m_pager.step(delta)); }
 void CalendarMonthState::scrollSignal(double dx, double dy) { afterTurn(m_pager.scroll(dx, dy, m_clock.elapsed())); }
 void CalendarMonthState::panStart() { m_pager.panStart(); }
-void CalendarMonthState::panUpdate(double pdx, double pdy) { afterTurn(m_pager.panUpdate(pdx, pdy, m_clock.elapsed())); }
+void CalendarMonthState::panUpdate(double pdx, double pdy)
+{
+    afterTurn(m_pager.panUpdate(pdx, pdy, m_clock.elapsed()));
+}
 void CalendarMonthState::panEnd() { m_pager.panEnd(); }
 void CalendarMonthState::dragStart() { m_pager.dragStart(); }
 void CalendarMonthState::dragUpdate(double dx) { m_pager.dragUpdate(dx); }
@@ -48,9 +48,6 @@ bool CalendarMonthState::dayEnabled(int day) const
     return m_bounds.contains(QDate(displayedYear(), displayedMonth(), day));
 }
 
-bool CalendarMonthState::isToday(int day) const
-{
-    return QDate(displayedYear(), displayedMonth(), day) == today();
-}
+bool CalendarMonthState::isToday(int day) const { return QDate(displayedYear(), displayedMonth(), day) == today(); }
 
 } // namespace zm::pickers

@@ -138,8 +138,7 @@ void ClockDial24h::touchEvent(QTouchEvent* e)
             if (m_tracker.up(pt.id()))
                 emit pointerAt(pt.position().x(), pt.position().y(), true);
             break;
-        default:
-            break;
+        default: break;
         }
     }
     if (e->type() == QEvent::TouchCancel)

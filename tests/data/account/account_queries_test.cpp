@@ -100,12 +100,12 @@ TEST_F(AccountQueriesTest, LoanAccountsOfABookFollowTheBindingRule)
     EXPECT_EQ(debtIds(2), QList<qint64>{bound23});
     EXPECT_EQ(debtIds(3), QList<qint64>{bound23});
 
-    EXPECT_EQ(first<std::vector<qint64>>(
-                  [&](auto& s) { return debts.watchDebtBookIds(bound23, s.onResult(), s.onError()); }),
-              (std::vector<qint64>{2, 3}));
-    EXPECT_TRUE(first<std::vector<qint64>>(
-                    [&](auto& s) { return debts.watchDebtBookIds(unbound, s.onResult(), s.onError()); })
-                    .empty());
+    EXPECT_EQ(
+        first<std::vector<qint64>>([&](auto& s) { return debts.watchDebtBookIds(bound23, s.onResult(), s.onError()); }),
+        (std::vector<qint64>{2, 3}));
+    EXPECT_TRUE(first<std::vector<qint64>>([&](auto& s) {
+                    return debts.watchDebtBookIds(unbound, s.onResult(), s.onError());
+                }).empty());
 
     // binding a loan account re-runs the book's list
     Collected<AccountQueryTypes::Assets> book2;
@@ -124,8 +124,7 @@ TEST_F(AccountQueriesTest, OneDebtItsLoanRecordsAndTheFundingAccounts)
     const qint64 bank = addAsset(QStringLiteral("银行"), 0, 0, -1);
 
     auto debtOf = [&](qint64 id) {
-        return first<std::optional<db::Asset>>(
-            [&](auto& s) { return debts.watchDebt(id, s.onResult(), s.onError()); });
+        return first<std::optional<db::Asset>>([&](auto& s) { return debts.watchDebt(id, s.onResult(), s.onError()); });
     };
     ASSERT_TRUE(debtOf(loan).has_value());
     EXPECT_EQ(debtOf(loan)->name, QStringLiteral("借款"));

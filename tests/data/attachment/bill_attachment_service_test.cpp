@@ -94,7 +94,8 @@ TEST_F(BillAttachmentTest, ConcurrentSavesOfTheSameBytesBothSucceedAndLeaveNoTem
 TEST_F(BillAttachmentTest, ResolvingStaysInsideTheDirectoryAndPinsCount)
 {
     BillAttachmentService service(nullptr, [this] { return attachments; });
-    EXPECT_EQ(service.resolveAttachmentFile(QStringLiteral(" a.jpg")), QDir(attachments).filePath(QStringLiteral("a.jpg")));
+    EXPECT_EQ(service.resolveAttachmentFile(QStringLiteral(" a.jpg")),
+              QDir(attachments).filePath(QStringLiteral("a.jpg")));
     const Failure f = failureOf([&] { service.resolveAttachmentFile(QStringLiteral("../a.jpg")); });
     EXPECT_EQ(f.code(), FailureCode::validation);
     EXPECT_EQ(await(service.readAttachmentBytes(QStringLiteral("none.jpg"))), std::nullopt);
@@ -117,8 +118,9 @@ TEST_F(BillAttachmentTest, ScanFindsTheOneOrphanAndCleanupDeletesExactlyItOnce)
     const qint64 x = addAccount(QStringLiteral("X"), 0);
     const QString r = save(expense(100, x));
     referenceFrom(r, QStringLiteral("ref.jpg,missing.jpg"));
-    conn.execute(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, account_book_id, images) "
-                                "VALUES ('bad', 0, 0, 0, 1, 'kept.jpg,a/b.jpg')"));
+    conn.execute(
+        QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, account_book_id, images) "
+                       "VALUES ('bad', 0, 0, 0, 1, 'kept.jpg,a/b.jpg')"));
     writeFile(QStringLiteral("ref.jpg"), "1");
     writeFile(QStringLiteral("orphan.jpg"), "12345");
     writeFile(QStringLiteral("pinned.jpg"), "1");
@@ -210,7 +212,8 @@ TEST(BillAttachmentAwaited, CleanupToolbarAndDeletionRunThroughTheDatabase)
 {
     TempDir dir;
     const QString attachments = dir.file(QStringLiteral("att"));
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("a.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("a.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
     BillAttachmentService service(database, [attachments] { return attachments; });
     const QString name = await(service.saveImageBytes(webpBytes(), QStringLiteral("a.tiff")));
     EXPECT_EQ(await(service.scanOrphanAttachments()).orphanFileNames, QStringList{name});
@@ -227,8 +230,7 @@ TEST(BillAttachmentAwaited, CleanupToolbarAndDeletionRunThroughTheDatabase)
 
 // Awaits a save and notes, the moment it is back, that it ended and on
 // which thread it resumed.
-QCoro::Task<QString> saveAndNote(BillAttachmentService* service, QByteArray bytes, bool* inFlight,
-                                 QThread** resumedOn)
+QCoro::Task<QString> saveAndNote(BillAttachmentService* service, QByteArray bytes, bool* inFlight, QThread** resumedOn)
 {
     QString name = co_await service->saveImageBytes(bytes, QStringLiteral("big.webp"));
     *inFlight = false;
@@ -240,7 +242,8 @@ TEST(BillAttachmentAwaited, AMaximalSaveRunsOffTheEventLoopAndResumesOnIt)
 {
     TempDir dir;
     const QString attachments = dir.file(QStringLiteral("att"));
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("a.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("a.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
     BillAttachmentService service(database, [attachments] { return attachments; });
     QByteArray bytes(int(kMaxAttachmentBytes), '\x5a');
     bytes.replace(0, 12, webpBytes());

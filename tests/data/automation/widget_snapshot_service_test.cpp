@@ -57,10 +57,10 @@ TEST_F(WidgetSnapshotServiceTest, PeriodTodayAndBudgetFollowTheirScopes)
 {
     buildLedger(database, [&](LedgerBuilder& b) {
         const qint64 cash = b.account(QStringLiteral("现金"), 100000);
-        b.expense(cash, 3000, localMs(2025, 3, 10, 9));                  // today
+        b.expense(cash, 3000, localMs(2025, 3, 10, 9)); // today
         b.expense(cash, 2000, localMs(2025, 3, 2, 9), {.excludeBudget = true});
         b.income(cash, 10000, localMs(2025, 3, 5, 9));
-        b.expense(cash, 9900, localMs(2025, 2, 28, 9));                  // last month
+        b.expense(cash, 9900, localMs(2025, 2, 28, 9)); // last month
         b.totalBudget(kDefaultBookId, QStringLiteral("2025-3"), 10000);
     });
     // A balance adjustment and a reimbursement receipt never count.
@@ -95,7 +95,9 @@ TEST_F(WidgetSnapshotServiceTest, RemainingBudgetCases)
         {"no total budget", std::nullopt, [](LedgerBuilder&, qint64, qint64) {}, std::nullopt},
         {"zero budget", 0, [](LedgerBuilder&, qint64, qint64) {}, std::nullopt},
         {"overspent", 10000,
-         [](LedgerBuilder& b, qint64 cash, qint64 book) { b.expense(cash, 13000, localMs(2025, 3, 3), {.bookId = book}); },
+         [](LedgerBuilder& b, qint64 cash, qint64 book) {
+             b.expense(cash, 13000, localMs(2025, 3, 3), {.bookId = book});
+         },
          QStringLiteral("-30.00")},
         {"net refund above the spending", 10000,
          [](LedgerBuilder& b, qint64 cash, qint64 book) {

@@ -112,7 +112,8 @@ TEST_F(BankCardServiceTest, TypedSeparatorsDoNotChangeThePayloadAndReplaysCreate
 TEST(BankCardServiceAwaited, SaveReadAndWatch)
 {
     TempDir dir;
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("b.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("b.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
     BankCardService service(database);
     std::vector<db::BankCard> seen;
     int emissions = 0;

@@ -29,12 +29,13 @@ protected:
     }
     qint64 category(const QString& name, qint64 type, qint64 book, qint64 parent = -1, qint64 sort = 0)
     {
-        return conn.insert(db::RecordCategoriesTable(), db::RecordCategoriesCompanion{.name = name,
-                                                                                     .icon = QStringLiteral("icon-") + name,
-                                                                                     .type = type,
-                                                                                     .sort = sort,
-                                                                                     .parentCatId = parent,
-                                                                                     .accountBookId = book});
+        return conn.insert(db::RecordCategoriesTable(),
+                           db::RecordCategoriesCompanion{.name = name,
+                                                         .icon = QStringLiteral("icon-") + name,
+                                                         .type = type,
+                                                         .sort = sort,
+                                                         .parentCatId = parent,
+                                                         .accountBookId = book});
     }
     std::vector<db::RecordCategory> categoriesOf(qint64 book)
     {
@@ -83,14 +84,14 @@ TEST_F(BatchRecordServiceTest, MovingTenExpensesToAnotherAccountMovesTheirBalanc
 
 TEST_F(BatchRecordServiceTest, IdsAreTrimmedAndDeduplicatedBeforeThePayload)
 {
-    EXPECT_EQ(BatchRecordService::dedupeRecordIds({QStringLiteral(" a"), QStringLiteral("a"), QString(),
-                                                   QStringLiteral("  "), QStringLiteral("b")}),
+    EXPECT_EQ(BatchRecordService::dedupeRecordIds(
+                  {QStringLiteral(" a"), QStringLiteral("a"), QString(), QStringLiteral("  "), QStringLiteral("b")}),
               (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
     BatchEditPatch patch;
     patch.addTagIds = {QStringLiteral(" t2"), QStringLiteral("t1"), QStringLiteral(" ")};
     patch.date = QDate(987, 3, 4);
-    const Json payload = BatchRecordService::batchEditPayload({QStringLiteral("a"), QStringLiteral("b")},
-                                                              patch.normalized());
+    const Json payload =
+        BatchRecordService::batchEditPayload({QStringLiteral("a"), QStringLiteral("b")}, patch.normalized());
     EXPECT_EQ(commandPayloadText(payload),
               QStringLiteral(R"(["batch-edit-records-v1",["a","b"],{"cat":null,"asset":null,"book":null,)"
                              R"("date":"0987-03-04","addTags":["t1","t2"],"rmTags":[],"exBudget":null,)"
@@ -148,8 +149,16 @@ TEST_F(BatchRecordServiceTest, TargetsAndRecordsThatMayNotBeChangedAreRefusedWit
         FailureCode code;
         const char* message;
     };
-    auto withAsset = [](qint64 id) { BatchEditPatch p; p.assetId = id; return p; };
-    auto withCategory = [](qint64 id) { BatchEditPatch p; p.categoryId = id; return p; };
+    auto withAsset = [](qint64 id) {
+        BatchEditPatch p;
+        p.assetId = id;
+        return p;
+    };
+    auto withCategory = [](qint64 id) {
+        BatchEditPatch p;
+        p.categoryId = id;
+        return p;
+    };
     BatchEditPatch noBook;
     noBook.bookId = 99;
     BatchEditPatch groupTag;
@@ -164,13 +173,23 @@ TEST_F(BatchRecordServiceTest, TargetsAndRecordsThatMayNotBeChangedAreRefusedWit
         {"hidden", withAsset(hidden), {a}, FailureCode::validation, "目标账户已隐藏，请更换账户"},
         {"transfer account", withAsset(x), {a, b}, FailureCode::validation, "转账、借贷或特殊记录不支持批量修改账户"},
         {"unbound", withAsset(bound), {a}, FailureCode::validation, "目标账户未绑定到目标账本"},
-        {"currency", withAsset(usd), {a}, FailureCode::validation,
+        {"currency",
+         withAsset(usd),
+         {a},
+         FailureCode::validation,
          "目标账户币种（USD）与账单原入账币种（CNY）不一致，无法批量修改账户"},
         {"missing book", noBook, {a}, FailureCode::validation, "目标账本不存在"},
         {"missing category", withCategory(999), {a}, FailureCode::validation, "目标分类不存在"},
-        {"transfer category", withCategory(expenseCat), {b}, FailureCode::validation,
+        {"transfer category",
+         withCategory(expenseCat),
+         {b},
+         FailureCode::validation,
          "转账、借贷、手续费或平账记录不支持修改分类"},
-        {"income category", withCategory(incomeCat), {a}, FailureCode::validation, "所选账单收支方向与目标分类类型不匹配"},
+        {"income category",
+         withCategory(incomeCat),
+         {a},
+         FailureCode::validation,
+         "所选账单收支方向与目标分类类型不匹配"},
         {"other book category", otherBookCategory, {a}, FailureCode::validation, "目标分类不属于账单所在的目标账本"},
         {"tag group", groupTag, {a}, FailureCode::validation, "不能直接绑定标签组，请选择具体标签"},
         {"missing tag", missingTag, {a}, FailureCode::validation, "部分待添加的标签不存在"},
@@ -248,8 +267,8 @@ TEST_F(BatchRecordServiceTest, ReimbursableExpenseAccountLandsInTheChargedColumn
 {
     const qint64 x = addAccount(QStringLiteral("X"), 10000);
     const qint64 y = addAccount(QStringLiteral("Y"), 10000);
-    insertRecord(QStringLiteral("new"), recordTypeCode(RecordType::reimbursableExpense), 1000, -1, std::nullopt, std::nullopt,
-                 std::nullopt, kNow, x);
+    insertRecord(QStringLiteral("new"), recordTypeCode(RecordType::reimbursableExpense), 1000, -1, std::nullopt,
+                 std::nullopt, std::nullopt, kNow, x);
     insertRecord(QStringLiteral("old"), recordTypeCode(RecordType::reimbursableExpense), 2000, x);
     ASSERT_EQ(balance(x), 7000);
     BatchEditPatch patch;
@@ -291,18 +310,19 @@ TEST_F(BatchRecordServiceTest, ChildrenFollowTheBookAndCategoryAndReceiptsStayAf
 {
     const qint64 x = addAccount(QStringLiteral("X"), 10000);
     const qint64 otherExpense = addCategory(recordTypeCode(RecordType::expense));
-    insertRecord(QStringLiteral("p"), recordTypeCode(RecordType::reimbursableExpense), 1000, -1, std::nullopt, std::nullopt,
-                 std::nullopt, kNow, x);
-    insertRecord(QStringLiteral("rf"), recordTypeCode(RecordType::expense), -100, x, QStringLiteral(R"({"lrefundi":{"rfobid":"p"}})"),
-                 std::nullopt, std::nullopt, kNow + 5);
+    insertRecord(QStringLiteral("p"), recordTypeCode(RecordType::reimbursableExpense), 1000, -1, std::nullopt,
+                 std::nullopt, std::nullopt, kNow, x);
+    insertRecord(QStringLiteral("rf"), recordTypeCode(RecordType::expense), -100, x,
+                 QStringLiteral(R"({"lrefundi":{"rfobid":"p"}})"), std::nullopt, std::nullopt, kNow + 5);
     insertRecord(QStringLiteral("early"), recordTypeCode(RecordType::reimbursementReceipt), 100, x,
                  QStringLiteral(R"({"lreimbursei":{"riobid":"p"}})"), std::nullopt, std::nullopt, kNow + 10);
     insertRecord(QStringLiteral("late"), recordTypeCode(RecordType::reimbursementReceipt), 100, x,
                  QStringLiteral(R"({"lreimbursei":{"riobid":"p"}})"), std::nullopt, std::nullopt,
                  kNow + 100LL * 86400000);
-    conn.execute(QStringLiteral("UPDATE record SET rel_info = ?1 WHERE record_id = 'p'"),
-                 {QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"rf","lbm":"100"},{"lbid":"gone","lbm":"1"}]},)"
-                                 R"("lreimbursei":{"ribinfo":[{"lbid":"early","lbm":"100"},{"lbid":"late","lbm":"100"}]}})")});
+    conn.execute(
+        QStringLiteral("UPDATE record SET rel_info = ?1 WHERE record_id = 'p'"),
+        {QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"rf","lbm":"100"},{"lbid":"gone","lbm":"1"}]},)"
+                        R"("lreimbursei":{"ribinfo":[{"lbid":"early","lbm":"100"},{"lbid":"late","lbm":"100"}]}})")});
     BatchEditPatch patch;
     patch.categoryId = otherExpense;
     patch.date = QDate(2026, 1, 20);
@@ -344,8 +364,9 @@ TEST_F(BatchRecordServiceTest, DeletingARefundAloneShortensItsParentsList)
                  QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(p));
     insertRecord(QStringLiteral("rf2"), recordTypeCode(RecordType::expense), -200, x,
                  QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(p));
-    conn.execute(QStringLiteral("UPDATE record SET rel_info = ?1 WHERE record_id = ?2"),
-                 {QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"rf1","lbm":"100"},{"lbid":"rf2","lbm":"200"}]}})"), p});
+    conn.execute(
+        QStringLiteral("UPDATE record SET rel_info = ?1 WHERE record_id = ?2"),
+        {QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"rf1","lbm":"100"},{"lbid":"rf2","lbm":"200"}]}})"), p});
     erase({QStringLiteral("rf1")});
     const RecordRelations relations = RecordRelations::parse(record(p)->relInfo);
     ASSERT_TRUE(relations.refunds().has_value());
@@ -358,8 +379,8 @@ TEST_F(BatchRecordServiceTest, HalfAnInstalmentPeriodIsRefusedAndBothHalvesGoTog
 {
     const qint64 card = addAccount(QStringLiteral("卡"), 0, std::nullopt, 6);
     const QString key = QStringLiteral("7_1");
-    insertRecord(QStringLiteral("principal"), recordTypeCode(RecordType::installmentPrincipal), 10000, card, std::nullopt, std::nullopt,
-                 key);
+    insertRecord(QStringLiteral("principal"), recordTypeCode(RecordType::installmentPrincipal), 10000, card,
+                 std::nullopt, std::nullopt, key);
     insertRecord(QStringLiteral("charge"), recordTypeCode(RecordType::fee), 100, card, std::nullopt, std::nullopt, key);
     EXPECT_FAILURE(erase({QStringLiteral("principal")}), validation,
                    "该期分期包含本金与手续费两笔关联账单，不能只删除半边；请前往分期详情统一管理，或整期一并删除");
@@ -373,10 +394,10 @@ TEST_F(BatchRecordServiceTest, DeletingARepaymentRecomputesItsLoan)
     const qint64 cash = addAccount(QStringLiteral("现金"), 100000);
     const qint64 loan = addAccount(QStringLiteral("借款"), 100000, std::nullopt, 4, 2, 100);
     conn.execute(QStringLiteral("UPDATE asset SET loan_info = '{\"sv\":2}' WHERE id = ?1"), {loan});
-    insertRecord(QStringLiteral("borrow"), recordTypeCode(RecordType::borrowing), 100000, -1, std::nullopt, std::nullopt, std::nullopt,
-                 kNow, loan, cash);
-    insertRecord(QStringLiteral("repay"), recordTypeCode(RecordType::repayment), 100000, -1, std::nullopt, std::nullopt, std::nullopt,
-                 kNow + 1, cash, loan);
+    insertRecord(QStringLiteral("borrow"), recordTypeCode(RecordType::borrowing), 100000, -1, std::nullopt,
+                 std::nullopt, std::nullopt, kNow, loan, cash);
+    insertRecord(QStringLiteral("repay"), recordTypeCode(RecordType::repayment), 100000, -1, std::nullopt, std::nullopt,
+                 std::nullopt, kNow + 1, cash, loan);
     conn.execute(QStringLiteral("UPDATE asset SET balance_minor = 0 WHERE id = ?1"), {loan});
     erase({QStringLiteral("repay")});
     const db::Asset after = ledger::requireAsset(conn, loan);
@@ -388,7 +409,8 @@ TEST_F(BatchRecordServiceTest, DeletingARepaymentRecomputesItsLoan)
 TEST(BatchRecordServiceAwaited, ResultsReachTheCallerAlikeOnReplay)
 {
     TempDir dir;
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("batch.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("batch.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
     LedgerService ledgerService(database);
     BatchRecordService service(database);
     ledger::NewAsset cash;

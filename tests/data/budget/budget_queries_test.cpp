@@ -21,7 +21,7 @@ TEST_F(BudgetQueriesTest, BudgetModeReadsYearlyOnlyForTheIntegerOne)
 {
     EXPECT_EQ(await(queries.getBudgetMode(1)), BudgetMode::monthly);
     const std::vector<std::pair<QString, BudgetMode>> cases = {
-        {"1", BudgetMode::yearly},   {"0", BudgetMode::monthly},      {"2", BudgetMode::monthly},
+        {"1", BudgetMode::yearly},       {"0", BudgetMode::monthly}, {"2", BudgetMode::monthly},
         {"yearly", BudgetMode::monthly}, {"", BudgetMode::monthly},
     };
     for (const auto& [value, mode] : cases) {

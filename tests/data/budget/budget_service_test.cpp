@@ -124,8 +124,9 @@ TEST_F(BudgetServiceTest, ExpenseCategoryBudgetsKeepTheTotalAsLargeAsTheTreeNeed
     };
     // A section without a total gets one of the tree's sum, flags off.
     EXPECT_EQ(save(food, 600), 1);
-    EXPECT_EQ(section(s), (QStringList{"1:" + QString::number(food) + ":600:" + extra(false, false, 600),
-                                       "0:-1:600:" + extra(false, false, 600)}));
+    EXPECT_EQ(section(s),
+              (QStringList{"1:" + QString::number(food) + ":600:" + extra(false, false, 600),
+                           "0:-1:600:" + extra(false, false, 600)}));
     // A child larger than its parent's budget raises the need to its own sum.
     save(lunch, 200);
     save(travel, 300);
@@ -175,9 +176,8 @@ TEST_F(BudgetServiceTest, TreeSumsAboveTheLimitRollTheSaveBack)
 TEST_F(BudgetServiceTest, DeleteRemovesOnlyThatRowAndModeKeepsEachModesBudgets)
 {
     const qint64 food = expenseCategory();
-    const qint64 category = await(budgets.upsertCategoryBudget(1, QStringLiteral("2025-3"), food,
-                                                               BudgetType::expenseCategory, BigInt(600), false, false,
-                                                               nextId()));
+    const qint64 category = await(budgets.upsertCategoryBudget(
+        1, QStringLiteral("2025-3"), food, BudgetType::expenseCategory, BigInt(600), false, false, nextId()));
     await(budgets.deleteBudget(category, nextId()));
     EXPECT_EQ(section(QStringLiteral("2025-3")), QStringList{"0:-1:600:" + extra(false, false, 600)});
     await(budgets.deleteBudget(77, nextId()));
@@ -236,21 +236,25 @@ TEST_F(BudgetCarryoverTest, CopiesAutoCopyBudgetsWithTheirRemainder)
                                   BudgetType::savingsCategory, 100);
              });
          },
-         0, [&](qint64 book) {
-             return QStringList{"2:" + QString::number(scalar(QStringLiteral("SELECT record_cat_id FROM budget WHERE "
-                                                                             "book_id = ?1 AND section = '2025-3'"),
-                                                              {book}))
+         0,
+         [&](qint64 book) {
+             return QStringList{"2:"
+                                + QString::number(scalar(QStringLiteral("SELECT record_cat_id FROM budget WHERE "
+                                                                        "book_id = ?1 AND section = '2025-3'"),
+                                                         {book}))
                                 + ":100:" + extra(false, false, 100)};
          }},
         {"forward total with 2000 used",
          [&](qint64 book) {
-             buildLedger(database, [=](LedgerBuilder& b) { b.totalBudget(book, QStringLiteral("2025-2"), 3000, true, true); });
+             buildLedger(database,
+                         [=](LedgerBuilder& b) { b.totalBudget(book, QStringLiteral("2025-2"), 3000, true, true); });
              spendInFebruary(book, 2000);
          },
          1, [&](qint64) { return QStringList{total(4000, true, true, 3000)}; }},
         {"forward total overspent falls back to the previous amount",
          [&](qint64 book) {
-             buildLedger(database, [=](LedgerBuilder& b) { b.totalBudget(book, QStringLiteral("2025-2"), 3000, true, true); });
+             buildLedger(database,
+                         [=](LedgerBuilder& b) { b.totalBudget(book, QStringLiteral("2025-2"), 3000, true, true); });
              spendInFebruary(book, 8000);
          },
          1, [&](qint64) { return QStringList{total(3000, true, true, 3000)}; }},
@@ -264,19 +268,22 @@ TEST_F(BudgetCarryoverTest, CopiesAutoCopyBudgetsWithTheirRemainder)
          1, [&](qint64) { return QStringList{total(3000, true, false, 3000)}; }},
         {"budgets without auto-copy stay behind",
          [&](qint64 book) {
-             buildLedger(database, [=](LedgerBuilder& b) { b.totalBudget(book, QStringLiteral("2025-2"), 3000, false, true); });
+             buildLedger(database,
+                         [=](LedgerBuilder& b) { b.totalBudget(book, QStringLiteral("2025-2"), 3000, false, true); });
          },
          0, [&](qint64) { return QStringList{}; }},
         {"a budget of a deleted category is still copied, its tree makes a total",
          [&](qint64 book) {
              const qint64 category = addCategory(QStringLiteral("旧分类"), 0, -1, book);
              buildLedger(database, [=](LedgerBuilder& b) {
-                 b.categoryBudget(book, QStringLiteral("2025-2"), category, BudgetType::expenseCategory, 600, true, true);
+                 b.categoryBudget(book, QStringLiteral("2025-2"), category, BudgetType::expenseCategory, 600, true,
+                                  true);
              });
              spendInFebruary(book, 100, category);
              exec(QStringLiteral("DELETE FROM record_category WHERE id = ?1"), {category});
          },
-         1, [&](qint64 book) {
+         1,
+         [&](qint64 book) {
              const qint64 category = scalar(QStringLiteral("SELECT record_cat_id FROM budget WHERE book_id = ?1 AND "
                                                            "budget_type = 1"),
                                             {book});
@@ -293,7 +300,8 @@ TEST_F(BudgetCarryoverTest, CopiesAutoCopyBudgetsWithTheirRemainder)
                  b.totalBudget(book, QStringLiteral("2025-2"), 1000, true);
              });
          },
-         3, [&](qint64 book) {
+         3,
+         [&](qint64 book) {
              auto category = [&](int n) {
                  return QString::number(scalar(QStringLiteral("SELECT record_cat_id FROM budget WHERE book_id = ?1 AND "
                                                               "budget_type = 1 ORDER BY id LIMIT 1 OFFSET ?2"),
@@ -317,9 +325,8 @@ TEST_F(BudgetCarryoverTest, CopiesAutoCopyBudgetsWithTheirRemainder)
 TEST_F(BudgetCarryoverTest, CopiedRowsKeepSortAndRemarkAndARepeatWritesNothing)
 {
     const qint64 book = freshBook();
-    const qint64 id = buildLedger(database, [=](LedgerBuilder& b) {
-        return b.totalBudget(book, QStringLiteral("2025-2"), 3000, true, false);
-    });
+    const qint64 id = buildLedger(
+        database, [=](LedgerBuilder& b) { return b.totalBudget(book, QStringLiteral("2025-2"), 3000, true, false); });
     exec(QStringLiteral("UPDATE budget SET sort = 4, remark = '备注' WHERE id = ?1"), {id});
     const QString cmd = QStringLiteral("auto-carryover-%1-0-2025-3").arg(book);
     EXPECT_EQ(carry(book, cmd), 1);
@@ -332,11 +339,11 @@ TEST_F(BudgetCarryoverTest, CopiedRowsKeepSortAndRemarkAndARepeatWritesNothing)
     EXPECT_EQ(carry(book, cmd), 1);
     EXPECT_TRUE(section(QStringLiteral("2025-3"), book).isEmpty());
     EXPECT_EQ(journalRows(), rows);
-    const QStringList payload = column(QStringLiteral("SELECT payload_hash FROM zm_write_command WHERE command_id = ?1"),
-                                       {cmd});
-    EXPECT_EQ(payload, QStringList{commandPayloadHash(BudgetService::autoCarryoverCommand(book, march,
-                                                                                          BudgetMode::monthly, 1)
-                                                          .payload)});
+    const QStringList payload =
+        column(QStringLiteral("SELECT payload_hash FROM zm_write_command WHERE command_id = ?1"), {cmd});
+    EXPECT_EQ(payload,
+              QStringList{commandPayloadHash(
+                  BudgetService::autoCarryoverCommand(book, march, BudgetMode::monthly, 1).payload)});
 }
 
 TEST_F(BudgetCarryoverTest, YearlyModeFillsTheYearFromTheYearBefore)

@@ -26,16 +26,17 @@ std::optional<ResolvedRecordBudgetHint> hintOverTheWholePeriod(db::Connection& c
         nodeList.push_back(budgetCategoryNodeOf(category));
     }
     auto attempt = [&](BudgetMode mode) -> std::optional<ResolvedRecordBudgetHint> {
-        const BillingPeriod period = mode == BudgetMode::yearly ? BillingPeriod::containingYear(q.recordTimeMs, startDay)
-                                                                : BillingPeriod::containing(q.recordTimeMs, startDay);
+        const BillingPeriod period = mode == BudgetMode::yearly
+            ? BillingPeriod::containingYear(q.recordTimeMs, startDay)
+            : BillingPeriod::containing(q.recordTimeMs, startDay);
         const auto budgets = c.selectRows(
             db::BudgetsTable(),
             QStringLiteral("WHERE book_id = ?1 AND section = ?2 ORDER BY budget_type ASC, sort ASC, id ASC"),
             {q.bookId, budgetSectionFor(mode, period)});
         if (budgets.empty())
             return std::nullopt;
-        const SharedLedgerEntries entries
-            = BudgetQueries::readBudgetPeriodEntries(c, q.bookId, period.startMs(), period.endMs());
+        const SharedLedgerEntries entries =
+            BudgetQueries::readBudgetPeriodEntries(c, q.bookId, period.startMs(), period.endMs());
         std::optional<BudgetUsage> total;
         std::map<qint64, BudgetUsage> usages;
         for (const db::Budget& b : budgets) {

@@ -167,7 +167,8 @@ TEST_F(BookTest, DeleteBookRemovesItsCatalogRowsAndMovesTheCurrentBook)
     EXPECT_EQ(column(QStringLiteral("SELECT value FROM zm_preference WHERE key = 'current_book_id'")),
               QStringList{"4"});
     for (const char* table : {"budget", "record_template", "stat_story"})
-        EXPECT_EQ(column(QStringLiteral("SELECT book_id FROM %1").arg(QLatin1String(table))), QStringList{"2"}) << table;
+        EXPECT_EQ(column(QStringLiteral("SELECT book_id FROM %1").arg(QLatin1String(table))), QStringList{"2"})
+            << table;
     EXPECT_EQ(column(QStringLiteral("SELECT record_cat_id FROM remark")), QStringList{QString::number(otherCat)});
     EXPECT_EQ(column(QStringLiteral("SELECT key FROM zm_preference WHERE key LIKE 'budget_mode_%'")),
               QStringList{"budget_mode_2"});

@@ -6,8 +6,7 @@ CatalogFixture::CatalogFixture()
     : database(db::openDatabaseFile(dir.file(QStringLiteral("catalog.sqlite")),
                                     db::DatabaseOptions{[] { return kCatalogNow; }, {}})),
       service(database), queries(database)
-{
-}
+{}
 
 CatalogFixture::~CatalogFixture() { await(database->close()); }
 

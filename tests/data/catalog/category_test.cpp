@@ -19,7 +19,8 @@ public:
     }
     QStringList budgets()
     {
-        return column(QStringLiteral("SELECT id || ':' || record_cat_id || ':' || amount_minor FROM budget ORDER BY id"));
+        return column(
+            QStringLiteral("SELECT id || ':' || record_cat_id || ':' || amount_minor FROM budget ORDER BY id"));
     }
 };
 
@@ -97,15 +98,15 @@ TEST_F(CategoryTest, DeleteRefusesWithoutAValidTargetAndChangesNothing)
     EXPECT_FAILURE(await(service.deleteCategory(nextId(), top, 999)), validation, "目标分类不存在");
     EXPECT_FAILURE(await(service.deleteCategory(nextId(), top, otherBook)), validation, "目标分类属于不同账本");
     EXPECT_FAILURE(await(service.deleteCategory(nextId(), top, income)), validation, "目标分类类型不匹配");
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM record_category WHERE id IN (?1, ?2, ?3)"),
-                     {top, child, unused}),
-              3);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM record_category WHERE id IN (?1, ?2, ?3)"), {top, child, unused}),
+        3);
 
     // An unused sub-category goes without a target, alone.
     await(service.deleteCategory(nextId(), unused, std::nullopt));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM record_category WHERE id IN (?1, ?2, ?3)"),
-                     {top, child, unused}),
-              2);
+    EXPECT_EQ(
+        scalar(QStringLiteral("SELECT COUNT(*) FROM record_category WHERE id IN (?1, ?2, ?3)"), {top, child, unused}),
+        2);
 }
 
 TEST_F(CategoryTest, DeleteWithTargetMovesEveryPlainReferenceAndDeletesTheChildren)
@@ -118,9 +119,10 @@ TEST_F(CategoryTest, DeleteWithTargetMovesEveryPlainReferenceAndDeletesTheChildr
     exec(QStringLiteral("INSERT INTO record_template (id, type, money_minor, book_id, create_date, record_cat_id) "
                         "VALUES (1, 0, 0, 1, 0, ?1)"),
          {child});
-    exec(QStringLiteral("INSERT INTO record_period (record_type, money_minor, book_id, period_type, period_type_date, "
-                        "period_start_date, period_end_date, create_time, cat_id) VALUES (0, 0, 1, 0, '', 0, 0, 0, ?1)"),
-         {top});
+    exec(
+        QStringLiteral("INSERT INTO record_period (record_type, money_minor, book_id, period_type, period_type_date, "
+                       "period_start_date, period_end_date, create_time, cat_id) VALUES (0, 0, 1, 0, '', 0, 0, 0, ?1)"),
+        {top});
 
     await(service.deleteCategory(nextId(), top, target));
     EXPECT_EQ(column(QStringLiteral("SELECT record_cat_id FROM record ORDER BY record_id")),
@@ -137,8 +139,8 @@ TEST_F(CategoryTest, RemarksMergeByTextIntoTheTarget)
     const qint64 target = create(QStringLiteral("目标"));
     exec(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES ('午饭', ?1, 3)"), {target});
     exec(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES ('午饭', ?1, 2)"), {top});
-    const qint64 dinner
-        = exec(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES ('晚饭', ?1, 1)"), {top});
+    const qint64 dinner =
+        exec(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES ('晚饭', ?1, 1)"), {top});
     exec(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES ('早饭', ?1, 4)"), {top});
     exec(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES ('早饭', ?1, 5)"), {child});
 
@@ -158,11 +160,13 @@ TEST_F(CategoryTest, BudgetOfASubCategoryMergesIntoItsParentAndRaisesTheTotal)
     addBudget(1, p, 1000);
     addBudget(2, a, 300);
     addBudget(3, b, 800);
-    addBudget(4, -1, 1000, QStringLiteral("2026-01"), 0, QStringLiteral(R"({"acopy":true,"forward":false,"base":"1000"})"));
+    addBudget(4, -1, 1000, QStringLiteral("2026-01"), 0,
+              QStringLiteral(R"({"acopy":true,"forward":false,"base":"1000"})"));
 
     await(service.deleteCategory(nextId(), a, p));
-    EXPECT_EQ(budgets(), (QStringList{QStringLiteral("1:%1:1100").arg(p), QStringLiteral("3:%1:800").arg(b),
-                                      QStringLiteral("4:-1:1100")}));
+    EXPECT_EQ(budgets(),
+              (QStringList{QStringLiteral("1:%1:1100").arg(p), QStringLiteral("3:%1:800").arg(b),
+                           QStringLiteral("4:-1:1100")}));
     EXPECT_EQ(column(QStringLiteral("SELECT extra_info FROM budget WHERE id IN (1, 4) ORDER BY id")),
               (QStringList{R"({"acopy":false,"forward":false,"base":"1100"})",
                            R"({"acopy":true,"forward":false,"base":"1100"})"}));

@@ -14,28 +14,31 @@ protected:
     qint64 category(const QString& name, qint64 book, qint64 parent = -1, qint64 sort = 0, bool hidden = false,
                     qint64 type = 0)
     {
-        return conn.insert(db::RecordCategoriesTable(), db::RecordCategoriesCompanion{.name = name,
-                                                                                     .icon = QStringLiteral("i"),
-                                                                                     .type = type,
-                                                                                     .sort = sort,
-                                                                                     .parentCatId = parent,
-                                                                                     .accountBookId = book,
-                                                                                     .isHide = hidden});
+        return conn.insert(db::RecordCategoriesTable(),
+                           db::RecordCategoriesCompanion{.name = name,
+                                                         .icon = QStringLiteral("i"),
+                                                         .type = type,
+                                                         .sort = sort,
+                                                         .parentCatId = parent,
+                                                         .accountBookId = book,
+                                                         .isHide = hidden});
     }
     std::vector<db::RecordCategory> categoriesOf(qint64 book)
     {
-        return conn.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1 ORDER BY id"), {book});
+        return conn.selectRows(db::RecordCategoriesTable(), QStringLiteral("WHERE account_book_id = ?1 ORDER BY id"),
+                               {book});
     }
     qint64 budget(qint64 categoryId, qint64 amount, qint64 type = 1, qint64 book = 1)
     {
         const qint64 id = ++budgetSeq;
-        conn.insert(db::BudgetsTable(), db::BudgetsCompanion{.id = id,
-                                                             .budgetType = type,
-                                                             .recordCatId = categoryId,
-                                                             .amountMinor = BigInt(amount),
-                                                             .bookId = book,
-                                                             .section = QStringLiteral("2026-01"),
-                                                             .createDate = kNow});
+        conn.insert(db::BudgetsTable(),
+                    db::BudgetsCompanion{.id = id,
+                                         .budgetType = type,
+                                         .recordCatId = categoryId,
+                                         .amountMinor = BigInt(amount),
+                                         .bookId = book,
+                                         .section = QStringLiteral("2026-01"),
+                                         .createDate = kNow});
         return id;
     }
     std::optional<qint64> budgetAmount(qint64 id)
@@ -94,7 +97,8 @@ TEST_F(CategoryTransferTest, CopyingSkipsWhatTheTargetHasAndAddsOnlyMissingSubsA
                                CategoryTransferService::copyCategoriesBetweenBooksCommand(a, b, std::nullopt, true)))),
               (CategoryMergeResult{1, 1, 3}));
     const auto inB = categoriesOf(b);
-    const auto hiddenTop = std::find_if(inB.begin(), inB.end(), [](const auto& c) { return c.name == QStringLiteral("私房"); });
+    const auto hiddenTop =
+        std::find_if(inB.begin(), inB.end(), [](const auto& c) { return c.name == QStringLiteral("私房"); });
     ASSERT_NE(hiddenTop, inB.end());
     EXPECT_TRUE(hiddenTop->isHide);
 
@@ -133,8 +137,8 @@ TEST_F(CategoryTransferTest, CopyingSkipsWhatTheTargetHasAndAddsOnlyMissingSubsA
 TEST_F(CategoryTransferTest, ImportedPacksMergeAndAnEmptyExportCannotBeImported)
 {
     const qint64 book = addBook();
-    const CategoryPack flat = CategoryPack::decodeUtf8Bytes(
-        QByteArray(R"([{"name":"A","type":0},{"name":"B","type":0,"parent_cat_id":1}])"));
+    const CategoryPack flat =
+        CategoryPack::decodeUtf8Bytes(QByteArray(R"([{"name":"A","type":0},{"name":"B","type":0,"parent_cat_id":1}])"));
     EXPECT_EQ(flat.bookName(), QStringLiteral("导入分类"));
     EXPECT_EQ(CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
                   conn, kNow, QStringLiteral("i1"), CategoryTransferService::importCategoryPackCommand(book, flat)))),
@@ -209,9 +213,10 @@ TEST_F(CategoryTransferTest, MigratingATopWithItsSubsOntoAnotherTopAddsItsBudget
     const qint64 ba2 = budget(a2, 100);
     const qint64 bb = budget(b, 400);
     budget(b1, 600);
-    conn.execute(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES ('同', ?1, 2), ('异', ?2, 1), "
-                                "('同', ?3, 3)"),
-                 {a1, a, b});
+    conn.execute(
+        QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES ('同', ?1, 2), ('异', ?2, 1), "
+                       "('同', ?3, 3)"),
+        {a1, a, b});
 
     const CategoryMigrationResult result = migrate(a, b, true, true);
     EXPECT_EQ(result.migratedBudgetCount, 3);
@@ -246,7 +251,8 @@ TEST_F(CategoryTransferTest, MigratingATopOntoItsOwnSubMovesOnlyTheUncoveredPart
     EXPECT_FAILURE(migrate(a, a, false, false), validation, "不能迁移到自身或其下属子分类");
     EXPECT_FAILURE(migrate(a, a2, true, false), validation, "不能迁移到自身或其下属子分类");
     EXPECT_FAILURE(migrate(a, incomeCat, false, false), validation, "源分类与目标分类收支类型必须一致");
-    EXPECT_FAILURE(migrate(a, expenseCat, false, true), validation, "删除含子分类的一级分类时，须一并勾选包含二级子分类");
+    EXPECT_FAILURE(migrate(a, expenseCat, false, true), validation,
+                   "删除含子分类的一级分类时，须一并勾选包含二级子分类");
     EXPECT_FAILURE(migrate(999, a, false, false), validation, "源分类不存在");
     EXPECT_FAILURE(migrate(a, 999, false, false), validation, "目标分类不存在");
 }
@@ -254,7 +260,8 @@ TEST_F(CategoryTransferTest, MigratingATopOntoItsOwnSubMovesOnlyTheUncoveredPart
 TEST(CategoryTransferAwaited, CommandsAndTheExportRunThroughTheDatabase)
 {
     TempDir dir;
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("c.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("c.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
     CategoryTransferService service(database);
     const CategoryPack pack = await(service.buildExportPack(1, false));
     EXPECT_EQ(pack.bookName(), QStringLiteral("日常账本"));

@@ -55,7 +55,8 @@ TEST_F(CurrencyServiceTest, SaveRefusesBadInputAndWritesNothing)
         const char* message;
     };
     const Case cases[] = {
-        {QStringLiteral(" cny "), QStringLiteral("人民币"), QStringLiteral("1"), std::nullopt, "人民币是本位币，汇率固定为 1"},
+        {QStringLiteral(" cny "), QStringLiteral("人民币"), QStringLiteral("1"), std::nullopt,
+         "人民币是本位币，汇率固定为 1"},
         {QStringLiteral("US"), QStringLiteral("x"), QStringLiteral("1"), std::nullopt, "币种代码须为 3–8 位英文字母"},
         {QStringLiteral("USD1"), QStringLiteral("x"), QStringLiteral("1"), std::nullopt, "币种代码须为 3–8 位英文字母"},
         {QString(), QStringLiteral("x"), QStringLiteral("1"), std::nullopt, "币种代码须为 3–8 位英文字母"},
@@ -81,14 +82,15 @@ TEST_F(CurrencyServiceTest, SaveRefusesBadInputAndWritesNothing)
 
 TEST_F(CurrencyServiceTest, RateSourceIsNotedInTheSettingsWithinTheSameCommand)
 {
-    exec(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES (?1, '{broken')"), {db::prefs::onlineRateSettings.name()});
+    exec(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES (?1, '{broken')"),
+         {db::prefs::onlineRateSettings.name()});
     await(currencies.saveCurrency(nextId(), QStringLiteral("JPY"),
                                   CurrencyDraft{.name = QStringLiteral("日元"),
                                                 .price = QStringLiteral("0.05"),
                                                 .rateSource = QStringLiteral("  手动  ")}));
-    EXPECT_EQ(OnlineRateSettings::parse(settingsText()),
-              OnlineRateSettings().copyWith(std::nullopt, std::nullopt, std::nullopt, kCatalogNow,
-                                            QStringLiteral("手动")));
+    EXPECT_EQ(
+        OnlineRateSettings::parse(settingsText()),
+        OnlineRateSettings().copyWith(std::nullopt, std::nullopt, std::nullopt, kCatalogNow, QStringLiteral("手动")));
     EXPECT_EQ(row(QStringLiteral("JPY")).front().section(QLatin1Char('|'), 2, 2), QStringLiteral("20"));
 
     const QString before = settingsText();
@@ -169,17 +171,19 @@ TEST_F(CurrencyServiceTest, SettingsAreSavedReplayedAndWatched)
     auto sub = currencies.watchOnlineRateSettings([&](OnlineRateSettings s) { seen.push_back(s); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
 
-    const OnlineRateSettings wanted = OnlineRateSettings().copyWith(true, false, QStringLiteral(" https://r.example/x "));
+    const OnlineRateSettings wanted =
+        OnlineRateSettings().copyWith(true, false, QStringLiteral(" https://r.example/x "));
     const OnlineRateSettings stored = await(currencies.saveOnlineRateSettings(QStringLiteral("o1"), wanted));
     EXPECT_EQ(stored.customEndpointUrl(), QStringLiteral("https://r.example/x"));
     EXPECT_EQ(await(currencies.getOnlineRateSettings()), stored);
     EXPECT_EQ(await(currencies.saveOnlineRateSettings(QStringLiteral("o1"), wanted)), stored);
     ASSERT_TRUE(waitUntil([&] { return !seen.empty() && seen.back() == stored; }));
 
-    EXPECT_FAILURE(await(currencies.saveOnlineRateSettings(
-                       nextId(), wanted.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                                 QString(201, QLatin1Char('s'))))),
-                   validation, "汇率来源标识过长");
+    EXPECT_FAILURE(
+        await(currencies.saveOnlineRateSettings(
+            nextId(),
+            wanted.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, QString(201, QLatin1Char('s'))))),
+        validation, "汇率来源标识过长");
 
     exec(QStringLiteral("DELETE FROM zm_preference WHERE key = ?1"), {db::prefs::onlineRateSettings.name()});
     ASSERT_TRUE(waitUntil([&] { return seen.back() == OnlineRateSettings(); }));

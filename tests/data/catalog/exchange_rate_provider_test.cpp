@@ -38,7 +38,10 @@ public:
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost));
     }
 
-    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path); }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
+    }
     void answer(const QString& path, Reply reply) { m_replies.insert_or_assign(path, std::move(reply)); }
     int requests() const { return m_requests; }
 
@@ -86,21 +89,24 @@ TEST(ExchangeRateProviderTest, CustomSourceOnLoopbackYieldsTheUsableRatesOnly)
 {
     LocalRateServer server;
     server.answer(QStringLiteral("/rates"),
-                  {200, R"({"amount":100,"base":"CNY","date":"2024-01-02","rates":{"USD":14,"jpy":"2150"," eur ":0.128,)"
-                        R"("XX":1,"ABCDEFGHI":2,"BAD":"abc"}})"});
+                  {200,
+                   R"({"amount":100,"base":"CNY","date":"2024-01-02","rates":{"USD":14,"jpy":"2150"," eur ":0.128,)"
+                   R"("XX":1,"ABCDEFGHI":2,"BAD":"abc"}})"});
     server.answer(QStringLiteral("/usd"), {200, R"({"amount":100,"base":"USD","rates":{"EUR":90}})"});
 
     const auto p = provider(enabledWith(server.url(QStringLiteral("/rates"))), {});
     EXPECT_EQ(p->capability(), Capability::available(QStringLiteral("已开启（自定义源：127.0.0.1）")));
     const FetchedExchangeRates fetched = await(p->fetchRatesRelativeToBase(QStringLiteral("CNY")));
-    EXPECT_EQ(fetched.rates, (QMap<QString, QString>{{QStringLiteral("USD"), QStringLiteral("0.14")},
-                                                     {QStringLiteral("JPY"), QStringLiteral("21.5")},
-                                                     {QStringLiteral("EUR"), QStringLiteral("0.00128")}}));
+    EXPECT_EQ(fetched.rates,
+              (QMap<QString, QString>{{QStringLiteral("USD"), QStringLiteral("0.14")},
+                                      {QStringLiteral("JPY"), QStringLiteral("21.5")},
+                                      {QStringLiteral("EUR"), QStringLiteral("0.00128")}}));
     EXPECT_EQ(fetched.sourceLabel, QStringLiteral("自定义源 (127.0.0.1)"));
 
-    EXPECT_FAILURE(await(provider(enabledWith(server.url(QStringLiteral("/usd"))), {})->fetchRatesRelativeToBase(
-                       QStringLiteral("CNY"))),
-                   remoteUnavailable, "无法获取最新在线汇率（已尝试 1 个汇率源：汇率源基准币种不匹配：期望 CNY，实际为 USD）");
+    EXPECT_FAILURE(await(provider(enabledWith(server.url(QStringLiteral("/usd"))), {})
+                             ->fetchRatesRelativeToBase(QStringLiteral("CNY"))),
+                   remoteUnavailable,
+                   "无法获取最新在线汇率（已尝试 1 个汇率源：汇率源基准币种不匹配：期望 CNY，实际为 USD）");
 }
 
 TEST(ExchangeRateProviderTest, FailedSourcesAreSkippedInOrderAndRedirectsFollowed)
@@ -109,18 +115,18 @@ TEST(ExchangeRateProviderTest, FailedSourcesAreSkippedInOrderAndRedirectsFollowe
     server.answer(QStringLiteral("/a"), {404, "missing"});
     server.answer(QStringLiteral("/b"), {302, {}, "/c"});
     server.answer(QStringLiteral("/c"), {200, R"({"result":"success","base_code":"CNY","rates":{"USD":0.14}})"});
-    const FetchedExchangeRates fetched
-        = await(provider(enabledWith(), {server.url(QStringLiteral("/a")), server.url(QStringLiteral("/b"))})
-                    ->fetchRatesRelativeToBase(QStringLiteral("cny")));
+    const FetchedExchangeRates fetched =
+        await(provider(enabledWith(), {server.url(QStringLiteral("/a")), server.url(QStringLiteral("/b"))})
+                  ->fetchRatesRelativeToBase(QStringLiteral("cny")));
     EXPECT_EQ(fetched.rates.value(QStringLiteral("USD")), QStringLiteral("0.14"));
     EXPECT_EQ(fetched.sourceLabel, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(server.requests(), 3);
 
     // The last reason is reported.
-    EXPECT_FAILURE(await(provider(enabledWith(), {server.url(QStringLiteral("/c?x")), server.url(QStringLiteral("/a"))},
-                                  500ms)
-                             ->fetchRatesRelativeToBase(QStringLiteral("CNY"))),
-                   remoteUnavailable, "无法获取最新在线汇率（已尝试 2 个汇率源：汇率源返回 HTTP 404）");
+    EXPECT_FAILURE(
+        await(provider(enabledWith(), {server.url(QStringLiteral("/c?x")), server.url(QStringLiteral("/a"))}, 500ms)
+                  ->fetchRatesRelativeToBase(QStringLiteral("CNY"))),
+        remoteUnavailable, "无法获取最新在线汇率（已尝试 2 个汇率源：汇率源返回 HTTP 404）");
 }
 
 TEST(ExchangeRateProviderTest, TimeOutsAndRefusedConnectionsGiveTheirReasons)
@@ -150,7 +156,8 @@ TEST(ExchangeRateProviderTest, BodiesAreCappedAtFourMebibytes)
     const QByteArray exact = start + QByteArray(kMaxRateResponseBytes - start.size() - end.size(), 'x') + end;
     ASSERT_EQ(exact.size(), kMaxRateResponseBytes);
     server.answer(QStringLiteral("/exact"), {200, exact});
-    server.answer(QStringLiteral("/over"), {200, start + QByteArray(kMaxRateResponseBytes - start.size() - end.size() + 1, 'x') + end});
+    server.answer(QStringLiteral("/over"),
+                  {200, start + QByteArray(kMaxRateResponseBytes - start.size() - end.size() + 1, 'x') + end});
 
     EXPECT_EQ(await(provider(enabledWith(server.url(QStringLiteral("/exact"))), {})
                         ->fetchRatesRelativeToBase(QStringLiteral("CNY")))
@@ -182,8 +189,9 @@ TEST(ExchangeRateProviderTest, CapabilityCandidatesAndRefusalsBeforeAnyRequest)
                   .candidateEndpoints(QStringLiteral("CNY")),
               (QStringList{publics[1], publics[0], publics[2]}));
 
-    EXPECT_FAILURE(await(HttpExchangeRateProvider(OnlineRateSettings()).fetchRatesRelativeToBase(QStringLiteral("CNY"))),
-                   unsupportedCapability, "默认离线（未开启联网汇率）");
+    EXPECT_FAILURE(
+        await(HttpExchangeRateProvider(OnlineRateSettings()).fetchRatesRelativeToBase(QStringLiteral("CNY"))),
+        unsupportedCapability, "默认离线（未开启联网汇率）");
     EXPECT_FAILURE(await(HttpExchangeRateProvider(enabledWith()).fetchRatesRelativeToBase(QStringLiteral("C1"))),
                    validation, "本位币代码无效");
     EXPECT_FAILURE(await(HttpExchangeRateProvider(badAddress).fetchRatesRelativeToBase(QStringLiteral("CNY"))),

@@ -10,7 +10,8 @@ class MemoryRateProvider : public ExchangeRateProvider {
 public:
     Capability capability() const override
     {
-        return available ? Capability::available(QStringLiteral("可用")) : Capability::unconfigured(QStringLiteral("关"));
+        return available ? Capability::available(QStringLiteral("可用"))
+                         : Capability::unconfigured(QStringLiteral("关"));
     }
     QCoro::Task<FetchedExchangeRates> fetchRatesRelativeToBase(QString) override
     {
@@ -56,7 +57,9 @@ TEST_F(OnlineRateSyncTest, WithoutForeignCurrenciesNothingIsFetchedButTheOutcome
     const OnlineRateSyncResult result = await(currencies.syncOnlineRates(QStringLiteral("s1"), provider));
     EXPECT_EQ(result, (OnlineRateSyncResult{0, {}, {}, kCatalogNow, QString()}));
     EXPECT_EQ(provider->fetches, 0);
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_preference WHERE key = ?1"), {db::prefs::onlineRateSettings.name()}), 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_preference WHERE key = ?1"),
+                     {db::prefs::onlineRateSettings.name()}),
+              0);
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM zm_write_command WHERE command_id = 's1'")), 1);
 }
 
@@ -156,8 +159,9 @@ TEST_F(OnlineRateSyncTest, LiveFetchNotesTheSourceOnly)
 TEST(OnlineRateSyncResultTest, ReadsLenientlyAndRoundTrips)
 {
     const OnlineRateSyncResult full{2, {"USD", "EUR"}, {"KRW"}, 9, QStringLiteral("源")};
-    EXPECT_EQ(full.encode(), QStringLiteral(R"({"updatedCount":2,"updatedCodes":["USD","EUR"],"skippedCodes":["KRW"],)"
-                                            R"("syncedAtMs":9,"sourceLabel":"源"})"));
+    EXPECT_EQ(full.encode(),
+              QStringLiteral(R"({"updatedCount":2,"updatedCodes":["USD","EUR"],"skippedCodes":["KRW"],)"
+                             R"("syncedAtMs":9,"sourceLabel":"源"})"));
     EXPECT_EQ(OnlineRateSyncResult::parse(full.encode()), full);
     EXPECT_EQ(OnlineRateSyncResult::parse(QStringLiteral(R"({"updatedCodes":["USD",1,"EUR"]})")),
               (OnlineRateSyncResult{2, {"USD", "EUR"}, {}, 0, QString()}));

@@ -72,11 +72,12 @@ TEST_F(CommandValueTest, AMapCommandStoresTheObjectTextAndReadsItBackOnAReplay)
 TEST(CommandAwaitTest, AwaitedOnTheWriterWithTheSameJournalRow)
 {
     TempDir dir;
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("c.sqlite")),
-                                         db::DatabaseOptions{[] { return qint64(42); }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("c.sqlite")), db::DatabaseOptions{[] { return qint64(42); }, {}});
     EXPECT_EQ(await(awaitCommand(database, QStringLiteral("a"), storeMode(QStringLiteral("1")))), QStringLiteral("1"));
     EXPECT_EQ(await(awaitCommand(database, QStringLiteral("a"), storeMode(QStringLiteral("1")))), QStringLiteral("1"));
-    EXPECT_FAILURE(await(awaitCommand(database, QString(), storeMode(QStringLiteral("1")))), validation, "提交标识无效");
+    EXPECT_FAILURE(await(awaitCommand(database, QString(), storeMode(QStringLiteral("1")))), validation,
+                   "提交标识无效");
     EXPECT_FAILURE(await(awaitCommand(database, QStringLiteral("b"), storeMode(QStringLiteral("bad")))), validation,
                    "坏值");
     const auto rows = await(database->read([](db::Connection& c) {

@@ -44,8 +44,8 @@ TEST(JournalPayloadTest, CatalogCommandsJournalTheirEarlierPayloads)
                                                                        .icon = QStringLiteral("book"),
                                                                        .color = QStringLiteral("#FF0000")}));
     await(catalog.setCategoryHidden(QStringLiteral("h"), category, true));
-    const QString tag
-        = await(catalog.createTag(QStringLiteral("t"), TagDraft{.name = QStringLiteral("组"), .isGroup = true}));
+    const QString tag =
+        await(catalog.createTag(QStringLiteral("t"), TagDraft{.name = QStringLiteral("组"), .isGroup = true}));
     await(catalog.deleteTag(QStringLiteral("d"), tag));
 
     // The payload texts as the inline commands built them.
@@ -61,13 +61,12 @@ TEST(JournalPayloadTest, CatalogCommandsJournalTheirEarlierPayloads)
     };
     for (const auto& [id, text] : expected) {
         SCOPED_TRACE(id.toStdString());
-        const std::optional<db::WriteCommand> row
-            = await(database->read([id = id](db::Connection& c) { return findWriteCommand(c, id); }));
+        const std::optional<db::WriteCommand> row =
+            await(database->read([id = id](db::Connection& c) { return findWriteCommand(c, id); }));
         ASSERT_TRUE(row);
         EXPECT_EQ(row->payloadHash, commandPayloadHash(Json::parse(text.toStdString())));
     }
 }
-
 
 constexpr qint64 kJournalNow = kBuilderNow;
 
@@ -85,8 +84,8 @@ void expectJournalled(db::AppDatabase& database, const std::vector<std::pair<QSt
 {
     for (const auto& [id, text] : expected) {
         SCOPED_TRACE(id.toStdString());
-        const std::optional<db::WriteCommand> row
-            = await(database.read([id = id](db::Connection& c) { return findWriteCommand(c, id); }));
+        const std::optional<db::WriteCommand> row =
+            await(database.read([id = id](db::Connection& c) { return findWriteCommand(c, id); }));
         ASSERT_TRUE(row);
         EXPECT_EQ(row->payloadHash, commandPayloadHash(Json::parse(text.toStdString())));
     }
@@ -95,8 +94,8 @@ void expectJournalled(db::AppDatabase& database, const std::vector<std::pair<QSt
 TEST(JournalPayloadTest, BankCardsCurrenciesAndNotebookJournalTheirEarlierPayloads)
 {
     TempDir dir;
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("j.sqlite")),
-                                         db::DatabaseOptions{[] { return kJournalNow; }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("j.sqlite")), db::DatabaseOptions{[] { return kJournalNow; }, {}});
     const QString wish = await(database->write([](db::Connection& c) {
         LedgerBuilder b(c, kJournalNow);
         const qint64 cash = b.account(QStringLiteral("现金"), 0);
@@ -107,9 +106,10 @@ TEST(JournalPayloadTest, BankCardsCurrenciesAndNotebookJournalTheirEarlierPayloa
                            .remark = QString(),
                            .cardColor = QStringLiteral("#112233"),
                            .cardAssetId = cash};
-        const qint64 cardId = resultAsId(
-            runCommandIn(c, kJournalNow, QStringLiteral("card"), BankCardService::saveBankCardCommand(std::nullopt, card)));
-        runCommandIn(c, kJournalNow, QStringLiteral("card-order"), BankCardService::reorderBankCardsCommand({cardId, 7}));
+        const qint64 cardId = resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("card"),
+                                                      BankCardService::saveBankCardCommand(std::nullopt, card)));
+        runCommandIn(c, kJournalNow, QStringLiteral("card-order"),
+                     BankCardService::reorderBankCardsCommand({cardId, 7}));
         runCommandIn(c, kJournalNow, QStringLiteral("card-del"), BankCardService::deleteBankCardCommand(cardId));
 
         runCommandIn(c, kJournalNow, QStringLiteral("cur1"),
@@ -127,9 +127,9 @@ TEST(JournalPayloadTest, BankCardsCurrenciesAndNotebookJournalTheirEarlierPayloa
                                                CurrencyService::saveOnlineRateSettingsCommand(
                                                    OnlineRateSettings(true, false, 12, QString(), 0, QString()))));
 
-        const qint64 note = resultAsId(
-            runCommandIn(c, kJournalNow, QStringLiteral("note"),
-                         NoteService::createNoteCommand(QStringLiteral("内容"), QStringLiteral("标题"))));
+        const qint64 note =
+            resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("note"),
+                                    NoteService::createNoteCommand(QStringLiteral("内容"), QStringLiteral("标题"))));
         runCommandIn(c, kJournalNow, QStringLiteral("note-edit"),
                      NoteService::updateNoteCommand(note, QStringLiteral("改\n"), std::nullopt));
         runCommandIn(c, kJournalNow, QStringLiteral("note-trash"), NoteService::moveToTrashCommand(note));
@@ -156,35 +156,40 @@ TEST(JournalPayloadTest, BankCardsCurrenciesAndNotebookJournalTheirEarlierPayloa
         QStringLiteral("cur3"), QStringLiteral("JPY"),
         CurrencyDraft{.name = QStringLiteral("日元"), .symbol = QStringLiteral("¥"), .price = QStringLiteral("0.05")}));
 
-    expectJournalled(*database, {
-        {"card", R"(["bank-card-save-v1",null,1,"招行","62258801","张三","","#112233",1])"},
-        {"card-order", R"(["bank-card-reorder-v1",[1,7]])"},
-        {"card-del", R"(["bank-card-delete-v1",1])"},
-        {"cur1", R"(["save-currency-v1","usd","美元","$","7.2"])"},
-        {"cur2", R"(["save-currency-v2","EUR","欧元","","7.8","0.128","手动"])"},
-        {"cur3", R"(["save-currency-v1","JPY","日元","¥","0.05"])"},
-        {"cur-del", R"(["delete-currency-v1"," usd "])"},
-        {"rates", R"(["online-rate-settings-save-v1",{"enabled":true,"autoSyncOnLaunch":false,"syncIntervalHours":12,)"
-                  R"("customEndpointUrl":"","lastSyncedAtMs":0,"lastSyncSource":""}])"},
-        {"note", R"(["create-note-v1","标题","内容"])"},
-        {"note-edit", R"(["update-note-v1",1,null,"改\n"])"},
-        {"note-trash", R"(["move-note-trash-v1",1])"},
-        {"note-back", R"(["restore-note-trash-v1",1])"},
-        {"note-del", R"(["delete-note-perm-v1",1])"},
-        {"note-empty", R"(["empty-note-trash-v1"])"},
-        {"wish", R"(["create-wish-v1","相机",{"units":"880000","scale":2,"currency":"CNY"},20270101,"camera",null])"},
-        {"wish-edit",
-         QStringLiteral(R"(["update-wish-v1","%1","旅行",{"units":"100","scale":2,"currency":"CNY"},0,null,3])").arg(wish)},
-        {"wish-done", QStringLiteral(R"(["set-wish-realized-v1","%1",true,null])").arg(wish)},
-        {"wish-del", QStringLiteral(R"(["delete-wish-v1","%1"])").arg(wish)},
-    });
+    expectJournalled(
+        *database,
+        {
+            {"card", R"(["bank-card-save-v1",null,1,"招行","62258801","张三","","#112233",1])"},
+            {"card-order", R"(["bank-card-reorder-v1",[1,7]])"},
+            {"card-del", R"(["bank-card-delete-v1",1])"},
+            {"cur1", R"(["save-currency-v1","usd","美元","$","7.2"])"},
+            {"cur2", R"(["save-currency-v2","EUR","欧元","","7.8","0.128","手动"])"},
+            {"cur3", R"(["save-currency-v1","JPY","日元","¥","0.05"])"},
+            {"cur-del", R"(["delete-currency-v1"," usd "])"},
+            {"rates",
+             R"(["online-rate-settings-save-v1",{"enabled":true,"autoSyncOnLaunch":false,"syncIntervalHours":12,)"
+             R"("customEndpointUrl":"","lastSyncedAtMs":0,"lastSyncSource":""}])"},
+            {"note", R"(["create-note-v1","标题","内容"])"},
+            {"note-edit", R"(["update-note-v1",1,null,"改\n"])"},
+            {"note-trash", R"(["move-note-trash-v1",1])"},
+            {"note-back", R"(["restore-note-trash-v1",1])"},
+            {"note-del", R"(["delete-note-perm-v1",1])"},
+            {"note-empty", R"(["empty-note-trash-v1"])"},
+            {"wish",
+             R"(["create-wish-v1","相机",{"units":"880000","scale":2,"currency":"CNY"},20270101,"camera",null])"},
+            {"wish-edit",
+             QStringLiteral(R"(["update-wish-v1","%1","旅行",{"units":"100","scale":2,"currency":"CNY"},0,null,3])")
+                 .arg(wish)},
+            {"wish-done", QStringLiteral(R"(["set-wish-realized-v1","%1",true,null])").arg(wish)},
+            {"wish-del", QStringLiteral(R"(["delete-wish-v1","%1"])").arg(wish)},
+        });
 }
 
 TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalTheirEarlierPayloads)
 {
     TempDir dir;
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("j.sqlite")),
-                                         db::DatabaseOptions{[] { return kJournalNow; }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("j.sqlite")), db::DatabaseOptions{[] { return kJournalNow; }, {}});
     const QString attachments = dir.file(QStringLiteral("attachments"));
     const QString saved = await(database->write([attachments](db::Connection& c) {
         LedgerBuilder b(c, kJournalNow);
@@ -204,8 +209,8 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
         draft.categoryId = food;
         draft.assetId = cash;
         draft.remark = QStringLiteral("午餐");
-        const QString saved
-            = runCommandIn(c, kJournalNow, QStringLiteral("rec"), LedgerService::createRecordCommand(draft));
+        const QString saved =
+            runCommandIn(c, kJournalNow, QStringLiteral("rec"), LedgerService::createRecordCommand(draft));
         draft.remark = QStringLiteral("晚餐");
         runCommandIn(c, kJournalNow, QStringLiteral("rec-edit"), LedgerService::updateRecordCommand(saved, draft));
         runCommandIn(c, kJournalNow, QStringLiteral("rec-del"), LedgerService::deleteRecordCommand(saved));
@@ -218,26 +223,27 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
         t.categoryId = food;
         t.assetId = cash;
         t.remark = QStringLiteral("豆浆");
-        const qint64 tpl = resultAsId(
-            runCommandIn(c, kJournalNow, QStringLiteral("tpl"), TemplateRemarkService::saveTemplateCommand(std::nullopt, t)));
-        runCommandIn(c, kJournalNow, QStringLiteral("tpl-order"), TemplateRemarkService::reorderTemplatesCommand({tpl}));
+        const qint64 tpl = resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("tpl"),
+                                                   TemplateRemarkService::saveTemplateCommand(std::nullopt, t)));
+        runCommandIn(c, kJournalNow, QStringLiteral("tpl-order"),
+                     TemplateRemarkService::reorderTemplatesCommand({tpl}));
         runCommandIn(c, kJournalNow, QStringLiteral("tpl-auto"),
                      TemplateRemarkService::setTemplateAutoSaveCommand(tpl, false));
         runCommandIn(c, kJournalNow, QStringLiteral("tpl-apply"),
                      TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("tpl-apply"), tpl, time));
         runCommandIn(c, kJournalNow, QStringLiteral("tpl-del"), TemplateRemarkService::deleteTemplateCommand(tpl));
-        const qint64 remark = resultAsId(
-            runCommandIn(c, kJournalNow, QStringLiteral("rmk"),
-                         TemplateRemarkService::createRemarkCommand(QStringLiteral("午饭"), food, 2)));
+        const qint64 remark =
+            resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("rmk"),
+                                    TemplateRemarkService::createRemarkCommand(QStringLiteral("午饭"), food, 2)));
         runCommandIn(c, kJournalNow, QStringLiteral("rmk-edit"),
                      TemplateRemarkService::updateRemarkCommand(remark, QStringLiteral("晚饭"), food, 3));
-        resultAsId(
-            runCommandIn(c, kJournalNow, QStringLiteral("rmk-use"),
-                         TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 夜宵 "), food)));
+        resultAsId(runCommandIn(c, kJournalNow, QStringLiteral("rmk-use"),
+                                TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 夜宵 "), food)));
         runCommandIn(c, kJournalNow, QStringLiteral("rmk-del"), TemplateRemarkService::deleteRemarkCommand(remark));
 
-        BillAttachmentService::storedImageNamesOf(runCommandIn(
-            c, kJournalNow, QStringLiteral("img"), BillAttachmentService::setRecordImagesCommand(QStringLiteral("r1"), {})));
+        BillAttachmentService::storedImageNamesOf(
+            runCommandIn(c, kJournalNow, QStringLiteral("img"),
+                         BillAttachmentService::setRecordImagesCommand(QStringLiteral("r1"), {})));
         OrphanCleanupResult::fromJson(
             mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("img-clean"),
                                      BillAttachmentService::cleanupOrphanAttachmentsCommand(attachments))));
@@ -249,16 +255,18 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
         BatchEditResult::fromJson(mapResultOf(
             runCommandIn(c, kJournalNow, QStringLiteral("batch"),
                          BatchRecordService::batchEditCommand({QStringLiteral("r1"), QStringLiteral(" r1 ")}, patch))));
-        BatchDeleteResult::fromJson(mapResultOf(runCommandIn(
-            c, kJournalNow, QStringLiteral("batch-del"), BatchRecordService::batchDeleteCommand({QStringLiteral("r2")}))));
+        BatchDeleteResult::fromJson(
+            mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("batch-del"),
+                                     BatchRecordService::batchDeleteCommand({QStringLiteral("r2")}))));
 
         CategoryMergeResult::fromJson(
             mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("cat-copy"),
                                      CategoryTransferService::copyCategoriesBetweenBooksCommand(
                                          kDefaultBookId, travel, QSet<qint64>{other, food}, false))));
         const CategoryPack pack = CategoryPack::decodeUtf8Bytes(QByteArray(R"([{"name":"A","type":0}])"));
-        CategoryMergeResult::fromJson(mapResultOf(runCommandIn(
-            c, kJournalNow, QStringLiteral("cat-import"), CategoryTransferService::importCategoryPackCommand(travel, pack))));
+        CategoryMergeResult::fromJson(
+            mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("cat-import"),
+                                     CategoryTransferService::importCategoryPackCommand(travel, pack))));
         CategoryMigrationResult::fromJson(
             mapResultOf(runCommandIn(c, kJournalNow, QStringLiteral("cat-move"),
                                      CategoryTransferService::migrateCategoryBillsCommand(other, food, false, true))));
@@ -268,34 +276,42 @@ TEST(JournalPayloadTest, RecordsTemplatesAttachmentsBatchesAndCategoriesJournalT
 
     const QString money1800 = QStringLiteral(R"({"units":"1800","scale":2,"currency":"CNY"})");
     const QString money2500 = QStringLiteral(R"({"units":"2500","scale":2,"currency":"CNY"})");
-    const QString recordTail = QStringLiteral(R"(,1,1767067200000,1,1,-1,-1,"%1",false,false,null,null,null,null,false,[]])");
-    expectJournalled(*database, {
-        {"rec", QStringLiteral(R"(["save-record-v1",null,0,-1,)") + money2500 + recordTail.arg(QStringLiteral("午餐"))},
-        {"rec-edit", QStringLiteral(R"(["save-record-v1","%1",0,-1,)").arg(saved) + money2500
-                         + recordTail.arg(QStringLiteral("晚餐"))},
-        {"rec-del", QStringLiteral(R"(["delete-record-v1","%1"])").arg(saved)},
-        {"tpl", QStringLiteral(R"(["template-save-v1",null,0,)") + money1800
-                    + QStringLiteral(R"(,1,"早餐",null,false,1,1,-1,"豆浆",false,false,false,null,null])")},
-        {"tpl-order", R"(["template-reorder-v1",[1]])"},
-        {"tpl-auto", R"(["template-set-autosave-v1",1,false])"},
-        {"tpl-apply", R"(["template-apply-instant-v1",1,1767067200000])"},
-        {"tpl-del", R"(["template-delete-v1",1])"},
-        {"rmk", R"(["remark-create-v1","午饭",1,2])"},
-        {"rmk-edit", R"(["remark-update-v1",1,"晚饭",1,3])"},
-        {"rmk-use", R"(["remark-usage-v1",1," 夜宵 "])"},
-        {"rmk-del", R"(["remark-delete-v1",1])"},
-        {"img", R"(["set-record-images-v1","r1",[]])"},
-        {"img-clean", R"(["cleanup-orphan-attachments-v1"])"},
-        {"batch", R"(["batch-edit-records-v1",["r1"],{"cat":null,"asset":null,"book":null,"date":"2025-12-01",)"
-                  R"("addTags":[],"rmTags":["t1","t2"],"exBudget":true,"exExIn":null,"autoCat":true}])"},
-        {"batch-del", R"(["batch-delete-records-v1",["r2"]])"},
-        {"cat-copy", R"(["cat-copy-between-books-v1",1,2,[1,17],false])"},
-        {"cat-import", R"(["cat-import-pack-v1",2,{"format":"zorvelmoor_categories","version":1,"bookName":"导入分类",)"
-                       R"("exportedAtMs":0,"categories":[{"name":"A","type":0,"icon":"","colorFill":null,"sort":0,)"
-                       R"("isHide":false,"extraInfo":null,"children":[]}]}])"},
-        {"cat-move", R"(["cat-migrate-bills-v1",17,1,false,true])"},
-        {"sync", R"(["sync-online-rates-v1","CNY"])"},
-    });
+    const QString recordTail =
+        QStringLiteral(R"(,1,1767067200000,1,1,-1,-1,"%1",false,false,null,null,null,null,false,[]])");
+    expectJournalled(
+        *database,
+        {
+            {"rec",
+             QStringLiteral(R"(["save-record-v1",null,0,-1,)") + money2500 + recordTail.arg(QStringLiteral("午餐"))},
+            {"rec-edit",
+             QStringLiteral(R"(["save-record-v1","%1",0,-1,)").arg(saved) + money2500
+                 + recordTail.arg(QStringLiteral("晚餐"))},
+            {"rec-del", QStringLiteral(R"(["delete-record-v1","%1"])").arg(saved)},
+            {"tpl",
+             QStringLiteral(R"(["template-save-v1",null,0,)") + money1800
+                 + QStringLiteral(R"(,1,"早餐",null,false,1,1,-1,"豆浆",false,false,false,null,null])")},
+            {"tpl-order", R"(["template-reorder-v1",[1]])"},
+            {"tpl-auto", R"(["template-set-autosave-v1",1,false])"},
+            {"tpl-apply", R"(["template-apply-instant-v1",1,1767067200000])"},
+            {"tpl-del", R"(["template-delete-v1",1])"},
+            {"rmk", R"(["remark-create-v1","午饭",1,2])"},
+            {"rmk-edit", R"(["remark-update-v1",1,"晚饭",1,3])"},
+            {"rmk-use", R"(["remark-usage-v1",1," 夜宵 "])"},
+            {"rmk-del", R"(["remark-delete-v1",1])"},
+            {"img", R"(["set-record-images-v1","r1",[]])"},
+            {"img-clean", R"(["cleanup-orphan-attachments-v1"])"},
+            {"batch",
+             R"(["batch-edit-records-v1",["r1"],{"cat":null,"asset":null,"book":null,"date":"2025-12-01",)"
+             R"("addTags":[],"rmTags":["t1","t2"],"exBudget":true,"exExIn":null,"autoCat":true}])"},
+            {"batch-del", R"(["batch-delete-records-v1",["r2"]])"},
+            {"cat-copy", R"(["cat-copy-between-books-v1",1,2,[1,17],false])"},
+            {"cat-import",
+             R"(["cat-import-pack-v1",2,{"format":"zorvelmoor_categories","version":1,"bookName":"导入分类",)"
+             R"("exportedAtMs":0,"categories":[{"name":"A","type":0,"icon":"","colorFill":null,"sort":0,)"
+             R"("isHide":false,"extraInfo":null,"children":[]}]}])"},
+            {"cat-move", R"(["cat-migrate-bills-v1",17,1,false,true])"},
+            {"sync", R"(["sync-online-rates-v1","CNY"])"},
+        });
 }
 
 } // namespace

@@ -82,18 +82,18 @@ TEST_F(CommandTest, DeleteJournalsTheHashOfItsPayloadAndTheRecordId)
 TEST_F(CommandTest, ReplayReturnsTheStoredIdAndChangedPayloadConflicts)
 {
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
-    const QString first = runCommandIn(conn, kNow, QStringLiteral("k"),
-                                       LedgerService::createRecordCommand(expense(500, cash)));
-    const QString again = runCommandIn(conn, kNow, QStringLiteral("k"),
-                                       LedgerService::createRecordCommand(expense(500, cash)));
+    const QString first =
+        runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::createRecordCommand(expense(500, cash)));
+    const QString again =
+        runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::createRecordCommand(expense(500, cash)));
     EXPECT_EQ(first, again);
     EXPECT_EQ(count(QStringLiteral("record")), 1);
     EXPECT_EQ(count(QStringLiteral("zm_write_command")), 1);
     EXPECT_EQ(balance(cash), 9500);
 
-    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"),
-                                LedgerService::createRecordCommand(expense(501, cash))),
-                   conflict, "同一提交标识的内容发生变化");
+    EXPECT_FAILURE(
+        runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::createRecordCommand(expense(501, cash))), conflict,
+        "同一提交标识的内容发生变化");
     // The hash covers the command name: the same id under another command.
     EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::deleteRecordCommand(first)), conflict,
                    "同一提交标识的内容发生变化");
@@ -104,12 +104,11 @@ TEST_F(CommandTest, ReplayReturnsTheStoredIdAndChangedPayloadConflicts)
 TEST_F(CommandTest, FailedActionLeavesNoJournalRowSoTheIdCanBeReused)
 {
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
-    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"),
-                                LedgerService::createRecordCommand(expense(-1, cash))),
+    EXPECT_FAILURE(runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::createRecordCommand(expense(-1, cash))),
                    validation, "金额不能为负数");
     EXPECT_EQ(count(QStringLiteral("zm_write_command")), 0);
-    const QString id = runCommandIn(conn, kNow, QStringLiteral("k"),
-                                    LedgerService::createRecordCommand(expense(1, cash)));
+    const QString id =
+        runCommandIn(conn, kNow, QStringLiteral("k"), LedgerService::createRecordCommand(expense(1, cash)));
     EXPECT_EQ(record(id)->moneyMinor, 1);
 }
 
@@ -118,8 +117,7 @@ TEST_F(CommandTest, NestedCommandRollsBackAloneInsideTheOuterTransaction)
     const qint64 cash = addAccount(QStringLiteral("现金"), 10000);
     QString kept;
     conn.transaction([&] {
-        kept = runCommandIn(conn, kNow, QStringLiteral("a"),
-                            LedgerService::createRecordCommand(expense(100, cash)));
+        kept = runCommandIn(conn, kNow, QStringLiteral("a"), LedgerService::createRecordCommand(expense(100, cash)));
         EXPECT_THROW(runCommandIn(conn, kNow, QStringLiteral("b"),
                                   LedgerService::createRecordCommand(transfer(100, cash, cash))),
                      Failure);
@@ -145,7 +143,8 @@ TEST_F(CommandTest, MapVariantStoresCompactTextAndReplaysTheObject)
     const Json replay = executeMapCommand(conn, key, kNow, action);
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(first, replay);
-    EXPECT_EQ(findWriteCommand(conn, QStringLiteral("m"))->resultId, QStringLiteral(R"({"updated":2,"ids":["a","b"]})"));
+    EXPECT_EQ(findWriteCommand(conn, QStringLiteral("m"))->resultId,
+              QStringLiteral(R"({"updated":2,"ids":["a","b"]})"));
 
     conn.execute(QStringLiteral("UPDATE zm_write_command SET result_id = '[1]' WHERE command_id = 'm'"));
     EXPECT_FAILURE(executeMapCommand(conn, key, kNow, action), corruptData, "提交结果格式损坏");
@@ -155,15 +154,16 @@ class CommandServiceTest : public ::testing::Test {
 protected:
     TempDir dir;
     QString file = dir.file(QStringLiteral("svc.sqlite"));
-    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(file, db::DatabaseOptions{[] { return kNow; }, {}});
+    std::shared_ptr<db::AppDatabase> database =
+        db::openDatabaseFile(file, db::DatabaseOptions{[] { return kNow; }, {}});
     LedgerService service{database};
     ~CommandServiceTest() override { await(database->close()); }
 };
 
 TEST_F(CommandServiceTest, BadIdFailsBeforeTheDatabaseIsTouched)
 {
-    EXPECT_FAILURE(await(service.deleteRecord(QString(129, QLatin1Char('x')), QStringLiteral("r1"))),
-                   validation, "提交标识无效");
+    EXPECT_FAILURE(await(service.deleteRecord(QString(129, QLatin1Char('x')), QStringLiteral("r1"))), validation,
+                   "提交标识无效");
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FAILURE(await(service.deleteRecord(QStringLiteral("c1"), QStringLiteral("r1"))), conflict,
                    "账单不存在或已删除");
@@ -173,11 +173,12 @@ TEST_F(CommandServiceTest, BadIdFailsBeforeTheDatabaseIsTouched)
 TEST_F(CommandServiceTest, SaveThroughTheWorkerReplaysTheSameId)
 {
     auto cash = await(database->run([](db::Connection& c) {
-        return c.insert(db::AssetsTable(), db::AssetsCompanion{.name = QStringLiteral("现金"),
-                                                               .balanceMinor = BigInt(1000),
-                                                               .type = 0,
-                                                               .createDate = kNow,
-                                                               .initMoneyMinor = BigInt(1000)});
+        return c.insert(db::AssetsTable(),
+                        db::AssetsCompanion{.name = QStringLiteral("现金"),
+                                            .balanceMinor = BigInt(1000),
+                                            .type = 0,
+                                            .createDate = kNow,
+                                            .initMoneyMinor = BigInt(1000)});
     }));
     RecordDraft draft;
     draft.money = Money::minor(250);
@@ -189,7 +190,8 @@ TEST_F(CommandServiceTest, SaveThroughTheWorkerReplaysTheSameId)
     EXPECT_EQ(await(service.createRecord(QStringLiteral("s1"), draft)), id);
     EXPECT_EQ(QUuid::fromString(id).version(), QUuid::Random);
     const qint64 left = await(database->run([cash](db::Connection& c) {
-        return storageMinor(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {cash}).front().balanceMinor);
+        return storageMinor(
+            c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {cash}).front().balanceMinor);
     }));
     EXPECT_EQ(left, 750);
     await(service.deleteRecord(QStringLiteral("d1"), id));
@@ -203,9 +205,12 @@ TEST_F(CommandServiceTest, InstalmentVariantRunsUnderTheDatabaseLock)
     EXPECT_FAILURE(await(awaitCommandUnderLock(lock, database, QString(), Command{payloadOf({"x"}), nullptr})),
                    validation, "提交标识无效");
     EXPECT_FALSE(lock.isHeld());
-    auto action = [](db::Connection&, qint64) -> QString { throw Failure(FailureCode::validation, QStringLiteral("坏")); };
-    EXPECT_FAILURE(await(awaitCommandUnderLock(lock, database, QStringLiteral("i1"), Command{payloadOf({"x"}), action})),
-                   validation, "坏");
+    auto action = [](db::Connection&, qint64) -> QString {
+        throw Failure(FailureCode::validation, QStringLiteral("坏"));
+    };
+    EXPECT_FAILURE(
+        await(awaitCommandUnderLock(lock, database, QStringLiteral("i1"), Command{payloadOf({"x"}), action})),
+        validation, "坏");
     EXPECT_FALSE(lock.isHeld());
     auto ok = [](db::Connection&, qint64) { return QStringLiteral("7"); };
     EXPECT_EQ(await(awaitCommandUnderLock(lock, database, QStringLiteral("i1"), Command{payloadOf({"x"}), ok})),

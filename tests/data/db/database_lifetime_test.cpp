@@ -73,7 +73,8 @@ TEST_F(DatabaseLifetimeTest, UnitBodiesThatHoldTheDatabase)
     QCoro::Task<qint64> writing = db->write([db = db](Connection& c) {
         return c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("w"), .amountMinor = 1});
     });
-    QCoro::Task<size_t> reading = db->read([db = db](Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); });
+    QCoro::Task<size_t> reading =
+        db->read([db = db](Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); });
     db.reset();
     EXPECT_EQ(test::await(std::move(writing)), 1);
     EXPECT_EQ(test::await(std::move(reading)), 1u);
@@ -115,9 +116,8 @@ TEST_F(DatabaseLifetimeTest, AWatchAskedOfAClosedDatabaseHoldsNothing)
                                      errors.push_back(QString::fromUtf8(p.what()));
                                  }
                              });
-    auto dropped = db->watch([](Connection&) { return 1; }, [](int) {}, [](std::exception_ptr) {
-        ADD_FAILURE() << "a cancelled watch heard its refusal";
-    });
+    auto dropped = db->watch([](Connection&) { return 1; }, [](int) {},
+                             [](std::exception_ptr) { ADD_FAILURE() << "a cancelled watch heard its refusal"; });
     dropped.reset();
     ASSERT_TRUE(test::waitUntil([&] { return errors.size() == 1; }));
     EXPECT_TRUE(errors[0].contains(QStringLiteral("closed")));

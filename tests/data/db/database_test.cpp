@@ -64,9 +64,8 @@ TEST_F(DatabaseTest, OpensLazilyCreatesOnceAndReopensWithoutRecreating)
     EXPECT_EQ(db->writeGeneration(), 0);
     EXPECT_EQ(db->databaseReplaceGeneration(), 0);
     EXPECT_FALSE(QFile::exists(path));
-    const auto version = test::await(db->run([](Connection& c) {
-        return std::get<qint64>(c.select(QStringLiteral("PRAGMA user_version")).front().at(0));
-    }));
+    const auto version = test::await(db->run(
+        [](Connection& c) { return std::get<qint64>(c.select(QStringLiteral("PRAGMA user_version")).front().at(0)); }));
     EXPECT_EQ(version, 1);
     EXPECT_TRUE(QFile::exists(path));
     const auto prefs = test::await(db->run([](Connection& c) { return c.selectRows(PreferencesTable()); }));
@@ -91,14 +90,16 @@ TEST_F(DatabaseTest, NewerFileIsRefusedUntouchedThroughTheWorker)
     {
         sqlite3* raw = nullptr;
         ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
-        sqlite3_exec(raw, "PRAGMA journal_mode = WAL; CREATE TABLE t (x); PRAGMA user_version = 2;", nullptr,
-                     nullptr, nullptr);
+        sqlite3_exec(raw, "PRAGMA journal_mode = WAL; CREATE TABLE t (x); PRAGMA user_version = 2;", nullptr, nullptr,
+                     nullptr);
         sqlite3_close(raw);
     }
     const QByteArray before = test::fileSha256(path);
     auto newer = openDatabaseFile(path);
     for (int i = 0; i < 2; ++i) {
-        const Failure f = test::failureOf([&] { test::await(newer->read([](Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); })); });
+        const Failure f = test::failureOf([&] {
+            test::await(newer->read([](Connection& c) { return c.select(QStringLiteral("SELECT 1")).size(); }));
+        });
         EXPECT_EQ(f.code(), FailureCode::upgradeRequired);
         EXPECT_EQ(f.message(), QStringLiteral("数据库版本较新，请使用更新的应用"));
     }
@@ -159,8 +160,7 @@ TEST_F(DatabaseTest, WriteGenerationCountingRules)
     auto delta = [&](auto body) {
         try {
             test::await(db->run(body));
-        } catch (...) {
-        }
+        } catch (...) {}
         const qint64 now = db->writeGeneration();
         const qint64 d = now - g;
         g = now;
@@ -181,10 +181,11 @@ TEST_F(DatabaseTest, WriteGenerationCountingRules)
     EXPECT_GT(delta([=](Connection& c) {
                   c.transaction([&] {
                       c.update(GadgetsTable(), GadgetsCompanion{.sort = 2}, QStringLiteral("1"));
-                      c.insert(WriteCommandsTable(), WriteCommandsCompanion{.commandId = QStringLiteral("c1"),
-                                                                            .payloadHash = QStringLiteral("h"),
-                                                                            .resultId = QStringLiteral("r"),
-                                                                            .committedAt = 1});
+                      c.insert(WriteCommandsTable(),
+                               WriteCommandsCompanion{.commandId = QStringLiteral("c1"),
+                                                      .payloadHash = QStringLiteral("h"),
+                                                      .resultId = QStringLiteral("r"),
+                                                      .committedAt = 1});
                   });
               }),
               0);
@@ -196,7 +197,8 @@ TEST_F(DatabaseTest, WriteGenerationCountingRules)
                                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value"),
                             {QStringLiteral("k"), QStringLiteral("v")});
                   c.transaction([&] {
-                      c.upsert(PreferencesTable(), PreferencesCompanion{.key = QStringLiteral("x"), .value = QStringLiteral("1")});
+                      c.upsert(PreferencesTable(),
+                               PreferencesCompanion{.key = QStringLiteral("x"), .value = QStringLiteral("1")});
                   });
               }),
               0);
@@ -250,7 +252,8 @@ TEST_F(DatabaseTest, WatchQueriesReRunWhenTheirTablesChange)
     ASSERT_TRUE(test::waitUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(seen[0], 0u);
     QSet<QString> updated;
-    QObject::connect(db.get(), &AppDatabase::tablesUpdated, db.get(), [&](const QSet<QString>& t) { updated.unite(t); });
+    QObject::connect(db.get(), &AppDatabase::tablesUpdated, db.get(),
+                     [&](const QSet<QString>& t) { updated.unite(t); });
     test::await(db->write([](Connection& c) {
         c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 1});
     }));
@@ -258,7 +261,9 @@ TEST_F(DatabaseTest, WatchQueriesReRunWhenTheirTablesChange)
     EXPECT_EQ(seen[1], 1u);
     EXPECT_TRUE(updated.contains(QStringLiteral("gadget")));
     // A write to another table does not re-run it; a rolled-back one neither.
-    test::await(db->run([](Connection& c) { writePreference(c, PreferenceKey::unregistered(QStringLiteral("k")), QStringLiteral("v")); }));
+    test::await(db->run([](Connection& c) {
+        writePreference(c, PreferenceKey::unregistered(QStringLiteral("k")), QStringLiteral("v"));
+    }));
     EXPECT_THROW(test::await(db->write([](Connection& c) {
                      c.insert(GadgetsTable(), GadgetsCompanion{.name = QStringLiteral("b"), .amountMinor = 1});
                      throw std::runtime_error("no");
@@ -302,15 +307,17 @@ TEST_F(DatabaseTest, AfterAWriteQueriesNobodyWatchesReRunBehindTheOthers)
     // order; the one nobody watches comes last.
     order.clear();
     insert();
-    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("shown"), QStringLiteral("plain"), QStringLiteral("later"),
-                                           QStringLiteral("kept")}));
+    EXPECT_EQ(order,
+              (std::vector<QString>{QStringLiteral("shown"), QStringLiteral("plain"), QStringLiteral("later"),
+                                    QStringLiteral("kept")}));
 
     // The probe is asked at each write.
     keptWatched = true;
     order.clear();
     insert();
-    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("kept"), QStringLiteral("shown"), QStringLiteral("plain"),
-                                           QStringLiteral("later")}));
+    EXPECT_EQ(order,
+              (std::vector<QString>{QStringLiteral("kept"), QStringLiteral("shown"), QStringLiteral("plain"),
+                                    QStringLiteral("later")}));
 }
 
 TEST_F(DatabaseTest, ReplaceNotificationsAndClose)
@@ -338,7 +345,8 @@ TEST_F(DatabaseTest, ReplaceNotificationsAndClose)
     EXPECT_EQ(db->databaseReplaceGeneration(), 3);
     // Whatever was posted before this marker has been delivered once it arrives.
     bool flushed = false;
-    QMetaObject::invokeMethod(db.get(), [&] { flushed = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        db.get(), [&] { flushed = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(test::waitUntil([&] { return flushed; }));
     EXPECT_EQ(events.size(), 2u);
     EXPECT_THROW(test::await(db->read([](Connection&) { return 1; })), ProgrammingError);
@@ -453,7 +461,9 @@ TEST_F(DatabaseTest, AReadSeesOneSnapshotAndCannotWrite)
     // A write commits between the two statements of one read: the read keeps
     // its snapshot.
     auto phase = std::make_shared<std::atomic<int>>(0);
-    auto count = [](Connection& c) { return std::get<qint64>(c.select(QStringLiteral("SELECT count(*) FROM gadget")).front().at(0)); };
+    auto count = [](Connection& c) {
+        return std::get<qint64>(c.select(QStringLiteral("SELECT count(*) FROM gadget")).front().at(0));
+    };
     QCoro::Task<std::pair<qint64, qint64>> reading = db->read([phase, count](Connection& c) {
         const qint64 before = count(c);
         phase->store(1);
@@ -524,8 +534,16 @@ namespace {
 // Collects the warnings written while it lives.
 class WarningCollector {
 public:
-    WarningCollector() { s_current = this; m_previous = qInstallMessageHandler(&WarningCollector::handle); }
-    ~WarningCollector() { qInstallMessageHandler(m_previous); s_current = nullptr; }
+    WarningCollector()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&WarningCollector::handle);
+    }
+    ~WarningCollector()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
     QStringList warnings;
 
 private:

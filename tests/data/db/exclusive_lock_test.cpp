@@ -28,8 +28,7 @@ protected:
     void TearDown() override { test::await(db->close()); }
 
     // Starts a caller; its action logs "<name>+" and "<name>-" around `holdMs`.
-    QCoro::Task<> caller(QString name, int holdMs, std::optional<std::chrono::milliseconds> limit,
-                         bool throws = false)
+    QCoro::Task<> caller(QString name, int holdMs, std::optional<std::chrono::milliseconds> limit, bool throws = false)
     {
         try {
             co_await db->runBackupOrExternalWriteExclusive<void>(

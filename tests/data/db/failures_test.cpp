@@ -17,8 +17,8 @@ struct Handle {
     sqlite3* db = nullptr;
     explicit Handle(const QString& path)
     {
-        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int rc =
+            sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         if (rc != SQLITE_OK)
             throw SqliteError::fromHandle(db, rc);
         sqlite3_extended_result_codes(db, 1);
@@ -130,9 +130,12 @@ TEST(DatabaseFailureTest, ExtendedCodesUseTheirLowBits)
 {
     // 517 is SQLITE_BUSY_SNAPSHOT, 262 SQLITE_LOCKED_SHAREDCACHE, 2067 a UNIQUE constraint.
     const std::vector<std::tuple<int, FailureCode>> cases = {
-        {517, FailureCode::conflict},          {262, FailureCode::conflict},
-        {267, FailureCode::corruptData},       {13, FailureCode::storageFull},
-        {2067, FailureCode::storageUnavailable}, {10, FailureCode::storageUnavailable},
+        {517, FailureCode::conflict},
+        {262, FailureCode::conflict},
+        {267, FailureCode::corruptData},
+        {13, FailureCode::storageFull},
+        {2067, FailureCode::storageUnavailable},
+        {10, FailureCode::storageUnavailable},
     };
     for (const auto& [code, expected] : cases) {
         SCOPED_TRACE(code);
@@ -155,8 +158,8 @@ TEST(DatabaseFailureTest, TextFormsReadBackWithPerCodeMessages)
         const auto text = std::make_exception_ptr(TextError(marker + failureCodeName(code)));
         expectFailure(text, code, message);
     }
-    for (const QString& unmapped : {marker + QStringLiteral("Conflict"), marker,
-                                    QStringLiteral("conflict"), marker + QStringLiteral("conflict ")}) {
+    for (const QString& unmapped : {marker + QStringLiteral("Conflict"), marker, QStringLiteral("conflict"),
+                                    marker + QStringLiteral("conflict ")}) {
         SCOPED_TRACE(unmapped.toStdString());
         EXPECT_FALSE(databaseFailure(std::make_exception_ptr(TextError(unmapped))));
     }
@@ -180,12 +183,12 @@ TEST(DatabaseFailureTest, FailedRollbackRules)
         rollback = errorOf([&] { h.exec("ROLLBACK"); });
     } else {
         h.exec("ROLLBACK");
-        rollback = std::make_exception_ptr(
-            SqliteError(1, QStringLiteral("cannot rollback - no transaction is active")));
+        rollback =
+            std::make_exception_ptr(SqliteError(1, QStringLiteral("cannot rollback - no transaction is active")));
     }
     const std::exception_ptr other = std::make_exception_ptr(SqliteError(10, QStringLiteral("disk I/O error")));
-    const std::exception_ptr noTxn = std::make_exception_ptr(
-        SqliteError(1, QStringLiteral("cannot rollback - no transaction is active")));
+    const std::exception_ptr noTxn =
+        std::make_exception_ptr(SqliteError(1, QStringLiteral("cannot rollback - no transaction is active")));
 
     struct Case {
         const char* name;

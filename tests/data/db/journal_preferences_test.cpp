@@ -14,8 +14,10 @@ namespace {
 class JournalTest : public ::testing::Test {
 protected:
     test::TempDir dir;
-    Connection conn{dir.file(QStringLiteral("j.sqlite")), nullptr,
-                    [](Connection& c) { checkSchema(c, [] { return qint64(1); }, seedDefaults); }};
+    Connection conn{dir.file(QStringLiteral("j.sqlite")), nullptr, [](Connection& c) {
+                        checkSchema(
+                            c, [] { return qint64(1); }, seedDefaults);
+                    }};
 };
 
 TEST_F(JournalTest, LookupAndDuplicateIds)
@@ -92,7 +94,8 @@ TEST_F(JournalTest, PreferencesUpsertIgnoreAndDelete)
 
     EXPECT_FALSE(insertPreferenceIfAbsent(conn, prefs::appSettings, QStringLiteral("{}")));
     EXPECT_EQ(readPreference(conn, prefs::appSettings), QStringLiteral("{\"a\":2}"));
-    EXPECT_TRUE(insertPreferenceIfAbsent(conn, PreferenceKey::unregistered(QStringLiteral("cloud_sync_settings")), QStringLiteral("{}")));
+    EXPECT_TRUE(insertPreferenceIfAbsent(conn, PreferenceKey::unregistered(QStringLiteral("cloud_sync_settings")),
+                                         QStringLiteral("{}")));
 
     EXPECT_TRUE(deletePreference(conn, prefs::appSettings));
     EXPECT_FALSE(deletePreference(conn, prefs::appSettings));

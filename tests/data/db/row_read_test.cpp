@@ -56,35 +56,37 @@ namespace {
 enum class Kind { expense, income, transfer };
 
 struct ToKind {
-    Kind operator()(qint64 stored) const { return stored == 1 ? Kind::income : stored == 2 ? Kind::transfer : Kind::expense; }
+    Kind operator()(qint64 stored) const
+    {
+        return stored == 1 ? Kind::income : stored == 2 ? Kind::transfer : Kind::expense;
+    }
 };
 
 struct LightGadget {
     QString name;
-    qint64 amountMinor = 0;                 // money into qint64
-    std::optional<BigInt> discountMinor;    // money as stored
+    qint64 amountMinor = 0; // money into qint64
+    std::optional<BigInt> discountMinor; // money as stored
     bool hidden = false;
     std::optional<QString> note;
-    Kind kind = Kind::expense;              // converted from sort
+    Kind kind = Kind::expense; // converted from sort
 };
 
-using LightGadgetRead = ColumnSubset<GadgetsTable, LightGadget,
-                                     Pick<GadgetsTable::k_note, &LightGadget::note>,
-                                     Pick<GadgetsTable::k_name, &LightGadget::name>,
-                                     Pick<GadgetsTable::k_amountMinor, &LightGadget::amountMinor>,
-                                     Pick<GadgetsTable::k_discountMinor, &LightGadget::discountMinor>,
-                                     Pick<GadgetsTable::k_hidden, &LightGadget::hidden>,
-                                     PickAs<GadgetsTable::k_sort, &LightGadget::kind, ToKind>>;
+using LightGadgetRead = ColumnSubset<
+    GadgetsTable, LightGadget, Pick<GadgetsTable::k_note, &LightGadget::note>,
+    Pick<GadgetsTable::k_name, &LightGadget::name>, Pick<GadgetsTable::k_amountMinor, &LightGadget::amountMinor>,
+    Pick<GadgetsTable::k_discountMinor, &LightGadget::discountMinor>,
+    Pick<GadgetsTable::k_hidden, &LightGadget::hidden>, PickAs<GadgetsTable::k_sort, &LightGadget::kind, ToKind>>;
 
 struct WrongTypes {
-    int sort = 0;                           // narrower than the column
-    QString note;                           // nullable column without optional
+    int sort = 0; // narrower than the column
+    QString note; // nullable column without optional
     qint64 amount = 0;
     double amountReal = 0;
 };
 static_assert(!detail::PickRead<GadgetsTable, WrongTypes, Pick<GadgetsTable::k_sort, &WrongTypes::sort>>::valid());
 static_assert(!detail::PickRead<GadgetsTable, WrongTypes, Pick<GadgetsTable::k_note, &WrongTypes::note>>::valid());
-static_assert(detail::PickRead<GadgetsTable, WrongTypes, Pick<GadgetsTable::k_amountMinor, &WrongTypes::amount>>::valid());
+static_assert(
+    detail::PickRead<GadgetsTable, WrongTypes, Pick<GadgetsTable::k_amountMinor, &WrongTypes::amount>>::valid());
 static_assert(
     !detail::PickRead<GadgetsTable, WrongTypes, Pick<GadgetsTable::k_amountMinor, &WrongTypes::amountReal>>::valid());
 
@@ -114,11 +116,18 @@ TEST_F(RowReadTest, ReadByPositionEqualsMappedRowsForEveryColumnKind)
 {
     constexpr qint64 kMin = std::numeric_limits<qint64>::min();
     constexpr qint64 kMax = std::numeric_limits<qint64>::max();
-    conn->insert(gadgets, GadgetsCompanion{.name = QStringLiteral("早餐 ☕"), .amountMinor = kMin,
-                                           .discountMinor = kMax, .hidden = true, .note = QStringLiteral("")});
+    conn->insert(gadgets,
+                 GadgetsCompanion{.name = QStringLiteral("早餐 ☕"),
+                                  .amountMinor = kMin,
+                                  .discountMinor = kMax,
+                                  .hidden = true,
+                                  .note = QStringLiteral("")});
     conn->insert(gadgets, GadgetsCompanion{.name = QString(), .amountMinor = 0, .sort = 4});
-    conn->insert(gadgets, GadgetsCompanion{.name = QStringLiteral("x"), .amountMinor = -5,
-                                           .discountMinor = std::nullopt, .icon = QStringLiteral("i")});
+    conn->insert(gadgets,
+                 GadgetsCompanion{.name = QStringLiteral("x"),
+                                  .amountMinor = -5,
+                                  .discountMinor = std::nullopt,
+                                  .icon = QStringLiteral("i")});
     const std::vector<Gadget> read = conn->selectRows(gadgets, QStringLiteral("ORDER BY id"));
     ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read, mappedGadgets(QStringLiteral("ORDER BY id")));
@@ -134,22 +143,23 @@ TEST_F(RowReadTest, OddStoredValuesConvertAlikeOnBothPaths)
 {
     // A table of the same name without column types keeps whatever it is given.
     conn->execute(QStringLiteral("DROP TABLE gadget"));
-    conn->execute(QStringLiteral("CREATE TABLE gadget (id, name, amount_minor, discount_minor, hidden, sort, icon, note)"));
+    conn->execute(
+        QStringLiteral("CREATE TABLE gadget (id, name, amount_minor, discount_minor, hidden, sort, icon, note)"));
     conn->execute(QStringLiteral("INSERT INTO gadget VALUES (3.9, 12, '42', 7.5, 5, ' 8', x'6869', 2.5)"));
     conn->execute(QStringLiteral("INSERT INTO gadget VALUES ('17', 'n', -3, '-9', '0', 'abc', '', x'')"));
     const std::vector<Gadget> read = conn->selectRows(gadgets, QStringLiteral("ORDER BY rowid"));
     ASSERT_EQ(read.size(), 2u);
     EXPECT_EQ(read, mappedGadgets(QStringLiteral("ORDER BY rowid")));
-    EXPECT_EQ(read[0].id, 3);                       // a real is truncated
-    EXPECT_EQ(read[0].name, QStringLiteral("12"));  // a number as text
-    EXPECT_EQ(read[0].amountMinor, 42);             // money from its text
+    EXPECT_EQ(read[0].id, 3); // a real is truncated
+    EXPECT_EQ(read[0].name, QStringLiteral("12")); // a number as text
+    EXPECT_EQ(read[0].amountMinor, 42); // money from its text
     EXPECT_EQ(read[0].discountMinor, std::optional<BigInt>(7));
-    EXPECT_TRUE(read[0].hidden);                    // any non-zero value is true
-    EXPECT_EQ(read[0].icon, QStringLiteral("hi"));  // a blob as UTF-8
+    EXPECT_TRUE(read[0].hidden); // any non-zero value is true
+    EXPECT_EQ(read[0].icon, QStringLiteral("hi")); // a blob as UTF-8
     EXPECT_EQ(read[0].note, std::optional<QString>(QStringLiteral("2.5")));
     EXPECT_EQ(read[1].id, 17);
     EXPECT_FALSE(read[1].hidden);
-    EXPECT_EQ(read[1].sort, 0);                     // text that is no number
+    EXPECT_EQ(read[1].sort, 0); // text that is no number
     EXPECT_EQ(read[1].discountMinor, std::optional<BigInt>(-9));
 
     // NULL in a NOT NULL column: refused on both paths, naming the column.
@@ -215,15 +225,17 @@ TEST_F(RowReadTest, ForEachRowStreamsAndRecoversFromAThrowingCallback)
         inner += static_cast<int>(conn->selectRows(gadgets, QStringLiteral("WHERE id = ?1"), {r.integer(0)}).size());
     });
     EXPECT_EQ(inner, 2);
-    EXPECT_THROW(conn->forEachRow(sql, {qint64(0)},
-                                  [&](const RowCursor&) { conn->forEachRow(sql, {qint64(0)}, [](const RowCursor&) {}); }),
-                 std::logic_error);
+    EXPECT_THROW(
+        conn->forEachRow(sql, {qint64(0)},
+                         [&](const RowCursor&) { conn->forEachRow(sql, {qint64(0)}, [](const RowCursor&) {}); }),
+        std::logic_error);
     EXPECT_EQ(conn->forEachRow(sql, {qint64(0)}, [](const RowCursor&) {}), 5);
 }
 
 TEST_F(RowReadTest, ColumnSubsetSelectsExtraColumnsAfterThePickedOnes)
 {
-    conn->insert(gadgets, GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 250, .note = QStringLiteral("n")});
+    conn->insert(gadgets,
+                 GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 250, .note = QStringLiteral("n")});
     EXPECT_EQ(LightGadgetRead::columnCount(), 6);
     EXPECT_EQ(LightGadgetRead::selectTextWith(QStringLiteral("rowid")),
               QStringLiteral("SELECT \"note\", \"name\", \"amount_minor\", \"discount_minor\", \"hidden\", \"sort\", "
@@ -242,8 +254,13 @@ TEST_F(RowReadTest, ColumnSubsetSelectsExtraColumnsAfterThePickedOnes)
 
 TEST_F(RowReadTest, ColumnSubsetReadsPickedColumnsInPickOrder)
 {
-    conn->insert(gadgets, GadgetsCompanion{.name = QStringLiteral("a"), .amountMinor = 250, .discountMinor = 20,
-                                           .hidden = true, .sort = 1, .note = QStringLiteral("n")});
+    conn->insert(gadgets,
+                 GadgetsCompanion{.name = QStringLiteral("a"),
+                                  .amountMinor = 250,
+                                  .discountMinor = 20,
+                                  .hidden = true,
+                                  .sort = 1,
+                                  .note = QStringLiteral("n")});
     conn->insert(gadgets, GadgetsCompanion{.name = QStringLiteral("b"), .amountMinor = -7, .sort = 2});
     conn->insert(gadgets, GadgetsCompanion{.name = QStringLiteral("c"), .amountMinor = 1});
     EXPECT_EQ(LightGadgetRead::selectText(),
@@ -275,14 +292,19 @@ TEST_F(RowReadTest, ColumnSubsetOfRecordsReadsTheLedgerColumns)
         qint64 toAssetId = 0;
         bool excludeExIn = false;
     };
-    using EntryRead = ColumnSubset<RecordsTable, Entry, Pick<RecordsTable::k_recordTime, &Entry::recordTime>,
-                                   Pick<RecordsTable::k_moneyMinor, &Entry::moneyMinor>,
-                                   Pick<RecordsTable::k_fromAssetId, &Entry::fromAssetId>,
-                                   Pick<RecordsTable::k_toAssetId, &Entry::toAssetId>,
-                                   Pick<RecordsTable::k_excludeExIn, &Entry::excludeExIn>>;
-    conn->insert(RecordsTable(), RecordsCompanion{.recordId = QStringLiteral("r1"), .type = 2, .moneyMinor = 900,
-                                                  .recordTime = 5, .fromAssetId = 1, .toAssetId = 2,
-                                                  .accountBookId = 1, .excludeExIn = true});
+    using EntryRead = ColumnSubset<
+        RecordsTable, Entry, Pick<RecordsTable::k_recordTime, &Entry::recordTime>,
+        Pick<RecordsTable::k_moneyMinor, &Entry::moneyMinor>, Pick<RecordsTable::k_fromAssetId, &Entry::fromAssetId>,
+        Pick<RecordsTable::k_toAssetId, &Entry::toAssetId>, Pick<RecordsTable::k_excludeExIn, &Entry::excludeExIn>>;
+    conn->insert(RecordsTable(),
+                 RecordsCompanion{.recordId = QStringLiteral("r1"),
+                                  .type = 2,
+                                  .moneyMinor = 900,
+                                  .recordTime = 5,
+                                  .fromAssetId = 1,
+                                  .toAssetId = 2,
+                                  .accountBookId = 1,
+                                  .excludeExIn = true});
     const std::vector<Entry> entries = EntryRead::select(*conn);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].recordTime, 5);

@@ -86,8 +86,7 @@ TEST_P(ReminderTime, MinutesOfTheDayAndEpochMilliseconds)
     EXPECT_TRUE(readReminderTime(-60000).has_value());
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, ReminderTime,
-                         ::testing::Values("Asia/Shanghai", "Europe/Berlin", "America/New_York"));
+INSTANTIATE_TEST_SUITE_P(Zones, ReminderTime, ::testing::Values("Asia/Shanghai", "Europe/Berlin", "America/New_York"));
 
 } // namespace reminder_zones
 
@@ -125,8 +124,8 @@ TEST(AssetEffective, LoanAccountsHaveTheReversedSense)
     };
     const Case cases[] = {
         {0, 1, true}, {0, 0, false}, {6, 1, true}, {6, 0, false}, // ordinary, credit
-        {4, 0, true}, {4, 1, false},                              // loan: reversed
-        {3, 1, true},                                             // unknown kind = ordinary
+        {4, 0, true}, {4, 1, false}, // loan: reversed
+        {3, 1, true}, // unknown kind = ordinary
     };
     for (const auto& c : cases) {
         EXPECT_EQ(assetCountsInTotals(c.type, c.value), c.counts) << c.type << "/" << c.value;
@@ -159,12 +158,21 @@ TEST(CategoryNib, AcceptedValuesAndParentFallback)
         std::optional<bool> expected;
     };
     const Case cases[] = {
-        {R"({"nib":true})", true},   {R"({"nib":false})", false}, {R"({"nib":1})", true},
-        {R"({"nib":0})", false},     {R"({"nib":-3})", true},     {R"({"nib":" TRUE "})", true},
-        {R"({"nib":"1"})", true},    {R"({"nib":"False"})", false}, {R"({"nib":"0"})", false},
-        {R"({"nib":"yes"})", std::nullopt}, {R"({"nib":null})", std::nullopt},
-        {R"({"nib":1.5})", std::nullopt},   {R"({"other":true})", std::nullopt},
-        {"not json", std::nullopt},          {R"([true])", std::nullopt},
+        {R"({"nib":true})", true},
+        {R"({"nib":false})", false},
+        {R"({"nib":1})", true},
+        {R"({"nib":0})", false},
+        {R"({"nib":-3})", true},
+        {R"({"nib":" TRUE "})", true},
+        {R"({"nib":"1"})", true},
+        {R"({"nib":"False"})", false},
+        {R"({"nib":"0"})", false},
+        {R"({"nib":"yes"})", std::nullopt},
+        {R"({"nib":null})", std::nullopt},
+        {R"({"nib":1.5})", std::nullopt},
+        {R"({"other":true})", std::nullopt},
+        {"not json", std::nullopt},
+        {R"([true])", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(categoryNibOption(QString(c.json)), c.expected) << c.json;

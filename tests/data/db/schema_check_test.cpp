@@ -22,9 +22,8 @@ qint64 fixedClock() { return 1700000000123; }
 
 std::unique_ptr<Connection> openWithFixedClock(const QString& path, SeedFunction seed = seedDefaults)
 {
-    auto conn = std::make_unique<Connection>(path, nullptr, [seed](Connection& c) {
-        checkSchema(c, fixedClock, seed);
-    });
+    auto conn =
+        std::make_unique<Connection>(path, nullptr, [seed](Connection& c) { checkSchema(c, fixedClock, seed); });
     return conn;
 }
 
@@ -37,8 +36,8 @@ qint64 userVersion(const QString& path)
 QStringList schemaNames(Connection& c)
 {
     QStringList names;
-    for (const ResultRow& r : c.select(QStringLiteral(
-             "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name")))
+    for (const ResultRow& r :
+         c.select(QStringLiteral("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name")))
         names << *r.textValue(u"name");
     return names;
 }
@@ -50,7 +49,9 @@ void makeFile(const QString& path, int version)
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
     const QByteArray sql = QStringLiteral("PRAGMA journal_mode = WAL; CREATE TABLE t (x); INSERT INTO t VALUES (1); "
-                                          "PRAGMA user_version = %1;").arg(version).toUtf8();
+                                          "PRAGMA user_version = %1;")
+                               .arg(version)
+                               .toUtf8();
     ASSERT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
@@ -118,9 +119,8 @@ TEST(SchemaCheck, CreationIsOneTransactionAndAFailedSeedLeavesAnEmptyFile)
 
     // A Failure raised while creating crosses as its text form.
     const QString other = dir.file(QStringLiteral("failure.sqlite"));
-    auto failing = openWithFixedClock(other, [](Connection&, qint64) {
-        throw Failure(FailureCode::validation, QStringLiteral("x"));
-    });
+    auto failing = openWithFixedClock(
+        other, [](Connection&, qint64) { throw Failure(FailureCode::validation, QStringLiteral("x")); });
     try {
         failing->select(QStringLiteral("SELECT 1"));
         FAIL();

@@ -28,55 +28,56 @@ struct Entity {
 
 // The texts SQLite keeps in sqlite_master, in creation order (SQLite drops the
 // "IF NOT EXISTS" of the creation statement).
-const Entity kTables[] = {
-    {"account_book",
-     R"sql(CREATE TABLE "account_book" ("id" INTEGER NOT NULL, "type" INTEGER NOT NULL DEFAULT 1, "name" TEXT NOT NULL, "cover" TEXT NOT NULL DEFAULT '', "sort" INTEGER NOT NULL DEFAULT 1, "status" INTEGER NOT NULL DEFAULT 0, "start_day" INTEGER NOT NULL DEFAULT 1, "create_date" INTEGER NOT NULL, "display_way" INTEGER NOT NULL DEFAULT 0, "extra_info" TEXT NULL, PRIMARY KEY ("id")))sql"},
-    {"asset",
-     R"sql(CREATE TABLE "asset" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "name" TEXT NOT NULL, "balance_minor" INTEGER NOT NULL, "type" INTEGER NOT NULL, "sub_type" INTEGER NOT NULL DEFAULT -1, "create_date" INTEGER NOT NULL, "sort" INTEGER NOT NULL DEFAULT 0, "icon" TEXT NOT NULL DEFAULT '', "remark" TEXT NULL, "init_money_minor" INTEGER NOT NULL, "is_default" INTEGER NOT NULL DEFAULT 0 CHECK ("is_default" IN (0, 1)), "is_effective_asset" INTEGER NOT NULL DEFAULT 1, "used_times" INTEGER NOT NULL DEFAULT 0, "color" TEXT NULL, "status" INTEGER NOT NULL DEFAULT 0, "extra_info" TEXT NULL, "loan_info" TEXT NULL, "credit_info" TEXT NULL, "fixed_deposit_info" TEXT NULL, "group_name" TEXT NULL, "currency" TEXT NULL))sql"},
-    {"bank_card",
-     R"sql(CREATE TABLE "bank_card" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "card_type" INTEGER NOT NULL, "card_name" TEXT NOT NULL, "card_no" TEXT NOT NULL, "card_owner" TEXT NOT NULL, "remark" TEXT NOT NULL DEFAULT '', "card_color" TEXT NULL, "sort" INTEGER NOT NULL DEFAULT -1, "create_date" INTEGER NOT NULL, "card_asset_id" INTEGER NOT NULL DEFAULT -1))sql"},
-    {"budget",
-     R"sql(CREATE TABLE "budget" ("id" INTEGER NOT NULL, "budget_type" INTEGER NOT NULL, "record_cat_id" INTEGER NOT NULL, "amount_minor" INTEGER NOT NULL, "book_id" INTEGER NOT NULL, "section" TEXT NOT NULL, "sort" INTEGER NOT NULL DEFAULT 0, "create_date" INTEGER NOT NULL, "remark" TEXT NULL, "extra_info" TEXT NULL, PRIMARY KEY ("id")))sql"},
-    {"import_platform",
-     R"sql(CREATE TABLE "import_platform" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "platform" TEXT NOT NULL, "import_record_count" INTEGER NOT NULL, "import_category_count" INTEGER NOT NULL, "import_time" INTEGER NOT NULL, "hidden" INTEGER NOT NULL DEFAULT 0 CHECK ("hidden" IN (0, 1))))sql"},
-    {"record",
-     R"sql(CREATE TABLE "record" ("record_id" TEXT NOT NULL, "type" INTEGER NOT NULL, "sub_type" INTEGER NOT NULL DEFAULT -1, "money_minor" INTEGER NOT NULL, "remark" TEXT NOT NULL DEFAULT '', "record_time" INTEGER NOT NULL, "record_cat_id" INTEGER NOT NULL DEFAULT -1, "asset_id" INTEGER NOT NULL DEFAULT -1, "from_asset_id" INTEGER NOT NULL DEFAULT -1, "to_asset_id" INTEGER NOT NULL DEFAULT -1, "account_book_id" INTEGER NOT NULL, "exclude_budget" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_budget" IN (0, 1)), "exclude_ex_in" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_ex_in" IN (0, 1)), "platform_id" INTEGER NOT NULL DEFAULT -1, "period_id" INTEGER NOT NULL DEFAULT -1, "installment" TEXT NULL, "images" TEXT NULL, "rel_info" TEXT NULL, "discount_minor" INTEGER NULL, "extra_info" TEXT NULL, "create_date" INTEGER NULL, PRIMARY KEY ("record_id")))sql"},
-    {"record_category",
-     R"sql(CREATE TABLE "record_category" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "name" TEXT NOT NULL, "icon" TEXT NOT NULL DEFAULT '', "type" INTEGER NOT NULL, "sort" INTEGER NOT NULL DEFAULT 0, "parent_cat_id" INTEGER NOT NULL DEFAULT -1, "color_fill" TEXT NULL, "platform_id" INTEGER NOT NULL DEFAULT -1, "account_book_id" INTEGER NOT NULL, "is_hide" INTEGER NOT NULL DEFAULT 0 CHECK ("is_hide" IN (0, 1)), "extra_info" TEXT NULL))sql"},
-    {"remark",
-     R"sql(CREATE TABLE "remark" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "content" TEXT NOT NULL, "record_cat_id" INTEGER NOT NULL, "used_times" INTEGER NOT NULL DEFAULT 0))sql"},
-    {"record_template",
-     R"sql(CREATE TABLE "record_template" ("id" INTEGER NOT NULL, "type" INTEGER NOT NULL, "remark" TEXT NULL, "money_minor" INTEGER NOT NULL, "fee_minor" INTEGER NOT NULL DEFAULT 0, "record_cat_id" INTEGER NULL, "asset_id" INTEGER NOT NULL DEFAULT -1, "asset_id2" INTEGER NOT NULL DEFAULT -1, "sort" INTEGER NOT NULL DEFAULT 0, "auto_save" INTEGER NOT NULL DEFAULT 0 CHECK ("auto_save" IN (0, 1)), "book_id" INTEGER NOT NULL, "exclude_budget" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_budget" IN (0, 1)), "exclude_ex_in" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_ex_in" IN (0, 1)), "create_date" INTEGER NOT NULL, "tags" TEXT NULL, "exi" TEXT NULL, PRIMARY KEY ("id")))sql"},
-    {"wish",
-     R"sql(CREATE TABLE "wish" ("id" TEXT NOT NULL, "content" TEXT NOT NULL, "value_minor" INTEGER NOT NULL, "create_date" INTEGER NOT NULL, "is_realized" INTEGER NOT NULL DEFAULT 0 CHECK ("is_realized" IN (0, 1)), "realized_date" INTEGER NOT NULL DEFAULT 0, "sort" INTEGER NOT NULL DEFAULT 0, "icon" TEXT NULL, "target_date" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY ("id")))sql"},
-    {"record_period",
-     R"sql(CREATE TABLE "record_period" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "record_type" INTEGER NOT NULL, "money_minor" INTEGER NOT NULL, "fee_minor" INTEGER NOT NULL DEFAULT 0, "remark" TEXT NOT NULL DEFAULT '', "cat_id" INTEGER NOT NULL DEFAULT -1, "asset_id" INTEGER NOT NULL DEFAULT -1, "asset_id2" INTEGER NOT NULL DEFAULT -1, "book_id" INTEGER NOT NULL, "images" TEXT NULL, "state" INTEGER NOT NULL DEFAULT 0, "time" TEXT NULL, "exclude_budget" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_budget" IN (0, 1)), "exclude_ex_in" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_ex_in" IN (0, 1)), "period_type" INTEGER NOT NULL, "period_type_date" TEXT NOT NULL, "period_start_date" INTEGER NOT NULL, "period_end_date" INTEGER NOT NULL, "frequency" INTEGER NOT NULL DEFAULT 1, "last_add_date" INTEGER NOT NULL DEFAULT -1, "period_add_times" INTEGER NOT NULL DEFAULT 0, "create_time" INTEGER NOT NULL, "tags" TEXT NULL, "exi" TEXT NULL))sql"},
-    {"reminder_event",
-     R"sql(CREATE TABLE "reminder_event" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "reminder_time" INTEGER NOT NULL, "reminder_tip" TEXT NULL))sql"},
-    {"installment",
-     R"sql(CREATE TABLE "installment" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "name" TEXT NOT NULL, "cat_id" INTEGER NOT NULL DEFAULT -1, "principal_minor" INTEGER NOT NULL, "periods" INTEGER NOT NULL, "charge_minor" INTEGER NOT NULL, "charge_way" INTEGER NOT NULL, "remainder_in" INTEGER NOT NULL, "cal_way" INTEGER NOT NULL, "start_date" INTEGER NOT NULL, "asset_id" INTEGER NOT NULL, "next_period" INTEGER NOT NULL, "next_period_date" INTEGER NOT NULL, "credited" TEXT NULL, "book_id" INTEGER NOT NULL, "exclude_budget" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_budget" IN (0, 1)), "exclude_ex_in" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_ex_in" IN (0, 1)), "create_date" INTEGER NOT NULL, "tags" TEXT NULL, "images" TEXT NULL, "exi" TEXT NULL))sql"},
-    {"note",
-     R"sql(CREATE TABLE "note" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "title" TEXT NULL, "content" TEXT NOT NULL, "create_time" INTEGER NOT NULL, "update_time" INTEGER NOT NULL, "trash_time" INTEGER NOT NULL DEFAULT 0))sql"},
-    {"tag",
-     R"sql(CREATE TABLE "tag" ("tag_id" TEXT NOT NULL, "name" TEXT NOT NULL, "sort" INTEGER NOT NULL DEFAULT 0, "hidden" INTEGER NOT NULL DEFAULT 0 CHECK ("hidden" IN (0, 1)), "parent_tag_id" TEXT NULL, "parent" INTEGER NOT NULL DEFAULT 0, "color" TEXT NULL, "extra_info" TEXT NULL, PRIMARY KEY ("tag_id")))sql"},
-    {"tag_record",
-     R"sql(CREATE TABLE "tag_record" ("tag_id" TEXT NOT NULL, "record_id" TEXT NOT NULL, PRIMARY KEY ("tag_id", "record_id")))sql"},
-    {"money_save_plan",
-     R"sql(CREATE TABLE "money_save_plan" ("id" INTEGER NOT NULL, "name" TEXT NOT NULL, "remark" TEXT NOT NULL DEFAULT '', "plan_type" INTEGER NOT NULL, "cycle_type" INTEGER NOT NULL, "start_date" INTEGER NOT NULL, "end_date" INTEGER NOT NULL, "plan_money_minor" INTEGER NOT NULL, "saved_money_minor" INTEGER NOT NULL, "auto_plan" INTEGER NOT NULL DEFAULT 0 CHECK ("auto_plan" IN (0, 1)), "from_asset_id" INTEGER NOT NULL DEFAULT -1, "to_asset_id" INTEGER NOT NULL DEFAULT -1, "book_id" INTEGER NOT NULL DEFAULT -1, "start_money_minor" INTEGER NOT NULL, "incremental_minor" INTEGER NOT NULL, "status" INTEGER NOT NULL DEFAULT 0, "create_date" INTEGER NOT NULL, "sort" INTEGER NOT NULL DEFAULT 0, "next_save_date" INTEGER NOT NULL, "bbz_daily_times" INTEGER NOT NULL DEFAULT 0, "icon" TEXT NULL, "extra_info" TEXT NULL, PRIMARY KEY ("id")))sql"},
-    {"money_save_plan_record",
-     R"sql(CREATE TABLE "money_save_plan_record" ("id" INTEGER NOT NULL, "plan_id" INTEGER NOT NULL, "remark" TEXT NOT NULL DEFAULT '', "from_asset_id" INTEGER NOT NULL DEFAULT -1, "to_asset_id" INTEGER NOT NULL DEFAULT -1, "record_date" INTEGER NOT NULL, "record_money_minor" INTEGER NOT NULL, "record_id" TEXT NULL, PRIMARY KEY ("id")))sql"},
-    {"asset_book",
-     R"sql(CREATE TABLE "asset_book" ("asset_id" INTEGER NOT NULL, "book_id" INTEGER NOT NULL, PRIMARY KEY ("asset_id", "book_id")))sql"},
-    {"stat_story",
-     R"sql(CREATE TABLE "stat_story" ("id" TEXT NOT NULL, "story" TEXT NOT NULL, "book_id" INTEGER NOT NULL, "sdate" INTEGER NOT NULL, "edate" INTEGER NOT NULL, "dsection" TEXT NULL, PRIMARY KEY ("id")))sql"},
-    {"auto_map",
-     R"sql(CREATE TABLE "auto_map" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "key" TEXT NOT NULL, "map_info" TEXT NULL, "draft" TEXT NULL))sql"},
-    {"currency",
-     R"sql(CREATE TABLE "currency" ("code" TEXT NOT NULL, "name" TEXT NOT NULL, "symbol" TEXT NOT NULL, "type" INTEGER NOT NULL DEFAULT 0, "rate_to_anchor" TEXT NOT NULL, "anchor_code" TEXT NOT NULL, "rate_refresh_time" INTEGER NOT NULL DEFAULT 0, "icon" TEXT NULL, "enable" INTEGER NOT NULL DEFAULT 1 CHECK ("enable" IN (0, 1)), PRIMARY KEY ("code")))sql"},
-    {"zm_write_command",
-     R"sql(CREATE TABLE "zm_write_command" ("command_id" TEXT NOT NULL, "payload_hash" TEXT NOT NULL, "result_id" TEXT NOT NULL, "committed_at" INTEGER NOT NULL, PRIMARY KEY ("command_id")))sql"},
-    {"zm_preference",
-     R"sql(CREATE TABLE "zm_preference" ("key" TEXT NOT NULL, "value" TEXT NOT NULL, PRIMARY KEY ("key")))sql"},
+const Entity kTables[] =
+    {
+        {"account_book",
+         R"sql(CREATE TABLE "account_book" ("id" INTEGER NOT NULL, "type" INTEGER NOT NULL DEFAULT 1, "name" TEXT NOT NULL, "cover" TEXT NOT NULL DEFAULT '', "sort" INTEGER NOT NULL DEFAULT 1, "status" INTEGER NOT NULL DEFAULT 0, "start_day" INTEGER NOT NULL DEFAULT 1, "create_date" INTEGER NOT NULL, "display_way" INTEGER NOT NULL DEFAULT 0, "extra_info" TEXT NULL, PRIMARY KEY ("id")))sql"},
+        {"asset",
+         R"sql(CREATE TABLE "asset" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "name" TEXT NOT NULL, "balance_minor" INTEGER NOT NULL, "type" INTEGER NOT NULL, "sub_type" INTEGER NOT NULL DEFAULT -1, "create_date" INTEGER NOT NULL, "sort" INTEGER NOT NULL DEFAULT 0, "icon" TEXT NOT NULL DEFAULT '', "remark" TEXT NULL, "init_money_minor" INTEGER NOT NULL, "is_default" INTEGER NOT NULL DEFAULT 0 CHECK ("is_default" IN (0, 1)), "is_effective_asset" INTEGER NOT NULL DEFAULT 1, "used_times" INTEGER NOT NULL DEFAULT 0, "color" TEXT NULL, "status" INTEGER NOT NULL DEFAULT 0, "extra_info" TEXT NULL, "loan_info" TEXT NULL, "credit_info" TEXT NULL, "fixed_deposit_info" TEXT NULL, "group_name" TEXT NULL, "currency" TEXT NULL))sql"},
+        {"bank_card",
+         R"sql(CREATE TABLE "bank_card" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "card_type" INTEGER NOT NULL, "card_name" TEXT NOT NULL, "card_no" TEXT NOT NULL, "card_owner" TEXT NOT NULL, "remark" TEXT NOT NULL DEFAULT '', "card_color" TEXT NULL, "sort" INTEGER NOT NULL DEFAULT -1, "create_date" INTEGER NOT NULL, "card_asset_id" INTEGER NOT NULL DEFAULT -1))sql"},
+        {"budget",
+         R"sql(CREATE TABLE "budget" ("id" INTEGER NOT NULL, "budget_type" INTEGER NOT NULL, "record_cat_id" INTEGER NOT NULL, "amount_minor" INTEGER NOT NULL, "book_id" INTEGER NOT NULL, "section" TEXT NOT NULL, "sort" INTEGER NOT NULL DEFAULT 0, "create_date" INTEGER NOT NULL, "remark" TEXT NULL, "extra_info" TEXT NULL, PRIMARY KEY ("id")))sql"},
+        {"import_platform",
+         R"sql(CREATE TABLE "import_platform" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "platform" TEXT NOT NULL, "import_record_count" INTEGER NOT NULL, "import_category_count" INTEGER NOT NULL, "import_time" INTEGER NOT NULL, "hidden" INTEGER NOT NULL DEFAULT 0 CHECK ("hidden" IN (0, 1))))sql"},
+        {"record",
+         R"sql(CREATE TABLE "record" ("record_id" TEXT NOT NULL, "type" INTEGER NOT NULL, "sub_type" INTEGER NOT NULL DEFAULT -1, "money_minor" INTEGER NOT NULL, "remark" TEXT NOT NULL DEFAULT '', "record_time" INTEGER NOT NULL, "record_cat_id" INTEGER NOT NULL DEFAULT -1, "asset_id" INTEGER NOT NULL DEFAULT -1, "from_asset_id" INTEGER NOT NULL DEFAULT -1, "to_asset_id" INTEGER NOT NULL DEFAULT -1, "account_book_id" INTEGER NOT NULL, "exclude_budget" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_budget" IN (0, 1)), "exclude_ex_in" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_ex_in" IN (0, 1)), "platform_id" INTEGER NOT NULL DEFAULT -1, "period_id" INTEGER NOT NULL DEFAULT -1, "installment" TEXT NULL, "images" TEXT NULL, "rel_info" TEXT NULL, "discount_minor" INTEGER NULL, "extra_info" TEXT NULL, "create_date" INTEGER NULL, PRIMARY KEY ("record_id")))sql"},
+        {"record_category",
+         R"sql(CREATE TABLE "record_category" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "name" TEXT NOT NULL, "icon" TEXT NOT NULL DEFAULT '', "type" INTEGER NOT NULL, "sort" INTEGER NOT NULL DEFAULT 0, "parent_cat_id" INTEGER NOT NULL DEFAULT -1, "color_fill" TEXT NULL, "platform_id" INTEGER NOT NULL DEFAULT -1, "account_book_id" INTEGER NOT NULL, "is_hide" INTEGER NOT NULL DEFAULT 0 CHECK ("is_hide" IN (0, 1)), "extra_info" TEXT NULL))sql"},
+        {"remark",
+         R"sql(CREATE TABLE "remark" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "content" TEXT NOT NULL, "record_cat_id" INTEGER NOT NULL, "used_times" INTEGER NOT NULL DEFAULT 0))sql"},
+        {"record_template",
+         R"sql(CREATE TABLE "record_template" ("id" INTEGER NOT NULL, "type" INTEGER NOT NULL, "remark" TEXT NULL, "money_minor" INTEGER NOT NULL, "fee_minor" INTEGER NOT NULL DEFAULT 0, "record_cat_id" INTEGER NULL, "asset_id" INTEGER NOT NULL DEFAULT -1, "asset_id2" INTEGER NOT NULL DEFAULT -1, "sort" INTEGER NOT NULL DEFAULT 0, "auto_save" INTEGER NOT NULL DEFAULT 0 CHECK ("auto_save" IN (0, 1)), "book_id" INTEGER NOT NULL, "exclude_budget" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_budget" IN (0, 1)), "exclude_ex_in" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_ex_in" IN (0, 1)), "create_date" INTEGER NOT NULL, "tags" TEXT NULL, "exi" TEXT NULL, PRIMARY KEY ("id")))sql"},
+        {"wish",
+         R"sql(CREATE TABLE "wish" ("id" TEXT NOT NULL, "content" TEXT NOT NULL, "value_minor" INTEGER NOT NULL, "create_date" INTEGER NOT NULL, "is_realized" INTEGER NOT NULL DEFAULT 0 CHECK ("is_realized" IN (0, 1)), "realized_date" INTEGER NOT NULL DEFAULT 0, "sort" INTEGER NOT NULL DEFAULT 0, "icon" TEXT NULL, "target_date" INTEGER NOT NULL DEFAULT 0, PRIMARY KEY ("id")))sql"},
+        {"record_period",
+         R"sql(CREATE TABLE "record_period" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "record_type" INTEGER NOT NULL, "money_minor" INTEGER NOT NULL, "fee_minor" INTEGER NOT NULL DEFAULT 0, "remark" TEXT NOT NULL DEFAULT '', "cat_id" INTEGER NOT NULL DEFAULT -1, "asset_id" INTEGER NOT NULL DEFAULT -1, "asset_id2" INTEGER NOT NULL DEFAULT -1, "book_id" INTEGER NOT NULL, "images" TEXT NULL, "state" INTEGER NOT NULL DEFAULT 0, "time" TEXT NULL, "exclude_budget" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_budget" IN (0, 1)), "exclude_ex_in" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_ex_in" IN (0, 1)), "period_type" INTEGER NOT NULL, "period_type_date" TEXT NOT NULL, "period_start_date" INTEGER NOT NULL, "period_end_date" INTEGER NOT NULL, "frequency" INTEGER NOT NULL DEFAULT 1, "last_add_date" INTEGER NOT NULL DEFAULT -1, "period_add_times" INTEGER NOT NULL DEFAULT 0, "create_time" INTEGER NOT NULL, "tags" TEXT NULL, "exi" TEXT NULL))sql"},
+        {"reminder_event",
+         R"sql(CREATE TABLE "reminder_event" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "reminder_time" INTEGER NOT NULL, "reminder_tip" TEXT NULL))sql"},
+        {"installment",
+         R"sql(CREATE TABLE "installment" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "name" TEXT NOT NULL, "cat_id" INTEGER NOT NULL DEFAULT -1, "principal_minor" INTEGER NOT NULL, "periods" INTEGER NOT NULL, "charge_minor" INTEGER NOT NULL, "charge_way" INTEGER NOT NULL, "remainder_in" INTEGER NOT NULL, "cal_way" INTEGER NOT NULL, "start_date" INTEGER NOT NULL, "asset_id" INTEGER NOT NULL, "next_period" INTEGER NOT NULL, "next_period_date" INTEGER NOT NULL, "credited" TEXT NULL, "book_id" INTEGER NOT NULL, "exclude_budget" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_budget" IN (0, 1)), "exclude_ex_in" INTEGER NOT NULL DEFAULT 0 CHECK ("exclude_ex_in" IN (0, 1)), "create_date" INTEGER NOT NULL, "tags" TEXT NULL, "images" TEXT NULL, "exi" TEXT NULL))sql"},
+        {"note",
+         R"sql(CREATE TABLE "note" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "title" TEXT NULL, "content" TEXT NOT NULL, "create_time" INTEGER NOT NULL, "update_time" INTEGER NOT NULL, "trash_time" INTEGER NOT NULL DEFAULT 0))sql"},
+        {"tag",
+         R"sql(CREATE TABLE "tag" ("tag_id" TEXT NOT NULL, "name" TEXT NOT NULL, "sort" INTEGER NOT NULL DEFAULT 0, "hidden" INTEGER NOT NULL DEFAULT 0 CHECK ("hidden" IN (0, 1)), "parent_tag_id" TEXT NULL, "parent" INTEGER NOT NULL DEFAULT 0, "color" TEXT NULL, "extra_info" TEXT NULL, PRIMARY KEY ("tag_id")))sql"},
+        {"tag_record",
+         R"sql(CREATE TABLE "tag_record" ("tag_id" TEXT NOT NULL, "record_id" TEXT NOT NULL, PRIMARY KEY ("tag_id", "record_id")))sql"},
+        {"money_save_plan",
+         R"sql(CREATE TABLE "money_save_plan" ("id" INTEGER NOT NULL, "name" TEXT NOT NULL, "remark" TEXT NOT NULL DEFAULT '', "plan_type" INTEGER NOT NULL, "cycle_type" INTEGER NOT NULL, "start_date" INTEGER NOT NULL, "end_date" INTEGER NOT NULL, "plan_money_minor" INTEGER NOT NULL, "saved_money_minor" INTEGER NOT NULL, "auto_plan" INTEGER NOT NULL DEFAULT 0 CHECK ("auto_plan" IN (0, 1)), "from_asset_id" INTEGER NOT NULL DEFAULT -1, "to_asset_id" INTEGER NOT NULL DEFAULT -1, "book_id" INTEGER NOT NULL DEFAULT -1, "start_money_minor" INTEGER NOT NULL, "incremental_minor" INTEGER NOT NULL, "status" INTEGER NOT NULL DEFAULT 0, "create_date" INTEGER NOT NULL, "sort" INTEGER NOT NULL DEFAULT 0, "next_save_date" INTEGER NOT NULL, "bbz_daily_times" INTEGER NOT NULL DEFAULT 0, "icon" TEXT NULL, "extra_info" TEXT NULL, PRIMARY KEY ("id")))sql"},
+        {"money_save_plan_record",
+         R"sql(CREATE TABLE "money_save_plan_record" ("id" INTEGER NOT NULL, "plan_id" INTEGER NOT NULL, "remark" TEXT NOT NULL DEFAULT '', "from_asset_id" INTEGER NOT NULL DEFAULT -1, "to_asset_id" INTEGER NOT NULL DEFAULT -1, "record_date" INTEGER NOT NULL, "record_money_minor" INTEGER NOT NULL, "record_id" TEXT NULL, PRIMARY KEY ("id")))sql"},
+        {"asset_book",
+         R"sql(CREATE TABLE "asset_book" ("asset_id" INTEGER NOT NULL, "book_id" INTEGER NOT NULL, PRIMARY KEY ("asset_id", "book_id")))sql"},
+        {"stat_story",
+         R"sql(CREATE TABLE "stat_story" ("id" TEXT NOT NULL, "story" TEXT NOT NULL, "book_id" INTEGER NOT NULL, "sdate" INTEGER NOT NULL, "edate" INTEGER NOT NULL, "dsection" TEXT NULL, PRIMARY KEY ("id")))sql"},
+        {"auto_map",
+         R"sql(CREATE TABLE "auto_map" ("id" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "key" TEXT NOT NULL, "map_info" TEXT NULL, "draft" TEXT NULL))sql"},
+        {"currency",
+         R"sql(CREATE TABLE "currency" ("code" TEXT NOT NULL, "name" TEXT NOT NULL, "symbol" TEXT NOT NULL, "type" INTEGER NOT NULL DEFAULT 0, "rate_to_anchor" TEXT NOT NULL, "anchor_code" TEXT NOT NULL, "rate_refresh_time" INTEGER NOT NULL DEFAULT 0, "icon" TEXT NULL, "enable" INTEGER NOT NULL DEFAULT 1 CHECK ("enable" IN (0, 1)), PRIMARY KEY ("code")))sql"},
+        {"zm_write_command",
+         R"sql(CREATE TABLE "zm_write_command" ("command_id" TEXT NOT NULL, "payload_hash" TEXT NOT NULL, "result_id" TEXT NOT NULL, "committed_at" INTEGER NOT NULL, PRIMARY KEY ("command_id")))sql"},
+        {"zm_preference",
+         R"sql(CREATE TABLE "zm_preference" ("key" TEXT NOT NULL, "value" TEXT NOT NULL, PRIMARY KEY ("key")))sql"},
 };
 
 const Entity kIndices[] = {
@@ -89,37 +90,37 @@ const Entity kIndices[] = {
     {"record_category_book_parent",
      "CREATE INDEX record_category_book_parent ON record_category (account_book_id, parent_cat_id, sort)"},
     {"index_tag_record_record_id", "CREATE INDEX index_tag_record_record_id ON tag_record (record_id)"},
-    {"record_fee_transfer", "CREATE INDEX record_fee_transfer ON record (CASE WHEN json_valid(rel_info) THEN "
-                            "json_extract(rel_info, '$.ltfeei.tfobid') END) WHERE type = 12"},
-    {"record_advance_origin", "CREATE INDEX record_advance_origin ON record (CASE WHEN json_valid(extra_info) THEN "
-                              "json_extract(extra_info, '$.adbi_origin_id') END)"},
+    {"record_fee_transfer",
+     "CREATE INDEX record_fee_transfer ON record (CASE WHEN json_valid(rel_info) THEN "
+     "json_extract(rel_info, '$.ltfeei.tfobid') END) WHERE type = 12"},
+    {"record_advance_origin",
+     "CREATE INDEX record_advance_origin ON record (CASE WHEN json_valid(extra_info) THEN "
+     "json_extract(extra_info, '$.adbi_origin_id') END)"},
     {"record_installment", "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL"},
     {"money_save_plan_record_plan", "CREATE INDEX money_save_plan_record_plan ON money_save_plan_record (plan_id)"},
 };
 
 std::unique_ptr<Connection> openWithClock(const QString& path, std::function<qint64()> clock, SeedFunction seed)
 {
-    return std::make_unique<Connection>(path, nullptr, [clock = std::move(clock), seed = std::move(seed)](Connection& c) {
-        checkSchema(c, clock, seed);
-    });
+    return std::make_unique<Connection>(
+        path, nullptr,
+        [clock = std::move(clock), seed = std::move(seed)](Connection& c) { checkSchema(c, clock, seed); });
 }
 
 std::unique_ptr<Connection> openNew(const QString& path)
 {
-    return openWithClock(path, [] { return kSchemaCreatedAt; }, seedDefaults);
+    return openWithClock(
+        path, [] { return kSchemaCreatedAt; }, seedDefaults);
 }
 
-QString text(const SqlValue& v)
-{
-    return sqlValueText(v);
-}
+QString text(const SqlValue& v) { return sqlValueText(v); }
 
 // type, name and sql of every schema entry of ours, in sqlite_master order.
 std::vector<std::array<QString, 3>> masterEntries(Connection& c)
 {
     std::vector<std::array<QString, 3>> out;
-    for (const ResultRow& r : c.select(QStringLiteral(
-             "SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY rowid")))
+    for (const ResultRow& r : c.select(
+             QStringLiteral("SELECT type, name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY rowid")))
         out.push_back({text(r.at(0)), text(r.at(1)), text(r.at(2))});
     return out;
 }
@@ -128,7 +129,8 @@ std::vector<std::array<QString, 3>> masterEntries(Connection& c)
 QStringList snapshot(Connection& c)
 {
     QStringList out;
-    for (const ResultRow& r : c.select(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid")))
+    for (const ResultRow& r :
+         c.select(QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master ORDER BY rowid")))
         out << text(r.at(0)) + u'|' + text(r.at(1)) + u'|' + text(r.at(2)) + u'|' + text(r.at(3));
     out << QStringLiteral("user_version=") + text(c.select(QStringLiteral("PRAGMA user_version")).front().at(0));
     QStringList tables{QStringLiteral("sqlite_sequence")};
@@ -206,16 +208,18 @@ TEST(Schema, AutoincrementInExactlyTheTenTablesWithSqliteIds)
     QStringList rowidTables;
     for (const Entity& t : kTables) {
         const QString name = QString::fromUtf8(t.name);
-        const auto info = conn->select(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0 AND type = 'INTEGER'"),
-                                       {name});
-        const auto keys = conn->select(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0"), {name});
+        const auto info = conn->select(
+            QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0 AND type = 'INTEGER'"), {name});
+        const auto keys =
+            conn->select(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?1) WHERE pk > 0"), {name});
         const bool integerKey = std::get<qint64>(keys[0].at(0)) == 1 && std::get<qint64>(info[0].at(0)) == 1;
         if (!integerKey)
             rowidTables << name;
     }
     rowidTables.sort();
-    EXPECT_EQ(rowidTables, (QStringList{"asset_book", "currency", "record", "stat_story", "tag", "tag_record", "wish",
-                                        "zm_preference", "zm_write_command"}));
+    EXPECT_EQ(rowidTables,
+              (QStringList{"asset_book", "currency", "record", "stat_story", "tag", "tag_record", "wish",
+                           "zm_preference", "zm_write_command"}));
 }
 
 TEST(Schema, ReopeningChangesNothingAndDoesNotSeedAgain)
@@ -230,8 +234,15 @@ TEST(Schema, ReopeningChangesNothingAndDoesNotSeedAgain)
     int clockReads = 0;
     int seedRuns = 0;
     auto conn = openWithClock(
-        path, [&] { ++clockReads; return kSchemaCreatedAt + 1000; },
-        [&](Connection& c, qint64 at) { ++seedRuns; seedDefaults(c, at); });
+        path,
+        [&] {
+            ++clockReads;
+            return kSchemaCreatedAt + 1000;
+        },
+        [&](Connection& c, qint64 at) {
+            ++seedRuns;
+            seedDefaults(c, at);
+        });
     EXPECT_EQ(snapshot(*conn), before);
     EXPECT_EQ(clockReads, 0);
     EXPECT_EQ(seedRuns, 0);
@@ -279,8 +290,8 @@ TEST(Schema, FirstStatementMayRepeatOneOfTheCreationStep)
     }
     {
         auto conn = openNew(dir.file(QStringLiteral("b.sqlite")));
-        conn->insert(PreferencesTable(), PreferencesCompanion{.key = QStringLiteral("app_settings"),
-                                                              .value = QStringLiteral("{}")});
+        conn->insert(PreferencesTable(),
+                     PreferencesCompanion{.key = QStringLiteral("app_settings"), .value = QStringLiteral("{}")});
         EXPECT_EQ(conn->selectRows(PreferencesTable()).size(), 2u);
     }
 }

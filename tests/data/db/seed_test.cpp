@@ -19,12 +19,11 @@ class Seed : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_conn = std::make_unique<Connection>(m_dir.file(QStringLiteral("zorvelmoor.sqlite")), nullptr,
-                                              [this](Connection& c) {
-                                                  checkSchema(
-                                                      c, [this] { return kSeedCreatedAt + 1000 * m_clockReads++; },
-                                                      seedDefaults);
-                                              });
+        m_conn = std::make_unique<Connection>(
+            m_dir.file(QStringLiteral("zorvelmoor.sqlite")), nullptr, [this](Connection& c) {
+                checkSchema(
+                    c, [this] { return kSeedCreatedAt + 1000 * m_clockReads++; }, seedDefaults);
+            });
         m_conn->ensureOpen();
     }
 
@@ -56,8 +55,8 @@ TEST_F(Seed, OneBookWithEveryOtherColumnAtItsDefault)
 
 TEST_F(Seed, SixteenCategoriesNumberedInOrderWithOneRunningSort)
 {
-    const char16_t* names[] = {u"餐饮", u"购物", u"交通",   u"娱乐",   u"零食", u"日用品", u"生活居家", u"话费",
-                               u"运动", u"医疗", u"发红包", u"捐款",   u"工资", u"零花钱", u"奖金",     u"收红包"};
+    const char16_t* names[] = {u"餐饮", u"购物", u"交通",   u"娱乐", u"零食", u"日用品", u"生活居家", u"话费",
+                               u"运动", u"医疗", u"发红包", u"捐款", u"工资", u"零花钱", u"奖金",     u"收红包"};
     const auto cats = m_conn->selectRows(RecordCategoriesTable(), QStringLiteral("ORDER BY id"));
     ASSERT_EQ(cats.size(), 16u);
     for (int i = 0; i < 16; ++i) {
@@ -78,8 +77,9 @@ TEST_F(Seed, SixteenCategoriesNumberedInOrderWithOneRunningSort)
     ASSERT_EQ(seq.size(), 1u);
     EXPECT_EQ(std::get<qint64>(seq[0].at(0)), 16);
     // The next category continues after the sixteen.
-    const qint64 id = m_conn->insert(RecordCategoriesTable(),
-                                     RecordCategoriesCompanion{.name = QStringLiteral("书籍"), .type = 0, .accountBookId = 1});
+    const qint64 id =
+        m_conn->insert(RecordCategoriesTable(),
+                       RecordCategoriesCompanion{.name = QStringLiteral("书籍"), .type = 0, .accountBookId = 1});
     EXPECT_EQ(id, 17);
 }
 

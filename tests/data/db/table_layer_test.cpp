@@ -27,8 +27,8 @@ protected:
     void SetUp() override
     {
         conn = std::make_unique<Connection>(dir.file(QStringLiteral("t.sqlite")), tracker, nullptr);
-        for (const QString& sql : {GadgetsTable().schemaText(), LinksTable().schemaText(),
-                                   BooksTable().schemaText(), PreferencesTable().schemaText()})
+        for (const QString& sql : {GadgetsTable().schemaText(), LinksTable().schemaText(), BooksTable().schemaText(),
+                                   PreferencesTable().schemaText()})
             conn->execute(sql);
     }
 
@@ -93,10 +93,14 @@ TEST(TableDeclaration, RowEqualityHashTextAndJson)
     EXPECT_EQ(QSet<WriteCommand>({a, b}).size(), 1);
     for (int field = 0; field < 4; ++field) {
         WriteCommand c = a;
-        if (field == 0) c.commandId = QStringLiteral("c2");
-        if (field == 1) c.payloadHash = QStringLiteral("x");
-        if (field == 2) c.resultId = QStringLiteral("y");
-        if (field == 3) c.committedAt = 6;
+        if (field == 0)
+            c.commandId = QStringLiteral("c2");
+        if (field == 1)
+            c.payloadHash = QStringLiteral("x");
+        if (field == 2)
+            c.resultId = QStringLiteral("y");
+        if (field == 3)
+            c.committedAt = 6;
         EXPECT_NE(a, c) << field;
     }
     EXPECT_EQ(a.toString(), QStringLiteral("WriteCommand(commandId: c1, payloadHash: h, resultId: r, committedAt: 5)"));
@@ -106,10 +110,12 @@ TEST(TableDeclaration, RowEqualityHashTextAndJson)
     g.name = QStringLiteral("n");
     g.amountMinor = BigInt(std::numeric_limits<qint64>::min());
     g.hidden = true;
-    EXPECT_EQ(g.toString(), QStringLiteral("Gadget(id: 0, name: n, amountMinor: -9223372036854775808, "
-                                           "discountMinor: null, hidden: true, sort: 0, icon: , note: null)"));
-    EXPECT_EQ(g.toJson().dump(), R"({"id":0,"name":"n","amountMinor":-9223372036854775808,"discountMinor":null,)"
-                                 R"("hidden":true,"sort":0,"icon":"","note":null})");
+    EXPECT_EQ(g.toString(),
+              QStringLiteral("Gadget(id: 0, name: n, amountMinor: -9223372036854775808, "
+                             "discountMinor: null, hidden: true, sort: 0, icon: , note: null)"));
+    EXPECT_EQ(g.toJson().dump(),
+              R"({"id":0,"name":"n","amountMinor":-9223372036854775808,"discountMinor":null,)"
+              R"("hidden":true,"sort":0,"icon":"","note":null})");
 }
 
 TEST(TableDeclaration, CompanionThreeStates)
@@ -125,7 +131,8 @@ TEST(TableDeclaration, CompanionThreeStates)
     EXPECT_TRUE(c.note.isAbsent());
 
     const PreferencesCompanion p{.key = QStringLiteral("k"), .value = QStringLiteral("v")};
-    EXPECT_EQ(p.toString(), QStringLiteral("PreferencesCompanion(key: Value(k), value: Value(v), rowid: Value.absent())"));
+    EXPECT_EQ(p.toString(),
+              QStringLiteral("PreferencesCompanion(key: Value(k), value: Value(v), rowid: Value.absent())"));
     GadgetsCompanion partial{.name = QStringLiteral("n"), .discountMinor = std::nullopt};
     EXPECT_EQ(partial.toString(),
               QStringLiteral("GadgetsCompanion(id: Value.absent(), name: Value(n), amountMinor: Value.absent(), "
@@ -245,9 +252,9 @@ TEST_F(TableLayerTest, UpsertUsesExcludedAndInsertOrIgnoreKeeps)
               QStringLiteral("INSERT INTO \"zm_preference\" (\"key\", \"value\") VALUES (?1, ?2) ON CONFLICT "
                              "(\"key\") DO UPDATE SET \"value\" = \"excluded\".\"value\""));
     // A plain second insert of the same key violates the key.
-    EXPECT_THROW(conn->insert(prefs, PreferencesCompanion{.key = QStringLiteral("app_settings"),
-                                                          .value = QStringLiteral("4")}),
-                 SqliteError);
+    EXPECT_THROW(
+        conn->insert(prefs, PreferencesCompanion{.key = QStringLiteral("app_settings"), .value = QStringLiteral("4")}),
+        SqliteError);
     // Two-column keys: upsert on both; only key columns present gives DO NOTHING.
     const LinksTable links;
     conn->upsert(links, LinksCompanion{.tagId = QStringLiteral("t"), .recordId = QStringLiteral("r")});
@@ -286,8 +293,8 @@ TEST_F(TableLayerTest, CustomSqlWithNumberedParametersAndBatches)
 {
     conn->execute(QStringLiteral("INSERT INTO zm_preference (key, value) VALUES (?2, ?1)"),
                   {QStringLiteral("v"), QStringLiteral("k")});
-    const ResultRows rows = conn->select(QStringLiteral("SELECT value FROM zm_preference WHERE key = ?1"),
-                                         {QStringLiteral("k")});
+    const ResultRows rows =
+        conn->select(QStringLiteral("SELECT value FROM zm_preference WHERE key = ?1"), {QStringLiteral("k")});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].textValue(u"value"), QStringLiteral("v"));
 

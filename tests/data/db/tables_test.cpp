@@ -40,12 +40,19 @@ AssetsCompanion minimal(const AssetsTable&, int)
 }
 BankCardsCompanion minimal(const BankCardsTable&, int)
 {
-    return {.cardType = 0, .cardName = QString("工资卡"), .cardNo = QString("6222020200112233"),
-            .cardOwner = QString(""), .createDate = 1000};
+    return {.cardType = 0,
+            .cardName = QString("工资卡"),
+            .cardNo = QString("6222020200112233"),
+            .cardOwner = QString(""),
+            .createDate = 1000};
 }
 BudgetsCompanion minimal(const BudgetsTable&, int)
 {
-    return {.budgetType = 0, .recordCatId = -1, .amountMinor = 500000, .bookId = 1, .section = QString("2026-11"),
+    return {.budgetType = 0,
+            .recordCatId = -1,
+            .amountMinor = 500000,
+            .bookId = 1,
+            .section = QString("2026-11"),
             .createDate = 1000};
 }
 ImportPlatformsCompanion minimal(const ImportPlatformsTable&, int)
@@ -54,17 +61,14 @@ ImportPlatformsCompanion minimal(const ImportPlatformsTable&, int)
 }
 RecordsCompanion minimal(const RecordsTable&, int n)
 {
-    return {.recordId = QString("rec-%1").arg(n), .type = 0, .moneyMinor = 1234, .recordTime = 2000,
-            .accountBookId = 1};
+    return {
+        .recordId = QString("rec-%1").arg(n), .type = 0, .moneyMinor = 1234, .recordTime = 2000, .accountBookId = 1};
 }
 RecordCategoriesCompanion minimal(const RecordCategoriesTable&, int)
 {
     return {.name = QString("书籍"), .type = 0, .accountBookId = 1};
 }
-RemarksCompanion minimal(const RemarksTable&, int)
-{
-    return {.content = QString("午饭"), .recordCatId = 1};
-}
+RemarksCompanion minimal(const RemarksTable&, int) { return {.content = QString("午饭"), .recordCatId = 1}; }
 RecordTemplatesCompanion minimal(const RecordTemplatesTable&, int)
 {
     return {.type = 0, .moneyMinor = 0, .bookId = 1, .createDate = 1000};
@@ -75,71 +79,89 @@ WishesCompanion minimal(const WishesTable&, int n)
 }
 RecordPeriodsCompanion minimal(const RecordPeriodsTable&, int)
 {
-    return {.recordType = 0, .moneyMinor = 100, .bookId = 1, .periodType = 2, .periodTypeDate = QString(R"(["1"])"),
-            .periodStartDate = 1000, .periodEndDate = -1, .createTime = 1000};
+    return {.recordType = 0,
+            .moneyMinor = 100,
+            .bookId = 1,
+            .periodType = 2,
+            .periodTypeDate = QString(R"(["1"])"),
+            .periodStartDate = 1000,
+            .periodEndDate = -1,
+            .createTime = 1000};
 }
-ReminderEventsCompanion minimal(const ReminderEventsTable&, int)
-{
-    return {.reminderTime = 450};
-}
+ReminderEventsCompanion minimal(const ReminderEventsTable&, int) { return {.reminderTime = 450}; }
 InstallmentsCompanion minimal(const InstallmentsTable&, int)
 {
-    return {.name = QString("手机"), .principalMinor = 600000, .periods = 12, .chargeMinor = 0, .chargeWay = 0,
-            .remainderIn = 0, .calWay = 0, .startDate = 1000, .assetId = 1, .nextPeriod = 1,
-            .nextPeriodDate = 1000, .bookId = 1, .createDate = 1000};
+    return {.name = QString("手机"),
+            .principalMinor = 600000,
+            .periods = 12,
+            .chargeMinor = 0,
+            .chargeWay = 0,
+            .remainderIn = 0,
+            .calWay = 0,
+            .startDate = 1000,
+            .assetId = 1,
+            .nextPeriod = 1,
+            .nextPeriodDate = 1000,
+            .bookId = 1,
+            .createDate = 1000};
 }
 NotesCompanion minimal(const NotesTable&, int)
 {
     return {.content = QString("便签"), .createTime = 1000, .updateTime = 1000};
 }
-TagsCompanion minimal(const TagsTable&, int n)
-{
-    return {.tagId = QString("tag-%1").arg(n), .name = QString("出差")};
-}
+TagsCompanion minimal(const TagsTable&, int n) { return {.tagId = QString("tag-%1").arg(n), .name = QString("出差")}; }
 TagRecordsCompanion minimal(const TagRecordsTable&, int n)
 {
     return {.tagId = QString("tag-%1").arg(n), .recordId = QString("rec-1")};
 }
 MoneySavePlansCompanion minimal(const MoneySavePlansTable&, int)
 {
-    return {.name = QString("存钱"), .planType = 2, .cycleType = 3, .startDate = 1000, .endDate = 2000,
-            .planMoneyMinor = 120000, .savedMoneyMinor = 0, .startMoneyMinor = 10000, .incrementalMinor = 0,
-            .createDate = 1000, .nextSaveDate = -1};
+    return {.name = QString("存钱"),
+            .planType = 2,
+            .cycleType = 3,
+            .startDate = 1000,
+            .endDate = 2000,
+            .planMoneyMinor = 120000,
+            .savedMoneyMinor = 0,
+            .startMoneyMinor = 10000,
+            .incrementalMinor = 0,
+            .createDate = 1000,
+            .nextSaveDate = -1};
 }
 MoneySavePlanRecordsCompanion minimal(const MoneySavePlanRecordsTable&, int)
 {
     return {.planId = 1, .recordDate = 1000, .recordMoneyMinor = 10000};
 }
-AssetBooksCompanion minimal(const AssetBooksTable&, int n)
-{
-    return {.assetId = n, .bookId = 1};
-}
+AssetBooksCompanion minimal(const AssetBooksTable&, int n) { return {.assetId = n, .bookId = 1}; }
 StatStoriesCompanion minimal(const StatStoriesTable&, int n)
 {
     return {.id = QString("story-%1").arg(n), .story = QString("本月"), .bookId = 1, .sdate = 1, .edate = 2};
 }
-AutoMapsCompanion minimal(const AutoMapsTable&, int)
-{
-    return {.key = QString("星巴克")};
-}
+AutoMapsCompanion minimal(const AutoMapsTable&, int) { return {.key = QString("星巴克")}; }
 CurrenciesCompanion minimal(const CurrenciesTable&, int n)
 {
-    return {.code = QString("C%1").arg(n), .name = QString("测试币"),
-            .symbol = QString("$"), .rateToAnchor = QString("0.14"), .anchorCode = QString("CNY")};
+    return {.code = QString("C%1").arg(n),
+            .name = QString("测试币"),
+            .symbol = QString("$"),
+            .rateToAnchor = QString("0.14"),
+            .anchorCode = QString("CNY")};
 }
 
 template <typename T>
-concept HasMinimal = requires(const T& t) { minimal(t, 0); };
+concept HasMinimal = requires(const T& t)
+{
+    minimal(t, 0);
+};
 
 // Calls f(descriptor) for each of the 22 data tables, in schema order.
 template <typename F>
 int forEachDataTable(F&& f)
 {
     int visited = 0;
-#define ZM_TEST_X(member, Descriptor)                    \
-    if constexpr (HasMinimal<Descriptor>) {              \
-        f(Descriptor());                                 \
-        ++visited;                                       \
+#define ZM_TEST_X(member, Descriptor)       \
+    if constexpr (HasMinimal<Descriptor>) { \
+        f(Descriptor());                    \
+        ++visited;                          \
     }
     ZM_SCHEMA_TABLES(ZM_TEST_X)
 #undef ZM_TEST_X
@@ -212,19 +234,17 @@ bool isAutoincrementTable(const TableInfo& t)
     return false;
 }
 
-bool isServiceIdTable(const TableInfo& t)
-{
-    return !isAutoincrementTable(t) && !t.hasRowid();
-}
+bool isServiceIdTable(const TableInfo& t) { return !isAutoincrementTable(t) && !t.hasRowid(); }
 
 class Tables : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_conn = std::make_unique<Connection>(m_dir.file(QStringLiteral("zorvelmoor.sqlite")), m_tracker,
-                                              [](Connection& c) {
-                                                  checkSchema(c, [] { return qint64(1765843200000); }, seedDefaults);
-                                              });
+        m_conn =
+            std::make_unique<Connection>(m_dir.file(QStringLiteral("zorvelmoor.sqlite")), m_tracker, [](Connection& c) {
+                checkSchema(
+                    c, [] { return qint64(1765843200000); }, seedDefaults);
+            });
         m_conn->ensureOpen();
     }
 
@@ -275,15 +295,18 @@ TEST_F(Tables, RequiredColumnsAreThoseOfEachTable)
         {"record_category", {"name", "type", "accountBookId"}},
         {"currency", {"code", "name", "symbol", "rateToAnchor", "anchorCode"}},
         {"remark", {"content", "recordCatId"}},
-        {"record_period", {"recordType", "moneyMinor", "bookId", "periodType", "periodTypeDate", "periodStartDate",
-                           "periodEndDate", "createTime"}},
+        {"record_period",
+         {"recordType", "moneyMinor", "bookId", "periodType", "periodTypeDate", "periodStartDate", "periodEndDate",
+          "createTime"}},
         {"record_template", {"type", "moneyMinor", "bookId", "createDate"}},
-        {"installment", {"name", "principalMinor", "periods", "chargeMinor", "chargeWay", "remainderIn", "calWay",
-                         "startDate", "assetId", "nextPeriod", "nextPeriodDate", "bookId", "createDate"}},
+        {"installment",
+         {"name", "principalMinor", "periods", "chargeMinor", "chargeWay", "remainderIn", "calWay", "startDate",
+          "assetId", "nextPeriod", "nextPeriodDate", "bookId", "createDate"}},
         {"budget", {"budgetType", "recordCatId", "amountMinor", "bookId", "section", "createDate"}},
         {"reminder_event", {"reminderTime"}},
-        {"money_save_plan", {"name", "planType", "cycleType", "startDate", "endDate", "planMoneyMinor",
-                             "savedMoneyMinor", "startMoneyMinor", "incrementalMinor", "createDate", "nextSaveDate"}},
+        {"money_save_plan",
+         {"name", "planType", "cycleType", "startDate", "endDate", "planMoneyMinor", "savedMoneyMinor",
+          "startMoneyMinor", "incrementalMinor", "createDate", "nextSaveDate"}},
         {"money_save_plan_record", {"planId", "recordDate", "recordMoneyMinor"}},
         {"auto_map", {"key"}},
         {"bank_card", {"cardType", "cardName", "cardNo", "cardOwner", "createDate"}},
@@ -335,9 +358,20 @@ TEST_F(Tables, CoreTablesStoreTheirDefaults)
 {
     db().insert(RecordsTable(), minimal(RecordsTable(), 1));
     EXPECT_EQ(lastRow(RecordsTable()),
-              (LedgerRecord{.recordId = "rec-1", .type = 0, .subType = -1, .moneyMinor = 1234, .remark = "",
-                            .recordTime = 2000, .recordCatId = -1, .assetId = -1, .fromAssetId = -1, .toAssetId = -1,
-                            .accountBookId = 1, .excludeBudget = false, .excludeExIn = false, .platformId = -1,
+              (LedgerRecord{.recordId = "rec-1",
+                            .type = 0,
+                            .subType = -1,
+                            .moneyMinor = 1234,
+                            .remark = "",
+                            .recordTime = 2000,
+                            .recordCatId = -1,
+                            .assetId = -1,
+                            .fromAssetId = -1,
+                            .toAssetId = -1,
+                            .accountBookId = 1,
+                            .excludeBudget = false,
+                            .excludeExIn = false,
+                            .platformId = -1,
                             .periodId = -1}));
 
     db().insert(TagsTable(), minimal(TagsTable(), 1));
@@ -349,29 +383,60 @@ TEST_F(Tables, CoreTablesStoreTheirDefaults)
     const qint64 assetId = db().insert(AssetsTable(), minimal(AssetsTable(), 1));
     EXPECT_EQ(assetId, 1);
     EXPECT_EQ(lastRow(AssetsTable()),
-              (Asset{.id = 1, .name = "现金", .balanceMinor = 0, .type = 0, .subType = -1, .createDate = 1000,
-                     .sort = 0, .icon = "", .initMoneyMinor = 0, .isDefault = false, .isEffectiveAsset = 1,
-                     .usedTimes = 0, .status = 0}));
+              (Asset{.id = 1,
+                     .name = "现金",
+                     .balanceMinor = 0,
+                     .type = 0,
+                     .subType = -1,
+                     .createDate = 1000,
+                     .sort = 0,
+                     .icon = "",
+                     .initMoneyMinor = 0,
+                     .isDefault = false,
+                     .isEffectiveAsset = 1,
+                     .usedTimes = 0,
+                     .status = 0}));
 
     const qint64 bookId = db().insert(AccountBooksTable(), minimal(AccountBooksTable(), 1));
     EXPECT_EQ(bookId, 2); // the database gives one more than the seeded book
     EXPECT_EQ(lastRow(AccountBooksTable()),
-              (AccountBook{.id = 2, .type = 1, .name = "旅行账本", .cover = "", .sort = 1, .status = 0, .startDay = 1,
-                           .createDate = 1000, .displayWay = 0}));
+              (AccountBook{.id = 2,
+                           .type = 1,
+                           .name = "旅行账本",
+                           .cover = "",
+                           .sort = 1,
+                           .status = 0,
+                           .startDay = 1,
+                           .createDate = 1000,
+                           .displayWay = 0}));
 
     db().insert(AssetBooksTable(), minimal(AssetBooksTable(), 5));
     EXPECT_EQ(lastRow(AssetBooksTable()), (AssetBook{.assetId = 5, .bookId = 1}));
 
     EXPECT_EQ(db().insert(RecordCategoriesTable(), minimal(RecordCategoriesTable(), 1)), 17);
     EXPECT_EQ(lastRow(RecordCategoriesTable()),
-              (RecordCategory{.id = 17, .name = "书籍", .icon = "", .type = 0, .sort = 0, .parentCatId = -1,
-                              .platformId = -1, .accountBookId = 1, .isHide = false}));
+              (RecordCategory{.id = 17,
+                              .name = "书籍",
+                              .icon = "",
+                              .type = 0,
+                              .sort = 0,
+                              .parentCatId = -1,
+                              .platformId = -1,
+                              .accountBookId = 1,
+                              .isHide = false}));
 
-    db().insert(CurrenciesTable(), CurrenciesCompanion{.code = "USD", .name = "美元", .symbol = "$",
-                                                       .rateToAnchor = "0.14", .anchorCode = "CNY"});
+    db().insert(
+        CurrenciesTable(),
+        CurrenciesCompanion{.code = "USD", .name = "美元", .symbol = "$", .rateToAnchor = "0.14", .anchorCode = "CNY"});
     EXPECT_EQ(lastRow(CurrenciesTable()),
-              (Currency{.code = "USD", .name = "美元", .symbol = "$", .type = 0, .rateToAnchor = "0.14",
-                        .anchorCode = "CNY", .rateRefreshTime = 0, .enable = true}));
+              (Currency{.code = "USD",
+                        .name = "美元",
+                        .symbol = "$",
+                        .type = 0,
+                        .rateToAnchor = "0.14",
+                        .anchorCode = "CNY",
+                        .rateRefreshTime = 0,
+                        .enable = true}));
 
     EXPECT_EQ(db().insert(RemarksTable(), minimal(RemarksTable(), 1)), 1);
     EXPECT_EQ(lastRow(RemarksTable()), (Remark{.id = 1, .content = "午饭", .recordCatId = 1, .usedTimes = 0}));
@@ -381,29 +446,72 @@ TEST_F(Tables, FeatureTablesStoreTheirDefaults)
 {
     EXPECT_EQ(db().insert(RecordPeriodsTable(), minimal(RecordPeriodsTable(), 1)), 1);
     EXPECT_EQ(lastRow(RecordPeriodsTable()),
-              (RecordPeriod{.id = 1, .recordType = 0, .moneyMinor = 100, .feeMinor = 0, .remark = "", .catId = -1,
-                            .assetId = -1, .assetId2 = -1, .bookId = 1, .state = 0, .excludeBudget = false,
-                            .excludeExIn = false, .periodType = 2, .periodTypeDate = R"(["1"])",
-                            .periodStartDate = 1000, .periodEndDate = -1, .frequency = 1, .lastAddDate = -1,
-                            .periodAddTimes = 0, .createTime = 1000}));
+              (RecordPeriod{.id = 1,
+                            .recordType = 0,
+                            .moneyMinor = 100,
+                            .feeMinor = 0,
+                            .remark = "",
+                            .catId = -1,
+                            .assetId = -1,
+                            .assetId2 = -1,
+                            .bookId = 1,
+                            .state = 0,
+                            .excludeBudget = false,
+                            .excludeExIn = false,
+                            .periodType = 2,
+                            .periodTypeDate = R"(["1"])",
+                            .periodStartDate = 1000,
+                            .periodEndDate = -1,
+                            .frequency = 1,
+                            .lastAddDate = -1,
+                            .periodAddTimes = 0,
+                            .createTime = 1000}));
 
     EXPECT_EQ(db().insert(RecordTemplatesTable(), minimal(RecordTemplatesTable(), 1)), 1);
     EXPECT_EQ(lastRow(RecordTemplatesTable()),
-              (RecordTemplate{.id = 1, .type = 0, .moneyMinor = 0, .feeMinor = 0, .assetId = -1, .assetId2 = -1,
-                              .sort = 0, .autoSave = false, .bookId = 1, .excludeBudget = false,
-                              .excludeExIn = false, .createDate = 1000}));
+              (RecordTemplate{.id = 1,
+                              .type = 0,
+                              .moneyMinor = 0,
+                              .feeMinor = 0,
+                              .assetId = -1,
+                              .assetId2 = -1,
+                              .sort = 0,
+                              .autoSave = false,
+                              .bookId = 1,
+                              .excludeBudget = false,
+                              .excludeExIn = false,
+                              .createDate = 1000}));
 
     EXPECT_EQ(db().insert(InstallmentsTable(), minimal(InstallmentsTable(), 1)), 1);
     EXPECT_EQ(lastRow(InstallmentsTable()),
-              (Installment{.id = 1, .name = "手机", .catId = -1, .principalMinor = 600000, .periods = 12,
-                           .chargeMinor = 0, .chargeWay = 0, .remainderIn = 0, .calWay = 0, .startDate = 1000,
-                           .assetId = 1, .nextPeriod = 1, .nextPeriodDate = 1000, .bookId = 1,
-                           .excludeBudget = false, .excludeExIn = false, .createDate = 1000}));
+              (Installment{.id = 1,
+                           .name = "手机",
+                           .catId = -1,
+                           .principalMinor = 600000,
+                           .periods = 12,
+                           .chargeMinor = 0,
+                           .chargeWay = 0,
+                           .remainderIn = 0,
+                           .calWay = 0,
+                           .startDate = 1000,
+                           .assetId = 1,
+                           .nextPeriod = 1,
+                           .nextPeriodDate = 1000,
+                           .bookId = 1,
+                           .excludeBudget = false,
+                           .excludeExIn = false,
+                           .createDate = 1000}));
 
     EXPECT_EQ(db().insert(BudgetsTable(), minimal(BudgetsTable(), 1)), 1);
     EXPECT_EQ(lastRow(BudgetsTable()),
-              (Budget{.id = 1, .budgetType = 0, .recordCatId = -1, .amountMinor = 500000, .bookId = 1,
-                      .section = "2026-11", .sort = 0, .createDate = 1000}));
+              (Budget{.id = 1,
+                      .budgetType = 0,
+                      .recordCatId = -1,
+                      .amountMinor = 500000,
+                      .bookId = 1,
+                      .section = "2026-11",
+                      .sort = 0,
+                      .createDate = 1000}));
 
     EXPECT_EQ(db().insert(ReminderEventsTable(), minimal(ReminderEventsTable(), 1)), 1);
     const ReminderEvent reminder = lastRow(ReminderEventsTable());
@@ -412,29 +520,62 @@ TEST_F(Tables, FeatureTablesStoreTheirDefaults)
 
     EXPECT_EQ(db().insert(MoneySavePlansTable(), minimal(MoneySavePlansTable(), 1)), 1);
     EXPECT_EQ(lastRow(MoneySavePlansTable()),
-              (MoneySavePlan{.id = 1, .name = "存钱", .remark = "", .planType = 2, .cycleType = 3, .startDate = 1000,
-                             .endDate = 2000, .planMoneyMinor = 120000, .savedMoneyMinor = 0, .autoPlan = false,
-                             .fromAssetId = -1, .toAssetId = -1, .bookId = -1, .startMoneyMinor = 10000,
-                             .incrementalMinor = 0, .status = 0, .createDate = 1000, .sort = 0,
-                             .nextSaveDate = -1, .bbzDailyTimes = 0}));
+              (MoneySavePlan{.id = 1,
+                             .name = "存钱",
+                             .remark = "",
+                             .planType = 2,
+                             .cycleType = 3,
+                             .startDate = 1000,
+                             .endDate = 2000,
+                             .planMoneyMinor = 120000,
+                             .savedMoneyMinor = 0,
+                             .autoPlan = false,
+                             .fromAssetId = -1,
+                             .toAssetId = -1,
+                             .bookId = -1,
+                             .startMoneyMinor = 10000,
+                             .incrementalMinor = 0,
+                             .status = 0,
+                             .createDate = 1000,
+                             .sort = 0,
+                             .nextSaveDate = -1,
+                             .bbzDailyTimes = 0}));
 
     EXPECT_EQ(db().insert(MoneySavePlanRecordsTable(), minimal(MoneySavePlanRecordsTable(), 1)), 1);
     EXPECT_EQ(lastRow(MoneySavePlanRecordsTable()),
-              (MoneySavePlanRecord{.id = 1, .planId = 1, .remark = "", .fromAssetId = -1, .toAssetId = -1,
-                                   .recordDate = 1000, .recordMoneyMinor = 10000}));
+              (MoneySavePlanRecord{.id = 1,
+                                   .planId = 1,
+                                   .remark = "",
+                                   .fromAssetId = -1,
+                                   .toAssetId = -1,
+                                   .recordDate = 1000,
+                                   .recordMoneyMinor = 10000}));
 
     EXPECT_EQ(db().insert(AutoMapsTable(), minimal(AutoMapsTable(), 1)), 1);
     EXPECT_EQ(lastRow(AutoMapsTable()), (AutoMap{.id = 1, .key = "星巴克"}));
 
     EXPECT_EQ(db().insert(BankCardsTable(), minimal(BankCardsTable(), 1)), 1);
     EXPECT_EQ(lastRow(BankCardsTable()),
-              (BankCard{.id = 1, .cardType = 0, .cardName = "工资卡", .cardNo = "6222020200112233", .cardOwner = "",
-                        .remark = "", .sort = -1, .createDate = 1000, .cardAssetId = -1}));
+              (BankCard{.id = 1,
+                        .cardType = 0,
+                        .cardName = "工资卡",
+                        .cardNo = "6222020200112233",
+                        .cardOwner = "",
+                        .remark = "",
+                        .sort = -1,
+                        .createDate = 1000,
+                        .cardAssetId = -1}));
 
     db().insert(WishesTable(), minimal(WishesTable(), 1));
     EXPECT_EQ(lastRow(WishesTable()),
-              (Wish{.id = "wish-1", .content = "相机", .valueMinor = 500000, .createDate = 1000, .isRealized = false,
-                    .realizedDate = 0, .sort = 0, .targetDate = 0}));
+              (Wish{.id = "wish-1",
+                    .content = "相机",
+                    .valueMinor = 500000,
+                    .createDate = 1000,
+                    .isRealized = false,
+                    .realizedDate = 0,
+                    .sort = 0,
+                    .targetDate = 0}));
 
     EXPECT_EQ(db().insert(NotesTable(), minimal(NotesTable(), 1)), 1);
     const Note note = lastRow(NotesTable());
@@ -443,8 +584,12 @@ TEST_F(Tables, FeatureTablesStoreTheirDefaults)
 
     EXPECT_EQ(db().insert(ImportPlatformsTable(), minimal(ImportPlatformsTable(), 1)), 1);
     EXPECT_EQ(lastRow(ImportPlatformsTable()),
-              (ImportPlatform{.id = 1, .platform = "支付宝账单", .importRecordCount = 3, .importCategoryCount = 1,
-                              .importTime = 1000, .hidden = false}));
+              (ImportPlatform{.id = 1,
+                              .platform = "支付宝账单",
+                              .importRecordCount = 3,
+                              .importCategoryCount = 1,
+                              .importTime = 1000,
+                              .hidden = false}));
 
     db().insert(StatStoriesTable(), minimal(StatStoriesTable(), 1));
     EXPECT_EQ(lastRow(StatStoriesTable()),
@@ -463,9 +608,9 @@ TEST_F(Tables, NullableColumnsDefaultToNullAndNothingElse)
                 db().select(QStringLiteral("SELECT MAX(rowid) FROM %1").arg(t.quotedName())).front().at(0));
         }();
         for (const ColumnInfo& c : t.columns()) {
-            const auto v = db().select(QStringLiteral("SELECT %1 IS NULL FROM %2 WHERE rowid = ?1")
-                                           .arg(c.quotedName, t.quotedName()),
-                                       {rowid});
+            const auto v = db().select(
+                QStringLiteral("SELECT %1 IS NULL FROM %2 WHERE rowid = ?1").arg(c.quotedName, t.quotedName()),
+                {rowid});
             EXPECT_EQ(std::get<qint64>(v.front().at(0)) == 1, c.spec->nullable)
                 << t.sqlName().toStdString() << "." << c.sqlName.toStdString();
         }
@@ -498,14 +643,16 @@ TEST_F(Tables, BooleanColumnsRefuseEverythingButZeroAndOne)
     // The issue's example: a record with exclude_budget 2 is refused on insert too.
     expectConstraint(
         [&] {
-            db().execute(QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, account_book_id, "
-                                        "exclude_budget) VALUES ('r-x', 0, 1, 1, 1, 2)"));
+            db().execute(
+                QStringLiteral("INSERT INTO record (record_id, type, money_minor, record_time, account_book_id, "
+                               "exclude_budget) VALUES ('r-x', 0, 1, 1, 1, 2)"));
         },
         "record.exclude_budget=2");
     EXPECT_EQ(count("record"), 1);
 
     // is_effective_asset is an integer without CHECK: any value is kept.
-    const qint64 asset = db().insert(AssetsTable(), withInteger(minimal(AssetsTable(), 1), AssetsTable::k_isEffectiveAsset, 7));
+    const qint64 asset =
+        db().insert(AssetsTable(), withInteger(minimal(AssetsTable(), 1), AssetsTable::k_isEffectiveAsset, 7));
     EXPECT_EQ(db().selectRows(AssetsTable(), "WHERE id = ?1", {asset}).front().isEffectiveAsset, 7);
 }
 
@@ -527,7 +674,8 @@ TEST_F(Tables, NotNullColumnsRefuseNull)
                 ADD_FAILURE() << name << " took NULL";
             } catch (const SqliteError& e) {
                 // NOT NULL (19), or a datatype mismatch (20) for a row id key.
-                EXPECT_TRUE(e.primaryCode() == 19 || e.primaryCode() == 20) << name << ": " << e.message().toStdString();
+                EXPECT_TRUE(e.primaryCode() == 19 || e.primaryCode() == 20)
+                    << name << ": " << e.message().toStdString();
             }
         }
     });
@@ -570,8 +718,9 @@ TEST_F(Tables, MoneyColumnsKeepBothEndsOfTheSigned64BitRange)
                 db().insert(table, c1);
                 const auto row = db().selectRows(table, QStringLiteral("ORDER BY rowid DESC LIMIT 1")).front();
                 EXPECT_EQ(moneyField(row, i), std::optional<BigInt>(v)) << name;
-                const auto stored = db().select(QStringLiteral("SELECT %1, typeof(%1) FROM %2 ORDER BY rowid DESC LIMIT 1")
-                                                    .arg(c.quotedName, t.quotedName()));
+                const auto stored =
+                    db().select(QStringLiteral("SELECT %1, typeof(%1) FROM %2 ORDER BY rowid DESC LIMIT 1")
+                                    .arg(c.quotedName, t.quotedName()));
                 EXPECT_EQ(std::get<qint64>(stored.front().at(0)), qint64(v)) << name;
                 EXPECT_EQ(std::get<QString>(stored.front().at(1)), QStringLiteral("integer")) << name;
                 db().deleteWhere(table, QStringLiteral("rowid = (SELECT MAX(rowid) FROM %1)").arg(t.quotedName()));
@@ -608,8 +757,9 @@ TEST_F(Tables, AutoincrementIdsAreNeverGivenAgain)
         EXPECT_EQ(db().insert(table, minimal(table, 3)), newest + 1) << t.sqlName().toStdString();
     });
     tables.sort();
-    EXPECT_EQ(tables, (QStringList{"asset", "auto_map", "bank_card", "import_platform", "installment", "note",
-                                   "record_category", "record_period", "remark", "reminder_event"}));
+    EXPECT_EQ(tables,
+              (QStringList{"asset", "auto_map", "bank_card", "import_platform", "installment", "note",
+                           "record_category", "record_period", "remark", "reminder_event"}));
 }
 
 TEST_F(Tables, ServiceAssignedIdsGiveTheDeletedNewestIdAgain)
@@ -637,41 +787,87 @@ TEST_F(Tables, ServiceAssignedIdsGiveTheDeletedNewestIdAgain)
         EXPECT_EQ(db().insert(table, withInteger(minimal(table, 5), 0, 2)), 2) << name;
     });
     tables.sort();
-    EXPECT_EQ(tables, (QStringList{"account_book", "budget", "money_save_plan", "money_save_plan_record",
-                                   "record_template"}));
+    EXPECT_EQ(tables,
+              (QStringList{"account_book", "budget", "money_save_plan", "money_save_plan_record", "record_template"}));
 }
 
 // ---- row-level helpers over stored rows ----------------------------------------------------
 
 TEST_F(Tables, RecordInsertOrUpdateReplacesEveryColumnButKeepsCreateDate)
 {
-    const RecordsCompanion first{.recordId = "r-1", .type = 0, .subType = -1, .moneyMinor = 1000, .remark = "午饭",
-                                 .recordTime = 5000, .recordCatId = 1, .assetId = 3, .fromAssetId = -1,
-                                 .toAssetId = -1, .accountBookId = 1, .excludeBudget = false, .excludeExIn = false,
-                                 .platformId = -1, .periodId = -1, .installment = std::nullopt,
-                                 .images = std::nullopt, .relInfo = std::nullopt, .discountMinor = std::nullopt,
-                                 .extraInfo = std::nullopt, .createDate = qint64(7000)};
+    const RecordsCompanion first{.recordId = "r-1",
+                                 .type = 0,
+                                 .subType = -1,
+                                 .moneyMinor = 1000,
+                                 .remark = "午饭",
+                                 .recordTime = 5000,
+                                 .recordCatId = 1,
+                                 .assetId = 3,
+                                 .fromAssetId = -1,
+                                 .toAssetId = -1,
+                                 .accountBookId = 1,
+                                 .excludeBudget = false,
+                                 .excludeExIn = false,
+                                 .platformId = -1,
+                                 .periodId = -1,
+                                 .installment = std::nullopt,
+                                 .images = std::nullopt,
+                                 .relInfo = std::nullopt,
+                                 .discountMinor = std::nullopt,
+                                 .extraInfo = std::nullopt,
+                                 .createDate = qint64(7000)};
     upsertRecordKeepingCreateDate(db(), first);
-    const qint64 rowid = std::get<qint64>(db().select("SELECT rowid FROM record WHERE record_id = 'r-1'").front().at(0));
+    const qint64 rowid =
+        std::get<qint64>(db().select("SELECT rowid FROM record WHERE record_id = 'r-1'").front().at(0));
 
-    const RecordsCompanion second{.recordId = "r-1", .type = 2, .subType = 0, .moneyMinor = kMin, .remark = "转账",
-                                  .recordTime = 6000, .recordCatId = -1, .assetId = -1, .fromAssetId = 3,
-                                  .toAssetId = 4, .accountBookId = 2, .excludeBudget = true, .excludeExIn = true,
-                                  .platformId = 9, .periodId = 8, .installment = QString("7-1"),
-                                  .images = QString("a.jpg"), .relInfo = QString("{}"),
-                                  .discountMinor = BigInt(kMax), .extraInfo = QString(R"({"curr":{}})"),
+    const RecordsCompanion second{.recordId = "r-1",
+                                  .type = 2,
+                                  .subType = 0,
+                                  .moneyMinor = kMin,
+                                  .remark = "转账",
+                                  .recordTime = 6000,
+                                  .recordCatId = -1,
+                                  .assetId = -1,
+                                  .fromAssetId = 3,
+                                  .toAssetId = 4,
+                                  .accountBookId = 2,
+                                  .excludeBudget = true,
+                                  .excludeExIn = true,
+                                  .platformId = 9,
+                                  .periodId = 8,
+                                  .installment = QString("7-1"),
+                                  .images = QString("a.jpg"),
+                                  .relInfo = QString("{}"),
+                                  .discountMinor = BigInt(kMax),
+                                  .extraInfo = QString(R"({"curr":{}})"),
                                   .createDate = qint64(9999)};
     const qint64 generation = m_tracker->value();
     upsertRecordKeepingCreateDate(db(), second);
     EXPECT_NE(m_tracker->value(), generation); // a business write
     const auto rows = db().selectRows(RecordsTable());
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], (LedgerRecord{.recordId = "r-1", .type = 2, .subType = 0, .moneyMinor = kMin, .remark = "转账",
-                                     .recordTime = 6000, .recordCatId = -1, .assetId = -1, .fromAssetId = 3,
-                                     .toAssetId = 4, .accountBookId = 2, .excludeBudget = true, .excludeExIn = true,
-                                     .platformId = 9, .periodId = 8, .installment = "7-1", .images = "a.jpg",
-                                     .relInfo = "{}", .discountMinor = BigInt(kMax),
-                                     .extraInfo = R"({"curr":{}})", .createDate = 7000}))
+    EXPECT_EQ(rows[0],
+              (LedgerRecord{.recordId = "r-1",
+                            .type = 2,
+                            .subType = 0,
+                            .moneyMinor = kMin,
+                            .remark = "转账",
+                            .recordTime = 6000,
+                            .recordCatId = -1,
+                            .assetId = -1,
+                            .fromAssetId = 3,
+                            .toAssetId = 4,
+                            .accountBookId = 2,
+                            .excludeBudget = true,
+                            .excludeExIn = true,
+                            .platformId = 9,
+                            .periodId = 8,
+                            .installment = "7-1",
+                            .images = "a.jpg",
+                            .relInfo = "{}",
+                            .discountMinor = BigInt(kMax),
+                            .extraInfo = R"({"curr":{}})",
+                            .createDate = 7000}))
         << rows[0].toString().toStdString();
     EXPECT_TRUE(isInstallmentGenerated(rows[0].installment));
     EXPECT_EQ(std::get<qint64>(db().select("SELECT rowid FROM record WHERE record_id = 'r-1'").front().at(0)), rowid);
@@ -683,19 +879,22 @@ TEST_F(Tables, RecordInsertOrUpdateReplacesEveryColumnButKeepsCreateDate)
 
     // The insert check still applies, and a CHECK violation leaves the row alone.
     EXPECT_THROW(upsertRecordKeepingCreateDate(db(), RecordsCompanion{.recordId = "r-2", .type = 0}), InvalidDataError);
-    expectConstraint(
-        [&] {
-            db().execute("UPDATE record SET exclude_budget = 2 WHERE record_id = 'r-1'");
-        },
-        "exclude_budget");
+    expectConstraint([&] { db().execute("UPDATE record SET exclude_budget = 2 WHERE record_id = 'r-1'"); },
+                     "exclude_budget");
     EXPECT_EQ(db().selectRows(RecordsTable()).front().remark, QString("午饭"));
 }
 
 TEST_F(Tables, AssetCopyWithChangesOnlyTheGivenFields)
 {
-    db().insert(AssetsTable(), AssetsCompanion{.name = "信用卡", .balanceMinor = -5000, .type = 6, .createDate = 1,
-                                               .remark = QString("备注"), .initMoneyMinor = 100000,
-                                               .isEffectiveAsset = 1, .currency = QString("USD")});
+    db().insert(AssetsTable(),
+                AssetsCompanion{.name = "信用卡",
+                                .balanceMinor = -5000,
+                                .type = 6,
+                                .createDate = 1,
+                                .remark = QString("备注"),
+                                .initMoneyMinor = 100000,
+                                .isEffectiveAsset = 1,
+                                .currency = QString("USD")});
     const Asset asset = lastRow(AssetsTable());
     const Asset renamed = copyWith(asset, {.name = asset.name + " (已停用)"});
     EXPECT_EQ(renamed.name, QString("信用卡 (已停用)"));
@@ -733,8 +932,8 @@ TEST_F(Tables, NotesSplitIntoActiveAndTrashByTrashTime)
 TEST_F(Tables, TemplateTagsAndAutoMapKeysReadFromStoredRows)
 {
     db().insert(RecordTemplatesTable(),
-                RecordTemplatesCompanion{.type = 0, .moneyMinor = 0, .bookId = 1, .createDate = 1,
-                                         .tags = QString(R"(["t2","t1","t2"])")});
+                RecordTemplatesCompanion{
+                    .type = 0, .moneyMinor = 0, .bookId = 1, .createDate = 1, .tags = QString(R"(["t2","t1","t2"])")});
     EXPECT_EQ(readTemplateTags(lastRow(RecordTemplatesTable()).tags), (QStringList{"t2", "t1"}));
 
     for (const char* key : {"KEY_DRAFT", "key_config", "美团"})
@@ -750,9 +949,9 @@ TEST_F(Tables, StatStoryWholeRowInsertKeepsAMissingSectionNull)
 {
     const StatStory story{.id = "s-1", .story = "三月", .bookId = 2, .sdate = 10, .edate = 20};
     db().insert(StatStoriesTable(), story.toCompanion());
-    db().insert(StatStoriesTable(), StatStory{.id = "s-2", .story = "四月", .bookId = 1, .sdate = 1, .edate = 2,
-                                              .dsection = "x"}
-                                        .toCompanion());
+    db().insert(
+        StatStoriesTable(),
+        StatStory{.id = "s-2", .story = "四月", .bookId = 1, .sdate = 1, .edate = 2, .dsection = "x"}.toCompanion());
     EXPECT_EQ(db().selectRows(StatStoriesTable(), "WHERE id = 's-1'").front(), story);
     db().deleteWhere(StatStoriesTable(), "book_id = ?", {qint64(2)});
     const auto left = db().selectRows(StatStoriesTable());
@@ -763,9 +962,13 @@ TEST_F(Tables, StatStoryWholeRowInsertKeepsAMissingSectionNull)
 TEST_F(Tables, CurrencyUpsertReplacesValuesAndKeepsTheRowId)
 {
     const qint64 before = std::get<qint64>(db().select("SELECT rowid FROM currency WHERE code = 'CNY'").front().at(0));
-    db().upsert(CurrenciesTable(), CurrenciesCompanion{.code = "CNY", .name = "人民币元", .symbol = "¥",
-                                                       .rateToAnchor = "1", .anchorCode = "CNY",
-                                                       .rateRefreshTime = 5});
+    db().upsert(CurrenciesTable(),
+                CurrenciesCompanion{.code = "CNY",
+                                    .name = "人民币元",
+                                    .symbol = "¥",
+                                    .rateToAnchor = "1",
+                                    .anchorCode = "CNY",
+                                    .rateRefreshTime = 5});
     const auto rows = db().selectRows(CurrenciesTable());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, QString("人民币元"));
@@ -777,8 +980,8 @@ TEST_F(Tables, RulesKeptByTheServicesAreNotEnforcedByTheTables)
 {
     // A start day outside 1..28 is stored unchanged (billing periods clamp it).
     for (qint64 day : {0, 31}) {
-        const qint64 id = db().insert(AccountBooksTable(), AccountBooksCompanion{.name = "账本", .startDay = day,
-                                                                                 .createDate = 1});
+        const qint64 id =
+            db().insert(AccountBooksTable(), AccountBooksCompanion{.name = "账本", .startDay = day, .createDate = 1});
         EXPECT_EQ(db().selectRows(AccountBooksTable(), "WHERE id = ?1", {id}).front().startDay, day);
     }
     // Duplicate remarks of one category and duplicate budgets of one key are
@@ -819,8 +1022,8 @@ TEST(DatabaseMembers, AreTheSchemaDescriptorsBuiltOnce)
     test::TempDir dir;
     const std::shared_ptr<AppDatabase> database = openDatabaseFile(dir.file(QStringLiteral("m.sqlite")));
     QStringList names;
-#define ZM_TEST_X(member, Descriptor)                                            \
-    EXPECT_EQ(&database->member(), &database->member());                         \
+#define ZM_TEST_X(member, Descriptor)                                                \
+    EXPECT_EQ(&database->member(), &database->member());                             \
     EXPECT_TRUE(database->member().aliasedName() == Descriptor().actualTableName()); \
     names << database->member().actualTableName();
     ZM_SCHEMA_TABLES(ZM_TEST_X)

@@ -18,9 +18,8 @@ public:
                                    "remainder_in, cal_way, start_date, asset_id, next_period, next_period_date, "
                                    "credited, book_id, create_date, exi) VALUES ('分期', 120000, ?1, 12000, 1, 1, 2, "
                                    "?2, ?3, ?4, 0, ?5, ?6, ?7, ?8)"),
-                    {periods, startMs, assetId, nextPeriod,
-                     credited ? db::SqlValue(*credited) : db::SqlValue(), book, createDate,
-                     exi ? db::SqlValue(*exi) : db::SqlValue()});
+                    {periods, startMs, assetId, nextPeriod, credited ? db::SqlValue(*credited) : db::SqlValue(), book,
+                     createDate, exi ? db::SqlValue(*exi) : db::SqlValue()});
     }
 
     static QList<qint64> ids(const InstallmentQueries::Summaries& rows)
@@ -151,10 +150,12 @@ TEST_F(InstallmentQueriesTest, SummariesKeptAcrossRerunsEqualAFreshBuild)
         db::SqlArgs args;
     };
     const std::vector<Write> writes{
-        {"a period posted", QStringLiteral("UPDATE installment SET next_period = 2, credited = '[1]' WHERE id = ?1"),
+        {"a period posted",
+         QStringLiteral("UPDATE installment SET next_period = 2, credited = '[1]' WHERE id = ?1"),
          {posted}},
-        {"settled early", QStringLiteral("UPDATE installment SET next_period = 13, exi = '{\"settled_early\":true}' "
-                                         "WHERE id = ?1"),
+        {"settled early",
+         QStringLiteral("UPDATE installment SET next_period = 13, exi = '{\"settled_early\":true}' "
+                        "WHERE id = ?1"),
          {settled}},
         {"only the name", QStringLiteral("UPDATE installment SET name = '车贷' WHERE id = ?1"), {renamed}},
         {"a plan deleted", QStringLiteral("DELETE FROM installment WHERE id = ?1"), {removed}},
@@ -165,7 +166,8 @@ TEST_F(InstallmentQueriesTest, SummariesKeptAcrossRerunsEqualAFreshBuild)
                         "cal_way, start_date, asset_id, 1, 0, NULL, book_id, create_date FROM installment "
                         "WHERE id = ?1"),
          {posted}},
-        {"the period taken back", QStringLiteral("UPDATE installment SET next_period = 1, credited = NULL WHERE id = ?1"),
+        {"the period taken back",
+         QStringLiteral("UPDATE installment SET next_period = 1, credited = NULL WHERE id = ?1"),
          {posted}},
     };
     for (size_t i = 0; i < writes.size(); ++i) {
@@ -173,7 +175,8 @@ TEST_F(InstallmentQueriesTest, SummariesKeptAcrossRerunsEqualAFreshBuild)
         exec(writes[i].sql, writes[i].args);
         ASSERT_TRUE(active.waitFor(int(i) + 2) && finished.waitFor(int(i) + 2));
         auto read = [](db::Connection& c) {
-            return c.selectRows(db::InstallmentsTable(), QStringLiteral("WHERE book_id = 1 ORDER BY create_date DESC, id DESC"));
+            return c.selectRows(db::InstallmentsTable(),
+                                QStringLiteral("WHERE book_id = 1 ORDER BY create_date DESC, id DESC"));
         };
         const InstallmentQueries::Plans plans = await(database->read(read));
         expectSameSummaries(active.last(), InstallmentQueries::activeSummaries(plans));
@@ -236,9 +239,8 @@ TEST_F(InstallmentQueriesTest, DetailGroupsByPeriodWithFeesLast)
     const db::Installment row = *await(queries.getInstallment(id));
     const QString k = QString::number(id);
     const std::vector<db::LedgerRecord> records{
-        record("fee3", k + "-3", 1100, 12),    record("p1", k + "-1", 500),
-        record("old3", k + "-3", 900),         record("new3", k + "-3", 1000),
-        record("foreign", "999-2", 2000),      record("p2", k + "-2", 700),
+        record("fee3", k + "-3", 1100, 12), record("p1", k + "-1", 500),      record("old3", k + "-3", 900),
+        record("new3", k + "-3", 1000),     record("foreign", "999-2", 2000), record("p2", k + "-2", 700),
         record("nokey", QString(), 100),
     };
     const InstallmentDetailView view = InstallmentDetailView::compose(row, records);

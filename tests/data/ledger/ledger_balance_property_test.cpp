@@ -16,20 +16,16 @@ protected:
         auto amount = [&] { return qint64(std::uniform_int_distribution<int>(0, 200000)(rng)); };
         const qint64 account = accounts[pick(int(accounts.size()))];
         const qint64 other = accounts[pick(int(accounts.size()))];
-        static const int types[] = {recordTypeCode(RecordType::expense),
-                                    recordTypeCode(RecordType::income),
-                                    recordTypeCode(RecordType::transfer),
-                                    recordTypeCode(RecordType::reimbursableExpense),
-                                    recordTypeCode(RecordType::advanceIncome),
-                                    recordTypeCode(RecordType::advanceExpense)};
+        static const int types[] = {
+            recordTypeCode(RecordType::expense),       recordTypeCode(RecordType::income),
+            recordTypeCode(RecordType::transfer),      recordTypeCode(RecordType::reimbursableExpense),
+            recordTypeCode(RecordType::advanceIncome), recordTypeCode(RecordType::advanceExpense)};
         RecordDraft d = expense(amount(), account);
         d.type = recordTypeOf(types[pick(6)]);
         d.recordTime = kNow + pick(1000) * 3600000LL;
         switch (d.type) {
         case RecordType::income:
-        case RecordType::advanceIncome:
-            d.categoryId = incomeCat;
-            break;
+        case RecordType::advanceIncome: d.categoryId = incomeCat; break;
         case RecordType::transfer:
             d.assetId = kNoAccount;
             d.fromAssetId = account;
@@ -46,8 +42,7 @@ protected:
                 d.assetId = other;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         if (d.type == RecordType::expense && !pick(4))
             d.discount = Money::minor(amount() / 50);

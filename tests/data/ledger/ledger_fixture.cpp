@@ -11,8 +11,10 @@
 namespace zm::test {
 
 LedgerFixture::LedgerFixture()
-    : conn(dir.file(QStringLiteral("ledger.sqlite")), nullptr,
-           [](db::Connection& c) { db::checkSchema(c, [] { return kNow; }, db::seedDefaults); })
+    : conn(dir.file(QStringLiteral("ledger.sqlite")), nullptr, [](db::Connection& c) {
+          db::checkSchema(
+              c, [] { return kNow; }, db::seedDefaults);
+      })
 {
     conn.ensureOpen();
     expenseCat = addCategory(recordTypeCode(RecordType::expense));
@@ -22,26 +24,30 @@ LedgerFixture::LedgerFixture()
 qint64 LedgerFixture::addAccount(const QString& name, qint64 balance, std::optional<QString> currency, qint64 type,
                                  qint64 status, qint64 subType)
 {
-    return conn.insert(db::AssetsTable(), db::AssetsCompanion{.name = name,
-                                                              .balanceMinor = BigInt(balance),
-                                                              .type = type,
-                                                              .subType = subType,
-                                                              .createDate = kNow,
-                                                              .initMoneyMinor = BigInt(balance),
-                                                              .status = status,
-                                                              .currency = currency});
+    return conn.insert(db::AssetsTable(),
+                       db::AssetsCompanion{.name = name,
+                                           .balanceMinor = BigInt(balance),
+                                           .type = type,
+                                           .subType = subType,
+                                           .createDate = kNow,
+                                           .initMoneyMinor = BigInt(balance),
+                                           .status = status,
+                                           .currency = currency});
 }
 
 qint64 LedgerFixture::addCategory(qint64 type, qint64 bookId)
 {
-    return conn.insert(db::RecordCategoriesTable(),
-                       db::RecordCategoriesCompanion{.name = QStringLiteral("测试"), .type = type, .accountBookId = bookId});
+    return conn.insert(
+        db::RecordCategoriesTable(),
+        db::RecordCategoriesCompanion{.name = QStringLiteral("测试"), .type = type, .accountBookId = bookId});
 }
 
 qint64 LedgerFixture::addBook()
 {
-    const qint64 id = conn.select(QStringLiteral("SELECT MAX(id) + 1 AS n FROM account_book")).front().intValue(u"n").value();
-    conn.execute(QStringLiteral("INSERT INTO account_book (id, name, create_date) VALUES (?1, '副账本', ?2)"), {id, kNow});
+    const qint64 id =
+        conn.select(QStringLiteral("SELECT MAX(id) + 1 AS n FROM account_book")).front().intValue(u"n").value();
+    conn.execute(QStringLiteral("INSERT INTO account_book (id, name, create_date) VALUES (?1, '副账本', ?2)"),
+                 {id, kNow});
     return id;
 }
 
@@ -52,11 +58,12 @@ void LedgerFixture::addTag(const QString& id, bool group)
 
 void LedgerFixture::addCurrency(const QString& code, const QString& rateToAnchor)
 {
-    conn.upsert(db::CurrenciesTable(), db::CurrenciesCompanion{.code = code,
-                                                                .name = code,
-                                                                .symbol = code,
-                                                                .rateToAnchor = rateToAnchor,
-                                                                .anchorCode = QStringLiteral("CNY")});
+    conn.upsert(db::CurrenciesTable(),
+                db::CurrenciesCompanion{.code = code,
+                                        .name = code,
+                                        .symbol = code,
+                                        .rateToAnchor = rateToAnchor,
+                                        .anchorCode = QStringLiteral("CNY")});
 }
 
 void LedgerFixture::bindAccountToBook(qint64 assetId, qint64 bookId)
@@ -68,19 +75,20 @@ void LedgerFixture::insertRecord(const QString& id, qint64 type, qint64 money, q
                                  std::optional<QString> extra, std::optional<QString> installment, qint64 time,
                                  qint64 from, qint64 to)
 {
-    conn.insert(db::RecordsTable(), db::RecordsCompanion{.recordId = id,
-                                                         .type = type,
-                                                         .moneyMinor = BigInt(money),
-                                                         .recordTime = time,
-                                                         .recordCatId = recordTypeOf(type) == RecordType::income ? incomeCat : expenseCat,
-                                                         .assetId = asset,
-                                                         .fromAssetId = from,
-                                                         .toAssetId = to,
-                                                         .accountBookId = 1,
-                                                         .installment = installment,
-                                                         .relInfo = rel,
-                                                         .extraInfo = extra,
-                                                         .createDate = std::optional<qint64>(kNow)});
+    conn.insert(db::RecordsTable(),
+                db::RecordsCompanion{.recordId = id,
+                                     .type = type,
+                                     .moneyMinor = BigInt(money),
+                                     .recordTime = time,
+                                     .recordCatId = recordTypeOf(type) == RecordType::income ? incomeCat : expenseCat,
+                                     .assetId = asset,
+                                     .fromAssetId = from,
+                                     .toAssetId = to,
+                                     .accountBookId = 1,
+                                     .installment = installment,
+                                     .relInfo = rel,
+                                     .extraInfo = extra,
+                                     .createDate = std::optional<qint64>(kNow)});
     const std::vector<LedgerEntry> after{ledger::factsOf(*ledger::findRecord(conn, id))};
     ledger::applyNet(conn, netEffects({}, after));
 }
@@ -131,10 +139,7 @@ void LedgerFixture::remove(const QString& recordId)
     runCommandIn(conn, kNow, QStringLiteral("cmd-%1").arg(++commandSeq), LedgerService::deleteRecordCommand(recordId));
 }
 
-qint64 LedgerFixture::balance(qint64 assetId)
-{
-    return storageMinor(ledger::requireAsset(conn, assetId).balanceMinor);
-}
+qint64 LedgerFixture::balance(qint64 assetId) { return storageMinor(ledger::requireAsset(conn, assetId).balanceMinor); }
 
 qint64 LedgerFixture::usedTimes(qint64 assetId) { return ledger::requireAsset(conn, assetId).usedTimes; }
 
@@ -148,8 +153,8 @@ std::vector<db::LedgerRecord> LedgerFixture::recordsOfType(int type)
 QStringList LedgerFixture::tagsOf(const QString& recordId)
 {
     QStringList out;
-    for (const auto& r : conn.select(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1 ORDER BY tag_id"),
-                                     {recordId}))
+    for (const auto& r :
+         conn.select(QStringLiteral("SELECT tag_id FROM tag_record WHERE record_id = ?1 ORDER BY tag_id"), {recordId}))
         out << r.textValue(u"tag_id").value();
     return out;
 }

@@ -62,8 +62,7 @@ TEST_F(LedgerQueriesTest, RecordsOfEqualTimeComeNewerCreationFirstThenByDescendi
     addRecord(record(QStringLiteral("10"), 5)); // "10" < "a" as text, though 10 > 9
     addRecord(record(QStringLiteral("9"), 5));
     addRecord(record(QStringLiteral("none"), std::nullopt));
-    EXPECT_EQ(recordIds(await(queries.getRecords(1, kFrom, kTo))),
-              (QStringList{"b", "c", "a", "9", "10", "none"}));
+    EXPECT_EQ(recordIds(await(queries.getRecords(1, kFrom, kTo))), (QStringList{"b", "c", "a", "9", "10", "none"}));
 }
 
 TEST_F(LedgerQueriesTest, LiveRecordWindowFollowsWritesToRecords)

@@ -9,12 +9,11 @@
 namespace zm::test {
 
 LedgerReadFixture::LedgerReadFixture(bool seeded)
-    : database(db::openDatabaseFile(
-          dir.file(QStringLiteral("read.sqlite")),
-          db::DatabaseOptions{[] { return kReadNow; }, seeded ? db::SeedFunction(db::seedDefaults)
-                                                              : db::SeedFunction([](db::Connection&, qint64) {})}))
-{
-}
+    : database(db::openDatabaseFile(dir.file(QStringLiteral("read.sqlite")),
+                                    db::DatabaseOptions{[] { return kReadNow; },
+                                                        seeded ? db::SeedFunction(db::seedDefaults)
+                                                               : db::SeedFunction([](db::Connection&, qint64) {})}))
+{}
 
 LedgerReadFixture::~LedgerReadFixture() { await(database->close()); }
 
@@ -46,23 +45,24 @@ void LedgerReadFixture::addRecord(const QString& id, qint64 type, qint64 money, 
 qint64 LedgerReadFixture::addAccount(const QString& name, std::optional<QString> currency, qint64 status)
 {
     return await(database->write([name, currency, status](db::Connection& c) {
-        return c.insert(db::AssetsTable(), db::AssetsCompanion{.name = name,
-                                                               .balanceMinor = BigInt(0),
-                                                               .type = qint64(0),
-                                                               .createDate = kReadNow,
-                                                               .initMoneyMinor = BigInt(0),
-                                                               .status = status,
-                                                               .currency = currency});
+        return c.insert(db::AssetsTable(),
+                        db::AssetsCompanion{.name = name,
+                                            .balanceMinor = BigInt(0),
+                                            .type = qint64(0),
+                                            .createDate = kReadNow,
+                                            .initMoneyMinor = BigInt(0),
+                                            .status = status,
+                                            .currency = currency});
     }));
 }
 
 qint64 LedgerReadFixture::addCategory(qint64 parent, qint64 bookId, qint64 type)
 {
     return await(database->write([parent, bookId, type](db::Connection& c) {
-        return c.insert(db::RecordCategoriesTable(), db::RecordCategoriesCompanion{.name = QStringLiteral("测试"),
-                                                                                   .type = type,
-                                                                                   .parentCatId = parent,
-                                                                                   .accountBookId = bookId});
+        return c.insert(
+            db::RecordCategoriesTable(),
+            db::RecordCategoriesCompanion{
+                .name = QStringLiteral("测试"), .type = type, .parentCatId = parent, .accountBookId = bookId});
     }));
 }
 
@@ -74,9 +74,8 @@ void LedgerReadFixture::addBook(qint64 id, qint64 sort)
 
 void LedgerReadFixture::addTag(const QString& id)
 {
-    await(database->write([id](db::Connection& c) {
-        c.insert(db::TagsTable(), db::TagsCompanion{.tagId = id, .name = id});
-    }));
+    await(database->write(
+        [id](db::Connection& c) { c.insert(db::TagsTable(), db::TagsCompanion{.tagId = id, .name = id}); }));
 }
 
 void LedgerReadFixture::tagRecord(const QString& recordId, const QString& tagId)
@@ -87,11 +86,12 @@ void LedgerReadFixture::tagRecord(const QString& recordId, const QString& tagId)
 void LedgerReadFixture::addCurrency(const QString& code, const QString& rateToAnchor)
 {
     await(database->write([code, rateToAnchor](db::Connection& c) {
-        c.upsert(db::CurrenciesTable(), db::CurrenciesCompanion{.code = code,
-                                                                 .name = code,
-                                                                 .symbol = code,
-                                                                 .rateToAnchor = rateToAnchor,
-                                                                 .anchorCode = QStringLiteral("CNY")});
+        c.upsert(db::CurrenciesTable(),
+                 db::CurrenciesCompanion{.code = code,
+                                         .name = code,
+                                         .symbol = code,
+                                         .rateToAnchor = rateToAnchor,
+                                         .anchorCode = QStringLiteral("CNY")});
     }));
 }
 

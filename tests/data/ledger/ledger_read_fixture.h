@@ -35,7 +35,10 @@ struct Emissions {
         return [this](std::exception_ptr e) { errors.push_back(e); };
     }
     // Waits until `n` results arrived; false on time-out.
-    bool waitFor(size_t n) { return waitUntil([&] { return values.size() >= n; }); }
+    bool waitFor(size_t n)
+    {
+        return waitUntil([&] { return values.size() >= n; });
+    }
     const T& last() const { return values.back(); }
 };
 

@@ -9,8 +9,8 @@ namespace {
 class LedgerServiceCommandsTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::shared_ptr<db::AppDatabase> database
-        = db::openDatabaseFile(dir.file(QStringLiteral("svc.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
+    std::shared_ptr<db::AppDatabase> database =
+        db::openDatabaseFile(dir.file(QStringLiteral("svc.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
     LedgerService service{database};
     ~LedgerServiceCommandsTest() override { await(database->close()); }
 };

@@ -16,14 +16,15 @@ inline constexpr qint64 kListNow = 1767225600000; // 2026-01-01 08:00 in Shangha
 
 struct ListTestDb {
     TempDir dir;
-    db::Connection conn{dir.file(QStringLiteral("lists.sqlite")), nullptr,
-                        [](db::Connection& c) { db::checkSchema(c, [] { return kListNow; }, db::seedDefaults); }};
+    db::Connection conn{dir.file(QStringLiteral("lists.sqlite")), nullptr, [](db::Connection& c) {
+                            db::checkSchema(
+                                c, [] { return kListNow; }, db::seedDefaults);
+                        }};
 
     ListTestDb() { conn.ensureOpen(); }
 
     db::LedgerRecord record(const QString& id, qint64 type, qint64 money, std::optional<QString> installment = {},
-                            std::optional<QString> rel = {}, std::optional<QString> extra = {},
-                            qint64 time = kListNow)
+                            std::optional<QString> rel = {}, std::optional<QString> extra = {}, qint64 time = kListNow)
     {
         db::LedgerRecord r;
         r.recordId = id;
@@ -71,12 +72,13 @@ struct ListTestDb {
 
     qint64 account(const QString& name, std::optional<QString> fixedDepositInfo = {})
     {
-        return conn.insert(db::AssetsTable(), db::AssetsCompanion{.name = name,
-                                                                  .balanceMinor = BigInt(0),
-                                                                  .type = 0,
-                                                                  .createDate = kListNow,
-                                                                  .initMoneyMinor = BigInt(0),
-                                                                  .fixedDepositInfo = fixedDepositInfo});
+        return conn.insert(db::AssetsTable(),
+                           db::AssetsCompanion{.name = name,
+                                               .balanceMinor = BigInt(0),
+                                               .type = 0,
+                                               .createDate = kListNow,
+                                               .initMoneyMinor = BigInt(0),
+                                               .fixedDepositInfo = fixedDepositInfo});
     }
 };
 

@@ -119,8 +119,7 @@ protected:
                 body();
                 throw UndoChanges{};
             });
-        } catch (const UndoChanges&) {
-        }
+        } catch (const UndoChanges&) {}
     }
 
     db::Connection conn{s_path, nullptr, nullptr};
@@ -195,8 +194,9 @@ TEST_F(ReadPathPropertyTest, TrendEntriesMatchTheWholeRowsAndGiveTheSameTrend)
     for (const AssetTrendFilter& filter : {AssetTrendFilter::allEffective(), AssetTrendFilter::singleAsset(1)}) {
         const AssetTrendResult a = computeAssetTrend(accounts, 1, days, filter, AssetTrendPerspective::netWorth, rates,
                                                      whole, std::nullopt, false, kTrendNow);
-        const AssetTrendResult b = computeAssetTrend(accounts, 1, days, filter, AssetTrendPerspective::netWorth, rates,
-                                                     std::span<const TrendEntry>(compact), std::nullopt, false, kTrendNow);
+        const AssetTrendResult b =
+            computeAssetTrend(accounts, 1, days, filter, AssetTrendPerspective::netWorth, rates,
+                              std::span<const TrendEntry>(compact), std::nullopt, false, kTrendNow);
         EXPECT_EQ(a.points, b.points);
         EXPECT_EQ(a.flowRows, b.flowRows);
     }
@@ -222,8 +222,7 @@ TEST_F(ReadPathPropertyTest, StatEntriesMatchStatEntryOfEachWholeRow)
             compareStatEntries({year, oneBook, accounts});
             throw UndoChanges{};
         });
-    } catch (const UndoChanges&) {
-    }
+    } catch (const UndoChanges&) {}
 }
 
 // The entries of whole rows `tail` selects from the record table.
@@ -310,8 +309,7 @@ TEST_F(ReadPathPropertyTest, TaggedWindowEntriesRefuseUnreadableSideDataOfTagged
                         EXPECT_NO_THROW(TagStatsQueries::readWindowTaggedEntries(conn, allTime));
                     throw UndoBreak{};
                 });
-            } catch (const UndoBreak&) {
-            }
+            } catch (const UndoBreak&) {}
         }
     });
 }
@@ -367,8 +365,7 @@ TEST_F(ReadPathPropertyTest, EntryReadsTakeSideDataFromTheStoredBytesAsWholeRows
         {"amount not text", QStringLiteral("'{\"curr\":{\"sc\":\"USD\",\"sm\":12}}'"), QStringLiteral("NULL"), true},
         {"rel unreadable", QStringLiteral("NULL"), QStringLiteral("'{\"lrefundi\":'"), true},
         // Readable, refused once the links are read.
-        {"rel bad link", QStringLiteral("NULL"), QStringLiteral("'{\"lrefundi\":{\"rfbinfo\":[{\"lbid\":1}]}}'"),
-         true},
+        {"rel bad link", QStringLiteral("NULL"), QStringLiteral("'{\"lrefundi\":{\"rfbinfo\":[{\"lbid\":1}]}}'"), true},
     };
     withReadableSideData([&] {
         const db::ResultRow picked = conn.select(QStringLiteral("SELECT record_id, record_time FROM record WHERE "
@@ -400,28 +397,29 @@ TEST_F(ReadPathPropertyTest, EntryReadsTakeSideDataFromTheStoredBytesAsWholeRows
                         return statEntryOf(
                             conn.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id = ?1"), {id}).front());
                     });
-                    EXPECT_EQ(expected.startsWith(QStringLiteral("refused ")), c.refused) << c.name << " "
-                                                                                         << qPrintable(expected);
+                    EXPECT_EQ(expected.startsWith(QStringLiteral("refused ")), c.refused)
+                        << c.name << " " << qPrintable(expected);
                     EXPECT_EQ(entryOutcome([&] { return readOne(*TagStatsQueries::readWindowEntries(conn, instant)); }),
                               expected)
                         << c.name;
-                    EXPECT_EQ(entryOutcome([&] { return readOne(*CategoryStatsQueries::readStatEntries(conn, filter)); }),
-                              expected)
+                    EXPECT_EQ(
+                        entryOutcome([&] { return readOne(*CategoryStatsQueries::readStatEntries(conn, filter)); }),
+                        expected)
                         << c.name;
                     throw Undo{};
                 });
-            } catch (const Undo&) {
-            }
+            } catch (const Undo&) {}
         }
         // What the statistics need from the side data arrives: the snapshot's
         // base amount and the refund netted from the counted amount.
         struct Undo {};
         try {
             conn.transaction([&] {
-                conn.execute(QStringLiteral("UPDATE record SET extra_info = %1, rel_info = %2, type = 0 WHERE record_id "
-                                            "= ?1")
-                                 .arg(snapshot, refund),
-                             {id});
+                conn.execute(
+                    QStringLiteral("UPDATE record SET extra_info = %1, rel_info = %2, type = 0 WHERE record_id "
+                                   "= ?1")
+                        .arg(snapshot, refund),
+                    {id});
                 const LedgerEntry e = readOne(*CategoryStatsQueries::readStatEntries(conn, filter));
                 ASSERT_TRUE(e.curr.has_value());
                 EXPECT_EQ(bigIntText(*e.curr->baseMinor), QStringLiteral("7100"));
@@ -433,8 +431,7 @@ TEST_F(ReadPathPropertyTest, EntryReadsTakeSideDataFromTheStoredBytesAsWholeRows
                 EXPECT_EQ(bigIntText(counted->amountMinor), QStringLiteral("6800")); // 7100 base less the 300 refunded
                 throw Undo{};
             });
-        } catch (const Undo&) {
-        }
+        } catch (const Undo&) {}
     });
 }
 
@@ -445,8 +442,8 @@ TEST_F(ReadPathPropertyTest, AnnualRecordsComeInTheOrderSQLiteWouldSortThem)
         conn.transaction([&] {
             conn.execute(QStringLiteral("UPDATE record SET extra_info = NULL WHERE extra_info = '{oops'"));
             for (const std::optional<qint64> book : {std::optional<qint64>(), std::optional<qint64>(2)}) {
-                QString sql = QStringLiteral(
-                    "SELECT record_id FROM record WHERE record_time BETWEEN ?1 AND ?2 AND type != 15");
+                QString sql =
+                    QStringLiteral("SELECT record_id FROM record WHERE record_time BETWEEN ?1 AND ?2 AND type != 15");
                 db::SqlArgs args{qint64(0), std::numeric_limits<qint64>::max()};
                 if (book) {
                     sql += QStringLiteral(" AND account_book_id = ?3");
@@ -468,8 +465,7 @@ TEST_F(ReadPathPropertyTest, AnnualRecordsComeInTheOrderSQLiteWouldSortThem)
             }
             throw UndoChanges{};
         });
-    } catch (const UndoChanges&) {
-    }
+    } catch (const UndoChanges&) {}
 }
 
 void ReadPathPropertyTest::compareStatEntries(const std::vector<AnalyzeFilter>& filters)
@@ -481,9 +477,11 @@ void ReadPathPropertyTest::compareStatEntries(const std::vector<AnalyzeFilter>& 
         if (!f.includeExcludeBudget)
             where += QStringLiteral(" AND exclude_budget = 0");
         if (f.accountIds)
-            where += QStringLiteral(" AND (asset_id IN (1, 2, 3) OR from_asset_id IN (1, 2, 3) OR to_asset_id IN (1, 2, 3))");
-        for (const db::LedgerRecord& row : conn.selectRows(
-                 db::RecordsTable(), where + QStringLiteral(" ORDER BY record_time DESC, create_date DESC, record_id DESC")))
+            where += QStringLiteral(
+                " AND (asset_id IN (1, 2, 3) OR from_asset_id IN (1, 2, 3) OR to_asset_id IN (1, 2, 3))");
+        for (const db::LedgerRecord& row :
+             conn.selectRows(db::RecordsTable(),
+                             where + QStringLiteral(" ORDER BY record_time DESC, create_date DESC, record_id DESC")))
             expected.push_back(statEntryOf(row));
         const SharedLedgerEntries actual = CategoryStatsQueries::readStatEntries(conn, f);
         EXPECT_GT(expected.size(), 100u);
@@ -520,7 +518,8 @@ TEST_F(ReadPathPropertyTest, AmountBoundsSplitTheMatchAndPagesArePrefixes)
             // A page is the first `limit` of the whole bounded match.
             for (const qint64 limit : {qint64(0), qint64(1), qint64(50), qint64(5000)}) {
                 atOrAbove.limit = limit;
-                EXPECT_EQ(recordIdsOf(searchRecords(conn, atOrAbove, true)), high.mid(0, limit)) << split << " " << limit;
+                EXPECT_EQ(recordIdsOf(searchRecords(conn, atOrAbove, true)), high.mid(0, limit))
+                    << split << " " << limit;
             }
         }
     }

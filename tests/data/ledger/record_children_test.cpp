@@ -8,13 +8,11 @@
 namespace zm::test {
 namespace {
 
-
 class RecordChildrenTest : public LedgerFixture {
 public:
     QString run(const Command& command, std::optional<QString> commandId = std::nullopt)
     {
-        return runCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)),
-                                          command);
+        return runCommandIn(conn, kNow, commandId.value_or(QStringLiteral("cmd-%1").arg(++commandSeq)), command);
     }
     QString refund(const QString& origin, qint64 minor, qint64 asset, qint64 time = kNow + 1000)
     {
@@ -94,8 +92,8 @@ TEST_F(RecordChildrenTest, refundTypeFollowsOriginAndNoAccountMovesNothing)
     EXPECT_EQ(recordTypeOf(record(incomeRefund)->type), RecordType::income);
     EXPECT_EQ(balance(card), 100000 + 5000 - 2000);
 
-    insertRecord(QStringLiteral("r3"), recordTypeCode(RecordType::reimbursableExpense), 4000, kNoAccount, std::nullopt, std::nullopt,
-                 std::nullopt, kNow, card);
+    insertRecord(QStringLiteral("r3"), recordTypeCode(RecordType::reimbursableExpense), 4000, kNoAccount, std::nullopt,
+                 std::nullopt, std::nullopt, kNow, card);
     const qint64 before = balance(card);
     const qint64 usedBefore = usedTimes(card);
     const QString loose = refund(QStringLiteral("r3"), 1000, kNoAccount);
@@ -115,7 +113,8 @@ TEST_F(RecordChildrenTest, refundRefusals)
     const qint64 hidden = addAccount(QStringLiteral("隐藏"), 0, std::nullopt, 0, zm::kAccountHidden);
     const QString origin = save(expense(8000, card));
     const QString child = refund(origin, 100, card);
-    insertRecord(QStringLiteral("transfer"), recordTypeCode(RecordType::transfer), 100, kNoAccount, {}, {}, {}, kNow, card, usd);
+    insertRecord(QStringLiteral("transfer"), recordTypeCode(RecordType::transfer), 100, kNoAccount, {}, {}, {}, kNow,
+                 card, usd);
     insertRecord(QStringLiteral("advance"), recordTypeCode(RecordType::advanceIncome), 100, card);
     insertRecord(QStringLiteral("negative"), recordTypeCode(RecordType::expense), -500, card);
     insertRecord(QStringLiteral("plan"), recordTypeCode(RecordType::expense), 500, card, {}, {}, QStringLiteral("3-1"));
@@ -150,8 +149,7 @@ TEST_F(RecordChildrenTest, refundRefusals)
         {origin, -5, card, FailureCode::validation, QStringLiteral("退款金额须大于 0")},
         {origin, 8888888888801, card, FailureCode::validation, QStringLiteral("金额不能超过 88888888888.00")},
         {origin, 100, hidden, FailureCode::validation, QStringLiteral("该账户已隐藏，请更换账户")},
-        {origin, 100, usd, FailureCode::validation,
-         QStringLiteral("退款账户币种（USD）须与原账单账户币种（CNY）一致")},
+        {origin, 100, usd, FailureCode::validation, QStringLiteral("退款账户币种（USD）须与原账单账户币种（CNY）一致")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message.toStdString());
@@ -194,7 +192,8 @@ TEST_F(RecordChildrenTest, usdRefundsShareTheOriginBaseAndReanchorAfterDeletion)
 {
     addCurrency(QStringLiteral("USD"), QStringLiteral("0.03"));
     const qint64 usd = addAccount(QStringLiteral("美元"), 100000, QStringLiteral("USD"));
-    insertRecord(QStringLiteral("o"), recordTypeCode(RecordType::expense), 300, usd, std::nullopt, usdExtra(300, 300, 10000));
+    insertRecord(QStringLiteral("o"), recordTypeCode(RecordType::expense), 300, usd, std::nullopt,
+                 usdExtra(300, 300, 10000));
     const QString a = refund(QStringLiteral("o"), 100, usd, kNow + 1);
     const QString b = refund(QStringLiteral("o"), 100, usd, kNow + 2);
     const QString c = refund(QStringLiteral("o"), 100, usd, kNow + 3);
@@ -202,8 +201,9 @@ TEST_F(RecordChildrenTest, usdRefundsShareTheOriginBaseAndReanchorAfterDeletion)
     EXPECT_EQ(snapshotOf(a).baseMinor, BigInt(-3333));
     EXPECT_EQ(snapshotOf(b).baseMinor, BigInt(-3333));
     EXPECT_EQ(snapshotOf(c).baseMinor, BigInt(-3334));
-    EXPECT_EQ(snapshotOf(a), (CurrencySnapshot{QStringLiteral("USD"), BigInt(-100), QStringLiteral("USD"), BigInt(-100),
-                                               QStringLiteral("CNY"), BigInt(-3333), std::nullopt, std::nullopt}));
+    EXPECT_EQ(snapshotOf(a),
+              (CurrencySnapshot{QStringLiteral("USD"), BigInt(-100), QStringLiteral("USD"), BigInt(-100),
+                                QStringLiteral("CNY"), BigInt(-3333), std::nullopt, std::nullopt}));
     EXPECT_EQ(linkBases(refundLinks(QStringLiteral("o"))), (std::vector<qint64>{3333, 3333, 3334}));
     EXPECT_EQ(refundLinks(QStringLiteral("o"))[0],
               (LinkedBill{a, BigInt(100), QStringLiteral("USD"), BigInt(100), QStringLiteral("CNY"), BigInt(3333)}));
@@ -219,7 +219,8 @@ TEST_F(RecordChildrenTest, anchoredBaseClosesTheOriginAndShareBeyondItIsUncapped
 {
     addCurrency(QStringLiteral("USD"), QStringLiteral("0.142857142857"));
     const qint64 usd = addAccount(QStringLiteral("美元"), 0, QStringLiteral("USD"));
-    insertRecord(QStringLiteral("o"), recordTypeCode(RecordType::expense), 10000, usd, std::nullopt, usdExtra(10000, 10000, 70000));
+    insertRecord(QStringLiteral("o"), recordTypeCode(RecordType::expense), 10000, usd, std::nullopt,
+                 usdExtra(10000, 10000, 70000));
     refund(QStringLiteral("o"), 3333, usd, kNow + 1);
     refund(QStringLiteral("o"), 3333, usd, kNow + 2);
     refund(QStringLiteral("o"), 3334, usd, kNow + 3);
@@ -227,7 +228,8 @@ TEST_F(RecordChildrenTest, anchoredBaseClosesTheOriginAndShareBeyondItIsUncapped
     const QString beyond = refund(QStringLiteral("o"), 1000, usd, kNow + 4);
     EXPECT_EQ(snapshotOf(beyond).baseMinor, BigInt(-7000));
 
-    insertRecord(QStringLiteral("p"), recordTypeCode(RecordType::expense), 10000, usd, std::nullopt, usdExtra(10000, 10000, 70000));
+    insertRecord(QStringLiteral("p"), recordTypeCode(RecordType::expense), 10000, usd, std::nullopt,
+                 usdExtra(10000, 10000, 70000));
     refund(QStringLiteral("p"), 8000, usd, kNow + 1);
     const QString crossing = refund(QStringLiteral("p"), 5000, usd, kNow + 2);
     EXPECT_EQ(linkBases(refundLinks(QStringLiteral("p"))), (std::vector<qint64>{56000, 35000}));
@@ -242,19 +244,20 @@ TEST_F(RecordChildrenTest, refundOfForeignSourceOnCnyAccountScalesTheSourceLessD
                  usdExtra(1100, 7000, 7000, "USD", "CNY"));
     conn.execute(QStringLiteral("UPDATE record SET discount_minor = 100 WHERE record_id = 'o'"));
     const QString child = refund(QStringLiteral("o"), 3500, card);
-    EXPECT_EQ(snapshotOf(child), (CurrencySnapshot{QStringLiteral("USD"), BigInt(-500), QStringLiteral("CNY"),
-                                                   BigInt(-3500), QStringLiteral("CNY"), BigInt(-3500), std::nullopt,
-                                                   std::nullopt}));
-    EXPECT_EQ(refundLinks(QStringLiteral("o"))[0],
-              (LinkedBill{child, BigInt(3500), QStringLiteral("CNY"), BigInt(3500), QStringLiteral("CNY"), BigInt(3500)}));
+    EXPECT_EQ(snapshotOf(child),
+              (CurrencySnapshot{QStringLiteral("USD"), BigInt(-500), QStringLiteral("CNY"), BigInt(-3500),
+                                QStringLiteral("CNY"), BigInt(-3500), std::nullopt, std::nullopt}));
+    EXPECT_EQ(
+        refundLinks(QStringLiteral("o"))[0],
+        (LinkedBill{child, BigInt(3500), QStringLiteral("CNY"), BigInt(3500), QStringLiteral("CNY"), BigInt(3500)}));
 }
 
 TEST_F(RecordChildrenTest, refundReplayReturnsTheFirstChild)
 {
     const qint64 card = addAccount(QStringLiteral("卡"), 0);
     const QString origin = save(expense(8000, card));
-    const Command command = ledger::addRefundCommand(
-        origin, ledger::ChildRecordDraft{Money::minor(1000), card, kNow, QStringLiteral("x")});
+    const Command command =
+        ledger::addRefundCommand(origin, ledger::ChildRecordDraft{Money::minor(1000), card, kNow, QStringLiteral("x")});
     const QString first = run(command, QStringLiteral("same"));
     EXPECT_EQ(run(command, QStringLiteral("same")), first);
     EXPECT_EQ(refundLinks(origin).size(), 1u);
@@ -272,7 +275,8 @@ TEST_F(RecordChildrenTest, receiptIsPushedAfterItsOriginAndAddsToTheAccount)
     const qint64 card = addAccount(QStringLiteral("卡"), 0);
     const qint64 wallet = addAccount(QStringLiteral("钱包"), 0);
     const qint64 ten = kNow + 2 * 3600 * 1000;
-    insertRecord(QStringLiteral("o"), recordTypeCode(RecordType::reimbursableExpense), 20000, kNoAccount, {}, {}, {}, ten, card);
+    insertRecord(QStringLiteral("o"), recordTypeCode(RecordType::reimbursableExpense), 20000, kNoAccount, {}, {}, {},
+                 ten, card);
     const QString early = reimburse(QStringLiteral("o"), 8000, wallet, ten - 3600 * 1000);
     const auto row = record(early);
     EXPECT_EQ(recordTypeOf(row->type), RecordType::reimbursementReceipt);
@@ -290,10 +294,8 @@ TEST_F(RecordChildrenTest, receiptIsPushedAfterItsOriginAndAddsToTheAccount)
     EXPECT_EQ(recomputedBalances(), storedBalances());
 
     const QString expenseId = save(expense(100, card));
-    EXPECT_FAILURE(reimburse(expenseId, 100, wallet), validation,
-                   "只有报销账单可以登记报销款");
-    EXPECT_FAILURE(reimburse(QStringLiteral("o"), 0, wallet), validation,
-                   "报销金额须大于 0");
+    EXPECT_FAILURE(reimburse(expenseId, 100, wallet), validation, "只有报销账单可以登记报销款");
+    EXPECT_FAILURE(reimburse(QStringLiteral("o"), 0, wallet), validation, "报销金额须大于 0");
 }
 
 TEST_F(RecordChildrenTest, hkdReceiptsShareTheOriginBase)
@@ -306,8 +308,9 @@ TEST_F(RecordChildrenTest, hkdReceiptsShareTheOriginBase)
     reimburse(QStringLiteral("o"), 5000, hkd, kNow + 2);
     const QString c = reimburse(QStringLiteral("o"), 1000, hkd, kNow + 3);
     EXPECT_EQ(linkBases(receiptLinks(QStringLiteral("o"))), (std::vector<qint64>{4500, 4500, 900}));
-    EXPECT_EQ(snapshotOf(a), (CurrencySnapshot{QStringLiteral("HKD"), BigInt(5000), QStringLiteral("HKD"), BigInt(5000),
-                                               QStringLiteral("CNY"), BigInt(4500), std::nullopt, std::nullopt}));
+    EXPECT_EQ(snapshotOf(a),
+              (CurrencySnapshot{QStringLiteral("HKD"), BigInt(5000), QStringLiteral("HKD"), BigInt(5000),
+                                QStringLiteral("CNY"), BigInt(4500), std::nullopt, std::nullopt}));
     EXPECT_EQ(snapshotOf(c).baseMinor, BigInt(900));
 
     const qint64 cny = addAccount(QStringLiteral("人民币"), 0);
@@ -320,9 +323,12 @@ TEST_F(RecordChildrenTest, batchIsAllOrNothingAndReplays)
     addCurrency(QStringLiteral("USD"), QStringLiteral("0.14"));
     const qint64 card = addAccount(QStringLiteral("卡"), 0);
     const qint64 usd = addAccount(QStringLiteral("美元"), 0, QStringLiteral("USD"));
-    insertRecord(QStringLiteral("a"), recordTypeCode(RecordType::reimbursableExpense), 5000, kNoAccount, {}, {}, {}, kNow, card);
-    insertRecord(QStringLiteral("b"), recordTypeCode(RecordType::reimbursableExpense), 3000, kNoAccount, {}, {}, {}, kNow, card);
-    insertRecord(QStringLiteral("u"), recordTypeCode(RecordType::reimbursableExpense), 3000, kNoAccount, {}, {}, {}, kNow, usd);
+    insertRecord(QStringLiteral("a"), recordTypeCode(RecordType::reimbursableExpense), 5000, kNoAccount, {}, {}, {},
+                 kNow, card);
+    insertRecord(QStringLiteral("b"), recordTypeCode(RecordType::reimbursableExpense), 3000, kNoAccount, {}, {}, {},
+                 kNow, card);
+    insertRecord(QStringLiteral("u"), recordTypeCode(RecordType::reimbursableExpense), 3000, kNoAccount, {}, {}, {},
+                 kNow, usd);
     insertRecord(QStringLiteral("e"), recordTypeCode(RecordType::expense), 3000, card);
     auto batch = [&](std::vector<ledger::ReimbursementItem> items, const QString& id) {
         return run(ledger::addReimbursementsBatchCommand(
@@ -465,8 +471,7 @@ TEST_F(RecordChildrenTest, settlementTakesRemarkAndTagsOfTheAdvanceAndRefusesOth
     EXPECT_FAILURE(settle(ordinary, 100, card), validation, "只有预收/预支账单可以结算");
     EXPECT_FAILURE(settle(advance, 0, card), validation, "结算金额须大于 0");
     const qint64 usd = addAccount(QStringLiteral("美元"), 0, QStringLiteral("USD"));
-    EXPECT_FAILURE(settle(advance, 100, usd), validation,
-                   "结算账户币种（USD）须与原预收/预支账户币种（CNY）一致");
+    EXPECT_FAILURE(settle(advance, 100, usd), validation, "结算账户币种（USD）须与原预收/预支账户币种（CNY）一致");
 }
 
 } // namespace

@@ -17,10 +17,11 @@ TEST_F(RecordDeleteTest, ParentGoesWithItsRefundsAndReimbursementAndBalancesRetu
     insertRecord(QStringLiteral("rf2"), 0, -1000, cash, QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(parent));
     insertRecord(QStringLiteral("rb1"), recordTypeCode(RecordType::reimbursementReceipt), 3000, bank,
                  QStringLiteral(R"({"lreimbursei":{"riobid":"%1"}})").arg(parent));
-    conn.execute(QStringLiteral("UPDATE record SET rel_info = ?1 WHERE record_id = ?2"),
-                 {QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"rf1","lbm":"2000"},{"lbid":"gone","lbm":"1"},)"
-                                 R"({"lbid":"rf2","lbm":"1000"}]},"lreimbursei":{"ribinfo":[{"lbid":"rb1","lbm":"3000"}]}})"),
-                  parent});
+    conn.execute(
+        QStringLiteral("UPDATE record SET rel_info = ?1 WHERE record_id = ?2"),
+        {QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"rf1","lbm":"2000"},{"lbid":"gone","lbm":"1"},)"
+                        R"({"lbid":"rf2","lbm":"1000"}]},"lreimbursei":{"ribinfo":[{"lbid":"rb1","lbm":"3000"}]}})"),
+         parent});
     addTag(QStringLiteral("t"));
     conn.execute(QStringLiteral("INSERT INTO tag_record (tag_id, record_id) VALUES ('t', 'rf1')"));
     remove(parent);
@@ -56,9 +57,10 @@ TEST_F(RecordDeleteTest, DeletingARefundReanchorsTheSurvivorsOfAForeignParent)
     QString list;
     for (int i = 0; i < 3; ++i) {
         const QString id = QStringLiteral("r%1").arg(i);
-        insertRecord(id, 0, -100, usd, QStringLiteral(R"({"lrefundi":{"rfobid":"p"}})"),
-                     QStringLiteral(R"({"curr":{"sc":"USD","sm":"-100","ac":"USD","am":"-100","bc":"CNY","bm":"-3333"}})"),
-                     std::nullopt, kNow + 10 - i);
+        insertRecord(
+            id, 0, -100, usd, QStringLiteral(R"({"lrefundi":{"rfobid":"p"}})"),
+            QStringLiteral(R"({"curr":{"sc":"USD","sm":"-100","ac":"USD","am":"-100","bc":"CNY","bm":"-3333"}})"),
+            std::nullopt, kNow + 10 - i);
         list += (i ? QStringLiteral(",") : QString()) + QStringLiteral(R"({"lbid":"%1","lbm":"100"})").arg(id);
     }
     conn.execute(QStringLiteral("UPDATE record SET rel_info = ?1 WHERE record_id = 'p'"),
@@ -88,24 +90,28 @@ TEST_F(RecordDeleteTest, RecordsManagedElsewhereAreRefused)
 {
     const qint64 cash = addAccount(QStringLiteral("现金"), 0);
     const qint64 card = addAccount(QStringLiteral("信用卡"), 0, std::nullopt, 6);
-    conn.execute(QStringLiteral("INSERT INTO installment (id, name, principal_minor, periods, charge_minor, charge_way, "
-                                "remainder_in, cal_way, start_date, asset_id, next_period, next_period_date, book_id, "
-                                "create_date, exi) VALUES (12, '手机', 120000, 12, 1200, 0, 0, 0, ?1, ?2, 1, ?1, 1, ?1, ?3)"),
-                 {kNow, card, QStringLiteral(R"({"settled_early":true,"settled_period":5})")});
+    conn.execute(
+        QStringLiteral("INSERT INTO installment (id, name, principal_minor, periods, charge_minor, charge_way, "
+                       "remainder_in, cal_way, start_date, asset_id, next_period, next_period_date, book_id, "
+                       "create_date, exi) VALUES (12, '手机', 120000, 12, 1200, 0, 0, 0, ?1, ?2, 1, ?1, 1, ?1, ?3)"),
+        {kNow, card, QStringLiteral(R"({"settled_early":true,"settled_period":5})")});
     insertRecord(QStringLiteral("p4"), 0, 100, cash, std::nullopt, std::nullopt, QStringLiteral("12-4"));
     insertRecord(QStringLiteral("p5"), 0, 100, cash, std::nullopt, std::nullopt, QStringLiteral("12-5"));
     insertRecord(QStringLiteral("blank"), 0, 100, cash, std::nullopt, std::nullopt, QStringLiteral("  "));
     insertRecord(QStringLiteral("saving"), 2, 100, -1, std::nullopt, std::nullopt, std::nullopt, kNow, cash, card);
-    conn.execute(QStringLiteral("INSERT INTO money_save_plan_record (id, plan_id, record_date, record_money_minor, record_id, from_asset_id, "
-                                "to_asset_id) VALUES (1, 7, 0, 100, 'saving', -1, -1)"));
+    conn.execute(QStringLiteral(
+        "INSERT INTO money_save_plan_record (id, plan_id, record_date, record_money_minor, record_id, from_asset_id, "
+        "to_asset_id) VALUES (1, 7, 0, 100, 'saving', -1, -1)"));
     insertRecord(QStringLiteral("deposit"), 0, 100, cash);
     conn.execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = ?1 WHERE id = ?2"),
                  {QStringLiteral(R"([{"remark":"一年期","income_record_id":"deposit"}])"), card});
     const qint64 broken = addAccount(QStringLiteral("坏"), 0);
     conn.execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = 'nope' WHERE id = ?1"), {broken});
 
-    EXPECT_FAILURE(remove(QStringLiteral("p5")), validation, "提前结清生成的分期账单不支持直接删除，请前往分期详情管理");
-    EXPECT_FAILURE(remove(QStringLiteral("saving")), validation, "存钱计划打卡转账单不支持直接删除，请前往存钱计划管理");
+    EXPECT_FAILURE(remove(QStringLiteral("p5")), validation,
+                   "提前结清生成的分期账单不支持直接删除，请前往分期详情管理");
+    EXPECT_FAILURE(remove(QStringLiteral("saving")), validation,
+                   "存钱计划打卡转账单不支持直接删除，请前往存钱计划管理");
     EXPECT_FAILURE(remove(QStringLiteral("deposit")), validation,
                    "定期存款关联账单不支持直接删除，请前往定期存款详情管理");
     EXPECT_EQ(ledger::findFixedDepositHostForRecord(conn, QStringLiteral(" deposit ")),
@@ -116,20 +122,22 @@ TEST_F(RecordDeleteTest, RecordsManagedElsewhereAreRefused)
     // Without "settled_period" every record of the plan is refused.
     conn.execute(QStringLiteral("UPDATE installment SET exi = '{\"settled_early\":true}' WHERE id = 12"));
     insertRecord(QStringLiteral("p1"), 0, 100, cash, std::nullopt, std::nullopt, QStringLiteral("12-1"));
-    EXPECT_FAILURE(remove(QStringLiteral("p1")), validation, "提前结清生成的分期账单不支持直接删除，请前往分期详情管理");
+    EXPECT_FAILURE(remove(QStringLiteral("p1")), validation,
+                   "提前结清生成的分期账单不支持直接删除，请前往分期详情管理");
 }
 
 TEST_F(RecordDeleteTest, InstalmentHalfPeriodIsRefusedAndAWholeDeletionRebuildsTheCardEntry)
 {
     const qint64 card = addAccount(QStringLiteral("信用卡"), 0, std::nullopt, 6);
-    conn.execute(QStringLiteral("INSERT INTO installment (id, name, principal_minor, periods, charge_minor, charge_way, "
-                                "remainder_in, cal_way, start_date, asset_id, next_period, next_period_date, book_id, "
-                                "create_date, credited, exi) VALUES (12, '手机', 120000, 12, 0, 0, 0, 0, ?1, ?2, 4, ?1, 1, ?1, "
-                                "'[1,2,3]', '{\"cb\":true,\"ci\":false}')"),
-                 {kNow, card});
+    conn.execute(
+        QStringLiteral("INSERT INTO installment (id, name, principal_minor, periods, charge_minor, charge_way, "
+                       "remainder_in, cal_way, start_date, asset_id, next_period, next_period_date, book_id, "
+                       "create_date, credited, exi) VALUES (12, '手机', 120000, 12, 0, 0, 0, 0, ?1, ?2, 4, ?1, 1, ?1, "
+                       "'[1,2,3]', '{\"cb\":true,\"ci\":false}')"),
+        {kNow, card});
     for (int p = 1; p <= 3; ++p)
-        insertRecord(QStringLiteral("i%1").arg(p), recordTypeCode(RecordType::installmentPrincipal), 10000, card, std::nullopt,
-                     std::nullopt, QStringLiteral("12-%1").arg(p));
+        insertRecord(QStringLiteral("i%1").arg(p), recordTypeCode(RecordType::installmentPrincipal), 10000, card,
+                     std::nullopt, std::nullopt, QStringLiteral("12-%1").arg(p));
     insertRecord(QStringLiteral("i3fee"), recordTypeCode(RecordType::expense), 100, card, std::nullopt, std::nullopt,
                  QStringLiteral("12-3"));
     EXPECT_FAILURE(remove(QStringLiteral("i3")), validation,
@@ -146,8 +154,8 @@ TEST_F(RecordDeleteTest, DeletingALoanRepaymentRecomputesTheLoan)
     const qint64 cash = addAccount(QStringLiteral("现金"), 100000);
     const qint64 loan = addAccount(QStringLiteral("借款"), 100000, std::nullopt, 4, 2, 100);
     conn.execute(QStringLiteral("UPDATE asset SET loan_info = '{\"sv\":2}' WHERE id = ?1"), {loan});
-    insertRecord(QStringLiteral("borrow"), recordTypeCode(RecordType::borrowing), 100000, -1, std::nullopt, std::nullopt,
-                 std::nullopt, kNow, loan, cash);
+    insertRecord(QStringLiteral("borrow"), recordTypeCode(RecordType::borrowing), 100000, -1, std::nullopt,
+                 std::nullopt, std::nullopt, kNow, loan, cash);
     insertRecord(QStringLiteral("repay"), recordTypeCode(RecordType::repayment), 100000, -1, std::nullopt, std::nullopt,
                  std::nullopt, kNow + 1, cash, loan);
     conn.execute(QStringLiteral("UPDATE asset SET balance_minor = 0 WHERE id = ?1"), {loan});
@@ -204,9 +212,11 @@ protected:
                      QStringLiteral(R"({"adbi_origin_id":"adv","adbi":{"advanceIncomeDate":1,"advanceMoney":"700",)"
                                     R"("advanceDiffMoney":"0","partialInclude":false}})"),
                      std::nullopt, kNow + 2);
-        conn.execute(QStringLiteral("UPDATE record SET extra_info = json_set(extra_info, '$.adbi', json(?1), "
-                                    "'$.adbi_settled_id', 'F') WHERE record_id = 'adv'"),
-                     {QStringLiteral(R"({"advanceIncomeDate":1,"advanceMoney":"700","advanceDiffMoney":"0","partialInclude":false})")});
+        conn.execute(
+            QStringLiteral("UPDATE record SET extra_info = json_set(extra_info, '$.adbi', json(?1), "
+                           "'$.adbi_settled_id', 'F') WHERE record_id = 'adv'"),
+            {QStringLiteral(
+                R"({"advanceIncomeDate":1,"advanceMoney":"700","advanceDiffMoney":"0","partialInclude":false})")});
     }
     RecordExtra extraOf(const char* id) { return RecordExtra::parse(record(QString::fromLatin1(id))->extraInfo); }
     qint64 cash = 0;

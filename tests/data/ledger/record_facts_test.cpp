@@ -18,7 +18,8 @@ TEST(RecordLocks, ReadsEveryMemberAndSkipsDamagedItems)
     t.savingsDeposit(3, std::nullopt);
     // A settlement naming its origin, and an advance with settlement data.
     t.insert(t.record(QStringLiteral("settle"), 1, 100, {}, {}, QStringLiteral(R"({"adbi_origin_id":" adv-1 "})")));
-    t.insert(t.record(QStringLiteral("adv-2"), 16, 100, {}, {}, QStringLiteral(R"({"adbi":{"advanceIncomeDate":1700000000000,"advanceMoney":"100"}})")));
+    t.insert(t.record(QStringLiteral("adv-2"), 16, 100, {}, {},
+                      QStringLiteral(R"({"adbi":{"advanceIncomeDate":1700000000000,"advanceMoney":"100"}})")));
     t.insert(t.record(QStringLiteral("adv-bad"), 9, 100, {}, {}, QStringLiteral("{broken")));
     // Two halves of an instalment period, and a period alone.
     t.insert(t.record(QStringLiteral("i-a"), 14, 100, QStringLiteral("7-3")));
@@ -28,8 +29,9 @@ TEST(RecordLocks, ReadsEveryMemberAndSkipsDamagedItems)
     t.installmentPlan(8, QStringLiteral(R"({"settled_early":true})"));
     t.installmentPlan(9, QStringLiteral(R"({"settled_early":false})"));
     t.installmentPlan(10, QStringLiteral("not json"));
-    t.account(QStringLiteral("定期"), QStringLiteral(R"([{"money_minor":100,"income_record_id":" inc-1 "},)"
-                                                      R"({"money_minor":100,"transfer_record_id":"tr-1","adjust_record_id":""}])"));
+    t.account(QStringLiteral("定期"),
+              QStringLiteral(R"([{"money_minor":100,"income_record_id":" inc-1 "},)"
+                             R"({"money_minor":100,"transfer_record_id":"tr-1","adjust_record_id":""}])"));
     t.account(QStringLiteral("坏定期"), QStringLiteral("{\"not\":\"an array\"}"));
 
     const RecordLockSet locks = readRecordLockSet(t.conn, t.conn.selectRows(db::RecordsTable()));
@@ -45,7 +47,8 @@ TEST(RecordLocks, ReadsEveryMemberAndSkipsDamagedItems)
 TEST(RecordLocks, SettledAdvancesAndSiblingsAreLookedUpForTheListedRecordsOnly)
 {
     ListTestDb t;
-    t.insert(t.record(QStringLiteral("adv-2"), 16, 100, {}, {}, QStringLiteral(R"({"adbi":{"advanceIncomeDate":1700000000000,"advanceMoney":"100"}})")));
+    t.insert(t.record(QStringLiteral("adv-2"), 16, 100, {}, {},
+                      QStringLiteral(R"({"adbi":{"advanceIncomeDate":1700000000000,"advanceMoney":"100"}})")));
     t.insert(t.record(QStringLiteral("i-a"), 14, 100, QStringLiteral("7-3")));
     t.insert(t.record(QStringLiteral("i-b"), 12, 10, QStringLiteral("7-3")));
     t.insert(t.record(QStringLiteral("j-a"), 14, 100, QStringLiteral("8-1")));

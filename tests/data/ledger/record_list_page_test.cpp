@@ -96,8 +96,9 @@ TEST_F(RecordListPageTest, AListPageReadsTheWindowItsLabelsTagsAndLocks)
     buildLedger(database, [&](LedgerBuilder& l) { l.expense(b.cash, 50, localMs(2024, 3, 9, 9)); });
     ASSERT_TRUE(waitUntil([&] { return runs == 2 && lastCount == 3; }));
     await(database->write([](db::Connection& c) {
-        c.insert(db::WishesTable(), db::WishesCompanion{.id = QStringLiteral("w1"), .content = QStringLiteral("x"),
-                                                        .valueMinor = 1, .createDate = 0});
+        c.insert(db::WishesTable(),
+                 db::WishesCompanion{
+                     .id = QStringLiteral("w1"), .content = QStringLiteral("x"), .valueMinor = 1, .createDate = 0});
         return 0;
     }));
     buildLedger(database, [](LedgerBuilder& l) { l.tag(QStringLiteral("三")); });
@@ -117,16 +118,14 @@ TEST_F(RecordListPageTest, ABookRecordsPageUsesTheCallersBookChoice)
         return book;
     });
     const BookChoice second = [book2](const std::vector<db::AccountBook>&) { return std::optional<qint64>(book2); };
-    const BookRecordsPage page = await(database->read([second](db::Connection& c) {
-        return readBookRecordsPage(c, second);
-    }));
+    const BookRecordsPage page =
+        await(database->read([second](db::Connection& c) { return readBookRecordsPage(c, second); }));
     EXPECT_EQ(page.bookId, book2);
     EXPECT_EQ(page.records.size(), 1u);
     EXPECT_EQ(page.catalog.books.size(), 2u);
     const BookChoice none = [](const std::vector<db::AccountBook>&) { return std::optional<qint64>(); };
-    const BookRecordsPage empty = await(database->read([none](db::Connection& c) {
-        return readBookRecordsPage(c, none);
-    }));
+    const BookRecordsPage empty =
+        await(database->read([none](db::Connection& c) { return readBookRecordsPage(c, none); }));
     EXPECT_FALSE(empty.bookId.has_value());
     EXPECT_TRUE(empty.records.empty());
 }

@@ -47,16 +47,22 @@ TEST_F(RecordSaveTest, ValidationRefusesInOrderWithItsMessages)
         {"remark 2001", [](RecordDraft& d) { d.remark = QString(2001, QLatin1Char('x')); }, v, "备注过长"},
         {"remark ending in a whole emoji",
          [](RecordDraft& d) { d.remark = QString(1998, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x8D\x9C"); },
-         std::nullopt, {}},
+         std::nullopt,
+         {}},
         {"remark with half an emoji", [](RecordDraft& d) { d.remark = QString(199, QLatin1Char('x')) + QChar(0xD83C); },
          v, "备注包含无效字符"},
         {"remark with a stray low half", [](RecordDraft& d) { d.remark = QChar(0xDF5C) + QStringLiteral("面"); }, v,
          "备注包含无效字符"},
         {"book", [](RecordDraft& d) { d.bookId = 99; }, v, "账本不存在"},
-        {"tags trimmed once", [](RecordDraft& d) { d.tagIds = {QStringLiteral(" t1 "), QStringLiteral("t1"), QStringLiteral(" ")}; },
-         std::nullopt, {}},
+        {"tags trimmed once",
+         [](RecordDraft& d) {
+             d.tagIds = {QStringLiteral(" t1 "), QStringLiteral("t1"), QStringLiteral(" ")};
+         },
+         std::nullopt,
+         {}},
         {"tag missing", [](RecordDraft& d) { d.tagIds = {QStringLiteral("t9")}; }, v, "所选标签不存在或已删除"},
-        {"tag group", [](RecordDraft& d) { d.tagIds = {QStringLiteral("g1")}; }, v, "不能直接绑定标签组，请选择具体标签"},
+        {"tag group", [](RecordDraft& d) { d.tagIds = {QStringLiteral("g1")}; }, v,
+         "不能直接绑定标签组，请选择具体标签"},
         {"fee zero", [](RecordDraft& d) { d.fee = Money::minor(0); }, std::nullopt, {}},
         {"fee on expense", [](RecordDraft& d) { d.fee = Money::minor(1); }, v, "仅转账账单支持设置手续费"},
         {"income category", [this](RecordDraft& d) { d.categoryId = incomeCat; }, v, "请选择当前账本的分类"},
@@ -82,7 +88,8 @@ TEST_F(RecordSaveTest, ValidationRefusesInOrderWithItsMessages)
              d.money = Money::minor(0);
              d.discount = Money::minor(100);
          },
-         std::nullopt, {}},
+         std::nullopt,
+         {}},
         {"transfer zero",
          [=](RecordDraft& d) {
              d.type = RecordType::transfer;
@@ -136,7 +143,8 @@ TEST_F(RecordSaveTest, ValidationRefusesInOrderWithItsMessages)
          v, "请选择当前账本的对应分类"},
         {"balance adjustment", [](RecordDraft& d) { d.type = RecordType::balanceAdjustment; },
          FailureCode::unsupportedCapability, "余额变更 尚未开放"},
-        {"unknown type", [](RecordDraft& d) { d.type = recordTypeOf(99); }, FailureCode::unsupportedCapability, "99 尚未开放"},
+        {"unknown type", [](RecordDraft& d) { d.type = recordTypeOf(99); }, FailureCode::unsupportedCapability,
+         "99 尚未开放"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -262,7 +270,8 @@ TEST_F(RecordSaveTest, ForeignAccountSnapshotIsComputedKeptAndRecomputed)
     proposed.extra = extraWith(R"({"curr":{"sc":"USD","sm":"100","ac":"USD","am":"100"},"loc":{"n":"x"}})");
     const QString completed = save(proposed);
     EXPECT_EQ(record(completed)->extraInfo,
-              QStringLiteral(R"({"curr":{"sc":"USD","sm":"100","ac":"USD","am":"100","bc":"CNY","bm":"500"},"loc":{"n":"x"}})"));
+              QStringLiteral(
+                  R"({"curr":{"sc":"USD","sm":"100","ac":"USD","am":"100","bc":"CNY","bm":"500"},"loc":{"n":"x"}})"));
 }
 
 TEST_F(RecordSaveTest, TransferSnapshots)
@@ -277,8 +286,10 @@ TEST_F(RecordSaveTest, TransferSnapshots)
     RecordDraft cnyDiscount = transfer(10000, a, b);
     cnyDiscount.discount = Money::minor(200);
     const QString id = save(cnyDiscount);
-    EXPECT_EQ(record(id)->extraInfo,
-              QStringLiteral(R"({"curr":{"sc":"CNY","sm":"10000","ac":"CNY","am":"10200","bc":"CNY","bm":"10000","dam":"200","dbm":"200"}})"));
+    EXPECT_EQ(
+        record(id)->extraInfo,
+        QStringLiteral(
+            R"({"curr":{"sc":"CNY","sm":"10000","ac":"CNY","am":"10200","bc":"CNY","bm":"10000","dam":"200","dbm":"200"}})"));
     EXPECT_EQ(record(id)->discountMinor, BigInt(200));
     EXPECT_EQ(balance(a), 90000);
     EXPECT_EQ(balance(b), 10200);
@@ -314,8 +325,9 @@ TEST_F(RecordSaveTest, RecordsOwnedElsewhereAreNotEditedHere)
     insert(QStringLiteral("settle"), RecordType::expense, 100, "extra_info",
            QStringLiteral(R"({"adbi_origin_id":"adv"})"));
     insert(QStringLiteral("saving"), RecordType::expense, 100, nullptr, {});
-    conn.execute(QStringLiteral("INSERT INTO money_save_plan_record (id, plan_id, record_date, record_money_minor, record_id, from_asset_id, "
-                                "to_asset_id) VALUES (1, 7, 0, 100, 'saving', -1, -1)"));
+    conn.execute(QStringLiteral(
+        "INSERT INTO money_save_plan_record (id, plan_id, record_date, record_money_minor, record_id, from_asset_id, "
+        "to_asset_id) VALUES (1, 7, 0, 100, 'saving', -1, -1)"));
     const qint64 before = balance(cash);
     const std::pair<const char*, const char*> cases[] = {
         {"fee", "该类型账单不支持直接编辑"},
@@ -339,9 +351,9 @@ struct RefundedExpense {
     QStringList refunds;
 };
 
-RefundedExpense refundedExpense(LedgerFixture& f, qint64 account, qint64 amount,
-                                const std::vector<qint64>& refunds, const RecordDraft& draft,
-                                const QString& parentSnapshot = {}, const QString& currency = QStringLiteral("CNY"))
+RefundedExpense refundedExpense(LedgerFixture& f, qint64 account, qint64 amount, const std::vector<qint64>& refunds,
+                                const RecordDraft& draft, const QString& parentSnapshot = {},
+                                const QString& currency = QStringLiteral("CNY"))
 {
     RefundedExpense out;
     RecordDraft d = draft;
@@ -361,7 +373,8 @@ RefundedExpense refundedExpense(LedgerFixture& f, qint64 account, qint64 amount,
                         .arg(refunds[i]);
         f.insertRecord(id, recordTypeCode(RecordType::expense), -refunds[i], account,
                        QStringLiteral(R"({"lrefundi":{"rfobid":"%1"}})").arg(out.parent),
-                       extra.isEmpty() ? std::nullopt : std::optional<QString>(extra), std::nullopt, kNow + qint64(i) + 1);
+                       extra.isEmpty() ? std::nullopt : std::optional<QString>(extra), std::nullopt,
+                       kNow + qint64(i) + 1);
         Json entry = Json::object();
         entry["lbid"] = id.toStdString();
         entry["lbm"] = std::to_string(refunds[i]);
@@ -422,7 +435,8 @@ TEST_F(RecordSaveTest, RaisingAForeignParentReanchorsItsRefunds)
     save(edit, linked.parent);
     EXPECT_TRUE(record(linked.parent)->extraInfo->contains(QStringLiteral(R"("bm":"4286")")));
     for (const QString& refund : linked.refunds)
-        EXPECT_EQ(RecordExtra::parse(record(refund)->extraInfo).currency()->baseMinor, BigInt(-714)) << refund.toStdString();
+        EXPECT_EQ(RecordExtra::parse(record(refund)->extraInfo).currency()->baseMinor, BigInt(-714))
+            << refund.toStdString();
     const auto links = RecordRelations::parse(record(linked.parent)->relInfo).refunds()->links;
     ASSERT_EQ(links.size(), 3u);
     EXPECT_EQ(links[0].baseMinor, BigInt(714));

@@ -5,8 +5,7 @@ namespace zm::test {
 RowQueriesFixture::RowQueriesFixture()
     : database(db::openDatabaseFile(dir.file(QStringLiteral("rows.sqlite")),
                                     db::DatabaseOptions{[] { return kRowQueriesNow; }, {}}))
-{
-}
+{}
 
 RowQueriesFixture::~RowQueriesFixture() { await(database->close()); }
 
@@ -29,14 +28,8 @@ qint64 RowQueriesFixture::scalar(const QString& sql, db::SqlArgs args)
 }
 
 namespace {
-db::SqlValue optionalValue(const std::optional<QString>& v)
-{
-    return v ? db::SqlValue(*v) : db::SqlValue();
-}
-db::SqlValue optionalValue(const std::optional<qint64>& v)
-{
-    return v ? db::SqlValue(*v) : db::SqlValue();
-}
+db::SqlValue optionalValue(const std::optional<QString>& v) { return v ? db::SqlValue(*v) : db::SqlValue(); }
+db::SqlValue optionalValue(const std::optional<qint64>& v) { return v ? db::SqlValue(*v) : db::SqlValue(); }
 } // namespace
 
 void RowQueriesFixture::addRecord(const RecordRow& r)
@@ -45,8 +38,8 @@ void RowQueriesFixture::addRecord(const RecordRow& r)
                         "to_asset_id, account_book_id, record_cat_id, sub_type, discount_minor, extra_info, rel_info, "
                         "installment, create_date, platform_id, period_id) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, "
                         "?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)"),
-         {r.id, r.type, r.money, r.time, r.asset, r.from, r.to, r.book, r.category, r.subType, optionalValue(r.discount),
-          optionalValue(r.extra), optionalValue(r.rel), optionalValue(r.installment),
+         {r.id, r.type, r.money, r.time, r.asset, r.from, r.to, r.book, r.category, r.subType,
+          optionalValue(r.discount), optionalValue(r.extra), optionalValue(r.rel), optionalValue(r.installment),
           optionalValue(r.createDate ? r.createDate : std::optional<qint64>(r.time)), r.platform, r.period});
 }
 
@@ -67,8 +60,9 @@ qint64 RowQueriesFixture::addCategory(const QString& name, qint64 parent, const 
 
 void RowQueriesFixture::addBook(qint64 id, qint64 sort, qint64 startDay)
 {
-    exec(QStringLiteral("INSERT INTO account_book (id, name, sort, start_day, create_date) VALUES (?1, ?2, ?3, ?4, ?5)"),
-         {id, QStringLiteral("账本%1").arg(id), sort, startDay, kRowQueriesNow});
+    exec(
+        QStringLiteral("INSERT INTO account_book (id, name, sort, start_day, create_date) VALUES (?1, ?2, ?3, ?4, ?5)"),
+        {id, QStringLiteral("账本%1").arg(id), sort, startDay, kRowQueriesNow});
 }
 
 } // namespace zm::test

@@ -52,7 +52,10 @@ struct Collected {
         return [this](std::exception_ptr e) { errors.push_back(std::move(e)); };
     }
     // Waits until `n` values and errors have arrived in all.
-    bool waitFor(size_t n) { return waitUntil([&] { return values.size() + errors.size() >= n; }); }
+    bool waitFor(size_t n)
+    {
+        return waitUntil([&] { return values.size() + errors.size() >= n; });
+    }
     const T& last() const { return values.back(); }
 };
 

@@ -50,7 +50,8 @@ TEST_F(WishServiceTest, NewWishesHeadTheOpenListAndReplaysMakeOne)
     const QString fourth = create(QStringLiteral("琴"), -2, kNow + 10);
     EXPECT_EQ(openIds(), (QStringList{fourth, third, first}));
     // At the smallest sort value the next wish does not wrap round.
-    conn.execute(QStringLiteral("UPDATE wish SET sort = ?1 WHERE id = ?2"), {std::numeric_limits<qint64>::min(), first});
+    conn.execute(QStringLiteral("UPDATE wish SET sort = ?1 WHERE id = ?2"),
+                 {std::numeric_limits<qint64>::min(), first});
     EXPECT_EQ(wish(create(QStringLiteral("底"))).sort, std::numeric_limits<qint64>::min());
 }
 
@@ -104,13 +105,12 @@ using NoteServiceTest = LedgerFixture;
 
 TEST_F(NoteServiceTest, TrashKeepsItsFirstTimeAndTrashedNotesCannotBeEdited)
 {
-    const qint64 id = resultAsId(
-        runCommandIn(conn, kNow, QStringLiteral("c1"),
-                     NoteService::createNoteCommand(QStringLiteral(" 内容 "), QStringLiteral(" "))));
-    EXPECT_EQ(
+    const qint64 id =
         resultAsId(runCommandIn(conn, kNow, QStringLiteral("c1"),
-                                       NoteService::createNoteCommand(QStringLiteral(" 内容 "), QStringLiteral(" ")))),
-        id);
+                                NoteService::createNoteCommand(QStringLiteral(" 内容 "), QStringLiteral(" "))));
+    EXPECT_EQ(resultAsId(runCommandIn(conn, kNow, QStringLiteral("c1"),
+                                      NoteService::createNoteCommand(QStringLiteral(" 内容 "), QStringLiteral(" ")))),
+              id);
     EXPECT_EQ(count(QStringLiteral("note")), 1);
     runCommandIn(conn, kNow + 1, QStringLiteral("t1"), NoteService::moveToTrashCommand(id));
     runCommandIn(conn, kNow + 2, QStringLiteral("t2"), NoteService::moveToTrashCommand(id));
@@ -146,9 +146,8 @@ TEST_F(NoteServiceTest, EmptyingTheTrashLeavesActiveNotesAndReplaysItsCount)
     EXPECT_EQ(resultAsId(runCommandIn(conn, kNow, QStringLiteral("e0"), NoteService::emptyTrashCommand())), 0);
     QList<qint64> ids;
     for (int i = 0; i < 5; ++i)
-        ids << resultAsId(
-            runCommandIn(conn, kNow + i, QStringLiteral("n%1").arg(i),
-                         NoteService::createNoteCommand(QStringLiteral("便签%1").arg(i), std::nullopt)));
+        ids << resultAsId(runCommandIn(conn, kNow + i, QStringLiteral("n%1").arg(i),
+                                       NoteService::createNoteCommand(QStringLiteral("便签%1").arg(i), std::nullopt)));
     for (int i = 0; i < 3; ++i)
         runCommandIn(conn, kNow + 10 + i, QStringLiteral("t%1").arg(i), NoteService::moveToTrashCommand(ids[i]));
     QList<qint64> active;
@@ -165,7 +164,8 @@ TEST_F(NoteServiceTest, EmptyingTheTrashLeavesActiveNotesAndReplaysItsCount)
 TEST(WishNoteAwaited, CommandsAndWatchesRunThroughTheDatabase)
 {
     TempDir dir;
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("w.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("w.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
     WishService wishes(database);
     NoteService notes(database);
     QList<db::Wish> open;

@@ -43,8 +43,8 @@ public:
     ScopedTimeZone zone{"Asia/Shanghai"};
     TempDir dir;
     qint64 now = localMs(2026, 1, 15, 12);
-    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
-        dir.file(QStringLiteral("ledger.sqlite")), db::DatabaseOptions{[this] { return now; }, {}});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("ledger.sqlite")),
+                                                                     db::DatabaseOptions{[this] { return now; }, {}});
     std::shared_ptr<SlowScheduler> scheduler = std::make_shared<SlowScheduler>();
     ReminderService service{database, scheduler};
     int seq = 0;
@@ -133,16 +133,15 @@ TEST_F(ReminderServiceTest, SettingsAreValidatedStoredAndDriveTheDueReminders)
                    validation, "到期提醒时间无效");
     EXPECT_FAILURE(await(service.saveDueReminderSettings(nextId(), DueReminderSettings{.advanceDaysMode = 2})),
                    validation, "提前提醒天数仅支持到期当天、提前 1 天或提前 3 天");
-    saveSettings(DueReminderSettings{.creditRepayEnabled = false,
-                                     .fixedDepositEnabled = false,
-                                     .debtDueEnabled = false});
+    saveSettings(
+        DueReminderSettings{.creditRepayEnabled = false, .fixedDepositEnabled = false, .debtDueEnabled = false});
     ASSERT_EQ(scheduler->pending().size(), 1u);
     EXPECT_EQ(scheduler->pending()[0].kind, "daily");
-    const QString stored = await(database->read([](db::Connection& c) {
-        return db::readPreference(c, db::prefs::dueReminderSettings).value_or(QString());
-    }));
-    EXPECT_EQ(stored, R"({"creditRepayEnabled":false,"fixedDepositEnabled":false,"debtDueEnabled":false,)"
-                      R"("periodicEnabled":false,"remindMinuteOfDay":540,"advanceDaysMode":3})");
+    const QString stored = await(database->read(
+        [](db::Connection& c) { return db::readPreference(c, db::prefs::dueReminderSettings).value_or(QString()); }));
+    EXPECT_EQ(stored,
+              R"({"creditRepayEnabled":false,"fixedDepositEnabled":false,"debtDueEnabled":false,)"
+              R"("periodicEnabled":false,"remindMinuteOfDay":540,"advanceDaysMode":3})");
 }
 
 TEST_F(ReminderServiceTest, SeventyDailyRemindersFillTheQuotaBeforeAnyDueOne)
@@ -208,8 +207,8 @@ TEST_F(ReminderServiceTest, CardsNotInDebtLoadNoRecords)
         const qint64 card = b.creditCard(QStringLiteral("信用卡"), {.billDay = 10, .repaymentDay = 20}, 100000);
         b.expense(card, 80000, localMs(2025, 12, 20, 12));
     });
-    const DueReminderInputs in
-        = await(database->read([](db::Connection& c) { return loadDueReminderInputs(c, true, true); }));
+    const DueReminderInputs in =
+        await(database->read([](db::Connection& c) { return loadDueReminderInputs(c, true, true); }));
     EXPECT_TRUE(in.records.empty());
     EXPECT_EQ(in.assets.size(), static_cast<size_t>(scalar(QStringLiteral("SELECT COUNT(*) FROM asset"))));
 }

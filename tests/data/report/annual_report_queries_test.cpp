@@ -79,8 +79,8 @@ TEST_F(AnnualReportQueriesTest, RecordsJoinTheTopLevelCategoryAndTheFundingAccou
     addRecord({.id = "otherBook", .time = t - 2, .book = 2});
 
     Collected<AnnualReportQueries::Items> seen;
-    auto sub = queries.watchAnnualRecords(1, localMs(2025, 1, 1), localMs(2026, 1, 1) - 1, seen.onResult(),
-                                          seen.onError());
+    auto sub =
+        queries.watchAnnualRecords(1, localMs(2025, 1, 1), localMs(2026, 1, 1) - 1, seen.onResult(), seen.onError());
     ASSERT_TRUE(seen.waitFor(1));
     ASSERT_TRUE(seen.errors.empty());
     const AnnualReportQueries::Items& items = seen.last();
@@ -110,8 +110,8 @@ TEST_F(AnnualReportQueriesTest, RecordsJoinTheTopLevelCategoryAndTheFundingAccou
     EXPECT_EQ(seen.last()[0].assetName, std::optional<QString>(QStringLiteral("工资卡")));
 
     Collected<AnnualReportQueries::Items> all;
-    auto sub2 = queries.watchAnnualRecords(std::nullopt, localMs(2025, 1, 1), localMs(2026, 1, 1) - 1,
-                                           all.onResult(), all.onError());
+    auto sub2 = queries.watchAnnualRecords(std::nullopt, localMs(2025, 1, 1), localMs(2026, 1, 1) - 1, all.onResult(),
+                                           all.onError());
     ASSERT_TRUE(all.waitFor(1));
     EXPECT_EQ(all.last().size(), 9u);
 }

@@ -76,9 +76,8 @@ TEST_F(AssetTrendQueriesTest, TrendRecordsLeaveOutUndatedRecordsAndNeverFailOnSi
     EXPECT_FALSE(rows[2].curr.has_value());
 
     // The full-row mapping reads the same way.
-    const auto full = await(database->read([](db::Connection& c) {
-        return c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id = 'b'"));
-    }));
+    const auto full = await(database->read(
+        [](db::Connection& c) { return c.selectRows(db::RecordsTable(), QStringLiteral("WHERE record_id = 'b'")); }));
     EXPECT_FALSE(AssetTrendQueries::recordFromLedger(full.front()).curr.has_value());
 
     addRecord({.id = "later", .money = 55, .time = 1000});

@@ -91,8 +91,9 @@ public:
         const auto records = conn->selectRows(db::RecordsTable(), QStringLiteral("ORDER BY record_time, money_minor"));
         for (const auto& r : records) {
             recordIndex.insert(r.recordId, int(recordIndex.size()) + 1);
-            out << QStringLiteral("record#%1 %2 type=%3/%4 money=%5 %6>%7 book=%8 cat=%9 asset=%10 remark=%11 extra=%12 "
-                                  "created=%13")
+            out << QStringLiteral(
+                       "record#%1 %2 type=%3/%4 money=%5 %6>%7 book=%8 cat=%9 asset=%10 remark=%11 extra=%12 "
+                       "created=%13")
                        .arg(recordIndex.size())
                        .arg(dayTime(r.recordTime))
                        .arg(r.type)
@@ -105,7 +106,8 @@ public:
                        .arg(r.remark, r.extraInfo.value_or(QStringLiteral("null")), dayTime(r.createDate.value_or(-1)));
         }
         for (const auto& d : conn->selectRows(db::MoneySavePlanRecordsTable(), QStringLiteral("ORDER BY id"))) {
-            const QString link = d.recordId ? QStringLiteral("record#%1").arg(recordIndex.value(*d.recordId)) : QStringLiteral("none");
+            const QString link =
+                d.recordId ? QStringLiteral("record#%1").arg(recordIndex.value(*d.recordId)) : QStringLiteral("none");
             out << QStringLiteral("deposit %1 plan=%2 %3 amount=%4 %5>%6 %7 remark=%8")
                        .arg(d.id)
                        .arg(d.planId)
@@ -156,36 +158,36 @@ TEST(SavingsAutoSaveRowsTest, EachRuleWritesTheSameRowsAsBefore)
         {"same currency across the spring change",
          [](AutoSaveLedger& l) { l.plan(kFixedPlan, localMs(2024, 3, 29), localMs(2024, 4, 30), 1000); },
          localMs(2024, 4, 2, 10, 0), 5,
-         lines({R"(account 现金 balance=95000 used=5 status=0)",
-                R"(account 银行卡 balance=5000 used=5 status=0)",
-                R"(account 美元户 balance=0 used=0 status=0)",
-                R"(record#1 2024-03-29T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-04-02T10:00)",
-                R"(record#2 2024-03-30T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-04-02T10:00)",
-                R"(record#3 2024-03-31T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-04-02T10:00)",
-                R"(record#4 2024-04-01T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-04-02T10:00)",
-                R"(record#5 2024-04-02T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-04-02T10:00)",
-                R"(deposit 1 plan=1 2024-03-29T00:00 amount=1000 现金>银行卡 record#1 remark=)",
-                R"(deposit 2 plan=1 2024-03-30T00:00 amount=1000 现金>银行卡 record#2 remark=)",
-                R"(deposit 3 plan=1 2024-03-31T00:00 amount=1000 现金>银行卡 record#3 remark=)",
-                R"(deposit 4 plan=1 2024-04-01T00:00 amount=1000 现金>银行卡 record#4 remark=)",
-                R"(deposit 5 plan=1 2024-04-02T00:00 amount=1000 现金>银行卡 record#5 remark=)",
-                R"(plan 1 saved=5000 status=0 auto=1 next=2024-04-03T00:00 extra={"curr":"CNY"})"})},
+         lines(
+             {R"(account 现金 balance=95000 used=5 status=0)", R"(account 银行卡 balance=5000 used=5 status=0)",
+              R"(account 美元户 balance=0 used=0 status=0)",
+              R"(record#1 2024-03-29T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-04-02T10:00)",
+              R"(record#2 2024-03-30T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-04-02T10:00)",
+              R"(record#3 2024-03-31T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-04-02T10:00)",
+              R"(record#4 2024-04-01T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-04-02T10:00)",
+              R"(record#5 2024-04-02T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-04-02T10:00)",
+              R"(deposit 1 plan=1 2024-03-29T00:00 amount=1000 现金>银行卡 record#1 remark=)",
+              R"(deposit 2 plan=1 2024-03-30T00:00 amount=1000 现金>银行卡 record#2 remark=)",
+              R"(deposit 3 plan=1 2024-03-31T00:00 amount=1000 现金>银行卡 record#3 remark=)",
+              R"(deposit 4 plan=1 2024-04-01T00:00 amount=1000 现金>银行卡 record#4 remark=)",
+              R"(deposit 5 plan=1 2024-04-02T00:00 amount=1000 现金>银行卡 record#5 remark=)",
+              R"(plan 1 saved=5000 status=0 auto=1 next=2024-04-03T00:00 extra={"curr":"CNY"})"})},
         {"a USD plan between CNY accounts converts each slot",
          [](AutoSaveLedger& l) {
              l.b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
              l.plan(kIncrementalPlan, localMs(2024, 3, 1), localMs(2024, 3, 30), 100, 100, QStringLiteral("USD"));
          },
          localMs(2024, 3, 3, 0, 0), 3,
-         lines({R"(account 现金 balance=95714 used=3 status=0)",
-                R"(account 银行卡 balance=4286 used=3 status=0)",
-                R"(account 美元户 balance=0 used=0 status=0)",
-                R"(record#1 2024-03-01T00:00 type=2/-1 money=714 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-03T00:00)",
-                R"(record#2 2024-03-02T00:00 type=2/-1 money=1429 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-03T00:00)",
-                R"(record#3 2024-03-03T00:00 type=2/-1 money=2143 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-03T00:00)",
-                R"(deposit 1 plan=1 2024-03-01T00:00 amount=100 现金>银行卡 record#1 remark=)",
-                R"(deposit 2 plan=1 2024-03-02T00:00 amount=200 现金>银行卡 record#2 remark=)",
-                R"(deposit 3 plan=1 2024-03-03T00:00 amount=300 现金>银行卡 record#3 remark=)",
-                R"(plan 1 saved=600 status=0 auto=1 next=2024-03-04T00:00 extra={"curr":"USD"})"})},
+         lines(
+             {R"(account 现金 balance=95714 used=3 status=0)", R"(account 银行卡 balance=4286 used=3 status=0)",
+              R"(account 美元户 balance=0 used=0 status=0)",
+              R"(record#1 2024-03-01T00:00 type=2/-1 money=714 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-03T00:00)",
+              R"(record#2 2024-03-02T00:00 type=2/-1 money=1429 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-03T00:00)",
+              R"(record#3 2024-03-03T00:00 type=2/-1 money=2143 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-03T00:00)",
+              R"(deposit 1 plan=1 2024-03-01T00:00 amount=100 现金>银行卡 record#1 remark=)",
+              R"(deposit 2 plan=1 2024-03-02T00:00 amount=200 现金>银行卡 record#2 remark=)",
+              R"(deposit 3 plan=1 2024-03-03T00:00 amount=300 现金>银行卡 record#3 remark=)",
+              R"(plan 1 saved=600 status=0 auto=1 next=2024-03-04T00:00 extra={"curr":"USD"})"})},
         {"a CNY plan into a USD account carries the snapshot",
          [](AutoSaveLedger& l) {
              l.b.currency(QStringLiteral("USD"), QStringLiteral("0.14"));
@@ -193,22 +195,21 @@ TEST(SavingsAutoSaveRowsTest, EachRuleWritesTheSameRowsAsBefore)
              l.sql(QStringLiteral("UPDATE money_save_plan SET to_asset_id = ?1 WHERE id = ?2"), {l.usd, id});
          },
          localMs(2024, 3, 2, 23, 59), 2,
-         lines({R"(account 现金 balance=80000 used=2 status=0)",
-                R"(account 银行卡 balance=0 used=0 status=0)",
-                R"(account 美元户 balance=2800 used=2 status=0)",
-                R"(record#1 2024-03-01T00:00 type=2/-1 money=10000 现金>美元户 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra={"curr":{"sc":"CNY","sm":"10000","ac":"USD","am":"1400","bc":"CNY","bm":"10000"}} created=2024-03-02T23:59)",
-                R"(record#2 2024-03-02T00:00 type=2/-1 money=10000 现金>美元户 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra={"curr":{"sc":"CNY","sm":"10000","ac":"USD","am":"1400","bc":"CNY","bm":"10000"}} created=2024-03-02T23:59)",
-                R"(deposit 1 plan=1 2024-03-01T00:00 amount=10000 现金>美元户 record#1 remark=)",
-                R"(deposit 2 plan=1 2024-03-02T00:00 amount=10000 现金>美元户 record#2 remark=)",
-                R"(plan 1 saved=20000 status=0 auto=1 next=2024-03-03T00:00 extra={"curr":"CNY"})"})},
+         lines(
+             {R"(account 现金 balance=80000 used=2 status=0)", R"(account 银行卡 balance=0 used=0 status=0)",
+              R"(account 美元户 balance=2800 used=2 status=0)",
+              R"(record#1 2024-03-01T00:00 type=2/-1 money=10000 现金>美元户 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra={"curr":{"sc":"CNY","sm":"10000","ac":"USD","am":"1400","bc":"CNY","bm":"10000"}} created=2024-03-02T23:59)",
+              R"(record#2 2024-03-02T00:00 type=2/-1 money=10000 现金>美元户 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra={"curr":{"sc":"CNY","sm":"10000","ac":"USD","am":"1400","bc":"CNY","bm":"10000"}} created=2024-03-02T23:59)",
+              R"(deposit 1 plan=1 2024-03-01T00:00 amount=10000 现金>美元户 record#1 remark=)",
+              R"(deposit 2 plan=1 2024-03-02T00:00 amount=10000 现金>美元户 record#2 remark=)",
+              R"(plan 1 saved=20000 status=0 auto=1 next=2024-03-03T00:00 extra={"curr":"CNY"})"})},
         {"a hidden to-account: deposits without transfers",
          [](AutoSaveLedger& l) {
              l.plan(kFixedPlan, localMs(2024, 3, 1), localMs(2024, 3, 30), 1000);
              l.b.accountStatus(l.bank, 1);
          },
          localMs(2024, 3, 2, 12, 0), 2,
-         lines({R"(account 现金 balance=100000 used=0 status=0)",
-                R"(account 银行卡 balance=0 used=0 status=1)",
+         lines({R"(account 现金 balance=100000 used=0 status=0)", R"(account 银行卡 balance=0 used=0 status=1)",
                 R"(account 美元户 balance=0 used=0 status=0)",
                 R"(deposit 1 plan=1 2024-03-01T00:00 amount=1000 ->- none remark=)",
                 R"(deposit 2 plan=1 2024-03-02T00:00 amount=1000 ->- none remark=)",
@@ -219,8 +220,7 @@ TEST(SavingsAutoSaveRowsTest, EachRuleWritesTheSameRowsAsBefore)
              l.sql(QStringLiteral("UPDATE asset SET type = ?1 WHERE id = ?2"), {kLoanAccountType, l.cash});
          },
          localMs(2024, 3, 2, 12, 0), 2,
-         lines({R"(account 现金 balance=100000 used=0 status=0)",
-                R"(account 银行卡 balance=0 used=0 status=0)",
+         lines({R"(account 现金 balance=100000 used=0 status=0)", R"(account 银行卡 balance=0 used=0 status=0)",
                 R"(account 美元户 balance=0 used=0 status=0)",
                 R"(deposit 1 plan=1 2024-03-01T00:00 amount=1000 ->- none remark=)",
                 R"(deposit 2 plan=1 2024-03-02T00:00 amount=1000 ->- none remark=)",
@@ -232,8 +232,7 @@ TEST(SavingsAutoSaveRowsTest, EachRuleWritesTheSameRowsAsBefore)
              l.sql(QStringLiteral("INSERT INTO asset_book (asset_id, book_id) VALUES (?1, ?2)"), {l.bank, other});
          },
          localMs(2024, 3, 2, 12, 0), 2,
-         lines({R"(account 现金 balance=100000 used=0 status=0)",
-                R"(account 银行卡 balance=0 used=0 status=0)",
+         lines({R"(account 现金 balance=100000 used=0 status=0)", R"(account 银行卡 balance=0 used=0 status=0)",
                 R"(account 美元户 balance=0 used=0 status=0)",
                 R"(deposit 1 plan=1 2024-03-01T00:00 amount=1000 ->- none remark=)",
                 R"(deposit 2 plan=1 2024-03-02T00:00 amount=1000 ->- none remark=)",
@@ -248,21 +247,20 @@ TEST(SavingsAutoSaveRowsTest, EachRuleWritesTheSameRowsAsBefore)
              l.b.makeCurrent(current);
          },
          localMs(2024, 3, 2, 12, 0), 2,
-         lines({R"(account 现金 balance=98000 used=2 status=0)",
-                R"(account 银行卡 balance=2000 used=2 status=0)",
-                R"(account 美元户 balance=0 used=0 status=0)",
-                R"(record#1 2024-03-01T00:00 type=2/-1 money=1000 现金>银行卡 book=3 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-02T12:00)",
-                R"(record#2 2024-03-02T00:00 type=2/-1 money=1000 现金>银行卡 book=3 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-02T12:00)",
-                R"(deposit 1 plan=1 2024-03-01T00:00 amount=1000 现金>银行卡 record#1 remark=)",
-                R"(deposit 2 plan=1 2024-03-02T00:00 amount=1000 现金>银行卡 record#2 remark=)",
-                R"(plan 1 saved=2000 status=0 auto=1 next=2024-03-03T00:00 extra={"curr":"CNY"})"})},
+         lines(
+             {R"(account 现金 balance=98000 used=2 status=0)", R"(account 银行卡 balance=2000 used=2 status=0)",
+              R"(account 美元户 balance=0 used=0 status=0)",
+              R"(record#1 2024-03-01T00:00 type=2/-1 money=1000 现金>银行卡 book=3 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-02T12:00)",
+              R"(record#2 2024-03-02T00:00 type=2/-1 money=1000 现金>银行卡 book=3 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-02T12:00)",
+              R"(deposit 1 plan=1 2024-03-01T00:00 amount=1000 现金>银行卡 record#1 remark=)",
+              R"(deposit 2 plan=1 2024-03-02T00:00 amount=1000 现金>银行卡 record#2 remark=)",
+              R"(plan 1 saved=2000 status=0 auto=1 next=2024-03-03T00:00 extra={"curr":"CNY"})"})},
         {"a missing rate stops the plan at its first slot",
          [](AutoSaveLedger& l) {
              l.plan(kFixedPlan, localMs(2024, 3, 1), localMs(2024, 3, 30), 1000, 0, QStringLiteral("USD"));
          },
          localMs(2024, 3, 3, 12, 0), 0,
-         lines({R"(account 现金 balance=100000 used=0 status=0)",
-                R"(account 银行卡 balance=0 used=0 status=0)",
+         lines({R"(account 现金 balance=100000 used=0 status=0)", R"(account 银行卡 balance=0 used=0 status=0)",
                 R"(account 美元户 balance=0 used=0 status=0)",
                 R"(plan 1 saved=0 status=0 auto=1 next=2024-03-01T00:00 extra={"curr":"USD"})"})},
         {"a balance leaving the 64-bit range stops the plan at that slot",
@@ -272,14 +270,15 @@ TEST(SavingsAutoSaveRowsTest, EachRuleWritesTheSameRowsAsBefore)
                    {std::numeric_limits<qint64>::max() - 2500, l.bank});
          },
          localMs(2024, 3, 5, 12, 0), 2,
-         lines({R"(account 现金 balance=98000 used=2 status=0)",
-                R"(account 银行卡 balance=9223372036854775307 used=2 status=0)",
-                R"(account 美元户 balance=0 used=0 status=0)",
-                R"(record#1 2024-03-01T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-05T12:00)",
-                R"(record#2 2024-03-02T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-05T12:00)",
-                R"(deposit 1 plan=1 2024-03-01T00:00 amount=1000 现金>银行卡 record#1 remark=)",
-                R"(deposit 2 plan=1 2024-03-02T00:00 amount=1000 现金>银行卡 record#2 remark=)",
-                R"(plan 1 saved=2000 status=0 auto=1 next=2024-03-03T00:00 extra={"curr":"CNY"})"})},
+         lines(
+             {R"(account 现金 balance=98000 used=2 status=0)",
+              R"(account 银行卡 balance=9223372036854775307 used=2 status=0)",
+              R"(account 美元户 balance=0 used=0 status=0)",
+              R"(record#1 2024-03-01T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-05T12:00)",
+              R"(record#2 2024-03-02T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-05T12:00)",
+              R"(deposit 1 plan=1 2024-03-01T00:00 amount=1000 现金>银行卡 record#1 remark=)",
+              R"(deposit 2 plan=1 2024-03-02T00:00 amount=1000 现金>银行卡 record#2 remark=)",
+              R"(plan 1 saved=2000 status=0 auto=1 next=2024-03-03T00:00 extra={"curr":"CNY"})"})},
         {"paused and resumed: the paused days stay unsaved",
          [](AutoSaveLedger& l) {
              const qint64 id = l.plan(kFixedPlan, localMs(2024, 3, 1), localMs(2024, 3, 30), 1000);
@@ -300,18 +299,18 @@ TEST(SavingsAutoSaveRowsTest, EachRuleWritesTheSameRowsAsBefore)
              l.run(SavingsService::savePlanCommand(d, id));
          },
          localMs(2024, 3, 7, 1, 0), 2,
-         lines({R"(account 现金 balance=96000 used=4 status=0)",
-                R"(account 银行卡 balance=4000 used=4 status=0)",
-                R"(account 美元户 balance=0 used=0 status=0)",
-                R"(record#1 2024-03-01T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-02T10:00)",
-                R"(record#2 2024-03-02T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-02T10:00)",
-                R"(record#3 2024-03-06T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-07T01:00)",
-                R"(record#4 2024-03-07T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-07T01:00)",
-                R"(deposit 1 plan=1 2024-03-01T00:00 amount=1000 现金>银行卡 record#1 remark=)",
-                R"(deposit 2 plan=1 2024-03-02T00:00 amount=1000 现金>银行卡 record#2 remark=)",
-                R"(deposit 3 plan=1 2024-03-06T00:00 amount=1000 现金>银行卡 record#3 remark=)",
-                R"(deposit 4 plan=1 2024-03-07T00:00 amount=1000 现金>银行卡 record#4 remark=)",
-                R"(plan 1 saved=4000 status=0 auto=1 next=2024-03-08T00:00 extra={"curr":"CNY"})"})},
+         lines(
+             {R"(account 现金 balance=96000 used=4 status=0)", R"(account 银行卡 balance=4000 used=4 status=0)",
+              R"(account 美元户 balance=0 used=0 status=0)",
+              R"(record#1 2024-03-01T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-02T10:00)",
+              R"(record#2 2024-03-02T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-02T10:00)",
+              R"(record#3 2024-03-06T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-07T01:00)",
+              R"(record#4 2024-03-07T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-07T01:00)",
+              R"(deposit 1 plan=1 2024-03-01T00:00 amount=1000 现金>银行卡 record#1 remark=)",
+              R"(deposit 2 plan=1 2024-03-02T00:00 amount=1000 现金>银行卡 record#2 remark=)",
+              R"(deposit 3 plan=1 2024-03-06T00:00 amount=1000 现金>银行卡 record#3 remark=)",
+              R"(deposit 4 plan=1 2024-03-07T00:00 amount=1000 现金>银行卡 record#4 remark=)",
+              R"(plan 1 saved=4000 status=0 auto=1 next=2024-03-08T00:00 extra={"curr":"CNY"})"})},
         {"two plans over the same accounts: a checked-in day, a completed target",
          [](AutoSaveLedger& l) {
              l.plan(kFixedPlan, localMs(2024, 3, 1), localMs(2024, 3, 3), 1000);
@@ -320,25 +319,25 @@ TEST(SavingsAutoSaveRowsTest, EachRuleWritesTheSameRowsAsBefore)
                                                   std::nullopt));
          },
          localMs(2024, 3, 4, 12, 0), 3 + 3,
-         lines({R"(account 现金 balance=92999 used=7 status=0)",
-                R"(account 银行卡 balance=7001 used=7 status=0)",
-                R"(account 美元户 balance=0 used=0 status=0)",
-                R"(record#1 2024-03-01T00:00 type=2/-1 money=500 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划2 extra=null created=2024-03-04T12:00)",
-                R"(record#2 2024-03-01T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-04T12:00)",
-                R"(record#3 2024-03-02T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-04T12:00)",
-                R"(record#4 2024-03-02T20:00 type=2/-1 money=1 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划2 extra=null created=2024-03-01T08:00)",
-                R"(record#5 2024-03-03T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-04T12:00)",
-                R"(record#6 2024-03-03T00:00 type=2/-1 money=1500 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划2 extra=null created=2024-03-04T12:00)",
-                R"(record#7 2024-03-04T00:00 type=2/-1 money=2000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划2 extra=null created=2024-03-04T12:00)",
-                R"(deposit 1 plan=2 2024-03-02T20:00 amount=1 现金>银行卡 record#4 remark=手动)",
-                R"(deposit 2 plan=2 2024-03-01T00:00 amount=500 现金>银行卡 record#1 remark=)",
-                R"(deposit 3 plan=2 2024-03-03T00:00 amount=1500 现金>银行卡 record#6 remark=)",
-                R"(deposit 4 plan=2 2024-03-04T00:00 amount=2000 现金>银行卡 record#7 remark=)",
-                R"(deposit 5 plan=1 2024-03-01T00:00 amount=1000 现金>银行卡 record#2 remark=)",
-                R"(deposit 6 plan=1 2024-03-02T00:00 amount=1000 现金>银行卡 record#3 remark=)",
-                R"(deposit 7 plan=1 2024-03-03T00:00 amount=1000 现金>银行卡 record#5 remark=)",
-                R"(plan 1 saved=3000 status=1 auto=0 next=-1 extra={"curr":"CNY","autoBeforeArchive":true,"autoCursorBeforeArchive":1709420400000})",
-                R"(plan 2 saved=4001 status=0 auto=1 next=2024-03-05T00:00 extra={"curr":"CNY"})"})},
+         lines(
+             {R"(account 现金 balance=92999 used=7 status=0)", R"(account 银行卡 balance=7001 used=7 status=0)",
+              R"(account 美元户 balance=0 used=0 status=0)",
+              R"(record#1 2024-03-01T00:00 type=2/-1 money=500 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划2 extra=null created=2024-03-04T12:00)",
+              R"(record#2 2024-03-01T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-04T12:00)",
+              R"(record#3 2024-03-02T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-04T12:00)",
+              R"(record#4 2024-03-02T20:00 type=2/-1 money=1 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划2 extra=null created=2024-03-01T08:00)",
+              R"(record#5 2024-03-03T00:00 type=2/-1 money=1000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划1 extra=null created=2024-03-04T12:00)",
+              R"(record#6 2024-03-03T00:00 type=2/-1 money=1500 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划2 extra=null created=2024-03-04T12:00)",
+              R"(record#7 2024-03-04T00:00 type=2/-1 money=2000 现金>银行卡 book=1 cat=-1 asset=-1 remark=存钱 - 计划2 extra=null created=2024-03-04T12:00)",
+              R"(deposit 1 plan=2 2024-03-02T20:00 amount=1 现金>银行卡 record#4 remark=手动)",
+              R"(deposit 2 plan=2 2024-03-01T00:00 amount=500 现金>银行卡 record#1 remark=)",
+              R"(deposit 3 plan=2 2024-03-03T00:00 amount=1500 现金>银行卡 record#6 remark=)",
+              R"(deposit 4 plan=2 2024-03-04T00:00 amount=2000 现金>银行卡 record#7 remark=)",
+              R"(deposit 5 plan=1 2024-03-01T00:00 amount=1000 现金>银行卡 record#2 remark=)",
+              R"(deposit 6 plan=1 2024-03-02T00:00 amount=1000 现金>银行卡 record#3 remark=)",
+              R"(deposit 7 plan=1 2024-03-03T00:00 amount=1000 现金>银行卡 record#5 remark=)",
+              R"(plan 1 saved=3000 status=1 auto=0 next=-1 extra={"curr":"CNY","autoBeforeArchive":true,"autoCursorBeforeArchive":1709420400000})",
+              R"(plan 2 saved=4001 status=0 auto=1 next=2024-03-05T00:00 extra={"curr":"CNY"})"})},
     };
     for (const AutoSaveRowsCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,9 +15,10 @@ public:
 TEST_F(SavingsQueriesTest, PlansOrderAndLiveTransfers)
 {
     auto addPlan = [&](qint64 id, qint64 status, qint64 sort, qint64 created) {
-        exec(QStringLiteral("INSERT INTO money_save_plan (id, name, plan_type, cycle_type, start_date, end_date, "
-                            "plan_money_minor, saved_money_minor, start_money_minor, incremental_minor, status, "
-                            "create_date, sort, next_save_date) VALUES (?1, 'p', 0, 0, 0, 0, 0, 0, 0, 0, ?2, ?3, ?4, 0)"),
+        exec(QStringLiteral(
+                 "INSERT INTO money_save_plan (id, name, plan_type, cycle_type, start_date, end_date, "
+                 "plan_money_minor, saved_money_minor, start_money_minor, incremental_minor, status, "
+                 "create_date, sort, next_save_date) VALUES (?1, 'p', 0, 0, 0, 0, 0, 0, 0, 0, ?2, ?3, ?4, 0)"),
              {id, status, created, sort});
     };
     Collected<std::optional<db::MoneySavePlan>> top;

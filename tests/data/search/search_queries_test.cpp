@@ -40,8 +40,8 @@ public:
 TEST(EscapeSqlLike, EscapesTheEscapeCharacterFirstThenTheWildcards)
 {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"50%", "50\\%"},       {"a_b", "a\\_b"},         {"c:\\x", "c:\\\\x"},
-        {"\\%", "\\\\\\%"},     {"plain 文本", "plain 文本"}, {"", ""},
+        {"50%", "50\\%"}, {"a_b", "a\\_b"}, {"c:\\x", "c:\\\\x"}, {"\\%", "\\\\\\%"}, {"plain 文本", "plain 文本"},
+        {"", ""},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(escapeSqlLike(in), out) << in.toStdString();
@@ -72,7 +72,8 @@ TEST(SearchFilterValue, FiltersThatDifferOnlyInSetOrderAreEqualAndHashAlike)
 TEST_F(SearchQueriesTest, BookAndLimitAloneGiveTheNewestPageAndNeverAReceipt)
 {
     for (int i = 0; i < 60; ++i)
-        add(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 100, kReadNow + i);
+        add(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 100,
+            kReadNow + i);
     add(QStringLiteral("receipt"), recordTypeCode(RecordType::reimbursementReceipt), 100, kReadNow + 100);
     addBook(2, 2);
     addRecord(QStringLiteral("other"), RecordType::expense, 100, kReadNow + 200, -1, 2);
@@ -95,11 +96,16 @@ TEST_F(SearchQueriesTest, ConditionsOnTimeTypeCategoryAccountTagAndKeyword)
     const qint64 grandchild = addCategory(child);
     const qint64 five = addAccount(QStringLiteral("五"));
     const qint64 other = addAccount(QStringLiteral("他"));
-    add(QStringLiteral("top"), recordTypeCode(RecordType::expense), 100, kReadNow + 1, top, QStringLiteral("打折 50% 优惠"), other);
-    add(QStringLiteral("child"), recordTypeCode(RecordType::expense), 100, kReadNow + 2, child, QStringLiteral("500 元"), other);
-    add(QStringLiteral("grand"), recordTypeCode(RecordType::expense), 100, kReadNow + 3, grandchild, QStringLiteral("a_b"), other);
-    add(QStringLiteral("out"), recordTypeCode(RecordType::transfer), 100, kReadNow + 4, -1, QStringLiteral("axb"), -1, five, other);
-    add(QStringLiteral("in"), recordTypeCode(RecordType::transfer), 100, kReadNow + 5, -1, QStringLiteral("c:\\d"), -1, other, five);
+    add(QStringLiteral("top"), recordTypeCode(RecordType::expense), 100, kReadNow + 1, top,
+        QStringLiteral("打折 50% 优惠"), other);
+    add(QStringLiteral("child"), recordTypeCode(RecordType::expense), 100, kReadNow + 2, child,
+        QStringLiteral("500 元"), other);
+    add(QStringLiteral("grand"), recordTypeCode(RecordType::expense), 100, kReadNow + 3, grandchild,
+        QStringLiteral("a_b"), other);
+    add(QStringLiteral("out"), recordTypeCode(RecordType::transfer), 100, kReadNow + 4, -1, QStringLiteral("axb"), -1,
+        five, other);
+    add(QStringLiteral("in"), recordTypeCode(RecordType::transfer), 100, kReadNow + 5, -1, QStringLiteral("c:\\d"), -1,
+        other, five);
     add(QStringLiteral("income"), recordTypeCode(RecordType::income), 100, kReadNow + 6, -1, {}, five);
     addTag(QStringLiteral("t1"));
     addTag(QStringLiteral("t2"));
@@ -121,21 +127,28 @@ TEST_F(SearchQueriesTest, ConditionsOnTimeTypeCategoryAccountTagAndKeyword)
          {"out", "grand", "child"}},
         {"type", [](SearchFilter& f) { f.recordType = recordTypeCode(RecordType::transfer); }, {"in", "out"}},
         {"category and its direct children, not grandchildren",
-         [top](SearchFilter& f) { f.categoryIds = QSet<qint64>{top}; }, {"child", "top"}},
-        {"empty category set imposes nothing", [](SearchFilter& f) { f.categoryIds = QSet<qint64>{}; },
+         [top](SearchFilter& f) { f.categoryIds = QSet<qint64>{top}; },
+         {"child", "top"}},
+        {"empty category set imposes nothing",
+         [](SearchFilter& f) { f.categoryIds = QSet<qint64>{}; },
          {"income", "in", "out", "grand", "child", "top"}},
-        {"account -1 imposes nothing", [](SearchFilter& f) { f.accountId = kNoAccount; },
+        {"account -1 imposes nothing",
+         [](SearchFilter& f) { f.accountId = kNoAccount; },
          {"income", "in", "out", "grand", "child", "top"}},
         {"account on any side", [five](SearchFilter& f) { f.accountId = five; }, {"income", "in", "out"}},
         {"any of the tags, each record once",
-         [](SearchFilter& f) { f.tagIds = QSet<QString>{QStringLiteral("t1"), QStringLiteral("t2")}; },
+         [](SearchFilter& f) {
+             f.tagIds = QSet<QString>{QStringLiteral("t1"), QStringLiteral("t2")};
+         },
          {"in", "top"}},
         {"a tag id that would change the statement if spliced",
-         [](SearchFilter& f) { f.tagIds = QSet<QString>{QStringLiteral("t1') OR ('1'='1")}; }, {}},
+         [](SearchFilter& f) { f.tagIds = QSet<QString>{QStringLiteral("t1') OR ('1'='1")}; },
+         {}},
         {"percent sign is literal", [](SearchFilter& f) { f.keyword = QStringLiteral(" 50% "); }, {"top"}},
         {"underscore is literal", [](SearchFilter& f) { f.keyword = QStringLiteral("a_b"); }, {"grand"}},
         {"backslash is literal", [](SearchFilter& f) { f.keyword = QStringLiteral("c:\\d"); }, {"in"}},
-        {"blank keyword is ignored", [](SearchFilter& f) { f.keyword = QStringLiteral("   "); },
+        {"blank keyword is ignored",
+         [](SearchFilter& f) { f.keyword = QStringLiteral("   "); },
          {"income", "in", "out", "grand", "child", "top"}},
         {"conditions combine",
          [five](SearchFilter& f) {
@@ -206,9 +219,11 @@ TEST_F(SearchQueriesTest, AmountBoundsFindASnapshotHoweverItsKeyIsSpelled)
 TEST_F(SearchQueriesTest, AmountBoundsCutThePageAfterFiltering)
 {
     for (int i = 0; i < 70; ++i)
-        add(QStringLiteral("big%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 50000, kReadNow + i);
+        add(QStringLiteral("big%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 50000,
+            kReadNow + i);
     for (int i = 0; i < 30; ++i) // the newest records all fail the bound
-        add(QStringLiteral("small%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 10, kReadNow + 100 + i);
+        add(QStringLiteral("small%1").arg(i, 2, 10, QLatin1Char('0')), recordTypeCode(RecordType::expense), 10,
+            kReadNow + 100 + i);
     SearchFilter filter;
     filter.minBaseMinor = 10000;
     const QStringList page = search(filter);
@@ -249,10 +264,10 @@ TEST_F(SearchQueriesTest, LiveResultsFollowTheTablesTheSearchReads)
 
 TEST_F(SearchQueriesTest, SummaryCoversEveryMatchNotOnlyThePage)
 {
-    add(QStringLiteral("origin"), recordTypeCode(RecordType::expense), 10000, kReadNow + 1, -1, {}, -1, -1, -1, std::nullopt,
-        QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"refund","lbm":"3000"}]}})"));
-    add(QStringLiteral("refund"), recordTypeCode(RecordType::expense), -3000, kReadNow + 2, -1, {}, -1, -1, -1, std::nullopt,
-        QStringLiteral(R"({"lrefundi":{"rfobid":"origin"}})"));
+    add(QStringLiteral("origin"), recordTypeCode(RecordType::expense), 10000, kReadNow + 1, -1, {}, -1, -1, -1,
+        std::nullopt, QStringLiteral(R"({"lrefundi":{"rfbinfo":[{"lbid":"refund","lbm":"3000"}]}})"));
+    add(QStringLiteral("refund"), recordTypeCode(RecordType::expense), -3000, kReadNow + 2, -1, {}, -1, -1, -1,
+        std::nullopt, QStringLiteral(R"({"lrefundi":{"rfobid":"origin"}})"));
     add(QStringLiteral("income"), recordTypeCode(RecordType::income), 500, kReadNow + 3);
     add(QStringLiteral("excluded"), recordTypeCode(RecordType::expense), 999, kReadNow + 4);
     exec(QStringLiteral("UPDATE record SET exclude_ex_in = 1 WHERE record_id = 'excluded'"));
@@ -268,8 +283,7 @@ TEST_F(SearchQueriesTest, SummaryCoversEveryMatchNotOnlyThePage)
     // Damaged links of a matching record: an error event, the stream stays open.
     exec(QStringLiteral("UPDATE record SET rel_info = 'oops' WHERE record_id = 'income'"));
     ASSERT_TRUE(waitUntil([&] { return !seen.errors.empty(); }));
-    EXPECT_FAILURE(std::rethrow_exception(seen.errors.back()), corruptData,
-                   "账单关联信息格式损坏");
+    EXPECT_FAILURE(std::rethrow_exception(seen.errors.back()), corruptData, "账单关联信息格式损坏");
     exec(QStringLiteral("UPDATE record SET rel_info = NULL WHERE record_id = 'income'"));
     ASSERT_TRUE(waitUntil([&] { return seen.values.size() >= 2 && seen.last().incomeSumMinor == BigInt(500); }));
 }

@@ -24,9 +24,8 @@ public:
     }
     QString payloadHashOf(const QString& commandId)
     {
-        const auto row = await(database->read([commandId](db::Connection& c) {
-            return findWriteCommand(c, commandId);
-        }));
+        const auto row =
+            await(database->read([commandId](db::Connection& c) { return findWriteCommand(c, commandId); }));
         return row ? row->payloadHash : QString();
     }
 };
@@ -41,7 +40,9 @@ const std::vector<EntryWriter>& entryWriters()
 {
     static const std::vector<EntryWriter> writers{
         {"picker styles",
-         [](const DiyToolbarConfig& c) { return c.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial); }},
+         [](const DiyToolbarConfig& c) {
+             return c.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::dial);
+         }},
         {"pill flag", [](const DiyToolbarConfig& c) { return c.setEnabled(DiyToolbarAction::images, false); }},
         {"pill order", [](const DiyToolbarConfig& c) { return c.moveSortableItem(0, 5); }},
         {"default account", [](const DiyToolbarConfig& c) { return c.copyWithDefaultAccount(true, 7); }},
@@ -167,7 +168,8 @@ TEST_F(SettingsServiceTest, CommandsKeepTheirNamesAndPayloads)
     EXPECT_EQ(payloadHashOf(QStringLiteral("settings")),
               commandPayloadHash(Json::array({"save-app-settings-v1", settings.validated().toJson()})));
 
-    await(service.saveSidebarPins(QStringLiteral("pins"), QStringList{QStringLiteral("books"), QStringLiteral("/books")}));
+    await(service.saveSidebarPins(QStringLiteral("pins"),
+                                  QStringList{QStringLiteral("books"), QStringLiteral("/books")}));
     EXPECT_EQ(payloadHashOf(QStringLiteral("pins")),
               commandPayloadHash(Json::array({"app-settings-save-v1", "sidebar-pins", true, Json::array({"/books"})})));
     await(service.saveSidebarPins(QStringLiteral("reset"), std::nullopt));
@@ -186,8 +188,9 @@ TEST_F(SettingsServiceTest, UnreadableSettingsAreChangedFromTheDefaultsButRefuse
     store(db::prefs::appSettings, broken);
     EXPECT_EQ(await(service.getSettings()), AppSettings::defaults());
 
-    expectFailure([&] { await(service.saveSidebarPins(QStringLiteral("pins"), QStringList{QStringLiteral("/budget")})); },
-                  FailureCode::corruptData, kPinsSettingsUnreadableMessage);
+    expectFailure(
+        [&] { await(service.saveSidebarPins(QStringLiteral("pins"), QStringList{QStringLiteral("/budget")})); },
+        FailureCode::corruptData, kPinsSettingsUnreadableMessage);
     EXPECT_EQ(stored(db::prefs::appSettings), std::optional<QString>(broken));
 
     // A screen shows the defaults for it and changes one field of them.

@@ -26,8 +26,7 @@ protected:
     {
         if (commandId.isEmpty())
             commandId = QStringLiteral("t%1").arg(++commandSeq);
-        return resultAsId(
-            runCommandIn(conn, kNow, commandId, TemplateRemarkService::saveTemplateCommand(id, d)));
+        return resultAsId(runCommandIn(conn, kNow, commandId, TemplateRemarkService::saveTemplateCommand(id, d)));
     }
     db::RecordTemplate stored(qint64 id)
     {
@@ -122,9 +121,9 @@ TEST_F(TemplateServiceTest, InstantPostingIsOneRecordPerCommandIdAndConvertsCurr
     TemplateDraft d = expenseDraft(1000, cash);
     d.sourceCurrency = QStringLiteral("USD");
     const qint64 id = saveTemplate(d);
-    const QString recordId
-        = runCommandIn(conn, kNow, QStringLiteral("go"),
-                       TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go"), id, kNow + 5));
+    const QString recordId =
+        runCommandIn(conn, kNow, QStringLiteral("go"),
+                     TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go"), id, kNow + 5));
     EXPECT_EQ(runCommandIn(conn, kNow, QStringLiteral("go"),
                            TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go"), id, kNow + 5)),
               recordId);
@@ -141,9 +140,9 @@ TEST_F(TemplateServiceTest, InstantPostingIsOneRecordPerCommandIdAndConvertsCurr
     EXPECT_EQ(balance(cash), 100000 - 8000);
 
     const qint64 plain = saveTemplate(expenseDraft(300, cash));
-    const QString second
-        = runCommandIn(conn, kNow, QStringLiteral("go2"),
-                       TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go2"), plain, std::nullopt));
+    const QString second =
+        runCommandIn(conn, kNow, QStringLiteral("go2"),
+                     TemplateRemarkService::applyTemplateInstantCommand(QStringLiteral("go2"), plain, std::nullopt));
     EXPECT_FALSE(RecordExtra::parse(record(second)->extraInfo).currency().has_value());
     EXPECT_EQ(record(second)->recordTime, kNow);
 
@@ -173,43 +172,44 @@ TEST_F(TemplateServiceTest, PrefillReadsTheTemplate)
 
 TEST_F(TemplateServiceTest, RemarksAreCountedPerCategory)
 {
-    EXPECT_EQ(resultAsId(
-                  runCommandIn(conn, kNow, QStringLiteral("u0"),
-                               TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("  "), expenseCat))),
-              -1);
+    EXPECT_EQ(
+        resultAsId(runCommandIn(conn, kNow, QStringLiteral("u0"),
+                                TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("  "), expenseCat))),
+        -1);
     EXPECT_EQ(count(QStringLiteral("remark")), 0);
-    const qint64 id = resultAsId(
-        runCommandIn(conn, kNow, QStringLiteral("u1"),
-                     TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("午饭"), expenseCat)));
-    EXPECT_EQ(resultAsId(
-                  runCommandIn(conn, kNow, QStringLiteral("u2"),
-                               TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 午饭 "), expenseCat))),
-              id);
-    EXPECT_EQ(resultAsId(
-                  runCommandIn(conn, kNow, QStringLiteral("u2"),
-                               TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 午饭 "), expenseCat))),
-              id);
-    EXPECT_NE(
-        resultAsId(runCommandIn(conn, kNow, QStringLiteral("u3"),
-                                       TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("午饭"), -1))),
+    const qint64 id =
+        resultAsId(runCommandIn(conn, kNow, QStringLiteral("u1"),
+                                TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("午饭"), expenseCat)));
+    EXPECT_EQ(
+        resultAsId(runCommandIn(conn, kNow, QStringLiteral("u2"),
+                                TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 午饭 "), expenseCat))),
         id);
-    EXPECT_EQ(conn.select(QStringLiteral("SELECT used_times FROM remark WHERE id = ?1"), {id}).front().intValue(u"used_times"), 2);
+    EXPECT_EQ(
+        resultAsId(runCommandIn(conn, kNow, QStringLiteral("u2"),
+                                TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral(" 午饭 "), expenseCat))),
+        id);
+    EXPECT_NE(resultAsId(runCommandIn(conn, kNow, QStringLiteral("u3"),
+                                      TemplateRemarkService::recordRemarkUsageCommand(QStringLiteral("午饭"), -1))),
+              id);
+    EXPECT_EQ(conn.select(QStringLiteral("SELECT used_times FROM remark WHERE id = ?1"), {id})
+                  .front()
+                  .intValue(u"used_times"),
+              2);
 
-    EXPECT_FAILURE(resultAsId(runCommandIn(
-                       conn, kNow, QStringLiteral("c1"),
-                       TemplateRemarkService::createRemarkCommand(QStringLiteral(" 午饭"), expenseCat, 0))),
-                   validation, "该分类下已存在相同常用备注");
-    EXPECT_FAILURE(resultAsId(runCommandIn(
-                       conn, kNow, QStringLiteral("c2"),
-                       TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), expenseCat, -1))),
-                   validation, "使用次数不能为负数");
     EXPECT_FAILURE(
-        resultAsId(runCommandIn(conn, kNow, QStringLiteral("c3"),
-                                       TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), 999, 0))),
-        validation, "所选分类不存在");
-    const qint64 dinner = resultAsId(
-        runCommandIn(conn, kNow, QStringLiteral("c4"),
-                     TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), expenseCat, 3)));
+        resultAsId(runCommandIn(conn, kNow, QStringLiteral("c1"),
+                                TemplateRemarkService::createRemarkCommand(QStringLiteral(" 午饭"), expenseCat, 0))),
+        validation, "该分类下已存在相同常用备注");
+    EXPECT_FAILURE(
+        resultAsId(runCommandIn(conn, kNow, QStringLiteral("c2"),
+                                TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), expenseCat, -1))),
+        validation, "使用次数不能为负数");
+    EXPECT_FAILURE(resultAsId(runCommandIn(conn, kNow, QStringLiteral("c3"),
+                                           TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), 999, 0))),
+                   validation, "所选分类不存在");
+    const qint64 dinner =
+        resultAsId(runCommandIn(conn, kNow, QStringLiteral("c4"),
+                                TemplateRemarkService::createRemarkCommand(QStringLiteral("晚饭"), expenseCat, 3)));
     runCommandIn(conn, kNow, QStringLiteral("e1"),
                  TemplateRemarkService::updateRemarkCommand(dinner, QStringLiteral("晚饭"), expenseCat, 4));
     EXPECT_FAILURE(
@@ -224,7 +224,8 @@ TEST_F(TemplateServiceTest, RemarksAreCountedPerCategory)
 TEST(TemplateServiceAwaited, SaveApplyAndWatchRemarks)
 {
     TempDir dir;
-    auto database = db::openDatabaseFile(dir.file(QStringLiteral("t.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
+    auto database =
+        db::openDatabaseFile(dir.file(QStringLiteral("t.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
     TemplateRemarkService service(database);
     TemplateDraft d;
     d.type = recordTypeCode(RecordType::expense);
@@ -237,7 +238,8 @@ TEST(TemplateServiceAwaited, SaveApplyAndWatchRemarks)
     EXPECT_EQ(await(service.applyTemplateInstant(QStringLiteral("a"), id)), recordId);
     EXPECT_EQ(await(service.buildTemplatePrefill(id)).amountText(), QStringLiteral("5.00"));
     std::vector<db::Remark> remarks;
-    auto subscription = service.watchRemarksForCategory(1, [&](std::vector<db::Remark> list) { remarks = std::move(list); });
+    auto subscription =
+        service.watchRemarksForCategory(1, [&](std::vector<db::Remark> list) { remarks = std::move(list); });
     await(service.recordRemarkUsage(QStringLiteral("r"), QStringLiteral("早餐"), -1));
     EXPECT_TRUE(waitUntil([&] { return remarks.size() == 1; }));
     subscription.reset();

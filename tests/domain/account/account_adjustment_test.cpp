@@ -14,9 +14,15 @@ TEST(AccountAdjustment, TargetsOfTypedTexts)
         qint64 expected;
     };
     const Case cases[] = {
-        {"1000", true, -100000},   {"-50", true, 5000},   {"-", false, 0}, {"12.", false, 1200},
-        {".5", false, 50},         {"", false, 0},        {" 3.20 ", false, 320},
-        {"88888888888.00", false, 8888888888800}, {"-88888888888", false, -8888888888800},
+        {"1000", true, -100000},
+        {"-50", true, 5000},
+        {"-", false, 0},
+        {"12.", false, 1200},
+        {".5", false, 50},
+        {"", false, 0},
+        {" 3.20 ", false, 320},
+        {"88888888888.00", false, 8888888888800},
+        {"-88888888888", false, -8888888888800},
     };
     for (const Case& c : cases)
         EXPECT_EQ(adjustmentTargetOf(QString::fromUtf8(c.text), c.credit).units(), BigInt(c.expected)) << c.text;

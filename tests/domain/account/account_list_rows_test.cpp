@@ -69,7 +69,8 @@ TEST(AccountListRows, AmountColumn)
     };
     const Case cases[] = {
         {listRow(kCreditAccountType, 0), cardSummary(0, 0, 0), false, false, "欠款 0.00", "", true},
-        {listRow(kCreditAccountType, -50000), cardSummary(0, 0, 30000), false, false, "欠款 500.00", "待还 300.00", false},
+        {listRow(kCreditAccountType, -50000), cardSummary(0, 0, 30000), false, false, "欠款 500.00", "待还 300.00",
+         false},
         {listRow(kCreditAccountType, -50000), cardSummary(0, 0, 50000), false, false, "欠款 500.00", "", false},
         {listRow(kCreditAccountType, 1200), std::nullopt, false, false, "溢存款 12.00", "", false},
         {listRow(kCreditAccountType, -50000), cardSummary(0, 0, 30000), true, false, "***", "待还 ***", false},

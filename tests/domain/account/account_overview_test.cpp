@@ -7,7 +7,7 @@ using namespace zm;
 namespace {
 
 OverviewAccount overviewAccount(qint64 id, qint64 type, qint64 balance, std::optional<QString> currency = std::nullopt,
-                        qint64 subType = -1, qint64 effective = 1, qint64 status = 0)
+                                qint64 subType = -1, qint64 effective = 1, qint64 status = 0)
 {
     OverviewAccount a;
     a.id = id;
@@ -63,7 +63,9 @@ TEST(AccountOverviewTest, TotalsByAccountKind)
         {"lent loan is an asset", {overviewAccount(1, 4, 5000, std::nullopt, 99, 0)}, {5000, 0, 0}},
         {"negative ordinary account", {overviewAccount(1, 1, -300)}, {0, 300, 0}},
         {"foreign loan below zero counts 0", {overviewAccount(1, 4, -200, usd, 100, 0)}, {0, 0, 0}},
-        {"blank-currency borrowed loan below zero", {overviewAccount(1, 4, -200, QStringLiteral(" "), 100, 0)}, {200, 0, 0}},
+        {"blank-currency borrowed loan below zero",
+         {overviewAccount(1, 4, -200, QStringLiteral(" "), 100, 0)},
+         {200, 0, 0}},
         {"loan with effective 1 is not counted", {overviewAccount(1, 4, 5000, std::nullopt, 100, 1)}, {0, 0, 0}},
         {"ordinary with effective 0 is not counted", {overviewAccount(1, 1, 5000, std::nullopt, -1, 0)}, {0, 0, 0}},
         {"foreign balance converts", {overviewAccount(1, 1, 10000, usd)}, {71429, 0, 0}},
@@ -87,10 +89,10 @@ TEST(AccountOverviewTest, CreditCardInstalmentsAndMissingRates)
     EXPECT_EQ(o.netAsset(), -1327);
     EXPECT_EQ(computeAssetGroupSubtotalMinor({c}, overviewRates()), -1327);
 
-    const AssetOverview missing = computeAssetOverview(
-        {overviewAccount(1, 1, 900, QStringLiteral("EUR")), overviewAccount(2, 1, 100, QStringLiteral("eur")),
-         overviewAccount(3, 4, 50, QStringLiteral("GBP"), 100, 1)},
-        overviewRates());
+    const AssetOverview missing = computeAssetOverview({overviewAccount(1, 1, 900, QStringLiteral("EUR")),
+                                                        overviewAccount(2, 1, 100, QStringLiteral("eur")),
+                                                        overviewAccount(3, 4, 50, QStringLiteral("GBP"), 100, 1)},
+                                                       overviewRates());
     EXPECT_EQ(missing.assetSumMinor, 1000);
     EXPECT_EQ(missing.missingRateCurrencies, (QStringList{QStringLiteral("EUR"), QStringLiteral("GBP")}))
         << "a skipped loan's missing rate stays recorded";
@@ -118,7 +120,8 @@ TEST(AccountOverviewTest, UncreditedInstallmentIsLenient)
 
 TEST(AccountOverviewTest, MaskingRules)
 {
-    const std::vector<OverviewAccount> accounts = {overviewAccount(1, 1, 100), overviewAccount(2, 1, 100, std::nullopt, -1, 0)};
+    const std::vector<OverviewAccount> accounts = {overviewAccount(1, 1, 100),
+                                                   overviewAccount(2, 1, 100, std::nullopt, -1, 0)};
     EXPECT_TRUE(shouldMaskAssetOverviewSummary(accounts, {}, true, false));
     EXPECT_TRUE(shouldMaskAssetOverviewSummary(accounts, {}, false, true));
     EXPECT_FALSE(shouldMaskAssetOverviewSummary(accounts, {}, false, false));
@@ -137,13 +140,15 @@ TEST(AccountOverviewTest, MaskingRules)
         << "a hidden-status account is not part of the subtotal";
     EXPECT_EQ(formatAssetGroupSubtotal(group, {2}, false, overviewRates()), QStringLiteral("***"));
     EXPECT_EQ(formatAssetGroupSubtotal(group, {}, true, overviewRates()), QStringLiteral("***"));
-    EXPECT_EQ(formatAssetGroupSubtotal({overviewAccount(1, 1, -123456)}, {}, false, overviewRates()), QStringLiteral("-1234.56"));
+    EXPECT_EQ(formatAssetGroupSubtotal({overviewAccount(1, 1, -123456)}, {}, false, overviewRates()),
+              QStringLiteral("-1234.56"));
 }
 
 TEST(AccountOverviewTest, SharedCreditLimitsSpreadTheMask)
 {
     // B shares A's limit, C shares B's.
-    const std::vector<OverviewAccount> cards = {card(1, std::nullopt), card(2, QStringLiteral(R"({"share_amt_asset":1})")),
+    const std::vector<OverviewAccount> cards = {card(1, std::nullopt),
+                                                card(2, QStringLiteral(R"({"share_amt_asset":1})")),
                                                 card(3, QStringLiteral(R"({"share_amt_asset":2})")),
                                                 card(4, QStringLiteral(R"({"share_amt_asset":"1"})")),
                                                 card(5, QStringLiteral(R"({"share_amt_asset":5})")),
@@ -172,18 +177,23 @@ TEST(AssetListDisplayPrefsTest, ParseNormalisesFieldByField)
     EXPECT_EQ(AssetListDisplayPrefs::parse(std::nullopt), AssetListDisplayPrefs::defaults());
     EXPECT_FALSE(AssetListDisplayPrefs::parse(QStringLiteral(R"({"hideOverviewHeader":0})")).hideOverviewHeader());
     EXPECT_FALSE(AssetListDisplayPrefs::parse(QStringLiteral(R"({"hideOverviewHeader":"true"})")).hideOverviewHeader());
-    EXPECT_TRUE(AssetListDisplayPrefs::parse(QStringLiteral(R"({"collapseZeroBalanceAssets":true})")).collapseZeroBalanceAssets());
+    EXPECT_TRUE(AssetListDisplayPrefs::parse(QStringLiteral(R"({"collapseZeroBalanceAssets":true})"))
+                    .collapseZeroBalanceAssets());
     EXPECT_EQ(normalizeAssetGroupOrder(std::nullopt), (QStringList{"normal", "credit", "debts"}));
 }
 
 TEST(AssetListDisplayPrefsTest, StoredFormAndEdits)
 {
     const AssetListDisplayPrefs p({QStringList{"credit", "normal", "debts"}}, {"debts"}, {12, 3}, false, true);
-    EXPECT_EQ(p.encode(),
-              QStringLiteral(R"({"groupOrder":["credit","normal","debts"],"collapsedGroups":["debts"],"hiddenAmountAssetIds":[3,12],"hideOverviewHeader":false,"collapseZeroBalanceAssets":true})"));
+    EXPECT_EQ(
+        p.encode(),
+        QStringLiteral(
+            R"({"groupOrder":["credit","normal","debts"],"collapsedGroups":["debts"],"hiddenAmountAssetIds":[3,12],"hideOverviewHeader":false,"collapseZeroBalanceAssets":true})"));
     EXPECT_EQ(AssetListDisplayPrefs::parse(p.encode()), p);
-    EXPECT_EQ(AssetListDisplayPrefs::defaults().encode(),
-              QStringLiteral(R"({"groupOrder":["normal","credit","debts"],"collapsedGroups":[],"hiddenAmountAssetIds":[],"hideOverviewHeader":false,"collapseZeroBalanceAssets":false})"));
+    EXPECT_EQ(
+        AssetListDisplayPrefs::defaults().encode(),
+        QStringLiteral(
+            R"({"groupOrder":["normal","credit","debts"],"collapsedGroups":[],"hiddenAmountAssetIds":[],"hideOverviewHeader":false,"collapseZeroBalanceAssets":false})"));
 
     EXPECT_EQ(p.toggleAssetHidden(0), p);
     EXPECT_EQ(p.toggleAssetHidden(7).toggleAssetHidden(7), p);

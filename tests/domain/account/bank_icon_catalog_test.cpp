@@ -19,9 +19,9 @@ TEST(BankIconCatalog, TableShapeAndOrder)
     EXPECT_EQ(c.entries().first().key, QStringLiteral("builtin:bank-icon.pbc"));
     EXPECT_EQ(c.entries().first().defaultColorHex, QStringLiteral("#E50619"));
     EXPECT_EQ(c.entries().last().key, QStringLiteral("builtin:bank-icon.mufg"));
-    const QStringList reviewedOrder{"boc",    "icbc", "abc",   "ccb",   "bocom", "citic",    "cmb",
-                                    "psbc",   "cgb",  "ceb",   "cmbc",  "pingan", "hxb",     "spdb",
-                                    "cib",    "bohai", "hengfeng", "czbank", "zabank"};
+    const QStringList reviewedOrder{"boc",  "icbc",  "abc",      "ccb",    "bocom",  "citic", "cmb",
+                                    "psbc", "cgb",   "ceb",      "cmbc",   "pingan", "hxb",   "spdb",
+                                    "cib",  "bohai", "hengfeng", "czbank", "zabank"};
     QStringList codes;
     for (const auto& d : c.reviewedEntries())
         codes.append(*BankIconCatalog::codeFor(d.key));
@@ -37,7 +37,8 @@ TEST(BankIconCatalog, TableShapeAndOrder)
     EXPECT_EQ(cmb.toString(), QStringLiteral("BankIconDescriptor(builtin:bank.cmb -> assets/icons/banks/cmb.svg)"));
 
     const BankIconDescriptor& sc = *c.descriptorFor(QStringLiteral("builtin:bank-icon.sc"));
-    EXPECT_EQ(sc.aliases, (QStringList{QStringLiteral("sc"), QStringLiteral("渣打"), QStringLiteral("Standard Chartered")}));
+    EXPECT_EQ(sc.aliases,
+              (QStringList{QStringLiteral("sc"), QStringLiteral("渣打"), QStringLiteral("Standard Chartered")}));
     EXPECT_EQ(sc.assetPath, QStringLiteral("assets/icons/banks/library/sc.svg"));
     EXPECT_FALSE(sc.reviewedId.has_value());
     EXPECT_EQ(sc.reviewStatus, QStringLiteral("source_label_only"));
@@ -55,8 +56,8 @@ TEST(BankIconCatalog, CodeForAndDescriptorFor)
     EXPECT_EQ(BankIconCatalog::codeFor(QStringLiteral("builtin:bank.boc")), QStringLiteral("boc"));
     EXPECT_EQ(BankIconCatalog::codeFor(QStringLiteral("builtin:bank-icon.z-bank")), QStringLiteral("z-bank"));
     EXPECT_EQ(BankIconCatalog::codeFor(QStringLiteral("builtin:bank.foo")), QStringLiteral("foo"));
-    for (const char* none : {"builtin:bank.Boc", "builtin:bank.", "builtin:pay.wechat", "builtin:bank.a--b",
-                             " builtin:bank.boc"})
+    for (const char* none :
+         {"builtin:bank.Boc", "builtin:bank.", "builtin:pay.wechat", "builtin:bank.a--b", " builtin:bank.boc"})
         EXPECT_FALSE(BankIconCatalog::codeFor(QString::fromLatin1(none)).has_value()) << none;
 
     const BankIconCatalog& c = BankIconCatalog::bundled();
@@ -67,8 +68,8 @@ TEST(BankIconCatalog, CodeForAndDescriptorFor)
 
 TEST(BankIconCatalog, DuplicateKeysAreRefused)
 {
-    BankIconDescriptor d{QStringLiteral("builtin:bank.x"), QStringLiteral("a.svg"), QStringLiteral("X"), {}, {},
-                         QStringLiteral("reviewed"), QStringLiteral("#000000")};
+    BankIconDescriptor d{QStringLiteral("builtin:bank.x"), QStringLiteral("a.svg"),  QStringLiteral("X"), {}, {},
+                         QStringLiteral("reviewed"),       QStringLiteral("#000000")};
     EXPECT_THROW(BankIconCatalog({d, d}), std::logic_error);
 }
 

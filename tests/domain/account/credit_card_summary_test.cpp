@@ -12,7 +12,7 @@ using zm::test::ScopedTimeZone;
 namespace {
 
 CreditCardAccount summaryCard(qint64 id, qint64 balance, const char* creditInfo, qint64 limit = 1000000,
-                       const char* extra = nullptr)
+                              const char* extra = nullptr)
 {
     CreditCardAccount c;
     c.id = id;
@@ -61,17 +61,61 @@ TEST(CreditCardSummary, DueTexts)
     const std::vector<LedgerEntry> febMar{cardExpense("m", 1, localMs(2025, 3, 10, 12), 20000),
                                           cardExpense("f", 1, localMs(2025, 2, 10, 12), 10000)};
     const std::vector<DueCase> cases{
-        {"no bill day, before the day", R"({"repayment_day":25})", 0, {}, localDt(2025, 3, 10, 9), QStringLiteral("03-25 还款"), false, 0},
-        {"no bill day, after the day", R"({"repayment_day":25})", 0, {}, localDt(2025, 3, 26, 9), QStringLiteral("04-25 还款"), false, 0},
-        {"no bill day, December rolls over", R"({"repayment_day":25})", 0, {}, localDt(2025, 12, 26, 9), QStringLiteral("01-25 还款"), false, 0},
-        {"no bill day, 31 in a 30-day month", R"({"repayment_day":31})", 0, {}, localDt(2025, 4, 10, 9), QStringLiteral("04-30 还款"), false, 0},
-        {"no bill day, counted after the bill day", R"({"repayment_day":20,"repayment_day_after_bd":true})", 0, {}, localDt(2025, 4, 10, 9), std::nullopt, false, 0},
+        {"no bill day, before the day",
+         R"({"repayment_day":25})",
+         0,
+         {},
+         localDt(2025, 3, 10, 9),
+         QStringLiteral("03-25 还款"),
+         false,
+         0},
+        {"no bill day, after the day",
+         R"({"repayment_day":25})",
+         0,
+         {},
+         localDt(2025, 3, 26, 9),
+         QStringLiteral("04-25 还款"),
+         false,
+         0},
+        {"no bill day, December rolls over",
+         R"({"repayment_day":25})",
+         0,
+         {},
+         localDt(2025, 12, 26, 9),
+         QStringLiteral("01-25 还款"),
+         false,
+         0},
+        {"no bill day, 31 in a 30-day month",
+         R"({"repayment_day":31})",
+         0,
+         {},
+         localDt(2025, 4, 10, 9),
+         QStringLiteral("04-30 还款"),
+         false,
+         0},
+        {"no bill day, counted after the bill day",
+         R"({"repayment_day":20,"repayment_day_after_bd":true})",
+         0,
+         {},
+         localDt(2025, 4, 10, 9),
+         std::nullopt,
+         false,
+         0},
         {"no bill day, no repayment day", R"({})", 0, {}, localDt(2025, 4, 10, 9), std::nullopt, false, 0},
-        {"due in five days", cycle, -10000, feb, localDt(2025, 3, 20, 9), QStringLiteral("03-25 还款(剩5天)"), false, 10000},
+        {"due in five days", cycle, -10000, feb, localDt(2025, 3, 20, 9), QStringLiteral("03-25 还款(剩5天)"), false,
+         10000},
         {"due today", cycle, -10000, feb, localDt(2025, 3, 25, 18), QStringLiteral("今日还款"), false, 10000},
         {"overdue three days", cycle, -10000, feb, localDt(2025, 3, 28, 9), QStringLiteral("已逾期 3 天"), true, 10000},
-        {"two unpaid: the older decides", cycle, -30000, febMar, localDt(2025, 4, 10, 9), QStringLiteral("已逾期 16 天"), true, 30000},
-        {"nothing unpaid, no repayment day", R"({"bill_day":5})", 0, {}, localDt(2025, 3, 10, 9), QStringLiteral("04-05 出账"), false, 0},
+        {"two unpaid: the older decides", cycle, -30000, febMar, localDt(2025, 4, 10, 9),
+         QStringLiteral("已逾期 16 天"), true, 30000},
+        {"nothing unpaid, no repayment day",
+         R"({"bill_day":5})",
+         0,
+         {},
+         localDt(2025, 3, 10, 9),
+         QStringLiteral("04-05 出账"),
+         false,
+         0},
         {"corrupt credit info reads as no days", "{", -5000, feb, localDt(2025, 3, 20, 9), std::nullopt, false, 0},
     };
     for (const DueCase& c : cases) {
@@ -95,8 +139,7 @@ TEST(CreditCardSummary, SharedGroupAndTemporaryLimit)
     EXPECT_EQ(s.totalLimitMinor, BigInt(1000000));
     EXPECT_EQ(s.availableMinor, BigInt(1000000 - 20000 - 5000));
 
-    const QString extra = QStringLiteral(R"({"temp_amt":[{"m":"50000","ddl":%1}]})")
-                              .arg(localMs(2025, 4, 1));
+    const QString extra = QStringLiteral(R"({"temp_amt":[{"m":"50000","ddl":%1}]})").arg(localMs(2025, 4, 1));
     CreditCardAccount alone = summaryCard(3, -1000, R"({})", 200000);
     alone.extraInfo = extra;
     const CreditCardListSummary a = buildCreditCardListSummary({alone}, alone, {}, summaryRates(), now);

@@ -67,9 +67,30 @@ std::vector<DeltaCase> deltaCases()
     }
     add("adjustment on the own account", reconRecord("a", 4, 500, kAcc, -1, -1), 500);
     add("reimbursable expense without source", reconRecord("a", 3, 100, kAcc, -1, -1), -100);
-    add("loan interest paid", [] { LedgerEntry r = reconRecord("a", 10, 100, -1, kAcc, -1); r.subType = 0; return r; }(), -100);
-    add("loan interest received", [] { LedgerEntry r = reconRecord("a", 10, 100, -1, -1, kAcc); r.subType = 1; return r; }(), 100);
-    add("loan interest other sub-type", [] { LedgerEntry r = reconRecord("a", 10, 100, -1, kAcc, kAcc); r.subType = 2; return r; }(), 0);
+    add(
+        "loan interest paid",
+        [] {
+            LedgerEntry r = reconRecord("a", 10, 100, -1, kAcc, -1);
+            r.subType = 0;
+            return r;
+        }(),
+        -100);
+    add(
+        "loan interest received",
+        [] {
+            LedgerEntry r = reconRecord("a", 10, 100, -1, -1, kAcc);
+            r.subType = 1;
+            return r;
+        }(),
+        100);
+    add(
+        "loan interest other sub-type",
+        [] {
+            LedgerEntry r = reconRecord("a", 10, 100, -1, kAcc, kAcc);
+            r.subType = 2;
+            return r;
+        }(),
+        0);
     {
         LedgerEntry r = reconRecord("a", 7, 10000, -1, kOther, kAcc);
         CurrencySnapshot s = reconSnap("USD", 1400);
@@ -125,7 +146,8 @@ TEST(Reconciliation, LoanBalancesStartAtZeroAndNeverGoNegative)
         reconRecord("b", 5, 3000, -1, kAcc, kOther, 2000),
         reconRecord("r", 7, 1000, -1, kOther, kAcc, 1000),
     };
-    const auto balances = computeReconciliationBalances(QStringLiteral("CNY"), kAcc, 99999, std::nullopt, true, records);
+    const auto balances =
+        computeReconciliationBalances(QStringLiteral("CNY"), kAcc, 99999, std::nullopt, true, records);
     EXPECT_EQ(balances.value(QStringLiteral("r")), BigInt(0));
     EXPECT_EQ(balances.value(QStringLiteral("b")), BigInt(3000));
 }
@@ -134,9 +156,9 @@ TEST(Reconciliation, FundBalancesWalkBackAndTakeOffLaterAnchors)
 {
     // A recordless deposit of 500.00 at t=1500 sits between the two records;
     // one of 70.00 at the same millisecond as record "a" stays inside it.
-    const QString deposits = QStringLiteral(
-        R"([{"money_minor":"50000","update_asset_balance":true,"deposit_date":1500},)"
-        R"({"money_minor":"7000","update_asset_balance":true,"deposit_date":1000}])");
+    const QString deposits =
+        QStringLiteral(R"([{"money_minor":"50000","update_asset_balance":true,"deposit_date":1500},)"
+                       R"({"money_minor":"7000","update_asset_balance":true,"deposit_date":1000}])");
     const std::vector<LedgerEntry> records{
         reconRecord("b", 1, 2000, kAcc, -1, -1, 2000),
         reconRecord("a", 0, 1000, kAcc, -1, -1, 1000),
@@ -183,8 +205,8 @@ TEST(Reconciliation, NaturalMonthPeriodBoundsAcrossDaylightSaving)
 TEST(FundStatements, FutureYearWithoutActivityHasNoClosingBalances)
 {
     ScopedTimeZone tz("Europe/Berlin");
-    const auto items = calculateFundMonthlyStatements(QStringLiteral("CNY"), kAcc, 5000, {}, 2031,
-                                                      localDt(2025, 6, 15, 10));
+    const auto items =
+        calculateFundMonthlyStatements(QStringLiteral("CNY"), kAcc, 5000, {}, 2031, localDt(2025, 6, 15, 10));
     ASSERT_EQ(items.size(), 12u);
     EXPECT_EQ(items.front().period.month, 12);
     EXPECT_EQ(items.back().period.month, 1);
@@ -252,9 +274,9 @@ std::vector<LedgerEntry> generatedFundRecords()
     const qint64 end = localMs(2025, 6, 1, 0);
     const qint64 accounts[] = {kAcc, kOther, -1};
     for (int i = 0; i < 3000; ++i) {
-        LedgerEntry r = reconRecord(QStringLiteral("f%1").arg(i), (i * 7) % 20 - 1, 100 + (i * 7919) % 90000,
-                                    accounts[i % 3], accounts[(i / 3) % 3], accounts[(i / 9) % 3],
-                                    start + (end - start) / 3000 * i);
+        LedgerEntry r =
+            reconRecord(QStringLiteral("f%1").arg(i), (i * 7) % 20 - 1, 100 + (i * 7919) % 90000, accounts[i % 3],
+                        accounts[(i / 3) % 3], accounts[(i / 9) % 3], start + (end - start) / 3000 * i);
         r.subType = (i / 2) % 3 - 1;
         if (i % 5 == 0)
             r.discountMinor = BigInt((i % 4) * 50 - 50);

@@ -11,13 +11,19 @@ using zm::test::failureOf;
 
 namespace {
 
-AutoBillDraft draft(const char* json, qint64 fallback = 777) { return AutoBillDraft::parse(QString::fromUtf8(json), fallback, 5); }
+AutoBillDraft draft(const char* json, qint64 fallback = 777)
+{
+    return AutoBillDraft::parse(QString::fromUtf8(json), fallback, 5);
+}
 
 } // namespace
 
 TEST(AutoBillDraftTest, AmountsAndDiscounts)
 {
-    struct Case { const char* json; qint64 minor; };
+    struct Case {
+        const char* json;
+        qint64 minor;
+    };
     const Case cases[] = {
         {R"({"moneyMinor":"-1234"})", 1234},
         {R"({"money":"99.99","moneyMinor":500})", 500},
@@ -52,8 +58,10 @@ TEST(AutoBillDraftTest, StrictFailures)
     const FailureCode c = FailureCode::corruptData;
     expectFailure([] { AutoBillDraft::parse(QStringLiteral("  "), 0, std::nullopt); }, c, "自动记账待确认账单为空");
     expectFailure([] { AutoBillDraft::parse(std::nullopt, 0, std::nullopt); }, c, "自动记账待确认账单为空");
-    expectFailure([] { AutoBillDraft::parse(QStringLiteral("{oops"), 0, std::nullopt); }, c, "自动记账待确认账单 JSON 格式损坏");
-    expectFailure([] { AutoBillDraft::parse(QStringLiteral("[1]"), 0, std::nullopt); }, c, "自动记账待确认账单结构无效");
+    expectFailure([] { AutoBillDraft::parse(QStringLiteral("{oops"), 0, std::nullopt); }, c,
+                  "自动记账待确认账单 JSON 格式损坏");
+    expectFailure([] { AutoBillDraft::parse(QStringLiteral("[1]"), 0, std::nullopt); }, c,
+                  "自动记账待确认账单结构无效");
 }
 
 TEST(AutoBillDraftTest, FieldRules)
@@ -97,11 +105,13 @@ TEST(AutoBillDraftTest, FieldRules)
 
 TEST(AutoBillDraftTest, EncodeKeepsExtrasAndWritesKnownKeys)
 {
-    const auto d = draft(R"({"xcfp":"f1","type":1,"money":"10","discf":"1","channel":"sms","isrefund":true,"cate":"7"})");
+    const auto d =
+        draft(R"({"xcfp":"f1","type":1,"money":"10","discf":"1","channel":"sms","isrefund":true,"cate":"7"})");
     EXPECT_EQ(d.categoryId, 7);
-    EXPECT_EQ(d.encode(),
-              QStringLiteral(R"({"xcfp":"f1","type":1,"channel":"sms","isrefund":true,"cate":"7","v":1,"bt":1,)"
-                             R"("moneyMinor":"1000","date":777,"app":"","remark":[],"discountMinor":"100","categoryId":7})"));
+    EXPECT_EQ(
+        d.encode(),
+        QStringLiteral(R"({"xcfp":"f1","type":1,"channel":"sms","isrefund":true,"cate":"7","v":1,"bt":1,)"
+                       R"("moneyMinor":"1000","date":777,"app":"","remark":[],"discountMinor":"100","categoryId":7})"));
     const auto again = AutoBillDraft::parse(d.encode(), 0, std::nullopt);
     EXPECT_EQ(again.money, Money::minor(1000));
     EXPECT_EQ(again.discount, Money::minor(100));
@@ -137,8 +147,9 @@ TEST(AutoBillDraftTest, CopyNetMoneyAndRemark)
 
 TEST(AutoMapInfoTest, LenientParse)
 {
-    for (const std::optional<QString>& text : {std::optional<QString>(QStringLiteral("[1]")), std::optional<QString>(QStringLiteral("x{")),
-                                               std::optional<QString>(QStringLiteral("")), std::optional<QString>()}) {
+    for (const std::optional<QString>& text :
+         {std::optional<QString>(QStringLiteral("[1]")), std::optional<QString>(QStringLiteral("x{")),
+          std::optional<QString>(QStringLiteral("")), std::optional<QString>()}) {
         const auto info = AutoMapInfo::parse(text);
         EXPECT_FALSE(info.hasAnyMapping());
         EXPECT_TRUE(info.allowAutoConfirm());
@@ -164,10 +175,11 @@ TEST(AutoMapInfoTest, EncodeKeepsKeysInPlaceAndDropsAliases)
     EXPECT_EQ(info.mapCategoryId(), 9);
     EXPECT_EQ(info.toAssetId(), 3);
     EXPECT_EQ(info.remark(), QStringLiteral("早餐"));
-    EXPECT_EQ(info.encode(), QStringLiteral(R"({"first":1,"bookId":2,"remark":"早餐","last":[true],"mapAssetId":7,)"
-                                            R"("mapCategoryId":9,"recordType":2,"toAssetId":3,"allowAutoConfirm":true})"));
-    const auto cleared = AutoMapInfo(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("  "),
-                                     false, info.raw());
+    EXPECT_EQ(info.encode(),
+              QStringLiteral(R"({"first":1,"bookId":2,"remark":"早餐","last":[true],"mapAssetId":7,)"
+                             R"("mapCategoryId":9,"recordType":2,"toAssetId":3,"allowAutoConfirm":true})"));
+    const auto cleared = AutoMapInfo(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                     QStringLiteral("  "), false, info.raw());
     EXPECT_EQ(cleared.encode(), QStringLiteral(R"({"first":1,"last":[true],"allowAutoConfirm":false})"));
 }
 
@@ -176,8 +188,10 @@ TEST(AutoMapInfoTest, KeywordsAndAppNames)
     EXPECT_EQ(validateAutoMapRuleKey(QStringLiteral("  星巴克 ")), QStringLiteral("星巴克"));
     expectFailure([] { validateAutoMapRuleKey(QStringLiteral(" key_Draft ")); }, FailureCode::validation,
                   "该关键词为系统保留标识，请更换关键词");
-    expectFailure([] { validateAutoMapRuleKey(QString(101, u'k')); }, FailureCode::validation, "匹配关键词须为 1–100 字");
-    expectFailure([] { validateAutoMapRuleKey(QStringLiteral("  ")); }, FailureCode::validation, "匹配关键词须为 1–100 字");
+    expectFailure([] { validateAutoMapRuleKey(QString(101, u'k')); }, FailureCode::validation,
+                  "匹配关键词须为 1–100 字");
+    expectFailure([] { validateAutoMapRuleKey(QStringLiteral("  ")); }, FailureCode::validation,
+                  "匹配关键词须为 1–100 字");
 
     EXPECT_EQ(friendlyAutoBillAppName(QStringLiteral(" com.tencent.mm ")), QStringLiteral("微信"));
     EXPECT_EQ(friendlyAutoBillAppName(QStringLiteral("COM.APPLE.SHORTCUTS")), QStringLiteral("快捷指令"));

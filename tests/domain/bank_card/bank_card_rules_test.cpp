@@ -48,7 +48,8 @@ TEST(BankCardRulesTest, ColourColumnStrictAndLenient)
               (BankCardVisualMeta{std::nullopt, QStringLiteral("bank_x")}));
     EXPECT_FAILURE(parseBankCardVisualMeta(QStringLiteral("|icon:a b")), validation, "卡片图标标识无效");
     EXPECT_EQ(encodeBankCardVisualMeta(std::nullopt, QStringLiteral("a b")), QStringLiteral("|icon:ab"));
-    EXPECT_EQ(encodeBankCardVisualMeta(QStringLiteral("ff0000"), QStringLiteral("text:   ")), QStringLiteral("#FF0000"));
+    EXPECT_EQ(encodeBankCardVisualMeta(QStringLiteral("ff0000"), QStringLiteral("text:   ")),
+              QStringLiteral("#FF0000"));
     EXPECT_FAILURE(encodeBankCardVisualMeta(QStringLiteral("red"), std::nullopt), validation, "卡片颜色格式无效");
 }
 

@@ -12,8 +12,14 @@ using namespace zm;
 
 namespace {
 
-RecordRelations batchRelations(const char* json = nullptr) { return RecordRelations::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt); }
-RecordExtra batchExtra(const char* json = nullptr) { return RecordExtra::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt); }
+RecordRelations batchRelations(const char* json = nullptr)
+{
+    return RecordRelations::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt);
+}
+RecordExtra batchExtra(const char* json = nullptr)
+{
+    return RecordExtra::parse(json ? std::optional<QString>(QString::fromUtf8(json)) : std::nullopt);
+}
 
 QString refusal(const RecordExtra& extra, const std::optional<QString>& installment, bool deposit, bool settlements,
                 bool savings, const RecordRelations& relations, int type)
@@ -32,7 +38,10 @@ QString refusal(const RecordExtra& extra, const std::optional<QString>& installm
     return QString();
 }
 
-qint64 dateTimeMs(const QDate& d, int h, int m, int s, int ms) { return QDateTime(d, QTime(h, m, s, ms), Qt::LocalTime).toMSecsSinceEpoch(); }
+qint64 dateTimeMs(const QDate& d, int h, int m, int s, int ms)
+{
+    return QDateTime(d, QTime(h, m, s, ms), Qt::LocalTime).toMSecsSinceEpoch();
+}
 
 } // namespace
 
@@ -50,14 +59,20 @@ TEST(BatchEditRulesTest, ProtectionsInOrder)
 
     EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(), 15), m1); // even with empty links
     EXPECT_EQ(refusal(batchExtra(), none, false, false, false, refundChild, 0), m1);
-    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(R"({"lreimbursei":{"riobid":" r2 "}})"), 3), m1);
+    EXPECT_EQ(
+        refusal(batchExtra(), none, false, false, false, batchRelations(R"({"lreimbursei":{"riobid":" r2 "}})"), 3),
+        m1);
     EXPECT_EQ(refusal(batchExtra(), QStringLiteral("3-1"), false, false, false, refundChild, 0), m1); // order decides
-    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(R"({"ltfeei":{"tff":0,"tfobid":"t1"}})"), 12), m2);
+    EXPECT_EQ(
+        refusal(batchExtra(), none, false, false, false, batchRelations(R"({"ltfeei":{"tff":0,"tfobid":"t1"}})"), 12),
+        m2);
     EXPECT_EQ(refusal(batchExtra(), QStringLiteral("3-1"), false, false, false, batchRelations(), 0), m3);
     EXPECT_EQ(refusal(batchExtra(), QStringLiteral("  "), false, false, false, batchRelations(), 14), m3);
     EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(), 13), m3);
     EXPECT_EQ(refusal(batchExtra(R"({"adbi_origin_id":"a1"})"), none, false, false, false, batchRelations(), 1), m4);
-    EXPECT_EQ(refusal(batchExtra(R"({"advanceIncomeDate":1700000000000,"advanceMoney":"500"})"), none, false, false, false, batchRelations(), 9), m5);
+    EXPECT_EQ(refusal(batchExtra(R"({"advanceIncomeDate":1700000000000,"advanceMoney":"500"})"), none, false, false,
+                      false, batchRelations(), 9),
+              m5);
     EXPECT_EQ(refusal(batchExtra(), none, false, true, false, batchRelations(), 16), m5);
     EXPECT_EQ(refusal(batchExtra(), none, false, false, true, batchRelations(), 2), m6);
     EXPECT_EQ(refusal(batchExtra(), none, true, false, false, batchRelations(), 2), m7);
@@ -66,8 +81,12 @@ TEST(BatchEditRulesTest, ProtectionsInOrder)
     // What passes: a whitespace instalment key, a fee without a parent transfer,
     // parents that only list children, transfers and loans.
     EXPECT_EQ(refusal(batchExtra(), QStringLiteral("  "), false, false, false, batchRelations(), 0), QString());
-    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(R"({"ltfeei":{"tff":0,"tfobid":" "}})"), 12), QString());
-    EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(R"({"lrefundi":{"rfbinfo":[{"lbid":"c","lbm":"5"}]}})"), 0), QString());
+    EXPECT_EQ(
+        refusal(batchExtra(), none, false, false, false, batchRelations(R"({"ltfeei":{"tff":0,"tfobid":" "}})"), 12),
+        QString());
+    EXPECT_EQ(refusal(batchExtra(), none, false, false, false,
+                      batchRelations(R"({"lrefundi":{"rfbinfo":[{"lbid":"c","lbm":"5"}]}})"), 0),
+              QString());
     for (int type : {2, 4, 5, 7, 10})
         EXPECT_EQ(refusal(batchExtra(), none, false, false, false, batchRelations(), type), QString()) << type;
 }
@@ -75,15 +94,20 @@ TEST(BatchEditRulesTest, ProtectionsInOrder)
 TEST(BatchEditRulesTest, AssetSlots)
 {
     EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(12)), BatchAssetSlot::assetColumn);
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"ltfeei":{"tfobid":"t1"}})"), recordTypeOf(12)), BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"ltfeei":{"tfobid":"t1"}})"), recordTypeOf(12)),
+              BatchAssetSlot::unsupported);
     EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(3)), BatchAssetSlot::fromAssetColumn);
     for (int type : {0, 1, 9, 11, 16})
         EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(type)), BatchAssetSlot::assetColumn) << type;
     for (int type : {2, 4, 5, 6, 7, 8, 10, 13, 14, 15, 17})
         EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(type)), BatchAssetSlot::unsupported) << type;
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(0), QStringLiteral("1-1")), BatchAssetSlot::unsupported);
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(0), std::nullopt, batchExtra(R"({"adbi_origin_id":"x"})")), BatchAssetSlot::unsupported);
-    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"lrefundi":{"rfobid":"r"}})"), recordTypeOf(1)), BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(0), QStringLiteral("1-1")),
+              BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(), recordTypeOf(0), std::nullopt,
+                                     batchExtra(R"({"adbi_origin_id":"x"})")),
+              BatchAssetSlot::unsupported);
+    EXPECT_EQ(batchEditableAssetSlot(batchRelations(R"({"lrefundi":{"rfobid":"r"}})"), recordTypeOf(1)),
+              BatchAssetSlot::unsupported);
 }
 
 TEST(BatchEditRulesTest, CurrencyCompatibility)

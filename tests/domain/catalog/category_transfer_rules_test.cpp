@@ -96,11 +96,12 @@ TEST(CategoryPackTest, FlatAndTreeListsAndThePackObjectAreRead)
     EXPECT_EQ(minimal.bookName(), QStringLiteral("导入分类"));
     EXPECT_TRUE(minimal.categories().front().children().isEmpty());
 
-    const CategoryPack tree = decode("\xEF\xBB\xBF"
-                                     R"( {"format":7,"version":"1","bookName":"  ","exportedAtMs":-5,"categories":[)"
-                                     R"({"name":" 餐 ","type":"0","icon":12,"is_hide":2,"color_fill":" ","sort":"0x10",)"
-                                     R"("extra_info":{"a":1},"children":[{"name":"子","isHide":""}]},)"
-                                     R"({"name":"X","type":1,"extraInfo":"[1]","children":[]}]})");
+    const CategoryPack tree =
+        decode("\xEF\xBB\xBF"
+               R"( {"format":7,"version":"1","bookName":"  ","exportedAtMs":-5,"categories":[)"
+               R"({"name":" 餐 ","type":"0","icon":12,"is_hide":2,"color_fill":" ","sort":"0x10",)"
+               R"("extra_info":{"a":1},"children":[{"name":"子","isHide":""}]},)"
+               R"({"name":"X","type":1,"extraInfo":"[1]","children":[]}]})");
     EXPECT_EQ(tree.bookName(), QStringLiteral("默认账本"));
     EXPECT_EQ(tree.exportedAtMs(), 0);
     const CategoryNode& top = tree.categories().front();
@@ -130,7 +131,8 @@ TEST(CategoryPackTest, BadFilesAreRefusedWithTheirMessages)
         {QByteArray("\xFF\xFE{}"), FailureCode::corruptData, "分类文件不是有效的 UTF-8 编码"},
         {QByteArray("{"), FailureCode::corruptData, "分类文件 JSON 解析失败"},
         {QByteArray("12"), FailureCode::corruptData, "分类文件顶层 JSON 结构无效"},
-        {QByteArray(R"({"format":"other","categories":[]})"), FailureCode::validation, "不是有效的Brisaleth分类方案文件"},
+        {QByteArray(R"({"format":"other","categories":[]})"), FailureCode::validation,
+         "不是有效的Brisaleth分类方案文件"},
         {QByteArray(R"({"version":2,"categories":[]})"), FailureCode::upgradeRequired,
          "分类方案版本较新，请升级Brisaleth后再导入"},
         {QByteArray(R"({"version":0,"categories":[]})"), FailureCode::validation, "分类方案版本号无效"},
@@ -141,12 +143,14 @@ TEST(CategoryPackTest, BadFilesAreRefusedWithTheirMessages)
         {QByteArray(R"([1])"), FailureCode::validation, "分类节点必须为 JSON 对象"},
         {QByteArray(R"([{"type":0}])"), FailureCode::validation, "分类节点缺少有效的 name 字段"},
         {QByteArray(R"([{"name":"A"}])"), FailureCode::validation, "分类收支类型无效（仅支持 0 支出 / 1 收入）"},
-        {QByteArray(R"([{"name":"A","type":2}])"), FailureCode::validation, "分类收支类型无效（仅支持 0 支出 / 1 收入）"},
+        {QByteArray(R"([{"name":"A","type":2}])"), FailureCode::validation,
+         "分类收支类型无效（仅支持 0 支出 / 1 收入）"},
         {QByteArray(R"([{"name":"A","type":0,"children":[{"name":"B","type":1}]}])"), FailureCode::validation,
          "二级子分类必须与父分类收支类型一致"},
         {QByteArray(R"([{"name":"A","type":0,"children":[{"name":"B","children":[{"name":"C"}]}]}])"),
          FailureCode::validation, "仅支持两级分类结构"},
-        {QByteArray(R"([{"name":"A","type":0,"children":{}}])"), FailureCode::validation, "分类 children 字段必须为数组"},
+        {QByteArray(R"([{"name":"A","type":0,"children":{}}])"), FailureCode::validation,
+         "分类 children 字段必须为数组"},
         {QByteArray(R"([{"name":"A","type":0,"children":[3]}])"), FailureCode::validation, "二级子分类节点格式无效"},
         {QByteArray(R"([{"name":"A","type":0,"icon":[]}])"), FailureCode::validation, "分类 icon 格式无效"},
         {QByteArray(R"([{"name":"A","type":0,"isHide":"yes"}])"), FailureCode::validation, "分类隐藏标志格式无效"},
@@ -156,7 +160,8 @@ TEST(CategoryPackTest, BadFilesAreRefusedWithTheirMessages)
          "平铺分类缺少对应的一级父分类"},
         {QByteArray(R"([{"name":"A","type":0},{"name":"B","type":1,"parentCatId":1}])"), FailureCode::validation,
          "二级子分类必须与父分类收支类型一致"},
-        {QByteArray(R"([{"name":"A","type":0},{"name":"B","type":0,"parentCatId":1},{"name":"C","type":0,"parentCatId":2}])"),
+        {QByteArray(
+             R"([{"name":"A","type":0},{"name":"B","type":0,"parentCatId":1},{"name":"C","type":0,"parentCatId":2}])"),
          FailureCode::validation, "仅支持两级分类结构"},
         {QByteArray(R"([5,{"name":"B","type":0,"parentCatId":1}])"), FailureCode::validation, "分类条目格式无效"},
         {QByteArray(5 * 1024 * 1024 + 1, ' '), FailureCode::validation, "分类文件过大（不能超过 5 MB）"},
@@ -166,16 +171,17 @@ TEST(CategoryPackTest, BadFilesAreRefusedWithTheirMessages)
         EXPECT_EQ(f.code(), c.code) << c.bytes.left(80).toStdString();
         EXPECT_EQ(f.message(), QString::fromUtf8(c.message)) << c.bytes.left(80).toStdString();
     }
-    EXPECT_EQ(CategoryPack::decodeUtf8Bytes(QByteArray(R"([{"name":"A","type":0,"children":[{"name":"B","children":[]}]}])"))
-                  .subCategoryCount(),
-              1);
+    EXPECT_EQ(
+        CategoryPack::decodeUtf8Bytes(QByteArray(R"([{"name":"A","type":0,"children":[{"name":"B","children":[]}]}])"))
+            .subCategoryCount(),
+        1);
 }
 
 TEST(CategoryTreeTest, HiddenTopsTakeTheirSubsAndSelectionsBringParentsAndSubs)
 {
     const QList<ExistingCategorySnapshot> rows{
-        row(1, "食", 0, -1, 1),        row(2, "早", 0, 1, 1), row(3, "午", 0, 1, 0), row(4, "晚", 0, 1, 2),
-        row(5, "藏", 0, -1, 0, true), row(6, "藏下", 0, 5),   row(7, "薪", 1, -1, 0), row(8, "错型", 1, 1, 3),
+        row(1, "食", 0, -1, 1),       row(2, "早", 0, 1, 1), row(3, "午", 0, 1, 0),  row(4, "晚", 0, 1, 2),
+        row(5, "藏", 0, -1, 0, true), row(6, "藏下", 0, 5),  row(7, "薪", 1, -1, 0), row(8, "错型", 1, 1, 3),
     };
     EXPECT_EQ(namesOf(buildCategoryTreeFromSnapshots(rows, false)),
               (QStringList{QStringLiteral("食"), QStringLiteral("  午"), QStringLiteral("  早"), QStringLiteral("  晚"),
@@ -215,8 +221,8 @@ TEST(CategoryMergePlanTest, DuplicatesFoldAndExistingCategoriesKeepTheirPlaces)
     for (int i = 0; i < 5; ++i)
         existing << row(20 + i, i == 1 ? "早" : "旧", 0, 10, i);
     existing << row(30, "别", 0, -1, 9);
-    const CategoryMergePlan plan = planCategoryMerge({node("食", 0, {node("早", 0), node("新", 0), node("新二", 0)})},
-                                                     existing);
+    const CategoryMergePlan plan =
+        planCategoryMerge({node("食", 0, {node("早", 0), node("新", 0), node("新二", 0)})}, existing);
     ASSERT_EQ(plan.tops.size(), 1);
     EXPECT_EQ(plan.tops[0].existingId, 10);
     EXPECT_EQ(plan.tops[0].sort, 7);

@@ -33,8 +33,9 @@ TEST(CurrencyCatalogTest, CatalogueShape)
     EXPECT_EQ(rows[24].code, QStringLiteral("AFN"));
     EXPECT_EQ(rows[24].keywords, QStringLiteral("阿富汗 喀布尔 afghanistan afghani"));
     EXPECT_EQ(rows.back().code, QStringLiteral("ZWL"));
-    EXPECT_EQ(rows[1].keywords,
-              QStringLiteral("欧盟 欧洲 德国 法国 意大利 西班牙 荷兰 葡萄牙 希腊 奥地利 芬兰 爱尔兰 比利时 euro europe"));
+    EXPECT_EQ(
+        rows[1].keywords,
+        QStringLiteral("欧盟 欧洲 德国 法国 意大利 西班牙 荷兰 葡萄牙 希腊 奥地利 芬兰 爱尔兰 比利时 euro europe"));
     EXPECT_EQ(rows[0].toString(), QStringLiteral("WorldCurrencySpec(USD, 美元, $)"));
     WorldCurrencySpec copy = rows[0];
     EXPECT_EQ(copy, rows[0]);
@@ -74,8 +75,8 @@ TEST(CurrencyCatalogTest, SearchListsCommonRowsFirstThenOthersByCode)
     for (size_t i = 25; i < all.size(); ++i)
         EXPECT_LT(all[i - 1].code, all[i].code);
 
-    const auto rest = searchWorldCurrencies({QStringLiteral(" usd"), QStringLiteral("GBP"), QStringLiteral(""),
-                                             QStringLiteral("cny")});
+    const auto rest = searchWorldCurrencies(
+        {QStringLiteral(" usd"), QStringLiteral("GBP"), QStringLiteral(""), QStringLiteral("cny")});
     ASSERT_EQ(rest.size(), 157u);
     EXPECT_EQ(rest[0].code, QStringLiteral("EUR"));
     EXPECT_EQ(rest[1].code, QStringLiteral("JPY"));

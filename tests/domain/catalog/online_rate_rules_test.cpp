@@ -11,23 +11,24 @@ using Json = nlohmann::ordered_json;
 
 TEST(OnlineRateSettingsTest, ParseReadsDefaultsAndRefusesWrongTypesAsCorrupt)
 {
-    for (const std::optional<QString>& text : {std::optional<QString>(), std::optional<QString>(QString()),
-                                               std::optional<QString>(QStringLiteral("  ")),
-                                               std::optional<QString>(QStringLiteral("{}")),
-                                               std::optional<QString>(QStringLiteral(R"({"enabled":null})"))})
+    for (const std::optional<QString>& text :
+         {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("  ")),
+          std::optional<QString>(QStringLiteral("{}")), std::optional<QString>(QStringLiteral(R"({"enabled":null})"))})
         EXPECT_EQ(OnlineRateSettings::parse(text), OnlineRateSettings());
-    for (const char* corrupt : {"{broken", "[]", R"({"enabled":"true"})", R"({"syncIntervalHours":24.0})",
-                                R"({"syncIntervalHours":0})", R"({"syncIntervalHours":8761})",
-                                R"({"lastSyncedAtMs":-1})", R"({"customEndpointUrl":"ftp://x"})"})
+    for (const char* corrupt :
+         {"{broken", "[]", R"({"enabled":"true"})", R"({"syncIntervalHours":24.0})", R"({"syncIntervalHours":0})",
+          R"({"syncIntervalHours":8761})", R"({"lastSyncedAtMs":-1})", R"({"customEndpointUrl":"ftp://x"})"})
         expectFailure([&] { OnlineRateSettings::parse(QString::fromUtf8(corrupt)); }, FailureCode::corruptData,
                       QStringLiteral("在线汇率设置格式损坏"));
     for (int hours : {1, 8760})
-        EXPECT_EQ(OnlineRateSettings::parse(QStringLiteral(R"({"syncIntervalHours":%1})").arg(hours)).syncIntervalHours(),
-                  hours);
+        EXPECT_EQ(
+            OnlineRateSettings::parse(QStringLiteral(R"({"syncIntervalHours":%1})").arg(hours)).syncIntervalHours(),
+            hours);
 
     const OnlineRateSettings s(true, false, 12, QStringLiteral("http://h/x"), 5, QStringLiteral("src"));
-    EXPECT_EQ(s.encode(), QStringLiteral(R"({"enabled":true,"autoSyncOnLaunch":false,"syncIntervalHours":12,)"
-                                         R"("customEndpointUrl":"http://h/x","lastSyncedAtMs":5,"lastSyncSource":"src"})"));
+    EXPECT_EQ(s.encode(),
+              QStringLiteral(R"({"enabled":true,"autoSyncOnLaunch":false,"syncIntervalHours":12,)"
+                             R"("customEndpointUrl":"http://h/x","lastSyncedAtMs":5,"lastSyncSource":"src"})"));
     EXPECT_EQ(OnlineRateSettings::parse(s.encode()), s);
 }
 
@@ -67,8 +68,13 @@ TEST(OnlineRateQuoteTest, QuotesConvertToTwelveDigitRatesOrFail)
         Json quote;
         const char* rate;
     } accepted[] = {
-        {"0.14", "0.14"},          {0.14, "0.14"},       {1.4e-7, "0.00000014"}, {"1.4E-7", "0.00000014"},
-        {"5e-13", "0.000000000001"}, {"1000000000", "1000000000"}, {" 2 ", "2"},
+        {"0.14", "0.14"},
+        {0.14, "0.14"},
+        {1.4e-7, "0.00000014"},
+        {"1.4E-7", "0.00000014"},
+        {"5e-13", "0.000000000001"},
+        {"1000000000", "1000000000"},
+        {" 2 ", "2"},
         // 31 fraction digits take the scientific route: rounded to 18 digits
         // first (0.0000000000005), then half up to 12.
         {"0.0000000000004999999999999999995", "0.000000000001"},
@@ -104,16 +110,20 @@ TEST(OnlineRateQuoteTest, QuotesConvertToTwelveDigitRatesOrFail)
 
 TEST(OnlineRatePayloadTest, TheShapesOfTheSourcesAreRead)
 {
-    const auto rates = [](const char* text) { return parseOnlineRatesPayload(QString::fromUtf8(text), QStringLiteral("cny")).rates; };
+    const auto rates = [](const char* text) {
+        return parseOnlineRatesPayload(QString::fromUtf8(text), QStringLiteral("cny")).rates;
+    };
     using Map = QMap<QString, QString>;
     EXPECT_EQ(rates(R"({"result":"success","base_code":"CNY","rates":{"CNY":1,"USD":0.14,"JPY":21.5}})"),
               (Map{{"USD", "0.14"}, {"JPY", "21.5"}}));
-    EXPECT_EQ(rates(R"({"date":"2024-01-02","cny":{"usd":0.14,"eur":"0.128"}})"), (Map{{"USD", "0.14"}, {"EUR", "0.128"}}));
+    EXPECT_EQ(rates(R"({"date":"2024-01-02","cny":{"usd":0.14,"eur":"0.128"}})"),
+              (Map{{"USD", "0.14"}, {"EUR", "0.128"}}));
     EXPECT_EQ(rates(R"({"amount":100,"base":"CNY","date":"2024-01-02","rates":{"USD":14}})"), (Map{{"USD", "0.14"}}));
     EXPECT_EQ(rates(R"({"data":{"base":"CNY","rates":{"USD":0.14}}})"), (Map{{"USD", "0.14"}}));
     EXPECT_EQ(rates(R"({"data":{"USD":0.14}})"), (Map{{"USD", "0.14"}}));
-    EXPECT_EQ(rates(R"({"timestamp":1700000000,"provider":"x","usd":0.14," gbpx ":"0.1","XX":1,"ABCDEFGHI":2,"123":3})"),
-              (Map{{"USD", "0.14"}, {"GBPX", "0.1"}}));
+    EXPECT_EQ(
+        rates(R"({"timestamp":1700000000,"provider":"x","usd":0.14," gbpx ":"0.1","XX":1,"ABCDEFGHI":2,"123":3})"),
+        (Map{{"USD", "0.14"}, {"GBPX", "0.1"}}));
     EXPECT_EQ(rates(R"({"success":"false","rates":{"USD":0.14}})"), (Map{{"USD", "0.14"}}));
 
     const struct {
@@ -133,7 +143,8 @@ TEST(OnlineRatePayloadTest, TheShapesOfTheSourcesAreRead)
     for (const auto& r : refused)
         expectFailure([&] { parseOnlineRatesPayload(QString::fromUtf8(r.text), QStringLiteral("CNY")); },
                       FailureCode::validation, QString::fromUtf8(r.message));
-    EXPECT_FAILURE(parseOnlineRatesPayload(QStringLiteral("{}"), QStringLiteral("C1")), validation, "目标本位币代码无效");
+    EXPECT_FAILURE(parseOnlineRatesPayload(QStringLiteral("{}"), QStringLiteral("C1")), validation,
+                   "目标本位币代码无效");
 }
 
 } // namespace

@@ -57,7 +57,8 @@ TEST(DebtAmountTest, DiscountPreview)
     const QString cny = QStringLiteral("CNY");
     const QString usd = QStringLiteral("USD");
     const std::vector<Case> cases = {
-        {"net", cny, QStringLiteral("30"), cny, QStringLiteral("100.00"), nullptr, P{QStringLiteral("资金账户实扣 ¥70.00"), false}},
+        {"net", cny, QStringLiteral("30"), cny, QStringLiteral("100.00"), nullptr,
+         P{QStringLiteral("资金账户实扣 ¥70.00"), false}},
         {"above principal", cny, QStringLiteral("120"), cny, QStringLiteral("100"), nullptr,
          P{QStringLiteral("优惠不能大于应付本金（¥100.00）"), true}},
         {"zero principal", cny, QStringLiteral("5"), cny, QStringLiteral("0"), nullptr,

@@ -53,7 +53,8 @@ TEST(LoanInfoTest, BlankDocumentAndRoundTrips)
     EXPECT_EQ(blank.schemaVersion, 1);
     EXPECT_EQ(blank.startDate, 0);
     EXPECT_EQ(blank.endDate, -1);
-    EXPECT_EQ(blank.encode(), QStringLiteral(R"({"sv":1,"startDate":0,"endDate":-1,"totalDebtMoney":"0","s":false,"cp":[]})"));
+    EXPECT_EQ(blank.encode(),
+              QStringLiteral(R"({"sv":1,"startDate":0,"endDate":-1,"totalDebtMoney":"0","s":false,"cp":[]})"));
 
     const QString stored = QStringLiteral(
         R"({"note":"x","sv":2,"startDate":1700000000000,"endDate":-1,"totalDebtMoney":"150000","s":true,)"
@@ -65,9 +66,11 @@ TEST(LoanInfoTest, BlankDocumentAndRoundTrips)
     EXPECT_EQ(info.settledCurrencyCode, QStringLiteral("CNY"));
     EXPECT_EQ(info.positionsUpdatedAtMs, 6);
     EXPECT_TRUE(info.manualSettled);
-    EXPECT_EQ(info.encode(),
-              QStringLiteral(R"({"note":"x","sv":2,"startDate":1700000000000,"endDate":-1,"totalDebtMoney":"150000","s":true,)"
-                             R"("cp":[{"cc":"USD","pb":"100","tp":"100"},{"cc":"CNY","pb":"0","tp":"0"}],"sb":"300","scc":"CNY","sa":5,"pua":6})"));
+    EXPECT_EQ(
+        info.encode(),
+        QStringLiteral(
+            R"({"note":"x","sv":2,"startDate":1700000000000,"endDate":-1,"totalDebtMoney":"150000","s":true,)"
+            R"("cp":[{"cc":"USD","pb":"100","tp":"100"},{"cc":"CNY","pb":"0","tp":"0"}],"sb":"300","scc":"CNY","sa":5,"pua":6})"));
     EXPECT_EQ(LoanInfo::parse(info.encode()).encode(), info.encode());
 
     const LoanInfo changed = blank.copyWith({.endDate = 99, .manualSettled = true});
@@ -79,7 +82,10 @@ TEST(LoanInfoTest, BlankDocumentAndRoundTrips)
 
 TEST(LoanInfoTest, FieldReadingRules)
 {
-    struct Case { const char* json; qint64 total; };
+    struct Case {
+        const char* json;
+        qint64 total;
+    };
     for (const auto& c : {Case{R"({"totalDebtMoney":5000})", 5000}, Case{R"({"totalDebtMoney":"5000"})", 5000},
                           Case{R"({"totalDebtMoney":"50.00"})", 5000}, Case{R"({"totalDebtMoney":"50.005"})", 5001},
                           Case{R"({"totalDebtMoney":" "})", 0}})
@@ -87,17 +93,19 @@ TEST(LoanInfoTest, FieldReadingRules)
     EXPECT_EQ(LoanInfo::parse(QStringLiteral(R"({"sv":"2"})")).schemaVersion, 2);
 
     const FailureCode c = FailureCode::corruptData;
-    expectFailure([] { LoanInfo::parse(QStringLiteral(R"({"totalDebtMoney":"5e3"})")); }, FailureCode::validation, "请输入十进制金额");
-    for (const char* bad : {R"({"totalDebtMoney":50.5})", R"({"s":"true"})", R"({"sv":1.5})", R"({"startDate":true})",
-                            R"({"cp":{}})", R"({"cp":[{"cc":" "}]})", R"({"cp":[{"pb":"1"}]})", R"({"scc":5})", "[1]", "{x"})
+    expectFailure([] { LoanInfo::parse(QStringLiteral(R"({"totalDebtMoney":"5e3"})")); }, FailureCode::validation,
+                  "请输入十进制金额");
+    for (const char* bad :
+         {R"({"totalDebtMoney":50.5})", R"({"s":"true"})", R"({"sv":1.5})", R"({"startDate":true})", R"({"cp":{}})",
+          R"({"cp":[{"cc":" "}]})", R"({"cp":[{"pb":"1"}]})", R"({"scc":5})", "[1]", "{x"})
         expectFailure([&] { LoanInfo::parse(QString::fromUtf8(bad)); }, c, "借贷附加信息格式损坏");
 }
 
 TEST(DebtRecomputeTest, CnyLoans)
 {
     const LoanInfo fresh = LoanInfo::parse(std::nullopt);
-    auto r = recomputeDebtPrincipal({plain(5, 100000), plain(7, 40000), plain(7, 60000)}, fresh, 0, QString("CNY"), 100, loanRates(),
-                                    false, 1000);
+    auto r = recomputeDebtPrincipal({plain(5, 100000), plain(7, 40000), plain(7, 60000)}, fresh, 0, QString("CNY"), 100,
+                                    loanRates(), false, 1000);
     EXPECT_EQ(r.remainingMinor, 0);
     EXPECT_EQ(r.status, 2);
     EXPECT_FALSE(r.overRepaid);
@@ -113,20 +121,22 @@ TEST(DebtRecomputeTest, CnyLoans)
     EXPECT_EQ(r.loanInfo.currencyPositions, (QList<LoanCurrencyPosition>{{"CNY", -10000, 100000}}));
 
     // Types that do not move this loan's principal: lending on a borrowed loan, interest.
-    r = recomputeDebtPrincipal({plain(5, 100000), plain(6, 5000), plain(10, 700), plain(8, 100)}, fresh, 0, std::nullopt, 100, loanRates());
+    r = recomputeDebtPrincipal({plain(5, 100000), plain(6, 5000), plain(10, 700), plain(8, 100)}, fresh, 0,
+                               std::nullopt, 100, loanRates());
     EXPECT_EQ(r.remainingMinor, 100000);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.loanInfo.currencyPositions.size(), 1);
 
-    expectFailure([&] { recomputeDebtPrincipal({}, fresh, 0, std::nullopt, 4, loanRates()); }, FailureCode::validation, "借贷类型无效");
+    expectFailure([&] { recomputeDebtPrincipal({}, fresh, 0, std::nullopt, 4, loanRates()); }, FailureCode::validation,
+                  "借贷类型无效");
 }
 
 TEST(DebtRecomputeTest, ForeignCurrencyPositions)
 {
     const LoanInfo fresh = LoanInfo::parse(std::nullopt);
     // Lent 15.00 USD booked as 100.00 CNY, collected 15.00 USD booked as 105.00 CNY.
-    auto r = recomputeDebtPrincipal({foreign(6, 1500, "USD", 1500, 10000), foreign(8, 1500, "USD", 1500, 10500)}, fresh, 0,
-                                    QString("CNY"), 99, loanRates());
+    auto r = recomputeDebtPrincipal({foreign(6, 1500, "USD", 1500, 10000), foreign(8, 1500, "USD", 1500, 10500)}, fresh,
+                                    0, QString("CNY"), 99, loanRates());
     EXPECT_EQ(r.remainingMinor, 0);
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.overRepaid);
@@ -215,8 +225,9 @@ TEST(DebtFiguresTest, ProgressVisibilityAndOverview)
     EXPECT_EQ(overview.receivableMinor, 10000);
     EXPECT_EQ(overview.payableMinor, 10000);
 
-    const auto metrics = computeDebtDetailMetrics(30000, QString("CNY"), 0, QStringLiteral(R"({"totalDebtMoney":"50000"})"),
-                                                  loanRates(), {plain(10, -700), plain(10, 300), plain(5, 50000)}, 0);
+    const auto metrics =
+        computeDebtDetailMetrics(30000, QString("CNY"), 0, QStringLiteral(R"({"totalDebtMoney":"50000"})"), loanRates(),
+                                 {plain(10, -700), plain(10, 300), plain(5, 50000)}, 0);
     EXPECT_TRUE(metrics.counted);
     EXPECT_EQ(metrics.totalPrincipalMinor, 50000);
     EXPECT_EQ(metrics.remainingMinor, 30000);

@@ -17,7 +17,10 @@ namespace {
 
 FixedDepositItem depositItem(const char* json) { return FixedDepositItem::fromJson(Json::parse(json)); }
 
-qint64 local(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime).toMSecsSinceEpoch(); }
+qint64 local(int y, int m, int d, int h, int min)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime).toMSecsSinceEpoch();
+}
 
 const RateTable& depositRates()
 {
@@ -29,23 +32,26 @@ const RateTable& depositRates()
 
 TEST(FixedDepositListTest, DecodeAndCorruption)
 {
-    for (const std::optional<QString>& text : {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("  "),
-                                               std::optional<QString>("[]")})
+    for (const std::optional<QString>& text : {std::optional<QString>(), std::optional<QString>(""),
+                                               std::optional<QString>("  "), std::optional<QString>("[]")})
         EXPECT_TRUE(decodeFixedDepositList(text).isEmpty());
     for (const char* bad : {"{}", "[1]", "nope", R"([{"money_minor":true}])", R"([{"period_count":3.0}])",
                             R"([{"update_asset_balance":"yes"}])", R"([{"annual_rate":false}])", R"([{"status":[0]}])"})
-        expectFailure([&] { decodeFixedDepositList(QString::fromUtf8(bad)); }, FailureCode::corruptData, "定期存款数据格式损坏");
-    expectFailure([] { decodeFixedDepositList(QStringLiteral(R"([{"money":""}])")); }, FailureCode::validation, "请输入有效数值");
+        expectFailure([&] { decodeFixedDepositList(QString::fromUtf8(bad)); }, FailureCode::corruptData,
+                      "定期存款数据格式损坏");
+    expectFailure([] { decodeFixedDepositList(QStringLiteral(R"([{"money":""}])")); }, FailureCode::validation,
+                  "请输入有效数值");
     EXPECT_EQ(encodeFixedDepositList({}), std::nullopt);
 }
 
 TEST(FixedDepositListTest, EmptyElementWritesEveryKeyInOrder)
 {
-    EXPECT_EQ(encodeFixedDepositList({depositItem("{}")}),
-              QStringLiteral(R"([{"money_minor":"0","from_asset_id":-1,"update_asset_balance":false,"annual_rate":"0",)"
-                             R"("period_unit":2,"period_count":1,"deposit_date":0,"due_date":0,"expected_income_minor":"0",)"
-                             R"("c":"","ac":"","am_minor":"0","bc":"","bm_minor":"0","remark":"","transfer_record_id":null,)"
-                             R"("income_record_id":null,"status":0}])"));
+    EXPECT_EQ(
+        encodeFixedDepositList({depositItem("{}")}),
+        QStringLiteral(R"([{"money_minor":"0","from_asset_id":-1,"update_asset_balance":false,"annual_rate":"0",)"
+                       R"("period_unit":2,"period_count":1,"deposit_date":0,"due_date":0,"expected_income_minor":"0",)"
+                       R"("c":"","ac":"","am_minor":"0","bc":"","bm_minor":"0","remark":"","transfer_record_id":null,)"
+                       R"("income_record_id":null,"status":0}])"));
 }
 
 // Appending to the codec's own text must give exactly the text the codec
@@ -57,8 +63,8 @@ TEST(FixedDepositListTest, AppendToEncodedTextEqualsEncodingTheLongerList)
         depositItem(R"({"annual_rate":"0.02750","adjust_record_id":"adj","status":1,"income_record_id":"inc"})"),
         depositItem(R"({"remark":"😀 表情","transfer_record_id":"t-1","from_asset_id":7,"deposit_date":-5})"),
     };
-    const FixedDepositItem added
-        = depositItem(R"({"money_minor":"100000","remark":"新增 ,]","due_date":1767225600000,"am_minor":"5"})");
+    const FixedDepositItem added =
+        depositItem(R"({"money_minor":"100000","remark":"新增 ,]","due_date":1767225600000,"am_minor":"5"})");
     for (qsizetype n = 0; n <= odd.size(); ++n) {
         const QList<FixedDepositItem> before = odd.mid(0, n);
         const std::optional<QString> old = encodeFixedDepositList(before);
@@ -85,7 +91,8 @@ TEST(FixedDepositListTest, LenientFieldReading)
     for (const char* yes : {R"({"update_asset_balance":" TRUE "})", R"({"update_asset_balance":"1"})",
                             R"({"update_asset_balance":2})", R"({"update_asset_balance":true})"})
         EXPECT_TRUE(depositItem(yes).updateAssetBalance) << yes;
-    for (const char* no : {R"({"update_asset_balance":"0"})", R"({"update_asset_balance":0})", R"({"update_asset_balance":false})"})
+    for (const char* no :
+         {R"({"update_asset_balance":"0"})", R"({"update_asset_balance":0})", R"({"update_asset_balance":false})"})
         EXPECT_FALSE(depositItem(no).updateAssetBalance) << no;
     EXPECT_EQ(depositItem(R"({"transfer_record_id":"   "})").transferRecordId, std::nullopt);
     EXPECT_EQ(depositItem(R"({"income_record_id":42})").incomeRecordId, QStringLiteral("42"));
@@ -106,8 +113,10 @@ TEST(FixedDepositListTest, LenientFieldReading)
     draft.depositDate = 5;
     draft.expectedIncomeMinor = 27500;
     draft.remark = QStringLiteral("备注");
-    EXPECT_EQ(QString::fromStdString(draft.payload().dump()),
-              QStringLiteral(R"([3,{"units":"1000000","scale":2,"currency":"CNY"},"0.02750",2,1,5,null,"27500",null,-1,false,false,"备注",null])"));
+    EXPECT_EQ(
+        QString::fromStdString(draft.payload().dump()),
+        QStringLiteral(
+            R"([3,{"units":"1000000","scale":2,"currency":"CNY"},"0.02750",2,1,5,null,"27500",null,-1,false,false,"备注",null])"));
 
     const auto settled = rate.copyWith({.status = 1, .incomeRecordId = std::optional<QString>(QStringLiteral("r9"))});
     EXPECT_EQ(settled.incomeRecordId, QStringLiteral("r9"));
@@ -116,9 +125,13 @@ TEST(FixedDepositListTest, LenientFieldReading)
 
 TEST(FixedDepositRatesTest, PercentTexts)
 {
-    struct Case { const char* text; const char* rate; const char* shown; };
+    struct Case {
+        const char* text;
+        const char* rate;
+        const char* shown;
+    };
     const Case cases[] = {{"2.75", "0.0275", "2.75"}, {".5", "0.005", "0.5"}, {"5.", "0.05", "5"},
-                          {"1e-1", "0.001", "0.1"}, {" 3 ", "0.03", "3"}, {"-0", "0", "0"}};
+                          {"1e-1", "0.001", "0.1"},   {" 3 ", "0.03", "3"},   {"-0", "0", "0"}};
     for (const auto& c : cases) {
         const DecimalValue rate = percentToAnnualRate(QString::fromUtf8(c.text));
         EXPECT_EQ(formatDecimalValue(rate, true), QString::fromUtf8(c.rate)) << c.text;
@@ -144,9 +157,17 @@ TEST(FixedDepositRatesTest, PercentTexts)
 
 TEST(FixedDepositRatesTest, ExpectedIncome)
 {
-    struct Case { qint64 principal; const char* percent; qint64 count; qint64 unit; qint64 income; };
-    const Case cases[] = {{1000000, "2.75", 12, 1, 27500}, {1234567, "1.95", 7, 1, 14043},
-                          {5000000, "2.6", 3, 2, 390000}, {100, "2.75", 1, 1, 0}};
+    struct Case {
+        qint64 principal;
+        const char* percent;
+        qint64 count;
+        qint64 unit;
+        qint64 income;
+    };
+    const Case cases[] = {{1000000, "2.75", 12, 1, 27500},
+                          {1234567, "1.95", 7, 1, 14043},
+                          {5000000, "2.6", 3, 2, 390000},
+                          {100, "2.75", 1, 1, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(calculateExpectedIncomeMinor(percentToAnnualRate(QString::fromUtf8(c.percent)), c.count, c.unit,
                                                Money::minor(c.principal)),
@@ -174,7 +195,10 @@ TEST(FixedDepositRatesTest, MaturityDates)
 
 TEST(FixedDepositRatesTest, SortingAndHeader)
 {
-    struct Entry { int id; FixedDepositItem item; };
+    struct Entry {
+        int id;
+        FixedDepositItem item;
+    };
     auto make = [](int id, qint64 status, qint64 due) {
         FixedDepositItem i;
         i.status = status;
@@ -182,8 +206,9 @@ TEST(FixedDepositRatesTest, SortingAndHeader)
         return Entry{id, i};
     };
     const QList<Entry> entries{make(1, 1, 10), make(2, 0, 50), make(3, 0, 20), make(4, 0, 50), make(5, 1, 5)};
-    const auto sorted = sortFixedDeposits<Entry>(entries, [](const Entry& e) -> const FixedDepositItem& { return e.item; },
-                                                 [](const Entry& a, const Entry& b) { return b.id - a.id; });
+    const auto sorted = sortFixedDeposits<Entry>(
+        entries, [](const Entry& e) -> const FixedDepositItem& { return e.item; },
+        [](const Entry& a, const Entry& b) { return b.id - a.id; });
     QList<int> ids;
     for (const auto& e : sorted)
         ids << e.id;
@@ -213,10 +238,10 @@ TEST(FixedDepositRatesTest, ConversionsAndTransferPlans)
     EXPECT_EQ(headerConvertMinorToBase(1400, QString("EUR"), depositRates()), 1400);
     EXPECT_EQ(headerConvertMinorToBase(1400, QString("usd"), depositRates()), 10000);
     EXPECT_EQ(headerConvertMinorToBase(0, QString("USD"), depositRates()), 0);
-    expectFailure([] { strictConvertMinor(100, QString("usd"), QString("EUR"), depositRates()); }, FailureCode::validation,
-                  "缺少 USD/EUR 有效汇率，请先维护币种汇率");
-    expectFailure([] { strictConvertMinor(1, QString("CNY"), QString("USD"), depositRates()); }, FailureCode::validation,
-                  "跨币种折算后入账金额过小（0.00），请调整金额或汇率");
+    expectFailure([] { strictConvertMinor(100, QString("usd"), QString("EUR"), depositRates()); },
+                  FailureCode::validation, "缺少 USD/EUR 有效汇率，请先维护币种汇率");
+    expectFailure([] { strictConvertMinor(1, QString("CNY"), QString("USD"), depositRates()); },
+                  FailureCode::validation, "跨币种折算后入账金额过小（0.00），请调整金额或汇率");
 
     // A USD deposit in a HKD account funded from a CNY account.
     const auto plan = buildModeATransferPlan(QString("USD"), QString("CNY"), 1400, depositRates(), QString("HKD"));

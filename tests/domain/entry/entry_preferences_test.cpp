@@ -22,7 +22,15 @@ QList<A> order(const DiyToolbarConfig& c)
 TEST(DiyToolbarConfigTest, UnreadableOrShapelessTextGivesDefaults)
 {
     const auto defaults = DiyToolbarConfig::defaults();
-    const std::optional<QString> inputs[] = {std::nullopt, "", "   ", "not json", "[]", "{}", "\"x\"", "42", "null",
+    const std::optional<QString> inputs[] = {std::nullopt,
+                                             "",
+                                             "   ",
+                                             "not json",
+                                             "[]",
+                                             "{}",
+                                             "\"x\"",
+                                             "42",
+                                             "null",
                                              R"({"items": null, "datePickerStyle": "wheel"})",
                                              R"({"other": 1})"};
     for (const auto& text : inputs)
@@ -41,8 +49,9 @@ TEST(DiyToolbarConfigTest, SettingsOnlyDocumentAndBareList)
     EXPECT_EQ(wheel.items(), DiyToolbarConfig::defaults().items());
 
     const auto bare = DiyToolbarConfig::decode(QStringLiteral(R"(["keypad_mul_div", "tags"])"));
-    QList<A> expected{A::keypadMultiplyDivide, A::tags, A::images, A::discount, A::location, A::excludeBudget,
-                      A::excludeExIn, A::currency, A::templates, A::frequentRemarks, A::autoSelectFirstCategory};
+    QList<A> expected{A::keypadMultiplyDivide,   A::tags,        A::images,   A::discount,  A::location,
+                      A::excludeBudget,          A::excludeExIn, A::currency, A::templates, A::frequentRemarks,
+                      A::autoSelectFirstCategory};
     EXPECT_EQ(order(bare), expected);
     EXPECT_TRUE(bare.isEnabled(A::keypadMultiplyDivide));
     EXPECT_TRUE(bare.isEnabled(A::tags));
@@ -66,15 +75,18 @@ TEST(DiyToolbarConfigTest, ItemsKeepFirstOccurrenceAndSkipUnknownKeys)
 
 TEST(DiyToolbarConfigTest, DefaultAccountIdAndStyles)
 {
-    struct Case { const char* value; qint64 expected; };
-    const Case cases[] = {{"0", -1}, {"-5", -1}, {"\"abc\"", -1}, {"true", -1}, {"12.9", 12}, {"\" 42 \"", 42},
-                          {"\"0x1F\"", 31}, {"7", 7}, {"null", -1}, {"[3]", -1}};
+    struct Case {
+        const char* value;
+        qint64 expected;
+    };
+    const Case cases[] = {{"0", -1},        {"-5", -1},       {"\"abc\"", -1}, {"true", -1}, {"12.9", 12},
+                          {"\" 42 \"", 42}, {"\"0x1F\"", 31}, {"7", 7},        {"null", -1}, {"[3]", -1}};
     for (const auto& c : cases) {
         const QString doc = QStringLiteral(R"({"defaultAccountId": %1})").arg(QString::fromUtf8(c.value));
         EXPECT_EQ(DiyToolbarConfig::decode(doc).defaultAccountId(), c.expected) << c.value;
     }
-    const auto styles = DiyToolbarConfig::decode(QStringLiteral(
-        R"({"datePickerStyle":"Wheel","timePickerStyle":"dial","autoSelectDefaultAccount":1})"));
+    const auto styles = DiyToolbarConfig::decode(
+        QStringLiteral(R"({"datePickerStyle":"Wheel","timePickerStyle":"dial","autoSelectDefaultAccount":1})"));
     EXPECT_EQ(styles.datePickerStyle(), RecordDatePickerStyle::calendar);
     EXPECT_EQ(styles.timePickerStyle(), RecordTimePickerStyle::dial);
     EXPECT_FALSE(styles.autoSelectDefaultAccount());
@@ -83,13 +95,15 @@ TEST(DiyToolbarConfigTest, DefaultAccountIdAndStyles)
 TEST(DiyToolbarConfigTest, EncodeDefaultsAndRoundTrip)
 {
     const QString text = DiyToolbarConfig::defaults().encode();
-    EXPECT_EQ(text, QStringLiteral(
-        R"({"version":1,"items":[{"key":"tags","enabled":true},{"key":"images","enabled":true},)"
-        R"({"key":"discount","enabled":true},{"key":"location","enabled":true},{"key":"exclude_budget","enabled":true},)"
-        R"({"key":"exclude_ex_in","enabled":true},{"key":"currency","enabled":true},{"key":"templates","enabled":true},)"
-        R"({"key":"frequent_remarks","enabled":false},{"key":"keypad_mul_div","enabled":false},)"
-        R"({"key":"auto_select_first_cat","enabled":false}],"datePickerStyle":"calendar","timePickerStyle":"wheel",)"
-        R"("autoSelectDefaultAccount":false,"defaultAccountId":-1})"));
+    EXPECT_EQ(
+        text,
+        QStringLiteral(
+            R"({"version":1,"items":[{"key":"tags","enabled":true},{"key":"images","enabled":true},)"
+            R"({"key":"discount","enabled":true},{"key":"location","enabled":true},{"key":"exclude_budget","enabled":true},)"
+            R"({"key":"exclude_ex_in","enabled":true},{"key":"currency","enabled":true},{"key":"templates","enabled":true},)"
+            R"({"key":"frequent_remarks","enabled":false},{"key":"keypad_mul_div","enabled":false},)"
+            R"({"key":"auto_select_first_cat","enabled":false}],"datePickerStyle":"calendar","timePickerStyle":"wheel",)"
+            R"("autoSelectDefaultAccount":false,"defaultAccountId":-1})"));
     EXPECT_EQ(DiyToolbarConfig::decode(text), DiyToolbarConfig::defaults());
 
     const auto custom = DiyToolbarConfig::defaults()
@@ -113,8 +127,17 @@ TEST(DiyToolbarConfigTest, MovingPills)
     const auto mixed = DiyToolbarConfig::decode(QStringLiteral(R"(["tags","templates","images"])"));
     EXPECT_EQ(order(mixed).at(1), A::templates);
     const auto after = mixed.moveSortableItem(1, 0);
-    QList<A> expected{A::images, A::tags, A::discount, A::location, A::excludeBudget, A::excludeExIn, A::currency,
-                      A::templates, A::frequentRemarks, A::keypadMultiplyDivide, A::autoSelectFirstCategory};
+    QList<A> expected{A::images,
+                      A::tags,
+                      A::discount,
+                      A::location,
+                      A::excludeBudget,
+                      A::excludeExIn,
+                      A::currency,
+                      A::templates,
+                      A::frequentRemarks,
+                      A::keypadMultiplyDivide,
+                      A::autoSelectFirstCategory};
     EXPECT_EQ(order(after), expected);
 
     for (auto [from, to] : {std::pair{0, 7}, std::pair{-1, 0}, std::pair{3, -2}}) {
@@ -135,7 +158,7 @@ TEST(DiyToolbarConfigTest, EffectiveDefaultAccount)
     auto doc = [](bool on, qint64 id) { return DiyToolbarConfig::defaults().copyWithDefaultAccount(on, id); };
     EXPECT_EQ(resolveEffectiveDefaultAccountId(bindings, accounts, 2, doc(true, 5)), 5);
     EXPECT_EQ(resolveEffectiveDefaultAccountId(bindings, accounts, 1, doc(true, 5)), -1); // bound to book 2 only
-    EXPECT_EQ(resolveEffectiveDefaultAccountId(bindings, accounts, 1, doc(true, 8)), 8);  // unbound: every book
+    EXPECT_EQ(resolveEffectiveDefaultAccountId(bindings, accounts, 1, doc(true, 8)), 8); // unbound: every book
     EXPECT_EQ(resolveEffectiveDefaultAccountId(bindings, accounts, 3, doc(true, 8)), 8);
     EXPECT_EQ(resolveEffectiveDefaultAccountId(bindings, accounts, 1, doc(false, 8)), -1);
     EXPECT_EQ(resolveEffectiveDefaultAccountId(bindings, accounts, 1, doc(true, 6)), -1); // hidden
@@ -162,7 +185,9 @@ TEST(DiyToolbarConfigTest, ChangesBetweenTwoDocumentsNameOnlyTheDifferingParts)
         {"a flag", flagged, true, false, false},
         {"the order", moved, true, false, false},
         {"the default account", account, false, false, true},
-        {"all", moved.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::wheel).copyWithDefaultAccount(false, 3),
+        {"all",
+         moved.copyWithStyles(RecordDatePickerStyle::wheel, RecordTimePickerStyle::wheel)
+             .copyWithDefaultAccount(false, 3),
          true, true, true},
     };
     for (const Case& c : cases) {

@@ -62,7 +62,8 @@ TEST(PlainAmount, CurrencyOfTheResultAndTheLimitInEveryCurrency)
 {
     EXPECT_EQ(parsePlainAmount(QStringLiteral("5."), QStringLiteral("USD")), Money::minor(500, QStringLiteral("USD")));
     EXPECT_EQ(parsePlainAmount(QString(), QStringLiteral("JPY")), Money::zero(QStringLiteral("JPY")));
-    EXPECT_EQ(parsePlainAmount(QStringLiteral("88888888888"), QStringLiteral("EUR")).units(), BigInt(kMaxPlainAmountMinor));
+    EXPECT_EQ(parsePlainAmount(QStringLiteral("88888888888"), QStringLiteral("EUR")).units(),
+              BigInt(kMaxPlainAmountMinor));
     try {
         parsePlainAmount(QStringLiteral("88888888888.01"), QStringLiteral("USD"));
         ADD_FAILURE() << "no refusal above the limit";
@@ -81,21 +82,9 @@ TEST(PlainAmount, CurrencyOfTheResultAndTheLimitInEveryCurrency)
 TEST(PlainAmount, InputFilterKeepsTheLeadingAmount)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"", ""},
-        {"12", "12"},
-        {"12.", "12."},
-        {".", "."},
-        {".5", ".5"},
-        {"12.34", "12.34"},
-        {"12.345", "12.34"},
-        {"1.2.3", "1.2"},
-        {"-3", ""},
-        {"+3", ""},
-        {" 3", ""},
-        {"8元", "8"},
-        {"１２", ""},
-        {"1,000", "1"},
-        {"00.0", "00.0"},
+        {"", ""},           {"12", "12"},        {"12.", "12."},   {".", "."},     {".5", ".5"},
+        {"12.34", "12.34"}, {"12.345", "12.34"}, {"1.2.3", "1.2"}, {"-3", ""},     {"+3", ""},
+        {" 3", ""},         {"8元", "8"},        {"１２", ""},     {"1,000", "1"}, {"00.0", "00.0"},
     };
     for (const auto& [typed, kept] : cases)
         EXPECT_EQ(filterPlainAmountInput(QString::fromUtf8(typed)), QString::fromUtf8(kept)) << typed;

@@ -27,7 +27,10 @@ TEST(TemplateRulesTest, TypesAndLabels)
 
 TEST(TemplateRulesTest, TagListCodecs)
 {
-    struct Case { const char* text; QStringList ids; };
+    struct Case {
+        const char* text;
+        QStringList ids;
+    };
     const Case cases[] = {
         {"a, b,,a , c", {"a", "b", "c"}},
         {R"(["a", 3, null, "a"])", {"a", "3"}},
@@ -47,8 +50,12 @@ TEST(TemplateRulesTest, TagListCodecs)
 
 TEST(TemplateRulesTest, AmountTexts)
 {
-    struct Ok { const char* text; qint64 minor; };
-    for (const Ok& c : {Ok{"", 0}, Ok{"12.", 1200}, Ok{".5", 50}, Ok{"1.230", 123}, Ok{" 88888888888.00 ", 8888888888800}}) {
+    struct Ok {
+        const char* text;
+        qint64 minor;
+    };
+    for (const Ok& c :
+         {Ok{"", 0}, Ok{"12.", 1200}, Ok{".5", 50}, Ok{"1.230", 123}, Ok{" 88888888888.00 ", 8888888888800}}) {
         const Money m = parseTemplateMoneyText(QString::fromUtf8(c.text));
         EXPECT_EQ(m.units(), c.minor) << c.text;
         EXPECT_EQ(m.currency(), QStringLiteral("CNY"));
@@ -58,14 +65,16 @@ TEST(TemplateRulesTest, AmountTexts)
     expectFailure([] { parseTemplateMoneyText("."); }, v, "请输入有效金额");
     expectFailure([] { parseTemplateMoneyText("-1"); }, v, "金额不能为负数");
     expectFailure([] { parseTemplateMoneyText("88888888888.01"); }, v, "金额不能超过 88888888888.00");
-    expectFailure([] { parseTemplateMoneyText("1.234"); }, FailureCode::scaleMismatch, "金额超出指定小数位，请显式指定舍入");
+    expectFailure([] { parseTemplateMoneyText("1.234"); }, FailureCode::scaleMismatch,
+                  "金额超出指定小数位，请显式指定舍入");
     expectFailure([] { parseTemplateMoneyText("1,000"); }, v, "请输入十进制金额");
 }
 
 TEST(TemplateRulesTest, SideColumn)
 {
     for (const char* bad : {"[1]", "abc", "3"})
-        expectFailure([&] { TemplateExtra::parse(QString::fromUtf8(bad)); }, FailureCode::corruptData, "模板附加信息格式损坏");
+        expectFailure([&] { TemplateExtra::parse(QString::fromUtf8(bad)); }, FailureCode::corruptData,
+                      "模板附加信息格式损坏");
     EXPECT_EQ(TemplateExtra::parse(QStringLiteral("  ")).encode(), std::nullopt);
     EXPECT_EQ(TemplateExtra::parse(QStringLiteral(R"({"name":5})")).name(), std::nullopt);
     EXPECT_EQ(TemplateExtra::parse(QStringLiteral(R"({"name":"  "})")).name(), std::nullopt);
@@ -95,8 +104,11 @@ namespace {
 
 QHash<qint64, TemplateCategoryRef> categories()
 {
-    return {{10, {10, 0, 1, -1, false}}, {11, {11, 0, 1, 10, false}}, {12, {12, 0, 1, -1, true}},
-            {13, {13, 1, 1, -1, false}}, {14, {14, 0, 2, -1, false}}};
+    return {{10, {10, 0, 1, -1, false}},
+            {11, {11, 0, 1, 10, false}},
+            {12, {12, 0, 1, -1, true}},
+            {13, {13, 1, 1, -1, false}},
+            {14, {14, 0, 2, -1, false}}};
 }
 
 QHash<qint64, TemplateAssetRef> accounts()
@@ -166,8 +178,12 @@ TEST(TemplateRulesTest, PrefillDegradesWithWarnings)
         EXPECT_EQ(p.warnings, QStringList{"原分类已删除或不可用，请重新选择分类"}) << cat;
         EXPECT_FALSE(p.categoryId.has_value());
     }
-    struct AccountCase { qint64 id; QString warning; };
-    for (const auto& c : {AccountCase{3, "原账户已结清或不可用，已回退为未选账户"}, AccountCase{4, "原账户已结清或不可用，已回退为未选账户"},
+    struct AccountCase {
+        qint64 id;
+        QString warning;
+    };
+    for (const auto& c : {AccountCase{3, "原账户已结清或不可用，已回退为未选账户"},
+                          AccountCase{4, "原账户已结清或不可用，已回退为未选账户"},
                           AccountCase{77, "原账户已删除，已回退为未选账户"}}) {
         p = resolveTemplatePrefill(accounts(), true, categories(), expenseTemplate(10, c.id), {});
         EXPECT_EQ(p.assetId, -1);
@@ -204,7 +220,8 @@ TEST(TemplateRulesTest, TransferPrefill)
     t.assetId = 3;
     t.assetId2 = 88;
     p = resolveTemplatePrefill(accounts(), true, categories(), t, {});
-    EXPECT_EQ(p.warnings, (QStringList{"原转出账户已结清或不可用，已回退为未选账户", "原转入账户已删除，已回退为未选账户"}));
+    EXPECT_EQ(p.warnings,
+              (QStringList{"原转出账户已结清或不可用，已回退为未选账户", "原转入账户已删除，已回退为未选账户"}));
 }
 
 TEST(TemplateRulesTest, RemarkNormalisation)
@@ -212,6 +229,7 @@ TEST(TemplateRulesTest, RemarkNormalisation)
     EXPECT_EQ(normalizeRemarkContent(QStringLiteral("  早餐 ")), QStringLiteral("早餐"));
     EXPECT_EQ(normalizeRemarkContent(QStringLiteral("   "), true), QString());
     EXPECT_EQ(normalizeRemarkContent(QString(200, u'r')).size(), 200);
-    expectFailure([] { normalizeRemarkContent(QString(201, u'r')); }, FailureCode::validation, "常用备注不能超过 200 字");
+    expectFailure([] { normalizeRemarkContent(QString(201, u'r')); }, FailureCode::validation,
+                  "常用备注不能超过 200 字");
     expectFailure([] { normalizeRemarkContent(QStringLiteral(" ")); }, FailureCode::validation, "备注内容不能为空");
 }

@@ -27,7 +27,7 @@ constexpr qint64 kLedgerBank = 20;
 // record (or the selected or present year) to the year after the later of
 // the selected and present year, each summed over all records.
 std::vector<CreditStatementItem> scanEveryPeriod(const BigInt& balance, const CreditInfo& info,
-    std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs)
+                                                 std::span<const LedgerEntry> records, int selectedYear, qint64 nowMs)
 {
     const int billDay = int(info.billDay());
     QHash<QString, const LedgerEntry*> index;
@@ -42,13 +42,13 @@ std::vector<CreditStatementItem> scanEveryPeriod(const BigInt& balance, const Cr
     for (int y = firstYear - 1; y <= lastYear + 1; ++y) {
         for (int m = 1; m <= 12; ++m) {
             CreditStatementPeriod p = computePeriod(billDay, info.billDayCounted(), m, info.repaymentAfterBillDay(),
-                int(info.repaymentDay()), int(info.repaymentDayEnd()), y);
+                                                    int(info.repaymentDay()), int(info.repaymentDayEnd()), y);
             CreditPeriodAmounts a = calculatePeriodStatement(kLedgerCard, p, index, records);
             entries.emplace_back(std::move(p), std::move(a));
         }
     }
     std::stable_sort(entries.begin(), entries.end(),
-        [](const auto& a, const auto& b) { return a.first.statementDate > b.first.statementDate; });
+                     [](const auto& a, const auto& b) { return a.first.statementDate > b.first.statementDate; });
     BigInt debt = balance < 0 ? BigInt(-balance) : BigInt(0);
     std::vector<CreditStatementItem> items;
     for (auto& [period, amounts] : entries) {
@@ -67,7 +67,7 @@ std::vector<CreditStatementItem> scanEveryPeriod(const BigInt& balance, const Cr
         items.push_back(std::move(item));
     }
     std::stable_sort(items.begin(), items.end(),
-        [](const auto& a, const auto& b) { return a.period.month > b.period.month; });
+                     [](const auto& a, const auto& b) { return a.period.month > b.period.month; });
     return items;
 }
 
@@ -111,16 +111,16 @@ std::vector<LedgerEntry> generatedCardLedger()
     records[1].moneyMinor = -1200;
     records[1].relations = RecordRelations::parse(QStringLiteral(R"({"lrefundi":{"rfobid":"g0"}})"));
     records[2].type = RecordType::reimbursableExpense;
-    records[2].relations = RecordRelations::parse(
-        QStringLiteral(R"({"lreimbursei":{"ribinfo":[{"lbid":"g3","lbm":"800"}]}})"));
+    records[2].relations =
+        RecordRelations::parse(QStringLiteral(R"({"lreimbursei":{"ribinfo":[{"lbid":"g3","lbm":"800"}]}})"));
     records[3].type = RecordType::reimbursementReceipt;
     std::stable_sort(records.begin(), records.end(),
-        [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; });
+                     [](const LedgerEntry& a, const LedgerEntry& b) { return a.recordTime > b.recordTime; });
     return records;
 }
 
 void expectSameStatements(const std::vector<CreditStatementItem>& got, const std::vector<CreditStatementItem>& want,
-    const std::string& where)
+                          const std::string& where)
 {
     ASSERT_EQ(got.size(), want.size()) << where;
     for (size_t i = 0; i < got.size(); ++i) {
@@ -157,12 +157,13 @@ TEST(CreditStatementsSearch, GivesTheStatementsOfTheFullScanOnAGeneratedLedger)
         const CreditInfo info = CreditInfo::parse(QString::fromUtf8(json));
         for (const qint64 balance : balances) {
             for (const int year : {2017, 2019, 2022, 2025, 2026, 2028}) {
-                const std::string where = std::string(json) + " balance " + std::to_string(balance) + " year "
-                    + std::to_string(year);
+                const std::string where =
+                    std::string(json) + " balance " + std::to_string(balance) + " year " + std::to_string(year);
                 const auto want = scanEveryPeriod(balance, info, stored, year, now);
-                expectSameStatements(calculateCreditStatements(balance, kLedgerCard, info, stored, year, now), want, where);
+                expectSameStatements(calculateCreditStatements(balance, kLedgerCard, info, stored, year, now), want,
+                                     where);
                 expectSameStatements(calculateCreditStatements(balance, kLedgerCard, info, shuffled, year, now), want,
-                    where + " shuffled");
+                                     where + " shuffled");
                 // Two years from one spread: each year as on its own.
                 auto both = scanEveryPeriod(balance, info, stored, year - 1, now);
                 for (auto& item : want)
@@ -201,7 +202,7 @@ TEST(CreditStatementsSearch, OneSharedSearchServesEverySettingYearAndBalance)
                         + std::to_string(balance) + " year " + std::to_string(year);
                     const auto want = scanEveryPeriod(balance, info, stored, year, now);
                     expectSameStatements(calculateCreditStatements(balance, kLedgerCard, info, storedSearch, year, now),
-                        want, where);
+                                         want, where);
                     expectSameStatements(
                         calculateCreditStatements(balance, kLedgerCard, info, shuffledSearch, year, now), want,
                         where + " shuffled");

@@ -15,7 +15,10 @@ using zm::test::failureOf;
 namespace {
 
 qint64 midnight(int y, int m, int d) { return QDate(y, m, d).startOfDay(Qt::LocalTime).toMSecsSinceEpoch(); }
-qint64 localTimeMs(int y, int m, int d, int h, int min) { return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime).toMSecsSinceEpoch(); }
+qint64 localTimeMs(int y, int m, int d, int h, int min)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, min), Qt::LocalTime).toMSecsSinceEpoch();
+}
 
 QList<qint64> ints(const QList<BigInt>& parts)
 {
@@ -33,9 +36,15 @@ TEST(InstallmentRulesTest, SpreadFeeScheduleClampsMonthEndsAndProgressCountsCred
 {
     test::ScopedTimeZone zone("Asia/Shanghai");
     const qint64 start = midnight(2024, 1, 31);
-    const auto schedule = buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, 3, 100000, RemainderPeriod::first, start);
+    const auto schedule = buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, 3,
+                                                   100000, RemainderPeriod::first, start);
     ASSERT_EQ(schedule.size(), 3);
-    struct Row { qint64 date; qint64 principal; qint64 fee; qint64 total; };
+    struct Row {
+        qint64 date;
+        qint64 principal;
+        qint64 fee;
+        qint64 total;
+    };
     const Row rows[] = {{midnight(2024, 1, 31), 33334, 1200, 34534},
                         {midnight(2024, 2, 29), 33333, 1200, 34533},
                         {midnight(2024, 3, 31), 33333, 1200, 34533}};
@@ -48,16 +57,22 @@ TEST(InstallmentRulesTest, SpreadFeeScheduleClampsMonthEndsAndProgressCountsCred
         EXPECT_TRUE(schedule[i].pending);
     }
 
-    const auto one = computeInstallmentProgress(3600, 1, 100000,
-                                                buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, 3, 100000, RemainderPeriod::first, start, {1}), start);
+    const auto one =
+        computeInstallmentProgress(3600, 1, 100000,
+                                   buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread,
+                                                            3, 100000, RemainderPeriod::first, start, {1}),
+                                   start);
     EXPECT_EQ(one.creditedPeriods, QList<qint64>{1});
     EXPECT_EQ(one.remainingPrincipalMinor, 66666);
     EXPECT_EQ(one.remainingFeeMinor, 2400);
     EXPECT_EQ(one.nextPeriod, 2);
     EXPECT_EQ(one.nextPeriodDateMs, midnight(2024, 2, 29));
 
-    const auto all = computeInstallmentProgress(3600, 1, 100000,
-                                                buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, 3, 100000, RemainderPeriod::first, start, {1, 2, 3}), start);
+    const auto all =
+        computeInstallmentProgress(3600, 1, 100000,
+                                   buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread,
+                                                            3, 100000, RemainderPeriod::first, start, {1, 2, 3}),
+                                   start);
     EXPECT_EQ(all.remainingPrincipalMinor, 0);
     EXPECT_EQ(all.remainingFeeMinor, 0);
     EXPECT_EQ(all.remainingTotalMinor(), 0);
@@ -67,18 +82,24 @@ TEST(InstallmentRulesTest, SpreadFeeScheduleClampsMonthEndsAndProgressCountsCred
 
 TEST(InstallmentRulesTest, RoundingVariants)
 {
-    struct Case { int calWay; int remainderIn; qint64 amount; qint64 periods; QList<qint64> parts; qint64 base; qint64 remainder; };
+    struct Case {
+        int calWay;
+        int remainderIn;
+        qint64 amount;
+        qint64 periods;
+        QList<qint64> parts;
+        qint64 base;
+        qint64 remainder;
+    };
     const Case cases[] = {
-        {1, 1, 20000, 3, {6700, 6700, 6600}, 6700, -100},
-        {3, 1, 20000, 3, {6600, 6600, 6800}, 6600, 200},
-        {0, 0, 20000, 3, {6668, 6666, 6666}, 6666, 2},
-        {2, 1, 20000, 3, {6667, 6667, 6666}, 6667, -1},
-        {1, 0, 1000, 3, {400, 300, 300}, 300, 100},
-        {1, 0, 100, 3, {100, 0, 0}, 0, 100},
+        {1, 1, 20000, 3, {6700, 6700, 6600}, 6700, -100},   {3, 1, 20000, 3, {6600, 6600, 6800}, 6600, 200},
+        {0, 0, 20000, 3, {6668, 6666, 6666}, 6666, 2},      {2, 1, 20000, 3, {6667, 6667, 6666}, 6667, -1},
+        {1, 0, 1000, 3, {400, 300, 300}, 300, 100},         {1, 0, 100, 3, {100, 0, 0}, 0, 100},
         {7, 0, 100000, 3, {33334, 33333, 33333}, 33333, 1}, // unknown code behaves like 2
     };
     for (const auto& c : cases) {
-        const auto a = allocateAcrossPeriods(static_cast<InstallmentRounding>(c.calWay), c.periods, static_cast<RemainderPeriod>(c.remainderIn), c.amount);
+        const auto a = allocateAcrossPeriods(static_cast<InstallmentRounding>(c.calWay), c.periods,
+                                             static_cast<RemainderPeriod>(c.remainderIn), c.amount);
         EXPECT_EQ(ints(a.parts), c.parts) << "cal_way " << c.calWay;
         EXPECT_EQ(a.base, c.base);
         EXPECT_EQ(a.remainder, c.remainder);
@@ -86,7 +107,9 @@ TEST(InstallmentRulesTest, RoundingVariants)
     // Fee codes: 0 all in period 1, 2 (and any other code) all in the last, fee 0 nowhere.
     auto fees = [](int chargeWay, qint64 fee, qint64 periods) {
         QList<qint64> out;
-        for (const auto& item : buildInstallmentSchedule(InstallmentRounding::halfUpWhole, fee, static_cast<FeeCharging>(chargeWay), periods, 120000, RemainderPeriod::first, midnight(2024, 1, 1)))
+        for (const auto& item :
+             buildInstallmentSchedule(InstallmentRounding::halfUpWhole, fee, static_cast<FeeCharging>(chargeWay),
+                                      periods, 120000, RemainderPeriod::first, midnight(2024, 1, 1)))
             out << item.feeMinor.convert_to<qint64>();
         return out;
     };
@@ -117,7 +140,8 @@ TEST(InstallmentRulesTest, NoNegativePartIsEverScheduled)
     EXPECT_TRUE(allocationWouldGoNegative(InstallmentRounding::halfUpWhole, 12, RemainderPeriod::last, 3000));
     EXPECT_FALSE(allocationWouldGoNegative(InstallmentRounding::halfUpWhole, 3, RemainderPeriod::last, 20000));
 
-    const auto schedule = buildInstallmentSchedule(InstallmentRounding::halfUpWhole, 3000, FeeCharging::spread, 12, 120000, RemainderPeriod::last, midnight(2024, 1, 1));
+    const auto schedule = buildInstallmentSchedule(InstallmentRounding::halfUpWhole, 3000, FeeCharging::spread, 12,
+                                                   120000, RemainderPeriod::last, midnight(2024, 1, 1));
     for (const auto& item : schedule)
         EXPECT_GE(item.feeMinor, 0);
 }
@@ -125,7 +149,17 @@ TEST(InstallmentRulesTest, NoNegativePartIsEverScheduled)
 TEST(InstallmentRulesTest, ValidationOrderAndMessages)
 {
     const FailureCode v = FailureCode::validation;
-    struct Case { QString name; qint64 principal; qint64 periods; qint64 fee; int chargeWay; int calWay; int remainderIn; qint64 asset; QString message; };
+    struct Case {
+        QString name;
+        qint64 principal;
+        qint64 periods;
+        qint64 fee;
+        int chargeWay;
+        int calWay;
+        int remainderIn;
+        qint64 asset;
+        QString message;
+    };
     const Case cases[] = {
         {"  ", 100, 3, 0, 0, 2, 0, 1, "分期名称须为 1–50 字"},
         {QString(51, u'x'), 100, 3, 0, 0, 2, 0, 1, "分期名称须为 1–50 字"},
@@ -138,20 +172,33 @@ TEST(InstallmentRulesTest, ValidationOrderAndMessages)
         {"n", 100, 3, 0, 0, 2, 2, 1, "余数归属方式无效"},
         {"n", 100, 3, 0, 0, 2, 0, -1, "请选择扣款账户"},
         {"n", 150, 3, 0, 0, 1, 1, 1, "按所选取舍方式分摊后，有一期本金会成为负数，请调整期数或每期取舍方式"},
-        {"n", 120000, 12, 3000, 1, 1, 1, 1, "按所选取舍方式分摊后，有一期手续费会成为负数，请调整期数、收取方式或每期取舍方式"},
+        {"n", 120000, 12, 3000, 1, 1, 1, 1,
+         "按所选取舍方式分摊后，有一期手续费会成为负数，请调整期数、收取方式或每期取舍方式"},
     };
     for (const auto& c : cases) {
-        expectFailure([&] { validateInstallmentInput(c.name, cny(c.principal), c.periods, cny(c.fee), static_cast<FeeCharging>(c.chargeWay), static_cast<InstallmentRounding>(c.calWay),
-                                                     static_cast<RemainderPeriod>(c.remainderIn), c.asset); },
-                      v, c.message);
+        expectFailure(
+            [&] {
+                validateInstallmentInput(
+                    c.name, cny(c.principal), c.periods, cny(c.fee), static_cast<FeeCharging>(c.chargeWay),
+                    static_cast<InstallmentRounding>(c.calWay), static_cast<RemainderPeriod>(c.remainderIn), c.asset);
+            },
+            v, c.message);
     }
     // Passing edges: 50 characters, 360 periods, fee 0; the same fee charged
     // at once is fine; parts that are merely smaller stay allowed.
-    EXPECT_NO_THROW(validateInstallmentInput(QString(50, u'x'), cny(100000), 360, cny(0), FeeCharging::spread, InstallmentRounding::halfUpMinor, RemainderPeriod::first, 1));
-    EXPECT_NO_THROW(validateInstallmentInput("n", cny(120000), 12, cny(3000), FeeCharging::firstPeriod, InstallmentRounding::halfUpWhole, RemainderPeriod::last, 1));
-    EXPECT_NO_THROW(validateInstallmentInput("n", cny(20000), 3, cny(1000), FeeCharging::spread, InstallmentRounding::halfUpWhole, RemainderPeriod::last, 1));
-    expectFailure([] { validateInstallmentInput("n", Money::minor(BigInt("9223372036854775808")), 3, cny(0), FeeCharging::firstPeriod, InstallmentRounding::halfUpMinor, RemainderPeriod::first, 1); },
-                  v, "金额超出可存储范围");
+    EXPECT_NO_THROW(validateInstallmentInput(QString(50, u'x'), cny(100000), 360, cny(0), FeeCharging::spread,
+                                             InstallmentRounding::halfUpMinor, RemainderPeriod::first, 1));
+    EXPECT_NO_THROW(validateInstallmentInput("n", cny(120000), 12, cny(3000), FeeCharging::firstPeriod,
+                                             InstallmentRounding::halfUpWhole, RemainderPeriod::last, 1));
+    EXPECT_NO_THROW(validateInstallmentInput("n", cny(20000), 3, cny(1000), FeeCharging::spread,
+                                             InstallmentRounding::halfUpWhole, RemainderPeriod::last, 1));
+    expectFailure(
+        [] {
+            validateInstallmentInput("n", Money::minor(BigInt("9223372036854775808")), 3, cny(0),
+                                     FeeCharging::firstPeriod, InstallmentRounding::halfUpMinor, RemainderPeriod::first,
+                                     1);
+        },
+        v, "金额超出可存储范围");
 }
 
 TEST(InstallmentRulesTest, PeriodDatesClampFromTheAnchor)
@@ -163,9 +210,16 @@ TEST(InstallmentRulesTest, PeriodDatesClampFromTheAnchor)
     EXPECT_EQ(installmentPeriodLocalDate(QDate(2024, 2, 29), 13), QDate(2025, 2, 28));
     EXPECT_EQ(installmentPeriodLocalDate(QDate(2024, 2, 29), 49), QDate(2028, 2, 29));
     EXPECT_EQ(installmentPeriodLocalDate(QDate(2024, 11, 30), 3), QDate(2025, 1, 30));
-    expectFailure([] { installmentPeriodLocalDate(QDate(2024, 1, 1), 0); }, FailureCode::validation, "期号须从第 1 期开始");
-    expectFailure([] { computeBasePerPeriod(100, 0, InstallmentRounding::halfUpMinor); }, FailureCode::validation, "分期期数须大于 0");
-    expectFailure([] { buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 0, FeeCharging::firstPeriod, 0, 100, RemainderPeriod::first, 0); }, FailureCode::validation, "分期期数须大于 0");
+    expectFailure([] { installmentPeriodLocalDate(QDate(2024, 1, 1), 0); }, FailureCode::validation,
+                  "期号须从第 1 期开始");
+    expectFailure([] { computeBasePerPeriod(100, 0, InstallmentRounding::halfUpMinor); }, FailureCode::validation,
+                  "分期期数须大于 0");
+    expectFailure(
+        [] {
+            buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 0, FeeCharging::firstPeriod, 0, 100,
+                                     RemainderPeriod::first, 0);
+        },
+        FailureCode::validation, "分期期数须大于 0");
 
     test::ScopedTimeZone zone("America/New_York");
     // The time of day of the start is dropped; dates are local midnights across DST.
@@ -206,8 +260,8 @@ TEST(InstallmentRulesTest, CreditedPeriodsKeysAndTags)
                       "分期已入账期次格式损坏");
     // The compact stored form and its near misses read as the JSON reader reads them.
     const std::pair<const char*, QList<qint64>> lists[] = {
-        {"[1,2,3]", {1, 2, 3}}, {"[3,1,3]", {1, 3}},  {"[0,6,2]", {2}},    {"[]", {}},
-        {"[[1]]", {}},          {"[1234567890,2]", {2}}, {"[ 1 ]", {1}}, {"[-1,2]", {2}},
+        {"[1,2,3]", {1, 2, 3}}, {"[3,1,3]", {1, 3}},     {"[0,6,2]", {2}}, {"[]", {}},
+        {"[[1]]", {}},          {"[1234567890,2]", {2}}, {"[ 1 ]", {1}},   {"[-1,2]", {2}},
     };
     for (const auto& [text, expected] : lists)
         EXPECT_EQ(parseCreditedPeriods(QString::fromUtf8(text), 5), expected) << text;
@@ -243,13 +297,15 @@ TEST(InstallmentRulesTest, PlanDocumentReadsAndWrites)
     expectFailure([] { InstallmentExtra::parse(QStringLiteral(R"({"waived_fee":"1.5"})")).waivedFeeMinor(); },
                   FailureCode::corruptData, "分期附加信息格式损坏");
     for (const char* bad : {"[]", "nope", "3"})
-        expectFailure([&] { InstallmentExtra::parse(QString::fromUtf8(bad)); }, FailureCode::corruptData, "分期附加信息格式损坏");
+        expectFailure([&] { InstallmentExtra::parse(QString::fromUtf8(bad)); }, FailureCode::corruptData,
+                      "分期附加信息格式损坏");
     EXPECT_EQ(InstallmentExtra::parse(QStringLiteral(R"({"waived_fee":" -3 "})")).waivedFeeMinor(), BigInt(-3));
     EXPECT_EQ(InstallmentExtra::parse(QStringLiteral(R"({"waived_fee":1250})")).waivedFeeMinor(), BigInt(1250));
 
     const auto merged = InstallmentExtra::parse(QStringLiteral(R"({"settled_merged_periods":[2,"3",4.9,"x",0,2]})"));
     EXPECT_EQ(merged.settledMergedPeriods(), (QList<qint64>{2, 3, 4}));
-    EXPECT_EQ(InstallmentExtra::parse(QStringLiteral(R"({"settled_merged_periods":"2"})")).settledMergedPeriods(), std::nullopt);
+    EXPECT_EQ(InstallmentExtra::parse(QStringLiteral(R"({"settled_merged_periods":"2"})")).settledMergedPeriods(),
+              std::nullopt);
 
     EXPECT_EQ(InstallmentExtra::forNewPlan(true, false).encode(), QStringLiteral(R"({"cb":true,"ci":false})"));
     EXPECT_EQ(InstallmentExtra::parse(std::nullopt).encode(), std::nullopt);
@@ -259,8 +315,9 @@ TEST(InstallmentRulesTest, PlanDocumentReadsAndWrites)
     extra.setWaivedFeeMinor(BigInt(-3));
     extra.setSettledMergedPeriods(QList<qint64>{5, 2, 5, -1});
     extra.setPrincipalCounted(false);
-    EXPECT_EQ(extra.encode(), QStringLiteral(R"({"keep":[1],"cb":false,"settled_early":true,"settled_period":4,)"
-                                             R"("waived_fee":"-3","settled_merged_periods":[2,5]})"));
+    EXPECT_EQ(extra.encode(),
+              QStringLiteral(R"({"keep":[1],"cb":false,"settled_early":true,"settled_period":4,)"
+                             R"("waived_fee":"-3","settled_merged_periods":[2,5]})"));
 }
 
 TEST(InstallmentRulesTest, LiveLiabilityFollowsExistingRecords)
@@ -268,27 +325,35 @@ TEST(InstallmentRulesTest, LiveLiabilityFollowsExistingRecords)
     const qint64 start = midnight(2024, 1, 31);
     const auto plain = InstallmentExtra::parse(QStringLiteral(R"({"cb":true,"ci":true})"));
     // Credited [1, 2] but period 2's records were deleted: period 2 is owed again.
-    const auto l = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2}, plain, {1}, 3, 100000, RemainderPeriod::first, start);
+    const auto l =
+        computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2},
+                                                 plain, {1}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_EQ(l.effectiveCredited, QList<qint64>{1});
     EXPECT_FALSE(l.isFinished);
     EXPECT_EQ(l.remainingPrincipalMinor, 66666);
     EXPECT_EQ(l.remainingFeeMinor, 2400);
     EXPECT_EQ(l.remainingTotalMinor, 69066);
 
-    const auto allLive = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3}, plain, {1, 2, 3}, 3, 100000, RemainderPeriod::first, start);
+    const auto allLive =
+        computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3},
+                                                 plain, {1, 2, 3}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_TRUE(allLive.isFinished);
     EXPECT_EQ(allLive.remainingTotalMinor, 0);
 
     // Settled early without a settled period: finished, nothing owed.
     const auto early = InstallmentExtra::parse(QStringLiteral(R"({"settled_early":true})"));
-    const auto e = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1}, early, {}, 3, 100000, RemainderPeriod::first, start);
+    const auto e = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread,
+                                                            {1}, early, {}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_TRUE(e.isFinished);
     EXPECT_EQ(e.effectiveCredited, QList<qint64>{1});
     EXPECT_EQ(e.remainingTotalMinor, 0);
 
     // Settled in period 2 (records live): credited periods from 2 on count.
-    const auto settled = InstallmentExtra::parse(QStringLiteral(R"({"settled_early":true,"settled_period":2,"waived_fee":"1000"})"));
-    const auto s = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3}, settled, {2}, 3, 100000, RemainderPeriod::first, start);
+    const auto settled =
+        InstallmentExtra::parse(QStringLiteral(R"({"settled_early":true,"settled_period":2,"waived_fee":"1000"})"));
+    const auto s =
+        computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3},
+                                                 settled, {2}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_EQ(s.effectiveCredited, (QList<qint64>{2, 3}));
     EXPECT_EQ(s.remainingPrincipalMinor, 33334);
     EXPECT_EQ(s.remainingFeeMinor, 1200);
@@ -296,17 +361,26 @@ TEST(InstallmentRulesTest, LiveLiabilityFollowsExistingRecords)
     // With a merged list only live or merged periods count.
     const auto withMerged = InstallmentExtra::parse(
         QStringLiteral(R"({"settled_early":true,"settled_period":2,"settled_merged_periods":[3]})"));
-    const auto m = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3}, withMerged, {2}, 3, 100000, RemainderPeriod::first, start);
+    const auto m =
+        computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3},
+                                                 withMerged, {2}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_EQ(m.effectiveCredited, (QList<qint64>{2, 3}));
 
     // Settlement records deleted: only live periods count, the waived fee is
     // taken off what is owed again and never below 0.
-    const auto d = computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3}, settled, {1}, 3, 100000, RemainderPeriod::first, start);
+    const auto d =
+        computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3},
+                                                 settled, {1}, 3, 100000, RemainderPeriod::first, start);
     EXPECT_EQ(d.effectiveCredited, QList<qint64>{1});
     EXPECT_EQ(d.remainingPrincipalMinor, 66666);
     EXPECT_EQ(d.remainingFeeMinor, 1400);
-    const auto bigWaive = InstallmentExtra::parse(QStringLiteral(R"({"settled_early":true,"settled_period":2,"waived_fee":"99999"})"));
-    EXPECT_EQ(computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread, {1, 2, 3}, bigWaive, {1}, 3, 100000, RemainderPeriod::first, start).remainingFeeMinor, 0);
+    const auto bigWaive =
+        InstallmentExtra::parse(QStringLiteral(R"({"settled_early":true,"settled_period":2,"waived_fee":"99999"})"));
+    EXPECT_EQ(computeEffectiveLiveInstallmentLiability(InstallmentRounding::halfUpMinor, 3600, FeeCharging::spread,
+                                                       {1, 2, 3}, bigWaive, {1}, 3, 100000, RemainderPeriod::first,
+                                                       start)
+                  .remainingFeeMinor,
+              0);
 }
 
 TEST(InstallmentRulesTest, DraftPayload)
@@ -337,7 +411,8 @@ TEST(InstallmentRulesTest, CreditInfoEntryOfAPlan)
                              R"({"iid":"7","b":"4000","i":"300","cb":false,"ci":true}]})"));
     EXPECT_EQ(syncCreditInfoInstallment(info, 8, true, true, true, 0, 0),
               QStringLiteral(R"({"bill_day":5,"inst":[{"iid":"7","b":"10","i":"1","cb":true,"ci":false}]})"));
-    EXPECT_EQ(syncCreditInfoInstallment(std::nullopt, 3, false, false, true, 0, 500, true), QStringLiteral(R"({"inst":[]})"));
+    EXPECT_EQ(syncCreditInfoInstallment(std::nullopt, 3, false, false, true, 0, 500, true),
+              QStringLiteral(R"({"inst":[]})"));
     EXPECT_EQ(syncCreditInfoInstallment(QStringLiteral("  "), 3, false, false, true, 0, 500),
               QStringLiteral(R"({"inst":[{"iid":"3","b":"500","i":"0","cb":true,"ci":false}]})"));
     expectFailure([] { syncCreditInfoInstallment(QStringLiteral("[1]"), 3, false, false, true, 0, 1); },

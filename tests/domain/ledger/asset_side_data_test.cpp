@@ -8,16 +8,14 @@ using namespace zm;
 
 namespace {
 
-std::optional<QString> assetColumnText(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+std::optional<QString> assetColumnText(const char* s) { return QString::fromUtf8(s); }
 
 } // namespace
 
 TEST(AssetSideDataTest, BlankColumnsReadAsEmptyWithDefaults)
 {
-    for (const std::optional<QString>& empty : {std::optional<QString>(), assetColumnText(""), assetColumnText("   "), assetColumnText("{}")}) {
+    for (const std::optional<QString>& empty :
+         {std::optional<QString>(), assetColumnText(""), assetColumnText("   "), assetColumnText("{}")}) {
         const CreditInfo c = CreditInfo::parse(empty);
         EXPECT_EQ(c.billDay(), -1);
         EXPECT_TRUE(c.billDayCounted());
@@ -54,7 +52,8 @@ TEST(AssetSideDataTest, WrongTypesFailOnlyWhenRead)
     EXPECT_FAILURE(c.interestFreeReminder(), corruptData, "账户附加信息格式损坏");
     EXPECT_FAILURE(c.sharedLimitAssetId(), corruptData, "账户附加信息格式损坏");
     EXPECT_FAILURE(c.installments(), corruptData, "账户附加信息格式损坏");
-    EXPECT_FAILURE(CreditInfo::parse(assetColumnText(R"({"inst":[1]})")).installments(), corruptData, "账户附加信息格式损坏");
+    EXPECT_FAILURE(CreditInfo::parse(assetColumnText(R"({"inst":[1]})")).installments(), corruptData,
+                   "账户附加信息格式损坏");
     EXPECT_FAILURE(CreditInfo::parse(assetColumnText(R"({"inst":[{"b":"1.5"}]})")).installments(), corruptData,
                    "账户附加信息格式损坏");
     EXPECT_FAILURE(CreditInfo::parse(assetColumnText(R"({"inst":[{"cb":1}]})")).installments(), corruptData,
@@ -65,7 +64,8 @@ TEST(AssetSideDataTest, WrongTypesFailOnlyWhenRead)
     EXPECT_FAILURE(e.repayAssetId(), corruptData, "账户附加信息格式损坏");
     EXPECT_FAILURE(AssetExtra::parse(assetColumnText(R"({"temp_amt":[{"m":"5.5"}]})")).tempAmounts(), corruptData,
                    "账户附加信息格式损坏");
-    EXPECT_FAILURE(AssetExtra::parse(assetColumnText(R"({"temp_amt":[3]})")).tempAmounts(), corruptData, "账户附加信息格式损坏");
+    EXPECT_FAILURE(AssetExtra::parse(assetColumnText(R"({"temp_amt":[3]})")).tempAmounts(), corruptData,
+                   "账户附加信息格式损坏");
     EXPECT_FAILURE(AssetExtra::parse(assetColumnText(R"({"temp_amt":[{"ddl":"1"}]})")).tempAmounts(), corruptData,
                    "账户附加信息格式损坏");
 }
@@ -82,9 +82,12 @@ TEST(AssetSideDataTest, RepaymentModes)
         {R"({"repayment_day":20,"repayment_day_end":20})", CreditRepaymentMode::fixedDay},
         {R"({"repayment_day":20,"repayment_day_end":3})", CreditRepaymentMode::fixedRange},
         {R"({"repayment_day":20,"repayment_day_after_bd":true})", CreditRepaymentMode::afterBillDays},
-        {R"({"repayment_day":20,"repayment_day_after_bd":true,"repayment_day_end":18})", CreditRepaymentMode::afterBillDays},
-        {R"({"repayment_day":20,"repayment_day_after_bd":true,"repayment_day_end":20})", CreditRepaymentMode::afterBillDays},
-        {R"({"repayment_day":20,"repayment_day_after_bd":true,"repayment_day_end":22})", CreditRepaymentMode::afterBillRange},
+        {R"({"repayment_day":20,"repayment_day_after_bd":true,"repayment_day_end":18})",
+         CreditRepaymentMode::afterBillDays},
+        {R"({"repayment_day":20,"repayment_day_after_bd":true,"repayment_day_end":20})",
+         CreditRepaymentMode::afterBillDays},
+        {R"({"repayment_day":20,"repayment_day_after_bd":true,"repayment_day_end":22})",
+         CreditRepaymentMode::afterBillRange},
         {R"({"repayment_day":-1,"repayment_day_end":22})", CreditRepaymentMode::unset},
         {R"({"repayment_day":-2})", CreditRepaymentMode::fixedDay},
     };
@@ -97,7 +100,8 @@ TEST(AssetSideDataTest, RepaymentModes)
 
 TEST(AssetSideDataTest, WritesKeepUnknownKeysAndFollowEachKeysRule)
 {
-    CreditInfo c = CreditInfo::parse(assetColumnText(R"({"ifc":false,"share_amt_asset":7,"repayment_day_end":9,"zz":[1]})"));
+    CreditInfo c =
+        CreditInfo::parse(assetColumnText(R"({"ifc":false,"share_amt_asset":7,"repayment_day_end":9,"zz":[1]})"));
     c.setRepaymentDayEnd(-1);
     EXPECT_EQ(c.repaymentDayEnd(), -1);
     c.setRepaymentDay(-1);
@@ -107,8 +111,10 @@ TEST(AssetSideDataTest, WritesKeepUnknownKeysAndFollowEachKeysRule)
     c.setRepaymentAfterBillDay(true);
     c.setInstallments({});
     EXPECT_EQ(c.installments(), std::vector<UncreditedInstallment>{}) << "an empty array reads as an empty list";
-    EXPECT_EQ(c.encode(),
-              assetColumnText(R"({"ifc":false,"share_amt_asset":7,"zz":[1],"repayment_day":-1,"bill_day":-2,"bill_day_count":false,"repayment_day_after_bd":true,"inst":[]})"));
+    EXPECT_EQ(
+        c.encode(),
+        assetColumnText(
+            R"({"ifc":false,"share_amt_asset":7,"zz":[1],"repayment_day":-1,"bill_day":-2,"bill_day_count":false,"repayment_day_after_bd":true,"inst":[]})"));
     EXPECT_FALSE(c.interestFreeReminder());
     EXPECT_EQ(c.sharedLimitAssetId(), 7);
     EXPECT_TRUE(c.configured());
@@ -126,8 +132,10 @@ TEST(AssetSideDataTest, WritesKeepUnknownKeysAndFollowEachKeysRule)
     EXPECT_EQ((*items)[1].iid, QString());
     EXPECT_EQ((*items)[1].b, 0);
     inst.setInstallments(*items);
-    EXPECT_EQ(inst.encode(),
-              assetColumnText(R"({"inst":[{"iid":"12","b":"300","i":"20","cb":true,"ci":false},{"iid":"","b":"0","i":"0","cb":false,"ci":false}]})"));
+    EXPECT_EQ(
+        inst.encode(),
+        assetColumnText(
+            R"({"inst":[{"iid":"12","b":"300","i":"20","cb":true,"ci":false},{"iid":"","b":"0","i":"0","cb":false,"ci":false}]})"));
 
     AssetExtra e = AssetExtra::parse(assetColumnText(R"({"temp_amt":[{"m":500,"ddl":9}],"k":"v"})"));
     e.setRepayAssetId(12);
@@ -140,9 +148,10 @@ TEST(AssetSideDataTest, WritesKeepUnknownKeysAndFollowEachKeysRule)
 TEST(AssetSideDataTest, ActiveTempAmountCountsUpToTheDeadline)
 {
     const qint64 now = 1700000000000;
-    const QString column = QStringLiteral(R"({"temp_amt":[{"m":"1000","ddl":%1,"upd":1},{"m":2000,"ddl":%2},{"m":"400"}]})")
-                               .arg(now - 86400000)
-                               .arg(now);
+    const QString column =
+        QStringLiteral(R"({"temp_amt":[{"m":"1000","ddl":%1,"upd":1},{"m":2000,"ddl":%2},{"m":"400"}]})")
+            .arg(now - 86400000)
+            .arg(now);
     const AssetExtra e = AssetExtra::parse(column);
     const auto list = e.tempAmounts();
     ASSERT_EQ(list.size(), 3u);

@@ -47,25 +47,25 @@ TEST(BillingPeriod, ContainingForStartDays1_10_28AcrossMonthAndYearEnds)
     };
     const Case cases[] = {
         // start day 1: the calendar month
-        { localDt(2025, 1, 1), 1, { 2025, 1, 1 }, { 2025, 1, 31 }, "2025-1" },
-        { localDt(2024, 12, 31, 23, 59, 59, 999), 1, { 2024, 12, 1 }, { 2024, 12, 31 }, "2024-12" },
-        { localDt(2024, 2, 15), 1, { 2024, 2, 1 }, { 2024, 2, 29 }, "2024-2" },
+        {localDt(2025, 1, 1), 1, {2025, 1, 1}, {2025, 1, 31}, "2025-1"},
+        {localDt(2024, 12, 31, 23, 59, 59, 999), 1, {2024, 12, 1}, {2024, 12, 31}, "2024-12"},
+        {localDt(2024, 2, 15), 1, {2024, 2, 1}, {2024, 2, 29}, "2024-2"},
         // start day 10
-        { localDt(2025, 1, 5, 10), 10, { 2024, 12, 10 }, { 2025, 1, 9 }, "2024-12" },
-        { localDt(2025, 1, 10), 10, { 2025, 1, 10 }, { 2025, 2, 9 }, "2025-1" },
-        { localDt(2025, 1, 9, 23, 59, 59, 999), 10, { 2024, 12, 10 }, { 2025, 1, 9 }, "2024-12" },
-        { localDt(2025, 12, 31), 10, { 2025, 12, 10 }, { 2026, 1, 9 }, "2025-12" },
+        {localDt(2025, 1, 5, 10), 10, {2024, 12, 10}, {2025, 1, 9}, "2024-12"},
+        {localDt(2025, 1, 10), 10, {2025, 1, 10}, {2025, 2, 9}, "2025-1"},
+        {localDt(2025, 1, 9, 23, 59, 59, 999), 10, {2024, 12, 10}, {2025, 1, 9}, "2024-12"},
+        {localDt(2025, 12, 31), 10, {2025, 12, 10}, {2026, 1, 9}, "2025-12"},
         // start day 28
-        { localDt(2025, 3, 1), 28, { 2025, 2, 28 }, { 2025, 3, 27 }, "2025-2" },
-        { localDt(2025, 1, 27), 28, { 2024, 12, 28 }, { 2025, 1, 27 }, "2024-12" },
-        { localDt(2024, 2, 29), 28, { 2024, 2, 28 }, { 2024, 3, 27 }, "2024-2" },
-        { localDt(2025, 12, 28), 31, { 2025, 12, 28 }, { 2026, 1, 27 }, "2025-12" },
+        {localDt(2025, 3, 1), 28, {2025, 2, 28}, {2025, 3, 27}, "2025-2"},
+        {localDt(2025, 1, 27), 28, {2024, 12, 28}, {2025, 1, 27}, "2024-12"},
+        {localDt(2024, 2, 29), 28, {2024, 2, 28}, {2024, 3, 27}, "2024-2"},
+        {localDt(2025, 12, 28), 31, {2025, 12, 28}, {2026, 1, 27}, "2025-12"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at.toString(Qt::ISODate).toStdString() + " day " + std::to_string(c.startDay));
         const BillingPeriod p = BillingPeriod::containing(c.at.toMSecsSinceEpoch(), c.startDay);
         expectSpan(p, localDt(c.first.year(), c.first.month(), c.first.day()),
-            localDt(c.last.year(), c.last.month(), c.last.day(), 23, 59, 59, 999));
+                   localDt(c.last.year(), c.last.month(), c.last.day(), 23, 59, 59, 999));
         EXPECT_EQ(p.monthlySection(), c.section);
         EXPECT_TRUE(p.contains(c.at.toMSecsSinceEpoch()));
     }

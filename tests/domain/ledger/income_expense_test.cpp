@@ -74,7 +74,8 @@ TEST(IncomeExpenseTest, RulesByType)
          {0, 0, 0, 0}},
         {"expense and income", {incomeEntry(0, 1000), incomeEntry(1, 300)}, {300, 1000, 1, 1}},
         {"expense partly refunded",
-         {withRelations(incomeEntry(0, 10000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"1000"},{"lbid":"r2","lbm":"2000"}]}})")},
+         {withRelations(incomeEntry(0, 10000),
+                        R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"1000"},{"lbid":"r2","lbm":"2000"}]}})")},
          {0, 7000, 0, 1}},
         {"expense over-refunded",
          {withRelations(incomeEntry(0, 10000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"12000"}]}})")},
@@ -83,8 +84,11 @@ TEST(IncomeExpenseTest, RulesByType)
          {withRelations(incomeEntry(0, 10000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"10000"}]}})"),
           withRelations(incomeEntry(0, -10000), R"({"lrefundi":{"rfobid":"p1"}})")},
          {0, 0, 0, 1}},
-        {"negative expense without origin lowers the sum", {incomeEntry(0, 1000), incomeEntry(0, -300)}, {0, 700, 0, 2}},
-        {"income refunded", {withRelations(incomeEntry(1, 5000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r","lbm":"500"}]}})")},
+        {"negative expense without origin lowers the sum",
+         {incomeEntry(0, 1000), incomeEntry(0, -300)},
+         {0, 700, 0, 2}},
+        {"income refunded",
+         {withRelations(incomeEntry(1, 5000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r","lbm":"500"}]}})")},
          {4500, 0, 1, 0}},
         {"reimbursable expense partly reimbursed",
          {withRelations(incomeEntry(3, 10000), R"({"lreimbursei":{"ribinfo":[{"lbid":"x","lbm":"8000"}]}})")},
@@ -97,11 +101,15 @@ TEST(IncomeExpenseTest, RulesByType)
          {0, 0, 0, 0}},
         {"unreimbursed reimbursable expense counts nothing", {incomeEntry(3, 10000)}, {0, 0, 0, 0}},
         {"refunded beyond a reimbursable expense",
-         {withRelations(incomeEntry(3, 1000), R"({"lrefundi":{"rfbinfo":[{"lbid":"r","lbm":"1500"}]},"lreimbursei":{"riobid":"o"}})")},
+         {withRelations(incomeEntry(3, 1000),
+                        R"({"lrefundi":{"rfbinfo":[{"lbid":"r","lbm":"1500"}]},"lreimbursei":{"riobid":"o"}})")},
          {500, 0, 1, 0}},
-        {"fees", {incomeEntry(12, 0), incomeEntry(12, 250), incomeEntry(12, -300), negativeFeeBlankInst, negativeFeeInst},
+        {"fees",
+         {incomeEntry(12, 0), incomeEntry(12, 250), incomeEntry(12, -300), negativeFeeBlankInst, negativeFeeInst},
          {0, -50, 0, 2}},
-        {"loan interest by sub-type", {incomeEntry(10, 100, 0), incomeEntry(10, 200, 1), incomeEntry(10, 400, 2)}, {200, 100, 1, 1}},
+        {"loan interest by sub-type",
+         {incomeEntry(10, 100, 0), incomeEntry(10, 200, 1), incomeEntry(10, 400, 2)},
+         {200, 100, 1, 1}},
         {"other types by sub-type take the magnitude",
          {incomeEntry(5, -700, 1), incomeEntry(17, 50, 1), incomeEntry(14, 80, 0), incomeEntry(9, 60, 3)},
          {750, 80, 2, 1}},
@@ -123,7 +131,7 @@ TEST(IncomeExpenseTest, ScopesSkipTheirFlags)
     EXPECT_EQ(run({exIn, budget}, StatScope::budgetScope()), (Figures{0, 100, 0, 1}));
     EXPECT_EQ(run({exIn, budget}, StatScope{false, false}), (Figures{0, 300, 0, 2}));
     EXPECT_EQ(aggregateIncomeExpense({}), IncomeExpense::zero());
-    EXPECT_EQ(aggregateIncomeExpense(std::vector {incomeEntry(1, 500), incomeEntry(0, 200)}).balance(), 300);
+    EXPECT_EQ(aggregateIncomeExpense(std::vector{incomeEntry(1, 500), incomeEntry(0, 200)}).balance(), 300);
 }
 
 TEST(IncomeExpenseTest, AmountsInTheTargetCurrency)
@@ -185,9 +193,10 @@ TEST(IncomeExpenseTest, LinkedTotalsPickTheMatchingAmount)
     EXPECT_EQ(run({withRelations(incomeEntry(0, 1000), links)}, StatScope::defaultScope(), QStringLiteral("USD")),
               (Figures{0, 906, 0, 1}));
 
-    EXPECT_FAILURE(run({withRelations(incomeEntry(0, 1000), R"({"lrefundi":{"rfbinfo":[{"lbid":"a"}]}})")}), corruptData,
+    EXPECT_FAILURE(run({withRelations(incomeEntry(0, 1000), R"({"lrefundi":{"rfbinfo":[{"lbid":"a"}]}})")}),
+                   corruptData, "账单关联信息格式损坏");
+    EXPECT_FAILURE(run({withRelations(incomeEntry(3, 1000), R"({"lreimbursei":[]})")}), corruptData,
                    "账单关联信息格式损坏");
-    EXPECT_FAILURE(run({withRelations(incomeEntry(3, 1000), R"({"lreimbursei":[]})")}), corruptData, "账单关联信息格式损坏");
     // Other types never read their links.
     EXPECT_EQ(run({withRelations(incomeEntry(12, 5), R"({"lrefundi":7})")}), (Figures{0, 5, 0, 1}));
 }

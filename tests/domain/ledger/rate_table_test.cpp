@@ -10,10 +10,7 @@ using namespace zm;
 
 namespace {
 
-RateTable table(std::vector<std::pair<QString, QString>> rates)
-{
-    return RateTable(rates, QStringLiteral("CNY"));
-}
+RateTable table(std::vector<std::pair<QString, QString>> rates) { return RateTable(rates, QStringLiteral("CNY")); }
 
 const QString USD = QStringLiteral("USD");
 const QString CNY = QStringLiteral("CNY");
@@ -104,8 +101,10 @@ TEST(RateTableTest, UsableSkipsBadRows)
 TEST(RateTableTest, FixedWidthPathAgreesWithExactArithmetic)
 {
     std::mt19937_64 rng(42);
-    const std::vector<const char*> rates = {"0.14", "21.5", "0.000000000001", "7.123456789012", "3", "1",
-                                            "123456789.123456789012", "0.000000000000000000000000000001", "-0.5"};
+    const std::vector<const char*> rates = {
+        "0.14", "21.5", "0.000000000001",         "7.123456789012",
+        "3",    "1",    "123456789.123456789012", "0.000000000000000000000000000001",
+        "-0.5"};
     for (int i = 0; i < 3000; ++i) {
         const DecimalValue rf = DecimalValue::parse(QString::fromLatin1(rates[rng() % (rates.size() - 1)]));
         const DecimalValue rt = DecimalValue::parse(QString::fromLatin1(rates[rng() % rates.size()]));
@@ -116,8 +115,8 @@ TEST(RateTableTest, FixedWidthPathAgreesWithExactArithmetic)
             minor = BigInt("9223372036854775807") * (i % 100 == 0 ? -1 : 1);
         const BigInt expected = divideRounded(BigInt(minor * rt.units() * powerOfTen(rf.scale())),
                                               BigInt(rf.units() * powerOfTen(rt.scale())), RoundingMode::halfUp);
-        ASSERT_EQ(convertMinorByRates(minor, rf, rt), expected) << minor << " " << rf.text().toStdString() << " "
-                                                               << rt.text().toStdString();
+        ASSERT_EQ(convertMinorByRates(minor, rf, rt), expected)
+            << minor << " " << rf.text().toStdString() << " " << rt.text().toStdString();
     }
 }
 
@@ -130,12 +129,15 @@ TEST(RateTableTest, BillSnapshots)
     const auto s = billSnapshot(USD, BigInt(137), t, CNY, BigInt(1000), BigInt(100), true);
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(sidejson::dump(s->toJson()),
-              QStringLiteral(R"({"sc":"CNY","sm":"1000","ac":"USD","am":"137","bc":"CNY","bm":"900","dam":"14","dbm":"100"})"));
+              QStringLiteral(
+                  R"({"sc":"CNY","sm":"1000","ac":"USD","am":"137","bc":"CNY","bm":"900","dam":"14","dbm":"100"})"));
 
     // Foreign source on a CNY account: base is the account amount.
     const auto s2 = billSnapshot(CNY, BigInt(71429), t, USD, BigInt(10000), BigInt(500));
-    EXPECT_EQ(sidejson::dump(s2->toJson()),
-              QStringLiteral(R"({"sc":"USD","sm":"10000","ac":"CNY","am":"71429","bc":"CNY","bm":"71429","dam":"3571","dbm":"3571"})"));
+    EXPECT_EQ(
+        sidejson::dump(s2->toJson()),
+        QStringLiteral(
+            R"({"sc":"USD","sm":"10000","ac":"CNY","am":"71429","bc":"CNY","bm":"71429","dam":"3571","dbm":"3571"})"));
     // Foreign source on a foreign account: base converts from the account.
     const auto s3 = billSnapshot(JPY, BigInt(1535714), t, USD, BigInt(10000));
     EXPECT_EQ(s3->baseMinor, t.convert(BigInt(1535714), JPY, CNY));
@@ -167,7 +169,8 @@ TEST(RateTableTest, TransferSnapshots)
     const auto fee = transferSnapshot(BigInt(1000), t, CNY, CNY, BigInt(1000), BigInt(100));
     ASSERT_TRUE(fee.has_value());
     EXPECT_EQ(sidejson::dump(fee->toJson()),
-              QStringLiteral(R"({"sc":"CNY","sm":"1000","ac":"CNY","am":"1000","bc":"CNY","bm":"1000","dam":"100","dbm":"100"})"));
+              QStringLiteral(
+                  R"({"sc":"CNY","sm":"1000","ac":"CNY","am":"1000","bc":"CNY","bm":"1000","dam":"100","dbm":"100"})"));
 
     const auto toUsd = transferSnapshot(BigInt(1000), t, CNY, USD, BigInt(140), std::nullopt, true);
     EXPECT_EQ(sidejson::dump(toUsd->toJson()),
@@ -194,12 +197,16 @@ TEST(RateTableTest, AnchoredLinkedBaseShares)
     const std::optional<BigInt> none;
     // origin 1000 (base 143): 300 then the completing 700.
     EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(300), none, BigInt(1000), BigInt(143), BigInt(0), BigInt(0)), 43);
-    EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(700), none, BigInt(1000), BigInt(143), BigInt(300), BigInt(43)), 100);
+    EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(700), none, BigInt(1000), BigInt(143), BigInt(300), BigInt(43)),
+              100);
     // Capped at what remains.
-    EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(100), none, BigInt(1000), BigInt(143), BigInt(800), BigInt(140)), 3);
+    EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(100), none, BigInt(1000), BigInt(143), BigInt(800), BigInt(140)),
+              3);
     // Children beyond the origin.
-    EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(500), none, BigInt(1000), BigInt(143), BigInt(800), BigInt(114)), 29 + 43);
-    EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(500), none, BigInt(1000), BigInt(143), BigInt(1000), BigInt(143)), 72);
+    EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(500), none, BigInt(1000), BigInt(143), BigInt(800), BigInt(114)),
+              29 + 43);
+    EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(500), none, BigInt(1000), BigInt(143), BigInt(1000), BigInt(143)),
+              72);
     // Degenerate inputs.
     EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(0), BigInt(5), BigInt(1000), BigInt(143), BigInt(0), BigInt(0)), 0);
     EXPECT_EQ(computeAnchoredLinkedBaseMinor(BigInt(10), BigInt(5), BigInt(0), BigInt(143), BigInt(0), BigInt(0)), 5);

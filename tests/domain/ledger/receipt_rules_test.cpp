@@ -31,7 +31,7 @@ std::vector<ReceiptLineItem> lines(std::initializer_list<std::pair<const char*, 
 {
     std::vector<ReceiptLineItem> out;
     for (const auto& [l, v] : items)
-        out.push_back({ QString::fromUtf8(l), QString::fromUtf8(v) });
+        out.push_back({QString::fromUtf8(l), QString::fromUtf8(v)});
     return out;
 }
 
@@ -46,7 +46,7 @@ TEST(ReceiptViewModel, PlainExpense)
     EXPECT_EQ(vm.serialText, QStringLiteral("NO.A1B2C3D4"));
     EXPECT_EQ(vm.timeText, QStringLiteral("2024-03-05 12:30"));
     EXPECT_EQ(vm.fileName, QStringLiteral("receipt_20240305_a1b2c3d4.png"));
-    EXPECT_EQ(vm.lines, lines({ { "账本", "日常账本" }, { "分类", "餐饮" }, { "账户", "钱包" } }));
+    EXPECT_EQ(vm.lines, lines({{"账本", "日常账本"}, {"分类", "餐饮"}, {"账户", "钱包"}}));
     EXPECT_EQ(vm.brandText, QStringLiteral("Brisaleth · Zorvelmoor"));
     EXPECT_TRUE(vm.flags.isEmpty());
 }
@@ -60,12 +60,17 @@ TEST(ReceiptViewModel, TitlesAndSigns)
     EXPECT_EQ(buildReceiptViewModel(refund).title, QStringLiteral("支出小票"));
     EXPECT_EQ(buildReceiptViewModel(refund).amountText, QStringLiteral("+35.80"));
 
-    struct Case { qint64 type, sub, money; const char* title; const char* amount; };
+    struct Case {
+        qint64 type, sub, money;
+        const char* title;
+        const char* amount;
+    };
     const Case cases[] = {
-        { 1, -1, -100, "收入冲回", "-1.00" }, { 2, -1, 100, "转账小票", "1.00" }, { 4, -1, -100, "余额变更小票", "-1.00" },
-        { 4, -1, 100, "余额变更小票", "+1.00" }, { 10, 1, 100, "借贷利息小票", "+1.00" }, { 11, 0, 100, "报销差额小票", "-1.00" },
-        { 15, -1, 100, "报销收款小票", "+1.00" }, { 16, -1, 100, "预支小票", "-1.00" }, { 13, -1, 100, "账单分期小票", "1.00" },
-        { 99, -1, 100, "账单小票", "1.00" },
+        {1, -1, -100, "收入冲回", "-1.00"},     {2, -1, 100, "转账小票", "1.00"},
+        {4, -1, -100, "余额变更小票", "-1.00"}, {4, -1, 100, "余额变更小票", "+1.00"},
+        {10, 1, 100, "借贷利息小票", "+1.00"},  {11, 0, 100, "报销差额小票", "-1.00"},
+        {15, -1, 100, "报销收款小票", "+1.00"}, {16, -1, 100, "预支小票", "-1.00"},
+        {13, -1, 100, "账单分期小票", "1.00"},  {99, -1, 100, "账单小票", "1.00"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -132,7 +137,8 @@ TEST(ReceiptViewModel, RefundsAndReimbursements)
 
     // Another account currency but a base amount in the receipt currency:
     // the base amount counts; neither matching: the plain link amount.
-    e.relations = receiptRelations(R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"700","ac":"USD","am":"100","bc":"CNY","bm":"650"},
+    e.relations = receiptRelations(
+        R"({"lrefundi":{"rfbinfo":[{"lbid":"r1","lbm":"700","ac":"USD","am":"100","bc":"CNY","bm":"650"},
                                                    {"lbid":"r2","lbm":"300","ac":"JPY","am":"6000"}]}})");
     EXPECT_EQ(buildReceiptViewModel(e).line(QStringLiteral("已退款")), QStringLiteral("CNY 9.50"));
 
@@ -174,7 +180,7 @@ TEST(ReceiptViewModel, OtherLinesAndFlags)
 {
     ReceiptInputs e = receiptExpense(100);
     e.extra = receiptExtra(R"({"loc":{"name":"北京市朝阳区建国路 1 号","simpleName":"国贸"}})");
-    e.tagNames = { QStringLiteral("午饭"), QStringLiteral("同事") };
+    e.tagNames = {QStringLiteral("午饭"), QStringLiteral("同事")};
     e.imageCount = 2;
     e.excludeBudget = true;
     e.excludeExIn = true;
@@ -183,7 +189,7 @@ TEST(ReceiptViewModel, OtherLinesAndFlags)
     EXPECT_EQ(vm.line(QStringLiteral("地点")), QStringLiteral("国贸（北京市朝阳区建国路 1 号）"));
     EXPECT_EQ(vm.line(QStringLiteral("标签")), QStringLiteral("#午饭 #同事"));
     EXPECT_EQ(vm.line(QStringLiteral("图片附件")), QStringLiteral("2 张"));
-    EXPECT_EQ(vm.flags, (QStringList { QStringLiteral("不计入预算"), QStringLiteral("不计入收支") }));
+    EXPECT_EQ(vm.flags, (QStringList{QStringLiteral("不计入预算"), QStringLiteral("不计入收支")}));
     EXPECT_EQ(vm.remarkText, QStringLiteral("加了饮料"));
 }
 
@@ -202,7 +208,8 @@ TEST(ReceiptViewModel, DamagedSideDataLeavesItsLinesOut)
 TEST(ReceiptFileName, SerialAndName)
 {
     const QDateTime t(QDate(2024, 3, 5), QTime(8, 0), Qt::LocalTime);
-    EXPECT_EQ(formatReceiptFileName(QStringLiteral("a1b2-c3d4-e5f6"), t), QStringLiteral("receipt_20240305_a1b2c3d4.png"));
+    EXPECT_EQ(formatReceiptFileName(QStringLiteral("a1b2-c3d4-e5f6"), t),
+              QStringLiteral("receipt_20240305_a1b2c3d4.png"));
     EXPECT_EQ(formatReceiptFileName(QStringLiteral("账单编号"), t), QStringLiteral("receipt_20240305_bill.png"));
     EXPECT_EQ(formatReceiptFileName(QStringLiteral("Ab-1"), t), QStringLiteral("receipt_20240305_Ab1.png"));
     ReceiptInputs seven = receiptExpense(100);

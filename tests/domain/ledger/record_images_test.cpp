@@ -32,13 +32,17 @@ TEST(RecordImagesTest, RefusesMalformedValues)
     expectFailure([] { parseRecordImages(QStringLiteral(R"(["a.jpg")")); }, v, "账单图片字段 JSON 格式损坏");
     expectFailure([] { parseRecordImages(QStringLiteral("[1] x")); }, v, "账单图片字段 JSON 格式损坏");
     // Text that does not start with "[" is never read as JSON; the ":" makes it an illegal path.
-    expectFailure([] { parseRecordImages(QStringLiteral(R"({"a": 1})")); }, v, QStringLiteral("非法的图片附件路径：{\"a\": 1}"));
+    expectFailure([] { parseRecordImages(QStringLiteral(R"({"a": 1})")); }, v,
+                  QStringLiteral("非法的图片附件路径：{\"a\": 1}"));
 }
 
 TEST(RecordImagesTest, AttachmentNameRules)
 {
     const FailureCode v = FailureCode::validation;
-    struct Case { QString name; QString message; };
+    struct Case {
+        QString name;
+        QString message;
+    };
     const Case cases[] = {
         {"  ", "图片附件文件名不能为空"},
         {QString(181, u'a'), "图片附件文件名过长"},
@@ -71,8 +75,9 @@ TEST(RecordImagesTest, AtMostNineDistinctNames)
 
 TEST(RecordImagesTest, CollectFallsBackToRawPieces)
 {
-    const QList<std::optional<QString>> values{QStringLiteral("x.jpg,y.jpg"), std::nullopt, QStringLiteral("[\"x.jpg\""),
-                                               QStringLiteral("y.jpg, ../evil ,"), QStringLiteral(" ")};
+    const QList<std::optional<QString>> values{QStringLiteral("x.jpg,y.jpg"), std::nullopt,
+                                               QStringLiteral("[\"x.jpg\""), QStringLiteral("y.jpg, ../evil ,"),
+                                               QStringLiteral(" ")};
     EXPECT_EQ(collectReferencedAttachmentNames(values), (QStringList{"x.jpg", "y.jpg", "[\"x.jpg\"", "../evil"}));
 }
 
@@ -102,13 +107,18 @@ TEST(BillLocationTest, RefusalsOfStoredLocations)
     const FailureCode v = FailureCode::validation;
     expectFailure([] { BillLocationInfo::fromJson(Json::parse("[1]")); }, c, "账单位置信息格式损坏");
     expectFailure([] { BillLocationInfo::fromJson(Json::parse(R"({"name":5})")); }, c, "账单位置信息格式损坏");
-    expectFailure([] { BillLocationInfo::fromJson(Json::parse(R"({"lat":true,"lng":1})")); }, c, "账单位置信息格式损坏");
+    expectFailure([] { BillLocationInfo::fromJson(Json::parse(R"({"lat":true,"lng":1})")); }, c,
+                  "账单位置信息格式损坏");
     expectFailure([] { BillLocationInfo::fromJson(Json::parse(R"({"lat":"north","lng":1})")); }, v, "纬度格式无效");
-    expectFailure([] { BillLocationInfo::fromJson(Json::parse(R"({"lat":91,"lng":1})")); }, v, "纬度超出有效范围（-90.0..90.0）");
+    expectFailure([] { BillLocationInfo::fromJson(Json::parse(R"({"lat":91,"lng":1})")); }, v,
+                  "纬度超出有效范围（-90.0..90.0）");
     expectFailure([] { BillLocationInfo::fromJson(Json::parse(R"({"lat":1,"lon":"-180.5"})")); }, v,
                   "经度超出有效范围（-180.0..180.0）");
-    expectFailure([] { BillLocationInfo::fromJson(Json::parse(QString(R"({"name":"%1"})").arg(QString(201, u'x')).toStdString())); },
-                  v, "地点名称过长");
+    expectFailure(
+        [] {
+            BillLocationInfo::fromJson(Json::parse(QString(R"({"name":"%1"})").arg(QString(201, u'x')).toStdString()));
+        },
+        v, "地点名称过长");
     expectFailure([] { BillLocationInfo(QString(), QString(), 1.0, std::nullopt); }, v, "经纬度必须同时填写或同时留空");
     expectFailure([] { BillLocationInfo(QString(), QString(), 95.0, 1.0); }, v, "纬度须在 -90 到 90 之间");
     expectFailure([] { BillLocationInfo(QString(), QString(), 1.0, NAN); }, v, "经度须在 -180 到 180 之间");
@@ -121,7 +131,9 @@ TEST(BillLocationTest, DetailAddressAndStorageUnderLoc)
 
     Json extra = Json::parse(R"({"curr":{"sc":"USD"},"loc":{"address":"x","lat":1,"lng":2},"z":1})");
     writeBillLocation(extra, BillLocationInfo("人民路", "店", 1.0, 2.0));
-    EXPECT_EQ(extra.dump(), R"({"curr":{"sc":"USD"},"loc":{"name":"人民路","simpleName":"店","latitude":1.0,"longitude":2.0},"z":1})");
+    EXPECT_EQ(
+        extra.dump(),
+        R"({"curr":{"sc":"USD"},"loc":{"name":"人民路","simpleName":"店","latitude":1.0,"longitude":2.0},"z":1})");
     EXPECT_EQ(readBillLocation(extra), BillLocationInfo("人民路", "店", 1.0, 2.0));
     writeBillLocation(extra, BillLocationInfo());
     EXPECT_EQ(extra.dump(), R"({"curr":{"sc":"USD"},"z":1})");

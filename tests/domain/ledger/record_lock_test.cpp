@@ -10,12 +10,16 @@ using namespace zm;
 
 namespace {
 
-std::optional<QString> lockText(const char* s) { return s ? std::optional<QString>(QString::fromUtf8(s)) : std::nullopt; }
+std::optional<QString> lockText(const char* s)
+{
+    return s ? std::optional<QString>(QString::fromUtf8(s)) : std::nullopt;
+}
 
 RecordFacts lockFacts(qint64 type, qint64 money = 100, const char* rel = nullptr, const char* extra = nullptr,
-    const char* installment = nullptr, RecordOwners owners = {})
+                      const char* installment = nullptr, RecordOwners owners = {})
 {
-    return RecordFacts { recordTypeOf(type), BigInt(money), lockText(installment), lockText(rel), lockText(extra), owners };
+    return RecordFacts{recordTypeOf(type), BigInt(money),   lockText(installment),
+                       lockText(rel),      lockText(extra), owners};
 }
 
 RecordOwners ownersWith(bool settlements, bool deposit, bool savings)
@@ -27,8 +31,9 @@ RecordOwners ownersWith(bool settlements, bool deposit, bool savings)
     return o;
 }
 
-constexpr std::array<RecordAction, kRecordActionCount> kActions = { RecordAction::edit, RecordAction::save,
-    RecordAction::copy, RecordAction::remove, RecordAction::batchEdit, RecordAction::batchRemove };
+constexpr std::array<RecordAction, kRecordActionCount> kActions = {RecordAction::edit,      RecordAction::save,
+                                                                   RecordAction::copy,      RecordAction::remove,
+                                                                   RecordAction::batchEdit, RecordAction::batchRemove};
 
 } // namespace
 
@@ -52,19 +57,21 @@ TEST(RecordLock, LocksAndLinks)
     };
     const char* settledExtra = R"({"adbi":{"advanceIncomeDate":5,"advanceMoney":"100"}})";
     const std::vector<Case> cases = {
-        { "refund child", lockFacts(0, -100, R"({"lrefundi":{"rfobid":"p1"}})"), false, false, false, false, false },
-        { "reimbursement origin behind empty refund links",
-            lockFacts(0, 100, R"({"lrefundi":{"rfbinfo":[]},"lreimbursei":{"riobid":"p1"}})"), false, false, false, false, false },
-        { "blank origin id", lockFacts(0, 100, R"({"lrefundi":{"rfobid":"  "}})"), false, false, false, false, true },
-        { "advance with a settlement", lockFacts(16), true, false, false, false, true },
-        { "advance without settlements", lockFacts(16), false, false, false, true, true },
-        { "settled advance", lockFacts(9, 100, nullptr, settledExtra), false, false, false, false, true },
-        { "settlement flag ignored on expense", lockFacts(0), true, false, false, true, true },
-        { "settlement record", lockFacts(0, 100, nullptr, R"({"adbi_origin_id":"a9"})"), false, false, false, false, false },
-        { "instalment generated", lockFacts(0, 100, nullptr, nullptr, "4-1"), false, false, false, false, false },
-        { "fixed deposit", lockFacts(2), false, true, false, false, false },
-        { "savings plan", lockFacts(2), false, false, true, false, false },
-        { "positive balance adjustment", lockFacts(4, 300), false, false, false, false, false },
+        {"refund child", lockFacts(0, -100, R"({"lrefundi":{"rfobid":"p1"}})"), false, false, false, false, false},
+        {"reimbursement origin behind empty refund links",
+         lockFacts(0, 100, R"({"lrefundi":{"rfbinfo":[]},"lreimbursei":{"riobid":"p1"}})"), false, false, false, false,
+         false},
+        {"blank origin id", lockFacts(0, 100, R"({"lrefundi":{"rfobid":"  "}})"), false, false, false, false, true},
+        {"advance with a settlement", lockFacts(16), true, false, false, false, true},
+        {"advance without settlements", lockFacts(16), false, false, false, true, true},
+        {"settled advance", lockFacts(9, 100, nullptr, settledExtra), false, false, false, false, true},
+        {"settlement flag ignored on expense", lockFacts(0), true, false, false, true, true},
+        {"settlement record", lockFacts(0, 100, nullptr, R"({"adbi_origin_id":"a9"})"), false, false, false, false,
+         false},
+        {"instalment generated", lockFacts(0, 100, nullptr, nullptr, "4-1"), false, false, false, false, false},
+        {"fixed deposit", lockFacts(2), false, true, false, false, false},
+        {"savings plan", lockFacts(2), false, false, true, false, false},
+        {"positive balance adjustment", lockFacts(4, 300), false, false, false, false, false},
     };
     for (auto c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,7 +83,9 @@ TEST(RecordLock, LocksAndLinks)
 
 TEST(RecordLock, GeneratedFeeNeedsItsTransferId)
 {
-    auto fee = [](qint64 type, const char* rel) { return locksOf(lockFacts(type, 10, rel)).holds(RecordLock::transferFee); };
+    auto fee = [](qint64 type, const char* rel) {
+        return locksOf(lockFacts(type, 10, rel)).holds(RecordLock::transferFee);
+    };
     EXPECT_TRUE(fee(12, R"({"ltfeei":{"tfobid":"t1"}})"));
     EXPECT_FALSE(fee(12, R"({"ltfeei":{"tfobid":""}})"));
     EXPECT_FALSE(fee(12, nullptr));
@@ -86,7 +95,8 @@ TEST(RecordLock, GeneratedFeeNeedsItsTransferId)
 TEST(RecordLock, DamagedSideDataIsReported)
 {
     EXPECT_FAILURE(offers(locksOf(lockFacts(0, 100, "[1]")), RecordAction::edit), corruptData, "账单关联信息格式损坏");
-    EXPECT_FAILURE(offers(locksOf(lockFacts(0, 100, nullptr, "7")), RecordAction::edit), corruptData, "账单附加信息格式损坏");
+    EXPECT_FAILURE(offers(locksOf(lockFacts(0, 100, nullptr, "7")), RecordAction::edit), corruptData,
+                   "账单附加信息格式损坏");
 }
 
 // Every kind of record against every action: the refusal each action gives
@@ -123,7 +133,8 @@ TEST(RecordLock, KindsByActions)
     const QString copyDeposit = "定期存款关联账单不支持复制";
     const QString removeDeposit = "定期存款关联账单不支持直接删除，请前往定期存款详情管理";
     const QString batchDeposit = "选中的账单包含定期存款关联记录，请前往定期存款管理";
-    const QString removeHalf = "该期分期包含本金与手续费两笔关联账单，不能只删除半边；请前往分期详情统一管理，或整期一并删除";
+    const QString removeHalf =
+        "该期分期包含本金与手续费两笔关联账单，不能只删除半边；请前往分期详情统一管理，或整期一并删除";
 
     RecordOwners savings;
     savings.savingsPlan = true;
@@ -146,50 +157,128 @@ TEST(RecordLock, KindsByActions)
         bool offersEdit, offersCopy, offersRemove;
     };
     const std::vector<Case> cases = {
-        { "expense", lockFacts(0), { ok, ok, ok, ok, ok, ok }, true, true, true },
-        { "transfer", lockFacts(2), { ok, ok, ok, ok, ok, ok }, true, true, true },
-        { "advance income", lockFacts(9), { ok, ok, ok, ok, ok, ok }, true, true, true },
-        { "balance adjustment", lockFacts(4), { editType, saveType, copyType, ok, ok, ok }, false, false, true },
-        { "loan record", lockFacts(5), { editType, saveType, copyType, ok, ok, ok }, false, false, true },
-        { "refund child", lockFacts(0, 100, R"({"lrefundi":{"rfobid":"p1"}})"),
-            { editLinked, editLinked, copyLinked, ok, batchLinked, ok }, false, false, true },
-        { "reimbursement child", lockFacts(1, 100, R"({"lreimbursei":{"riobid":" p2 "}})"),
-            { editLinked, editLinked, copyLinked, ok, batchLinked, ok }, false, false, true },
-        { "reimbursement receipt", lockFacts(15), { editType, saveType, copyType, ok, batchLinked, ok }, false, false, true },
-        { "blank origin id", lockFacts(0, 100, R"({"lrefundi":{"rfobid":"  "}})"), { ok, ok, ok, ok, ok, ok }, false, true,
-            true },
-        { "negative offset", lockFacts(0, -100), { editNegative, editNegative, copyLinked, ok, ok, ok }, false, false, true },
-        { "transfer fee", lockFacts(12, 10, R"({"ltfeei":{"tfobid":"t1"}})"), { editType, saveType, copyType, ok, batchFee, ok },
-            false, false, false },
-        { "fee without its transfer", lockFacts(12, 10, R"({"ltfeei":{"tfobid":" "}})"),
-            { editType, saveType, copyType, ok, ok, ok }, false, false, true },
-        { "instalment expense", lockFacts(0, 100, nullptr, nullptr, "3-1"),
-            { editInstalment, editInstalment, copyInstalment, ok, batchInstalment, ok }, false, false, true },
-        { "instalment principal", lockFacts(14, 100, nullptr, nullptr, "3-1"),
-            { editType, saveType, copyType, ok, batchInstalment, ok }, false, false, true },
-        { "bill instalment", lockFacts(13), { editType, saveType, copyType, ok, batchInstalment, ok }, false, false, true },
-        { "settlement record", lockFacts(1, 100, nullptr, R"({"adbi_origin_id":"a1"})"),
-            { editSettlement, editSettlement, copySettlement, ok, batchSettlement, ok }, false, false, true },
-        { "settled advance", lockFacts(16, 100, nullptr, R"({"adbi":{"advanceIncomeDate":5,"advanceMoney":"100"}})"),
-            { editSettled, saveSettled, ok, ok, batchSettled, ok }, false, true, true },
-        { "advance with settlement records", lockFacts(9, 100, nullptr, nullptr, nullptr, settlements),
-            { editSettled, saveSettled, ok, ok, batchSettled, ok }, false, true, true },
-        { "early-settled instalment", lockFacts(14, 100, nullptr, nullptr, "3-6", early),
-            { editType, saveType, copyType, removeEarly, batchInstalment, removeEarly }, false, false, false },
-        { "savings check-in", lockFacts(2, 100, nullptr, nullptr, nullptr, savings),
-            { editSavings, saveSavings, copySavings, removeSavings, batchSavings, removeSavings }, false, false, false },
-        { "fixed deposit transfer", lockFacts(2, 100, nullptr, nullptr, nullptr, deposit),
-            { editDeposit, saveDeposit, copyDeposit, removeDeposit, batchDeposit, removeDeposit }, false, false, false },
-        { "savings before deposit", lockFacts(2, 100, nullptr, nullptr, nullptr, savingsAndDeposit),
-            { editSavings, saveSavings, copySavings, removeSavings, batchSavings, removeSavings }, false, false, false },
-        { "deposit interest", lockFacts(17), { editType, saveType, copyType, ok, batchDeposit, ok }, false, false, true },
-        { "instalment half", lockFacts(12, 10, nullptr, nullptr, "3-2", sibling),
-            { editType, saveType, copyType, removeHalf, batchInstalment, ok }, false, false, false },
+        {"expense", lockFacts(0), {ok, ok, ok, ok, ok, ok}, true, true, true},
+        {"transfer", lockFacts(2), {ok, ok, ok, ok, ok, ok}, true, true, true},
+        {"advance income", lockFacts(9), {ok, ok, ok, ok, ok, ok}, true, true, true},
+        {"balance adjustment", lockFacts(4), {editType, saveType, copyType, ok, ok, ok}, false, false, true},
+        {"loan record", lockFacts(5), {editType, saveType, copyType, ok, ok, ok}, false, false, true},
+        {"refund child",
+         lockFacts(0, 100, R"({"lrefundi":{"rfobid":"p1"}})"),
+         {editLinked, editLinked, copyLinked, ok, batchLinked, ok},
+         false,
+         false,
+         true},
+        {"reimbursement child",
+         lockFacts(1, 100, R"({"lreimbursei":{"riobid":" p2 "}})"),
+         {editLinked, editLinked, copyLinked, ok, batchLinked, ok},
+         false,
+         false,
+         true},
+        {"reimbursement receipt",
+         lockFacts(15),
+         {editType, saveType, copyType, ok, batchLinked, ok},
+         false,
+         false,
+         true},
+        {"blank origin id",
+         lockFacts(0, 100, R"({"lrefundi":{"rfobid":"  "}})"),
+         {ok, ok, ok, ok, ok, ok},
+         false,
+         true,
+         true},
+        {"negative offset",
+         lockFacts(0, -100),
+         {editNegative, editNegative, copyLinked, ok, ok, ok},
+         false,
+         false,
+         true},
+        {"transfer fee",
+         lockFacts(12, 10, R"({"ltfeei":{"tfobid":"t1"}})"),
+         {editType, saveType, copyType, ok, batchFee, ok},
+         false,
+         false,
+         false},
+        {"fee without its transfer",
+         lockFacts(12, 10, R"({"ltfeei":{"tfobid":" "}})"),
+         {editType, saveType, copyType, ok, ok, ok},
+         false,
+         false,
+         true},
+        {"instalment expense",
+         lockFacts(0, 100, nullptr, nullptr, "3-1"),
+         {editInstalment, editInstalment, copyInstalment, ok, batchInstalment, ok},
+         false,
+         false,
+         true},
+        {"instalment principal",
+         lockFacts(14, 100, nullptr, nullptr, "3-1"),
+         {editType, saveType, copyType, ok, batchInstalment, ok},
+         false,
+         false,
+         true},
+        {"bill instalment", lockFacts(13), {editType, saveType, copyType, ok, batchInstalment, ok}, false, false, true},
+        {"settlement record",
+         lockFacts(1, 100, nullptr, R"({"adbi_origin_id":"a1"})"),
+         {editSettlement, editSettlement, copySettlement, ok, batchSettlement, ok},
+         false,
+         false,
+         true},
+        {"settled advance",
+         lockFacts(16, 100, nullptr, R"({"adbi":{"advanceIncomeDate":5,"advanceMoney":"100"}})"),
+         {editSettled, saveSettled, ok, ok, batchSettled, ok},
+         false,
+         true,
+         true},
+        {"advance with settlement records",
+         lockFacts(9, 100, nullptr, nullptr, nullptr, settlements),
+         {editSettled, saveSettled, ok, ok, batchSettled, ok},
+         false,
+         true,
+         true},
+        {"early-settled instalment",
+         lockFacts(14, 100, nullptr, nullptr, "3-6", early),
+         {editType, saveType, copyType, removeEarly, batchInstalment, removeEarly},
+         false,
+         false,
+         false},
+        {"savings check-in",
+         lockFacts(2, 100, nullptr, nullptr, nullptr, savings),
+         {editSavings, saveSavings, copySavings, removeSavings, batchSavings, removeSavings},
+         false,
+         false,
+         false},
+        {"fixed deposit transfer",
+         lockFacts(2, 100, nullptr, nullptr, nullptr, deposit),
+         {editDeposit, saveDeposit, copyDeposit, removeDeposit, batchDeposit, removeDeposit},
+         false,
+         false,
+         false},
+        {"savings before deposit",
+         lockFacts(2, 100, nullptr, nullptr, nullptr, savingsAndDeposit),
+         {editSavings, saveSavings, copySavings, removeSavings, batchSavings, removeSavings},
+         false,
+         false,
+         false},
+        {"deposit interest", lockFacts(17), {editType, saveType, copyType, ok, batchDeposit, ok}, false, false, true},
+        {"instalment half",
+         lockFacts(12, 10, nullptr, nullptr, "3-2", sibling),
+         {editType, saveType, copyType, removeHalf, batchInstalment, ok},
+         false,
+         false,
+         false},
         // The first lock in the table's order decides.
-        { "refund child of an instalment", lockFacts(0, -100, R"({"lrefundi":{"rfobid":"p1"}})", nullptr, "3-1", savings),
-            { editLinked, editLinked, copyLinked, removeSavings, batchLinked, removeSavings }, false, false, false },
-        { "negative instalment record", lockFacts(0, -100, nullptr, nullptr, "3-1"),
-            { editNegative, editNegative, copyLinked, ok, batchInstalment, ok }, false, false, true },
+        {"refund child of an instalment",
+         lockFacts(0, -100, R"({"lrefundi":{"rfobid":"p1"}})", nullptr, "3-1", savings),
+         {editLinked, editLinked, copyLinked, removeSavings, batchLinked, removeSavings},
+         false,
+         false,
+         false},
+        {"negative instalment record",
+         lockFacts(0, -100, nullptr, nullptr, "3-1"),
+         {editNegative, editNegative, copyLinked, ok, batchInstalment, ok},
+         false,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +298,8 @@ TEST(RecordLock, CheckAllowedThrowsTheRefusal)
     RecordOwners savings;
     savings.savingsPlan = true;
     const RecordLocks locks = locksOf(lockFacts(2, 100, nullptr, nullptr, nullptr, savings));
-    EXPECT_FAILURE(checkAllowed(locks, RecordAction::remove), validation, "存钱计划打卡转账单不支持直接删除，请前往存钱计划管理");
+    EXPECT_FAILURE(checkAllowed(locks, RecordAction::remove), validation,
+                   "存钱计划打卡转账单不支持直接删除，请前往存钱计划管理");
     EXPECT_NO_THROW(checkAllowed(locksOf(lockFacts(0)), RecordAction::save));
 }
 
@@ -219,14 +309,15 @@ TEST(RecordLock, CheckAllowedThrowsTheRefusal)
 TEST(RecordLock, UnreadableSideDataFailsWhereTheActionNeedsIt)
 {
     const auto badLinks = locksOf(lockFacts(5, 100, "[1]"));
-    EXPECT_EQ(refusalOf(badLinks, RecordAction::edit), QStringLiteral("该类型账单不支持在此编辑，请前往对应功能模块管理"));
+    EXPECT_EQ(refusalOf(badLinks, RecordAction::edit),
+              QStringLiteral("该类型账单不支持在此编辑，请前往对应功能模块管理"));
     EXPECT_FAILURE(refusalOf(badLinks, RecordAction::batchEdit), corruptData, "账单关联信息格式损坏");
     EXPECT_FAILURE(offers(badLinks, RecordAction::copy), corruptData, "账单关联信息格式损坏");
     EXPECT_EQ(refusalOf(badLinks, RecordAction::remove), std::nullopt);
 
     const auto badExtraOnInstalment = locksOf(lockFacts(0, 100, nullptr, "{", "3-1"));
     EXPECT_EQ(refusalOf(badExtraOnInstalment, RecordAction::save),
-        QStringLiteral("分期生成的账单不支持直接编辑，请前往分期详情管理"));
+              QStringLiteral("分期生成的账单不支持直接编辑，请前往分期详情管理"));
     EXPECT_FAILURE(refusalOf(badExtraOnInstalment, RecordAction::batchEdit), corruptData, "账单附加信息格式损坏");
 
     const auto badExtra = locksOf(lockFacts(0, 100, nullptr, "{"));
@@ -239,7 +330,8 @@ TEST(RecordLock, UnreadableSideDataFailsWhereTheActionNeedsIt)
     EXPECT_EQ(refusalOf(badAdvance, RecordAction::copy), std::nullopt);
 
     // Both broken: the relations are reported first.
-    EXPECT_FAILURE(offers(locksOf(lockFacts(0, 100, "[", "{")), RecordAction::remove), corruptData, "账单关联信息格式损坏");
+    EXPECT_FAILURE(offers(locksOf(lockFacts(0, 100, "[", "{")), RecordAction::remove), corruptData,
+                   "账单关联信息格式损坏");
 }
 
 TEST(RecordLock, MessagesComeFromTheTable)

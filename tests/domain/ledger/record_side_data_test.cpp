@@ -9,16 +9,14 @@ using namespace zm;
 
 namespace {
 
-std::optional<QString> recordColumnText(const char* s)
-{
-    return QString::fromUtf8(s);
-}
+std::optional<QString> recordColumnText(const char* s) { return QString::fromUtf8(s); }
 
 } // namespace
 
 TEST(RecordExtraTest, EmptyColumnsAndRefusedTexts)
 {
-    for (const std::optional<QString>& empty : {std::optional<QString>(), recordColumnText(""), recordColumnText("{}")}) {
+    for (const std::optional<QString>& empty :
+         {std::optional<QString>(), recordColumnText(""), recordColumnText("{}")}) {
         const RecordExtra e = RecordExtra::parse(empty);
         EXPECT_TRUE(e.raw().empty());
         EXPECT_EQ(e.encode(), std::nullopt) << "an empty object is written as NULL";
@@ -32,7 +30,8 @@ TEST(RecordExtraTest, EmptyColumnsAndRefusedTexts)
 
 TEST(RecordExtraTest, UnknownKeysSurviveAndReplacedKeysKeepTheirPlace)
 {
-    RecordExtra e = RecordExtra::parse(recordColumnText(R"({"curr":{"sc":"USD","sm":"1000"},"zz":1,"loc":{"n":"上海"}})"));
+    RecordExtra e =
+        RecordExtra::parse(recordColumnText(R"({"curr":{"sc":"USD","sm":"1000"},"zz":1,"loc":{"n":"上海"}})"));
     const auto snap = e.currency();
     ASSERT_TRUE(snap.has_value());
     EXPECT_EQ(snap->sourceCurrency, QStringLiteral("USD"));
@@ -48,7 +47,9 @@ TEST(RecordExtraTest, UnknownKeysSurviveAndReplacedKeysKeepTheirPlace)
     next.baseMinor = 14286;
     e.setCurrency(next);
     e.raw()["new"] = true;
-    EXPECT_EQ(e.encode(), recordColumnText(R"({"curr":{"sc":"USD","sm":"2000","bc":"CNY","bm":"14286"},"zz":1,"loc":{"n":"上海"},"new":true})"));
+    EXPECT_EQ(e.encode(),
+              recordColumnText(
+                  R"({"curr":{"sc":"USD","sm":"2000","bc":"CNY","bm":"14286"},"zz":1,"loc":{"n":"上海"},"new":true})"));
     e.setCurrency(std::nullopt);
     EXPECT_EQ(e.encode(), recordColumnText(R"({"zz":1,"loc":{"n":"上海"},"new":true})"));
 
@@ -99,14 +100,17 @@ TEST(RecordExtraTest, SnapshotReading)
         }
     }
 
-    const auto full = RecordExtra::parse(recordColumnText(
-        R"({"curr":{"sc":"USD","sm":"-5","ac":"JPY","am":"-700","bc":"CNY","bm":"-36","dam":"3","dbm":"1"}})"))
-                          .currency();
+    const auto full =
+        RecordExtra::parse(
+            recordColumnText(
+                R"({"curr":{"sc":"USD","sm":"-5","ac":"JPY","am":"-700","bc":"CNY","bm":"-36","dam":"3","dbm":"1"}})"))
+            .currency();
     ASSERT_TRUE(full.has_value());
     EXPECT_EQ(full->accountMinor, BigInt(-700));
     EXPECT_EQ(full->discountBaseMinor, BigInt(1));
-    EXPECT_EQ(sidejson::dump(full->toJson()),
-              QStringLiteral(R"({"sc":"USD","sm":"-5","ac":"JPY","am":"-700","bc":"CNY","bm":"-36","dam":"3","dbm":"1"})"));
+    EXPECT_EQ(
+        sidejson::dump(full->toJson()),
+        QStringLiteral(R"({"sc":"USD","sm":"-5","ac":"JPY","am":"-700","bc":"CNY","bm":"-36","dam":"3","dbm":"1"})"));
 
     CurrencySnapshot partial;
     partial.sourceCurrency = QStringLiteral("USD");
@@ -131,17 +135,21 @@ TEST(RecordExtraTest, AdvanceDataWithLegacyFallback)
     EXPECT_EQ(info->advanceDiffMoney, 0);
     EXPECT_TRUE(info->partialInclude);
     legacy.setAdvance(info);
-    EXPECT_EQ(legacy.encode(),
-              recordColumnText(R"({"adbi":{"advanceIncomeDate":1700000000000,"advanceMoney":"100","advanceDiffMoney":"0","partialInclude":true},"loc":{"x":1}})"));
+    EXPECT_EQ(
+        legacy.encode(),
+        recordColumnText(
+            R"({"adbi":{"advanceIncomeDate":1700000000000,"advanceMoney":"100","advanceDiffMoney":"0","partialInclude":true},"loc":{"x":1}})"));
 
-    const auto minimal = RecordExtra::parse(recordColumnText(R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"5"}})")).advance();
+    const auto minimal =
+        RecordExtra::parse(recordColumnText(R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"5"}})")).advance();
     ASSERT_TRUE(minimal.has_value());
     EXPECT_EQ(minimal->advanceDiffMoney, 0);
     EXPECT_FALSE(minimal->partialInclude);
 
     // A missing "advanceMoney" falls back too, here to nothing.
     EXPECT_EQ(RecordExtra::parse(recordColumnText(R"({"adbi":{"advanceIncomeDate":5}})")).advance(), std::nullopt);
-    EXPECT_EQ(RecordExtra::parse(recordColumnText(R"({"adbi":{"advanceIncomeDate":-5,"advanceMoney":"1"}})")).advance(), std::nullopt);
+    EXPECT_EQ(RecordExtra::parse(recordColumnText(R"({"adbi":{"advanceIncomeDate":-5,"advanceMoney":"1"}})")).advance(),
+              std::nullopt);
 
     for (const char* bad : {R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"5","partialInclude":"yes"}})",
                             R"({"adbi":{"advanceIncomeDate":"1","advanceMoney":"5"}})",
@@ -153,7 +161,8 @@ TEST(RecordExtraTest, AdvanceDataWithLegacyFallback)
         EXPECT_FAILURE(RecordExtra::parse(recordColumnText(bad)).advance(), corruptData, "账单附加信息格式损坏");
     }
 
-    RecordExtra cleared = RecordExtra::parse(recordColumnText(R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"5"},"loc":{"y":2}})"));
+    RecordExtra cleared =
+        RecordExtra::parse(recordColumnText(R"({"adbi":{"advanceIncomeDate":1,"advanceMoney":"5"},"loc":{"y":2}})"));
     cleared.setAdvance(std::nullopt);
     EXPECT_EQ(cleared.encode(), recordColumnText(R"({"loc":{"y":2}})"));
 }
@@ -182,9 +191,11 @@ TEST(RecordRelationsTest, BillLinksReadAndWrite)
     r.setRefunds(empty);
     EXPECT_EQ(r.encode(), recordColumnText(R"({"x":1})"));
 
-    const auto one = RecordRelations::parse(recordColumnText(
-        R"({"lreimbursei":{"ribinfo":[{"lbid":"a","lbm":"300","ac":"USD","am":"42","bc":"CNY","bm":"300"}]}})"))
-                         .reimbursements();
+    const auto one =
+        RecordRelations::parse(
+            recordColumnText(
+                R"({"lreimbursei":{"ribinfo":[{"lbid":"a","lbm":"300","ac":"USD","am":"42","bc":"CNY","bm":"300"}]}})"))
+            .reimbursements();
     ASSERT_TRUE(one.has_value());
     ASSERT_EQ(one->links.size(), 1u);
     EXPECT_EQ(one->links[0].childId, QStringLiteral("a"));
@@ -193,15 +204,13 @@ TEST(RecordRelationsTest, BillLinksReadAndWrite)
     EXPECT_EQ(sidejson::dump(one->toJson("ribinfo", "riobid")),
               QStringLiteral(R"({"ribinfo":[{"lbid":"a","lbm":"300","ac":"USD","am":"42","bc":"CNY","bm":"300"}]})"));
 
-    for (const char* bad : {R"({"lrefundi":{"rfbinfo":[{"lbid":"a"}]}})",
-                            R"({"lrefundi":{"rfbinfo":[{"lbid":1,"lbm":"300"}]}})",
-                            R"({"lrefundi":{"rfbinfo":[{"lbid":"a","lbm":300}]}})",
-                            R"({"lrefundi":{"rfbinfo":[{"lbid":"a","lbm":"300","am":3}]}})",
-                            R"({"lrefundi":{"rfbinfo":[{"lbid":"a","lbm":"300","bc":3}]}})",
-                            R"({"lrefundi":{"rfbinfo":["a"]}})",
-                            R"({"lrefundi":{"rfbinfo":{"lbid":"a","lbm":"300"}}})",
-                            R"({"lrefundi":{"rfobid":5}})",
-                            R"({"lrefundi":"x"})"}) {
+    for (const char* bad :
+         {R"({"lrefundi":{"rfbinfo":[{"lbid":"a"}]}})", R"({"lrefundi":{"rfbinfo":[{"lbid":1,"lbm":"300"}]}})",
+          R"({"lrefundi":{"rfbinfo":[{"lbid":"a","lbm":300}]}})",
+          R"({"lrefundi":{"rfbinfo":[{"lbid":"a","lbm":"300","am":3}]}})",
+          R"({"lrefundi":{"rfbinfo":[{"lbid":"a","lbm":"300","bc":3}]}})", R"({"lrefundi":{"rfbinfo":["a"]}})",
+          R"({"lrefundi":{"rfbinfo":{"lbid":"a","lbm":"300"}}})", R"({"lrefundi":{"rfobid":5}})",
+          R"({"lrefundi":"x"})"}) {
         SCOPED_TRACE(bad);
         EXPECT_FAILURE(RecordRelations::parse(recordColumnText(bad)).refunds(), corruptData, "账单关联信息格式损坏");
     }
@@ -227,9 +236,11 @@ TEST(RecordRelationsTest, TransferFeeLink)
     EXPECT_FALSE(loose->feeFromTarget);
     EXPECT_FALSE(loose->tfrepay);
     EXPECT_EQ(loose->tfobid, QString());
-    EXPECT_FALSE(RecordRelations::parse(recordColumnText(R"({"ltfeei":{"tff":"1","tfrepay":1}})")).transferFee()->tfrepay);
+    EXPECT_FALSE(
+        RecordRelations::parse(recordColumnText(R"({"ltfeei":{"tff":"1","tfrepay":1}})")).transferFee()->tfrepay);
 
-    RecordRelations r = RecordRelations::parse(recordColumnText(R"({"ltfeei":{"tff":1,"tfrepay":true,"tfobid":"t9"},"k":0})"));
+    RecordRelations r =
+        RecordRelations::parse(recordColumnText(R"({"ltfeei":{"tff":1,"tfrepay":true,"tfobid":"t9"},"k":0})"));
     const auto link = r.transferFee();
     ASSERT_TRUE(link.has_value());
     EXPECT_TRUE(link->feeFromTarget);
@@ -241,5 +252,6 @@ TEST(RecordRelationsTest, TransferFeeLink)
 
     EXPECT_FAILURE(RecordRelations::parse(recordColumnText(R"({"ltfeei":{"tfobid":3}})")).transferFee(), corruptData,
                    "账单关联信息格式损坏");
-    EXPECT_FAILURE(RecordRelations::parse(recordColumnText(R"({"ltfeei":[]})")).transferFee(), corruptData, "账单关联信息格式损坏");
+    EXPECT_FAILURE(RecordRelations::parse(recordColumnText(R"({"ltfeei":[]})")).transferFee(), corruptData,
+                   "账单关联信息格式损坏");
 }

@@ -38,10 +38,7 @@ std::vector<std::pair<qint64, qint64>> pairs(const std::vector<AssetDelta>& delt
     return out;
 }
 
-std::vector<std::pair<qint64, qint64>> pairs(const NetEffects& net)
-{
-    return pairs(net.entries());
-}
+std::vector<std::pair<qint64, qint64>> pairs(const NetEffects& net) { return pairs(net.entries()); }
 
 using Pairs = std::vector<std::pair<qint64, qint64>>;
 
@@ -49,9 +46,9 @@ using Pairs = std::vector<std::pair<qint64, qint64>>;
 
 TEST(RecordTypesTest, LabelsOfAllEighteenCodes)
 {
-    const QStringList expected = {"支出", "收入", "转账", "报销", "余额变更", "借入", "借出", "还款", "收款",
-                                  "预收", "借贷利息", "报销差额", "手续费", "账单分期", "分期本金", "报销收款",
-                                  "预支", "定存收益"};
+    const QStringList expected = {"支出",   "收入",     "转账",     "报销",     "余额变更", "借入",
+                                  "借出",   "还款",     "收款",     "预收",     "借贷利息", "报销差额",
+                                  "手续费", "账单分期", "分期本金", "报销收款", "预支",     "定存收益"};
     ASSERT_EQ(recordTypeLabels().size(), 18);
     for (int code = 0; code < 18; ++code)
         EXPECT_EQ(recordTypeLabel(recordTypeOf(code)), expected.at(code)) << code;
@@ -73,29 +70,14 @@ TEST(RecordTypesTest, BalanceEffectsOfEveryTypeAndSubType)
         Pairs expected;
     };
     const std::vector<Case> cases = {
-        {0, -1, {{1, -137}}},
-        {1, -1, {{1, 137}}},
-        {2, -1, {{2, -1000}, {3, 137}}},
-        {3, -1, {{2, -137}}},
-        {4, -1, {{2, 1000}}},
-        {5, -1, {{3, 1000}}},
-        {6, -1, {{2, -1000}}},
-        {7, -1, {{2, -1000}}},
-        {8, -1, {{3, 1000}}},
-        {9, -1, {}},
-        {10, 0, {{2, -1000}}},
-        {10, 1, {{3, 1000}}},
-        {10, 2, {}},
-        {10, -1, {}},
-        {11, 0, {{1, -137}}},
-        {11, 1, {{1, 137}}},
-        {11, 5, {}},
-        {12, -1, {{1, -137}}},
-        {13, -1, {}},
-        {14, -1, {{1, -137}}},
-        {15, -1, {{1, 137}}},
-        {16, -1, {}},
-        {17, -1, {{1, 137}}},
+        {0, -1, {{1, -137}}},  {1, -1, {{1, 137}}},   {2, -1, {{2, -1000}, {3, 137}}},
+        {3, -1, {{2, -137}}},  {4, -1, {{2, 1000}}},  {5, -1, {{3, 1000}}},
+        {6, -1, {{2, -1000}}}, {7, -1, {{2, -1000}}}, {8, -1, {{3, 1000}}},
+        {9, -1, {}},           {10, 0, {{2, -1000}}}, {10, 1, {{3, 1000}}},
+        {10, 2, {}},           {10, -1, {}},          {11, 0, {{1, -137}}},
+        {11, 1, {{1, 137}}},   {11, 5, {}},           {12, -1, {{1, -137}}},
+        {13, -1, {}},          {14, -1, {{1, -137}}}, {15, -1, {{1, 137}}},
+        {16, -1, {}},          {17, -1, {{1, 137}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " sub " << c.subType);
@@ -162,7 +144,8 @@ TEST(RecordTypesTest, RefusesUnknownTypesAndSelfTransfers)
     EXPECT_FAILURE(balanceEffects(entryFacts(-1, 1, 1)), unsupportedCapability, "未知的账单类型 -1");
     EXPECT_FAILURE(balanceEffects(entryFacts(2, 1000, -1, 3, 3)), validation, "转出和转入账户不能相同");
     // netEffects returns nothing in part.
-    EXPECT_FAILURE(netEffects({entryFacts(0, 5, 1)}, {entryFacts(18, 1, 1)}), unsupportedCapability, "未知的账单类型 18");
+    EXPECT_FAILURE(netEffects({entryFacts(0, 5, 1)}, {entryFacts(18, 1, 1)}), unsupportedCapability,
+                   "未知的账单类型 18");
 }
 
 TEST(RecordTypesTest, NetEffectsOfEditsAndDeletions)
@@ -228,16 +211,16 @@ TEST(RecordTypeCodes, PredicatesAndStoredCodes)
         bool discount, debt;
     };
     const std::vector<Case> cases = {
-        { RecordType::expense, true, false },
-        { RecordType::income, true, false },
-        { RecordType::transfer, true, false },
-        { RecordType::reimbursableExpense, false, false },
-        { RecordType::balanceAdjustment, false, false },
-        { RecordType::borrowing, false, true },
-        { RecordType::collection, false, true },
-        { RecordType::advanceIncome, false, false },
-        { RecordType::loanInterest, false, false },
-        { RecordType::depositInterest, false, false },
+        {RecordType::expense, true, false},
+        {RecordType::income, true, false},
+        {RecordType::transfer, true, false},
+        {RecordType::reimbursableExpense, false, false},
+        {RecordType::balanceAdjustment, false, false},
+        {RecordType::borrowing, false, true},
+        {RecordType::collection, false, true},
+        {RecordType::advanceIncome, false, false},
+        {RecordType::loanInterest, false, false},
+        {RecordType::depositInterest, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(recordTypeCode(c.type));

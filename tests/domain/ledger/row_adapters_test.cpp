@@ -19,7 +19,7 @@ namespace {
 
 db::LedgerRecord storedRecord()
 {
-    db::LedgerRecord record {};
+    db::LedgerRecord record{};
     record.recordId = "r1";
     record.type = recordTypeCode(RecordType::expense);
     record.subType = RecordSubType::unset;
@@ -88,9 +88,9 @@ TEST(RuleRowAdapters, UnreadableSideColumnsFailOrReadAsAbsent)
         const char* message;
     };
     const Case cases[] = {
-        { nullptr, "[1]", "账单关联信息格式损坏" },
-        { "not json", nullptr, "账单附加信息格式损坏" },
-        { R"({"curr":"USD"})", nullptr, "账单附加信息格式损坏" },
+        {nullptr, "[1]", "账单关联信息格式损坏"},
+        {"not json", nullptr, "账单附加信息格式损坏"},
+        {R"({"curr":"USD"})", nullptr, "账单附加信息格式损坏"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -113,7 +113,7 @@ TEST(RuleRowAdapters, UnreadableSideColumnsFailOrReadAsAbsent)
 
 TEST(RuleRowAdapters, CategoryAndPeriodRows)
 {
-    db::RecordCategory category {};
+    db::RecordCategory category{};
     category.id = 11;
     category.name = "午餐";
     category.icon = "lunch";
@@ -128,7 +128,7 @@ TEST(RuleRowAdapters, CategoryAndPeriodRows)
     EXPECT_EQ(node.id, 11);
     EXPECT_EQ(node.parentId, 1);
 
-    db::RecordPeriod rule {};
+    db::RecordPeriod rule{};
     rule.periodType = 2;
     rule.periodTypeDate = R"(["31"])";
     rule.frequency = 1;

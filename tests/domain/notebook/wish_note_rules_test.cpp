@@ -16,18 +16,22 @@ const Money kOne = Money::minor(100);
 
 TEST(WishRulesTest, InputChecksCountCodePoints)
 {
-    EXPECT_EQ(validateWishInput(QString(100, QLatin1Char('a')), std::nullopt, std::nullopt, 0, kOne).content.size(), 100);
+    EXPECT_EQ(validateWishInput(QString(100, QLatin1Char('a')), std::nullopt, std::nullopt, 0, kOne).content.size(),
+              100);
     EXPECT_FAILURE(validateWishInput(QString(101, QLatin1Char('a')), std::nullopt, std::nullopt, 0, kOne), validation,
                    "心愿内容不能超过 100 个字符");
     QString emoji;
     for (int i = 0; i < 100; ++i)
         emoji += QStringLiteral("😀");
     EXPECT_NO_THROW(validateWishInput(emoji, std::nullopt, std::nullopt, 0, kOne));
-    EXPECT_FAILURE(validateWishInput(QStringLiteral("  "), std::nullopt, std::nullopt, 0, kOne), validation, "请输入心愿内容");
-    EXPECT_EQ(validateWishInput(QStringLiteral(" 车 "), std::nullopt, std::nullopt, 0, kOne).content, QStringLiteral("车"));
+    EXPECT_FAILURE(validateWishInput(QStringLiteral("  "), std::nullopt, std::nullopt, 0, kOne), validation,
+                   "请输入心愿内容");
+    EXPECT_EQ(validateWishInput(QStringLiteral(" 车 "), std::nullopt, std::nullopt, 0, kOne).content,
+              QStringLiteral("车"));
     EXPECT_EQ(validateWishInput(QStringLiteral("a"), std::nullopt, std::nullopt, -1, kOne).targetDate, 0);
     EXPECT_EQ(validateWishInput(QStringLiteral("a"), std::nullopt, std::nullopt, 5, kOne).targetDate, 5);
-    EXPECT_FAILURE(validateWishInput(QStringLiteral("a"), std::nullopt, std::nullopt, -2, kOne), validation, "目标日期无效");
+    EXPECT_FAILURE(validateWishInput(QStringLiteral("a"), std::nullopt, std::nullopt, -2, kOne), validation,
+                   "目标日期无效");
     EXPECT_FAILURE(validateWishInput(QStringLiteral("a"), std::nullopt, std::nullopt, 0, Money::minor(-1)), validation,
                    "心愿金额不能为负数");
     EXPECT_EQ(validateWishInput(QStringLiteral("a"), QStringLiteral("  "), std::nullopt, 0, kOne).icon, std::nullopt);
@@ -56,8 +60,10 @@ TEST(WishRulesTest, AmountsAndSorts)
         qint64 realizedAt;
         qint64 value;
     };
-    const QList<W> wishes{{QStringLiteral("b"), 1, 10, false, 0, 100}, {QStringLiteral("a"), 1, 10, false, 0, 200},
-                          {QStringLiteral("c"), 1, 20, false, 0, 300}, {QStringLiteral("d"), 9, 1, true, 50, 400},
+    const QList<W> wishes{{QStringLiteral("b"), 1, 10, false, 0, 100},
+                          {QStringLiteral("a"), 1, 10, false, 0, 200},
+                          {QStringLiteral("c"), 1, 20, false, 0, 300},
+                          {QStringLiteral("d"), 9, 1, true, 50, 400},
                           {QStringLiteral("e"), -9, 1, true, 40, 500}};
     const QList<W> sorted = sortWishes<W>(
         wishes, [](const W& w) { return w.realized; }, [](const W& w) { return w.realizedAt; },
@@ -65,10 +71,11 @@ TEST(WishRulesTest, AmountsAndSorts)
     QStringList ids;
     for (const W& w : sorted)
         ids << w.id;
-    EXPECT_EQ(ids, (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"),
-                                QStringLiteral("e")}));
-    const WishSummary s = summarizeWishes<W>(wishes, [](const W& w) { return w.realized; },
-                                             [](const W& w) { return BigInt(w.value); });
+    EXPECT_EQ(ids,
+              (QStringList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d"),
+                           QStringLiteral("e")}));
+    const WishSummary s = summarizeWishes<W>(
+        wishes, [](const W& w) { return w.realized; }, [](const W& w) { return BigInt(w.value); });
     EXPECT_EQ(s, (WishSummary{3, 2, 600, 900}));
 }
 
@@ -76,7 +83,9 @@ TEST(WishRulesTest, DeadlinesCountCalendarDays)
 {
     ScopedTimeZone zone("Europe/Berlin");
     const qint64 now = QDateTime(QDate(2026, 3, 28), QTime(23, 30)).toMSecsSinceEpoch();
-    auto at = [](int month, int day, int hour) { return QDateTime(QDate(2026, month, day), QTime(hour, 0)).toMSecsSinceEpoch(); };
+    auto at = [](int month, int day, int hour) {
+        return QDateTime(QDate(2026, month, day), QTime(hour, 0)).toMSecsSinceEpoch();
+    };
     const WishDeadlineInfo tomorrow = evaluateWishDeadline(false, now, at(3, 29, 1)); // across the clock change
     EXPECT_EQ(tomorrow, (WishDeadlineInfo{WishDeadlineStatus::upcoming, 1}));
     EXPECT_EQ(tomorrow.label(), QStringLiteral("剩余 1 天"));
@@ -99,8 +108,10 @@ TEST(NoteRulesTest, InputTitlesSnippetsAndSearch)
     EXPECT_EQ(buildNoteSnippet(QStringLiteral("a \n\t b")), QStringLiteral("a b"));
     EXPECT_EQ(buildNoteSnippet(QString(81, QLatin1Char('x'))), QString(80, QLatin1Char('x')) + QChar(0x2026));
     EXPECT_EQ(buildNoteSnippet(QStringLiteral("abc"), 0), QString());
-    EXPECT_EQ(resolveNoteDisplayTitle(QStringLiteral("\n \n   第一行  \n第二行"), std::nullopt), QStringLiteral("第一行"));
-    EXPECT_EQ(resolveNoteDisplayTitle(QStringLiteral("x"), QString(30, QLatin1Char('t'))), QString(30, QLatin1Char('t')));
+    EXPECT_EQ(resolveNoteDisplayTitle(QStringLiteral("\n \n   第一行  \n第二行"), std::nullopt),
+              QStringLiteral("第一行"));
+    EXPECT_EQ(resolveNoteDisplayTitle(QStringLiteral("x"), QString(30, QLatin1Char('t'))),
+              QString(30, QLatin1Char('t')));
     EXPECT_EQ(resolveNoteDisplayTitle(QString(30, QLatin1Char('l')), std::nullopt),
               QString(24, QLatin1Char('l')) + QChar(0x2026));
     EXPECT_EQ(resolveNoteDisplayTitle(QStringLiteral("\r"), std::nullopt), QStringLiteral("无标题便签"));
@@ -109,7 +120,8 @@ TEST(NoteRulesTest, InputTitlesSnippetsAndSearch)
         QString content;
         std::optional<QString> title;
     };
-    const QList<N> notes{{QStringLiteral("buy applesauce"), std::nullopt}, {QStringLiteral("x"), QStringLiteral("Apple")},
+    const QList<N> notes{{QStringLiteral("buy applesauce"), std::nullopt},
+                         {QStringLiteral("x"), QStringLiteral("Apple")},
                          {QStringLiteral("y"), std::nullopt}};
     auto content = [](const N& n) { return n.content; };
     auto title = [](const N& n) { return n.title; };

@@ -14,8 +14,8 @@ CreditCycleSettings cycle(int billDay, bool counted, int repaymentDay = 20, bool
     return CreditCycleSettings{billDay, counted, repaymentDay, after};
 }
 
-DueReminderRecordInput rec(QString id, qint64 time, RecordType type, qint64 minor, qint64 asset,
-    qint64 from = -1, qint64 to = -1)
+DueReminderRecordInput rec(QString id, qint64 time, RecordType type, qint64 minor, qint64 asset, qint64 from = -1,
+                           qint64 to = -1)
 {
     DueReminderRecordInput r;
     r.recordId = std::move(id);
@@ -32,7 +32,7 @@ constexpr qint64 kCard = 7;
 const QString kCardSettings = QStringLiteral(R"({"bill_day":10,"bill_day_count":true,"repayment_day":20})");
 
 UnpaidCreditStatements unpaidOf(const std::vector<DueReminderRecordInput>& records, qint64 balance, qint64 nowMs,
-    const QString& settings = kCardSettings)
+                                const QString& settings = kCardSettings)
 {
     const CreditRecordViews views = parseCreditRecords(records);
     const auto byCard = groupCreditRecordsByCard(views);
@@ -58,17 +58,17 @@ TEST(CreditCycleWindow, BillDaysCountedOrNot)
     };
     const Case cases[] = {
         {"day 10 counted", cycle(10, true), 2025, 3, localMs(2025, 2, 11), localMs(2025, 3, 10, 23, 59, 59, 999),
-            QDate(2025, 3, 10)},
+         QDate(2025, 3, 10)},
         {"day 10 not counted", cycle(10, false), 2025, 3, localMs(2025, 2, 10), localMs(2025, 3, 9, 23, 59, 59, 999),
-            QDate(2025, 3, 10)},
+         QDate(2025, 3, 10)},
         {"day 1 not counted", cycle(1, false), 2025, 3, localMs(2025, 3, 1), localMs(2025, 3, 31, 23, 59, 59, 999),
-            QDate(2025, 4, 1)},
+         QDate(2025, 4, 1)},
         {"last day counted", cycle(-2, true), 2025, 3, localMs(2025, 3, 1), localMs(2025, 3, 31, 23, 59, 59, 999),
-            QDate(2025, 3, 31)},
+         QDate(2025, 3, 31)},
         {"day 31 in April", cycle(31, true), 2025, 4, localMs(2025, 4, 1), localMs(2025, 4, 30, 23, 59, 59, 999),
-            QDate(2025, 4, 30)},
+         QDate(2025, 4, 30)},
         {"day 31 counted after a leap February", cycle(31, true), 2024, 3, localMs(2024, 3, 1),
-            localMs(2024, 3, 31, 23, 59, 59, 999), QDate(2024, 3, 31)},
+         localMs(2024, 3, 31, 23, 59, 59, 999), QDate(2024, 3, 31)},
     };
     for (const Case& c : cases) {
         const CreditCycleWindow w = buildCreditCycleWindow(c.settings, c.month, c.year);
@@ -96,18 +96,15 @@ TEST(CreditDueDate, RepaymentDayRules)
         std::optional<QDate> due;
     };
     const Case cases[] = {
-        {false, 20, QDate(2025, 3, 10), QDate(2025, 3, 20)},
-        {false, 20, QDate(2025, 3, 20), QDate(2025, 4, 20)},
-        {false, 20, QDate(2025, 3, 25), QDate(2025, 4, 20)},
-        {false, 31, QDate(2023, 2, 5), QDate(2023, 2, 28)},
-        {false, -2, QDate(2024, 1, 31), QDate(2024, 2, 29)},
-        {false, -2, QDate(2023, 1, 31), QDate(2023, 2, 28)},
-        {true, 18, QDate(2024, 12, 25), QDate(2025, 1, 12)},
-        {true, 0, QDate(2024, 12, 25), QDate(2024, 12, 25)},
+        {false, 20, QDate(2025, 3, 10), QDate(2025, 3, 20)}, {false, 20, QDate(2025, 3, 20), QDate(2025, 4, 20)},
+        {false, 20, QDate(2025, 3, 25), QDate(2025, 4, 20)}, {false, 31, QDate(2023, 2, 5), QDate(2023, 2, 28)},
+        {false, -2, QDate(2024, 1, 31), QDate(2024, 2, 29)}, {false, -2, QDate(2023, 1, 31), QDate(2023, 2, 28)},
+        {true, 18, QDate(2024, 12, 25), QDate(2025, 1, 12)}, {true, 0, QDate(2024, 12, 25), QDate(2024, 12, 25)},
         {false, -1, QDate(2024, 12, 25), std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(computeCreditDueStartDate(c.after, c.day, c.bill), c.due) << c.bill.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(computeCreditDueStartDate(c.after, c.day, c.bill), c.due)
+            << c.bill.toString(Qt::ISODate).toStdString();
 }
 
 TEST(CreditStatements, DebtCoversTheRunningCycleFirst)
@@ -143,11 +140,11 @@ TEST(CreditStatements, StatementsAcrossYearsWithEmptyMonthsBetween)
     };
     const Case cases[] = {
         {"bill day 10 counted", kCardSettings, localMs(2024, 1, 11), localMs(2024, 11, 5, 12),
-            localMs(2025, 2, 10, 23, 59, 59, 999), CalendarDate(2024, 2, 20), CalendarDate(2024, 11, 20),
-            CalendarDate(2025, 2, 20)},
+         localMs(2025, 2, 10, 23, 59, 59, 999), CalendarDate(2024, 2, 20), CalendarDate(2024, 11, 20),
+         CalendarDate(2025, 2, 20)},
         {"bill day 1 not counted", QStringLiteral(R"({"bill_day":1,"bill_day_count":false,"repayment_day":20})"),
-            localMs(2024, 1, 1), localMs(2024, 11, 30, 23, 59, 59, 999), localMs(2025, 2, 10, 12),
-            CalendarDate(2024, 2, 20), CalendarDate(2024, 12, 20), CalendarDate(2025, 3, 20)},
+         localMs(2024, 1, 1), localMs(2024, 11, 30, 23, 59, 59, 999), localMs(2025, 2, 10, 12),
+         CalendarDate(2024, 2, 20), CalendarDate(2024, 12, 20), CalendarDate(2025, 3, 20)},
     };
     const qint64 now = localMs(2025, 3, 15, 12);
     for (const Case& c : cases) {
@@ -199,14 +196,14 @@ TEST(CreditStatements, CycleTotalContributions)
     };
     const Case cases[] = {
         {"a transfer into the card does not lower the total",
-            {rec("e", t, RecordType::expense, 80000, kCard), rec("r", t, RecordType::transfer, 50000, -1, 3, kCard)},
-            80000},
+         {rec("e", t, RecordType::expense, 80000, kCard), rec("r", t, RecordType::transfer, 50000, -1, 3, kCard)},
+         80000},
         {"a refund child lowers its parent", {parent, refundChild}, 7000},
         {"income lowers, never below zero", {rec("i", t, RecordType::income, 5000, kCard)}, 0},
         {"a transfer out of the card counts", {rec("o", t, RecordType::transfer, 2000, -1, kCard, 3)}, 2000},
         {"instalment bills and advances count nothing",
-            {rec("x", t, RecordType::billInstallment, 9000, kCard), rec("y", t, RecordType::advanceExpense, 9000, kCard)},
-            0},
+         {rec("x", t, RecordType::billInstallment, 9000, kCard), rec("y", t, RecordType::advanceExpense, 9000, kCard)},
+         0},
         {"outside the window", {rec("z", localMs(2025, 3, 11), RecordType::expense, 9000, kCard)}, 0},
     };
     for (const Case& c : cases)

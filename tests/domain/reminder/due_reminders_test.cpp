@@ -13,7 +13,7 @@ using zm::test::localMs;
 namespace {
 
 DueReminderSettings settingsOf(int mode, int minuteOfDay = 540, bool credit = true, bool deposit = true,
-    bool debt = true, bool periodic = false)
+                               bool debt = true, bool periodic = false)
 {
     DueReminderSettings s;
     s.creditRepayEnabled = credit;
@@ -41,7 +41,7 @@ DueReminderAssetInput depositHost(qint64 id, qint64 dueMs, int status = 0, const
 }
 
 DueReminderAssetInput loan(qint64 id, qint64 subType, qint64 balance, std::optional<QString> currency, qint64 endMs,
-    const QString& positions = QStringLiteral("[]"))
+                           const QString& positions = QStringLiteral("[]"))
 {
     DueReminderAssetInput a;
     a.id = id;
@@ -76,8 +76,8 @@ DueReminderRecordInput expense(QString id, qint64 time, qint64 minor, qint64 ass
     return r;
 }
 
-std::vector<ScheduledReminder> compute(const DueReminderInputs& in, const QDateTime& now,
-    const DueReminderSettings& s, const QSet<qint64>& hidden = {}, bool hideAll = false)
+std::vector<ScheduledReminder> compute(const DueReminderInputs& in, const QDateTime& now, const DueReminderSettings& s,
+                                       const QSet<qint64>& hidden = {}, bool hideAll = false)
 {
     return computeDueScheduledReminders(in, hidden, hideAll, now, s);
 }
@@ -161,14 +161,14 @@ TEST(DueReminders, LoanTexts)
     };
     const Case cases[] = {
         {"lent HKD", loan(9, 99, 12345, QStringLiteral("HKD"), end), false, "阿明 借出收款到期提醒",
-            "待收本金 HK$123.45 将于 03-05 到期（剩 1 天），点击查看"},
+         "待收本金 HK$123.45 将于 03-05 到期（剩 1 天），点击查看"},
         {"hidden account", loan(9, 99, 12345, QStringLiteral("HKD"), end), true, "阿明 借出收款到期提醒",
-            "距离借贷约定到期日（03-05）还有 1 天，点击查看详情"},
+         "距离借贷约定到期日（03-05）还有 1 天，点击查看详情"},
         {"borrowed, one position in USD", loan(9, 100, 0, std::nullopt, end, R"([{"cc":"USD","pb":"500","tp":"500"}])"),
-            false, "阿明 借入还款到期提醒", "待还本金 $5.00 将于 03-05 到期（剩 1 天），点击查看"},
+         false, "阿明 借入还款到期提醒", "待还本金 $5.00 将于 03-05 到期（剩 1 天），点击查看"},
         {"positions in two currencies",
-            loan(9, 100, 0, std::nullopt, end, R"([{"cc":"USD","pb":"500"},{"cc":"EUR","pb":"100"}])"), false,
-            "阿明 借入还款到期提醒", "待还本金 ¥6.00 将于 03-05 到期（剩 1 天），点击查看"},
+         loan(9, 100, 0, std::nullopt, end, R"([{"cc":"USD","pb":"500"},{"cc":"EUR","pb":"100"}])"), false,
+         "阿明 借入还款到期提醒", "待还本金 ¥6.00 将于 03-05 到期（剩 1 天），点击查看"},
     };
     for (const Case& c : cases) {
         DueReminderInputs in;
@@ -278,7 +278,8 @@ TEST(DueReminders, QuotaTrimming)
     };
     std::vector<ScheduledReminder> onceList;
     for (int i = 0; i < 100; ++i)
-        onceList.push_back(ScheduledReminder::once(2000000 + i, 9, 0, "t", "b", "/", 2025, 4, 1, now + (100 - i) * 60000));
+        onceList.push_back(
+            ScheduledReminder::once(2000000 + i, 9, 0, "t", "b", "/", 2025, 4, 1, now + (100 - i) * 60000));
 
     std::vector<ScheduledReminder> mixed = daily(3);
     mixed.insert(mixed.end(), onceList.begin(), onceList.end());

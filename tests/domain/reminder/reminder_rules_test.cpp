@@ -51,21 +51,21 @@ TEST(ReminderItem, TipsSortingAndDuplicates)
     EXPECT_EQ(trimmed.tip(), "记一笔");
     EXPECT_EQ(trimmed.displayTip(), "记一笔");
     EXPECT_EQ(trimmed.notificationBody(), "每天 21:30 · 点击记一笔");
-    for (const std::optional<QString>& tip : { std::optional<QString>(), std::optional<QString>("   ") }) {
+    for (const std::optional<QString>& tip : {std::optional<QString>(), std::optional<QString>("   ")}) {
         const ReminderItem item = ReminderItem::fromStored(2, 540, tip);
         EXPECT_EQ(item.tip(), "");
         EXPECT_EQ(item.displayTip(), "是时候来记账啦！");
     }
 
-    const std::vector<ReminderItem> items { { 5, ReminderTime(8, 0), "" }, { 2, ReminderTime(8, 0), "" },
-        { 1, ReminderTime(21, 0), "" } };
+    const std::vector<ReminderItem> items{
+        {5, ReminderTime(8, 0), ""}, {2, ReminderTime(8, 0), ""}, {1, ReminderTime(21, 0), ""}};
     const auto sorted = sortReminderItems(items);
     ASSERT_EQ(sorted.size(), 3u);
     EXPECT_EQ(sorted[0].id(), 2);
     EXPECT_EQ(sorted[1].id(), 5);
     EXPECT_EQ(sorted[2].id(), 1);
 
-    const std::vector<ReminderItem> one { { 7, ReminderTime(9, 0), "" } };
+    const std::vector<ReminderItem> one{{7, ReminderTime(9, 0), ""}};
     EXPECT_NO_THROW(validateNoDuplicateReminderTime(one, ReminderTime(9, 0), 7));
     expectValidation([&] { validateNoDuplicateReminderTime(one, ReminderTime(9, 0)); }, "不能重复创建提醒时间");
     EXPECT_NO_THROW(validateNoDuplicateReminderTime(one, ReminderTime(9, 1)));
@@ -74,7 +74,7 @@ TEST(ReminderItem, TipsSortingAndDuplicates)
 TEST(DueReminderSettings, LenientParseAndDocument)
 {
     const DueReminderSettings defaults;
-    for (const char* text : { "", "  ", "[1,2]", "not json", "42" })
+    for (const char* text : {"", "  ", "[1,2]", "not json", "42"})
         EXPECT_EQ(DueReminderSettings::parse(QString::fromUtf8(text)), defaults) << text;
     EXPECT_EQ(DueReminderSettings::parse(std::nullopt), defaults);
 
@@ -83,38 +83,39 @@ TEST(DueReminderSettings, LenientParseAndDocument)
         DueReminderSettings expected;
     };
     const Case cases[] = {
-        { R"({"advanceDaysMode":2})", defaults.copyWith({}, {}, {}, {}, {}, 3) },
-        { R"({"advanceDaysMode":1})", defaults.copyWith({}, {}, {}, {}, {}, 1) },
-        { R"({"advanceDaysMode":"0"})", defaults.copyWith({}, {}, {}, {}, {}, 0) },
-        { R"({"remindMinuteOfDay":" 600 "})", defaults.copyWith({}, {}, {}, {}, 600, {}) },
-        { R"({"remindMinuteOfDay":1440})", defaults },
-        { R"({"remindMinuteOfDay":600.9})", defaults.copyWith({}, {}, {}, {}, 600, {}) },
-        { R"({"remindMinuteOfDay":"abc"})", defaults },
-        { R"({"creditRepayEnabled":0})", defaults.copyWith(false, {}, {}, {}, {}, {}) },
-        { R"({"periodicEnabled":1})", defaults.copyWith({}, {}, {}, true, {}, {}) },
-        { R"({"periodicEnabled":"true"})", defaults },
-        { R"({"debtDueEnabled":null})", defaults },
-        { R"({"fixedDepositEnabled":false})", defaults.copyWith({}, false, {}, {}, {}, {}) },
+        {R"({"advanceDaysMode":2})", defaults.copyWith({}, {}, {}, {}, {}, 3)},
+        {R"({"advanceDaysMode":1})", defaults.copyWith({}, {}, {}, {}, {}, 1)},
+        {R"({"advanceDaysMode":"0"})", defaults.copyWith({}, {}, {}, {}, {}, 0)},
+        {R"({"remindMinuteOfDay":" 600 "})", defaults.copyWith({}, {}, {}, {}, 600, {})},
+        {R"({"remindMinuteOfDay":1440})", defaults},
+        {R"({"remindMinuteOfDay":600.9})", defaults.copyWith({}, {}, {}, {}, 600, {})},
+        {R"({"remindMinuteOfDay":"abc"})", defaults},
+        {R"({"creditRepayEnabled":0})", defaults.copyWith(false, {}, {}, {}, {}, {})},
+        {R"({"periodicEnabled":1})", defaults.copyWith({}, {}, {}, true, {}, {})},
+        {R"({"periodicEnabled":"true"})", defaults},
+        {R"({"debtDueEnabled":null})", defaults},
+        {R"({"fixedDepositEnabled":false})", defaults.copyWith({}, false, {}, {}, {}, {})},
     };
     for (const Case& c : cases)
         EXPECT_EQ(DueReminderSettings::parse(QString::fromUtf8(c.json)), c.expected) << c.json;
 
-    EXPECT_EQ(defaults.encode(),
+    EXPECT_EQ(
+        defaults.encode(),
         R"({"creditRepayEnabled":true,"fixedDepositEnabled":true,"debtDueEnabled":true,"periodicEnabled":false,"remindMinuteOfDay":540,"advanceDaysMode":3})");
     EXPECT_EQ(DueReminderSettings::parse(defaults.encode()), defaults);
     EXPECT_EQ(defaults.scheduleSummaryLabel(), "提前 3 天 · 09:00");
     EXPECT_EQ(defaults.copyWith({}, {}, {}, {}, 1290, 0).scheduleSummaryLabel(), "当天 · 21:30");
-    EXPECT_EQ(defaults.advanceDayOffsets(), (std::vector<int> { 3, 0 }));
-    EXPECT_EQ(defaults.copyWith({}, {}, {}, {}, {}, 1).advanceDayOffsets(), (std::vector<int> { 1, 0 }));
-    EXPECT_EQ(defaults.copyWith({}, {}, {}, {}, {}, 0).advanceDayOffsets(), (std::vector<int> { 0 }));
+    EXPECT_EQ(defaults.advanceDayOffsets(), (std::vector<int>{3, 0}));
+    EXPECT_EQ(defaults.copyWith({}, {}, {}, {}, {}, 1).advanceDayOffsets(), (std::vector<int>{1, 0}));
+    EXPECT_EQ(defaults.copyWith({}, {}, {}, {}, {}, 0).advanceDayOffsets(), (std::vector<int>{0}));
     EXPECT_TRUE(defaults.hasAnyEnabled());
     EXPECT_FALSE(defaults.copyWith(false, false, false, false, {}, {}).hasAnyEnabled());
 
     expectValidation([&] { (void)defaults.copyWith({}, {}, {}, {}, 1440, 2).validated(); }, "到期提醒时间无效");
     expectValidation([&] { (void)defaults.copyWith({}, {}, {}, {}, {}, 2).validated(); },
-        "提前提醒天数仅支持到期当天、提前 1 天或提前 3 天");
+                     "提前提醒天数仅支持到期当天、提前 1 天或提前 3 天");
     EXPECT_EQ(defaults.validated(), defaults);
-    EXPECT_EQ(qHash(defaults), qHash(DueReminderSettings {}));
+    EXPECT_EQ(qHash(defaults), qHash(DueReminderSettings{}));
 }
 
 TEST(ScheduledReminder, WireFormKindsAndFireTimes)
@@ -126,7 +127,7 @@ TEST(ScheduledReminder, WireFormKindsAndFireTimes)
     const ScheduledReminder daily = ScheduledReminder::daily(3, 21, 30, "t", "b", "/record/new");
     const auto dailyMap = daily.toMap();
     ASSERT_EQ(dailyMap.size(), 7u);
-    const QStringList order { "id", "kind", "hour", "minute", "title", "body", "route" };
+    const QStringList order{"id", "kind", "hour", "minute", "title", "body", "route"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(dailyMap[i].first, order[i]);
     EXPECT_EQ(dailyMap[1].second.toString(), "daily");
@@ -147,7 +148,8 @@ TEST(ScheduledReminder, WireFormKindsAndFireTimes)
 
     // next fire time: equal is not after; year end rolls over
     EXPECT_EQ(computeNextReminderFireTime(ReminderTime(9, 0), localDt(2025, 3, 12, 9)), localDt(2025, 3, 13, 9));
-    EXPECT_EQ(computeNextReminderFireTime(ReminderTime(9, 0), localDt(2025, 3, 12, 8, 59, 59)), localDt(2025, 3, 12, 9));
+    EXPECT_EQ(computeNextReminderFireTime(ReminderTime(9, 0), localDt(2025, 3, 12, 8, 59, 59)),
+              localDt(2025, 3, 12, 9));
     EXPECT_EQ(computeNextReminderFireTime(ReminderTime(23, 0), localDt(2025, 12, 31, 23, 30)), localDt(2026, 1, 1, 23));
 
     ScheduledReminder wild = daily;

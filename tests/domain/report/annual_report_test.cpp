@@ -11,8 +11,9 @@ using zm::test::localMs;
 
 namespace {
 
-AnnualRecordItem annualItem(const char* id, int type, qint64 money, qint64 time, qint64 cat = 1, const char* catName = "餐饮",
-    const char* asset = "现金", int subType = -1, const char* rel = nullptr)
+AnnualRecordItem annualItem(const char* id, int type, qint64 money, qint64 time, qint64 cat = 1,
+                            const char* catName = "餐饮", const char* asset = "现金", int subType = -1,
+                            const char* rel = nullptr)
 {
     AnnualRecordItem r;
     r.entry.recordId = QString::fromUtf8(id);
@@ -34,7 +35,8 @@ AnnualRecordItem annualItem(const char* id, int type, qint64 money, qint64 time,
 
 TEST(AnnualReport, EmptyYear)
 {
-    const AnnualReportResult r = computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("x", 0, 100, localMs(2023, 5, 1)) }, 1, 2025);
+    const AnnualReportResult r =
+        computeAnnualReport(std::vector<AnnualRecordItem>{annualItem("x", 0, 100, localMs(2023, 5, 1))}, 1, 2025);
     ASSERT_EQ(r.months.size(), 12u);
     for (int m = 0; m < 12; ++m) {
         EXPECT_EQ(r.months[m].month, m + 1);
@@ -44,7 +46,8 @@ TEST(AnnualReport, EmptyYear)
     EXPECT_EQ(r.totalIncomeMinor, 0);
     EXPECT_EQ(r.activeDays, 0);
     EXPECT_TRUE(r.expenseCategories.empty());
-    EXPECT_FALSE(r.maxExpenseRecord || r.maxIncomeRecord || r.peakExpenseMonth || r.peakIncomeMonth || r.busiestDay || r.topAsset);
+    EXPECT_FALSE(r.maxExpenseRecord || r.maxIncomeRecord || r.peakExpenseMonth || r.peakIncomeMonth || r.busiestDay
+                 || r.topAsset);
     EXPECT_EQ(r.peakExpenseMinor, 0);
     EXPECT_EQ(r.busiestDayCount, 0);
     EXPECT_EQ(r.discountTotalMinor, 0);
@@ -56,23 +59,23 @@ TEST(AnnualReport, HandComputedYearWithRefundsReimbursementsAndSavingsRate)
     // Newest first, as the query delivers them.
     AnnualRecordItem discounted = annualItem("d", 0, 5000, localMs(2025, 11, 2, 9), 2, "购物", "信用卡");
     discounted.entry.discountMinor = 300;
-    std::vector<AnnualRecordItem> records {
+    std::vector<AnnualRecordItem> records{
         // a refund of "e1" made the next year: outside, and counts nowhere anyway
         annualItem("rf3", 0, -500, localMs(2026, 1, 3), 1, "餐饮", "现金", -1, R"({"lrefundi":{"rfobid":"e1"}})"),
         annualItem("sal12", 1, 1000000, localMs(2025, 12, 10), 9, "工资", "银行卡"),
         discounted,
         annualItem("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "银行卡", -1,
-            R"({"lreimbursei":{"ribinfo":[{"lbid":"q1","lbm":"30000"}]}})"),
+                   R"({"lreimbursei":{"ribinfo":[{"lbid":"q1","lbm":"30000"}]}})"),
         annualItem("pending", 3, 80000, localMs(2025, 7, 1), 3, "差旅", "银行卡"),
         annualItem("tr", 2, 999999, localMs(2025, 6, 1), -1, nullptr, "银行卡"),
         annualItem("loan", 5, 300000, localMs(2025, 6, 1), -1, nullptr, "银行卡", 1),
         annualItem("over", 0, 10000, localMs(2025, 5, 20), 1, "餐饮", "现金", -1,
-            R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"12000"}]}})"),
+                   R"({"lrefundi":{"rfbinfo":[{"lbid":"x","lbm":"12000"}]}})"),
         annualItem("rf2", 0, -1000, localMs(2025, 3, 2), 1, "餐饮", "现金", -1, R"({"lrefundi":{"rfobid":"e1"}})"),
         annualItem("e2", 0, 10000, localMs(2025, 3, 1, 10), 4, nullptr, nullptr),
         annualItem("rf1", 0, -2000, localMs(2025, 2, 20), 1, "餐饮", "现金", -1, R"({"lrefundi":{"rfobid":"e1"}})"),
         annualItem("e1", 0, 10000, localMs(2025, 1, 15), 1, "餐饮", "现金", -1,
-            R"({"lrefundi":{"rfbinfo":[{"lbid":"rf1","lbm":"2000"},{"lbid":"rf2","lbm":"1000"}]}})"),
+                   R"({"lrefundi":{"rfbinfo":[{"lbid":"rf1","lbm":"2000"},{"lbid":"rf2","lbm":"1000"}]}})"),
         annualItem("sal1", 1, 1000000, localMs(2025, 1, 10), 9, "工资", "银行卡"),
     };
     AnnualRecordItem hidden = annualItem("hidden", 0, 777777, localMs(2025, 4, 1));
@@ -130,16 +133,31 @@ TEST(AnnualReport, HandComputedYearWithRefundsReimbursementsAndSavingsRate)
 TEST(AnnualReport, WindowsStartDaysAndDerivedFigures)
 {
     // start day 15: 10 January 2025 belongs to month 12 of 2024
-    const AnnualReportResult y2024 = computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("a", 0, 100, localMs(2025, 1, 10)) }, 15, 2024);
+    const AnnualReportResult y2024 =
+        computeAnnualReport(std::vector<AnnualRecordItem>{annualItem("a", 0, 100, localMs(2025, 1, 10))}, 15, 2024);
     EXPECT_EQ(y2024.months[11].expenseMinor, 100);
-    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("a", 0, 100, localMs(2025, 1, 10)) }, 15, 2025).totalExpenseMinor, 0);
+    EXPECT_EQ(
+        computeAnnualReport(std::vector<AnnualRecordItem>{annualItem("a", 0, 100, localMs(2025, 1, 10))}, 15, 2025)
+            .totalExpenseMinor,
+        0);
     // start days 0 and 31 act as 1 and 28
-    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("a", 0, 100, localMs(2025, 1, 1)) }, 0, 2025).months[0].expenseMinor, 100);
-    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("a", 0, 100, localMs(2025, 1, 28)) }, 31, 2025).months[0].expenseMinor, 100);
-    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("a", 0, 100, localMs(2025, 1, 27)) }, 31, 2025).totalExpenseMinor, 0);
+    EXPECT_EQ(computeAnnualReport(std::vector<AnnualRecordItem>{annualItem("a", 0, 100, localMs(2025, 1, 1))}, 0, 2025)
+                  .months[0]
+                  .expenseMinor,
+              100);
+    EXPECT_EQ(
+        computeAnnualReport(std::vector<AnnualRecordItem>{annualItem("a", 0, 100, localMs(2025, 1, 28))}, 31, 2025)
+            .months[0]
+            .expenseMinor,
+        100);
+    EXPECT_EQ(
+        computeAnnualReport(std::vector<AnnualRecordItem>{annualItem("a", 0, 100, localMs(2025, 1, 27))}, 31, 2025)
+            .totalExpenseMinor,
+        0);
     // both ends of the year included
-    const std::vector<AnnualRecordItem> ends { annualItem("s", 0, 1, localMs(2025, 1, 1)),
-        annualItem("e", 0, 2, localMs(2025, 12, 31, 23, 59, 59, 999)), annualItem("n", 0, 4, localMs(2026, 1, 1)) };
+    const std::vector<AnnualRecordItem> ends{annualItem("s", 0, 1, localMs(2025, 1, 1)),
+                                             annualItem("e", 0, 2, localMs(2025, 12, 31, 23, 59, 59, 999)),
+                                             annualItem("n", 0, 4, localMs(2026, 1, 1))};
     const AnnualReportResult r = computeAnnualReport(ends, 1, 2025);
     EXPECT_EQ(r.months[0].expenseMinor, 1);
     EXPECT_EQ(r.months[11].expenseMinor, 2);
@@ -157,20 +175,23 @@ TEST(AnnualReport, WindowsStartDaysAndDerivedFigures)
     EXPECT_EQ(f.savingsRate(), 0.0);
 
     // a category whose expense parts sum to zero or less is left out
-    const AnnualReportResult neg = computeAnnualReport(
-        std::vector { annualItem("a", 0, -500, localMs(2025, 3, 1), 7, "其他"), annualItem("b", 0, 300, localMs(2025, 3, 2), 7, "其他"),
-            annualItem("c", 0, 100, localMs(2025, 3, 3), 8, "书籍") },
-        1, 2025);
+    const AnnualReportResult neg =
+        computeAnnualReport(std::vector{annualItem("a", 0, -500, localMs(2025, 3, 1), 7, "其他"),
+                                        annualItem("b", 0, 300, localMs(2025, 3, 2), 7, "其他"),
+                                        annualItem("c", 0, 100, localMs(2025, 3, 3), 8, "书籍")},
+                            1, 2025);
     ASSERT_EQ(neg.expenseCategories.size(), 1u);
     EXPECT_EQ(neg.expenseCategories[0].name, "书籍");
     EXPECT_DOUBLE_EQ(neg.expenseCategories[0].share, 1.0);
     // reimbursed in full: not counted, its day not active
-    const AnnualReportResult full = computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
-                                                            R"({"lreimbursei":{"ribinfo":[{"lbid":"q","lbm":"50000"}]}})") },
+    const AnnualReportResult full = computeAnnualReport(
+        std::vector<AnnualRecordItem>{annualItem("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
+                                                 R"({"lreimbursei":{"ribinfo":[{"lbid":"q","lbm":"50000"}]}})")},
         1, 2025);
     EXPECT_EQ(full.activeDays, 0);
-    const AnnualReportResult more = computeAnnualReport(std::vector<AnnualRecordItem> { annualItem("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
-                                                            R"({"lreimbursei":{"ribinfo":[{"lbid":"q","lbm":"65000"}]}})") },
+    const AnnualReportResult more = computeAnnualReport(
+        std::vector<AnnualRecordItem>{annualItem("rb", 3, 50000, localMs(2025, 8, 1), 3, "差旅", "卡", -1,
+                                                 R"({"lreimbursei":{"ribinfo":[{"lbid":"q","lbm":"65000"}]}})")},
         1, 2025);
     EXPECT_EQ(more.maxIncomeRecord->amountMinor, 15000);
 }
@@ -180,7 +201,7 @@ TEST(AnnualReport, UnreadableLinksFailTheReport)
     AnnualRecordItem bad = annualItem("x", 0, 100, localMs(2025, 3, 1));
     bad.entry.relations = RecordRelations::parse(QStringLiteral(R"({"lrefundi":[1]})"));
     try {
-        computeAnnualReport(std::vector { bad }, 1, 2025);
+        computeAnnualReport(std::vector{bad}, 1, 2025);
         ADD_FAILURE() << "expected a failure";
     } catch (const Failure& f) {
         EXPECT_EQ(f.code(), FailureCode::corruptData);
@@ -188,10 +209,10 @@ TEST(AnnualReport, UnreadableLinksFailTheReport)
     }
     // links in CNY: account amount, else base (or link) amount
     BillLinks links;
-    links.links.push_back({ "a", 100, QString("cny"), BigInt(700), std::nullopt, std::nullopt });
-    links.links.push_back({ "b", 100, QString("USD"), BigInt(14), QString("CNY"), std::nullopt });
-    links.links.push_back({ "c", -100, QString("USD"), BigInt(14), QString("CNY"), BigInt(-80) });
-    links.links.push_back({ "d", 5, std::nullopt, std::nullopt, std::nullopt, std::nullopt });
+    links.links.push_back({"a", 100, QString("cny"), BigInt(700), std::nullopt, std::nullopt});
+    links.links.push_back({"b", 100, QString("USD"), BigInt(14), QString("CNY"), std::nullopt});
+    links.links.push_back({"c", -100, QString("USD"), BigInt(14), QString("CNY"), BigInt(-80)});
+    links.links.push_back({"d", 5, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(annualLinkedTotal(links), 700 + 100 + 80 + 5);
     EXPECT_EQ(annualLinkedTotal(std::nullopt), 0);
 }

@@ -55,17 +55,30 @@ TEST(AssetDistribution, PlacesCountedAccountsBySignAndKind)
         {"uncounted accounts are left out",
          {with(account("隐藏", 100), 1, 1), with(account("已结清", 100), 2, 1), with(account("不计入", 100), 0, 0),
           with(account("计入的借款", 100, 4, 99), 0, 1), account("现金", 50)},
-         {{"现金", 50}}, {}, 50},
+         {{"现金", 50}},
+         {},
+         50},
         {"a card in debt is a liability, an overpaid one an asset",
-         {account("欠款卡", -30000, 6), account("溢存卡", 2000, 6)}, {{"溢存卡", 2000}}, {{"欠款卡", 30000}}, -28000},
+         {account("欠款卡", -30000, 6), account("溢存卡", 2000, 6)},
+         {{"溢存卡", 2000}},
+         {{"欠款卡", 30000}},
+         -28000},
         {"a borrowed loan is a liability, a lent one an asset",
-         {account("借入", 500000, 4, 100), account("借出", 200000, 4, 99)}, {{"借出", 200000}}, {{"借入", 500000}},
+         {account("借入", 500000, 4, 100), account("借出", 200000, 4, 99)},
+         {{"借出", 200000}},
+         {{"借入", 500000}},
          -300000},
         {"a zero balance is on neither side", {account("空", 0), account("空卡", 0, 6)}, {}, {}, 0},
         {"sides run largest first and the net subtracts liabilities",
          {account("小", 40000), account("大", 60000), account("卡", -25000, 6)},
-         {{"大", 60000}, {"小", 40000}}, {{"卡", 25000}}, 75000},
-        {"a currency without a rate keeps its amount", {account("美元", 1000, 0, 0, "USD")}, {{"美元", 1000}}, {}, 1000},
+         {{"大", 60000}, {"小", 40000}},
+         {{"卡", 25000}},
+         75000},
+        {"a currency without a rate keeps its amount",
+         {account("美元", 1000, 0, 0, "USD")},
+         {{"美元", 1000}},
+         {},
+         1000},
         {"no counted accounts", {}, {}, {}, 0},
     };
     const RateTable rates = RateTable::usable({{"CNY", "1"}});
@@ -83,8 +96,8 @@ TEST(AssetDistribution, PlacesCountedAccountsBySignAndKind)
 TEST(AssetDistribution, SharesAreOfTheirSideTotal)
 {
     const RateTable rates = RateTable::usable({{"CNY", "1"}});
-    const AssetDistributionResult r = computeAssetDistribution(
-        {account("大", 60000), account("小", 40000), account("卡", -25000, 6)}, rates);
+    const AssetDistributionResult r =
+        computeAssetDistribution({account("大", 60000), account("小", 40000), account("卡", -25000, 6)}, rates);
     ASSERT_EQ(r.assetItems.size(), 2u);
     EXPECT_DOUBLE_EQ(r.assetItems[0].share, 0.6);
     EXPECT_DOUBLE_EQ(r.assetItems[1].share, 0.4);
@@ -111,12 +124,9 @@ TEST(FormatTrendBalance, PrefixesBySignAndView)
         const char* text;
     };
     const Case cases[] = {
-        {-123450, false, "¥", "余额：-¥1234.50"},
-        {123450, false, "$", "余额：$1234.50"},
-        {0, false, "¥", "余额：¥0.00"},
-        {0, true, "¥", "欠款：¥0.00"},
-        {-5000, true, "¥", "欠款：¥50.00"},
-        {100, true, "¥", "溢存款：¥1.00"},
+        {-123450, false, "¥", "余额：-¥1234.50"}, {123450, false, "$", "余额：$1234.50"},
+        {0, false, "¥", "余额：¥0.00"},           {0, true, "¥", "欠款：¥0.00"},
+        {-5000, true, "¥", "欠款：¥50.00"},       {100, true, "¥", "溢存款：¥1.00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatTrendBalance(c.balance, c.credit, QString::fromUtf8(c.symbol)), QString::fromUtf8(c.text))

@@ -40,17 +40,33 @@ TEST_F(SavingsRulesTest, ScheduleDatesFollowEachCycleFromThePreviousDate)
         QStringList expected;
     };
     const Case cases[] = {
-        {"daily ten days", kDaily, day(2024, 1, 1), day(2024, 1, 10),
+        {"daily ten days",
+         kDaily,
+         day(2024, 1, 1),
+         day(2024, 1, 10),
          {"2024-01-01", "2024-01-02", "2024-01-03", "2024-01-04", "2024-01-05", "2024-01-06", "2024-01-07",
           "2024-01-08", "2024-01-09", "2024-01-10"}},
-        {"weekly stops before the 20th", kWeekly, day(2024, 1, 1), day(2024, 1, 20),
+        {"weekly stops before the 20th",
+         kWeekly,
+         day(2024, 1, 1),
+         day(2024, 1, 20),
          {"2024-01-01", "2024-01-08", "2024-01-15"}},
-        {"monthly clamps and keeps the clamped day", kMonthly, day(2023, 1, 31), day(2023, 6, 30),
+        {"monthly clamps and keeps the clamped day",
+         kMonthly,
+         day(2023, 1, 31),
+         day(2023, 6, 30),
          {"2023-01-31", "2023-02-28", "2023-03-28", "2023-04-28", "2023-05-28", "2023-06-28"}},
-        {"yearly from a leap day", kYearly, day(2024, 2, 29), day(2029, 3, 1),
+        {"yearly from a leap day",
+         kYearly,
+         day(2024, 2, 29),
+         day(2029, 3, 1),
          {"2024-02-29", "2025-02-28", "2026-02-28", "2027-02-28", "2028-02-28", "2029-02-28"}},
         {"start equals end", kMonthly, day(2024, 3, 31), day(2024, 3, 31), {"2024-03-31"}},
-        {"across the spring change", kDaily, day(2024, 3, 30), day(2024, 4, 1), {"2024-03-30", "2024-03-31", "2024-04-01"}},
+        {"across the spring change",
+         kDaily,
+         day(2024, 3, 30),
+         day(2024, 4, 1),
+         {"2024-03-30", "2024-03-31", "2024-04-01"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +91,8 @@ TEST_F(SavingsRulesTest, ScheduleRefusalsAndTheSpanLimit)
 
 TEST_F(SavingsRulesTest, SlotsCarryPlannedAndRunningAmounts)
 {
-    const auto scheduleSlots = generateScheduleSlots(kDaily, kIncremental, day(2024, 1, 1), day(2024, 1, 10), 1000, 1000);
+    const auto scheduleSlots =
+        generateScheduleSlots(kDaily, kIncremental, day(2024, 1, 1), day(2024, 1, 10), 1000, 1000);
     ASSERT_EQ(scheduleSlots.size(), 10u);
     for (size_t i = 0; i < scheduleSlots.size(); ++i) {
         EXPECT_EQ(scheduleSlots[i].index, qsizetype(i));
@@ -91,9 +108,8 @@ TEST_F(SavingsRulesTest, SlotsCarryPlannedAndRunningAmounts)
 
     expectFailure([] { generateScheduleSlots(kDaily, kFree, day(2024, 1, 1), day(2024, 1, 2), 1, 1); },
                   FailureCode::validation, QStringLiteral("自由计划无固定期次金额"));
-    expectFailure(
-        [] { generateScheduleSlots(kDaily, kFixed, day(2024, 1, 1), day(2024, 1, 2), BigInt(INT64_MAX), 0); },
-        FailureCode::validation, QStringLiteral("金额超出可存储范围"));
+    expectFailure([] { generateScheduleSlots(kDaily, kFixed, day(2024, 1, 1), day(2024, 1, 2), BigInt(INT64_MAX), 0); },
+                  FailureCode::validation, QStringLiteral("金额超出可存储范围"));
 }
 
 TEST_F(SavingsRulesTest, TargetsAndTheirRefusalsInOrder)
@@ -137,8 +153,13 @@ MergedSavingsSchedule<Row> merge(const SavingsScheduleParams& p, std::vector<Row
 
 TEST_F(SavingsRulesTest, DepositDaysAgreeWithTheCalendarAcrossZoneChanges)
 {
-    const qint64 instants[] = {localMs(2024, 3, 31, 0, 0), localMs(2024, 3, 31, 3, 30), localMs(2024, 10, 27, 2, 30),
-                               localMs(2024, 10, 26, 23, 59, 59, 999), localMs(1969, 12, 31, 23, 59, 59, 999), -1, 0,
+    const qint64 instants[] = {localMs(2024, 3, 31, 0, 0),
+                               localMs(2024, 3, 31, 3, 30),
+                               localMs(2024, 10, 27, 2, 30),
+                               localMs(2024, 10, 26, 23, 59, 59, 999),
+                               localMs(1969, 12, 31, 23, 59, 59, 999),
+                               -1,
+                               0,
                                localMs(2100, 1, 1)};
     for (qint64 ms : instants) {
         SCOPED_TRACE(ms);
@@ -149,12 +170,13 @@ TEST_F(SavingsRulesTest, DepositDaysAgreeWithTheCalendarAcrossZoneChanges)
 TEST_F(SavingsRulesTest, TheEarliestDepositOfASlotDayTakesTheSlot)
 {
     SavingsScheduleParams p{kFixed, kWeekly, localMs(2024, 1, 1), localMs(2024, 1, 20), 1000, 0};
-    const auto m = merge(p, {
-                                {1, localMs(2024, 1, 8, 18, 0), 300},  // later on the slot day
-                                {2, localMs(2024, 1, 8, 9, 0), 200},   // earlier: takes the slot
-                                {3, localMs(2024, 1, 10, 12, 0), 100}, // between slots
-                                {4, localMs(2024, 1, 1, 0, 0), 1000},
-                            });
+    const auto m = merge(p,
+                         {
+                             {1, localMs(2024, 1, 8, 18, 0), 300}, // later on the slot day
+                             {2, localMs(2024, 1, 8, 9, 0), 200}, // earlier: takes the slot
+                             {3, localMs(2024, 1, 10, 12, 0), 100}, // between slots
+                             {4, localMs(2024, 1, 1, 0, 0), 1000},
+                         });
     ASSERT_EQ(m.scheduleSlots.size(), 3u);
     ASSERT_TRUE(m.scheduleSlots[0].record);
     EXPECT_EQ(m.scheduleSlots[0].record->id, 4);
@@ -201,7 +223,8 @@ SavingsRawRates rates(std::initializer_list<std::pair<const char*, const char*>>
 
 TEST_F(SavingsRulesTest, QuotesBetweenCurrencies)
 {
-    const auto plain = quoteSavingsTransfer(10000, QStringLiteral("CNY"), QStringLiteral("CNY"), QStringLiteral("CNY"), {});
+    const auto plain =
+        quoteSavingsTransfer(10000, QStringLiteral("CNY"), QStringLiteral("CNY"), QStringLiteral("CNY"), {});
     EXPECT_EQ(plain.fromMinor, BigInt(10000));
     EXPECT_EQ(plain.toMinor, BigInt(10000));
     EXPECT_FALSE(plain.snapshot);
@@ -235,14 +258,17 @@ TEST_F(SavingsRulesTest, QuotesBetweenCurrencies)
     EXPECT_EQ(usdPlan.toMinor, BigInt(7143));
     EXPECT_FALSE(usdPlan.snapshot);
     // A CNY plan into a USD account carries the snapshot of the transfer.
-    const auto intoUsd = quoteSavingsTransfer(10000, QStringLiteral("CNY"), QStringLiteral("CNY"), QStringLiteral("USD"),
-                                              rates({{" usd ", " 0.14 "}}));
+    const auto intoUsd = quoteSavingsTransfer(10000, QStringLiteral("CNY"), QStringLiteral("CNY"),
+                                              QStringLiteral("USD"), rates({{" usd ", " 0.14 "}}));
     EXPECT_EQ(intoUsd.fromMinor, BigInt(10000));
     EXPECT_EQ(intoUsd.toMinor, BigInt(1400));
     EXPECT_TRUE(intoUsd.snapshot);
-    expectFailure([] { quoteSavingsTransfer(1, QStringLiteral("CNY"), QStringLiteral("CNY"), QStringLiteral("USD"),
-                                            rates({{"USD", "0.14"}})); },
-                  FailureCode::validation, QStringLiteral("折算后转账金额须大于 0"));
+    expectFailure(
+        [] {
+            quoteSavingsTransfer(1, QStringLiteral("CNY"), QStringLiteral("CNY"), QStringLiteral("USD"),
+                                 rates({{"USD", "0.14"}}));
+        },
+        FailureCode::validation, QStringLiteral("折算后转账金额须大于 0"));
 }
 
 TEST_F(SavingsRulesTest, RateTests)
@@ -253,24 +279,25 @@ TEST_F(SavingsRulesTest, RateTests)
     EXPECT_FALSE(hasValidExchangeRate(rates({{"USD", "-1"}}), QStringLiteral("USD")));
     // The first row of a code decides.
     EXPECT_FALSE(hasValidExchangeRate(rates({{"USD", "x"}, {"USD", "7"}}), QStringLiteral("USD")));
-    const SavingsRawRates valid = validSavingsRateMap(rates({{"usd", "7"}, {"", "1"}, {"EUR", "0"}, {"USD", "8 "}, {"CNY", "2"}}));
+    const SavingsRawRates valid =
+        validSavingsRateMap(rates({{"usd", "7"}, {"", "1"}, {"EUR", "0"}, {"USD", "8 "}, {"CNY", "2"}}));
     EXPECT_EQ(valid, rates({{"CNY", "2"}, {"USD", "8"}}));
 }
 
 TEST_F(SavingsRulesTest, ActiveSummaryLeavesOutCurrenciesWithoutARate)
 {
     const std::vector<SavingsActivePlanInput> inputs{
-        {10000, std::nullopt},
-        {1400, QStringLiteral(" usd")},
-        {500, QStringLiteral("JPY")},
-        {700, QStringLiteral("JPY")},
-        {0, QStringLiteral("EUR")}, // nothing saved: never counted as missing
+        {10000, std::nullopt},        {1400, QStringLiteral(" usd")}, {500, QStringLiteral("JPY")},
+        {700, QStringLiteral("JPY")}, {0, QStringLiteral("EUR")}, // nothing saved: never counted as missing
     };
     const auto summary = summarizeActiveSavingsPlans(inputs, rates({{"USD", "0.14"}}));
     EXPECT_EQ(summary.totalMinor, BigInt(20000));
     EXPECT_EQ(summary.missingRateCurrencies, QStringList{QStringLiteral("JPY")});
-    expectFailure([] { summarizeActiveSavingsPlans({{BigInt(INT64_MAX), std::nullopt}, {1, std::nullopt}}, {}); },
-                  FailureCode::validation, QStringLiteral("金额超出可存储范围"));
+    expectFailure(
+        [] {
+            summarizeActiveSavingsPlans({{BigInt(INT64_MAX), std::nullopt}, {1, std::nullopt}}, {});
+        },
+        FailureCode::validation, QStringLiteral("金额超出可存储范围"));
 }
 
 TEST_F(SavingsRulesTest, ProgressFigures)
@@ -282,7 +309,7 @@ TEST_F(SavingsRulesTest, ProgressFigures)
         const char* percent;
     };
     const Case cases[] = {
-        {1, 3, 3333, 333, "33.33%"},   {0, 3, 0, 0, "0.00%"},      {5, 0, 0, 0, "0.00%"},
+        {1, 3, 3333, 333, "33.33%"},    {0, 3, 0, 0, "0.00%"},     {5, 0, 0, 0, "0.00%"},
         {3, 2, 15000, 1000, "150.00%"}, {1, 20000, 1, 0, "0.01%"}, {-5, 10, 0, 0, "0.00%"},
     };
     for (const Case& c : cases) {
@@ -365,7 +392,8 @@ TEST_F(SavingsRulesTest, SideDataKeepsUnknownKeys)
     markers.set(savingsextra::kAutoBeforeArchive, true);
     EXPECT_TRUE(markers.isTrue(savingsextra::kAutoBeforeArchive));
     markers.remove(savingsextra::kPausedAt);
-    EXPECT_EQ(markers.encode(), QStringLiteral("{\"a\":1,\"paused_next_ms\":3.5,\"autoBeforeArchive\":true,\"curr\":\"CNY\"}"));
+    EXPECT_EQ(markers.encode(),
+              QStringLiteral("{\"a\":1,\"paused_next_ms\":3.5,\"autoBeforeArchive\":true,\"curr\":\"CNY\"}"));
 }
 
 TEST_F(SavingsRulesTest, MaskingByHiddenAccountsCurrentAndPast)
@@ -395,7 +423,9 @@ TEST_F(SavingsRulesTest, CurrencyPrefix)
         {"empty code", QString(), {}, QStringLiteral("¥")},
         {"no code", std::nullopt, {}, QStringLiteral("¥")},
         {"blanks kept", QStringLiteral("HKD"), {{"HKD", " HK$ "}}, QStringLiteral(" HK$ ")},
-        {"first non-blank row answers", QStringLiteral("EUR"), {{"eur", ""}, {"EUR", "€"}, {"EUR", "E"}},
+        {"first non-blank row answers",
+         QStringLiteral("EUR"),
+         {{"eur", ""}, {"EUR", "€"}, {"EUR", "E"}},
          QStringLiteral("€")},
     };
     for (const Case& c : cases) {

@@ -40,10 +40,20 @@ TEST(AppSettingsTest, BlankAndEmptyDocumentsGiveDefaults)
 TEST(AppSettingsTest, EveryUnreadableDocumentIsCorrupt)
 {
     const char* inputs[] = {
-        "[]", "42", "{not json", R"({"showBadgeDots": "yes"})", R"({"defaultRecordType": 3})",
-        R"({"defaultRecordType": 1.5})", R"({"defaultRecordType": -1})", R"({"defaultRecordType": 1.0})",
-        R"({"recordBudgetHintMode": "weekly"})", R"({"themeMode": "Dark"})", R"({"themeMode": 2})",
-        R"({"themeSeedHex": "12345"})", R"({"themeSeedHex": "12 3456"})", R"({"sidebarPinnedRoutes": "/books"})",
+        "[]",
+        "42",
+        "{not json",
+        R"({"showBadgeDots": "yes"})",
+        R"({"defaultRecordType": 3})",
+        R"({"defaultRecordType": 1.5})",
+        R"({"defaultRecordType": -1})",
+        R"({"defaultRecordType": 1.0})",
+        R"({"recordBudgetHintMode": "weekly"})",
+        R"({"themeMode": "Dark"})",
+        R"({"themeMode": 2})",
+        R"({"themeSeedHex": "12345"})",
+        R"({"themeSeedHex": "12 3456"})",
+        R"({"sidebarPinnedRoutes": "/books"})",
         R"({"hideAssetMoney": 1})",
     };
     for (const char* text : inputs)
@@ -62,7 +72,8 @@ TEST(AppSettingsTest, LenientValuesThatStillParse)
     EXPECT_EQ(s.defaultRecordType(), 2);
     EXPECT_FALSE(s.encode().contains(QStringLiteral("unknown")));
 
-    const AppSettings modes = AppSettings::parse(QStringLiteral(R"({"recordBudgetHintMode":"yearly","themeMode":"dark"})"));
+    const AppSettings modes =
+        AppSettings::parse(QStringLiteral(R"({"recordBudgetHintMode":"yearly","themeMode":"dark"})"));
     EXPECT_EQ(modes.recordBudgetHintMode(), RecordBudgetHintMode::yearly);
     EXPECT_EQ(modes.themeMode(), AppThemeModePreference::dark);
 }
@@ -87,19 +98,21 @@ TEST(AppSettingsTest, PinsAreCanonicalisedAndDeduplicated)
 
 TEST(AppSettingsTest, EncodeKeepsKeyOrderAndRoundTrips)
 {
-    EXPECT_EQ(AppSettings::defaults().encode(),
-              QStringLiteral(R"({"showBalanceChangeRecordOnHome":false,"showHomeAssetSummaryBanner":true,)"
-                             R"("showHomeBudgetCard":true,"showRecordBudgetHint":true,"recordBudgetHintMode":"auto",)"
-                             R"("defaultRecordType":0,"themeMode":"system","themeSeedHex":"138EAA","hideAssetMoney":false,)"
-                             R"("showBadgeDots":true,"launchToQuickRecord":false})"));
+    EXPECT_EQ(
+        AppSettings::defaults().encode(),
+        QStringLiteral(R"({"showBalanceChangeRecordOnHome":false,"showHomeAssetSummaryBanner":true,)"
+                       R"("showHomeBudgetCard":true,"showRecordBudgetHint":true,"recordBudgetHintMode":"auto",)"
+                       R"("defaultRecordType":0,"themeMode":"system","themeSeedHex":"138EAA","hideAssetMoney":false,)"
+                       R"("showBadgeDots":true,"launchToQuickRecord":false})"));
 
-    const AppSettings custom = AppSettings::defaults().copyWith({.showBalanceChangeRecordOnHome = true,
-                                                                 .recordBudgetHintMode = RecordBudgetHintMode::monthly,
-                                                                 .defaultRecordType = 1,
-                                                                 .themeMode = AppThemeModePreference::light,
-                                                                 .themeSeedHex = QStringLiteral("#c62828"),
-                                                                 .hideAssetMoney = true,
-                                                                 .sidebarPinnedRoutes = QStringList{"/debts", "/books"}});
+    const AppSettings custom =
+        AppSettings::defaults().copyWith({.showBalanceChangeRecordOnHome = true,
+                                          .recordBudgetHintMode = RecordBudgetHintMode::monthly,
+                                          .defaultRecordType = 1,
+                                          .themeMode = AppThemeModePreference::light,
+                                          .themeSeedHex = QStringLiteral("#c62828"),
+                                          .hideAssetMoney = true,
+                                          .sidebarPinnedRoutes = QStringList{"/debts", "/books"}});
     EXPECT_EQ(custom.themeSeedHex(), QStringLiteral("C62828"));
     EXPECT_TRUE(custom.encode().endsWith(QStringLiteral(R"("sidebarPinnedRoutes":["/debts","/books"]})")));
     const AppSettings emptyPins = AppSettings::defaults().copyWith({.sidebarPinnedRoutes = QStringList{}});
@@ -120,7 +133,8 @@ TEST(AppSettingsTest, AbsentAndEmptyPinsDiffer)
     EXPECT_EQ(absent.effectiveSidebarPinnedRoutes(false).size(), 5);
     EXPECT_TRUE(empty.effectiveSidebarPinnedRoutes(true).isEmpty());
 
-    const AppSettings cleared = absent.copyWith({.sidebarPinnedRoutes = QStringList{"/books"}, .clearSidebarPinnedRoutes = true});
+    const AppSettings cleared =
+        absent.copyWith({.sidebarPinnedRoutes = QStringList{"/books"}, .clearSidebarPinnedRoutes = true});
     EXPECT_FALSE(cleared.sidebarPinnedRoutes().has_value());
 }
 
@@ -158,7 +172,8 @@ TEST(AppSettingsTest, ChangesBetweenTwoDocumentsNameOnlyTheDifferingFields)
         {"nothing", base, base},
         {"one flag", base, base.copyWith({.launchToQuickRecord = true})},
         {"mode and seed", base,
-         base.copyWith({.recordBudgetHintMode = RecordBudgetHintMode::yearly, .themeSeedHex = QStringLiteral("C62828")})},
+         base.copyWith(
+             {.recordBudgetHintMode = RecordBudgetHintMode::yearly, .themeSeedHex = QStringLiteral("C62828")})},
         {"pins added", base, pinned},
         {"pins emptied", pinned, pinned.copyWith({.sidebarPinnedRoutes = QStringList{}})},
         {"pins removed", pinned, base},

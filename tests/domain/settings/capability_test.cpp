@@ -10,8 +10,9 @@ TEST(Capability, StatesMessagesAndTheRefusalOfAnUnavailableFeature)
     EXPECT_TRUE(ok.isAvailable());
     EXPECT_NO_THROW(ok.ensureAvailable());
 
-    for (const Capability& off : { Capability::unconfigured(QStringLiteral("未配置")),
-             Capability::unsupported(QStringLiteral("当前平台不支持直接系统分享，请使用另存为文件")) }) {
+    for (const Capability& off :
+         {Capability::unconfigured(QStringLiteral("未配置")),
+          Capability::unsupported(QStringLiteral("当前平台不支持直接系统分享，请使用另存为文件"))}) {
         EXPECT_FALSE(off.isAvailable());
         try {
             off.ensureAvailable();

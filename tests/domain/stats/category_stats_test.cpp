@@ -10,7 +10,7 @@ using zm::test::localMs;
 namespace {
 
 LedgerEntry statsEntry(int type, qint64 money, qint64 cat = -1, int subType = -1, const char* rel = nullptr,
-    qint64 time = localMs(2025, 3, 10, 12))
+                       qint64 time = localMs(2025, 3, 10, 12))
 {
     static int counter = 0;
     LedgerEntry e;
@@ -30,7 +30,7 @@ std::optional<std::pair<StatDimension, BigInt>> billOf(const LedgerEntry& e, boo
     const auto bill = processCategoryEntry(e, includeExcludeBudget);
     if (!bill)
         return std::nullopt;
-    return std::pair { bill->dimension, bill->amountMinor };
+    return std::pair{bill->dimension, bill->amountMinor};
 }
 
 const auto kExpense = StatDimension::expense;
@@ -39,12 +39,8 @@ const auto kIncome = StatDimension::income;
 std::map<qint64, CategoryMeta> metas()
 {
     return {
-        { 1, { 1, "餐饮", "food", 0, -1, 0 } },
-        { 11, { 11, "午餐", "lunch", 0, 1, 0 } },
-        { 12, { 12, "晚餐", "dinner", 0, 1, 1 } },
-        { 2, { 2, "交通", "car", 0, -1, 1 } },
-        { 3, { 3, "购物", "bag", 0, -1, 2 } },
-        { 50, { 50, "孤儿", "x", 0, 99, 0 } },
+        {1, {1, "餐饮", "food", 0, -1, 0}}, {11, {11, "午餐", "lunch", 0, 1, 0}}, {12, {12, "晚餐", "dinner", 0, 1, 1}},
+        {2, {2, "交通", "car", 0, -1, 1}},  {3, {3, "购物", "bag", 0, -1, 2}},    {50, {50, "孤儿", "x", 0, 99, 0}},
     };
 }
 
@@ -56,7 +52,7 @@ CategoryStatsResult aggregate(const std::vector<LedgerEntry>& entries, CategoryS
     if (!options.nowMs)
         options.nowMs = kEndOfMarch;
     return aggregateCategoryStats(metas(), kExpense, std::make_shared<const std::vector<LedgerEntry>>(entries), true,
-        kMarch, StatRangeKind::month, options);
+                                  kMarch, StatRangeKind::month, options);
 }
 
 } // namespace
@@ -102,7 +98,7 @@ TEST(CategoryStats, WhichEntriesCountAndHowMuch)
     // amounts and discounts in the target currency from the snapshot
     LedgerEntry usd = statsEntry(0, 1000);
     usd.discountMinor = 100;
-    usd.curr = CurrencySnapshot { "USD", 1000, QString("USD"), 1000, QString("CNY"), 7143, std::nullopt, BigInt(714) };
+    usd.curr = CurrencySnapshot{"USD", 1000, QString("USD"), 1000, QString("CNY"), 7143, std::nullopt, BigInt(714)};
     const auto cny = processCategoryEntry(usd, true);
     EXPECT_EQ(cny->amountMinor, 7143);
     EXPECT_EQ(cny->discountMinor, 714);
@@ -112,7 +108,7 @@ TEST(CategoryStats, WhichEntriesCountAndHowMuch)
 TEST(CategoryStats, RowsDirectRowsAndShares)
 {
     // parent direct 10.00 and one sub-category 30.00
-    const auto a = aggregate({ statsEntry(0, 1000, 1), statsEntry(0, 3000, 11) });
+    const auto a = aggregate({statsEntry(0, 1000, 1), statsEntry(0, 3000, 11)});
     ASSERT_EQ(a.rows.size(), 1u);
     const CategoryRowItem& food = a.rows[0];
     EXPECT_TRUE(food.isTopLevel);
@@ -126,22 +122,22 @@ TEST(CategoryStats, RowsDirectRowsAndShares)
     EXPECT_EQ(food.children[1].ratioBasisPoints, 7500);
     EXPECT_EQ(food.children[1].parentId, 1);
     // the direct row stays first even when it is the larger
-    const auto b = aggregate({ statsEntry(0, 5000, 1), statsEntry(0, 1000, 11) });
+    const auto b = aggregate({statsEntry(0, 5000, 1), statsEntry(0, 1000, 11)});
     EXPECT_TRUE(b.rows[0].children[0].isDirect);
     // only direct bills: no children
-    EXPECT_TRUE(aggregate({ statsEntry(0, 5000, 1) }).rows[0].children.empty());
+    EXPECT_TRUE(aggregate({statsEntry(0, 5000, 1)}).rows[0].children.empty());
 
     // thirds: 3333 each, not redistributed
-    const auto thirds = aggregate({ statsEntry(0, 100, 1), statsEntry(0, 100, 2), statsEntry(0, 100, 3) });
+    const auto thirds = aggregate({statsEntry(0, 100, 1), statsEntry(0, 100, 2), statsEntry(0, 100, 3)});
     for (const auto& row : thirds.rows)
         EXPECT_EQ(row.ratioBasisPoints, 3333);
 
     // uncategorised 30.00 and one category 70.00
-    const auto u = aggregate({ statsEntry(0, 3000, -1), statsEntry(0, 7000, 2), statsEntry(0, 1, 77) });
+    const auto u = aggregate({statsEntry(0, 3000, -1), statsEntry(0, 7000, 2), statsEntry(0, 1, 77)});
     ASSERT_TRUE(u.uncategorized);
     EXPECT_EQ(u.uncategorized->moneyMinor, 3001);
     EXPECT_EQ(u.uncategorized->count, 2);
-    const auto u2 = aggregate({ statsEntry(0, 3000, -1), statsEntry(0, 7000, 2) });
+    const auto u2 = aggregate({statsEntry(0, 3000, -1), statsEntry(0, 7000, 2)});
     EXPECT_EQ(u2.uncategorized->ratioBasisPoints, 3000);
     EXPECT_EQ(u2.uncategorized->ratioText(), "30.00%");
     EXPECT_EQ(u2.rows[0].ratioBasisPoints, 7000);
@@ -150,7 +146,7 @@ TEST(CategoryStats, RowsDirectRowsAndShares)
 
     // bills cancelling out (+10.00 and -10.00): the positive row holds the
     // whole positive base, the negative and the empty uncategorised row 0
-    const auto zero = aggregate({ statsEntry(0, 1000, 2), statsEntry(0, -1000, 3), statsEntry(0, 0, -1) });
+    const auto zero = aggregate({statsEntry(0, 1000, 2), statsEntry(0, -1000, 3), statsEntry(0, 0, -1)});
     EXPECT_EQ(zero.totalMinor, 0);
     ASSERT_EQ(zero.rows.size(), 2u);
     EXPECT_EQ(zero.rows[0].categoryId, 2);
@@ -163,7 +159,8 @@ TEST(CategoryStats, RowsDirectRowsAndShares)
     EXPECT_EQ(zero.uncategorized->ratioText(), "0.00%");
 
     // an orphaned sub-category stands as a top-level group; flat rows
-    const auto mixed = aggregate({ statsEntry(0, 500, 50), statsEntry(0, 2000, 12), statsEntry(0, 1000, 11), statsEntry(0, 300, 2) });
+    const auto mixed =
+        aggregate({statsEntry(0, 500, 50), statsEntry(0, 2000, 12), statsEntry(0, 1000, 11), statsEntry(0, 300, 2)});
     ASSERT_EQ(mixed.rows.size(), 3u);
     EXPECT_EQ(mixed.rows[0].categoryId, 1);
     EXPECT_EQ(mixed.rows[0].children[0].categoryId, 12);
@@ -180,8 +177,9 @@ TEST(CategoryStats, BillsNameTheirEntryInAnyCopyOfTheResult)
 {
     // the transfer and the income do not count, so bill positions and entry
     // positions differ
-    std::optional<CategoryStatsResult> original = aggregate({ statsEntry(2, 700, 1), statsEntry(0, 1000, 11),
-        statsEntry(1, 50, 1), statsEntry(0, 3000, 2), statsEntry(0, 200, 1) });
+    std::optional<CategoryStatsResult> original =
+        aggregate({statsEntry(2, 700, 1), statsEntry(0, 1000, 11), statsEntry(1, 50, 1), statsEntry(0, 3000, 2),
+                   statsEntry(0, 200, 1)});
     const CategoryStatsResult copy = *original;
     const QString lunchId = (*original->entries)[1].recordId;
     const QString carId = (*original->entries)[3].recordId;
@@ -190,7 +188,7 @@ TEST(CategoryStats, BillsNameTheirEntryInAnyCopyOfTheResult)
     std::vector<std::size_t> indexes;
     for (const CategoryBill& bill : copy.bills)
         indexes.push_back(bill.entryIndex);
-    EXPECT_EQ(indexes, (std::vector<std::size_t> { 1, 3, 4 }));
+    EXPECT_EQ(indexes, (std::vector<std::size_t>{1, 3, 4}));
     ASSERT_EQ(copy.rows.size(), 2u);
     ASSERT_EQ(copy.rows[0].bills.size(), 1u);
     EXPECT_EQ(copy.entryOf(copy.rows[0].bills[0]).recordId, carId);
@@ -206,16 +204,24 @@ TEST(CategoryStats, BillsNameTheirEntryInAnyCopyOfTheResult)
 
 TEST(CategoryStats, AveragesChangesAndFormatting)
 {
-    const auto r = aggregate({ statsEntry(0, 1000, 2) }, { std::nullopt, localMs(2025, 3, 3, 9) });
+    const auto r = aggregate({statsEntry(0, 1000, 2)}, {std::nullopt, localMs(2025, 3, 3, 9)});
     EXPECT_EQ(r.elapsedDays, 3);
     EXPECT_EQ(r.dailyAverageMinor, 333);
-    EXPECT_EQ(aggregate({ statsEntry(0, 1000, 2) }, { std::nullopt, localMs(2025, 3, 6, 9) }).dailyAverageMinor, 167);
-    EXPECT_EQ(aggregate({ statsEntry(0, 1000, 2) }, { std::nullopt, localMs(2025, 2, 6, 9) }).dailyAverageMinor, 0);
+    EXPECT_EQ(aggregate({statsEntry(0, 1000, 2)}, {std::nullopt, localMs(2025, 3, 6, 9)}).dailyAverageMinor, 167);
+    EXPECT_EQ(aggregate({statsEntry(0, 1000, 2)}, {std::nullopt, localMs(2025, 2, 6, 9)}).dailyAverageMinor, 0);
 
-    EXPECT_FALSE(aggregate({ statsEntry(0, 25000, 2) }).changeBasisPoints);
-    EXPECT_FALSE(aggregate({ statsEntry(0, 25000, 2) }, { .lastPeriodEntries = std::vector<LedgerEntry> {}, .nowMs = std::nullopt }).changeBasisPoints);
-    EXPECT_EQ(aggregate({ statsEntry(0, 25000, 2) }, { .lastPeriodEntries = std::vector { statsEntry(0, 20000, 2) }, .nowMs = std::nullopt }).changeBasisPoints, 2500);
-    EXPECT_EQ(aggregate({ statsEntry(0, 200, 2) }, { .lastPeriodEntries = std::vector { statsEntry(0, 300, 2) }, .nowMs = std::nullopt }).changeBasisPoints, -3333);
+    EXPECT_FALSE(aggregate({statsEntry(0, 25000, 2)}).changeBasisPoints);
+    EXPECT_FALSE(
+        aggregate({statsEntry(0, 25000, 2)}, {.lastPeriodEntries = std::vector<LedgerEntry>{}, .nowMs = std::nullopt})
+            .changeBasisPoints);
+    EXPECT_EQ(aggregate({statsEntry(0, 25000, 2)},
+                        {.lastPeriodEntries = std::vector{statsEntry(0, 20000, 2)}, .nowMs = std::nullopt})
+                  .changeBasisPoints,
+              2500);
+    EXPECT_EQ(aggregate({statsEntry(0, 200, 2)},
+                        {.lastPeriodEntries = std::vector{statsEntry(0, 300, 2)}, .nowMs = std::nullopt})
+                  .changeBasisPoints,
+              -3333);
 
     EXPECT_EQ(formatBasisPoints(1234), "12.34%");
     EXPECT_EQ(formatBasisPoints(5), "0.05%");
@@ -237,26 +243,27 @@ TEST(CategoryStats, TrendBucketsAndTukeyCapping)
     EXPECT_EQ(buckets[4].label, "03-05");
     EXPECT_EQ(buckets[0].end.toMSecsSinceEpoch() + 1, buckets[1].start.toMSecsSinceEpoch());
 
-    const auto year = generateTrendBuckets({}, {}, BillingPeriod::year(2025, 10), StatRangeKind::year, OutlierSmoothing::none);
+    const auto year =
+        generateTrendBuckets({}, {}, BillingPeriod::year(2025, 10), StatRangeKind::year, OutlierSmoothing::none);
     ASSERT_EQ(year.size(), 12u);
     EXPECT_EQ(year[2].label, "3月");
     EXPECT_EQ(year[0].start, zm::test::localDt(2025, 1, 1));
     EXPECT_EQ(year[11].end, zm::test::localDt(2025, 12, 31, 23, 59, 59, 999));
 
     const auto longCustom = generateTrendBuckets({}, {}, BillingPeriod::custom(QDate(2024, 11, 20), QDate(2025, 2, 3)),
-        StatRangeKind::custom, OutlierSmoothing::none);
+                                                 StatRangeKind::custom, OutlierSmoothing::none);
     ASSERT_EQ(longCustom.size(), 4u);
     EXPECT_EQ(longCustom[0].label, "11月");
     EXPECT_EQ(longCustom[3].label, "2月");
-    EXPECT_EQ(generateTrendBuckets({}, {}, BillingPeriod::custom(QDate(2025, 5, 3), QDate(2025, 5, 20)), StatRangeKind::custom,
-                  OutlierSmoothing::none)
+    EXPECT_EQ(generateTrendBuckets({}, {}, BillingPeriod::custom(QDate(2025, 5, 3), QDate(2025, 5, 20)),
+                                   StatRangeKind::custom, OutlierSmoothing::none)
                   .size(),
-        18u);
+              18u);
 
     // amounts land in their day, both ends of a bucket included
-    const auto r = aggregate({ statsEntry(0, 100, 2, -1, nullptr, localMs(2025, 3, 2)),
-        statsEntry(0, 200, 2, -1, nullptr, localMs(2025, 3, 2, 23, 59, 59, 999)),
-        statsEntry(0, 400, 2, -1, nullptr, localMs(2025, 3, 3)) });
+    const auto r = aggregate({statsEntry(0, 100, 2, -1, nullptr, localMs(2025, 3, 2)),
+                              statsEntry(0, 200, 2, -1, nullptr, localMs(2025, 3, 2, 23, 59, 59, 999)),
+                              statsEntry(0, 400, 2, -1, nullptr, localMs(2025, 3, 3))});
     EXPECT_EQ(r.trendBuckets[1].amountMinor, 300);
     EXPECT_EQ(r.trendBuckets[2].amountMinor, 400);
 
@@ -270,22 +277,25 @@ TEST(CategoryStats, TrendBucketsAndTukeyCapping)
         }
         return list;
     };
-    const auto notCapped = applyTukeySmoothing(withAmounts({ 10, 20, 0, 30, 40, 1000 }), OutlierSmoothing::primary);
+    const auto notCapped = applyTukeySmoothing(withAmounts({10, 20, 0, 30, 40, 1000}), OutlierSmoothing::primary);
     for (const auto& b : notCapped)
         EXPECT_FALSE(b.isCapped);
-    const auto capped = applyTukeySmoothing(withAmounts({ 10, 10, 10, 10, 10, 10, 10, 1000, 0, -5 }), OutlierSmoothing::primary);
+    const auto capped =
+        applyTukeySmoothing(withAmounts({10, 10, 10, 10, 10, 10, 10, 1000, 0, -5}), OutlierSmoothing::primary);
     EXPECT_TRUE(capped[7].isCapped);
     EXPECT_EQ(capped[7].displayMinor, 10);
     EXPECT_EQ(capped[7].amountMinor, 1000);
     EXPECT_EQ(capped[9].displayMinor, -5);
     EXPECT_FALSE(capped[0].isCapped);
-    const auto few = applyTukeySmoothing(withAmounts({ 10, 10, 1000, 0 }), OutlierSmoothing::primary);
+    const auto few = applyTukeySmoothing(withAmounts({10, 10, 1000, 0}), OutlierSmoothing::primary);
     EXPECT_FALSE(few[2].isCapped);
-    EXPECT_FALSE(applyTukeySmoothing(withAmounts({ 10, 10, 10, 10, 10, 10, 10, 1000 }), OutlierSmoothing::none)[7].isCapped);
+    EXPECT_FALSE(
+        applyTukeySmoothing(withAmounts({10, 10, 10, 10, 10, 10, 10, 1000}), OutlierSmoothing::none)[7].isCapped);
     // the stronger fence: Q3 + 3 × IQR
-    const auto strong = applyTukeySmoothing(withAmounts({ 10, 20, 30, 40, 1000 }), OutlierSmoothing::strong);
+    const auto strong = applyTukeySmoothing(withAmounts({10, 20, 30, 40, 1000}), OutlierSmoothing::strong);
     EXPECT_FALSE(strong[4].isCapped);
-    const auto strongCapped = applyTukeySmoothing(withAmounts({ 10, 20, 30, 40, 50, 60, 5000 }), OutlierSmoothing::strong);
+    const auto strongCapped =
+        applyTukeySmoothing(withAmounts({10, 20, 30, 40, 50, 60, 5000}), OutlierSmoothing::strong);
     EXPECT_TRUE(strongCapped[6].isCapped);
     EXPECT_EQ(strongCapped[6].displayMinor, 40);
 }

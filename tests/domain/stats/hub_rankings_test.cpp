@@ -24,7 +24,7 @@ std::vector<CategoryBill> billsOf(const std::vector<LedgerEntry>& entries)
     std::vector<CategoryBill> bills;
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (auto count = processCategoryEntry(entries[i], true))
-            bills.push_back({ i, count->dimension, count->amountMinor, count->discountMinor });
+            bills.push_back({i, count->dimension, count->amountMinor, count->discountMinor});
     return bills;
 }
 
@@ -35,7 +35,7 @@ TEST(TopPeriodBillsTest, KeepsTwentyLargestWithTimeAndIdTieBreaks)
     std::vector<LedgerEntry> entries;
     for (int i = 0; i < 25; ++i)
         entries.push_back(hubEntry(QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0')), RecordType::expense,
-            1000 - i * 10, localMs(2025, 3, 1 + i % 20)));
+                                   1000 - i * 10, localMs(2025, 3, 1 + i % 20)));
     entries.push_back(hubEntry(QStringLiteral("tieOld"), RecordType::expense, 5000, localMs(2025, 3, 2)));
     entries.push_back(hubEntry(QStringLiteral("tieNew"), RecordType::expense, 5000, localMs(2025, 3, 3)));
     entries.push_back(hubEntry(QStringLiteral("sameA"), RecordType::expense, 4000, localMs(2025, 3, 3)));
@@ -51,20 +51,21 @@ TEST(TopPeriodBillsTest, KeepsTwentyLargestWithTimeAndIdTieBreaks)
     EXPECT_EQ(entries[ranked[2].bill.entryIndex].recordId, "sameB");
     EXPECT_EQ(entries[ranked[3].bill.entryIndex].recordId, "sameA");
 
-    const std::vector<LedgerEntry> negative{ hubEntry("n", RecordType::expense, -5) };
+    const std::vector<LedgerEntry> negative{hubEntry("n", RecordType::expense, -5)};
     EXPECT_TRUE(rankTopPeriodBills(billsOf(negative), negative, 0).empty());
 }
 
 TEST(TopPeriodBillsTest, SharesAgainstTheLargerOfTotalAndKeptSum)
 {
-    const std::vector<LedgerEntry> entries{ hubEntry("a", RecordType::expense, 3000), hubEntry("b", RecordType::expense, 9000) };
+    const std::vector<LedgerEntry> entries{hubEntry("a", RecordType::expense, 3000),
+                                           hubEntry("b", RecordType::expense, 9000)};
     const auto bills = billsOf(entries);
     const auto ranked = rankTopPeriodBills(bills, entries, 10000);
     ASSERT_EQ(ranked.size(), 2u);
     EXPECT_EQ(ranked[1].ratioBasisPoints, 2500);
     EXPECT_EQ(ranked[1].ratioText(), "25.00%");
 
-    const std::vector<LedgerEntry> tinyEntries{ hubEntry("t", RecordType::expense, 1) };
+    const std::vector<LedgerEntry> tinyEntries{hubEntry("t", RecordType::expense, 1)};
     const auto tiny = billsOf(tinyEntries);
     EXPECT_EQ(rankTopPeriodBills(tiny, tinyEntries, 30000)[0].ratioBasisPoints, 0);
     EXPECT_EQ(rankTopPeriodBills(tiny, tinyEntries, 20000)[0].ratioBasisPoints, 1);
@@ -76,20 +77,20 @@ TEST(AccountStatsTest, ResolvesTheAccountByRecordType)
         RecordType type;
         qint64 subType, asset, from, to, expected;
     } cases[] = {
-        { RecordType::expense, 0, 1, 2, 3, 1 },
-        { RecordType::fee, 0, -1, 2, 3, 2 },
-        { RecordType::fee, 0, 1, 2, 3, 1 },
-        { RecordType::borrowing, 0, 1, 2, 3, 3 },
-        { RecordType::borrowing, 0, 1, 2, -1, 1 },
-        { RecordType::collection, 0, 1, 2, 3, 3 },
-        { RecordType::reimbursableExpense, 0, 1, 2, 3, 2 },
-        { RecordType::lending, 0, 1, -1, 3, 1 },
-        { RecordType::repayment, 0, 1, 2, 3, 2 },
-        { RecordType::loanInterest, 0, 1, 2, 3, 2 },
-        { RecordType::loanInterest, 1, 1, 2, 3, 3 },
-        { RecordType::loanInterest, 5, 1, 2, 3, 1 },
-        { RecordType::transfer, 0, 1, 2, 3, 1 },
-        { RecordType::depositInterest, 0, -1, 2, 3, -1 },
+        {RecordType::expense, 0, 1, 2, 3, 1},
+        {RecordType::fee, 0, -1, 2, 3, 2},
+        {RecordType::fee, 0, 1, 2, 3, 1},
+        {RecordType::borrowing, 0, 1, 2, 3, 3},
+        {RecordType::borrowing, 0, 1, 2, -1, 1},
+        {RecordType::collection, 0, 1, 2, 3, 3},
+        {RecordType::reimbursableExpense, 0, 1, 2, 3, 2},
+        {RecordType::lending, 0, 1, -1, 3, 1},
+        {RecordType::repayment, 0, 1, 2, 3, 2},
+        {RecordType::loanInterest, 0, 1, 2, 3, 2},
+        {RecordType::loanInterest, 1, 1, 2, 3, 3},
+        {RecordType::loanInterest, 5, 1, 2, 3, 1},
+        {RecordType::transfer, 0, 1, 2, 3, 1},
+        {RecordType::depositInterest, 0, -1, 2, 3, -1},
     };
     for (const auto& c : cases) {
         LedgerEntry e = hubEntry("x", c.type, 100);
@@ -103,11 +104,11 @@ TEST(AccountStatsTest, ResolvesTheAccountByRecordType)
 
 TEST(AccountStatsTest, RanksAccountsWithoutAdjustmentsOrNegativeSums)
 {
-    const std::map<qint64, AccountStatMeta> accounts {
-        { 1, { 1, "现金", "cash", std::nullopt, 0, 0, QStringLiteral("CNY") } },
-        { 2, { 2, "银行卡", "bank", std::nullopt, 0, 0, QStringLiteral("CNY") } },
-        { 3, { 3, "退款多", "x", std::nullopt, 0, 0, std::nullopt } },
-        { 4, { 4, "同额", "y", std::nullopt, 0, 0, std::nullopt } },
+    const std::map<qint64, AccountStatMeta> accounts{
+        {1, {1, "现金", "cash", std::nullopt, 0, 0, QStringLiteral("CNY")}},
+        {2, {2, "银行卡", "bank", std::nullopt, 0, 0, QStringLiteral("CNY")}},
+        {3, {3, "退款多", "x", std::nullopt, 0, 0, std::nullopt}},
+        {4, {4, "同额", "y", std::nullopt, 0, 0, std::nullopt}},
     };
     auto on = [](LedgerEntry e, qint64 asset) {
         e.assetId = asset;
@@ -115,17 +116,12 @@ TEST(AccountStatsTest, RanksAccountsWithoutAdjustmentsOrNegativeSums)
     };
     LedgerEntry adjustment = on(hubEntry("adj", RecordType::balanceAdjustment, 99999), 1);
     adjustment.subType = 0;
-    const std::vector<LedgerEntry> entries {
-        on(hubEntry("a", RecordType::expense, 6000), 1),
-        adjustment,
-        on(hubEntry("b", RecordType::expense, 3000), 2),
-        on(hubEntry("b2", RecordType::expense, 3000), 2),
-        on(hubEntry("c", RecordType::expense, 500), 3),
-        on(hubEntry("c2", RecordType::expense, -900), 3),
-        on(hubEntry("d", RecordType::expense, 6000), 4),
-        on(hubEntry("u", RecordType::expense, 2000), 77),
-        on(hubEntry("v", RecordType::expense, 1000), -1),
-        on(hubEntry("i", RecordType::income, 1000), 1),
+    const std::vector<LedgerEntry> entries{
+        on(hubEntry("a", RecordType::expense, 6000), 1),  adjustment,
+        on(hubEntry("b", RecordType::expense, 3000), 2),  on(hubEntry("b2", RecordType::expense, 3000), 2),
+        on(hubEntry("c", RecordType::expense, 500), 3),   on(hubEntry("c2", RecordType::expense, -900), 3),
+        on(hubEntry("d", RecordType::expense, 6000), 4),  on(hubEntry("u", RecordType::expense, 2000), 77),
+        on(hubEntry("v", RecordType::expense, 1000), -1), on(hubEntry("i", RecordType::income, 1000), 1),
     };
     const auto r = computeAccountStatsRanking(accounts, StatDimension::expense, entries, nullptr, QString());
     ASSERT_EQ(r.rows.size(), 4u);
@@ -142,8 +138,9 @@ TEST(AccountStatsTest, RanksAccountsWithoutAdjustmentsOrNegativeSums)
 
 TEST(AccountStatsTest, ConvertsForeignAccountsWithoutATargetAmount)
 {
-    const RateTable rates({ { QStringLiteral("USD"), QStringLiteral("0.5") } }, QStringLiteral("CNY"));
-    const std::map<qint64, AccountStatMeta> accounts { { 9, { 9, "美元卡", "card", std::nullopt, 0, 0, QStringLiteral(" usd ") } } };
+    const RateTable rates({{QStringLiteral("USD"), QStringLiteral("0.5")}}, QStringLiteral("CNY"));
+    const std::map<qint64, AccountStatMeta> accounts{
+        {9, {9, "美元卡", "card", std::nullopt, 0, 0, QStringLiteral(" usd ")}}};
     LedgerEntry plain = hubEntry("p", RecordType::expense, 1000);
     plain.assetId = 9;
     LedgerEntry snapshotted = hubEntry("s", RecordType::expense, 1000);
@@ -157,14 +154,17 @@ TEST(AccountStatsTest, ConvertsForeignAccountsWithoutATargetAmount)
     EXPECT_TRUE(hasExactTargetSnapshot(snapshotted.curr, QStringLiteral("cny")));
     EXPECT_FALSE(hasExactTargetSnapshot(plain.curr, QStringLiteral("CNY")));
 
-    const auto converted = computeAccountStatsRanking(accounts, StatDimension::expense, std::vector { plain }, &rates, "CNY");
+    const auto converted =
+        computeAccountStatsRanking(accounts, StatDimension::expense, std::vector{plain}, &rates, "CNY");
     ASSERT_EQ(converted.rows.size(), 1u);
     EXPECT_EQ(converted.rows[0].moneyMinor, 2000);
-    const auto kept = computeAccountStatsRanking(accounts, StatDimension::expense, std::vector { snapshotted }, &rates, "CNY");
+    const auto kept =
+        computeAccountStatsRanking(accounts, StatDimension::expense, std::vector{snapshotted}, &rates, "CNY");
     EXPECT_EQ(kept.rows[0].moneyMinor, 2000); // the snapshot's CNY amount, not converted again
-    const auto noRates = computeAccountStatsRanking(accounts, StatDimension::expense, std::vector { plain }, nullptr, "CNY");
+    const auto noRates =
+        computeAccountStatsRanking(accounts, StatDimension::expense, std::vector{plain}, nullptr, "CNY");
     EXPECT_EQ(noRates.rows[0].moneyMinor, 1000);
     // the bill ranking does not convert
-    const std::vector<LedgerEntry> plainEntries{ plain };
+    const std::vector<LedgerEntry> plainEntries{plain};
     EXPECT_EQ(rankTopPeriodBills(billsOf(plainEntries), plainEntries, 0)[0].bill.amountMinor, 1000);
 }

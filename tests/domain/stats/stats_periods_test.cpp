@@ -9,10 +9,10 @@ using zm::test::localMs;
 
 namespace {
 
-std::pair<QDate, QDate> datesOf(const BillingPeriod& p) { return { p.startDate(), p.endDate() }; }
+std::pair<QDate, QDate> datesOf(const BillingPeriod& p) { return {p.startDate(), p.endDate()}; }
 std::pair<QDate, QDate> span(int y1, int m1, int d1, int y2, int m2, int d2)
 {
-    return { QDate(y1, m1, d1), QDate(y2, m2, d2) };
+    return {QDate(y1, m1, d1), QDate(y2, m2, d2)};
 }
 
 } // namespace
@@ -27,27 +27,27 @@ TEST(StatsPeriodsTest, CategoryPeriodsFollowTheStartDayAndOffset)
         int startDay;
         std::pair<QDate, QDate> period;
     } cases[] = {
-        { StatRangeKind::month, 0, 5, span(2025, 2, 5, 2025, 3, 4) },
-        { StatRangeKind::month, -1, 5, span(2025, 1, 5, 2025, 2, 4) },
-        { StatRangeKind::month, -3, 1, span(2024, 12, 1, 2024, 12, 31) },
-        { StatRangeKind::month, 0, 31, span(2025, 2, 28, 2025, 3, 27) }, // 31 acts as 28
-        { StatRangeKind::year, 0, 1, span(2025, 1, 1, 2025, 12, 31) },
-        { StatRangeKind::year, -1, 10, span(2024, 1, 10, 2025, 1, 9) },
-        { StatRangeKind::custom, 7, 5, span(2025, 2, 5, 2025, 3, 4) }, // no range: the billing month
+        {StatRangeKind::month, 0, 5, span(2025, 2, 5, 2025, 3, 4)},
+        {StatRangeKind::month, -1, 5, span(2025, 1, 5, 2025, 2, 4)},
+        {StatRangeKind::month, -3, 1, span(2024, 12, 1, 2024, 12, 31)},
+        {StatRangeKind::month, 0, 31, span(2025, 2, 28, 2025, 3, 27)}, // 31 acts as 28
+        {StatRangeKind::year, 0, 1, span(2025, 1, 1, 2025, 12, 31)},
+        {StatRangeKind::year, -1, 10, span(2024, 1, 10, 2025, 1, 9)},
+        {StatRangeKind::custom, 7, 5, span(2025, 2, 5, 2025, 3, 4)}, // no range: the billing month
     };
     for (const auto& c : cases)
         EXPECT_EQ(datesOf(categoryStatsActivePeriod(c.kind, c.offset, std::nullopt, c.startDay, march3)), c.period)
             << int(c.kind) << " " << c.offset;
 
-    const StatsCustomRange range { QDate(2025, 3, 19), QDate(2025, 3, 10) };
+    const StatsCustomRange range{QDate(2025, 3, 19), QDate(2025, 3, 10)};
     const BillingPeriod custom = categoryStatsActivePeriod(StatRangeKind::custom, 3, range, 5, march3);
     EXPECT_EQ(datesOf(custom), span(2025, 3, 10, 2025, 3, 19));
     EXPECT_EQ(custom.totalDays(), 10);
     // the ten whole days ending on the 9th
     EXPECT_EQ(datesOf(categoryStatsPreviousPeriod(custom, StatRangeKind::custom, 5)), span(2025, 2, 28, 2025, 3, 9));
     // a range across the spring clock change keeps whole days
-    const BillingPeriod dst = categoryStatsActivePeriod(StatRangeKind::custom, 0,
-        StatsCustomRange { QDate(2025, 3, 31), QDate(2025, 4, 2) }, 1, march3);
+    const BillingPeriod dst = categoryStatsActivePeriod(
+        StatRangeKind::custom, 0, StatsCustomRange{QDate(2025, 3, 31), QDate(2025, 4, 2)}, 1, march3);
     EXPECT_EQ(datesOf(categoryStatsPreviousPeriod(dst, StatRangeKind::custom, 1)), span(2025, 3, 28, 2025, 3, 30));
 
     const BillingPeriod month = categoryStatsActivePeriod(StatRangeKind::month, 0, std::nullopt, 5, march3);
@@ -84,7 +84,7 @@ TEST(StatsPeriodsTest, TagPeriodsAndLabels)
     EXPECT_EQ(formatTagStatsPeriodLabel(TagStatsPeriodMode::year, std::nullopt), "");
     // 31 acts as 28
     EXPECT_EQ(datesOf(*resolveTagStatsPeriod(TagStatsPeriodMode::month, 0, 31, localMs(2025, 3, 29))),
-        span(2025, 3, 28, 2025, 4, 27));
+              span(2025, 3, 28, 2025, 4, 27));
 }
 
 TEST(StatsPeriodsTest, OffsetsOfPickedPeriods)

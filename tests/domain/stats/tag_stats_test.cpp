@@ -11,7 +11,7 @@ using zm::test::localMs;
 namespace {
 
 LedgerEntry tagEntry(const char* id, RecordType type, qint64 money, qint64 time = localMs(2025, 3, 10, 12),
-    qint64 cat = -1)
+                     qint64 cat = -1)
 {
     LedgerEntry e;
     e.recordId = QString::fromUtf8(id);
@@ -23,15 +23,15 @@ LedgerEntry tagEntry(const char* id, RecordType type, qint64 money, qint64 time 
 }
 
 TagStatMeta tag(const char* id, const char* name, std::optional<QString> parent = std::nullopt, bool group = false,
-    qint64 sort = 0)
+                qint64 sort = 0)
 {
-    return TagStatMeta { QString::fromUtf8(id), QString::fromUtf8(name), std::move(parent), group, std::nullopt, sort };
+    return TagStatMeta{QString::fromUtf8(id), QString::fromUtf8(name), std::move(parent), group, std::nullopt, sort};
 }
 
 const QString kCny = QStringLiteral("CNY");
 
 TagRankingsResult rank(const std::vector<LedgerEntry>& entries, const RecordTagIds& links,
-    const std::vector<TagStatMeta>& tags, TagRankingOptions options = {})
+                       const std::vector<TagStatMeta>& tags, TagRankingOptions options = {})
 {
     return computeTagRankings(StatBucket::expense, entries, links, tags, kCny, options);
 }
@@ -44,21 +44,21 @@ TEST(TagColorTest, ReadsEveryColourForm)
         std::optional<QString> text;
         std::optional<quint32> argb;
     } cases[] = {
-        { QStringLiteral("#FF0000"), 0xFFFF0000u },
-        { QStringLiteral("#80FF0000"), 0x80FF0000u },
-        { QStringLiteral("#FFF"), std::nullopt },
-        { QStringLiteral("0X123"), 0xFF000123u },
-        { QStringLiteral("0X1234567"), 0x01234567u },
-        { QStringLiteral("255"), 0xFF0000FFu },
-        { QStringLiteral("-1"), 0xFFFFFFFFu },
-        { QStringLiteral("abcdef"), 0xFFABCDEFu },
-        { QStringLiteral("123456"), 0xFF01E240u },
-        { QStringLiteral("   "), std::nullopt },
-        { QString(), std::nullopt },
-        { std::nullopt, std::nullopt },
-        { QStringLiteral("#GG0000"), std::nullopt },
-        { QStringLiteral("0x"), std::nullopt },
-        { QStringLiteral("red"), std::nullopt },
+        {QStringLiteral("#FF0000"), 0xFFFF0000u},
+        {QStringLiteral("#80FF0000"), 0x80FF0000u},
+        {QStringLiteral("#FFF"), std::nullopt},
+        {QStringLiteral("0X123"), 0xFF000123u},
+        {QStringLiteral("0X1234567"), 0x01234567u},
+        {QStringLiteral("255"), 0xFF0000FFu},
+        {QStringLiteral("-1"), 0xFFFFFFFFu},
+        {QStringLiteral("abcdef"), 0xFFABCDEFu},
+        {QStringLiteral("123456"), 0xFF01E240u},
+        {QStringLiteral("   "), std::nullopt},
+        {QString(), std::nullopt},
+        {std::nullopt, std::nullopt},
+        {QStringLiteral("#GG0000"), std::nullopt},
+        {QStringLiteral("0x"), std::nullopt},
+        {QStringLiteral("red"), std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parseTagColorArgb(c.text), c.argb) << (c.text ? c.text->toStdString() : "absent");
@@ -66,8 +66,8 @@ TEST(TagColorTest, ReadsEveryColourForm)
 
 TEST(TagRankingsTest, CountsARecordOncePerRowAndOnceInTheTotals)
 {
-    const std::vector<TagStatMeta> tags { tag("A", "甲"), tag("B", "乙") };
-    const auto r = rank({ tagEntry("r1", RecordType::expense, 100) }, { { "r1", { "A", "B", "A" } } }, tags);
+    const std::vector<TagStatMeta> tags{tag("A", "甲"), tag("B", "乙")};
+    const auto r = rank({tagEntry("r1", RecordType::expense, 100)}, {{"r1", {"A", "B", "A"}}}, tags);
     ASSERT_EQ(r.items.size(), 2u);
     for (const TagRankingItem& item : r.items) {
         EXPECT_EQ(item.moneyMinor, 100);
@@ -78,7 +78,7 @@ TEST(TagRankingsTest, CountsARecordOncePerRowAndOnceInTheTotals)
     EXPECT_EQ(r.taggedRecordCount, 1);
 
     // nothing tagged, or only unknown tags: empty
-    const auto none = rank({ tagEntry("r1", RecordType::expense, 100) }, { { "r1", { "Z", "" } } }, tags);
+    const auto none = rank({tagEntry("r1", RecordType::expense, 100)}, {{"r1", {"Z", ""}}}, tags);
     EXPECT_TRUE(none.items.empty());
     EXPECT_EQ(none.totalMinor, 0);
     EXPECT_EQ(none.taggedRecordCount, 0);
@@ -86,13 +86,15 @@ TEST(TagRankingsTest, CountsARecordOncePerRowAndOnceInTheTotals)
 
 TEST(TagRankingsTest, RollsChildrenUpIntoTheirGroups)
 {
-    const std::vector<TagStatMeta> tags { tag("G", "组", std::nullopt, true), tag("A", "甲", QStringLiteral("G")),
-        tag("B", "乙", QStringLiteral(" G ")), tag("O", "孤", QStringLiteral("missing")) };
-    const std::vector<LedgerEntry> entries { tagEntry("r1", RecordType::expense, 100),
-        tagEntry("r2", RecordType::expense, 40), tagEntry("r3", RecordType::expense, 7) };
-    const RecordTagIds links { { "r1", { "A", "B" } }, { "r2", { "G", "A" } }, { "r3", { "O" } } };
+    const std::vector<TagStatMeta> tags{tag("G", "组", std::nullopt, true), tag("A", "甲", QStringLiteral("G")),
+                                        tag("B", "乙", QStringLiteral(" G ")),
+                                        tag("O", "孤", QStringLiteral("missing"))};
+    const std::vector<LedgerEntry> entries{tagEntry("r1", RecordType::expense, 100),
+                                           tagEntry("r2", RecordType::expense, 40),
+                                           tagEntry("r3", RecordType::expense, 7)};
+    const RecordTagIds links{{"r1", {"A", "B"}}, {"r2", {"G", "A"}}, {"r3", {"O"}}};
 
-    const auto rolled = rank(entries, links, tags, { true, true });
+    const auto rolled = rank(entries, links, tags, {true, true});
     ASSERT_EQ(rolled.items.size(), 2u);
     EXPECT_EQ(rolled.items[0].tagId, "G");
     EXPECT_EQ(rolled.items[0].moneyMinor, 140);
@@ -112,7 +114,7 @@ TEST(TagRankingsTest, RollsChildrenUpIntoTheirGroups)
 
 TEST(TagRankingsTest, ReadsNoParentFromMinusOneEmptyAndBlank)
 {
-    for (const char* parent : { "-1", "", "  " }) {
+    for (const char* parent : {"-1", "", "  "}) {
         const TagStatMeta t = tag("A", "甲", QString::fromUtf8(parent));
         EXPECT_EQ(t.normalizedParentId(), std::nullopt) << parent;
     }
@@ -121,22 +123,22 @@ TEST(TagRankingsTest, ReadsNoParentFromMinusOneEmptyAndBlank)
 
 TEST(TagRankingsTest, SkipsRepeatedRecordsAndReceiptsAndKeepsNegativesOutOfTheShareBase)
 {
-    const std::vector<TagStatMeta> tags { tag("A", "甲", std::nullopt, false, 2), tag("B", "乙", std::nullopt, false, 1),
-        tag("C", "丙", std::nullopt, false, 1), tag("D", "丁", std::nullopt, false, 1) };
+    const std::vector<TagStatMeta> tags{tag("A", "甲", std::nullopt, false, 2), tag("B", "乙", std::nullopt, false, 1),
+                                        tag("C", "丙", std::nullopt, false, 1), tag("D", "丁", std::nullopt, false, 1)};
     LedgerEntry excluded = tagEntry("r1", RecordType::expense, 500);
     excluded.excludeExIn = true;
-    const std::vector<LedgerEntry> entries {
-        excluded,                                          // yields no bill, but r1 is seen
-        tagEntry("r1", RecordType::expense, 900),          // repeated id: never counted
+    const std::vector<LedgerEntry> entries{
+        excluded, // yields no bill, but r1 is seen
+        tagEntry("r1", RecordType::expense, 900), // repeated id: never counted
         tagEntry("r2", RecordType::reimbursementReceipt, 800), // never counted
         tagEntry("r3", RecordType::expense, 300),
-        tagEntry("r4", RecordType::expense, -100),         // a refund-like negative expense
+        tagEntry("r4", RecordType::expense, -100), // a refund-like negative expense
         tagEntry("r5", RecordType::expense, 300),
         tagEntry("r6", RecordType::expense, 150),
         tagEntry("r7", RecordType::expense, 150),
     };
-    const RecordTagIds links { { "r1", { "A" } }, { "r2", { "A" } }, { "r3", { "A" } }, { "r4", { "A" } },
-        { "r5", { "B" } }, { "r6", { "C", "D" } }, { "r7", { "D" } } };
+    const RecordTagIds links{{"r1", {"A"}}, {"r2", {"A"}},      {"r3", {"A"}}, {"r4", {"A"}},
+                             {"r5", {"B"}}, {"r6", {"C", "D"}}, {"r7", {"D"}}};
     const auto r = rank(entries, links, tags);
     EXPECT_EQ(r.totalMinor, 300 - 100 + 300 + 150 + 150);
     EXPECT_EQ(r.taggedRecordCount, 5);
@@ -152,9 +154,10 @@ TEST(TagRankingsTest, SkipsRepeatedRecordsAndReceiptsAndKeepsNegativesOutOfTheSh
     EXPECT_EQ(r.items[2].ratioBasisPoints, 2222);
 
     // equal amounts and counts: sort key, then id
-    const auto ties = rank(std::vector<LedgerEntry> { tagEntry("x", RecordType::expense, 10),
-                               tagEntry("y", RecordType::expense, 10), tagEntry("z", RecordType::expense, 10) },
-        { { "x", { "A" } }, { "y", { "C" } }, { "z", { "B" } } }, tags);
+    const auto ties =
+        rank(std::vector<LedgerEntry>{tagEntry("x", RecordType::expense, 10), tagEntry("y", RecordType::expense, 10),
+                                      tagEntry("z", RecordType::expense, 10)},
+             {{"x", {"A"}}, {"y", {"C"}}, {"z", {"B"}}}, tags);
     ASSERT_EQ(ties.items.size(), 3u);
     EXPECT_EQ(ties.items[0].tagId, "B");
     EXPECT_EQ(ties.items[1].tagId, "C");
@@ -163,20 +166,21 @@ TEST(TagRankingsTest, SkipsRepeatedRecordsAndReceiptsAndKeepsNegativesOutOfTheSh
 
 TEST(SingleTagStatsTest, BreaksAGroupDownByCategoryAndChild)
 {
-    const std::vector<TagStatMeta> tags { tag("G", "出行", std::nullopt, true), tag("A", "火车", QStringLiteral("G"), false, 2),
-        tag("B", "飞机", QStringLiteral("G"), false, 1) };
-    const std::map<qint64, CategoryMeta> cats { { 1, { 1, "交通", "car", 0, -1, 0 } },
-        { 11, { 11, "高铁", "train", 0, 1, 0 } }, { 50, { 50, "孤儿", "x", 0, 99, 3 } } };
-    const std::vector<LedgerEntry> entries { tagEntry("r1", RecordType::expense, 100, localMs(2025, 3, 1), 11),
-        tagEntry("r2", RecordType::expense, 300, localMs(2025, 3, 5), 50),
-        tagEntry("r3", RecordType::income, 50, localMs(2025, 3, 3), -1),
-        tagEntry("r4", RecordType::transfer, 70, localMs(2025, 3, 4)) };
-    const RecordTagIds links { { "r1", { "A" } }, { "r2", { "G", "B" } }, { "r3", { "B", "B" } }, { "r4", { "A" } } };
+    const std::vector<TagStatMeta> tags{tag("G", "出行", std::nullopt, true),
+                                        tag("A", "火车", QStringLiteral("G"), false, 2),
+                                        tag("B", "飞机", QStringLiteral("G"), false, 1)};
+    const std::map<qint64, CategoryMeta> cats{
+        {1, {1, "交通", "car", 0, -1, 0}}, {11, {11, "高铁", "train", 0, 1, 0}}, {50, {50, "孤儿", "x", 0, 99, 3}}};
+    const std::vector<LedgerEntry> entries{tagEntry("r1", RecordType::expense, 100, localMs(2025, 3, 1), 11),
+                                           tagEntry("r2", RecordType::expense, 300, localMs(2025, 3, 5), 50),
+                                           tagEntry("r3", RecordType::income, 50, localMs(2025, 3, 3), -1),
+                                           tagEntry("r4", RecordType::transfer, 70, localMs(2025, 3, 4))};
+    const RecordTagIds links{{"r1", {"A"}}, {"r2", {"G", "B"}}, {"r3", {"B", "B"}}, {"r4", {"A"}}};
     const auto s = computeSingleTagStats(cats, entries, links, tags, kCny, QStringLiteral("G"));
     EXPECT_TRUE(s.isGroupView);
     ASSERT_EQ(s.children.size(), 2u);
     EXPECT_EQ(s.children[0].tagId, "B"); // by sort
-    EXPECT_EQ(s.recordIds, QStringList({ "r2", "r4", "r3", "r1" }));
+    EXPECT_EQ(s.recordIds, QStringList({"r2", "r4", "r3", "r1"}));
     EXPECT_EQ(s.expenseMinor, 400);
     EXPECT_EQ(s.incomeMinor, 50);
     EXPECT_EQ(s.netMinor, -350);
@@ -200,10 +204,9 @@ TEST(SingleTagStatsTest, BreaksAGroupDownByCategoryAndChild)
 
 TEST(SingleTagStatsTest, ViewsAnUnknownIdAsAPlaceholderWithItsChildren)
 {
-    const std::vector<TagStatMeta> tags { tag("A", "甲", QStringLiteral("gone")), tag("E", "空组", std::nullopt, true) };
-    const std::vector<LedgerEntry> entries { tagEntry("r1", RecordType::expense, 10) };
-    const auto s = computeSingleTagStats({}, entries, { { "r1", { "A" } } }, tags,
-        kCny, QStringLiteral("gone"));
+    const std::vector<TagStatMeta> tags{tag("A", "甲", QStringLiteral("gone")), tag("E", "空组", std::nullopt, true)};
+    const std::vector<LedgerEntry> entries{tagEntry("r1", RecordType::expense, 10)};
+    const auto s = computeSingleTagStats({}, entries, {{"r1", {"A"}}}, tags, kCny, QStringLiteral("gone"));
     EXPECT_EQ(s.tag.name, "未知标签");
     EXPECT_EQ(s.tag.sort, 0);
     EXPECT_TRUE(s.isGroupView);
@@ -219,9 +222,9 @@ TEST(SingleTagStatsTest, ViewsAnUnknownIdAsAPlaceholderWithItsChildren)
 
 TEST(TagRecordCountsTest, CountsAGroupAndItsChildOnOneRecordOnce)
 {
-    const std::vector<TagStatMeta> tags { tag("G", "组", std::nullopt, true), tag("A", "甲", QStringLiteral("G")),
-        tag("N", "无") };
-    const auto counts = computeTagRecordCounts({ { "r1", { "G", "A" } }, { "r2", { "A", "" } } }, tags);
+    const std::vector<TagStatMeta> tags{tag("G", "组", std::nullopt, true), tag("A", "甲", QStringLiteral("G")),
+                                        tag("N", "无")};
+    const auto counts = computeTagRecordCounts({{"r1", {"G", "A"}}, {"r2", {"A", ""}}}, tags);
     EXPECT_EQ(counts.at("G"), 2);
     EXPECT_EQ(counts.at("A"), 2);
     EXPECT_EQ(counts.at("N"), 0);
@@ -234,13 +237,13 @@ TEST(ShareSplitTest, SplitsTheWholeByLargestRemainder)
         std::vector<qint64> amounts;
         std::vector<int> parts;
     } cases[] = {
-        { { 1, 1, 1 }, { 3333, 3333, 3334 } },
-        { { 5 }, { 10000 } },
-        { { 1, 0, -4, 1 }, { 5000, 0, 0, 5000 } },
-        { { 0, -1 }, { 0, 0 } },
-        { {}, {} },
-        { { 2, 1 }, { 6667, 3333 } },
-        { { 1, 1, 1, 1, 1, 1, 1 }, { 1428, 1428, 1428, 1429, 1429, 1429, 1429 } },
+        {{1, 1, 1}, {3333, 3333, 3334}},
+        {{5}, {10000}},
+        {{1, 0, -4, 1}, {5000, 0, 0, 5000}},
+        {{0, -1}, {0, 0}},
+        {{}, {}},
+        {{2, 1}, {6667, 3333}},
+        {{1, 1, 1, 1, 1, 1, 1}, {1428, 1428, 1428, 1429, 1429, 1429, 1429}},
     };
     for (const auto& c : cases) {
         std::vector<BigInt> amounts(c.amounts.begin(), c.amounts.end());

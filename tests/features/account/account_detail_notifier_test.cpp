@@ -34,7 +34,10 @@ protected:
             return n;
         }));
     }
-    qint64 balanceOf(qint64 id) { return count(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id)); }
+    qint64 balanceOf(qint64 id)
+    {
+        return count(QStringLiteral("SELECT balance_minor FROM asset WHERE id = %1").arg(id));
+    }
     qint64 statusOf(qint64 id) { return count(QStringLiteral("SELECT status FROM asset WHERE id = %1").arg(id)); }
     qint64 journalRows() { return count(QStringLiteral("SELECT COUNT(*) FROM zm_write_command")); }
 
@@ -69,7 +72,8 @@ protected:
 TEST_F(AccountDetailTest, AdjustingACardBooksTheDifferenceOnceAndTheHeaderFollows)
 {
     const qint64 card = buildLedger(database, [](LedgerBuilder& b) {
-        return b.creditCard(QStringLiteral("招行卡"), {.billDay = -1, .repaymentDay = -1, .limitMinor = 1000000}, -123450);
+        return b.creditCard(QStringLiteral("招行卡"), {.billDay = -1, .repaymentDay = -1, .limitMinor = 1000000},
+                            -123450);
     });
     AccountDetailNotifier vm;
     open(vm, card);
@@ -82,7 +86,8 @@ TEST_F(AccountDetailTest, AdjustingACardBooksTheDifferenceOnceAndTheHeaderFollow
     EXPECT_TRUE(await(vm.submitAdjustAsync(QStringLiteral("1000"))));
     EXPECT_EQ(balanceOf(card), -100000);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM record WHERE type = 4 AND money_minor = 23450")), 1);
-    ASSERT_TRUE(waitUntil([&] { return vm.header().value(QStringLiteral("leftValue")).toString() == QStringLiteral("1000.00"); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return vm.header().value(QStringLiteral("leftValue")).toString() == QStringLiteral("1000.00"); }));
     EXPECT_EQ(vm.header().value(QStringLiteral("leftLabel")).toString(), QStringLiteral("当前欠款"));
 
     // The unchanged text writes nothing; bad texts show the parser's message.
@@ -164,7 +169,13 @@ TEST_F(AccountDetailTest, ALoanSettlesAndReopensThroughTheLoanService)
     EXPECT_EQ(statusOf(loan), kAccountActive);
     // The loan's flow: month headers in principal words.
     ASSERT_TRUE(waitUntil([&] { return !vm.section().value(QStringLiteral("cards")).toList().isEmpty(); }));
-    const QString summary = vm.section().value(QStringLiteral("cards")).toList().front().toMap().value(QStringLiteral("summary")).toString();
+    const QString summary = vm.section()
+                                .value(QStringLiteral("cards"))
+                                .toList()
+                                .front()
+                                .toMap()
+                                .value(QStringLiteral("summary"))
+                                .toString();
     EXPECT_TRUE(summary.startsWith(QStringLiteral("本金增加 "))) << summary.toStdString();
     EXPECT_TRUE(summary.contains(QStringLiteral("  本金归还 ")));
 }
@@ -195,9 +206,12 @@ TEST_F(AccountDetailTest, APastYearWithoutRecordsFoldsItsTwelveMonths)
     AccountDetailNotifier vm;
     open(vm, cash);
     vm.setSelectedYear(2020);
-    ASSERT_TRUE(waitUntil([&] { return vm.section().value(QStringLiteral("emptyText")).toString().contains(QStringLiteral("12")); }));
-    EXPECT_EQ(vm.section().value(QStringLiteral("emptyText")).toString(), QStringLiteral("本年度暂无流水记录（已收起 12 个空白月）"));
-    EXPECT_EQ(vm.section().value(QStringLiteral("toggleText")).toString(), QStringLiteral("展开全年 12 个月（已收起 12 个空白月）"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return vm.section().value(QStringLiteral("emptyText")).toString().contains(QStringLiteral("12")); }));
+    EXPECT_EQ(vm.section().value(QStringLiteral("emptyText")).toString(),
+              QStringLiteral("本年度暂无流水记录（已收起 12 个空白月）"));
+    EXPECT_EQ(vm.section().value(QStringLiteral("toggleText")).toString(),
+              QStringLiteral("展开全年 12 个月（已收起 12 个空白月）"));
     vm.toggleShowAll();
     const QVariantList cards = vm.section().value(QStringLiteral("cards")).toList();
     ASSERT_EQ(cards.size(), 12);
@@ -232,7 +246,8 @@ TEST(DefaultEntryAccount, OnlyAnActiveNonLoanAccountPickedByThePreferences)
         {"hidden", 5, kAccountHidden, 0, picks5, false},
         {"settled", 5, kAccountSettled, 0, picks5, false},
         {"a loan", 5, kAccountActive, kLoanAccountType, picks5, false},
-        {"not picked by itself", 5, kAccountActive, 0, DiyToolbarConfig::defaults().copyWithDefaultAccount(false, 5), false},
+        {"not picked by itself", 5, kAccountActive, 0, DiyToolbarConfig::defaults().copyWithDefaultAccount(false, 5),
+         false},
         {"no preferences", 5, kAccountActive, 0, std::nullopt, false},
     };
     for (const Case& c : cases) {
@@ -326,8 +341,10 @@ TEST_F(AccountDetailTest, RepayRouteCarriesTheAmountOnlyWhenAboveZero)
 {
     EXPECT_EQ(accountRepayRoute(7, std::nullopt, 0),
               QStringLiteral("/record/new?type=2&to=7&remark=%E4%BF%A1%E7%94%A8%E8%B4%A6%E6%88%B7%E8%BF%98%E6%AC%BE"));
-    EXPECT_EQ(accountRepayRoute(7, 3, 123450),
-              QStringLiteral("/record/new?type=2&to=7&from=3&amount=1234.50&toAmount=1234.50&remark=%E4%BF%A1%E7%94%A8%E8%B4%A6%E6%88%B7%E8%BF%98%E6%AC%BE"));
+    EXPECT_EQ(
+        accountRepayRoute(7, 3, 123450),
+        QStringLiteral(
+            "/record/new?type=2&to=7&from=3&amount=1234.50&toAmount=1234.50&remark=%E4%BF%A1%E7%94%A8%E8%B4%A6%E6%88%B7%E8%BF%98%E6%AC%BE"));
 }
 
 TEST(CreditCardListSummaryOf, OneUnreadableRecordLeavesTheCardASummary)

@@ -71,8 +71,8 @@ protected:
     QString key(qint64 book, BudgetMode mode)
     {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        const BillingPeriod p = mode == BudgetMode::yearly ? BillingPeriod::containingYear(now, 1)
-                                                           : BillingPeriod::containing(now, 1);
+        const BillingPeriod p =
+            mode == BudgetMode::yearly ? BillingPeriod::containingYear(now, 1) : BillingPeriod::containing(now, 1);
         return QStringLiteral("%1-%2-%3").arg(book).arg(budgetModeValue(mode)).arg(budgetSectionFor(mode, p));
     }
     bool tried(const QSet<QString>& keys)
@@ -111,9 +111,10 @@ TEST_F(BudgetCardCarryoverTest, RunsOnlyForTheCurrentPeriodOncePerBookAndMode)
     ASSERT_TRUE(tried({key(1, BudgetMode::monthly), key(second, BudgetMode::monthly), key(1, BudgetMode::yearly)}));
     for (int i = 0; i < 50 && carryoverIds().size() < 3; ++i) // the last run may still be writing
         waitUntil([] { return false; }, 100);
-    EXPECT_EQ(carryoverIds(),
-              (QStringList{"auto-carryover-" + key(1, BudgetMode::monthly), "auto-carryover-" + key(1, BudgetMode::yearly),
-                           "auto-carryover-" + key(second, BudgetMode::monthly)}));
+    EXPECT_EQ(
+        carryoverIds(),
+        (QStringList{"auto-carryover-" + key(1, BudgetMode::monthly), "auto-carryover-" + key(1, BudgetMode::yearly),
+                     "auto-carryover-" + key(second, BudgetMode::monthly)}));
 }
 
 TEST_F(BudgetCardCarryoverTest, WaitsForTheFirstStartupSync)

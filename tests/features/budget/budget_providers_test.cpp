@@ -105,8 +105,8 @@ TEST_F(BudgetProvidersTest, PeriodsAndSectionsOfOffsets)
         c.execute(QStringLiteral("UPDATE zm_preference SET value = '99' WHERE key = 'current_book_id'"));
         return 0;
     }));
-    ASSERT_TRUE(settlesTo<std::optional<db::AccountBook>>(currentBookProvider,
-                                                          [](const auto& b) { return !b.has_value(); }));
+    ASSERT_TRUE(
+        settlesTo<std::optional<db::AccountBook>>(currentBookProvider, [](const auto& b) { return !b.has_value(); }));
     EXPECT_EQ(valueOf(budgetPeriodForOffsetProvider(0)).startMs(), localMs(2025, 1, 1));
     (void)book;
 }
@@ -165,9 +165,8 @@ TEST_F(BudgetProvidersTest, OverviewCountsUsagesAndFollowsWrites)
     EXPECT_EQ(overview.savingDetails[0].usage.recordIds.size(), 1u);
 
     // A record write reaches the overview.
-    buildLedger(database, [=](LedgerBuilder& l) {
-        l.expense(b.cash, 700, localMs(2025, 1, 5, 8), {.categoryId = b.lunch});
-    });
+    buildLedger(database,
+                [=](LedgerBuilder& l) { l.expense(b.cash, 700, localMs(2025, 1, 5, 8), {.categoryId = b.lunch}); });
     ASSERT_TRUE(settlesTo<BudgetOverview>(budgetOverviewProvider, [](const BudgetOverview& o) {
         return o.totalUsage && o.totalUsage->usedMinor == BigInt(4200);
     }));

@@ -88,7 +88,8 @@ TEST_F(DebtNotifiersTest, ListMasksTheTotalsForAHiddenLoanInProgressOnly)
               QStringLiteral("借出 · 总额 3.00 · 到期 2026-01-02"));
 
     hideAmountsOf({l.settled});
-    ASSERT_TRUE(waitUntil([&] { return itemOf(vm.settledItems(), l.settled).value(QStringLiteral("hidden")).toBool(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return itemOf(vm.settledItems(), l.settled).value(QStringLiteral("hidden")).toBool(); }));
     EXPECT_EQ(vm.receivableText(), QStringLiteral("100.00"));
 
     hideAmountsOf({l.open});
@@ -144,7 +145,8 @@ TEST_F(DebtNotifiersTest, DetailOfASettledLoanAndOfAHiddenOne)
 
     buildLedger(database, [&](LedgerBuilder& b) { b.accountStatus(s.lent, kAccountHidden); });
     hideAmountsOf({s.lent});
-    ASSERT_TRUE(waitUntil([&] { return vm.summary().value(QStringLiteral("remaining")).toString() == QStringLiteral("***"); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return vm.summary().value(QStringLiteral("remaining")).toString() == QStringLiteral("***"); }));
     EXPECT_EQ(vm.summary().value(QStringLiteral("total")).toString(), QStringLiteral("***"));
     EXPECT_EQ(vm.summary().value(QStringLiteral("progress")).toString(), QStringLiteral("***"));
     EXPECT_EQ(vm.summary().value(QStringLiteral("permille")).toInt(), 0);
@@ -255,10 +257,12 @@ TEST_F(DebtNotifiersTest, RepaySetupOfABorrowedLoanPreviewsTheDiscount)
     vm.setContainer(&container);
     ASSERT_TRUE(waitUntil([&] { return !vm.loading() && vm.records().size() == 1; }));
     EXPECT_EQ(vm.repaySetup(false).value(QStringLiteral("initialPrincipal")).toString(), QStringLiteral("100.00"));
-    EXPECT_EQ(vm.discountPreview(QStringLiteral("30"), QStringLiteral("100.00"), int(s.cash)).value(QStringLiteral("text")),
-              QStringLiteral("资金账户实扣 ¥70.00"));
-    EXPECT_EQ(vm.discountPreview(QStringLiteral("120"), QStringLiteral("100"), int(s.cash)).value(QStringLiteral("text")),
-              QStringLiteral("优惠不能大于应付本金（¥100.00）"));
+    EXPECT_EQ(
+        vm.discountPreview(QStringLiteral("30"), QStringLiteral("100.00"), int(s.cash)).value(QStringLiteral("text")),
+        QStringLiteral("资金账户实扣 ¥70.00"));
+    EXPECT_EQ(
+        vm.discountPreview(QStringLiteral("120"), QStringLiteral("100"), int(s.cash)).value(QStringLiteral("text")),
+        QStringLiteral("优惠不能大于应付本金（¥100.00）"));
     EXPECT_EQ(vm.discountPreview(QStringLiteral("1"), QStringLiteral("0"), int(s.cash)).value(QStringLiteral("text")),
               QStringLiteral("本金为 0 时无法使用还款优惠"));
 }

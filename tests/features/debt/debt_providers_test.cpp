@@ -101,8 +101,8 @@ TEST_F(DebtProvidersTest, ScopeFollowsTheCurrentBookAndTheAllBooksSwitch)
     EXPECT_EQ(sorted(idsOf(valueOf(scopedDebtsProvider))), (QList<qint64>{l.inBook1, l.unbound}));
 
     buildLedger(database, [&](LedgerBuilder& b) { b.makeCurrent(l.book2); });
-    const auto inBook2 = valueWhen<std::vector<db::Asset>>(scopedDebtsProvider,
-                                                           [](const auto& rows) { return rows.size() == 1; });
+    const auto inBook2 =
+        valueWhen<std::vector<db::Asset>>(scopedDebtsProvider, [](const auto& rows) { return rows.size() == 1; });
     EXPECT_EQ(idsOf(inBook2), (QList<qint64>{l.inBook2}));
 
     DebtScreenState::toggleAllBooksScope(container);
@@ -216,7 +216,8 @@ TEST_F(DebtProvidersTest, DetailsOpenedAndClosedLeaveNoMemberAlive)
     ASSERT_TRUE(waitUntil([&] { return container.isIdle(); }));
     ASSERT_TRUE(waitUntil([&] {
         for (qint64 id : loans) {
-            if (container.exists(debtDetailViewProvider(id).def->id) || container.exists(debtAssetStreamProvider(id).def->id)
+            if (container.exists(debtDetailViewProvider(id).def->id)
+                || container.exists(debtAssetStreamProvider(id).def->id)
                 || container.exists(debtRecordsStreamProvider(id).def->id)
                 || container.exists(debtBoundBookIdsProvider(id).def->id))
                 return false;

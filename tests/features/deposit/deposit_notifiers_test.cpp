@@ -75,15 +75,16 @@ protected:
     qint64 balance(qint64 host)
     {
         return await(database->read([host](db::Connection& c) {
-            return qint64(c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {host}).front().balanceMinor);
+            return qint64(
+                c.selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {host}).front().balanceMinor);
         }));
     }
 
     ScopedTimeZone zone{"Asia/Shanghai"};
     TempDir dir;
     qint64 now = kBuilderNow; // 2026-01-01 08:00 in Shanghai
-    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
-        dir.file(QStringLiteral("deposits.sqlite")), db::DatabaseOptions{[this] { return now; }, {}});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("deposits.sqlite")),
+                                                                     db::DatabaseOptions{[this] { return now; }, {}});
     fw::ProviderContainer container;
 };
 
@@ -126,7 +127,8 @@ TEST_F(DepositNotifiersTest, CardTextsFollowCurrencyRemarkAndSource)
     };
     const Ids ids = buildLedger(database, [](LedgerBuilder& b) {
         b.currency(QStringLiteral("USD"), QStringLiteral("0.125"));
-        Ids out{b.account(QStringLiteral("人民币卡")), b.account(QStringLiteral("美元卡"), 0, {.currency = QStringLiteral("USD")}),
+        Ids out{b.account(QStringLiteral("人民币卡")),
+                b.account(QStringLiteral("美元卡"), 0, {.currency = QStringLiteral("USD")}),
                 b.account(QStringLiteral("活期"), 10000000)};
         FixedDepositDraft blanks = draft(out.cny, 100000);
         blanks.remark = QStringLiteral("   ");
@@ -217,9 +219,8 @@ TEST_F(DepositNotifiersTest, SettlementFromTheListAndTheMissingIncomeRecord)
 
     now = localMs(2027, 2, 1);
     await(vm.triggerSettleAsync());
-    ASSERT_TRUE(waitUntil([&] {
-        return entryOf(vm, QStringLiteral("%1_0").arg(host)).value(QStringLiteral("settled")).toBool();
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return entryOf(vm, QStringLiteral("%1_0").arg(host)).value(QStringLiteral("settled")).toBool(); }));
     const QVariantMap settled = entryOf(vm, QStringLiteral("%1_0").arg(host));
     EXPECT_EQ(settled.value(QStringLiteral("incomeText")).toString(), QStringLiteral("已结收益 ¥24.00"));
     EXPECT_EQ(vm.settledIncomeText(), QStringLiteral("¥24.00"));

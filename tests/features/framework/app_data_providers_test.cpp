@@ -55,8 +55,8 @@ protected:
     void settleAfterWriteTo(const QString& table, const std::function<void()>& write)
     {
         int seen = 0;
-        auto probe = database->watch([](db::Connection&) { return 0; }, [&seen](int) { ++seen; }, nullptr,
-                                     QSet<QString>{table});
+        auto probe =
+            database->watch([](db::Connection&) { return 0; }, [&seen](int) { ++seen; }, nullptr, QSet<QString>{table});
         ASSERT_TRUE(waitUntil([&] { return seen == 1; }));
         write();
         ASSERT_TRUE(waitUntil([&] { return seen == 2; }));
@@ -65,8 +65,8 @@ protected:
     }
 
     TempDir dir;
-    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
-        dir.file(QStringLiteral("providers.sqlite")), db::DatabaseOptions{[] { return kNow; }, {}});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("providers.sqlite")),
+                                                                     db::DatabaseOptions{[] { return kNow; }, {}});
     fw::ProviderContainer container;
 };
 
@@ -142,9 +142,9 @@ TEST_F(DataProvidersTest, PeriodRecordsFollowTheBookPeriodAndTheBalanceChangeSet
         out.march = l.expense(out.cash, 2000, localMs(2024, 3, 5, 12));
         l.income(out.cash, 9000, localMs(2024, 3, 1, 9));
         out.february = l.expense(out.cash, 700, localMs(2024, 2, 20, 9));
-        const QString adj = runCommandIn(
-            l.connection(), l.now(), QStringLiteral("adjust"),
-            ledger::adjustBalanceCommand(out.cash, 1, localMs(2024, 3, 2, 9), Money::minor(150000)));
+        const QString adj =
+            runCommandIn(l.connection(), l.now(), QStringLiteral("adjust"),
+                         ledger::adjustBalanceCommand(out.cash, 1, localMs(2024, 3, 2, 9), Money::minor(150000)));
         out.adjustment = adj;
         return out;
     });
@@ -162,7 +162,8 @@ TEST_F(DataProvidersTest, PeriodRecordsFollowTheBookPeriodAndTheBalanceChangeSet
     AppSettingsChanges on;
     on.showBalanceChangeRecordOnHome = true;
     await(settings.changeSettings(QStringLiteral("show-adjustments"), base, base.copyWith(on)));
-    ASSERT_TRUE(waitUntil([&] { return container.snapshot(periodRecordsProvider).value.value<LedgerRecords>().size() == 3; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return container.snapshot(periodRecordsProvider).value.value<LedgerRecords>().size() == 3; }));
 
     // The previous period holds February's record only.
     MonthOffset::previous(container, periodOffsetProvider);
@@ -184,7 +185,7 @@ TEST_F(DataProvidersTest, CalendarDaysCoverTheWholeMonthWithTheirRecords)
         l.income(cash, 5000, localMs(2024, 2, 1, 9));
         l.expense(cash, 999, localMs(2024, 3, 1, 0)); // the next month
         runCommandIn(l.connection(), l.now(), QStringLiteral("adjust"),
-                                   ledger::adjustBalanceCommand(cash, 1, localMs(2024, 2, 3, 9), Money::minor(1)));
+                     ledger::adjustBalanceCommand(cash, 1, localMs(2024, 2, 3, 9), Money::minor(1)));
     });
 
     const CalendarDailySummaries days = valueOf(calendarDailySummariesProvider);
@@ -251,7 +252,7 @@ TEST_F(DataProvidersTest, BookAccountsAndOverviewFollowBindingsStatusAndRates)
         out.cash = l.account(QStringLiteral("现金"), 10000);
         out.hidden = l.account(QStringLiteral("隐藏"), 7000);
         runCommandIn(l.connection(), l.now(), QStringLiteral("hide"),
-                                   ledger::setAssetStatusCommand(out.hidden, kAccountHidden));
+                     ledger::setAssetStatusCommand(out.hidden, kAccountHidden));
         out.boundElsewhere = l.account(QStringLiteral("别本"), 3000);
         out.boundHereAndThere = l.account(QStringLiteral("两本"), 2000);
         out.loan = l.account(QStringLiteral("借出"), 500, {.kind = kLoanAccountType});
@@ -313,8 +314,8 @@ TEST_F(DataProvidersTest, BookAccountsAndOverviewFollowBindingsStatusAndRates)
     }));
     ASSERT_TRUE(waitUntil([&] {
         const auto s = container.snapshot(assetOverviewProvider);
-        return s.status == fw::ProviderStatus::data &&
-               s.value.value<AssetOverview>().assetSumMinor == BigInt(10000 + 3000 + 2000 + 400 + 1000 + 100);
+        return s.status == fw::ProviderStatus::data
+            && s.value.value<AssetOverview>().assetSumMinor == BigInt(10000 + 3000 + 2000 + 400 + 1000 + 100);
     }));
 }
 
@@ -323,14 +324,15 @@ TEST_F(DataProvidersTest, BookAccountsAndOverviewFollowBindingsStatusAndRates)
 TEST_F(DataProvidersTest, AWriteToAProvidersTablesReEmitsItAndOtherWritesDoNot)
 {
     const qint64 cash = buildLedger(database, [](LedgerBuilder& l) { return l.account(QStringLiteral("现金"), 100); });
-    const QString record = buildLedger(database, [cash](LedgerBuilder& l) {
-        return l.expense(cash, 100, localMs(2024, 3, 4, 9));
-    });
+    const QString record =
+        buildLedger(database, [cash](LedgerBuilder& l) { return l.expense(cash, 100, localMs(2024, 3, 4, 9)); });
 
     using Write = std::function<void()>;
     // Every write adds a row of its own (names are unique where the services ask for it).
     int serial = 0;
-    const auto fresh = [&serial](const char* stem) { return QStringLiteral("%1%2").arg(QString::fromUtf8(stem)).arg(++serial); };
+    const auto fresh = [&serial](const char* stem) {
+        return QStringLiteral("%1%2").arg(QString::fromUtf8(stem)).arg(++serial);
+    };
     const Write addRecord = [&] {
         buildLedger(database, [cash](LedgerBuilder& l) { l.expense(cash, 1, localMs(2024, 3, 4, 10)); });
     };

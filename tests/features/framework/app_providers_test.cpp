@@ -69,8 +69,8 @@ TEST_F(ProvidersTest, TheCurrentBookIsBookOneUntilThePreferenceSaysOtherwise)
     write(QStringLiteral("UPDATE zm_preference SET value = 'x' WHERE key = 'current_book_id'"));
     EXPECT_TRUE(settlesTo<qint64>(currentBookIdProvider, [](const qint64& id) { return id == 1; }));
     write(QStringLiteral("UPDATE zm_preference SET value = '7' WHERE key = 'current_book_id'"));
-    EXPECT_TRUE(settlesTo<std::optional<db::AccountBook>>(currentBookProvider,
-                                                          [](const auto& b) { return !b.has_value(); }));
+    EXPECT_TRUE(
+        settlesTo<std::optional<db::AccountBook>>(currentBookProvider, [](const auto& b) { return !b.has_value(); }));
 }
 
 TEST_F(ProvidersTest, TheBillingPeriodFollowsStartDayOffsetAndTheDateRollingOver)
@@ -106,7 +106,8 @@ TEST_F(ProvidersTest, CalendarMonthsCarryIntoNeighbouringYearsAndRollOver)
     struct Case {
         int year, month, eYear, eMonth;
     };
-    for (const Case c : {Case{2025, 0, 2024, 12}, Case{2025, 13, 2026, 1}, Case{2025, -11, 2024, 1}, Case{2025, -12, 2023, 12}, Case{2024, 2, 2024, 2}}) {
+    for (const Case c : {Case{2025, 0, 2024, 12}, Case{2025, 13, 2026, 1}, Case{2025, -11, 2024, 1},
+                         Case{2025, -12, 2023, 12}, Case{2024, 2, 2024, 2}}) {
         const CalendarMonth m = CalendarMonth::of(c.year, c.month);
         EXPECT_EQ(m.year, c.eYear);
         EXPECT_EQ(m.month, c.eMonth);

@@ -49,9 +49,8 @@ TEST(AsyncAction, RunIsBusyUntilTheBodyEndsAndRefusesASecondRun)
 {
     Gate gate;
     Owner owner;
-    auto first = owner.action->run([&]() -> QCoro::Task<> {
-        owner.reached = co_await owner.action->step(gate.wait(7));
-    });
+    auto first =
+        owner.action->run([&]() -> QCoro::Task<> { owner.reached = co_await owner.action->step(gate.wait(7)); });
     EXPECT_TRUE(owner.action->busy());
     EXPECT_FALSE(test::await(owner.action->run([]() -> QCoro::Task<> { co_return; })));
     gate.open();
@@ -73,9 +72,8 @@ TEST(AsyncAction, AFailureBecomesTheMessageBeforeTheHandlerRuns)
     EXPECT_FALSE(owner.action->busy());
 
     QString handled;
-    auto withHandler = owner.action->run(
-        [&]() -> QCoro::Task<> { co_await owner.action->step(gate.wait(1, true)); },
-        [&](std::exception_ptr e) { handled = failureMessageOf(e); });
+    auto withHandler = owner.action->run([&]() -> QCoro::Task<> { co_await owner.action->step(gate.wait(1, true)); },
+                                         [&](std::exception_ptr e) { handled = failureMessageOf(e); });
     EXPECT_TRUE(owner.action->errorMessage().isEmpty()); // a new run clears the old message
     gate.open();
     EXPECT_FALSE(test::await(std::move(withHandler)));

@@ -23,14 +23,12 @@ QStringList g_log;
 // compares service objects.
 struct ServiceFixture {
     test::TempDir dir;
-    std::shared_ptr<db::AppDatabase> database =
-        db::openDatabaseFile(dir.file(QStringLiteral("backup_hookup.sqlite")));
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("backup_hookup.sqlite")));
     std::vector<BackupServicePtr> services;
 
     BackupServicePtr make()
     {
-        auto reminders =
-            std::make_shared<ReminderService>(database, std::make_shared<InMemoryReminderScheduler>());
+        auto reminders = std::make_shared<ReminderService>(database, std::make_shared<InMemoryReminderScheduler>());
         services.push_back(std::make_shared<backup::ZorvelBackupService>(database, reminders, nullptr));
         return services.back();
     }
@@ -254,8 +252,9 @@ TEST_F(BackupSyncHookupTest, ANewServiceObjectReplacesTheScheduler)
     EXPECT_EQ(builtFor, (std::vector<BackupServicePtr>{first, second}));
     // The old subscription is cancelled and the old scheduler disposed
     // before the new one is built.
-    EXPECT_EQ(g_log, (QStringList{QStringLiteral("s1:built"), QStringLiteral("s1:cancelled"),
-                                  QStringLiteral("s1:disposed"), QStringLiteral("s2:built")}));
+    EXPECT_EQ(g_log,
+              (QStringList{QStringLiteral("s1:built"), QStringLiteral("s1:cancelled"), QStringLiteral("s1:disposed"),
+                           QStringLiteral("s2:built")}));
 
     // A scheduler disposed from elsewhere is rebuilt too.
     test::await(s2->dispose());
@@ -369,7 +368,8 @@ TEST_F(BackupSyncHookupTest, SyncOutcomesRefreshWhatTheyChanged)
 
 TEST_F(BackupSyncHookupTest, ConflictMessageUnlessTheBackupScreenIsInFront)
 {
-    const CloudSyncOutcome named{CloudSyncOutcome::Status::conflict, {}, QStringLiteral("conflict_20261216.zorvel"), {}, false};
+    const CloudSyncOutcome named{
+        CloudSyncOutcome::Status::conflict, {}, QStringLiteral("conflict_20261216.zorvel"), {}, false};
     const CloudSyncOutcome unnamed{CloudSyncOutcome::Status::conflict, {}, std::nullopt, {}, false};
 
     for (const char* route : {"/backup", "/backup/webdav", "/backup?tab=1"}) {

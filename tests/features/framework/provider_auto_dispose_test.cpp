@@ -21,7 +21,7 @@ constexpr int kMembers = 50;
 
 std::shared_ptr<db::AppDatabase> g_database;
 std::atomic<int> g_releasedQueryRuns{0}; // query runs of the auto-dispose members
-std::atomic<int> g_keptQueryRuns{0};     // query runs of the ordinary members
+std::atomic<int> g_keptQueryRuns{0}; // query runs of the ordinary members
 int g_subscriptions = 0;
 int g_disposals = 0;
 
@@ -68,7 +68,8 @@ protected:
         g_disposals = 0;
         g_database = db::openDatabaseFile(dir.file(QStringLiteral("dispose.sqlite")),
                                           db::DatabaseOptions{[] { return kNow; }, {}});
-        account = test::buildLedger(g_database, [](test::LedgerBuilder& b) { return b.account(QStringLiteral("现金")); });
+        account =
+            test::buildLedger(g_database, [](test::LedgerBuilder& b) { return b.account(QStringLiteral("现金")); });
         container = std::make_unique<ProviderContainer>();
     }
     void TearDown() override
@@ -163,7 +164,10 @@ const Provider<int> selectedMember = futureProvider<int>(QStringLiteral("t.selec
 class ProviderAutoDisposeRulesTest : public ::testing::Test {
 protected:
     void SetUp() override { g_memberRuns = g_memberDisposals = 0; }
-    void settle() { ASSERT_TRUE(test::waitUntil([&] { return container.isIdle(); }, 2000)); }
+    void settle()
+    {
+        ASSERT_TRUE(test::waitUntil([&] { return container.isIdle(); }, 2000));
+    }
 
     ProviderContainer container;
 };

@@ -160,7 +160,10 @@ protected:
         container.reset();
     }
     // Lets queued resumes and recomputations run.
-    void settle() { test::waitUntil([&] { return container->isIdle(); }, 2000); }
+    void settle()
+    {
+        test::waitUntil([&] { return container->isIdle(); }, 2000);
+    }
 
     std::unique_ptr<ProviderContainer> container;
 };
@@ -320,4 +323,3 @@ TEST_F(ProviderContainerTest, ListeningToAComputationThatCreatesManyElementsKeep
     EXPECT_EQ(test::await(container->read(wideProvider)), 201);
     EXPECT_GE(calls, 1);
 }
-

@@ -59,15 +59,16 @@ protected:
     void addAccount()
     {
         await(database->write([](db::Connection& c) {
-            return c.execute(QStringLiteral("INSERT INTO asset (name, balance_minor, type, create_date, init_money_minor) VALUES ('现金', 0, 0, 0, 0)"));
+            return c.execute(QStringLiteral(
+                "INSERT INTO asset (name, balance_minor, type, create_date, init_money_minor) VALUES ('现金', 0, 0, 0, 0)"));
         }));
         await(database->read([](db::Connection&) { return 0; })); // the re-runs are back
         waitUntil([&] { return container.isIdle(); });
     }
 
     TempDir dir;
-    std::shared_ptr<db::AppDatabase> database
-        = db::openDatabaseFile(dir.file(QStringLiteral("order.sqlite")), db::DatabaseOptions{[] { return qint64(0); }, {}});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("order.sqlite")),
+                                                                     db::DatabaseOptions{[] { return qint64(0); }, {}});
     fw::ProviderContainer container;
 };
 

@@ -70,9 +70,8 @@ TEST_F(HomeDeleteLiveTest, ADeleteIsBusyWhileItRunsAndToldThroughItsSignals)
     QObject::connect(&home, &HomeNotifier::deleted, [&](const QString& r) {
         events.append(QStringLiteral("deleted:%1:%2").arg(r == id).arg(home.busy()));
     });
-    QObject::connect(&home, &HomeNotifier::failed, [&](const QString&) {
-        events.append(QStringLiteral("failed:%1").arg(home.busy()));
-    });
+    QObject::connect(&home, &HomeNotifier::failed,
+                     [&](const QString&) { events.append(QStringLiteral("failed:%1").arg(home.busy())); });
 
     home.setSelectedRecordId(id);
     home.deleteRecord(id);

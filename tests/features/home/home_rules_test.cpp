@@ -92,9 +92,11 @@ TEST(DuplicateRecordRoute, CarriesAmountsAccountsAndEncodedRemark)
     expense.recordCatId = 3;
     expense.assetId = 4;
     expense.remark = QStringLiteral(" 午饭 & 咖啡 ");
-    EXPECT_EQ(buildDuplicateRecordRoute(expense).toStdString(),
-              std::string("/record/new?copyFrom=e1&type=0&amount=15.00&discount=2.50&remark=%E5%8D%88%E9%A5%AD+%26+%E5%92%96%E5%95%A1"
-                             "&cat=3&asset=4&assetId=4"));
+    EXPECT_EQ(
+        buildDuplicateRecordRoute(expense).toStdString(),
+        std::string(
+            "/record/new?copyFrom=e1&type=0&amount=15.00&discount=2.50&remark=%E5%8D%88%E9%A5%AD+%26+%E5%92%96%E5%95%A1"
+            "&cat=3&asset=4&assetId=4"));
 
     auto reimbursable = homeRecord(QStringLiteral("r1"), 3, 500);
     reimbursable.assetId = 9;
@@ -104,9 +106,11 @@ TEST(DuplicateRecordRoute, CarriesAmountsAccountsAndEncodedRemark)
 
     auto foreign = homeRecord(QStringLiteral("f1"), 0, 700);
     foreign.extraInfo = QStringLiteral(R"({"curr":{"sc":"usd","sm":"100","ac":"CNY","am":"700"}})");
-    EXPECT_EQ(buildDuplicateRecordRoute(foreign).toStdString(), std::string("/record/new?copyFrom=f1&type=0&amount=1.00&sc=USD"));
+    EXPECT_EQ(buildDuplicateRecordRoute(foreign).toStdString(),
+              std::string("/record/new?copyFrom=f1&type=0&amount=1.00&sc=USD"));
     foreign.extraInfo = QStringLiteral(R"({"curr":{"sc":"CNY","sm":"700","ac":"cny","am":"700"}})");
-    EXPECT_EQ(buildDuplicateRecordRoute(foreign).toStdString(), std::string("/record/new?copyFrom=f1&type=0&amount=7.00"));
+    EXPECT_EQ(buildDuplicateRecordRoute(foreign).toStdString(),
+              std::string("/record/new?copyFrom=f1&type=0&amount=7.00"));
 
     auto transfer = homeRecord(QStringLiteral("t1"), 2, 1000);
     transfer.fromAssetId = 1;

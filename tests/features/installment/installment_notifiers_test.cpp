@@ -18,8 +18,10 @@ TEST(InstallmentTexts, AmountsCarryTheAccountsSymbolAndSign)
         const char* text;
     };
     const Case cases[] = {
-        {QStringLiteral("USD"), 1200, "USD 12.00"}, {QStringLiteral(" usd "), -300, "-USD 3.00"},
-        {std::nullopt, 995, "¥9.95"},               {QStringLiteral("CNY"), 0, "¥0.00"},
+        {QStringLiteral("USD"), 1200, "USD 12.00"},
+        {QStringLiteral(" usd "), -300, "-USD 3.00"},
+        {std::nullopt, 995, "¥9.95"},
+        {QStringLiteral("CNY"), 0, "¥0.00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatInstallmentAmount(c.minor, installmentCurrencySymbol(c.currency)), QString::fromUtf8(c.text));
@@ -46,15 +48,16 @@ TEST(InstallmentTexts, PreviewShowsFirstMiddleAndLastRows)
     const Case cases[] = {
         {1, {QStringLiteral("第 1 期 · 2026-03-15")}},
         {2, {QStringLiteral("第 1 期 · 2026-03-15"), QStringLiteral("第 2 期 · 2026-04-15")}},
-        {3, {QStringLiteral("第 1 期 · 2026-03-15"), QStringLiteral("第 2 期 · 2026-04-15"),
-             QStringLiteral("第 3 期 · 2026-05-15")}},
-        {12, {QStringLiteral("第 1 期 · 2026-03-15"), QStringLiteral("第 2..11 期 · 2026-04-15"),
-              QStringLiteral("第 12 期 · 2027-02-15")}},
+        {3,
+         {QStringLiteral("第 1 期 · 2026-03-15"), QStringLiteral("第 2 期 · 2026-04-15"),
+          QStringLiteral("第 3 期 · 2026-05-15")}},
+        {12,
+         {QStringLiteral("第 1 期 · 2026-03-15"), QStringLiteral("第 2..11 期 · 2026-04-15"),
+          QStringLiteral("第 12 期 · 2027-02-15")}},
     };
     for (const Case& c : cases) {
         const auto schedule = buildInstallmentSchedule(InstallmentRounding::halfUpMinor, 1200, FeeCharging::spread,
-                                                       c.periods, 120000, RemainderPeriod::first,
-                                                       localMs(2026, 3, 15));
+                                                       c.periods, 120000, RemainderPeriod::first, localMs(2026, 3, 15));
         const QVariantMap preview = installmentPreviewOf(schedule, QStringLiteral("¥"));
         QStringList labels;
         for (const QVariant& row : preview.value(QStringLiteral("rows")).toList())

@@ -80,8 +80,8 @@ TEST_F(InstallmentProvidersTest, ScopeChoosesTheBooksAndCatchUpMovesPlansToFinis
 
     std::shared_ptr<InstallmentService> service = await(container.read(installmentServiceProvider));
     EXPECT_EQ(await(service->runCatchUp()).postedCount, 6);
-    const Summaries finished
-        = valueWhen<Summaries>(finishedInstallmentsProvider, [](const Summaries& l) { return l.size() == 2; });
+    const Summaries finished =
+        valueWhen<Summaries>(finishedInstallmentsProvider, [](const Summaries& l) { return l.size() == 2; });
     EXPECT_TRUE(ids(finished).contains(other));
     InstallmentBookScopeNotifier::setAllBooks(container, false);
     EXPECT_FALSE(InstallmentBookScopeNotifier::allBooks(container));
@@ -131,8 +131,8 @@ TEST_F(InstallmentProvidersTest, ListCardsKeptAcrossChangesEqualAFreshList)
     };
     await(database->write(rename));
     expectFreshEqual("the account renamed", [&](const QVariantList& items) {
-        return items.size() == 2 && items.back().toMap().value(QStringLiteral("subtitle")).toString().endsWith(
-                                        QStringLiteral("旅行信用卡"));
+        return items.size() == 2
+            && items.back().toMap().value(QStringLiteral("subtitle")).toString().endsWith(QStringLiteral("旅行信用卡"));
     });
 
     InstallmentBookScopeNotifier::setAllBooks(container, true);

@@ -20,7 +20,8 @@ TEST(MeRoutes, ResolvesAliasesTabsAndIds)
         {"/deposits?assetId=4", "/savings?tab=1&assetId=4"},
         {"/wishes", "/notes?tab=1"},
         {"/automation/ocr", "/automation/auto-bill?tab=smart"},
-        {"/automation/auto-bill?tab=drafts&draftId=3&captureId=c%201", "/automation/auto-bill?tab=drafts&draftId=3&captureId=c%201"},
+        {"/automation/auto-bill?tab=drafts&draftId=3&captureId=c%201",
+         "/automation/auto-bill?tab=drafts&draftId=3&captureId=c%201"},
         {"/automation/mcp", "/automation/url-scheme?tab=1"},
         {"/automation/widgets", "/automation/url-scheme"},
         {"/automation/url-scheme?tab=2", "/automation/url-scheme?tab=1"},
@@ -40,8 +41,9 @@ TEST(MeRoutes, ResolvesAliasesTabsAndIds)
 TEST(MeRoutes, PinsLeaveEntriesOutAndTheShownTargetFallsBack)
 {
     EXPECT_EQ(allMeSections(0).size(), 5);
-    const auto pinned = visibleMeSections(3, {QStringLiteral("/budget"), QStringLiteral("/backup"),
-                                              QStringLiteral("/import/csv"), QStringLiteral("/settings/data-health")});
+    const auto pinned = visibleMeSections(3,
+                                          {QStringLiteral("/budget"), QStringLiteral("/backup"),
+                                           QStringLiteral("/import/csv"), QStringLiteral("/settings/data-health")});
     ASSERT_EQ(pinned.size(), 4); // "数据与备份" is gone
     EXPECT_EQ(pinned.at(1).entries.first().route, QStringLiteral("/reimburse"));
     EXPECT_EQ(pinned.last().entries.first().badge, 3);

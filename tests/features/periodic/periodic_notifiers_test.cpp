@@ -56,8 +56,7 @@ TEST(PeriodicEditorRules, endValueFollowsTheModeAndItsChecks)
                   FailureCode::validation, QStringLiteral("请选择截止日期"));
     expectFailure([&] { resolvePeriodicEndValue(PeriodEndMode::date, {}, CalendarDate(2024, 3, 29), start); },
                   FailureCode::validation, QStringLiteral("截止日期不能早于开始日期"));
-    EXPECT_EQ(resolvePeriodicEndValue(PeriodEndMode::date, {}, CalendarDate(2024, 3, 31), start),
-              localMs(2024, 3, 31));
+    EXPECT_EQ(resolvePeriodicEndValue(PeriodEndMode::date, {}, CalendarDate(2024, 3, 31), start), localMs(2024, 3, 31));
 }
 
 TEST(PeriodicEditorRules, yearlyDatesStayDistinctAndSorted)
@@ -133,7 +132,8 @@ TEST(PeriodicListRules, cardMenuNextDateAndIssueFollowTheRuleState)
     EXPECT_EQ(ended.value("amount").toString(), QStringLiteral("+¥12.50"));
 
     EXPECT_EQ(card(periodicRule(4, 2, 0, 1, 99)).value("issue").toString(), QStringLiteral("关联账户已删除，暂停补记"));
-    EXPECT_EQ(card(periodicRule(5, 2, 0, 1, 2)).value("issue").toString(), QStringLiteral("关联账户已隐藏或归档，暂停补记"));
+    EXPECT_EQ(card(periodicRule(5, 2, 0, 1, 2)).value("issue").toString(),
+              QStringLiteral("关联账户已隐藏或归档，暂停补记"));
     EXPECT_EQ(card(periodicRule(6, 0, 0, -1)).value("issue").toString(), QString());
     EXPECT_EQ(card(periodicRule(7, 2, 0, 1, 2)).value("title").toString(), QStringLiteral("转账"));
 }

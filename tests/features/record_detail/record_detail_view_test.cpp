@@ -44,8 +44,8 @@ RecordDetailView build(const db::LedgerRecord& r, RecordDetailLinkState link = {
 {
     RecordDetailInputs in;
     in.record = r;
-    in.assets = { asset(1, "钱包"), asset(2, "银行卡"), asset(3, "美元卡", QStringLiteral("USD")) };
-    in.categories = { detailCategory(7, "餐饮") };
+    in.assets = {asset(1, "钱包"), asset(2, "银行卡"), asset(3, "美元卡", QStringLiteral("USD"))};
+    in.categories = {detailCategory(7, "餐饮")};
     in.link = link;
     return buildRecordDetailView(in);
 }
@@ -87,8 +87,9 @@ TEST(RecordDetailView, ReimbursableExpenseWithRefundAndReimbursements)
     EXPECT_EQ(rowValue(v.linkRows, QStringLiteral("已退款")), QStringLiteral("20.00"));
     EXPECT_EQ(rowValue(v.linkRows, QStringLiteral("已报销")), QStringLiteral("90.00"));
     EXPECT_EQ(v.linkRows.last().toMap().value(QStringLiteral("secondLine")).toString(), QStringLiteral("待报销 0.00"));
-    EXPECT_EQ(buttonTexts(v), (QStringList { QStringLiteral("查看退款记录（20.00）"), QStringLiteral("查看报销收款记录 #1（30.00）"),
-                                 QStringLiteral("查看报销收款记录 #2（60.00）") }));
+    EXPECT_EQ(buttonTexts(v),
+              (QStringList{QStringLiteral("查看退款记录（20.00）"), QStringLiteral("查看报销收款记录 #1（30.00）"),
+                           QStringLiteral("查看报销收款记录 #2（60.00）")}));
     EXPECT_EQ(v.viewButtons[1].key, QStringLiteral("view-reimburse-child-b1"));
     EXPECT_TRUE(v.actions.refund);
     EXPECT_TRUE(v.actions.reimburse);
@@ -120,16 +121,16 @@ TEST(RecordDetailView, RefundChildAndAdvanceStates)
     db::LedgerRecord child = row(0, -500);
     child.relInfo = QStringLiteral(R"({"lrefundi":{"rfobid":"p-1"}})");
     RecordDetailView v = build(child);
-    EXPECT_EQ(buttonTexts(v), QStringList { QStringLiteral("查看原账单") });
+    EXPECT_EQ(buttonTexts(v), QStringList{QStringLiteral("查看原账单")});
     EXPECT_TRUE(v.header.value(QStringLiteral("refundLook")).toBool());
     EXPECT_FALSE(v.actions.refund || v.actions.edit || v.actions.copy);
 
     db::LedgerRecord advance = row(9, 800);
     RecordDetailLinkState link;
-    link.advanceSettlementChildIds = { QStringLiteral("s-1") };
+    link.advanceSettlementChildIds = {QStringLiteral("s-1")};
     v = build(advance, link);
     EXPECT_EQ(rowValue(v.rows, QStringLiteral("状态")), QStringLiteral("部分结算中（剩余待结暂不计入收支与余额）"));
-    EXPECT_EQ(buttonTexts(v), QStringList { QStringLiteral("查看关联结算账单") });
+    EXPECT_EQ(buttonTexts(v), QStringList{QStringLiteral("查看关联结算账单")});
     EXPECT_TRUE(v.actions.settle && v.actions.copy && v.actions.remove);
     EXPECT_FALSE(v.actions.edit);
 
@@ -143,14 +144,16 @@ TEST(RecordDetailView, RefundChildAndAdvanceStates)
 TEST(RecordDetailView, CurrencyRows)
 {
     db::LedgerRecord usdOnUsd = row(0, 1000, 3);
-    usdOnUsd.extraInfo = QStringLiteral(R"({"curr":{"sc":"USD","sm":"1000","ac":"USD","am":"1000","bc":"CNY","bm":"7100"}})");
+    usdOnUsd.extraInfo =
+        QStringLiteral(R"({"curr":{"sc":"USD","sm":"1000","ac":"USD","am":"1000","bc":"CNY","bm":"7100"}})");
     RecordDetailView v = build(usdOnUsd);
     EXPECT_EQ(rowValue(v.rows, QStringLiteral("原币金额")), QStringLiteral("<none>"));
     EXPECT_EQ(rowValue(v.rows, QStringLiteral("折算本位币")), QStringLiteral("CNY 71.00"));
 
     db::LedgerRecord usdOnCny = row(0, 7000, 1);
     usdOnCny.discountMinor = 100;
-    usdOnCny.extraInfo = QStringLiteral(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY","am":"7000","bc":"CNY","bm":"7000"}})");
+    usdOnCny.extraInfo =
+        QStringLiteral(R"({"curr":{"sc":"USD","sm":"1000","ac":"CNY","am":"7000","bc":"CNY","bm":"7000"}})");
     v = build(usdOnCny);
     EXPECT_EQ(rowValue(v.rows, QStringLiteral("原币金额")), QStringLiteral("USD 9.00"));
     EXPECT_EQ(rowValue(v.rows, QStringLiteral("折算本位币")), QStringLiteral("<none>"));
@@ -173,7 +176,7 @@ TEST(RecordDetailView, LinkStateLocksAndPlans)
     link.savingsPlanId = 4;
     link.isDeleteLocked = true;
     const RecordDetailView v = build(row(2, 100), link);
-    EXPECT_EQ(buttonTexts(v), QStringList { QStringLiteral("查看所属存钱计划") });
+    EXPECT_EQ(buttonTexts(v), QStringList{QStringLiteral("查看所属存钱计划")});
     EXPECT_EQ(v.viewButtons[0].route, QStringLiteral("/savings/4"));
     EXPECT_FALSE(v.actions.remove || v.actions.edit || v.actions.copy);
 }
@@ -188,7 +191,7 @@ TEST(RecordDetailView, DamagedSideDataKeepsViewDeleteAndReceipt)
     EXPECT_EQ(v.sideDataError, QStringLiteral("账单关联信息格式损坏"));
     EXPECT_FALSE(v.actions.edit || v.actions.copy || v.actions.refund || v.actions.reimburse || v.actions.settle);
     EXPECT_TRUE(v.actions.remove);
-    EXPECT_EQ(buttonTexts(v), QStringList { QStringLiteral("查看所属分期计划") });
+    EXPECT_EQ(buttonTexts(v), QStringList{QStringLiteral("查看所属分期计划")});
     EXPECT_EQ(v.header.value(QStringLiteral("amountText")).toString(), QStringLiteral("-10.00"));
 
     db::LedgerRecord extra = row(16, 1000);

@@ -26,21 +26,19 @@ EditorFixture::EditorFixture()
     salary = addCategory(1, 1, -1, std::nullopt, QStringLiteral("工资"));
 }
 
-EditorFixture::~EditorFixture()
-{
-    await(database->close());
-}
+EditorFixture::~EditorFixture() { await(database->close()); }
 
 qint64 EditorFixture::addAccount(const QString& name, std::optional<QString> currency, qint64 type, qint64 status)
 {
     auto body = [=](db::Connection& c) {
-        return c.insert(db::AssetsTable(), db::AssetsCompanion{.name = name,
-                                                                .balanceMinor = BigInt(0),
-                                                                .type = type,
-                                                                .createDate = kEditorNow,
-                                                                .initMoneyMinor = BigInt(0),
-                                                                .status = status,
-                                                                .currency = currency});
+        return c.insert(db::AssetsTable(),
+                        db::AssetsCompanion{.name = name,
+                                            .balanceMinor = BigInt(0),
+                                            .type = type,
+                                            .createDate = kEditorNow,
+                                            .initMoneyMinor = BigInt(0),
+                                            .status = status,
+                                            .currency = currency});
     };
     return await(database->write(body));
 }
@@ -49,11 +47,10 @@ qint64 EditorFixture::addCategory(qint64 type, qint64 bookId, qint64 parent, std
                                   const QString& name)
 {
     auto body = [=](db::Connection& c) {
-        return c.insert(db::RecordCategoriesTable(), db::RecordCategoriesCompanion{.name = name,
-                                                                                   .type = type,
-                                                                                   .parentCatId = parent,
-                                                                                   .accountBookId = bookId,
-                                                                                   .extraInfo = extra});
+        return c.insert(
+            db::RecordCategoriesTable(),
+            db::RecordCategoriesCompanion{
+                .name = name, .type = type, .parentCatId = parent, .accountBookId = bookId, .extraInfo = extra});
     };
     return await(database->write(body));
 }
@@ -63,8 +60,9 @@ qint64 EditorFixture::addBook()
     auto body = [](db::Connection& c) {
         const qint64 id =
             c.select(QStringLiteral("SELECT MAX(id) + 1 AS n FROM account_book")).front().intValue(u"n").value();
-        c.execute(QStringLiteral("INSERT INTO account_book (id, name, sort, create_date) VALUES (?1, '副账本', ?1, ?2)"),
-                  {id, kEditorNow});
+        c.execute(
+            QStringLiteral("INSERT INTO account_book (id, name, sort, create_date) VALUES (?1, '副账本', ?1, ?2)"),
+            {id, kEditorNow});
         return id;
     };
     return await(database->write(body));
@@ -82,11 +80,12 @@ void EditorFixture::addTag(const QString& id, bool group)
 void EditorFixture::addCurrency(const QString& code, const QString& rateToAnchor)
 {
     auto body = [=](db::Connection& c) {
-        c.upsert(db::CurrenciesTable(), db::CurrenciesCompanion{.code = code,
-                                                                 .name = code,
-                                                                 .symbol = code == QLatin1String("USD") ? QStringLiteral("$") : code,
-                                                                 .rateToAnchor = rateToAnchor,
-                                                                 .anchorCode = QStringLiteral("CNY")});
+        c.upsert(db::CurrenciesTable(),
+                 db::CurrenciesCompanion{.code = code,
+                                         .name = code,
+                                         .symbol = code == QLatin1String("USD") ? QStringLiteral("$") : code,
+                                         .rateToAnchor = rateToAnchor,
+                                         .anchorCode = QStringLiteral("CNY")});
         return 0;
     };
     await(database->write(body));
@@ -129,17 +128,18 @@ void EditorFixture::insertRecord(const QString& id, qint64 type, qint64 money, q
                                  std::optional<QString> installment, qint64 book)
 {
     auto body = [=](db::Connection& c) {
-        c.insert(db::RecordsTable(), db::RecordsCompanion{.recordId = id,
-                                                          .type = type,
-                                                          .moneyMinor = BigInt(money),
-                                                          .recordTime = kEditorNow,
-                                                          .recordCatId = category,
-                                                          .assetId = asset,
-                                                          .accountBookId = book,
-                                                          .installment = installment,
-                                                          .relInfo = rel,
-                                                          .extraInfo = extra,
-                                                          .createDate = std::optional<qint64>(kEditorNow)});
+        c.insert(db::RecordsTable(),
+                 db::RecordsCompanion{.recordId = id,
+                                      .type = type,
+                                      .moneyMinor = BigInt(money),
+                                      .recordTime = kEditorNow,
+                                      .recordCatId = category,
+                                      .assetId = asset,
+                                      .accountBookId = book,
+                                      .installment = installment,
+                                      .relInfo = rel,
+                                      .extraInfo = extra,
+                                      .createDate = std::optional<qint64>(kEditorNow)});
         return 0;
     };
     await(database->write(body));

@@ -56,9 +56,9 @@ public:
 
     TempDir dir;
     std::shared_ptr<db::AppDatabase> database;
-    qint64 cash = 0;        // a CNY account
-    qint64 food = 0;        // expense category of book 1
-    qint64 salary = 0;      // income category of book 1
+    qint64 cash = 0; // a CNY account
+    qint64 food = 0; // expense category of book 1
+    qint64 salary = 0; // income category of book 1
 };
 
 } // namespace zm::test

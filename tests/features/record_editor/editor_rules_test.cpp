@@ -9,10 +9,7 @@
 namespace zm::editor {
 namespace {
 
-KeypadValue at(const QString& text, int start, int end = -2)
-{
-    return {text, start, end == -2 ? start : end};
-}
+KeypadValue at(const QString& text, int start, int end = -2) { return {text, start, end == -2 ? start : end}; }
 
 struct KeyCase {
     KeypadValue before;

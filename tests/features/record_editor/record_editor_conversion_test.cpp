@@ -140,8 +140,10 @@ TEST_F(EditorConversion, ThePlaceFormKeepsCoordinatesAndOnlyAnEmptyResultClearsT
     EXPECT_DOUBLE_EQ(shown.value(QStringLiteral("lng")).toDouble(), 121.47);
 
     // Both names blanked in the form: the coordinates it carried keep the place.
-    m->setLocationMap({{QStringLiteral("simpleName"), QString()}, {QStringLiteral("name"), QString()},
-                       {QStringLiteral("lat"), 31.23}, {QStringLiteral("lng"), 121.47}});
+    m->setLocationMap({{QStringLiteral("simpleName"), QString()},
+                       {QStringLiteral("name"), QString()},
+                       {QStringLiteral("lat"), 31.23},
+                       {QStringLiteral("lng"), 121.47}});
     EXPECT_FALSE(m->locationMap().isEmpty());
     EXPECT_DOUBLE_EQ(m->locationMap().value(QStringLiteral("lat")).toDouble(), 31.23);
 

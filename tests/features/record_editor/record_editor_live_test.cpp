@@ -31,7 +31,8 @@ TEST_F(EditorLive, ACategoryDeletedElsewhereFallsBackToTheFirstOneInOneChange)
     EXPECT_EQ(m->categoryId(), food); // the first top-level category, chosen automatically
     m->selectCategory(drinks);
     EXPECT_TRUE(m->excludeBudget());
-    const int changes = changesDuring(*m, [&] { exec(QStringLiteral("DELETE FROM record_category WHERE id = ?1"), {drinks}); });
+    const int changes =
+        changesDuring(*m, [&] { exec(QStringLiteral("DELETE FROM record_category WHERE id = ?1"), {drinks}); });
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(m->categoryId(), food);
     EXPECT_EQ(m->parentCategoryIdOrNone(), food);
@@ -42,7 +43,8 @@ TEST_F(EditorLive, ACategoryDeletedElsewhereFallsBackToTheFirstOneInOneChange)
     qint64 snacks = -1;
     changeAndSettle(*m, [&] { snacks = addCategory(0, 1, food, std::nullopt, QStringLiteral("零食")); });
     m->selectCategory(snacks);
-    changeAndSettle(*m, [&] { exec(QStringLiteral("UPDATE record_category SET is_hide = 1 WHERE id = ?1"), {snacks}); });
+    changeAndSettle(*m,
+                    [&] { exec(QStringLiteral("UPDATE record_category SET is_hide = 1 WHERE id = ?1"), {snacks}); });
     EXPECT_EQ(m->categoryId(), snacks);
     EXPECT_EQ(m->parentCategoryIdOrNone(), food);
 }
@@ -76,7 +78,8 @@ TEST_F(EditorLive, TheDefaultAccountArchivedElsewhereLeavesTheForm)
     auto m = open();
     EXPECT_EQ(m->assetId(), card);
     EXPECT_EQ(m->defaultAccountId(), card);
-    const int changes = changesDuring(*m, [&] { exec(QStringLiteral("UPDATE asset SET status = 2 WHERE id = ?1"), {card}); });
+    const int changes =
+        changesDuring(*m, [&] { exec(QStringLiteral("UPDATE asset SET status = 2 WHERE id = ?1"), {card}); });
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(m->assetId(), -1);
     EXPECT_EQ(m->defaultAccountId(), -1);
@@ -107,7 +110,8 @@ TEST_F(EditorLive, ARecordCategoryChangedElsewhereIsTakenOverUnlessTheUserPicked
     RecordEditorParams p;
     p.recordId = QStringLiteral("r2");
     auto m = open(p);
-    changeAndSettle(*m, [&] { exec(QStringLiteral("UPDATE record SET record_cat_id = ?1 WHERE record_id = 'r2'"), {other}); });
+    changeAndSettle(
+        *m, [&] { exec(QStringLiteral("UPDATE record SET record_cat_id = ?1 WHERE record_id = 'r2'"), {other}); });
     EXPECT_EQ(m->categoryId(), other);
 
     // Moved to another book whose categories do not hold the category: the
@@ -166,7 +170,8 @@ TEST_F(EditorLive, ARecordMovedToAnotherBookElsewhereTakesItsCategoryThereInOneC
     auto m = open(p);
 
     // Same book, a category of the other kind: not taken over.
-    changeAndSettle(*m, [&] { exec(QStringLiteral("UPDATE record SET record_cat_id = ?1 WHERE record_id = 'r3'"), {bonus}); });
+    changeAndSettle(
+        *m, [&] { exec(QStringLiteral("UPDATE record SET record_cat_id = ?1 WHERE record_id = 'r3'"), {bonus}); });
     EXPECT_FALSE(m->categoryId().has_value());
 
     // Moved with a subcategory of the new book: the form follows, parent included.

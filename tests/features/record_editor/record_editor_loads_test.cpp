@@ -26,7 +26,8 @@ TEST_F(EditorLoads, StoredRecordsTheEditorRefusesToEditOrCopy)
     const qint64 loan = addAccount(QStringLiteral("借款"), std::nullopt, 4);
     insertRecord("adjust", 4, 100, cash, -1);
     insertRecord("refund", 1, 100, cash, salary, std::nullopt, QStringLiteral(R"({"lrefundi":{"rfobid":"origin"}})"));
-    insertRecord("receipt", 1, 100, cash, salary, std::nullopt, QStringLiteral(R"({"lreimbursei":{"riobid":"origin"}})"));
+    insertRecord("receipt", 1, 100, cash, salary, std::nullopt,
+                 QStringLiteral(R"({"lreimbursei":{"riobid":"origin"}})"));
     insertRecord("negative", 0, -100, cash, food);
     insertRecord("instalment", 0, 100, cash, food, std::nullopt, std::nullopt, QStringLiteral(R"({"id":1})"));
     insertRecord("settlement", 0, 100, cash, food, QStringLiteral(R"({"adbi_origin_id":"adv"})"));
@@ -234,7 +235,10 @@ TEST_F(EditorLoads, ASmartPrefillFillsTheFormWithUsableCategoryAndAccounts)
 
     // A transfer whose source equals its target keeps the target and takes
     // the default account (here none) as source.
-    m->applySmartQuickPrefill(QVariantMap{{"type", 2}, {"amount", "100"}, {"assetId", bank}, {"toAssetId", bank},
+    m->applySmartQuickPrefill(QVariantMap{{"type", 2},
+                                          {"amount", "100"},
+                                          {"assetId", bank},
+                                          {"toAssetId", bank},
                                           {"recordTimeMs", qint64(1767000000000)}});
     EXPECT_EQ(m->type(), 2);
     EXPECT_FALSE(m->categoryId().has_value());

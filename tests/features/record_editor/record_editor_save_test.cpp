@@ -116,8 +116,9 @@ TEST_F(EditorSave, TheZeroQuestionWaitsForNothingAndItsYesSavesOnce)
     auto m = open();
     m->selectCategory(food);
     QStringList asked;
-    QObject::connect(m.get(), &RecordEditorNotifier::confirmationRequested,
-                     [&](const QString& title, const QString& message) { asked << title + QLatin1Char('|') + message; });
+    QObject::connect(
+        m.get(), &RecordEditorNotifier::confirmationRequested,
+        [&](const QString& title, const QString& message) { asked << title + QLatin1Char('|') + message; });
     EXPECT_TRUE(save(*m).isEmpty());
     EXPECT_EQ(asked, QStringList{QStringLiteral("金额为 0|确定保存一笔 0.00 的账单吗？")});
     EXPECT_FALSE(m->saving());
@@ -179,8 +180,8 @@ TEST_F(EditorSave, ACommandIdIsStableAcrossARetryAndADoubleSubmitMakesOneRecord)
     m->save();
     ASSERT_TRUE(waitUntil([&] { return finished >= 1 && !m->saving(); }));
     EXPECT_EQ(records().size(), 1u);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command WHERE command_id = '") +
-                    m->lastSaveCommandId() + QStringLiteral("'")),
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM zm_write_command WHERE command_id = '")
+                    + m->lastSaveCommandId() + QStringLiteral("'")),
               1);
 
     // After a successful save the saved count moves on: the same content is

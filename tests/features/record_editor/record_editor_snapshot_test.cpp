@@ -42,77 +42,112 @@ TEST_F(EditorSnapshot, ThePreviewIsWhatTheSaveStores)
     RecordEditorParams transfer;
     transfer.initialType = 2;
     const std::vector<Case> cases = {
-        {"anchor expense", [&](RecordEditorNotifier& m) {
+        {"anchor expense",
+         [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(cash);
              type(m, {"1", "2"});
-         }, {}, false},
-        {"anchor expense with a discount", [&](RecordEditorNotifier& m) {
+         },
+         {},
+         false},
+        {"anchor expense with a discount",
+         [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(cash);
              type(m, {"1", "2"});
              m.applyDiscount(QStringLiteral("2"));
-         }, {}, false},
-        {"foreign account", [&](RecordEditorNotifier& m) {
+         },
+         {},
+         false},
+        {"foreign account",
+         [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(dollars);
              type(m, {"1", "0"});
-         }, {}, true},
-        {"foreign account with a discount", [&](RecordEditorNotifier& m) {
+         },
+         {},
+         true},
+        {"foreign account with a discount",
+         [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(dollars);
              type(m, {"1", "0"});
              m.applyDiscount(QStringLiteral("1.5"));
-         }, {}, true},
-        {"foreign bill", [&](RecordEditorNotifier& m) {
+         },
+         {},
+         true},
+        {"foreign bill",
+         [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(cash);
              m.selectSourceCurrency(QStringLiteral("USD"));
              type(m, {"1", "0"});
-         }, {}, true},
-        {"foreign bill with a discount", [&](RecordEditorNotifier& m) {
+         },
+         {},
+         true},
+        {"foreign bill with a discount",
+         [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(cash);
              m.selectSourceCurrency(QStringLiteral("USD"));
              type(m, {"1", "0"});
              m.applyDiscount(QStringLiteral("2"));
-         }, {}, true},
-        {"foreign bill with a fixed converted amount", [&](RecordEditorNotifier& m) {
+         },
+         {},
+         true},
+        {"foreign bill with a fixed converted amount",
+         [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(euros);
              m.selectSourceCurrency(QStringLiteral("USD"));
              type(m, {"1", "0"});
              m.applyConversionResult(true, QStringLiteral("7.77"));
-         }, {}, true},
-        {"missing rate", [&](RecordEditorNotifier& m) {
+         },
+         {},
+         true},
+        {"missing rate",
+         [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(yen);
              type(m, {"1", "0"});
-         }, {}, false, "请先设置 JPY 的有效汇率"},
-        {"missing source rate", [&](RecordEditorNotifier& m) {
+         },
+         {},
+         false,
+         "请先设置 JPY 的有效汇率"},
+        {"missing source rate",
+         [&](RecordEditorNotifier& m) {
              m.selectCategory(food);
              m.selectAccount(cash);
              m.selectSourceCurrency(QStringLiteral("JPY"));
              type(m, {"1", "0"});
              m.applyConversionResult(true, QStringLiteral("5"));
-         }, {}, false, "请先设置 JPY 的有效汇率"},
-        {"anchor transfer with a discount", [&](RecordEditorNotifier& m) {
+         },
+         {},
+         false,
+         "请先设置 JPY 的有效汇率"},
+        {"anchor transfer with a discount",
+         [&](RecordEditorNotifier& m) {
              m.selectFromAccount(cash);
              m.selectToAccount(addAccount(QStringLiteral("钱包")));
              type(m, {"5", "0"});
              m.applyDiscount(QStringLiteral("5"));
-         }, transfer, true},
-        {"transfer into a foreign account", [&](RecordEditorNotifier& m) {
+         },
+         transfer, true},
+        {"transfer into a foreign account",
+         [&](RecordEditorNotifier& m) {
              m.selectFromAccount(cash);
              m.selectToAccount(dollars);
              type(m, {"8", "0"});
-         }, transfer, true},
-        {"transfer between foreign accounts with a discount", [&](RecordEditorNotifier& m) {
+         },
+         transfer, true},
+        {"transfer between foreign accounts with a discount",
+         [&](RecordEditorNotifier& m) {
              m.selectFromAccount(dollars);
              m.selectToAccount(euros);
              type(m, {"2", "0"});
              m.applyDiscount(QStringLiteral("1"));
-         }, transfer, true},
+         },
+         transfer, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,7 +163,8 @@ TEST_F(EditorSnapshot, ThePreviewIsWhatTheSaveStores)
         }
         ASSERT_FALSE(id.isEmpty()) << m->errorMessage().toStdString();
         const auto rows = records();
-        const auto saved = std::find_if(rows.begin(), rows.end(), [&](const db::LedgerRecord& r) { return r.recordId == id; });
+        const auto saved =
+            std::find_if(rows.begin(), rows.end(), [&](const db::LedgerRecord& r) { return r.recordId == id; });
         ASSERT_NE(saved, rows.end());
         EXPECT_EQ(shown(m->snapshotPreview()), shown(storedCurr(*saved)));
         EXPECT_EQ(storedCurr(*saved).has_value(), c.hasSnapshot);
@@ -140,8 +176,10 @@ TEST_F(EditorSnapshot, ThePreviewIsWhatTheSaveStores)
 TEST_F(EditorSnapshot, AnUnchangedEditKeepsTheStoredEntry)
 {
     addCurrency(QStringLiteral("USD"), QStringLiteral("0.125"));
-    const QString stored = QStringLiteral(R"({"sc":"USD","sm":"1000","ac":"CNY","am":"8000","bc":"CNY","bm":"8000","note":1})");
-    insertRecord(QStringLiteral("kept"), 0, 8000, cash, food, QStringLiteral(R"({"curr":)") + stored + QLatin1Char('}'));
+    const QString stored =
+        QStringLiteral(R"({"sc":"USD","sm":"1000","ac":"CNY","am":"8000","bc":"CNY","bm":"8000","note":1})");
+    insertRecord(QStringLiteral("kept"), 0, 8000, cash, food,
+                 QStringLiteral(R"({"curr":)") + stored + QLatin1Char('}'));
     RecordEditorParams edit;
     edit.recordId = QStringLiteral("kept");
     auto m = open(edit);

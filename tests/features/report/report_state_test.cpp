@@ -35,8 +35,8 @@ protected:
     }
 
     TempDir dir;
-    std::shared_ptr<db::AppDatabase> database =
-        db::openDatabaseFile(dir.file(QStringLiteral("report.sqlite")), db::DatabaseOptions{[] { return kStateNow; }, {}});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("report.sqlite")),
+                                                                     db::DatabaseOptions{[] { return kStateNow; }, {}});
     fw::ProviderContainer container;
 };
 
@@ -133,7 +133,8 @@ TEST_F(ReportStateTest, EqualReportKeysShareOneLiveRead)
     const AnnualReportKey key{1, 1, 2024};
     EXPECT_EQ(annualReportDataProvider(key).id(), annualReportDataProvider(AnnualReportKey{1, 1, 2024}).id());
     EXPECT_NE(annualReportDataProvider(key).id(), annualReportDataProvider(AnnualReportKey{1, 15, 2024}).id());
-    EXPECT_NE(annualReportDataProvider(key).id(), annualReportDataProvider(AnnualReportKey{std::nullopt, 1, 2024}).id());
+    EXPECT_NE(annualReportDataProvider(key).id(),
+              annualReportDataProvider(AnnualReportKey{std::nullopt, 1, 2024}).id());
 
     buildLedger(database, [](LedgerBuilder& b) {
         const qint64 cash = b.account(QStringLiteral("现金"), 100000);

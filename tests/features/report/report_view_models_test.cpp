@@ -47,8 +47,8 @@ protected:
     }
 
     TempDir dir;
-    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("models.sqlite")),
-                                                                     db::DatabaseOptions{[] { return kModelsNow; }, {}});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
+        dir.file(QStringLiteral("models.sqlite")), db::DatabaseOptions{[] { return kModelsNow; }, {}});
     fw::ProviderContainer container;
 };
 
@@ -106,9 +106,14 @@ TEST_F(ReportViewModelsTest, RouteYearOutsideTheCalendarCountsAsAbsent)
         QVariant value;
         std::optional<int> year;
     };
-    const Case cases[] = {{QStringLiteral("2023"), 2023}, {QStringLiteral("1"), 1},   {QStringLiteral("9999"), 9999},
-                          {QStringLiteral("0"), std::nullopt}, {QStringLiteral("10000"), std::nullopt},
-                          {QStringLiteral("abc"), std::nullopt}, {QVariant(), std::nullopt}, {QStringLiteral("-5"), std::nullopt}};
+    const Case cases[] = {{QStringLiteral("2023"), 2023},
+                          {QStringLiteral("1"), 1},
+                          {QStringLiteral("9999"), 9999},
+                          {QStringLiteral("0"), std::nullopt},
+                          {QStringLiteral("10000"), std::nullopt},
+                          {QStringLiteral("abc"), std::nullopt},
+                          {QVariant(), std::nullopt},
+                          {QStringLiteral("-5"), std::nullopt}};
     for (const Case& c : cases)
         EXPECT_EQ(parseReportYear(c.value), c.year) << c.value.toString().toStdString();
 }
@@ -147,8 +152,8 @@ TEST_F(ReportViewModelsTest, MonthTableCells)
 
 TEST_F(ReportViewModelsTest, SavingsRateText)
 {
-    const std::pair<double, const char*> cases[] = {
-        {0.1234, "12.3%"}, {-1.5, "-150.0%"}, {-0.0004, "0.0%"}, {-0.0006, "-0.1%"}, {0, "0.0%"}, {1, "100.0%"}};
+    const std::pair<double, const char*> cases[] = {{0.1234, "12.3%"},  {-1.5, "-150.0%"}, {-0.0004, "0.0%"},
+                                                    {-0.0006, "-0.1%"}, {0, "0.0%"},       {1, "100.0%"}};
     for (const auto& [rate, text] : cases)
         EXPECT_EQ(formatAnnualSavingsRate(rate), QString::fromUtf8(text)) << rate;
 }
@@ -171,7 +176,8 @@ TEST_F(ReportViewModelsTest, ReviewOfAnEmptyYear)
     EXPECT_TRUE(r.value("categories").toList().isEmpty());
     EXPECT_TRUE(r.value("accountsEmpty").toBool());
     EXPECT_FALSE(r.value("maxExpense").isValid());
-    EXPECT_EQ(r.value("closing").toString(), QStringLiteral("2022年尚无有效记账数据，期待新的一年与你一起记录每一份精彩！"));
+    EXPECT_EQ(r.value("closing").toString(),
+              QStringLiteral("2022年尚无有效记账数据，期待新的一年与你一起记录每一份精彩！"));
     for (const QVariant& row : vm.monthRows())
         EXPECT_EQ(row.toMap().value("balance").toMap().value("text").toString(), QStringLiteral("¥0.00"));
 }
@@ -221,7 +227,8 @@ TEST_F(ReportViewModelsTest, ReviewOfThreeRecords)
     ASSERT_EQ(categories.size(), 3);
     EXPECT_EQ(categories[2].toMap().value("rank").toInt(), 3);
     EXPECT_EQ(r.value("topAsset").toMap().value("title").toString(), QStringLiteral("最常用账户：现金"));
-    EXPECT_EQ(r.value("topAsset").toMap().value("subtitle").toString(), QStringLiteral("记账 2 笔，占全部记录的 66.7%"));
+    EXPECT_EQ(r.value("topAsset").toMap().value("subtitle").toString(),
+              QStringLiteral("记账 2 笔，占全部记录的 66.7%"));
     EXPECT_EQ(r.value("busiestLine").toString(), QStringLiteral("最忙碌的一天：2024-02-03，共记录了 2 笔账单"));
     EXPECT_EQ(r.value("peakExpenseMonth").toString(), QStringLiteral("2月"));
     EXPECT_EQ(r.value("peakExpenseAmount").toString(), QStringLiteral("¥50.00"));
@@ -239,8 +246,12 @@ TEST_F(ReportViewModelsTest, OverviewCardRingAndMasking)
         bool masked;
         double ratio;
     };
-    const Case cases[] = {{990000, 1000000, false, 0.98}, {1000000, 1000000, false, 1.0}, {-100, 500, false, 0.0},
-                          {500, 1000, true, 0.0},          {0, 0, false, 0.0},            {250, 1000, false, 0.25}};
+    const Case cases[] = {{990000, 1000000, false, 0.98},
+                          {1000000, 1000000, false, 1.0},
+                          {-100, 500, false, 0.0},
+                          {500, 1000, true, 0.0},
+                          {0, 0, false, 0.0},
+                          {250, 1000, false, 0.25}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(overviewRingRatio(c.net, c.assets, c.masked), c.ratio) << c.net << "/" << c.assets;
 
@@ -296,9 +307,9 @@ TEST_F(ReportViewModelsTest, TrendScreenRouteAccountAndScopeKeys)
     EXPECT_EQ(parseTrendAssetId(QStringLiteral("abc")), std::nullopt);
     EXPECT_EQ(parseTrendAssetId(QStringLiteral("7")), std::optional<qint64>(7));
     EXPECT_EQ(parseTrendAssetId(QVariant()), std::nullopt);
-    for (const AssetTrendFilter& f : {AssetTrendFilter::allEffective(), AssetTrendFilter::category(99),
-                                      AssetTrendFilter::customGroup(QStringLiteral("日常 账户")),
-                                      AssetTrendFilter::singleAsset(42)})
+    for (const AssetTrendFilter& f :
+         {AssetTrendFilter::allEffective(), AssetTrendFilter::category(99),
+          AssetTrendFilter::customGroup(QStringLiteral("日常 账户")), AssetTrendFilter::singleAsset(42)})
         EXPECT_EQ(trendScopeOfKey(trendScopeKey(f)), std::optional<AssetTrendFilter>(f));
     EXPECT_TRUE(offersOriginalCurrency(QStringLiteral("USD")));
     EXPECT_TRUE(offersOriginalCurrency(QStringLiteral("")));

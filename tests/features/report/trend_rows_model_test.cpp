@@ -58,8 +58,12 @@ TEST(TrendRowsModelTest, UpdatesEachPartInPlaceAroundTheCardsRow)
         // One legend row changed, one flow month added.
         {{"a", "B"}, {"x", "y"}, {"legend:0:a", "legend:1:B", "cards:0:", "flow:0:x", "flow:1:y"}, 1, 0, {{1, 1}}},
         // A changed flow and a legend that grows, both at once.
-        {{"a", "B", "c"}, {"X", "y"}, {"legend:0:a", "legend:1:B", "legend:2:c", "cards:0:", "flow:0:X", "flow:1:y"},
-         1, 0, {{4, 4}}},
+        {{"a", "B", "c"},
+         {"X", "y"},
+         {"legend:0:a", "legend:1:B", "legend:2:c", "cards:0:", "flow:0:X", "flow:1:y"},
+         1,
+         0,
+         {{4, 4}}},
         // Shrinking parts remove their tails only.
         {{"a"}, {}, {"legend:0:a", "cards:0:"}, 0, 2, {}},
         // The same rows again: nothing to report.

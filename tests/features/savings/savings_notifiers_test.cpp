@@ -57,8 +57,8 @@ protected:
     ScopedTimeZone zone{"Europe/Berlin"};
     TempDir dir;
     qint64 now = localMs(2024, 3, 5, 21, 15);
-    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
-        dir.file(QStringLiteral("savings.sqlite")), db::DatabaseOptions{[this] { return now; }, {}});
+    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(dir.file(QStringLiteral("savings.sqlite")),
+                                                                     db::DatabaseOptions{[this] { return now; }, {}});
     fw::ProviderContainer container;
     qint64 cash = 0, bank = 0, dollars = 0;
 };
@@ -280,13 +280,15 @@ TEST_F(SavingsDetailTest, DialogAmountsRoundHalfUpAndZeroIsRefusedBeforeAnyWrite
     SavingsDetailNotifier vm;
     open(vm, plan);
     EXPECT_EQ(vm.slotCount(), 10);
-    EXPECT_EQ(vm.slotDialogSetup(1).value(QStringLiteral("title")).toString(), QStringLiteral("第 2 期打卡（2024-03-02）"));
+    EXPECT_EQ(vm.slotDialogSetup(1).value(QStringLiteral("title")).toString(),
+              QStringLiteral("第 2 期打卡（2024-03-02）"));
     EXPECT_EQ(vm.slotDialogSetup(1).value(QStringLiteral("amount")).toString(), QStringLiteral("10.00"));
     for (const char* amount : {"0", "-1"}) {
         SCOPED_TRACE(amount);
         QString message;
-        QObject::connect(&vm, &SavingsDetailNotifier::dialogFinished, &vm,
-                         [&message](bool, const QString& m) { message = m; }, Qt::SingleShotConnection);
+        QObject::connect(
+            &vm, &SavingsDetailNotifier::dialogFinished, &vm, [&message](bool, const QString& m) { message = m; },
+            Qt::SingleShotConnection);
         EXPECT_FALSE(await(vm.submitSlotCheckInAsync(1, QString::fromLatin1(amount), QString(), now)));
         EXPECT_EQ(message, QStringLiteral("存入金额须大于 0"));
         EXPECT_TRUE(vm.lastCommandId().isEmpty());
@@ -296,7 +298,8 @@ TEST_F(SavingsDetailTest, DialogAmountsRoundHalfUpAndZeroIsRefusedBeforeAnyWrite
     EXPECT_EQ(scalar(QStringLiteral("SELECT record_money_minor FROM money_save_plan_record")), 101);
     ASSERT_TRUE(waitUntil([&] { return vm.slotAt(1).value(QStringLiteral("saved")).toBool(); }));
     EXPECT_EQ(vm.slotAt(1).value(QStringLiteral("title")).toString(), QStringLiteral("第2期 · ¥1.01"));
-    EXPECT_EQ(vm.slotAt(1).value(QStringLiteral("subtitle")).toString(), QStringLiteral("2024-03-02 · 累计 ¥20.00 · 备注"));
+    EXPECT_EQ(vm.slotAt(1).value(QStringLiteral("subtitle")).toString(),
+              QStringLiteral("2024-03-02 · 累计 ¥20.00 · 备注"));
     EXPECT_EQ(vm.header().value(QStringLiteral("savedText")).toString(), QStringLiteral("¥1.01"));
 }
 
@@ -320,15 +323,20 @@ TEST_F(SavingsDetailTest, CumulativePreviewShowsExactlyTheDifference)
     EXPECT_EQ(vm.cumulativePreview(QStringLiteral("12.345")), QStringLiteral("本次反算存入：¥7.35"));
     // A target at the saved total is the service's refusal.
     QString message;
-    QObject::connect(&vm, &SavingsDetailNotifier::dialogFinished, &vm,
-                     [&message](bool, const QString& m) { message = m; }, Qt::SingleShotConnection);
+    QObject::connect(
+        &vm, &SavingsDetailNotifier::dialogFinished, &vm, [&message](bool, const QString& m) { message = m; },
+        Qt::SingleShotConnection);
     EXPECT_FALSE(await(vm.submitFreeCheckInAsync(true, QStringLiteral("5"), QString(), now)));
     EXPECT_FALSE(message.isEmpty());
     EXPECT_TRUE(await(vm.submitFreeCheckInAsync(true, QStringLiteral("12.345"), QString(), now)));
     ASSERT_TRUE(waitUntil([&] { return vm.freeRows().size() == 2; }));
     EXPECT_EQ(vm.freeRows().front().toMap().value(QStringLiteral("title")).toString(), QStringLiteral("+¥7.35"));
-    EXPECT_TRUE(vm.freeRows().front().toMap().value(QStringLiteral("subtitle")).toString().contains(
-        QStringLiteral("累计 ¥12.35")));
+    EXPECT_TRUE(vm.freeRows()
+                    .front()
+                    .toMap()
+                    .value(QStringLiteral("subtitle"))
+                    .toString()
+                    .contains(QStringLiteral("累计 ¥12.35")));
 }
 
 TEST_F(SavingsDetailTest, HiddenAccountsMaskEveryAmountAndTheDialogs)

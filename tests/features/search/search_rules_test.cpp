@@ -10,8 +10,9 @@ TEST(SearchAmountBound, ParsesExactCnyAmountsOnly)
     struct Case {
         const char* text;
         std::optional<qint64> minor;
-    } cases[] = {{"12.5", 1250}, {" 12.50 ", 1250}, {"12.500", 1250}, {"-3", -300}, {"12.345", std::nullopt},
-                 {"", std::nullopt}, {"abc", std::nullopt}, {"1e3", std::nullopt}, {"１２", std::nullopt}};
+    } cases[] = {{"12.5", 1250},        {" 12.50 ", 1250},        {"12.500", 1250},
+                 {"-3", -300},          {"12.345", std::nullopt}, {"", std::nullopt},
+                 {"abc", std::nullopt}, {"1e3", std::nullopt},    {"１２", std::nullopt}};
     for (const Case& c : cases)
         EXPECT_EQ(parseSearchAmountBound(QString::fromUtf8(c.text)), c.minor) << c.text;
 }

@@ -21,10 +21,9 @@ struct ColourCase {
 TEST(TagColorTest, ReadsEachAcceptedFormAndRefusesTheRest)
 {
     const ColourCase cases[] = {
-        {"#FF8800", 0xFFFF8800},   {"#80FF8800", 0x80FF8800}, {"#F80", std::nullopt},
-        {"ff8800", 0xFFFF8800},    {"123456", 0xFF01E240},    {"0x123", 0xFF000123},
-        {"0X80FF8800", 0x80FF8800}, {"16711680", 0xFFFF0000}, {"   ", std::nullopt},
-        {"", std::nullopt},        {"0x", std::nullopt},      {"#GG0000", std::nullopt},
+        {"#FF8800", 0xFFFF8800}, {"#80FF8800", 0x80FF8800}, {"#F80", std::nullopt},     {"ff8800", 0xFFFF8800},
+        {"123456", 0xFF01E240},  {"0x123", 0xFF000123},     {"0X80FF8800", 0x80FF8800}, {"16711680", 0xFFFF0000},
+        {"   ", std::nullopt},   {"", std::nullopt},        {"0x", std::nullopt},       {"#GG0000", std::nullopt},
     };
     for (const ColourCase& c : cases) {
         const std::optional<QColor> colour = parseTagColor(QString::fromLatin1(c.text));
@@ -131,7 +130,8 @@ TEST(TopBillLabelTest, CategoryParentTypeAndAccount)
 {
     EXPECT_EQ(topBillLabel(RecordType::fee, std::nullopt, std::nullopt), QStringLiteral("手续费"));
     EXPECT_EQ(topBillLabel(RecordType(99), std::nullopt, std::nullopt), QStringLiteral("未分类"));
-    EXPECT_EQ(topBillLabel(RecordType::expense, QStringLiteral("早餐"), QStringLiteral("餐饮")), QStringLiteral("餐饮 · 早餐"));
+    EXPECT_EQ(topBillLabel(RecordType::expense, QStringLiteral("早餐"), QStringLiteral("餐饮")),
+              QStringLiteral("餐饮 · 早餐"));
     EXPECT_EQ(topBillLabel(RecordType::expense, QStringLiteral("早餐"), std::nullopt), QStringLiteral("早餐"));
     EXPECT_EQ(topBillSubtitle(localMs(2025, 3, 7, 9, 5), QStringLiteral("现金")), QStringLiteral("03-07 09:05 · 现金"));
     EXPECT_EQ(topBillSubtitle(localMs(2025, 3, 7, 9, 5), QString()), QStringLiteral("03-07 09:05"));
@@ -150,16 +150,19 @@ TEST(HubPeriodTest, GranularitySwitchKeepsTheShownTimeAndMonthJumpCounts)
 {
     const qint64 now = localMs(2025, 6, 15, 12);
     // March 2023 to year: 2023 at offset -2; back to month: June 2023.
-    auto toYear = hubGranularitySwitch(StatRangeKind::month, StatRangeKind::year, BillingPeriod::starting(2023, 3, 1), 1, now);
+    auto toYear =
+        hubGranularitySwitch(StatRangeKind::month, StatRangeKind::year, BillingPeriod::starting(2023, 3, 1), 1, now);
     ASSERT_TRUE(toYear);
     EXPECT_EQ(toYear->offset, -2);
-    auto toMonth = hubGranularitySwitch(StatRangeKind::year, StatRangeKind::month, BillingPeriod::year(2023, 1), 1, now);
+    auto toMonth =
+        hubGranularitySwitch(StatRangeKind::year, StatRangeKind::month, BillingPeriod::year(2023, 1), 1, now);
     ASSERT_TRUE(toMonth);
     EXPECT_EQ(toMonth->offset, -24);
     EXPECT_EQ(statsHubPeriod(StatRangeKind::month, toMonth->offset, 1, now).month(), 6);
     toMonth = hubGranularitySwitch(StatRangeKind::year, StatRangeKind::month, BillingPeriod::year(2025, 1), 1, now);
     EXPECT_EQ(toMonth->offset, 0);
-    EXPECT_FALSE(hubGranularitySwitch(StatRangeKind::month, StatRangeKind::month, BillingPeriod::starting(2025, 6, 1), 1, now));
+    EXPECT_FALSE(
+        hubGranularitySwitch(StatRangeKind::month, StatRangeKind::month, BillingPeriod::starting(2025, 6, 1), 1, now));
     EXPECT_EQ(hubJumpToMonth(2024, 3, 1, now).offset, -15);
 
     // January 2025 stepped back: December 2024.
@@ -202,14 +205,14 @@ TEST(HubTrendGeometryTest, PointsScaleToTheLargestValueAndNegativesLieOnTheBasel
 TEST(HubTrendGeometryTest, LabelsUnderFirstMiddleAndLastBucketKeptInsideTheChart)
 {
     EXPECT_EQ(HubTrendGeometry::labelIndexes(30), (std::vector<int>{0, 15, 29})); // a month of days
-    EXPECT_EQ(HubTrendGeometry::labelIndexes(12), (std::vector<int>{0, 6, 11}));  // months 1, 7 and 12
+    EXPECT_EQ(HubTrendGeometry::labelIndexes(12), (std::vector<int>{0, 6, 11})); // months 1, 7 and 12
     EXPECT_EQ(HubTrendGeometry::labelIndexes(2), (std::vector<int>{0, 1}));
     EXPECT_EQ(HubTrendGeometry::labelIndexes(1), (std::vector<int>{0}));
     EXPECT_TRUE(HubTrendGeometry::labelIndexes(0).empty());
     EXPECT_DOUBLE_EQ(HubTrendGeometry::labelLeft(200, 40, 400), 180);
-    EXPECT_DOUBLE_EQ(HubTrendGeometry::labelLeft(18, 40, 400), 0);   // kept at the left edge
+    EXPECT_DOUBLE_EQ(HubTrendGeometry::labelLeft(18, 40, 400), 0); // kept at the left edge
     EXPECT_DOUBLE_EQ(HubTrendGeometry::labelLeft(386, 40, 400), 360); // and at the right one
-    EXPECT_DOUBLE_EQ(HubTrendGeometry::labelLeft(20, 500, 400), 0);   // wider than the chart
+    EXPECT_DOUBLE_EQ(HubTrendGeometry::labelLeft(20, 500, 400), 0); // wider than the chart
 }
 
 TEST(HubTrendGeometryTest, TooltipStaysFourInsideAndGoesBelowAPointNearTheTop)
@@ -241,11 +244,12 @@ TEST(HubTrendGeometryTest, PointerPicksTheNearestBucketHalvesUpward)
     } cases[] = {
         {18, 400, 5, 0},   {18 + 45.9, 400, 5, 0}, {18 + 46, 400, 5, 1}, // a half goes up
         {0, 400, 5, 0},    {399, 400, 5, 4},       {10, 400, 1, 0},      {390, 400, 1, 0},
-        {100, 400, 0, -1}, {10, 32, 5, -1},        {150, 0, 2, 1},       // unsized: 288 wide
+        {100, 400, 0, -1}, {10, 32, 5, -1},        {150, 0, 2, 1}, // unsized: 288 wide
         {80, 0, 2, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(HubTrendGeometry::bucketAt(c.x, c.width, c.count), c.bucket) << c.x << " " << c.width << " " << c.count;
+        EXPECT_EQ(HubTrendGeometry::bucketAt(c.x, c.width, c.count), c.bucket)
+            << c.x << " " << c.width << " " << c.count;
 }
 
 } // namespace

@@ -37,16 +37,19 @@ protected:
         hub = std::make_unique<StatsHubNotifier>();
         hub->setContainer(&container);
         ASSERT_TRUE(waitUntil([&] {
-            return container.isIdle() && !hub->summary().value("loading").toBool() &&
-                   !hub->category().value("loading").toBool() && !hub->topBills().value("loading").toBool() &&
-                   !hub->monthly().value("loading").toBool() && !hub->tags().value("loading").toBool();
+            return container.isIdle() && !hub->summary().value("loading").toBool()
+                && !hub->category().value("loading").toBool() && !hub->topBills().value("loading").toBool()
+                && !hub->monthly().value("loading").toBool() && !hub->tags().value("loading").toBool();
         }));
     }
-    bool settled() { return waitUntil([&] { return container.isIdle(); }); }
+    bool settled()
+    {
+        return waitUntil([&] { return container.isIdle(); });
+    }
 
     TempDir dir;
-    std::shared_ptr<db::AppDatabase> database = db::openDatabaseFile(
-        dir.file(QStringLiteral("hub.sqlite")), db::DatabaseOptions{[] { return kHubNow; }, {}});
+    std::shared_ptr<db::AppDatabase> database =
+        db::openDatabaseFile(dir.file(QStringLiteral("hub.sqlite")), db::DatabaseOptions{[] { return kHubNow; }, {}});
     fw::ProviderContainer container;
     std::unique_ptr<StatsHubNotifier> hub;
     std::unique_ptr<TagRankingsNotifier> rankings;
@@ -116,9 +119,8 @@ TEST_F(StatsHubNotifierTest, AFailingReadStaysInEachCardWithItsMessage)
         return 0;
     });
     // The records can no longer be read: every card's read fails.
-    await(database->write([](db::Connection& c) {
-        return c.execute(QStringLiteral("ALTER TABLE record RENAME TO record_gone"));
-    }));
+    await(database->write(
+        [](db::Connection& c) { return c.execute(QStringLiteral("ALTER TABLE record RENAME TO record_gone")); }));
     attachHub();
     const struct {
         const char* card;
@@ -226,11 +228,14 @@ TEST_F(StatsHubNotifierTest, TagScreensEmptyTextsResetsAndUnknownTag)
     EXPECT_EQ(rankings->view().value("emptyText").toString(), QStringLiteral("还没有创建任何标签"));
     EXPECT_TRUE(rankings->resetText().isEmpty());
 
-    buildLedger(database, [&](LedgerBuilder& l) { tagId = l.tag(QStringLiteral("出差")); return 0; });
+    buildLedger(database, [&](LedgerBuilder& l) {
+        tagId = l.tag(QStringLiteral("出差"));
+        return 0;
+    });
     rankings->setBucket(1);
     ASSERT_TRUE(waitUntil([&] {
-        return container.isIdle() && rankings->view().value("emptyText").toString() ==
-                                         QStringLiteral("当前周期暂无带标签的收入账单");
+        return container.isIdle()
+            && rankings->view().value("emptyText").toString() == QStringLiteral("当前周期暂无带标签的收入账单");
     }));
     EXPECT_FALSE(rankings->view().value("hasGroups").toBool());
 
@@ -288,7 +293,8 @@ TEST_F(StatsHubNotifierTest, TagDetailGroupChildrenIncomeOnlyBucketAndOtherTags)
     ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !detail->loading(); }));
     EXPECT_EQ(detail->categoryBucket(), int(StatBucket::income));
     EXPECT_EQ(detail->view().value("header").toMap().value("kind").toString(), QStringLiteral("parent"));
-    const QVariantMap bill = detail->view().value("days").toList().value(0).toMap().value("bills").toList().value(0).toMap();
+    const QVariantMap bill =
+        detail->view().value("days").toList().value(0).toMap().value("bills").toList().value(0).toMap();
     EXPECT_TRUE(bill.value("subtitle").toString().endsWith(QStringLiteral("#周末")));
     EXPECT_FALSE(bill.value("subtitle").toString().contains(QStringLiteral("#孩子")));
     detail->setCategoryBucket(0);
@@ -296,8 +302,11 @@ TEST_F(StatsHubNotifierTest, TagDetailGroupChildrenIncomeOnlyBucketAndOtherTags)
     EXPECT_EQ(detail->view().value("categoryEmptyText").toString(), QStringLiteral("无支出分类构成"));
 
     detail->setTagId(group);
-    ASSERT_TRUE(waitUntil([&] { return container.isIdle() && !detail->loading() && detail->view().value("title") == QStringLiteral("#家庭"); }));
-    EXPECT_EQ(detail->view().value("header").toMap().value("text").toString(), QStringLiteral("标签组 · 含 1 个子标签"));
+    ASSERT_TRUE(waitUntil([&] {
+        return container.isIdle() && !detail->loading() && detail->view().value("title") == QStringLiteral("#家庭");
+    }));
+    EXPECT_EQ(detail->view().value("header").toMap().value("text").toString(),
+              QStringLiteral("标签组 · 含 1 个子标签"));
     EXPECT_FALSE(detail->view().value("children").toList().isEmpty());
     EXPECT_EQ(detail->view().value("summary").toMap().value("netText").toString(), QStringLiteral("¥100.00"));
 }

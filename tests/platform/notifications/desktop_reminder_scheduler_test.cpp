@@ -38,10 +38,7 @@ public:
         m_daemon.waitForFinished(3000);
     }
 
-    QDBusConnection connection()
-    {
-        return QDBusConnection::connectToBus(address, m_name);
-    }
+    QDBusConnection connection() { return QDBusConnection::connectToBus(address, m_name); }
 
     bool startService(const QString& logPath)
     {
@@ -53,7 +50,9 @@ public:
             return false;
         QDBusConnection bus = connection();
         return QTest::qWaitFor(
-            [&] { return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value(); },
+            [&] {
+                return bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value();
+            },
             5000);
     }
     void stopService()
@@ -147,7 +146,8 @@ TEST_F(DesktopReminderTest, AClickHandsTheRouteToTheIntake)
     auto s = scheduler();
     QSignalSpy shown(s.get(), &DesktopReminderScheduler::delivered);
     const qint64 at = localMs(2026, 3, 28, 9, 0);
-    await(s->syncReminders({ScheduledReminder::once(1000003, 9, 0, "卡 今日到期还款", "b", "/assets/7", 2026, 3, 28, at)}));
+    await(s->syncReminders(
+        {ScheduledReminder::once(1000003, 9, 0, "卡 今日到期还款", "b", "/assets/7", 2026, 3, 28, at)}));
     now = at;
     s->deliverDue();
     ASSERT_TRUE(shown.wait(5000));

@@ -28,9 +28,18 @@ TEST(IconTables, CatalogueShape)
 TEST(IconTables, NormalizeIconKey)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"  Restaurant ", "restaurant"}, {"MENUBOOK", "menu_book"}, {"12", "phone_android"}, {"setMeal", "set_meal"},
-        {"menuBook", "menu_book"},       {"SwapHoriz", "swap_horiz"}, {"1", "restaurant"},  {"30", "volunteer_activism"},
-        {"7", ""},                       {"unknown", ""},            {"", ""},             {"   ", ""},
+        {"  Restaurant ", "restaurant"},
+        {"MENUBOOK", "menu_book"},
+        {"12", "phone_android"},
+        {"setMeal", "set_meal"},
+        {"menuBook", "menu_book"},
+        {"SwapHoriz", "swap_horiz"},
+        {"1", "restaurant"},
+        {"30", "volunteer_activism"},
+        {"7", ""},
+        {"unknown", ""},
+        {"", ""},
+        {"   ", ""},
     };
     for (const auto& [input, expected] : cases)
         EXPECT_EQ(normalizeIconKey(QString::fromLatin1(input)), QString::fromLatin1(expected)) << input;
@@ -79,11 +88,12 @@ TEST(IconTables, CategoryKeywordRules)
 // Every keyword row names a catalogue entry.
 TEST(IconTables, KeywordRowsNameCatalogueEntries)
 {
-    for (const char* name : {"早餐", "咖啡", "蛋糕", "零食", "买菜", "酒吧", "外卖", "火锅", "衣服", "美甲", "电脑", "手表",
-                             "超市", "商场", "网购", "加油", "停车", "机票", "高铁", "酒店", "巴士", "单车", "打车", "地铁",
-                             "电费", "水费", "宽带", "流量", "家具", "保洁", "维修", "房租", "电影", "音乐", "旅游", "摄影",
-                             "展览", "游戏", "篮球", "健身", "买药", "医院", "杂志", "学费", "奶粉", "宠物", "慈善", "父母",
-                             "收红包", "发红包", "礼金", "工资", "奖金", "理财", "兼职", "生活费", "快递", "发票", "转账"}) {
+    for (const char* name :
+         {"早餐",   "咖啡",   "蛋糕", "零食", "买菜", "酒吧", "外卖", "火锅",   "衣服", "美甲", "电脑", "手表",
+          "超市",   "商场",   "网购", "加油", "停车", "机票", "高铁", "酒店",   "巴士", "单车", "打车", "地铁",
+          "电费",   "水费",   "宽带", "流量", "家具", "保洁", "维修", "房租",   "电影", "音乐", "旅游", "摄影",
+          "展览",   "游戏",   "篮球", "健身", "买药", "医院", "杂志", "学费",   "奶粉", "宠物", "慈善", "父母",
+          "收红包", "发红包", "礼金", "工资", "奖金", "理财", "兼职", "生活费", "快递", "发票", "转账"}) {
         const auto match = matchCategoryByKeyword(QString::fromUtf8(name), kCategoryExpense);
         ASSERT_TRUE(match.has_value()) << name;
         EXPECT_NE(categorySpecByKey(match->iconKey), nullptr) << name;

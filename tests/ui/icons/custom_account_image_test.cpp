@@ -51,7 +51,8 @@ TEST_F(CustomImageTest, RecognisesAndDecodesStoredTexts)
     EXPECT_FALSE(isCustomAssetImageDataUri(QStringLiteral("text:招行")));
     EXPECT_FALSE(isCustomAssetImageDataUri(QStringLiteral("data:text/plain;base64,AAAA")));
     EXPECT_FALSE(isCustomAssetImageDataUri(QStringLiteral("   ")));
-    const QString textFile = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(QByteArray("hello world").toBase64());
+    const QString textFile =
+        QStringLiteral("data:image/png;base64,") + QString::fromLatin1(QByteArray("hello world").toBase64());
     EXPECT_FALSE(decodeCustomAssetIconBytes(textFile).has_value());
     EXPECT_FALSE(decodeCustomAssetIconBytes(QStringLiteral("data:image/png;base64,")).has_value());
     EXPECT_FALSE(decodeCustomAssetIconBytes(QStringLiteral("data:image/png;base64,  ")).has_value());
@@ -112,12 +113,11 @@ TEST_F(CustomImageTest, EncodesTheCentredSquareAt96)
 
 TEST_F(CustomImageTest, EncodingFailures)
 {
-    EXPECT_FAILURE(encodeCustomAssetIconImageNow(QByteArray()), validation,
-                   "图片文件内容为空，请选择有效的图片");
+    EXPECT_FAILURE(encodeCustomAssetIconImageNow(QByteArray()), validation, "图片文件内容为空，请选择有效的图片");
     EXPECT_FAILURE(encodeCustomAssetIconImageNow(QByteArray(20 * 1000 * 1000, 'x')), validation,
                    "图片文件过大，请选择 15MB 以内的图片");
-    EXPECT_FAILURE(encodeCustomAssetIconImageNow(QByteArray("just some text, not a picture")),
-                   validation, "无法解析所选图片，请选择有效的 PNG/JPG/WebP 图片");
+    EXPECT_FAILURE(encodeCustomAssetIconImageNow(QByteArray("just some text, not a picture")), validation,
+                   "无法解析所选图片，请选择有效的 PNG/JPG/WebP 图片");
 }
 
 TEST(Monogram, Normalisation)
@@ -136,9 +136,8 @@ TEST(Monogram, Normalisation)
 TEST(Monogram, Suggestions)
 {
     const QStringList fixed{"招行", "工行", "建行", "农行", "中行", "交行", "邮储", "中信", "浦发", "兴业",
-                            "平安", "广发", "美团", "京东", "工资", "💳",  "🏦",  "💰",  "🧧"};
-    EXPECT_EQ(buildMonogramSuggestions(QStringLiteral("招商银行储蓄卡")),
-              QStringList({"招商", "银行"}) + fixed);
+                            "平安", "广发", "美团", "京东", "工资", "💳",    "🏦",    "💰",    "🧧"};
+    EXPECT_EQ(buildMonogramSuggestions(QStringLiteral("招商银行储蓄卡")), QStringList({"招商", "银行"}) + fixed);
     QStringList wechat = buildMonogramSuggestions(QStringLiteral("微信钱包"));
     EXPECT_EQ(wechat.first(), QStringLiteral("微信"));
     EXPECT_EQ(wechat.count(QStringLiteral("微信")), 1);

@@ -52,7 +52,8 @@ TEST(IconAssets, MaterialNameStyles)
 {
     EXPECT_EQ(materialIconAssetPath(QStringLiteral("receipt_long_outlined")),
               QStringLiteral("assets/material/outlined/receipt_long.svg"));
-    EXPECT_EQ(materialIconAssetPath(QStringLiteral("pie_chart")), QStringLiteral("assets/material/filled/pie_chart.svg"));
+    EXPECT_EQ(materialIconAssetPath(QStringLiteral("pie_chart")),
+              QStringLiteral("assets/material/filled/pie_chart.svg"));
     EXPECT_EQ(materialIconAssetPath(QStringLiteral("tune_rounded")), QStringLiteral("assets/material/round/tune.svg"));
     EXPECT_TRUE(materialIconAssetPath(QStringLiteral("no_such_icon_rounded")).isEmpty());
     EXPECT_TRUE(materialIconAssetPath(QString()).isEmpty());

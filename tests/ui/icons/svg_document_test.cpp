@@ -50,8 +50,7 @@ TEST(SvgSecurity, RefusesActiveContentEventsAndOutsideReferences)
         {"<svg viewBox='0 0 1 1'><image href=\"data:image/png;base64,AAAA\"/></svg>", external},
         {"<svg viewBox='0 0 1 1'><use href=' //e.x/a'/></svg>", external},
         {"<svg viewBox='0 0 1 1'><rect fill='url( \"http://e.x/p\")' width='1' height='1'/></svg>", external},
-        {"<svg viewBox='0 0 1 1'><rect font-family='x' width='1' height='1'/><use href='#a'/></svg>",
-         "accepted"},
+        {"<svg viewBox='0 0 1 1'><rect font-family='x' width='1' height='1'/><use href='#a'/></svg>", "accepted"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal(QString::fromUtf8(c.source)), c.expected) << c.source;
@@ -99,8 +98,9 @@ TEST(SvgDocumentParse, SkipsDefsTitleDescMetadataAtAnyDepth)
 TEST(SvgDocumentParse, ShapesBeforeTheRootAndCommentsAreIgnored)
 {
     const SvgVectorDocument doc = SvgVectorDocument::parse(
-        QStringLiteral("<?xml version=\"1.0\"?><rect width=\"3\" height=\"3\"/><svg viewBox=\"0 0 4 4\">"
-                       "<!-- <rect width=\"9\" height=\"9\"/> --><svg viewBox=\"0 0 99 99\"><circle r=\"1\"/></svg></svg>"),
+        QStringLiteral(
+            "<?xml version=\"1.0\"?><rect width=\"3\" height=\"3\"/><svg viewBox=\"0 0 4 4\">"
+            "<!-- <rect width=\"9\" height=\"9\"/> --><svg viewBox=\"0 0 99 99\"><circle r=\"1\"/></svg></svg>"),
         kLabel);
     EXPECT_EQ(doc.viewBox(), QRectF(0, 0, 4, 4)); // a nested svg is a plain group
     ASSERT_EQ(doc.ops().size(), 1);

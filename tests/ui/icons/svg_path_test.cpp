@@ -54,8 +54,7 @@ TEST(SvgPathData, CloseEndsAtSubpathStartAndStopsOnNumbers)
     // The trailing "5 5" after Z is not a command and ends parsing.
     expectElements(QStringLiteral("M0 0 L10 0 L10 10 Z 5 5"), {{M, 0, 0}, {L, 10, 0}, {L, 10, 10}, {L, 0, 0}});
     // A segment after Z starts from the subpath start.
-    expectElements(QStringLiteral("M5 5 L10 5 Z l 0 3"),
-                   {{M, 5, 5}, {L, 10, 5}, {L, 5, 5}, {M, 5, 5}, {L, 5, 8}});
+    expectElements(QStringLiteral("M5 5 L10 5 Z l 0 3"), {{M, 5, 5}, {L, 10, 5}, {L, 5, 5}, {M, 5, 5}, {L, 5, 8}});
 }
 
 TEST(SvgPathData, NumberSyntax)

@@ -55,8 +55,9 @@ QImage renderReference(const QString& assetPath, int side, const QString& dir)
     file.close();
     QFile::remove(out);
     QProcess rsvg;
-    rsvg.start(QStringLiteral("rsvg-convert"), {QStringLiteral("-w"), QString::number(side), QStringLiteral("-h"),
-                                                QString::number(side), QStringLiteral("-o"), out, in});
+    rsvg.start(QStringLiteral("rsvg-convert"),
+               {QStringLiteral("-w"), QString::number(side), QStringLiteral("-h"), QString::number(side),
+                QStringLiteral("-o"), out, in});
     EXPECT_TRUE(rsvg.waitForFinished(20000));
     EXPECT_EQ(rsvg.exitCode(), 0) << rsvg.readAllStandardError().toStdString();
     return QImage(out);
@@ -111,7 +112,8 @@ TEST(SvgReferenceRender, MatchesLibrsvgWithinTheThreshold)
     int count = 0;
     for (const QString& asset : assets) {
         for (int side : {24, 64}) {
-            const double diff = meanAbsoluteDifference(renderOurs(asset, side), renderReference(asset, side, dir.path()));
+            const double diff =
+                meanAbsoluteDifference(renderOurs(asset, side), renderReference(asset, side, dir.path()));
             EXPECT_LT(diff, kMaxMeanDifference) << asset.toStdString() << " at " << side;
             worst = std::max(worst, diff);
             sum += diff;
@@ -119,8 +121,8 @@ TEST(SvgReferenceRender, MatchesLibrsvgWithinTheThreshold)
         }
     }
     RecordProperty("worst_mean_abs_difference", QString::number(worst, 'f', 3).toStdString());
-    std::printf("[ reference ] %d renders, mean difference %.3f, worst %.3f (limit %.1f of 255)\n", count,
-                sum / count, worst, kMaxMeanDifference);
+    std::printf("[ reference ] %d renders, mean difference %.3f, worst %.3f (limit %.1f of 255)\n", count, sum / count,
+                worst, kMaxMeanDifference);
 }
 
 } // namespace

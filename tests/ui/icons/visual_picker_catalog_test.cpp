@@ -52,8 +52,9 @@ TEST(VisualPickerCatalog, AccountSectionsFollowTheAccountKind)
 
 TEST(VisualPickerCatalog, SectionsByFilter)
 {
-    EXPECT_EQ(titles(visiblePresetSections({}, AssetPresetFilter::all, 0)),
-              (QStringList{"资金账户", "信用账户", "借贷账户", "常用银行与平台", "更多通用图标", "扩展银行与机构库 (194)"}));
+    EXPECT_EQ(
+        titles(visiblePresetSections({}, AssetPresetFilter::all, 0)),
+        (QStringList{"资金账户", "信用账户", "借贷账户", "常用银行与平台", "更多通用图标", "扩展银行与机构库 (194)"}));
     EXPECT_EQ(titles(visiblePresetSections(QStringLiteral("  "), AssetPresetFilter::banks, 0)),
               (QStringList{"常用商业银行 (19)", "扩展银行与机构库 (194)"}));
     EXPECT_EQ(titles(visiblePresetSections({}, AssetPresetFilter::accounts, 6)),

@@ -84,8 +84,10 @@ TEST(RecordTypeVisual, Resolution)
     EXPECT_EQ(v.key, QStringLiteral("emoji_events"));
     v = resolveRecordTypeVisual(none(), none(), text("意外之财"), false, none(), 9, 0);
     EXPECT_EQ(v.key, QStringLiteral("account_balance_wallet")); // advance income counts as income
-    EXPECT_EQ(resolveRecordTypeVisual(none(), none(), none(), false, none(), 10, 1).colorHex, QStringLiteral("#2E7D32"));
-    EXPECT_EQ(resolveRecordTypeVisual(none(), none(), none(), false, none(), 10, 0).colorHex, QStringLiteral("#F59E0B"));
+    EXPECT_EQ(resolveRecordTypeVisual(none(), none(), none(), false, none(), 10, 1).colorHex,
+              QStringLiteral("#2E7D32"));
+    EXPECT_EQ(resolveRecordTypeVisual(none(), none(), none(), false, none(), 10, 0).colorHex,
+              QStringLiteral("#F59E0B"));
     EXPECT_EQ(resolveRecordTypeVisual(none(), none(), none(), false, none(), 17, 0).label, QStringLiteral("定存收益"));
     EXPECT_EQ(resolveRecordTypeVisual(none(), none(), none(), false, none(), 99, 0).label, QStringLiteral("支出"));
 }

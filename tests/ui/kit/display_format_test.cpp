@@ -8,8 +8,8 @@ namespace {
 
 TEST(DisplayFormat, MinorAmounts)
 {
-    const std::pair<qint64, const char*> cases[] = {
-        {0, "0.00"}, {5, "0.05"}, {-5, "-0.05"}, {100, "1.00"}, {123456, "1234.56"}, {100000000, "1000000.00"}};
+    const std::pair<qint64, const char*> cases[] = {{0, "0.00"},   {5, "0.05"},         {-5, "-0.05"},
+                                                    {100, "1.00"}, {123456, "1234.56"}, {100000000, "1000000.00"}};
     for (const auto& [minor, text] : cases)
         EXPECT_EQ(formatMinor(BigInt(minor)), QString::fromUtf8(text)) << minor;
     const BigInt beyond64 = BigInt(std::numeric_limits<qint64>::max()) * 10 + 7;

@@ -89,7 +89,7 @@ TEST(ColorScheme, TonesKeepTheirLightnessAndTheSeedHue)
         const ColorScheme s = ColorScheme::fromSeed(seed, dark);
         const std::pair<QColor, double> tones[] = {
             {s.primary, dark ? 80 : 40}, {s.onPrimary, dark ? 20 : 100}, {s.primaryContainer, dark ? 30 : 90},
-            {s.surface, dark ? 6 : 98},  {s.onSurface, dark ? 90 : 10},   {s.surfaceContainerHighest, dark ? 22 : 90},
+            {s.surface, dark ? 6 : 98},  {s.onSurface, dark ? 90 : 10},  {s.surfaceContainerHighest, dark ? 22 : 90},
             {s.error, dark ? 80 : 40}};
         for (const auto& [color, tone] : tones)
             EXPECT_NEAR(lchOf(color).l, tone, 1.0) << color.name().toStdString();
@@ -133,8 +133,9 @@ TEST(KitRules, MultiSelectSummary)
     EXPECT_EQ(multiSelectSummary({}, 2, ph), QStringLiteral("已选 2 项"));
     EXPECT_EQ(multiSelectSummary({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, 3, ph),
               QStringLiteral("a、b、c"));
-    EXPECT_EQ(multiSelectSummary({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}, 5, ph),
-              QStringLiteral("已选 4 项"));
+    EXPECT_EQ(
+        multiSelectSummary({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}, 5, ph),
+        QStringLiteral("已选 4 项"));
 }
 
 TEST(KitRules, PickerGeometry)
@@ -166,7 +167,8 @@ TEST(KitRules, FieldShellHeights)
 
 TEST(KitRules, AccountLines)
 {
-    EXPECT_EQ(accountSubtitle(6, QStringLiteral("CNY"), BigInt(-1234), false), QStringLiteral("信用账户 · CNY · -12.34"));
+    EXPECT_EQ(accountSubtitle(6, QStringLiteral("CNY"), BigInt(-1234), false),
+              QStringLiteral("信用账户 · CNY · -12.34"));
     EXPECT_EQ(accountSubtitle(1, QString(), BigInt(500), false), QStringLiteral("CNY · 5.00"));
     EXPECT_EQ(accountSubtitle(1, QStringLiteral("usd"), BigInt(500), true), QStringLiteral("USD · ***"));
     EXPECT_TRUE(showsDefaultBadge(3, 3, 0, 1));

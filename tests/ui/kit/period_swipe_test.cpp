@@ -15,13 +15,10 @@ TEST(PeriodSwipe, WheelAndPanThresholdsAndDirections)
         PeriodStep expected;
     };
     const Case cases[] = {
-        {true, 18, 0, PeriodStep::next},
-        {true, -18, 0, PeriodStep::previous},
-        {true, 17.9, 0, PeriodStep::none},
-        {true, 18, 14, PeriodStep::none}, // 14 x 1.3 = 18.2
-        {false, 48, 0, PeriodStep::none},
-        {false, 48.1, 34, PeriodStep::previous}, // 1.4 x 34 = 47.6
-        {false, 48.1, 35, PeriodStep::none},     // 1.4 x 35 = 49
+        {true, 18, 0, PeriodStep::next},     {true, -18, 0, PeriodStep::previous},
+        {true, 17.9, 0, PeriodStep::none},   {true, 18, 14, PeriodStep::none}, // 14 x 1.3 = 18.2
+        {false, 48, 0, PeriodStep::none},    {false, 48.1, 34, PeriodStep::previous}, // 1.4 x 34 = 47.6
+        {false, 48.1, 35, PeriodStep::none}, // 1.4 x 35 = 49
         {false, -60, 0, PeriodStep::next},
     };
     for (const Case& c : cases) {

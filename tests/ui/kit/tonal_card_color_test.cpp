@@ -19,8 +19,8 @@ namespace {
 {
     const QColor a = actual.toRgb();
     const QColor e = expected.toRgb();
-    if (std::abs(a.red() - e.red()) <= 1 && std::abs(a.green() - e.green()) <= 1
-        && std::abs(a.blue() - e.blue()) <= 1 && a.alpha() == e.alpha())
+    if (std::abs(a.red() - e.red()) <= 1 && std::abs(a.green() - e.green()) <= 1 && std::abs(a.blue() - e.blue()) <= 1
+        && a.alpha() == e.alpha())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << a.name(QColor::HexArgb).toStdString() << " instead of "
                                          << e.name(QColor::HexArgb).toStdString();
@@ -63,8 +63,8 @@ TEST(TonalCardColor, ThemePropertyFollowsTheScheme)
     UiScope scope;
     Theme& theme = *scope.theme();
     theme.setDark(false);
-    EXPECT_TRUE(sameRgb(theme.tonalCardColor(),
-                        mixColors(theme.surfaceContainerLow(), theme.surfaceContainer(), 0.55)));
+    EXPECT_TRUE(
+        sameRgb(theme.tonalCardColor(), mixColors(theme.surfaceContainerLow(), theme.surfaceContainer(), 0.55)));
     EXPECT_NE(theme.tonalCardColor().rgb(), theme.surfaceContainerLow().rgb());
     theme.setDark(true);
     EXPECT_EQ(theme.tonalCardColor(), theme.surfaceContainerLow());

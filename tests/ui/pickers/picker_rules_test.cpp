@@ -45,7 +45,11 @@ QPointF atAngle(double degrees, double radius, double size = 208)
 
 TEST(DialValueAt, RingsDeadZoneAndMinutes)
 {
-    struct Case { double x, y; DialUnit unit; std::optional<int> value; };
+    struct Case {
+        double x, y;
+        DialUnit unit;
+        std::optional<int> value;
+    };
     const Case cases[] = {
         {104 + 80, 104, DialUnit::hour, 3},
         {104 + 50, 104, DialUnit::hour, 15},
@@ -78,15 +82,15 @@ TEST(SinglePointerTracker, SecondPointerIgnoredUntilFirstLifts)
 // One synthesised input event for the month pager, at a time in ms.
 struct PagerEvent {
     enum Kind { scroll, panStart, pan, panEnd, dragStart, drag, dragEnd } kind;
-    double a = 0;  // dx, pan dx, drag dx or release velocity
-    double b = 0;  // dy or pan dy
+    double a = 0; // dx, pan dx, drag dx or release velocity
+    double b = 0; // dy or pan dy
     qint64 at = 0;
 };
 
 struct PagerCase {
     const char* name;
     std::vector<PagerEvent> events;
-    int expectedMonth;  // month shown afterwards, starting from June 2024
+    int expectedMonth; // month shown afterwards, starting from June 2024
 };
 
 int run(MonthPager& p, const std::vector<PagerEvent>& events)
@@ -120,11 +124,17 @@ TEST(MonthPager, ScrollPanAndDragTable)
         {"one pan of 40 shows the previous month", {{E::panStart}, {E::pan, 40, 0, 0}, {E::panEnd}}, 5},
         {"pans add up to 36", {{E::panStart}, {E::pan, 20, 0, 0}, {E::pan, 20, 0, 10}}, 5},
         {"pans below 36 do nothing", {{E::panStart}, {E::pan, 20, 0, 0}, {E::pan, 15, 0, 10}}, 6},
-        {"non-dominant pan is not summed", {{E::panStart}, {E::pan, 20, 0, 0}, {E::pan, 20, 30, 5}, {E::pan, 10, 0, 9}}, 6},
+        {"non-dominant pan is not summed",
+         {{E::panStart}, {E::pan, 20, 0, 0}, {E::pan, 20, 30, 5}, {E::pan, 10, 0, 9}},
+         6},
         {"fingers left show the next month", {{E::panStart}, {E::pan, -36, 0, 0}}, 7},
-        {"pan end resets the sum", {{E::panStart}, {E::pan, 20, 0, 0}, {E::panEnd}, {E::panStart}, {E::pan, 20, 0, 5}}, 6},
+        {"pan end resets the sum",
+         {{E::panStart}, {E::pan, 20, 0, 0}, {E::panEnd}, {E::panStart}, {E::pan, 20, 0, 5}},
+         6},
         {"pan in the scroll pause is ignored", {{E::scroll, 20, 0, 0}, {E::panStart}, {E::pan, 40, 0, 100}}, 7},
-        {"pan pause then scroll", {{E::panStart}, {E::pan, 40, 0, 0}, {E::scroll, 20, 0, 200}, {E::scroll, 20, 0, 330}}, 6},
+        {"pan pause then scroll",
+         {{E::panStart}, {E::pan, 40, 0, 0}, {E::scroll, 20, 0, 200}, {E::scroll, 20, 0, 330}},
+         6},
         {"drag 20 right fast", {{E::dragStart}, {E::drag, 20}, {E::dragEnd, 300}}, 5},
         {"drag 30 right slowly", {{E::dragStart}, {E::drag, 30}, {E::dragEnd, 10}}, 6},
         {"drag 40 right at any speed", {{E::dragStart}, {E::drag, 40}, {E::dragEnd, -1000}}, 5},
@@ -132,7 +142,9 @@ TEST(MonthPager, ScrollPanAndDragTable)
         {"drag 37 left", {{E::dragStart}, {E::drag, -20}, {E::drag, -17}, {E::dragEnd, 0}}, 7},
         {"drag 13 left flung right is too far", {{E::dragStart}, {E::drag, -13}, {E::dragEnd, 300}}, 6},
         {"drag ignores the pause", {{E::scroll, 20, 0, 0}, {E::dragStart}, {E::drag, 40}, {E::dragEnd, 0}}, 6},
-        {"drag start resets the distance", {{E::dragStart}, {E::drag, 30}, {E::dragStart}, {E::drag, 30}, {E::dragEnd, 0}}, 6},
+        {"drag start resets the distance",
+         {{E::dragStart}, {E::drag, 30}, {E::dragStart}, {E::drag, 30}, {E::dragEnd, 0}},
+         6},
     };
     const DayBounds bounds = DayBounds::ordered(QDate(2000, 1, 1), QDate(2100, 12, 31));
     for (const PagerCase& c : cases) {
@@ -247,7 +259,7 @@ TEST(DateTimePickerState, DialLiftLeadsToMinutesAndMinutesStay)
     DateTimePickerState s;
     s.start(dt(2024, 6, 10, 9, 0), {}, {}, DateTimePickerState::TimeOnly, false, true);
     EXPECT_TRUE(s.timeMode());
-    s.dialPointer(104, 104, 208, false);  // dead zone
+    s.dialPointer(104, 104, 208, false); // dead zone
     EXPECT_EQ(s.hour(), 9);
     s.dialPointer(104, 104, 208, true);
     EXPECT_TRUE(s.minuteUnit());
@@ -270,7 +282,7 @@ TEST(DateTimePickerState, StyleSwitchReportsBothFlagsInEveryMode)
     ASSERT_EQ(spy.count(), 1);
     EXPECT_TRUE(spy.at(0).at(0).toBool());
     EXPECT_TRUE(spy.at(0).at(1).toBool());
-    s.toggleMode();  // date only: no time half
+    s.toggleMode(); // date only: no time half
     EXPECT_FALSE(s.timeMode());
     s.setSelectionMode(DateTimePickerState::TimeOnly);
     EXPECT_TRUE(s.timeMode());
@@ -354,7 +366,7 @@ TEST(DateRangePickerState, BandRunsAcrossMonthEdges)
     DateRangePickerState s;
     s.start(QDate(2024, 5, 28), QDate(2024, 6, 3), QDate(2024, 1, 1), QDate(2024, 12, 31));
     EXPECT_EQ(s.displayedMonth(), 5);
-    const int blanks = s.leadingBlanks();  // May 2024 starts on a Wednesday
+    const int blanks = s.leadingBlanks(); // May 2024 starts on a Wednesday
     EXPECT_EQ(blanks, 2);
     auto col = [&](int day) { return (blanks + day - 1) % 7; };
     QVariantMap start = s.dayCell(28, col(28));

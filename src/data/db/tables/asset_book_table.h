@@ -6,9 +6,9 @@
 
 namespace zm::db {
 
-#define ZM_ASSET_BOOKS_COLUMNS(C)                                           \
-    C(assetId, "asset_id", Integer, NotNull, NoDefault, PrimaryKey)         \
-    C(bookId,  "book_id",  Integer, NotNull, NoDefault, PrimaryKey)
+#define ZM_ASSET_BOOKS_COLUMNS(C)                                   \
+    C(assetId, "asset_id", Integer, NotNull, NoDefault, PrimaryKey) \
+    C(bookId, "book_id", Integer, NotNull, NoDefault, PrimaryKey)
 
 ZM_DECLARE_TABLE(AssetBook, AssetBooks, "asset_book", ZM_ASSET_BOOKS_COLUMNS)
 

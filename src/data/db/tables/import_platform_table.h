@@ -6,13 +6,13 @@
 
 namespace zm::db {
 
-#define ZM_IMPORT_PLATFORMS_COLUMNS(C)                                                           \
-    C(id,                  "id",                    Integer, NotNull, NoDefault,      AutoIncrement) \
-    C(platform,            "platform",              Text,    NotNull, NoDefault,      Plain)     \
-    C(importRecordCount,   "import_record_count",   Integer, NotNull, NoDefault,      Plain)     \
-    C(importCategoryCount, "import_category_count", Integer, NotNull, NoDefault,      Plain)     \
-    C(importTime,          "import_time",           Integer, NotNull, NoDefault,      Plain)     \
-    C(hidden,              "hidden",                Boolean, NotNull, Default(false), Plain)
+#define ZM_IMPORT_PLATFORMS_COLUMNS(C)                                                  \
+    C(id, "id", Integer, NotNull, NoDefault, AutoIncrement)                             \
+    C(platform, "platform", Text, NotNull, NoDefault, Plain)                            \
+    C(importRecordCount, "import_record_count", Integer, NotNull, NoDefault, Plain)     \
+    C(importCategoryCount, "import_category_count", Integer, NotNull, NoDefault, Plain) \
+    C(importTime, "import_time", Integer, NotNull, NoDefault, Plain)                    \
+    C(hidden, "hidden", Boolean, NotNull, Default(false), Plain)
 
 ZM_DECLARE_TABLE(ImportPlatform, ImportPlatforms, "import_platform", ZM_IMPORT_PLATFORMS_COLUMNS)
 

@@ -6,13 +6,13 @@
 
 namespace zm::db {
 
-#define ZM_NOTES_COLUMNS(C)                                                        \
-    C(id,         "id",          Integer, NotNull,  NoDefault,  AutoIncrement)     \
-    C(title,      "title",       Text,    Nullable, NoDefault,  Plain)             \
-    C(content,    "content",     Text,    NotNull,  NoDefault,  Plain)             \
-    C(createTime, "create_time", Integer, NotNull,  NoDefault,  Plain)             \
-    C(updateTime, "update_time", Integer, NotNull,  NoDefault,  Plain)             \
-    C(trashTime,  "trash_time",  Integer, NotNull,  Default(0), Plain)
+#define ZM_NOTES_COLUMNS(C)                                          \
+    C(id, "id", Integer, NotNull, NoDefault, AutoIncrement)          \
+    C(title, "title", Text, Nullable, NoDefault, Plain)              \
+    C(content, "content", Text, NotNull, NoDefault, Plain)           \
+    C(createTime, "create_time", Integer, NotNull, NoDefault, Plain) \
+    C(updateTime, "update_time", Integer, NotNull, NoDefault, Plain) \
+    C(trashTime, "trash_time", Integer, NotNull, Default(0), Plain)
 
 ZM_DECLARE_TABLE(Note, Notes, "note", ZM_NOTES_COLUMNS)
 

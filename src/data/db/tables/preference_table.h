@@ -6,8 +6,8 @@
 
 namespace zm::db {
 
-#define ZM_PREFERENCES_COLUMNS(C)                                 \
-    C(key,   "key",   Text, NotNull, NoDefault, PrimaryKey)       \
+#define ZM_PREFERENCES_COLUMNS(C)                       \
+    C(key, "key", Text, NotNull, NoDefault, PrimaryKey) \
     C(value, "value", Text, NotNull, NoDefault, Plain)
 
 ZM_DECLARE_TABLE(Preference, Preferences, "zm_preference", ZM_PREFERENCES_COLUMNS)

@@ -25,14 +25,15 @@ QString buildKeepCreateDateUpsert(quint64 mask)
         if (col.spec->key != KeyRole::plain)
             continue;
         if (i == RecordsTable::k_createDate)
-            sets << col.quotedName + QStringLiteral(" = COALESCE(") + t.quotedName() + QLatin1Char('.')
-                    + col.quotedName + QStringLiteral(", \"excluded\".") + col.quotedName + QLatin1Char(')');
+            sets << col.quotedName + QStringLiteral(" = COALESCE(") + t.quotedName() + QLatin1Char('.') + col.quotedName
+                    + QStringLiteral(", \"excluded\".") + col.quotedName + QLatin1Char(')');
         else
             sets << col.quotedName + QStringLiteral(" = \"excluded\".") + col.quotedName;
     }
-    QString sql = QStringLiteral("INSERT INTO ") + t.quotedName() + QStringLiteral(" (") + names.join(QStringLiteral(", "))
-        + QStringLiteral(") VALUES (") + params.join(QStringLiteral(", ")) + QStringLiteral(") ON CONFLICT (")
-        + t.columns()[RecordsTable::k_recordId].quotedName + QStringLiteral(") DO ");
+    QString sql = QStringLiteral("INSERT INTO ") + t.quotedName() + QStringLiteral(" (")
+        + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (") + params.join(QStringLiteral(", "))
+        + QStringLiteral(") ON CONFLICT (") + t.columns()[RecordsTable::k_recordId].quotedName
+        + QStringLiteral(") DO ");
     sql += sets.isEmpty() ? QStringLiteral("NOTHING") : QStringLiteral("UPDATE SET ") + sets.join(QStringLiteral(", "));
     return sql;
 }

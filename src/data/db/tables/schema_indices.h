@@ -15,29 +15,29 @@ struct IndexDefinition {
 // here later is built when an older file of the same version opens. The
 // statements are stored schema text, so record types appear as their codes
 // (record_fee_transfer: 12 is RecordType::fee, checked in ledger_records.cpp).
-#define ZM_SCHEMA_INDICES(X)                                                                          \
-    X(indexBudgetRecordCatId, "index_budget_record_cat_id",                                           \
-      "CREATE INDEX index_budget_record_cat_id ON budget (record_cat_id)")                            \
-    X(indexRecordAccountBookId, "index_record_account_book_id",                                       \
-      "CREATE INDEX index_record_account_book_id ON record (account_book_id)")                        \
-    X(recordBookTime, "record_book_time",                                                             \
-      "CREATE INDEX record_book_time ON record (account_book_id, record_time DESC)")                  \
-    X(recordAsset, "record_asset", "CREATE INDEX record_asset ON record (asset_id)")                  \
-    X(recordFromAsset, "record_from_asset", "CREATE INDEX record_from_asset ON record (from_asset_id)") \
-    X(recordToAsset, "record_to_asset", "CREATE INDEX record_to_asset ON record (to_asset_id)")       \
-    X(recordCategoryBookParent, "record_category_book_parent",                                        \
+#define ZM_SCHEMA_INDICES(X)                                                                                \
+    X(indexBudgetRecordCatId, "index_budget_record_cat_id",                                                 \
+      "CREATE INDEX index_budget_record_cat_id ON budget (record_cat_id)")                                  \
+    X(indexRecordAccountBookId, "index_record_account_book_id",                                             \
+      "CREATE INDEX index_record_account_book_id ON record (account_book_id)")                              \
+    X(recordBookTime, "record_book_time",                                                                   \
+      "CREATE INDEX record_book_time ON record (account_book_id, record_time DESC)")                        \
+    X(recordAsset, "record_asset", "CREATE INDEX record_asset ON record (asset_id)")                        \
+    X(recordFromAsset, "record_from_asset", "CREATE INDEX record_from_asset ON record (from_asset_id)")     \
+    X(recordToAsset, "record_to_asset", "CREATE INDEX record_to_asset ON record (to_asset_id)")             \
+    X(recordCategoryBookParent, "record_category_book_parent",                                              \
       "CREATE INDEX record_category_book_parent ON record_category (account_book_id, parent_cat_id, sort)") \
-    X(indexTagRecordRecordId, "index_tag_record_record_id",                                           \
-      "CREATE INDEX index_tag_record_record_id ON tag_record (record_id)")                            \
-    X(recordFeeTransfer, "record_fee_transfer",                                                       \
-      "CREATE INDEX record_fee_transfer ON record (CASE WHEN json_valid(rel_info) THEN "              \
-      "json_extract(rel_info, '$.ltfeei.tfobid') END) WHERE type = 12")                               \
-    X(recordAdvanceOrigin, "record_advance_origin",                                                   \
-      "CREATE INDEX record_advance_origin ON record (CASE WHEN json_valid(extra_info) THEN "         \
-      "json_extract(extra_info, '$.adbi_origin_id') END)")                                            \
-    X(recordInstallment, "record_installment",                                                        \
-      "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL")     \
-    X(savingsDepositPlan, "money_save_plan_record_plan",                                              \
+    X(indexTagRecordRecordId, "index_tag_record_record_id",                                                 \
+      "CREATE INDEX index_tag_record_record_id ON tag_record (record_id)")                                  \
+    X(recordFeeTransfer, "record_fee_transfer",                                                             \
+      "CREATE INDEX record_fee_transfer ON record (CASE WHEN json_valid(rel_info) THEN "                    \
+      "json_extract(rel_info, '$.ltfeei.tfobid') END) WHERE type = 12")                                     \
+    X(recordAdvanceOrigin, "record_advance_origin",                                                         \
+      "CREATE INDEX record_advance_origin ON record (CASE WHEN json_valid(extra_info) THEN "                \
+      "json_extract(extra_info, '$.adbi_origin_id') END)")                                                  \
+    X(recordInstallment, "record_installment",                                                              \
+      "CREATE INDEX record_installment ON record (installment) WHERE installment IS NOT NULL")              \
+    X(savingsDepositPlan, "money_save_plan_record_plan",                                                    \
       "CREATE INDEX money_save_plan_record_plan ON money_save_plan_record (plan_id)")
 
 } // namespace zm::db

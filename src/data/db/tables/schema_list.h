@@ -13,30 +13,30 @@
 namespace zm::db {
 
 // X(member, DescriptorType) for each table, in schema order.
-#define ZM_SCHEMA_TABLES(X)                             \
-    X(accountBooks, AccountBooksTable)                  \
-    X(assets, AssetsTable)                              \
-    X(bankCards, BankCardsTable)                        \
-    X(budgets, BudgetsTable)                            \
-    X(importPlatforms, ImportPlatformsTable)            \
-    X(records, RecordsTable)                            \
-    X(recordCategories, RecordCategoriesTable)          \
-    X(remarks, RemarksTable)                            \
-    X(recordTemplates, RecordTemplatesTable)            \
-    X(wishes, WishesTable)                              \
-    X(recordPeriods, RecordPeriodsTable)                \
-    X(reminderEvents, ReminderEventsTable)              \
-    X(installments, InstallmentsTable)                  \
-    X(notes, NotesTable)                                \
-    X(tags, TagsTable)                                  \
-    X(tagRecords, TagRecordsTable)                      \
-    X(moneySavePlans, MoneySavePlansTable)              \
-    X(moneySavePlanRecords, MoneySavePlanRecordsTable)  \
-    X(assetBooks, AssetBooksTable)                      \
-    X(statStories, StatStoriesTable)                    \
-    X(autoMaps, AutoMapsTable)                          \
-    X(currencies, CurrenciesTable)                      \
-    X(writeCommands, WriteCommandsTable)                \
+#define ZM_SCHEMA_TABLES(X)                            \
+    X(accountBooks, AccountBooksTable)                 \
+    X(assets, AssetsTable)                             \
+    X(bankCards, BankCardsTable)                       \
+    X(budgets, BudgetsTable)                           \
+    X(importPlatforms, ImportPlatformsTable)           \
+    X(records, RecordsTable)                           \
+    X(recordCategories, RecordCategoriesTable)         \
+    X(remarks, RemarksTable)                           \
+    X(recordTemplates, RecordTemplatesTable)           \
+    X(wishes, WishesTable)                             \
+    X(recordPeriods, RecordPeriodsTable)               \
+    X(reminderEvents, ReminderEventsTable)             \
+    X(installments, InstallmentsTable)                 \
+    X(notes, NotesTable)                               \
+    X(tags, TagsTable)                                 \
+    X(tagRecords, TagRecordsTable)                     \
+    X(moneySavePlans, MoneySavePlansTable)             \
+    X(moneySavePlanRecords, MoneySavePlanRecordsTable) \
+    X(assetBooks, AssetBooksTable)                     \
+    X(statStories, StatStoriesTable)                   \
+    X(autoMaps, AutoMapsTable)                         \
+    X(currencies, CurrenciesTable)                     \
+    X(writeCommands, WriteCommandsTable)               \
     X(preferences, PreferencesTable)
 
 // One entity of the schema: a table or an index, with its creation statement.

@@ -8,20 +8,20 @@
 
 namespace zm::db {
 
-#define ZM_TAGS_COLUMNS(C)                                                          \
-    C(tagId,       "tag_id",        Text,    NotNull,  NoDefault,      PrimaryKey)  \
-    C(name,        "name",          Text,    NotNull,  NoDefault,      Plain)       \
-    C(sort,        "sort",          Integer, NotNull,  Default(0),     Plain)       \
-    C(hidden,      "hidden",        Boolean, NotNull,  Default(false), Plain)       \
-    C(parentTagId, "parent_tag_id", Text,    Nullable, NoDefault,      Plain)       \
-    C(parent,      "parent",        Integer, NotNull,  Default(0),     Plain)       \
-    C(color,       "color",         Text,    Nullable, NoDefault,      Plain)       \
-    C(extraInfo,   "extra_info",    Text,    Nullable, NoDefault,      Plain)
+#define ZM_TAGS_COLUMNS(C)                                            \
+    C(tagId, "tag_id", Text, NotNull, NoDefault, PrimaryKey)          \
+    C(name, "name", Text, NotNull, NoDefault, Plain)                  \
+    C(sort, "sort", Integer, NotNull, Default(0), Plain)              \
+    C(hidden, "hidden", Boolean, NotNull, Default(false), Plain)      \
+    C(parentTagId, "parent_tag_id", Text, Nullable, NoDefault, Plain) \
+    C(parent, "parent", Integer, NotNull, Default(0), Plain)          \
+    C(color, "color", Text, Nullable, NoDefault, Plain)               \
+    C(extraInfo, "extra_info", Text, Nullable, NoDefault, Plain)
 
 ZM_DECLARE_TABLE(Tag, Tags, "tag", ZM_TAGS_COLUMNS)
 
-#define ZM_TAG_RECORDS_COLUMNS(C)                                          \
-    C(tagId,    "tag_id",    Text, NotNull, NoDefault, PrimaryKey)         \
+#define ZM_TAG_RECORDS_COLUMNS(C)                            \
+    C(tagId, "tag_id", Text, NotNull, NoDefault, PrimaryKey) \
     C(recordId, "record_id", Text, NotNull, NoDefault, PrimaryKey)
 
 ZM_DECLARE_TABLE(TagRecord, TagRecords, "tag_record", ZM_TAG_RECORDS_COLUMNS)

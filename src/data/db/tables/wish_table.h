@@ -6,16 +6,16 @@
 
 namespace zm::db {
 
-#define ZM_WISHES_COLUMNS(C)                                                        \
-    C(id,           "id",            Text,    NotNull,  NoDefault,      PrimaryKey) \
-    C(content,      "content",       Text,    NotNull,  NoDefault,      Plain)      \
-    C(valueMinor,   "value_minor",   Money,   NotNull,  NoDefault,      Plain)      \
-    C(createDate,   "create_date",   Integer, NotNull,  NoDefault,      Plain)      \
-    C(isRealized,   "is_realized",   Boolean, NotNull,  Default(false), Plain)      \
-    C(realizedDate, "realized_date", Integer, NotNull,  Default(0),     Plain)      \
-    C(sort,         "sort",          Integer, NotNull,  Default(0),     Plain)      \
-    C(icon,         "icon",          Text,    Nullable, NoDefault,      Plain)      \
-    C(targetDate,   "target_date",   Integer, NotNull,  Default(0),     Plain)
+#define ZM_WISHES_COLUMNS(C)                                              \
+    C(id, "id", Text, NotNull, NoDefault, PrimaryKey)                     \
+    C(content, "content", Text, NotNull, NoDefault, Plain)                \
+    C(valueMinor, "value_minor", Money, NotNull, NoDefault, Plain)        \
+    C(createDate, "create_date", Integer, NotNull, NoDefault, Plain)      \
+    C(isRealized, "is_realized", Boolean, NotNull, Default(false), Plain) \
+    C(realizedDate, "realized_date", Integer, NotNull, Default(0), Plain) \
+    C(sort, "sort", Integer, NotNull, Default(0), Plain)                  \
+    C(icon, "icon", Text, Nullable, NoDefault, Plain)                     \
+    C(targetDate, "target_date", Integer, NotNull, Default(0), Plain)
 
 ZM_DECLARE_TABLE(Wish, Wishes, "wish", ZM_WISHES_COLUMNS)
 

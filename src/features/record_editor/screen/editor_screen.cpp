@@ -116,12 +116,12 @@ QVariantList EditorScreen::toolbarPills(const QVariantMap& m) const
     for (const QVariant& v : m.value(QStringLiteral("items")).toList()) {
         const QVariantMap item = v.toMap();
         if (auto action = diyToolbarActionFromKey(item.value(QStringLiteral("key")).toString()))
-            in.items.append(DiyToolbarItem { *action, item.value(QStringLiteral("enabled")).toBool() });
+            in.items.append(DiyToolbarItem{*action, item.value(QStringLiteral("enabled")).toBool()});
     }
     in.accountName = variantText(m.value(QStringLiteral("accountName")));
     in.recordTime = m.value(QStringLiteral("recordTime")).toDateTime();
-    in.now = m.contains(QStringLiteral("now")) ? m.value(QStringLiteral("now")).toDateTime()
-                                               : QDateTime::currentDateTime();
+    in.now =
+        m.contains(QStringLiteral("now")) ? m.value(QStringLiteral("now")).toDateTime() : QDateTime::currentDateTime();
     in.chosenTagNames = m.value(QStringLiteral("chosenTagNames")).toStringList();
     in.hasTagIds = m.value(QStringLiteral("hasTagIds")).toBool();
     in.imageCount = m.value(QStringLiteral("imageCount")).toInt();
@@ -138,15 +138,18 @@ QVariantList EditorScreen::toolbarPills(const QVariantMap& m) const
     in.accountCurrency = m.value(QStringLiteral("accountCurrency")).toString();
     QVariantList out;
     for (const ToolbarPill& pill : editor::toolbarPills(in))
-        out.append(QVariantMap { { QStringLiteral("key"), pill.key }, { QStringLiteral("label"), pill.label },
-                                 { QStringLiteral("icon"), pill.icon }, { QStringLiteral("active"), pill.active } });
+        out.append(QVariantMap{{QStringLiteral("key"), pill.key},
+                               {QStringLiteral("label"), pill.label},
+                               {QStringLiteral("icon"), pill.icon},
+                               {QStringLiteral("active"), pill.active}});
     return out;
 }
 
 QVariantMap EditorScreen::budgetHintView(bool yearly, int budgetType, const QVariant& amountMinor,
                                          const QVariant& usedMinor, double percent) const
 {
-    const BudgetHintView v = editor::budgetHintView(yearly, budgetType, minorOf(amountMinor), minorOf(usedMinor), percent);
+    const BudgetHintView v =
+        editor::budgetHintView(yearly, budgetType, minorOf(amountMinor), minorOf(usedMinor), percent);
     return {{QStringLiteral("text"), v.text}, {QStringLiteral("tone"), v.tone}, {QStringLiteral("warning"), v.warning}};
 }
 

@@ -19,8 +19,8 @@ int stepFor(double dx, double dy, double vx, double vy, bool shield)
     if (shield || std::abs(dx) <= 1.5 * std::abs(dy))
         return 0;
     const bool distance = std::abs(dx) > 48;
-    const bool fling = std::abs(dx) > 24 && std::abs(vx) > 360 && std::abs(vx) > 1.5 * std::abs(vy)
-                       && ((vx > 0) == (dx > 0));
+    const bool fling =
+        std::abs(dx) > 24 && std::abs(vx) > 360 && std::abs(vx) > 1.5 * std::abs(vy) && ((vx > 0) == (dx > 0));
     if (!distance && !fling)
         return 0;
     return dx >= 0 ? -1 : 1;
@@ -44,7 +44,7 @@ DesktopDockLayout desktopDockLayout(const DesktopDockInputs& in)
     DesktopDockLayout out;
 
     out.middleReserve = H < 260 ? clamp(0.45 * H, 0, 120)
-                      : compact ? (E > 0.05 ? 124 : 132)
+        : compact               ? (E > 0.05 ? 124 : 132)
                                 : clamp(0.26 * H, 146, 186);
     out.dockMaximum = std::max(H - out.middleReserve, 0.0);
 
@@ -64,8 +64,8 @@ DesktopDockLayout desktopDockLayout(const DesktopDockInputs& in)
     }
     rows += (enlarged ? std::ceil(18 * T + 20) : 38) + 6;
     const double A = enlarged ? std::max(std::ceil(19 * T + 14), 34.0) : 34;
-    const double barWidth = 39 * T + 41 + (in.remarksChip ? 52 * T + 47 : 0) + 8
-                            + (W >= 550 * T ? 220 * T + 60 : 70 * T + 60);
+    const double barWidth =
+        39 * T + 41 + (in.remarksChip ? 52 * T + 47 : 0) + 8 + (W >= 550 * T ? 220 * T + 60 : 70 * T + 60);
     rows += 0.94 * std::max(W - 24, 120.0) < barWidth ? 2 * A + 21 : A + 15;
     const double allowance = enlarged ? 4 * E : 0;
     const double rest = out.dockMaximum - (rows + allowance);
@@ -188,8 +188,9 @@ BudgetHintView budgetHintView(bool yearly, int budgetType, const BigInt& amountM
                               double percent)
 {
     const QString label = (yearly ? QStringLiteral("年") : QStringLiteral("月"))
-                          + (budgetType == 0 ? QStringLiteral("总预算")
-                             : budgetType == 2 ? QStringLiteral("储蓄目标") : QStringLiteral("分类预算"));
+        + (budgetType == 0       ? QStringLiteral("总预算")
+               : budgetType == 2 ? QStringLiteral("储蓄目标")
+                                 : QStringLiteral("分类预算"));
     const BigInt displayUsed = usedMinor < 0 ? BigInt(0) : usedMinor;
     const BigInt remaining = amountMinor - displayUsed;
     const bool overspent = usedMinor > amountMinor;
@@ -197,22 +198,22 @@ BudgetHintView budgetHintView(bool yearly, int budgetType, const BigInt& amountM
     BudgetHintView v;
     if (budgetType == 2) {
         const QString status = remaining < 0 ? QStringLiteral("超额 ") + ui::formatCurrencyMinor(-remaining)
-                             : remaining == 0 ? QStringLiteral("已达成目标")
-                                              : QStringLiteral("待存 ") + ui::formatCurrencyMinor(remaining);
+            : remaining == 0                 ? QStringLiteral("已达成目标")
+                                             : QStringLiteral("待存 ") + ui::formatCurrencyMinor(remaining);
         v.text = label + QStringLiteral(": 目标 ") + ui::formatCurrencyMinor(amountMinor) + QStringLiteral("，已存 ")
-                 + ui::formatCurrencyMinor(displayUsed) + QStringLiteral("，") + status;
+            + ui::formatCurrencyMinor(displayUsed) + QStringLiteral("，") + status;
         v.tone = QStringLiteral("teal");
         v.warning = remaining < 0;
         return v;
     }
     if (overspent) {
         v.text = label + QStringLiteral(": 已超支 ¥") + ui::formatMinor(-remaining) + QStringLiteral(" (") + pct
-                 + QStringLiteral("%)");
+            + QStringLiteral("%)");
         v.tone = QStringLiteral("red");
         v.warning = true;
     } else {
         v.text = label + QStringLiteral(": 剩余 ¥") + ui::formatMinor(remaining) + QStringLiteral(" (") + pct
-                 + QStringLiteral("%)");
+            + QStringLiteral("%)");
         v.tone = QStringLiteral("green");
     }
     return v;

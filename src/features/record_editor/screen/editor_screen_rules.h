@@ -21,26 +21,26 @@ double resolveDesktopKeyHeight(double available, double maximum, double minimum)
 
 // Inputs of the desktop height split below the type chips.
 struct DesktopDockInputs {
-    double height = 0;       // H
-    double width = 0;        // W
-    double textScale = 1;    // T before clamping to 1..2
+    double height = 0; // H
+    double width = 0; // W
+    double textScale = 1; // T before clamping to 1..2
     bool pendingOperator = false;
     bool convertedLine = false;
     bool budgetHintRow = false;
     bool savedBanner = false;
-    QString errorMessage;    // empty when none
+    QString errorMessage; // empty when none
     bool remarksChip = false;
     int pillCount = 2;
     bool attachmentStrip = false;
     bool keypadPanelOpen = false;
-    bool remarksPanelOpen = false;  // and the record is no transfer
+    bool remarksPanelOpen = false; // and the record is no transfer
 };
 
 struct DesktopDockLayout {
-    double middleReserve = 0;  // R
-    double dockMaximum = 0;    // D
-    double keyHeight = 0;      // 0 unless the keypad panel is open
-    double panelHeight = 0;    // the bottom panel slot (keypad or remarks)
+    double middleReserve = 0; // R
+    double dockMaximum = 0; // D
+    double keyHeight = 0; // 0 unless the keypad panel is open
+    double panelHeight = 0; // the bottom panel slot (keypad or remarks)
 };
 
 // Returns the desktop split: the middle reserve, the dock maximum and, from
@@ -48,11 +48,11 @@ struct DesktopDockLayout {
 DesktopDockLayout desktopDockLayout(const DesktopDockInputs& in);
 
 struct NarrowDockLayout {
-    double middleReserve = 0;  // R
-    double bottomMaximum = 0;  // B
-    double slotHeight = 0;     // Q
-    double keypadHeight = 0;   // P
-    double filler = 0;         // F
+    double middleReserve = 0; // R
+    double bottomMaximum = 0; // B
+    double slotHeight = 0; // Q
+    double keypadHeight = 0; // P
+    double filler = 0; // F
 };
 
 // Returns the narrow split for an available height H, an on-screen keyboard
@@ -94,13 +94,13 @@ QString categorySummary(const QString& name, const std::optional<QString>& paren
 // the target currency) for a transfer; "入账" + account name; or "折算" +
 // the settlement currency's name ("人民币" for CNY when not listed, else
 // the code).
-QString convertedLineLabel(bool transfer, const std::optional<QString>& accountName,
-                           const QString& settlementCode, const std::optional<QString>& settlementName);
+QString convertedLineLabel(bool transfer, const std::optional<QString>& accountName, const QString& settlementCode,
+                           const std::optional<QString>& settlementName);
 
 // The budget hint bar's text and tone for one resolved budget usage.
 struct BudgetHintView {
     QString text;
-    QString tone;      // "teal", "red" or "green"
+    QString tone; // "teal", "red" or "green"
     bool warning = false;
 };
 BudgetHintView budgetHintView(bool yearly, int budgetType, const BigInt& amountMinor, const BigInt& usedMinor,

@@ -71,8 +71,8 @@ QVariantList EditorToolbarNotifier::itemList() const
 {
     QVariantList out;
     for (const DiyToolbarItem& item : config().items())
-        out.append(QVariantMap { { QStringLiteral("key"), diyToolbarActionKey(item.action) },
-                                 { QStringLiteral("enabled"), item.enabled } });
+        out.append(QVariantMap{{QStringLiteral("key"), diyToolbarActionKey(item.action)},
+                               {QStringLiteral("enabled"), item.enabled}});
     return out;
 }
 
@@ -86,10 +86,7 @@ bool EditorToolbarNotifier::timeDialStyle() const
     return m_timeOverride.value_or(config().timePickerStyle()) == RecordTimePickerStyle::dial;
 }
 
-int EditorToolbarNotifier::pendingStyleSaves() const
-{
-    return m_writer ? m_writer->pending : 0;
-}
+int EditorToolbarNotifier::pendingStyleSaves() const { return m_writer ? m_writer->pending : 0; }
 
 void EditorToolbarNotifier::storeStyles(bool dateWheel, bool timeDial)
 {
@@ -98,7 +95,7 @@ void EditorToolbarNotifier::storeStyles(bool dateWheel, bool timeDial)
     m_dateOverride = date;
     m_timeOverride = time;
     if (m_writer) {
-        Writer::Job job { m_writer->sequence++, date, time, m_config };
+        Writer::Job job{m_writer->sequence++, date, time, m_config};
         m_writer->jobs.push_back(std::move(job));
         ++m_writer->pending;
         if (!m_writer->running)
@@ -115,11 +112,11 @@ QCoro::Task<> EditorToolbarNotifier::runStyleWrites(std::shared_ptr<Writer> writ
         const Writer::Job job = writer->jobs.front();
         writer->jobs.pop_front();
         try {
-            const RecordPickerStyles styles { job.date, job.time };
+            const RecordPickerStyles styles{job.date, job.time};
             const DiyToolbarConfig fallback = job.snapshot ? *job.snapshot : DiyToolbarConfig::defaults();
             auto commandIdFor = [writer, sequence = job.sequence](const DiyToolbarConfig& copy) {
                 return writer->commandIds.forPayload(
-                    nlohmann::ordered_json::array({ "editor-dt-style", sequence, copy.toJson() }));
+                    nlohmann::ordered_json::array({"editor-dt-style", sequence, copy.toJson()}));
             };
             auto save = service.savePickerStyles(commandIdFor, styles, fallback);
             co_await std::move(save);

@@ -26,18 +26,17 @@ void FrequentRemarksNotifier::start(std::shared_ptr<db::AppDatabase> database)
         return;
     m_started = true;
     m_db = std::move(database);
-    m_remarkWatch = TemplateRemarkService(m_db).watchAllRemarks(
-        std::nullopt,
-        m_action.guard([this](std::vector<db::Remark> rows) {
+    m_remarkWatch =
+        TemplateRemarkService(m_db).watchAllRemarks(std::nullopt, m_action.guard([this](std::vector<db::Remark> rows) {
             m_remarks = std::move(rows);
             m_status = Ready;
             recompute();
         }),
-        m_action.guard([this](std::exception_ptr) {
-            m_remarks.reset();
-            m_status = Failed;
-            recompute();
-        }));
+                                                    m_action.guard([this](std::exception_ptr) {
+                                                        m_remarks.reset();
+                                                        m_status = Failed;
+                                                        recompute();
+                                                    }));
     // A category list that fails to load only narrows the scope.
     m_categoryWatch =
         AssetFlowQueries(m_db).watchAllCategories(m_action.guard([this](std::vector<db::RecordCategory> rows) {
@@ -80,18 +79,18 @@ void FrequentRemarksNotifier::recompute()
     for (const QVariant& item : m_editorCategories) {
         const QVariantMap c = item.toMap();
         const qint64 id = c.value(QStringLiteral("id")).toLongLong();
-        map[id] = RemarkCategory { id, c.value(QStringLiteral("parentCatId"), -1).toLongLong(),
-                                   c.value(QStringLiteral("name")).toString() };
+        map[id] = RemarkCategory{id, c.value(QStringLiteral("parentCatId"), -1).toLongLong(),
+                                 c.value(QStringLiteral("name")).toString()};
     }
     for (const db::RecordCategory& c : m_allCategories)
-        map[c.id] = RemarkCategory { c.id, c.parentCatId, c.name };
+        map[c.id] = RemarkCategory{c.id, c.parentCatId, c.name};
 
     const std::optional<qint64> selected = m_categoryId != -1 ? std::optional<qint64>(m_categoryId) : std::nullopt;
     m_current = chooseRemarkChips(m_status == Ready ? m_remarks : std::nullopt, map, selected, m_showAll);
     QVariantList chips;
     for (const AggregatedRemark& chip : m_current.chips)
-        chips.append(QVariantMap { { QStringLiteral("id"), chip.representative.id },
-                                   { QStringLiteral("content"), chip.representative.content } });
+        chips.append(QVariantMap{{QStringLiteral("id"), chip.representative.id},
+                                 {QStringLiteral("content"), chip.representative.content}});
     m_chips = chips;
     m_scopeLabel = m_current.scopeLabel;
     m_canSwitchScope = m_current.canSwitchScope;

@@ -12,13 +12,10 @@ bool recordBudgetHintApplies(int type, qint64 categoryId)
     switch (recordTypeOf(type)) {
     case RecordType::expense:
     case RecordType::reimbursableExpense:
-    case RecordType::advanceExpense:
-        return true;
+    case RecordType::advanceExpense: return true;
     case RecordType::income:
-    case RecordType::advanceIncome:
-        return categoryId > 0;
-    default:
-        return false;
+    case RecordType::advanceIncome: return categoryId > 0;
+    default: return false;
     }
 }
 
@@ -101,9 +98,9 @@ void RecordBudgetHintNotifier::requery()
         return;
     std::optional<RecordBudgetHintQuery> query;
     if (!m_excludeBudget && m_bookId > 0 && m_recordTime.isValid() && recordBudgetHintApplies(m_type, m_categoryId)) {
-        const bool incomeSide = recordTypeOf(m_type) == RecordType::income || recordTypeOf(m_type) == RecordType::advanceIncome;
-        query = RecordBudgetHintQuery { m_bookId, m_recordTime.toMSecsSinceEpoch(), m_categoryId,
-                                        incomeSide ? 1 : 0 };
+        const bool incomeSide =
+            recordTypeOf(m_type) == RecordType::income || recordTypeOf(m_type) == RecordType::advanceIncome;
+        query = RecordBudgetHintQuery{m_bookId, m_recordTime.toMSecsSinceEpoch(), m_categoryId, incomeSide ? 1 : 0};
     }
     if (query == m_query)
         return;

@@ -92,7 +92,7 @@ private:
     QPointer<fw::ProviderContainer> m_container;
     std::optional<RecordBudgetHintQuery> m_query;
     std::shared_ptr<const fw::ProviderDef> m_hintDef; // the question listened to
-    quint64 m_listener = 0;                           // 0: none
+    quint64 m_listener = 0; // 0: none
     bool m_started = false;
 
     qint64 m_bookId = 0;

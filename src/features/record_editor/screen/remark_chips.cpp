@@ -19,7 +19,7 @@ std::vector<AggregatedRemark> deduplicateAndSortRemarks(const std::vector<db::Re
         const auto found = groupOfKey.find(key);
         if (found == groupOfKey.end()) {
             groupOfKey.emplace(key, groups.size());
-            groups.push_back(AggregatedRemark { remark, remark.usedTimes, remark.id, exact });
+            groups.push_back(AggregatedRemark{remark, remark.usedTimes, remark.id, exact});
             continue;
         }
         AggregatedRemark& group = groups[found->second];
@@ -58,7 +58,7 @@ std::vector<AggregatedRemark> firstChips(std::vector<AggregatedRemark> list)
 // of the same trimmed name in any book.
 std::set<qint64> scopeOf(const RemarkCategory& selected, const std::map<qint64, RemarkCategory>& categories)
 {
-    std::set<qint64> scope { selected.id, -1 };
+    std::set<qint64> scope{selected.id, -1};
     if (selected.parentId != -1)
         scope.insert(selected.parentId);
     const QString name = selected.name.trimmed();

@@ -19,12 +19,12 @@ namespace zm::editor {
 // What the toolbar reads of the form.
 struct ToolbarPillInputs {
     int type = 0;
-    QList<DiyToolbarItem> items;         // the preference document's items, in stored order
-    std::optional<QString> accountName;  // the chosen account, none for no account
+    QList<DiyToolbarItem> items; // the preference document's items, in stored order
+    std::optional<QString> accountName; // the chosen account, none for no account
     QDateTime recordTime;
     QDateTime now;
-    QStringList chosenTagNames;          // the chosen tags found in the tag list, in its order
-    bool hasTagIds = false;              // any tag id chosen, listed or not
+    QStringList chosenTagNames; // the chosen tags found in the tag list, in its order
+    bool hasTagIds = false; // any tag id chosen, listed or not
     int imageCount = 0;
     bool showImages = false;
     QString discountText;
@@ -33,12 +33,12 @@ struct ToolbarPillInputs {
     bool excludeBudget = false;
     bool excludeExIn = false;
     int currencyCount = 0;
-    QString amountCurrency;              // A
+    QString amountCurrency; // A
     QString accountCurrency;
 };
 
 struct ToolbarPill {
-    QString key;   // the control's identity key
+    QString key; // the control's identity key
     QString label;
     QString icon;
     bool active = false;

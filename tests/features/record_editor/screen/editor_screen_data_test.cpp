@@ -22,21 +22,22 @@ public:
     void addRemark(const QString& content, qint64 category, qint64 used)
     {
         exec(QStringLiteral("INSERT INTO remark (content, record_cat_id, used_times) VALUES (?1, ?2, ?3)"),
-             { content, category, used });
+             {content, category, used});
     }
 
     void addBudget(qint64 id, int type, qint64 category, qint64 amountMinor, BudgetMode mode, qint64 bookId = 1)
     {
-        const BillingPeriod period = mode == BudgetMode::yearly ? BillingPeriod::containingYear(kJan1, 1)
-                                                                : BillingPeriod::containing(kJan1, 1);
+        const BillingPeriod period =
+            mode == BudgetMode::yearly ? BillingPeriod::containingYear(kJan1, 1) : BillingPeriod::containing(kJan1, 1);
         auto body = [=](db::Connection& c) {
-            c.insert(db::BudgetsTable(), db::BudgetsCompanion { .id = id,
-                                                                .budgetType = type,
-                                                                .recordCatId = category,
-                                                                .amountMinor = BigInt(amountMinor),
-                                                                .bookId = bookId,
-                                                                .section = budgetSectionFor(mode, period),
-                                                                .createDate = kJan1 });
+            c.insert(db::BudgetsTable(),
+                     db::BudgetsCompanion{.id = id,
+                                          .budgetType = type,
+                                          .recordCatId = category,
+                                          .amountMinor = BigInt(amountMinor),
+                                          .bookId = bookId,
+                                          .section = budgetSectionFor(mode, period),
+                                          .createDate = kJan1});
             return 0;
         };
         await(database->write(body));
@@ -52,7 +53,7 @@ public:
 
     std::optional<editor::ResolvedRecordBudgetHint> hint(qint64 category, int incomeSide = 0)
     {
-        const RecordBudgetHintQuery q { 1, kJan1, category, incomeSide };
+        const RecordBudgetHintQuery q{1, kJan1, category, incomeSide};
         return await(database->read([q](db::Connection& c) { return editor::resolveRecordBudgetHintIn(c, q); }));
     }
 };
@@ -79,11 +80,12 @@ TEST_F(EditorScreenData, RemarkChipsFollowTheCategoryAndLiveWrites)
     source.start(database);
     // Both live lists arrive: the remarks and the categories of every book.
     ASSERT_TRUE(waitUntil([&] {
-        return source.status() == editor::FrequentRemarksNotifier::Ready && source.scopeLabel() == QStringLiteral("午餐");
+        return source.status() == editor::FrequentRemarksNotifier::Ready
+            && source.scopeLabel() == QStringLiteral("午餐");
     }));
     // The subcategory sees its parent's remark and the general one; the
     // two spellings of 午饭 are one chip showing the category's own remark.
-    EXPECT_EQ(chipTexts(source), (QStringList { QStringLiteral(" 午饭 "), QStringLiteral("地铁") }));
+    EXPECT_EQ(chipTexts(source), (QStringList{QStringLiteral(" 午饭 "), QStringLiteral("地铁")}));
     EXPECT_EQ(source.scopeLabel(), QStringLiteral("午餐"));
     EXPECT_TRUE(source.canSwitchScope());
 
@@ -97,7 +99,7 @@ TEST_F(EditorScreenData, RemarkChipsFollowTheCategoryAndLiveWrites)
     ASSERT_TRUE(waitUntil([&] { return source.chips().size() == 3; }));
     // The category's own remarks come first, however often others were used.
     EXPECT_EQ(chipTexts(source),
-              (QStringList { QStringLiteral(" 午饭 "), QStringLiteral("加班餐"), QStringLiteral("地铁") }));
+              (QStringList{QStringLiteral(" 午饭 "), QStringLiteral("加班餐"), QStringLiteral("地铁")}));
 }
 
 TEST_F(EditorScreenData, BudgetHintPicksCategoryParentOrTotal)
@@ -116,7 +118,7 @@ TEST_F(EditorScreenData, BudgetHintPicksCategoryParentOrTotal)
     EXPECT_EQ(viaParent->usage.budgetType, 1);
     EXPECT_EQ(viaParent->usage.usedMinor, BigInt(40000));
     // A category without its own or its parent's budget, or none: the total.
-    for (qint64 category : { transport, qint64(-1) }) {
+    for (qint64 category : {transport, qint64(-1)}) {
         auto total = hint(category);
         ASSERT_TRUE(total);
         EXPECT_EQ(total->usage.budgetType, 0);

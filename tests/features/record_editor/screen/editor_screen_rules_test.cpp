@@ -53,7 +53,7 @@ TEST(DesktopDockLayout, ReservesTheMiddleZoneAndSizesTheKeys)
     const DesktopDockLayout big = desktopDockLayout(roomy);
     EXPECT_DOUBLE_EQ(big.keyHeight, 42);
     EXPECT_DOUBLE_EQ(big.panelHeight, 4 * 42 + 25);
-    roomy.height = 560;  // compact
+    roomy.height = 560; // compact
     EXPECT_LE(desktopDockLayout(roomy).keyHeight, 40);
 
     DesktopDockInputs tight = roomy;
@@ -92,7 +92,13 @@ TEST(TypeSwitcher, StepsWithoutWrapping)
 
 TEST(TypeSwitcher, SwipeJudgementTable)
 {
-    struct Case { const char* name; double dx, dy; qint64 us; bool shield; int step; };
+    struct Case {
+        const char* name;
+        double dx, dy;
+        qint64 us;
+        bool shield;
+        int step;
+    };
     const Case cases[] = {
         {"slow 50 px to the left steps on", -50, 10, 2'000'000, false, 1},
         {"slow 50 px to the right steps back", 50, 10, 2'000'000, false, -1},
@@ -106,7 +112,7 @@ TEST(TypeSwitcher, SwipeJudgementTable)
     for (const Case& c : cases)
         EXPECT_EQ(judgeTypeSwipe(c.dx, c.dy, c.us, c.shield), c.step) << c.name;
     EXPECT_EQ(judgeTypeDrag(-30, 0, -400, 0, false), 1);
-    EXPECT_EQ(judgeTypeDrag(-30, 0, 400, 0, false), 0);  // velocity against the distance
+    EXPECT_EQ(judgeTypeDrag(-30, 0, 400, 0, false), 0); // velocity against the distance
     EXPECT_EQ(judgeTypeDrag(-40, 0, -400, -300, false), 0); // fling too vertical
 }
 
@@ -123,7 +129,8 @@ TEST(DockTexts, SummaryAndConvertedLabels)
     EXPECT_EQ(categorySummary(QStringLiteral("午餐"), QStringLiteral("餐饮")), QStringLiteral("餐饮 · 午餐"));
     EXPECT_EQ(categorySummary(QStringLiteral("餐饮"), QStringLiteral("餐饮")), QStringLiteral("餐饮"));
     EXPECT_EQ(categorySummary(QStringLiteral("午餐"), std::nullopt), QStringLiteral("午餐"));
-    EXPECT_EQ(convertedLineLabel(false, std::nullopt, QStringLiteral("CNY"), std::nullopt), QStringLiteral("折算人民币"));
+    EXPECT_EQ(convertedLineLabel(false, std::nullopt, QStringLiteral("CNY"), std::nullopt),
+              QStringLiteral("折算人民币"));
     EXPECT_EQ(convertedLineLabel(false, std::nullopt, QStringLiteral("CNY"), QStringLiteral("人民币元")),
               QStringLiteral("折算人民币元"));
     EXPECT_EQ(convertedLineLabel(false, QStringLiteral("招行"), QStringLiteral("CNY"), std::nullopt),

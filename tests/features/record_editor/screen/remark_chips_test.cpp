@@ -27,18 +27,18 @@ QStringList contents(const std::vector<AggregatedRemark>& list)
 std::map<qint64, RemarkCategory> catalog()
 {
     return {
-        { 10, { 10, -1, QStringLiteral("餐饮") } },
-        { 11, { 11, 10, QStringLiteral("午餐") } },
-        { 20, { 20, -1, QStringLiteral("交通") } },
-        { 30, { 30, -1, QStringLiteral(" 餐饮 ") } },
+        {10, {10, -1, QStringLiteral("餐饮")}},
+        {11, {11, 10, QStringLiteral("午餐")}},
+        {20, {20, -1, QStringLiteral("交通")}},
+        {30, {30, -1, QStringLiteral(" 餐饮 ")}},
     };
 }
 
 TEST(RemarkMerge, JoinsTrimmedTextsAndOrdersByTotalUse)
 {
     const auto merged = deduplicateAndSortRemarks(
-        { remark(5, QStringLiteral("午饭"), 10, 3), remark(9, QStringLiteral("  午饭 "), 10, 2),
-          remark(7, QStringLiteral("晚饭"), 10, 4), remark(8, QStringLiteral("   "), 10, 99) },
+        {remark(5, QStringLiteral("午饭"), 10, 3), remark(9, QStringLiteral("  午饭 "), 10, 2),
+         remark(7, QStringLiteral("晚饭"), 10, 4), remark(8, QStringLiteral("   "), 10, 99)},
         10);
     ASSERT_EQ(merged.size(), 2u);
     EXPECT_EQ(merged[0].representative.id, 5);
@@ -52,41 +52,43 @@ TEST(RemarkMerge, ExactCategoryWinsOverUseAndPicksTheRepresentative)
 {
     // A remark of the category with 1 use before a general one with 10.
     const auto ordered = deduplicateAndSortRemarks(
-        { remark(1, QStringLiteral("通用"), -1, 10), remark(2, QStringLiteral("本类"), 10, 1) }, 10);
-    EXPECT_EQ(contents(ordered), (QStringList { QStringLiteral("本类"), QStringLiteral("通用") }));
+        {remark(1, QStringLiteral("通用"), -1, 10), remark(2, QStringLiteral("本类"), 10, 1)}, 10);
+    EXPECT_EQ(contents(ordered), (QStringList{QStringLiteral("本类"), QStringLiteral("通用")}));
 
     // The same text for the category (1 use, id 3) and for none (10 uses, id 4).
     const auto same = deduplicateAndSortRemarks(
-        { remark(4, QStringLiteral("咖啡"), -1, 10), remark(3, QStringLiteral("咖啡"), 10, 1) }, 10);
+        {remark(4, QStringLiteral("咖啡"), -1, 10), remark(3, QStringLiteral("咖啡"), 10, 1)}, 10);
     ASSERT_EQ(same.size(), 1u);
     EXPECT_EQ(same[0].representative.id, 3);
     EXPECT_EQ(same[0].totalUsed, 11);
     EXPECT_TRUE(same[0].exact);
 
     // Without a preferred category: most used, then the larger id, then newest first.
-    const auto plain = deduplicateAndSortRemarks(
-        { remark(4, QStringLiteral("咖啡"), -1, 2), remark(6, QStringLiteral("咖啡 "), 10, 2),
-          remark(2, QStringLiteral("茶"), 10, 4), remark(7, QStringLiteral("水"), 10, 4) },
-        std::nullopt);
-    EXPECT_EQ(contents(plain), (QStringList { QStringLiteral("水"), QStringLiteral("咖啡 "), QStringLiteral("茶") }));
+    const auto plain =
+        deduplicateAndSortRemarks({remark(4, QStringLiteral("咖啡"), -1, 2), remark(6, QStringLiteral("咖啡 "), 10, 2),
+                                   remark(2, QStringLiteral("茶"), 10, 4), remark(7, QStringLiteral("水"), 10, 4)},
+                                  std::nullopt);
+    EXPECT_EQ(contents(plain), (QStringList{QStringLiteral("水"), QStringLiteral("咖啡 "), QStringLiteral("茶")}));
 }
 
 TEST(RemarkChips, ScopeTakesRelativesNamesakesAndGeneralRemarks)
 {
-    const std::vector<db::Remark> all { remark(1, QStringLiteral("通用"), -1, 1), remark(2, QStringLiteral("父类"), 10, 1),
-                                        remark(3, QStringLiteral("子类"), 11, 1), remark(4, QStringLiteral("同名"), 30, 1),
-                                        remark(5, QStringLiteral("地铁"), 20, 9) };
+    const std::vector<db::Remark> all{
+        remark(1, QStringLiteral("通用"), -1, 1), remark(2, QStringLiteral("父类"), 10, 1),
+        remark(3, QStringLiteral("子类"), 11, 1), remark(4, QStringLiteral("同名"), 30, 1),
+        remark(5, QStringLiteral("地铁"), 20, 9)};
     // A subcategory sees its parent's remarks (not its namesakes' children).
     const RemarkChips child = chooseRemarkChips(all, catalog(), 11, false);
     EXPECT_EQ(child.scopeLabel, QStringLiteral("午餐"));
     EXPECT_EQ(contents(child.chips),
-              (QStringList { QStringLiteral("子类"), QStringLiteral("父类"), QStringLiteral("通用") }));
+              (QStringList{QStringLiteral("子类"), QStringLiteral("父类"), QStringLiteral("通用")}));
     EXPECT_TRUE(child.canSwitchScope);
 
     // A top-level category sees its children and same-named categories of other books.
     const RemarkChips top = chooseRemarkChips(all, catalog(), 10, false);
-    EXPECT_EQ(contents(top.chips), (QStringList { QStringLiteral("父类"), QStringLiteral("同名"),
-                                                  QStringLiteral("子类"), QStringLiteral("通用") }));
+    EXPECT_EQ(
+        contents(top.chips),
+        (QStringList{QStringLiteral("父类"), QStringLiteral("同名"), QStringLiteral("子类"), QStringLiteral("通用")}));
 
     // Switched to all remarks.
     const RemarkChips switched = chooseRemarkChips(all, catalog(), 10, true);
@@ -97,7 +99,7 @@ TEST(RemarkChips, ScopeTakesRelativesNamesakesAndGeneralRemarks)
 
 TEST(RemarkChips, FallsBackToAllAndLocksTheScopeWhereNothingDiffers)
 {
-    const std::vector<db::Remark> others { remark(5, QStringLiteral("地铁"), 20, 9) };
+    const std::vector<db::Remark> others{remark(5, QStringLiteral("地铁"), 20, 9)};
     // No remark in the scope while others exist: all remarks, plain tag.
     const RemarkChips empty = chooseRemarkChips(others, catalog(), 10, false);
     EXPECT_EQ(empty.scopeLabel, kAllRemarksLabel);
@@ -105,7 +107,8 @@ TEST(RemarkChips, FallsBackToAllAndLocksTheScopeWhereNothingDiffers)
     EXPECT_FALSE(empty.canSwitchScope);
 
     // The scope holds every remark: the tag cannot switch, even when asked to.
-    const std::vector<db::Remark> mine { remark(1, QStringLiteral("通用"), -1, 1), remark(2, QStringLiteral("父类"), 10, 1) };
+    const std::vector<db::Remark> mine{remark(1, QStringLiteral("通用"), -1, 1),
+                                       remark(2, QStringLiteral("父类"), 10, 1)};
     const RemarkChips whole = chooseRemarkChips(mine, catalog(), 10, true);
     EXPECT_FALSE(whole.canSwitchScope);
     EXPECT_EQ(whole.scopeLabel, QStringLiteral("餐饮"));

@@ -9,7 +9,7 @@ QList<DiyToolbarItem> allPills(bool enabled)
 {
     QList<DiyToolbarItem> items;
     for (DiyToolbarAction action : allDiyToolbarActions())
-        items.append(DiyToolbarItem { action, enabled });
+        items.append(DiyToolbarItem{action, enabled});
     return items;
 }
 
@@ -48,7 +48,7 @@ TEST(ToolbarPills, DisabledItemsLeaveAccountAndDate)
 {
     ToolbarPillInputs in = baseInputs();
     const auto pills = toolbarPills(in);
-    EXPECT_EQ(keys(pills), (QStringList { QStringLiteral("asset"), QStringLiteral("editor-date-pill") }));
+    EXPECT_EQ(keys(pills), (QStringList{QStringLiteral("asset"), QStringLiteral("editor-date-pill")}));
     EXPECT_EQ(pills[0].label, QStringLiteral("不选账户"));
     EXPECT_FALSE(pills[0].active);
     EXPECT_EQ(pills[1].label, QStringLiteral("03-03 18:30"));
@@ -58,24 +58,24 @@ TEST(ToolbarPills, DisabledItemsLeaveAccountAndDate)
     in.currencyCount = 3;
     in.amountCurrency = QStringLiteral("USD");
     EXPECT_EQ(keys(toolbarPills(in)),
-              (QStringList { QStringLiteral("editor-date-pill"), QStringLiteral("editor-tags-pill"),
-                             QStringLiteral("editor-images-pill"), QStringLiteral("editor-discount-pill"),
-                             QStringLiteral("record-location-tile") }));
+              (QStringList{QStringLiteral("editor-date-pill"), QStringLiteral("editor-tags-pill"),
+                           QStringLiteral("editor-images-pill"), QStringLiteral("editor-discount-pill"),
+                           QStringLiteral("record-location-tile")}));
 }
 
 TEST(ToolbarPills, FollowTheStoredOrder)
 {
     ToolbarPillInputs in = baseInputs();
     in.currencyCount = 2;
-    in.items = { { DiyToolbarAction::currency, true }, { DiyToolbarAction::excludeExIn, true },
-                 { DiyToolbarAction::tags, true },     { DiyToolbarAction::images, false },
-                 { DiyToolbarAction::discount, false }, { DiyToolbarAction::location, false },
-                 { DiyToolbarAction::excludeBudget, true }, { DiyToolbarAction::templates, true },
-                 { DiyToolbarAction::frequentRemarks, true } };
+    in.items = {{DiyToolbarAction::currency, true},       {DiyToolbarAction::excludeExIn, true},
+                {DiyToolbarAction::tags, true},           {DiyToolbarAction::images, false},
+                {DiyToolbarAction::discount, false},      {DiyToolbarAction::location, false},
+                {DiyToolbarAction::excludeBudget, true},  {DiyToolbarAction::templates, true},
+                {DiyToolbarAction::frequentRemarks, true}};
     EXPECT_EQ(keys(toolbarPills(in)),
-              (QStringList { QStringLiteral("asset"), QStringLiteral("editor-date-pill"),
-                             QStringLiteral("editor-currency-pill"), QStringLiteral("editor-exclude-exin-pill"),
-                             QStringLiteral("editor-tags-pill"), QStringLiteral("editor-exclude-budget-pill") }));
+              (QStringList{QStringLiteral("asset"), QStringLiteral("editor-date-pill"),
+                           QStringLiteral("editor-currency-pill"), QStringLiteral("editor-exclude-exin-pill"),
+                           QStringLiteral("editor-tags-pill"), QStringLiteral("editor-exclude-budget-pill")}));
 }
 
 TEST(ToolbarPills, ValuesKeepDisabledPillsAndShapeTheLabels)
@@ -83,7 +83,7 @@ TEST(ToolbarPills, ValuesKeepDisabledPillsAndShapeTheLabels)
     ToolbarPillInputs in = baseInputs();
     in.accountName = QStringLiteral("现金");
     in.hasTagIds = true;
-    in.chosenTagNames = { QStringLiteral("旅行"), QStringLiteral("出差") };
+    in.chosenTagNames = {QStringLiteral("旅行"), QStringLiteral("出差")};
     in.imageCount = 2;
     in.discountText = QStringLiteral(" 3.5 ");
     in.locationLabel = QStringLiteral("人民广场");
