@@ -309,10 +309,14 @@ private slots:
         QVERIFY2(!saveRect.intersects(againRect), "保存 covers 再记");
         for (QQuickItem* button : {save, again})
             QVERIFY(button->width() + 0.5 >= button->implicitWidth());
-        // The chosen chip (a transfer) lies whole inside the chip row.
+        // The chosen chip (a transfer) lies whole inside the chip row, which
+        // scrolls sideways, and inside the editor.
         QQuickItem* chip = item("type-2");
         QVERIFY(chip);
         QTRY_VERIFY(inView(chip));
+        QTRY_VERIFY2(wholeInRow(chip), "the chosen type chip is cut off");
+        const QRectF chipRect = chip->mapRectToScene(QRectF(0, 0, chip->width(), chip->height()));
+        QVERIFY(editorRect.contains(chipRect));
         QTest::keyClick(m_window, Qt::Key_Escape);
         if (item("zorvel-confirm-ok"))
             click("zorvel-confirm-ok");
@@ -369,6 +373,19 @@ private:
                                 .arg(f.right())
                                 .arg(d.left())
                                 .arg(d.right())));
+    }
+
+    // Whether `chip` lies whole, left to right, inside the viewport of the
+    // sideways-scrolling row around it.
+    static bool wholeInRow(QQuickItem* chip)
+    {
+        for (QQuickItem* p = chip->parentItem(); p; p = p->parentItem()) {
+            if (!p->inherits("QQuickFlickable"))
+                continue;
+            const QRectF inRow = chip->mapRectToItem(p, QRectF(0, 0, chip->width(), chip->height()));
+            return inRow.left() >= -0.5 && inRow.right() <= p->width() + 0.5;
+        }
+        return false;
     }
 
     bool shown(const char* name)

@@ -543,16 +543,16 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("asset_detail_page"), 10000);
     }
 
-    // A refusal at the foot of the long card form scrolls into view, at both
-    // window sizes; nothing is written.
-    void editorRefusalIsShownInView_data()
+    // A refusal of the long card form shows above 保存 the moment it
+    // arrives, at both window sizes; nothing is written.
+    void editorRefusalShowsAboveSave_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::newRow("1280x800") << 1280 << 800;
         QTest::newRow("600x900") << 600 << 900;
     }
-    void editorRefusalIsShownInView()
+    void editorRefusalShowsAboveSave()
     {
         QFETCH(int, width);
         QFETCH(int, height);
@@ -565,7 +565,8 @@ private slots:
         click("asset-save");
         QQuickItem* error = nullptr;
         QTRY_VERIFY((error = item("asset-error")) && !error->property("text").toString().isEmpty());
-        QTRY_VERIFY(inView(error));
+        QVERIFY(inView(error));
+        QVERIFY(inView(item("asset-save")));
         saveShot(QStringLiteral("account-editor-refusal-%1x%2").arg(width).arg(height));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM asset")), before);
     }

@@ -225,7 +225,7 @@ private slots:
         click("zorvel-modal-close");
     }
 
-    void editorRouteDirectionAndMissingStartDate()
+    void editorRouteDirectionAndTodayAsStartDate()
     {
         fw::Router* router = m_parts.scope->router();
         struct Case {
@@ -256,16 +256,17 @@ private slots:
                  QString::number(QDate::currentDate().startOfDay().toMSecsSinceEpoch()));
     }
 
-    // A refusal at the foot of the long loan form scrolls into view, at
-    // both window sizes.
-    void loanFormRefusalIsShownInView_data()
+    // The new-loan form opens on today's date; a refusal shows above 保存
+    // the moment it arrives, without moving the fields, at both window
+    // sizes; nothing is written.
+    void loanFormStartsTodayAndShowsTheRefusalInView_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::newRow("1280x800") << 1280 << 800;
         QTest::newRow("600x900") << 600 << 900;
     }
-    void loanFormRefusalIsShownInView()
+    void loanFormStartsTodayAndShowsTheRefusalInView()
     {
         QFETCH(int, width);
         QFETCH(int, height);
@@ -275,12 +276,18 @@ private slots:
         }
         m_parts.scope->router()->push(QStringLiteral("/debts/new"));
         QTRY_VERIFY_WITH_TIMEOUT(item("debt_name_input"), 10000);
+        QCOMPARE(item("debt_start_date_tile")->property("value").toString(),
+                 QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
         typeInto("debt_principal_input", QStringLiteral("10"));
+        QQuickItem* principal = item("debt_principal_input");
+        QVERIFY(inView(principal));
+        const QPointF principalAt = principal->mapToScene(QPointF(0, 0));
         click("save_debt_button");
         QQuickItem* error = nullptr;
         QTRY_VERIFY((error = item("debt_editor_error")) && !error->property("text").toString().isEmpty());
-        QTRY_VERIFY(screens::shownOnScreen(error));
-        QTRY_VERIFY(inView(error));
+        QVERIFY(inView(error));
+        QVERIFY(inView(item("save_debt_button")));
+        QCOMPARE(principal->mapToScene(QPointF(0, 0)), principalAt);
         saveShot(QStringLiteral("debt-editor-refusal-%1x%2").arg(width).arg(height));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM asset WHERE type = 4")), 0);
     }

@@ -108,16 +108,17 @@ private slots:
     void cleanup() { close(); }
     void cleanupTestCase() { screens::clearApplicationData(); }
 
-    // A refusal under the long rule form scrolls into view, at both window
-    // sizes; nothing is written.
-    void editorRefusalIsShownInView_data()
+    // A refusal of the long rule form shows above 保存 the moment it
+    // arrives, wherever the form is scrolled, and the fields stay where
+    // they were; at both window sizes; nothing is written.
+    void editorRefusalShowsAboveSaveWithoutMovingTheForm_data()
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::newRow("1280x800") << 1280 << 800;
         QTest::newRow("600x900") << 600 << 900;
     }
-    void editorRefusalIsShownInView()
+    void editorRefusalShowsAboveSaveWithoutMovingTheForm()
     {
         QFETCH(int, width);
         QFETCH(int, height);
@@ -126,12 +127,15 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("periodic_amount_input"), 10000);
         click("save_periodic_button");
         QTRY_COMPARE(textOf("periodic_form_error"), QStringLiteral("请输入金额"));
-        QTRY_VERIFY(inView(item("periodic_form_error")));
+        QVERIFY(inView(item("periodic_form_error")));
         typeInto("periodic_amount_input", QStringLiteral("12.50"));
         scrollTo("periodic_type_0");
+        QQuickItem* top = item("periodic_type_0");
+        const QPointF topAt = top->mapToScene(QPointF(0, 0));
         click("save_periodic_button");
         QTRY_VERIFY(textOf("periodic_form_error") != QStringLiteral("请输入金额"));
-        QTRY_VERIFY(inView(item("periodic_form_error")));
+        QVERIFY(inView(item("periodic_form_error")));
+        QCOMPARE(top->mapToScene(QPointF(0, 0)), topAt);
         saveShot(QStringLiteral("periodic-editor-refusal-%1x%2").arg(width).arg(height));
         QCOMPARE(scalar(QStringLiteral("SELECT COUNT(*) FROM record_period")), 0);
     }
@@ -190,10 +194,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(item("periodic_amount_input"), 10000);
         click("save_periodic_button");
         QTRY_COMPARE(textOf("periodic_form_error"), QStringLiteral("请输入金额"));
-        // The form scrolls the refusal into view a moment after it shows;
-        // the next click waits for that, or the scroll moves the field away
-        // under it.
-        QTRY_VERIFY(inView(item("periodic_form_error")));
+        QVERIFY(inView(item("periodic_form_error")));
         typeInto("periodic_amount_input", QStringLiteral("12.50"));
         pickOption("periodic_category_picker", QStringLiteral("periodic_cat_房租"));
         pickOption("periodic_asset_picker", QStringLiteral("picker-account-row-%1").arg(m_cash));

@@ -210,24 +210,18 @@ FocusScope {
                                 onSwitched: v => vm.toggleDefault(v)
                             }
                         }
-
-                        FormErrorLabel {
-                            objectName: "asset-error"
-                            flickable: flick
-                            Layout.fillWidth: true
-                            text: vm.error
-                        }
                     }
                 }
             }
-            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.outlineVariant; opacity: 0.6 }
-            ZorvelFilledButton {
-                objectName: "asset-save"
+            // The refusal shows above 保存, where the user just clicked.
+            ZorvelFormFooter {
                 Layout.fillWidth: true
-                Layout.margins: 12
-                text: vm.saving ? "保存中…" : "保存"
-                enabled: vm.canSave
-                onClicked: page.save()
+                refusal: vm.error
+                refusalObjectName: "asset-error"
+                buttonObjectName: "asset-save"
+                buttonText: vm.saving ? "保存中…" : "保存"
+                buttonEnabled: vm.canSave
+                onSaveClicked: page.save()
             }
         }
     }

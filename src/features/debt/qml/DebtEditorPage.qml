@@ -282,24 +282,18 @@ FocusScope {
                                 Layout.fillWidth: true
                             }
                         }
-
-                        FormErrorLabel {
-                            objectName: "debt_editor_error"
-                            flickable: flick
-                            Layout.fillWidth: true
-                            text: vm.error
-                        }
                     }
                 }
             }
-            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.outlineVariant; opacity: 0.6 }
-            ZorvelFilledButton {
-                objectName: "save_debt_button"
+            // The refusal shows above 保存, where the user just clicked.
+            ZorvelFormFooter {
                 Layout.fillWidth: true
-                Layout.margins: 12
-                text: vm.saving ? "保存中…" : "保存"
-                enabled: !page.busy
-                onClicked: page.save()
+                refusal: vm.error
+                refusalObjectName: "debt_editor_error"
+                buttonObjectName: "save_debt_button"
+                buttonText: vm.saving ? "保存中…" : "保存"
+                buttonEnabled: !page.busy
+                onSaveClicked: page.save()
             }
         }
     }

@@ -228,24 +228,18 @@ FocusScope {
                                 onChanged: v => page.edit("tags", v)
                             }
                         }
-
-                        FormErrorLabel {
-                            objectName: "periodic_form_error"
-                            flickable: flick
-                            Layout.fillWidth: true
-                            text: vm.error
-                        }
                     }
                 }
             }
-            Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.outlineVariant; opacity: 0.6 }
-            ZorvelFilledButton {
-                objectName: "save_periodic_button"
+            // The refusal shows above 保存, where the user just clicked.
+            ZorvelFormFooter {
                 Layout.fillWidth: true
-                Layout.margins: 12
-                text: vm.saving ? "保存中…" : "保存"
-                enabled: !vm.loading && !vm.saving
-                onClicked: vm.save()
+                refusal: vm.error
+                refusalObjectName: "periodic_form_error"
+                buttonObjectName: "save_periodic_button"
+                buttonText: vm.saving ? "保存中…" : "保存"
+                buttonEnabled: !vm.loading && !vm.saving
+                onSaveClicked: vm.save()
             }
         }
     }
