@@ -263,6 +263,46 @@ TEST_F(DebtServiceTest, ReopenOfAFullyRepaidLoanLeavesItSettledByItsRecords)
     EXPECT_FALSE(LoanInfo::parse(asset(loan).loanInfo).manualSettled);
 }
 
+// The service books whatever principal it is given: below the remaining
+// principal the loan stays open, at it the loan settles, and above it the
+// whole amount is still booked (the screen asks first), the loan settles at
+// 0 and its position keeps the excess as a negative balance.
+TEST_F(DebtServiceTest, RepaymentsBelowAtAndAboveTheRemainingPrincipalAreBookedInFull)
+{
+    struct Case {
+        const char* name;
+        qint64 subType;
+        qint64 principal;
+        qint64 balanceAfter;
+        qint64 statusAfter;
+    };
+    constexpr qint64 owed = 587269;
+    const Case cases[] = {
+        {"borrowed, below", kLoanSubTypeBorrowed, 500000, 87269, kAccountActive},
+        {"borrowed, one cent below", kLoanSubTypeBorrowed, owed - 1, 1, kAccountActive},
+        {"borrowed, at", kLoanSubTypeBorrowed, owed, 0, kAccountSettled},
+        {"borrowed, one cent above", kLoanSubTypeBorrowed, owed + 1, 0, kAccountSettled},
+        {"borrowed, far above", kLoanSubTypeBorrowed, 99999900, 0, kAccountSettled},
+        {"lent, below", kLoanSubTypeLent, 1, owed - 1, kAccountActive},
+        {"lent, far above", kLoanSubTypeLent, 99999900, 0, kAccountSettled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 cash = b.account(QStringLiteral("现金 %1").arg(seq), 100000000);
+        const qint64 loan = create(draft(c.subType, owed, cash));
+        const qint64 cashBefore = balance(cash);
+        const QString id = run(DebtService::recordRepaymentCommand(repayment(loan, c.principal, 0, cash)));
+        EXPECT_EQ(qint64(recordById(id).moneyMinor), c.principal);
+        EXPECT_EQ(balance(cash) - cashBefore, c.subType == kLoanSubTypeBorrowed ? -c.principal : c.principal);
+        EXPECT_EQ(balance(loan), c.balanceAfter);
+        EXPECT_EQ(asset(loan).status, c.statusAfter);
+        const LoanInfo info = LoanInfo::parse(asset(loan).loanInfo);
+        ASSERT_EQ(info.currencyPositions.size(), 1);
+        EXPECT_EQ(info.currencyPositions.front().principalBalanceMinor, BigInt(owed - c.principal));
+        EXPECT_FALSE(info.manualSettled);
+    }
+}
+
 TEST_F(DebtServiceTest, EditAndDeleteOfRecordsMoveFundingAndPrincipal)
 {
     const qint64 cash = b.account(QStringLiteral("现金"), 50000);

@@ -267,5 +267,61 @@ TEST_F(DebtNotifiersTest, RepaySetupOfABorrowedLoanPreviewsTheDiscount)
               QStringLiteral("本金为 0 时无法使用还款优惠"));
 }
 
+// The repayment dialog asks only when the typed principal is above what is
+// still owed (after earlier repayments); at or below it, or with text that
+// is no amount (the save refuses that itself), there is no question.
+TEST_F(DebtNotifiersTest, OverRepaymentQuestionOnlyAboveWhatIsStillOwed)
+{
+    struct Seed {
+        qint64 borrowed, lent;
+    };
+    const Seed s = buildLedger(database, [](LedgerBuilder& b) {
+        Seed out;
+        out.borrowed = b.debt(loan(kLoanSubTypeBorrowed, 10000));
+        out.lent = b.debt(loan(kLoanSubTypeLent, 587269));
+        DebtRepayment r;
+        r.debtId = out.borrowed;
+        r.principal = Money::minor(2500);
+        r.recordTimeMs = kNotifierStart + 86400000;
+        b.debtCommand(DebtService::recordRepaymentCommand(r));
+        return out;
+    });
+    struct Case {
+        const char* name;
+        qint64 loan;
+        const char* typed;
+        const char* title; // empty: no question
+        const char* message;
+    };
+    const Case cases[] = {
+        {"below", s.borrowed, "50", "", ""},
+        {"at what remains after a repayment", s.borrowed, "75.00", "", ""},
+        {"the original principal, above what remains", s.borrowed, "100", "还款超过剩余本金",
+         "归还本金 ¥100.00 超过剩余本金 ¥75.00，多出的 ¥25.00 也会记入，借贷将标记为已结清。确定保存吗？"},
+        {"one cent above", s.borrowed, "75.01", "还款超过剩余本金",
+         "归还本金 ¥75.01 超过剩余本金 ¥75.00，多出的 ¥0.01 也会记入，借贷将标记为已结清。确定保存吗？"},
+        {"lent, at", s.lent, "5872.69", "", ""},
+        {"lent, far above", s.lent, "999999", "收款超过剩余本金",
+         "收回本金 ¥999999.00 超过剩余本金 ¥5872.69，多出的 ¥994126.31 也会记入，借贷将标记为已结清。确定保存吗？"},
+        {"no amount", s.borrowed, "abc", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DebtDetailNotifier vm;
+        vm.setDebtId(int(c.loan));
+        vm.setContainer(&container);
+        ASSERT_TRUE(waitUntil([&] { return !vm.loading() && !vm.records().isEmpty(); }));
+        const QVariantMap q = vm.overRepaymentQuestion(QString::fromUtf8(c.typed));
+        EXPECT_EQ(q.value(QStringLiteral("title")).toString(), QString::fromUtf8(c.title));
+        EXPECT_EQ(q.value(QStringLiteral("message")).toString(), QString::fromUtf8(c.message));
+    }
+    // A loan already over-repaid owes nothing: any principal is above that.
+    EXPECT_EQ(
+        debtOverRepaymentQuestion(true, QStringLiteral("CNY"), BigInt(1), BigInt(-500))
+            .value(QStringLiteral("message"))
+            .toString(),
+        QStringLiteral("归还本金 ¥0.01 超过剩余本金 ¥0.00，多出的 ¥0.01 也会记入，借贷将标记为已结清。确定保存吗？"));
+}
+
 } // namespace
 } // namespace zm::test

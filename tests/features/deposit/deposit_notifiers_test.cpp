@@ -234,6 +234,41 @@ TEST_F(DepositNotifiersTest, SettlementFromTheListAndTheMissingIncomeRecord)
     EXPECT_EQ(messages.last().at(0).toString(), QStringLiteral("账单已不存在"));
 }
 
+// A stored deposit whose income no record can hold (written by an import or
+// a sync) does not hold the others back: the list settles them and says
+// which deposit it could not settle.
+TEST_F(DepositNotifiersTest, SettlementFromTheListNamesTheDepositItCouldNotSettle)
+{
+    const qint64 host = buildLedger(database, [](LedgerBuilder& b) {
+        const qint64 id = b.account(QStringLiteral("甲"));
+        create(b, draft(id, 100000));
+        create(b, draft(id, 200000));
+        QList<FixedDepositItem> list =
+            decodeFixedDepositList(b.connection()
+                                       .selectRows(db::AssetsTable(), QStringLiteral("WHERE id = ?1"), {id})
+                                       .front()
+                                       .fixedDepositInfo);
+        list[1].expectedIncomeMinor = BigInt("100000000000000000000");
+        b.connection().execute(QStringLiteral("UPDATE asset SET fixed_deposit_info = ?1 WHERE id = ?2"),
+                               {*encodeFixedDepositList(list), id});
+        return id;
+    });
+    FixedDepositListNotifier vm;
+    vm.setContainer(&container);
+    QSignalSpy messages(&vm, &FixedDepositListNotifier::message);
+    ASSERT_TRUE(waitUntil([&] { return vm.entries().size() == 2; }));
+
+    now = localMs(2027, 2, 1);
+    await(vm.triggerSettleAsync());
+    ASSERT_TRUE(waitUntil(
+        [&] { return entryOf(vm, QStringLiteral("%1_0").arg(host)).value(QStringLiteral("settled")).toBool(); }));
+    EXPECT_FALSE(entryOf(vm, QStringLiteral("%1_1").arg(host)).value(QStringLiteral("settled")).toBool());
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().at(0).toString().startsWith(QStringLiteral("定期存款未能到期结算（甲 第 2 笔）：")));
+    EXPECT_EQ(items(host)[0].status, 1);
+    EXPECT_EQ(items(host)[1].status, 0);
+}
+
 TEST_F(DepositNotifiersTest, TwoSameDateDepositsDeletedOneAfterTheOtherAreBothGone)
 {
     const qint64 host = buildLedger(database, [](LedgerBuilder& b) {
