@@ -15,6 +15,7 @@
 #include "screens/screen_app.h"
 #include "app/app_root.h"
 #include "app/app_setup.h"
+#include "data/settings/settings_service.h"
 #include "ui/kit/theme.h"
 #include "ui/kit/ui_scope.h"
 #include "features/framework/app_scope.h"
@@ -538,6 +539,36 @@ private slots:
         QTRY_VERIFY(!shownOnScreen(findItem(m_window, QStringLiteral("desktop-account-picker-dialog"), true)));
         QTest::keyClick(m_window, Qt::Key_Escape);
         QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+    }
+
+    // While amounts are hidden (the hide-amounts setting) the editor's
+    // account picker shows "***" for the balance; shown again, the amount.
+    void accountPickerMasksBalancesWhileAmountsAreHidden()
+    {
+        DatabasePtr database = screens::awaitTask(m_parts.scope->container()->read(databaseProvider));
+        const qint64 pocket = screens::awaitTask(database->write([](db::Connection& c) {
+            test::LedgerBuilder b(c);
+            return b.account(QStringLiteral("零钱隐藏"), 47500);
+        }));
+        for (const bool hide : {true, false}) {
+            SettingsService settings(database);
+            const AppSettings before = screens::awaitTask(settings.getSettings());
+            AppSettingsChanges changes;
+            changes.hideAssetMoney = hide;
+            screens::awaitTask(settings.changeSettings(QStringLiteral("editor-hide-amounts-%1").arg(hide), before,
+                                                       before.copyWith(changes)));
+            openEditor();
+            click(QStringLiteral("asset"));
+            QQuickItem* row = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (row = item(QStringLiteral("picker-account-row-%1").arg(pocket))) && shownOnScreen(row), 10000);
+            QCOMPARE(row->property("subtitle").toString(),
+                     hide ? QStringLiteral("CNY · ***") : QStringLiteral("CNY · 475.00"));
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTRY_VERIFY(!shownOnScreen(findItem(m_window, QStringLiteral("desktop-account-picker-dialog"), true)));
+            QTest::keyClick(m_window, Qt::Key_Escape);
+            QTRY_COMPARE(m_parts.scope->router()->rootStack()->rowCount(), 0);
+        }
     }
 
     void narrowWindowStillCentresTheEditorOnTheDesktop()

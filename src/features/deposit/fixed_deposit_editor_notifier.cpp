@@ -1,6 +1,7 @@
 #include "features/deposit/fixed_deposit_editor_notifier.h"
 
 #include "core/failure.h"
+#include "features/account/account_picker_entry.h"
 #include "features/record_editor/editor_rules.h"
 #include "ui/kit/display_format.h"
 
@@ -88,8 +89,12 @@ void FixedDepositEditorNotifier::inputsChanged()
     if (auto rows = inputs().valueOf(currenciesProvider))
         m_currencies = std::move(*rows);
     m_hostOptions.clear();
-    for (const db::Asset& a : eligible())
-        m_hostOptions << depositOption(a.id, a.name);
+    for (const db::Asset& a : eligible()) {
+        QVariantMap entry = accountPickerEntry(a);
+        entry.insert(QStringLiteral("value"), a.id);
+        entry.insert(QStringLiteral("label"), a.name);
+        m_hostOptions << entry;
+    }
     if (!m_loadStarted && inputs().database()) {
         m_loadStarted = true;
         load();

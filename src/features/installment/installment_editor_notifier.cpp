@@ -1,6 +1,7 @@
 #include "features/installment/installment_editor_notifier.h"
 #include "core/local_zone.h"
 
+#include "features/account/account_picker_entry.h"
 #include "features/installment/installment_list_notifier.h"
 #include "features/record_editor/editor_rules.h"
 #include "features/framework/backup_sync.h"
@@ -109,16 +110,12 @@ void InstallmentEditorNotifier::inputsChanged()
     m_assetRows = inputs().valueOf(assetsProvider).value_or(std::vector<db::Asset>{});
     m_accounts.clear();
     for (const db::Asset& a : m_assetRows) {
-        if (a.status == kAccountActive && a.type != kLoanAccountType)
-            m_accounts << QVariantMap{{QStringLiteral("value"), a.id},
-                                      {QStringLiteral("label"), a.name},
-                                      {QStringLiteral("id"), a.id},
-                                      {QStringLiteral("name"), a.name},
-                                      {QStringLiteral("type"), a.type},
-                                      {QStringLiteral("status"), a.status},
-                                      {QStringLiteral("currency"), a.currency.value_or(QString())},
-                                      {QStringLiteral("balanceMinor"), QString::fromStdString(a.balanceMinor.str())},
-                                      {QStringLiteral("color"), a.color.value_or(QString())}};
+        if (a.status != kAccountActive || a.type == kLoanAccountType)
+            continue;
+        QVariantMap entry = accountPickerEntry(a);
+        entry.insert(QStringLiteral("value"), a.id);
+        entry.insert(QStringLiteral("label"), a.name);
+        m_accounts << entry;
     }
     m_tags.clear();
     for (const db::Tag& t : inputs().valueOf(tagsProvider).value_or(std::vector<db::Tag>{})) {

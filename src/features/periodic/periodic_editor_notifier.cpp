@@ -1,4 +1,5 @@
 #include "features/periodic/periodic_editor_notifier.h"
+#include "features/account/account_picker_entry.h"
 #include "features/framework/backup_sync.h"
 
 #include "core/failure.h"
@@ -43,16 +44,12 @@ QVariantMap periodicOption(const QVariant& value, const QString& label, const QS
 
 const QString kCategoryKey = QStringLiteral("periodic_cat_");
 
-// An account as the kit's account picker lists it.
+// An account as the kit's account picker lists it, shown as `name`.
 QVariantMap pickerAccount(const db::Asset& a, const QString& name)
 {
-    return {{QStringLiteral("id"), a.id},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("type"), a.type},
-            {QStringLiteral("status"), a.status},
-            {QStringLiteral("currency"), a.currency.value_or(QString())},
-            {QStringLiteral("balanceMinor"), QString::fromStdString(a.balanceMinor.str())},
-            {QStringLiteral("color"), a.color.value_or(QString())}};
+    PickerAccount shown = pickerAccountOf(a);
+    shown.name = name;
+    return accountPickerEntry(shown);
 }
 
 } // namespace

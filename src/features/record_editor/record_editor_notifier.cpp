@@ -1,6 +1,7 @@
 #include "features/record_editor/record_editor_notifier.h"
 #include "domain/settings/app_settings.h"
 #include "features/record_editor/record_editor_support.h"
+#include "features/account/account_picker_entry.h"
 
 #include "core/failure.h"
 #include "data/db/preferences.h"
@@ -1139,14 +1140,14 @@ QVariantList RecordEditorNotifier::accountList() const
     for (const EditorAccount& a : m_catalog.accounts) {
         if (!selectable(a.id, book))
             continue;
-        out.append(QVariantMap{{QStringLiteral("id"), a.id},
-                               {QStringLiteral("name"), a.name},
-                               {QStringLiteral("currency"), a.currency},
-                               {QStringLiteral("balanceMinor"), QString::fromStdString(a.balanceMinor.str())},
-                               {QStringLiteral("type"), a.type},
-                               {QStringLiteral("status"), a.status},
-                               {QStringLiteral("color"), a.color},
-                               {QStringLiteral("icon"), a.icon}});
+        out.append(accountPickerEntry(PickerAccount{.id = a.id,
+                                                    .name = a.name,
+                                                    .type = a.type,
+                                                    .status = a.status,
+                                                    .currency = a.currency,
+                                                    .balanceMinor = a.balanceMinor,
+                                                    .color = a.color,
+                                                    .icon = a.icon}));
     }
     return out;
 }

@@ -281,7 +281,7 @@ public:
     Q_INVOKABLE void discardAndClose();
     // Whether the form differs from the one the editor opened with (or was
     // reset to after a save-and-again).
-    bool formChangedSinceOpened() const;
+    Q_INVOKABLE bool formChangedSinceOpened() const;
     // The answer to the last `confirmationRequested`: true saves the record
     // of 0.00 (the save that asked, again or not), false leaves the editor
     // as it is. Ignored when no question is open or a save runs.

@@ -4,6 +4,7 @@
 #include "core/money.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/rate_table.h"
+#include "features/account/account_picker_entry.h"
 #include "features/deposit/deposit_providers.h"
 #include "features/framework/backup_sync.h"
 #include "ui/kit/display_format.h"
@@ -19,16 +20,12 @@ constexpr qint64 kEditorIncremental = 1;
 constexpr qint64 kEditorFixed = 2;
 constexpr qint64 kEditorFree = 3;
 
-// An account as the kit's account picker lists it.
+// An account as the kit's account picker lists it, shown as `name`.
 QVariantMap savingsPickerAccount(const db::Asset& a, const QString& name)
 {
-    return {{QStringLiteral("id"), a.id},
-            {QStringLiteral("name"), name},
-            {QStringLiteral("type"), a.type},
-            {QStringLiteral("status"), a.status},
-            {QStringLiteral("currency"), a.currency.value_or(QString())},
-            {QStringLiteral("balanceMinor"), QString::fromStdString(a.balanceMinor.str())},
-            {QStringLiteral("color"), a.color.value_or(QString())}};
+    PickerAccount shown = pickerAccountOf(a);
+    shown.name = name;
+    return accountPickerEntry(shown);
 }
 
 // An account's currency as the lock compares it: trimmed, upper case, "CNY"

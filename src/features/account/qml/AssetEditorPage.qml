@@ -39,6 +39,15 @@ FocusScope {
         }
     }
 
+    // A closed form the user has changed is asked about first (the route's
+    // discard question); the look chosen in the visual picker counts too.
+    FormEditWatch {
+        id: editWatch
+        root: page
+        ready: !vm.loading
+    }
+    function hasUnsavedChanges() { return editWatch.edited && !vm.saving }
+
     function closePage(result) {
         if (route && route.isRouteLayer === true) { route.maybeClose(result); return }
         Router.pop(result)
@@ -228,6 +237,11 @@ FocusScope {
 
     AssetVisualPicker {
         id: visualPicker
-        onFinished: r => { if (r) vm.pickVisual(r.icon || "", r.colorHex || "") }
+        onFinished: r => {
+            if (!r)
+                return
+            editWatch.markEdited()
+            vm.pickVisual(r.icon || "", r.colorHex || "")
+        }
     }
 }

@@ -178,6 +178,11 @@ FocusScope {
         smartPrefill.item.open()
     }
 
+    // Read by the route when a close reaches it rather than the editor
+    // (Escape while the focus sits outside the page, a click on the
+    // barrier): a changed form is asked about there too.
+    function hasUnsavedChanges() { return !m.saving && m.formChangedSinceOpened() }
+
     function close(result) {
         if (page.route)
             Router.popKey(page.route.routeKey, result === undefined ? null : result)

@@ -29,8 +29,12 @@ FocusScope {
 
     implicitHeight: header.height + listArea.naturalHeight + 12
 
+    // Whether the balance of account `id` shows as "***": asked by the
+    // caller, or masked app-wide (the hide-amounts setting and the accounts
+    // hidden one by one, as AppProviders keeps them).
     function masked(id) {
         return body.hideAllAmounts || body.hiddenAmountAssetIds.indexOf(id) >= 0
+            || (AppProviders.maskRevision >= 0 && AppProviders.isAssetAmountHidden(id))
     }
     function handleReorder(from, to) {
         if (!body.reorderHandler || from < 0 || to < 0 || from >= items.length

@@ -1,0 +1,31 @@
+#include "features/account/account_picker_entry.h"
+
+namespace zm {
+
+PickerAccount pickerAccountOf(const db::Asset& account)
+{
+    return PickerAccount{.id = account.id,
+                         .name = account.name,
+                         .type = account.type,
+                         .status = account.status,
+                         .currency = account.currency.value_or(QString()),
+                         .balanceMinor = account.balanceMinor,
+                         .color = account.color.value_or(QString()),
+                         .icon = account.icon};
+}
+
+QVariantMap accountPickerEntry(const PickerAccount& account)
+{
+    return {{QStringLiteral("id"), account.id},
+            {QStringLiteral("name"), account.name},
+            {QStringLiteral("type"), account.type},
+            {QStringLiteral("status"), account.status},
+            {QStringLiteral("currency"), account.currency},
+            {QStringLiteral("balanceMinor"), QString::fromStdString(account.balanceMinor.str())},
+            {QStringLiteral("color"), account.color},
+            {QStringLiteral("icon"), account.icon}};
+}
+
+QVariantMap accountPickerEntry(const db::Asset& account) { return accountPickerEntry(pickerAccountOf(account)); }
+
+} // namespace zm
