@@ -33,6 +33,7 @@ struct AccountSeedIds {
     qint64 empty = 0;
     qint64 card = 0;
     qint64 loan = 0;
+    qint64 cardWithoutBillDay = 0;
 };
 
 class AccountDetailScreenTest : public screens::ScreenTest {
@@ -76,6 +77,9 @@ private slots:
             b.income(m_ids.cash, 100000, now - 7200000);
             // 120.00 spent: the card owes 1234.50.
             b.expense(m_ids.card, 12000, now - 86400000, {.remark = QStringLiteral("超市")});
+            m_ids.cardWithoutBillDay =
+                b.creditCard(QStringLiteral("未设账单日卡"), {.billDay = -1, .repaymentDay = -1}, 0);
+            b.expense(m_ids.cardWithoutBillDay, 4500, now - 3600000, {.remark = QStringLiteral("加油")});
             DebtDraft d;
             d.subType = kLoanSubTypeLent;
             d.name = QStringLiteral("借给小王");
@@ -321,6 +325,31 @@ private slots:
         if (item("zorvel-confirm-ok"))
             click("zorvel-confirm-ok");
         QTRY_VERIFY(!item("desktop-save-button"));
+    }
+
+    // A card without a bill day: the credit section holds the hint with
+    // "去配置" and, inside it, the fund section of the card's records by
+    // natural month (the present month open); "去配置" opens the card's
+    // editor.
+    void cardWithoutBillDayShowsItsMonthsInsideTheCreditSection()
+    {
+        openAccount(m_ids.cardWithoutBillDay);
+        QQuickItem* credit = nullptr;
+        QQuickItem* months = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((credit = item("asset-credit-section")) != nullptr, 10000);
+        QTRY_VERIFY((months = item("asset-fund-monthly-section")) != nullptr);
+        QVERIFY(credit->isAncestorOf(months));
+        QVERIFY(!item("asset-flow-section"));
+        QVERIFY(!item("credit-toggle-future-periods"));
+        const QDate today = QDate::currentDate();
+        const QByteArray present =
+            QStringLiteral("fund-statement-card-%1-%2").arg(today.year()).arg(today.month()).toUtf8();
+        QTRY_VERIFY(item(present.constData()));
+        QVERIFY(months->isAncestorOf(item(present.constData())));
+        QVERIFY(item("credit-configure-btn"));
+        saveShot(QStringLiteral("account-detail-card-without-bill-day-1280x800"));
+        click("credit-configure-btn");
+        QTRY_VERIFY_WITH_TIMEOUT(item("asset-save"), 10000);
     }
 
     void unknownAccountAndNarrowWindow()

@@ -196,6 +196,47 @@ private slots:
         QTRY_COMPARE(vm->selectedCount(), 0);
     }
 
+    // The batch list writes an amount booked in another currency with its
+    // code ("-JPY 500.00"), whole inside its card, at both window sizes; a
+    // CNY amount has none.
+    void batchListKeepsTheCurrencyOfForeignAmounts_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280x800") << 1280 << 800;
+        QTest::newRow("600x900") << 600 << 900;
+    }
+    void batchListKeepsTheCurrencyOfForeignAmounts()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        close();
+        screens::clearApplicationData();
+        QString yenId;
+        QString cnyId;
+        screens::seedApplicationDatabase([&](test::LedgerBuilder& b) {
+            b.currency(QStringLiteral("JPY"), QStringLiteral("21"));
+            const qint64 yen = b.account(QStringLiteral("日元账户"), 100000, {.currency = QStringLiteral("JPY")});
+            const qint64 cash = b.account(QStringLiteral("现金"), 100000);
+            yenId = b.expense(yen, 50000, kBase, {.remark = QStringLiteral("拉面")});
+            cnyId = b.expense(cash, 50000, kBase + kHour);
+        });
+        QVERIFY(start(width, height));
+        m_parts.scope->router()->push(QStringLiteral("/records/batch"));
+        const QByteArray yenKey = (QStringLiteral("batch-amount-") + yenId).toUtf8();
+        const QByteArray cnyKey = (QStringLiteral("batch-amount-") + cnyId).toUtf8();
+        QTRY_VERIFY_WITH_TIMEOUT(item(yenKey.constData()) && item(cnyKey.constData()), 10000);
+        QCOMPARE(item(yenKey.constData())->property("text").toString(), QStringLiteral("-JPY 500.00"));
+        QCOMPARE(item(cnyKey.constData())->property("text").toString(), QStringLiteral("-500.00"));
+        QQuickItem* amount = item(yenKey.constData());
+        QQuickItem* card = item(("batch-item-" + yenId).toUtf8().constData());
+        QVERIFY(card);
+        const QRectF a = amount->mapRectToScene(QRectF(0, 0, amount->width(), amount->height()));
+        const QRectF c = card->mapRectToScene(QRectF(0, 0, card->width(), card->height()));
+        QVERIFY(c.contains(a));
+        QVERIFY(amount->width() + 0.5 >= amount->implicitWidth());
+    }
+
     void batchEditChangesTheTickedRecords()
     {
         insertRecords(

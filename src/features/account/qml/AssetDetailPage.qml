@@ -239,30 +239,16 @@ FocusScope {
                         }
 
                         // The body by kind: a card's statements, a fund
-                        // account's months, a loan's flow.
-                        CreditSection {
-                            visible: vm.kind === "credit"
+                        // account's months, a loan's flow. Only the section
+                        // of the account's kind is built.
+                        Loader {
+                            id: sectionLoader
+                            objectName: "asset-section-loader"
                             Layout.fillWidth: true
-                            section: vm.kind === "credit" ? vm.section : ({})
-                            onToggleCard: month => vm.toggleCard(month)
-                            onToggleShowAll: vm.toggleShowAll()
-                            onRepay: amount => page.openRepay(amount)
-                            onOpenRecord: id => page.openRecord(id)
-                            onConfigure: page.openEditAccount()
-                        }
-                        FundMonthlySection {
-                            visible: vm.kind === "fund"
-                            Layout.fillWidth: true
-                            section: vm.kind === "fund" ? vm.section : ({})
-                            onToggleCard: month => vm.toggleCard(month)
-                            onToggleShowAll: vm.toggleShowAll()
-                            onOpenRecord: id => page.openRecord(id)
-                        }
-                        AssetFlowSection {
-                            visible: vm.kind === "loan"
-                            Layout.fillWidth: true
-                            section: vm.kind === "loan" ? vm.section : ({})
-                            onOpenRecord: id => page.openRecord(id)
+                            sourceComponent: vm.kind === "credit" ? creditSection
+                                           : vm.kind === "fund" ? fundSection
+                                           : vm.kind === "loan" ? flowSection
+                                           : null
                         }
                     }
                 }
@@ -306,6 +292,35 @@ FocusScope {
     }
 
     Timer { id: snackTimer; interval: 3000 }
+
+    // The three bodies of the detail, one per account kind.
+    Component {
+        id: creditSection
+        CreditSection {
+            section: vm.section
+            onToggleCard: month => vm.toggleCard(month)
+            onToggleShowAll: vm.toggleShowAll()
+            onRepay: amount => page.openRepay(amount)
+            onOpenRecord: id => page.openRecord(id)
+            onConfigure: page.openEditAccount()
+        }
+    }
+    Component {
+        id: fundSection
+        FundMonthlySection {
+            section: vm.section
+            onToggleCard: month => vm.toggleCard(month)
+            onToggleShowAll: vm.toggleShowAll()
+            onOpenRecord: id => page.openRecord(id)
+        }
+    }
+    Component {
+        id: flowSection
+        AssetFlowSection {
+            section: vm.section
+            onOpenRecord: id => page.openRecord(id)
+        }
+    }
 
     ZorvelMenu {
         id: menu

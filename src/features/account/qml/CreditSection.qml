@@ -6,7 +6,8 @@ import Zorvelmoor.Ui
 // The body of a credit account's detail: the statements of the selected
 // year as accordion cards with their repay buttons (periods not started
 // folded away until the toggle shows them). A card without a bill day shows
-// the hint with "去配置" and its records by natural month instead.
+// the hint with "去配置" and, below it, the fund section of its records by
+// natural month instead.
 ColumnLayout {
     id: root
     // The view model's section: {kind "credit", loading, error, emptyText,
@@ -33,22 +34,34 @@ ColumnLayout {
             ZorvelSoftButton { objectName: "credit-configure-btn"; compact: true; text: "去配置"; onClicked: root.configure() }
         }
     }
-    ZorvelLoading { visible: root.section.loading === true; Layout.alignment: Qt.AlignHCenter }
-    AssetSectionMessage { Layout.fillWidth: true; section: root.section }
+
+    // Without a bill day: the months of the selected credit year.
+    FundMonthlySection {
+        visible: root.byMonth
+        Layout.fillWidth: true
+        section: root.byMonth ? root.section : ({})
+        onToggleCard: month => root.toggleCard(month)
+        onToggleShowAll: root.toggleShowAll()
+        onOpenRecord: id => root.openRecord(id)
+    }
+
+    // With one: the billing periods.
+    ZorvelLoading { visible: !root.byMonth && root.section.loading === true; Layout.alignment: Qt.AlignHCenter }
+    AssetSectionMessage { Layout.fillWidth: true; section: root.byMonth ? ({}) : root.section }
     Repeater {
-        model: root.section.cards || []
+        model: root.byMonth ? [] : (root.section.cards || [])
         AssetStatementCard {
             required property var modelData
             info: modelData
-            kind: root.byMonth ? "fund" : "credit"
+            kind: "credit"
             onToggle: month => root.toggleCard(month)
             onRepay: amount => root.repay(amount)
             onOpenRecord: id => root.openRecord(id)
         }
     }
     ZorvelTextButton {
-        objectName: root.byMonth ? "fund-toggle-empty-months" : "credit-toggle-future-periods"
-        visible: (root.section.toggleText || "") !== ""
+        objectName: "credit-toggle-future-periods"
+        visible: !root.byMonth && (root.section.toggleText || "") !== ""
         Layout.alignment: Qt.AlignHCenter
         text: root.section.toggleText || ""
         onClicked: root.toggleShowAll()
