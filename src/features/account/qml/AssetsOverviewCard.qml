@@ -12,14 +12,17 @@ ZorvelCard {
     padding: 16
     spacing: 8
 
+    // The columns are made once; their texts follow the figures by name (a
+    // model rebuilt with every figure would replace the columns under the
+    // row's layout while a resize lays it out).
     RowLayout {
         width: parent.width
         spacing: 8
         Repeater {
             model: [
-                { label: "净资产", key: "net-asset", value: card.header.net || "", strong: true },
-                { label: "总资产", key: "total-asset", value: card.header.assets || "", strong: false },
-                { label: "总负债", key: "total-liabilities", value: card.header.liabilities || "", strong: false }
+                { label: "净资产", key: "net-asset", figure: "net", strong: true },
+                { label: "总资产", key: "total-asset", figure: "assets", strong: false },
+                { label: "总负债", key: "total-liabilities", figure: "liabilities", strong: false }
             ]
             ColumnLayout {
                 required property var modelData
@@ -30,7 +33,7 @@ ZorvelCard {
                 Label {
                     objectName: modelData.key
                     Layout.fillWidth: true
-                    text: modelData.value
+                    text: (card.header && card.header[modelData.figure]) || ""
                     color: modelData.strong ? Theme.primary : Theme.onSurface
                     font.pixelSize: modelData.strong ? 22 : 18
                     font.weight: Font.DemiBold

@@ -140,12 +140,13 @@ FocusScope {
                 columns: 2
                 rowSpacing: 14
                 columnSpacing: 12
+                // The cells are made once; their texts follow the figures by name.
                 Repeater {
                     model: [
-                        { label: "总支出", value: page.view.summary.expenseText, key: "tag-detail-total-expense", color: Theme.error },
-                        { label: "总收入", value: page.view.summary.incomeText, key: "tag-detail-total-income", color: page.incomeGreen },
-                        { label: "结余", value: page.view.summary.netText, key: "tag-detail-net-balance", color: Theme.onSurface },
-                        { label: "关联账单数", value: page.view.summary.countText, key: "tag-detail-bill-count", color: Theme.onSurface }
+                        { label: "总支出", figure: "expenseText", key: "tag-detail-total-expense", color: Theme.error },
+                        { label: "总收入", figure: "incomeText", key: "tag-detail-total-income", color: page.incomeGreen },
+                        { label: "结余", figure: "netText", key: "tag-detail-net-balance", color: Theme.onSurface },
+                        { label: "关联账单数", figure: "countText", key: "tag-detail-bill-count", color: Theme.onSurface }
                     ]
                     ColumnLayout {
                         required property var modelData
@@ -156,7 +157,7 @@ FocusScope {
                         Label {
                             objectName: modelData.key
                             Layout.fillWidth: true
-                            text: modelData.value
+                            text: page.view.summary[modelData.figure]
                             font.pixelSize: 18
                             font.weight: Font.Bold
                             fontSizeMode: Text.HorizontalFit
