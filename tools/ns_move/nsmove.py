@@ -193,6 +193,8 @@ def rewrite(path, table):
         text = re.sub(r'^\} // namespace zm$', f'}} // namespace zm::{a}', text, flags=re.M)
         if path.startswith('tests/') and re.search(r'^using namespace zm;', text, re.M) and not re.search(r'^using namespace zm::' + a + ';', text, re.M):
             text = re.sub(r'^using namespace zm;', f'using namespace zm;\nusing namespace zm::{a};', text, count=1, flags=re.M)
+        if path.startswith('tests/') and re.search(r'^namespace zm::test \{', text, re.M) and f'using namespace zm::{a};' not in text:
+            text = re.sub(r'^namespace zm::test \{\n', f'namespace zm::test {{\nusing namespace zm::{a};\n', text, count=1, flags=re.M)
     # 2. forward declarations of other areas' classes
     text = move_forward_decls(text, a, table)
     # 3. qualify references
