@@ -3,7 +3,7 @@
 lookups) from a build log. Usage: fix.py LOG [LOG...] (run from repo root)."""
 import re, sys, os, json, collections
 
-table = json.load(open('/work/nsmove/table.json'))
+table = json.load(open(os.environ.get('NS_TABLE', '/tmp/ns_table.json')))
 T = table['table']
 MULTI = table['multi']
 ROOT = os.getcwd()

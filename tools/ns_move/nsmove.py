@@ -147,7 +147,7 @@ def main():
         table[name] = a
         KIND[name] = k
     json.dump({'table': table, 'multi': {n: sorted(a) for n, a in owners.items() if len(a) > 1}},
-              open('/work/nsmove/table.json', 'w'), indent=1, ensure_ascii=False)
+              open(os.environ.get('NS_TABLE', '/tmp/ns_table.json'), 'w'), indent=1, ensure_ascii=False)
     print('symbols', len(table), 'ambiguous', sum(1 for a in owners.values() if len(a) > 1), file=sys.stderr)
     if mode == 'table':
         return

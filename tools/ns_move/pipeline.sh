@@ -1,9 +1,10 @@
 #!/bin/bash
 set -e
-cd /work/wt-ns-rename
+HERE="$(cd "$(dirname "$0")" && pwd)"
+cd "${1:?usage: pipeline.sh CHECKOUT}"
 git checkout -q -- src tests bench host fuzz 2>/dev/null || git checkout -q .
-RELAX=1 python3 /work/nsmove/nsmove.py all
-python3 /work/nsmove/nested.py --apply > /dev/null
+RELAX=1 python3 "$HERE/nsmove.py" all
+python3 "$HERE/nested.py" --apply > /dev/null
 python3 - <<'PY'
 import re,subprocess
 files=[f for f in subprocess.check_output(['git','ls-files','src','tests','bench','host'],text=True).split() if f.endswith(('.h','.cpp'))]
@@ -44,5 +45,5 @@ namespace zm::jsontext {
 """,1)
 open(p,'w').write(s)
 PY
-for f in /work/nsmove/patches/*.sh; do [ -f "$f" ] && bash "$f"; done
+for f in "$HERE"/patches/*.sh; do [ -f "$f" ] && bash "$f"; done
 git diff --stat | tail -1
