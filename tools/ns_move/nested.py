@@ -16,8 +16,10 @@ for f in files:
         if m2 and outer and m2.group(1) in KNOWN | {outer} :
             n=m2.group(1)
             # find close: first line '}' or '} // namespace n' at col 0 after i
+            # a short forward-declaration block may close with a bare brace;
+            # anything longer must close with its comment
             j=i+1
-            while j<len(lines) and not re.match(r'^\}( // namespace '+n+')?\s*$',lines[j]): j+=1
+            while j<len(lines) and not (re.match(r'^\} // namespace '+n+r'\s*$',lines[j]) or (j-i<=4 and lines[j].strip()=='}')): j+=1
             body=lines[i+1:j]
             print(f, i+1, n, 'in', outer, 'lines', len(body))
             if apply:
