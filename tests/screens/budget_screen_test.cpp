@@ -269,9 +269,9 @@ private slots:
 
     // The drill-down's edge cases, at both window sizes: a budget counting
     // nothing reads "共 0 笔" over "暂无计入此预算的账单"; a record whose
-    // category the book lacks reads "无分类"; a negative amount reads "-¥"; a record
-    // deleted while the page is open leaves the list while the header count
-    // stays as handed over.
+    // category the book lacks reads "无分类"; a negative amount reads "-¥"; a
+    // record deleted while the page is open leaves the list, and the header's
+    // count and sum follow.
     void drilldownEdgeCases_data() { sizes_data(); }
     void drilldownEdgeCases()
     {
@@ -317,13 +317,15 @@ private slots:
         QTRY_VERIFY(item("drilldown_bill_" + lost) && item("drilldown_bill_" + refund));
         QVERIFY(holdsText(item("drilldown_bill_" + lost), QStringLiteral("无分类")));
         QCOMPARE(text("drilldown_amount_" + refund), QStringLiteral("-¥5.00"));
+        QCOMPARE(text("budget_drilldown_sum"), QStringLiteral("已用 ¥45.00 / 预算 ¥100.00"));
         saveShot(QStringLiteral("budget-drilldown-edges-%1x%2").arg(width).arg(height));
 
         std::shared_ptr<LedgerService> ledger = run(m_parts.scope->container()->read(ledgerServiceProvider));
         runVoid(ledger->deleteRecord(QStringLiteral("drill-delete"), lost));
         QTRY_VERIFY_WITH_TIMEOUT(!item("drilldown_bill_" + lost), 10000);
         QVERIFY(item("drilldown_bill_" + refund));
-        QCOMPARE(text("budget_drilldown_count"), QStringLiteral("共 3 笔"));
+        QTRY_COMPARE(text("budget_drilldown_count"), QStringLiteral("共 2 笔"));
+        QCOMPARE(text("budget_drilldown_sum"), QStringLiteral("已用 ¥15.00 / 预算 ¥100.00"));
     }
 
 private:
