@@ -238,6 +238,34 @@ private slots:
         QTRY_VERIFY(amounts().contains(QStringLiteral("1:%1:30000").arg(food)));
     }
 
+    // With every income category budgeted, the savings "添加" dialog says so
+    // as it opens and its "保存" writes nothing.
+    void addDialogSaysWhenEveryCategoryHasABudget()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
+            QList<qint64> incomes;
+            b.connection().forEachRow(
+                QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 1"), {},
+                [&incomes](const db::RowCursor& row) { incomes << row.integer(0); });
+            for (const qint64 id : incomes)
+                b.categoryBudget(1, currentMonth().monthlySection(), id, BudgetType::savingsCategory, 10000);
+        });
+        QVERIFY(start(1280, 800));
+        m_parts.scope->router()->push(QStringLiteral("/budget"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("add_saving_budget_button") && item("add_saving_budget_button")->isVisible(),
+                                 10000);
+        const QStringList before = amounts();
+        QCOMPARE(before.size(), 4);
+        click("add_saving_budget_button");
+        QTRY_VERIFY(item("save_category_budget_button"));
+        QTRY_COMPARE(text("budget_dialog_error"), QStringLiteral("所有分类都已设置预算"));
+        typeInto("category_budget_amount_input", QStringLiteral("5"));
+        click("save_category_budget_button");
+        QTRY_COMPARE(text("budget_dialog_error"), QStringLiteral("所有分类都已设置预算"));
+        QTest::qWait(300);
+        QCOMPARE(amounts(), before);
+    }
+
     // An empty amount in the category dialog is refused in the dialog.
     void categoryDialogRefusesAnEmptyAmount_data() { sizes_data(); }
     void categoryDialogRefusesAnEmptyAmount()
