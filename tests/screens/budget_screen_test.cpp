@@ -238,6 +238,34 @@ private slots:
         QTRY_VERIFY(amounts().contains(QStringLiteral("1:%1:30000").arg(food)));
     }
 
+    // With every income category budgeted, the savings "添加" dialog says so
+    // as it opens and its "保存" writes nothing.
+    void addDialogSaysWhenEveryCategoryHasABudget()
+    {
+        screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
+            QList<qint64> incomes;
+            b.connection().forEachRow(
+                QStringLiteral("SELECT id FROM record_category WHERE account_book_id = 1 AND type = 1"), {},
+                [&incomes](const db::RowCursor& row) { incomes << row.integer(0); });
+            for (const qint64 id : incomes)
+                b.categoryBudget(1, currentMonth().monthlySection(), id, BudgetType::savingsCategory, 10000);
+        });
+        QVERIFY(start(1280, 800));
+        m_parts.scope->router()->push(QStringLiteral("/budget"));
+        QTRY_VERIFY_WITH_TIMEOUT(item("add_saving_budget_button") && item("add_saving_budget_button")->isVisible(),
+                                 10000);
+        const QStringList before = amounts();
+        QCOMPARE(before.size(), 4);
+        click("add_saving_budget_button");
+        QTRY_VERIFY(item("save_category_budget_button"));
+        QTRY_COMPARE(text("budget_dialog_error"), QStringLiteral("所有分类都已设置预算"));
+        typeInto("category_budget_amount_input", QStringLiteral("5"));
+        click("save_category_budget_button");
+        QTRY_COMPARE(text("budget_dialog_error"), QStringLiteral("所有分类都已设置预算"));
+        QTest::qWait(300);
+        QCOMPARE(amounts(), before);
+    }
+
     // An empty amount in the category dialog is refused in the dialog.
     void categoryDialogRefusesAnEmptyAmount_data() { sizes_data(); }
     void categoryDialogRefusesAnEmptyAmount()
@@ -269,9 +297,9 @@ private slots:
 
     // The drill-down's edge cases, at both window sizes: a budget counting
     // nothing reads "共 0 笔" over "暂无计入此预算的账单"; a record whose
-    // category the book lacks reads "无分类"; a negative amount reads "-¥"; a record
-    // deleted while the page is open leaves the list while the header count
-    // stays as handed over.
+    // category the book lacks reads "无分类"; a negative amount reads "-¥"; a
+    // record deleted while the page is open leaves the list, and the header's
+    // count and sum follow.
     void drilldownEdgeCases_data() { sizes_data(); }
     void drilldownEdgeCases()
     {
@@ -317,13 +345,15 @@ private slots:
         QTRY_VERIFY(item("drilldown_bill_" + lost) && item("drilldown_bill_" + refund));
         QVERIFY(holdsText(item("drilldown_bill_" + lost), QStringLiteral("无分类")));
         QCOMPARE(text("drilldown_amount_" + refund), QStringLiteral("-¥5.00"));
+        QCOMPARE(text("budget_drilldown_sum"), QStringLiteral("已用 ¥45.00 / 预算 ¥100.00"));
         saveShot(QStringLiteral("budget-drilldown-edges-%1x%2").arg(width).arg(height));
 
         std::shared_ptr<LedgerService> ledger = run(m_parts.scope->container()->read(ledgerServiceProvider));
         runVoid(ledger->deleteRecord(QStringLiteral("drill-delete"), lost));
         QTRY_VERIFY_WITH_TIMEOUT(!item("drilldown_bill_" + lost), 10000);
         QVERIFY(item("drilldown_bill_" + refund));
-        QCOMPARE(text("budget_drilldown_count"), QStringLiteral("共 3 笔"));
+        QTRY_COMPARE(text("budget_drilldown_count"), QStringLiteral("共 2 笔"));
+        QCOMPARE(text("budget_drilldown_sum"), QStringLiteral("已用 ¥15.00 / 预算 ¥100.00"));
     }
 
 private:

@@ -19,6 +19,7 @@
 
 #include <QDateTime>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <algorithm>
 #include <QtQuickTest/quicktest.h>
 
@@ -61,10 +62,11 @@ private slots:
     void cleanupTestCase() { screens::clearApplicationData(); }
 
     // One table of accounts with an unbilled card instalment, read through
-    // the home, the 资产 page and the hub's card: the home and the asset
-    // list show one net figure; the hub's card, whose totals count balances
-    // alone, says how much unbilled instalment it leaves out, and its figure
-    // less that amount is the same net worth.
+    // the home, the 资产 page and the hub's card: all three show the same net
+    // worth, assets and liabilities under one rule (the counted accounts'
+    // balances, the card's unbilled instalment counted as a liability, an
+    // account left out of the totals left out everywhere), and the hub's card
+    // names the unbilled part its liabilities hold.
     void netWorthIsOneFigureWhereverItShows_data()
     {
         QTest::addColumn<int>("width");
@@ -78,8 +80,13 @@ private slots:
         QFETCH(int, height);
         screens::seedApplicationDatabase([](test::LedgerBuilder& b) {
             b.account(QStringLiteral("工资卡"), 1000000);
+            b.account(QStringLiteral("现金"), 50000);
+            b.account(QStringLiteral("储值卡"), 9900, {.countedInTotals = false});
+            b.creditCard(QStringLiteral("旧信用卡"), {}, -30000);
             const qint64 card =
                 b.creditCard(QStringLiteral("信用卡"), {.billDay = 5, .repaymentDay = 20, .limitMinor = 5000000});
+            // 6,000.00 in six periods: the first is billed today (-1,000.00 on
+            // the card), 5,000.00 stay unbilled.
             InstallmentDraft d;
             d.name = QStringLiteral("电脑");
             d.principal = Money::minor(600000);
@@ -90,35 +97,42 @@ private slots:
             d.bookId = kDefaultBookId;
             b.installment(d);
         });
+        const qint64 assets = 1050000;
+        const qint64 liabilities = 30000 + 100000 + 500000;
+        const qint64 net = assets - liabilities; // 4,200.00
         QVERIFY(start(width, height));
         waitForStartupPass();
 
         // The home: the desktop bar's pill, or the narrow banner.
-        QString homeNet;
         QTRY_VERIFY_WITH_TIMEOUT(item("home-asset-pill-text") || item("home-asset-net"), 10000);
-        if (item("home-asset-pill-text")) {
-            QTRY_VERIFY(textOf("home-asset-pill-text").contains(QStringLiteral("¥")));
-            homeNet = textOf("home-asset-pill-text").section(QStringLiteral("  ·  "), 0, 0);
-        } else {
-            QTRY_VERIFY(textOf("home-asset-net").contains(QStringLiteral("¥")));
-            homeNet = textOf("home-asset-net");
-        }
-        homeNet = homeNet.mid(QStringLiteral("净资产 ").size());
+        const auto homeFigures = [this] {
+            if (item("home-asset-pill-text"))
+                return yuanAmountsIn(textOf("home-asset-pill-text"));
+            return yuanAmountsIn(textOf("home-asset-net") + QLatin1Char(' ') + textOf("home-asset-totals"));
+        };
+        QTRY_COMPARE(homeFigures(), (QList<qint64>{net, assets, liabilities}));
         saveShot(QStringLiteral("net-worth-home-%1x%2").arg(width).arg(height));
 
         m_parts.scope->router()->go(QStringLiteral("/assets"));
         QTRY_VERIFY_WITH_TIMEOUT(item("net-asset") && !textOf("net-asset").isEmpty(), 10000);
-        QCOMPARE(minorOf(textOf("net-asset")), minorOf(homeNet));
+        QCOMPARE(minorOf(textOf("net-asset")), net);
+        QCOMPARE(minorOf(textOf("total-asset")), assets);
+        QCOMPARE(minorOf(textOf("total-liabilities")), liabilities);
         saveShot(QStringLiteral("net-worth-assets-%1x%2").arg(width).arg(height));
 
         openHub();
         QTRY_VERIFY_WITH_TIMEOUT(item("trend-overview-installment-note"), 10000);
         scrollTo("trend-overview-card");
-        const QString note = textOf("trend-overview-installment-note");
-        QVERIFY2(note.startsWith(QStringLiteral("不含未入账分期 ¥")), qPrintable(note));
-        const qint64 unbilled = minorOf(note);
-        QVERIFY(unbilled > 0);
-        QTRY_COMPARE(minorOf(textOf("trend-overview-net")) - unbilled, minorOf(homeNet));
+        QTRY_COMPARE(yuanAmountsIn(textOf("trend-overview-net")), QList<qint64>{net});
+        QCOMPARE(yuanAmountsIn(textOf("trend-overview-assets")), QList<qint64>{assets});
+        QCOMPARE(yuanAmountsIn(textOf("trend-overview-liabilities")), QList<qint64>{liabilities});
+        QCOMPARE(textOf("trend-overview-installment-note"), QStringLiteral("总负债含未入账分期 ¥5000.00"));
+        // The cards above it grow as they load: scroll again until it stays.
+        for (int i = 0; i < 50 && !inView(item("trend-overview-installment-note")); ++i) {
+            QTest::qWait(100);
+            scrollTo("trend-overview-card");
+        }
+        QVERIFY(inView(item("trend-overview-installment-note")));
         saveShot(QStringLiteral("net-worth-hub-%1x%2").arg(width).arg(height));
     }
 
@@ -575,6 +589,20 @@ private:
                 digits.append(c);
         }
         return qRound64(digits.toDouble() * 100);
+    }
+
+    // The minor units of every "¥" amount in `text`, in order ("净资产 ¥1.00
+    // · 负债 -¥2.50" gives 100, -250).
+    static QList<qint64> yuanAmountsIn(const QString& text)
+    {
+        static const QRegularExpression amount(QStringLiteral("(-?)¥([0-9]+)\\.([0-9]{2})"));
+        QList<qint64> out;
+        for (QRegularExpressionMatchIterator it = amount.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const qint64 minor = m.captured(2).toLongLong() * 100 + m.captured(3).toLongLong();
+            out << (m.captured(1).isEmpty() ? minor : -minor);
+        }
+        return out;
     }
 
     void openHub()

@@ -19,6 +19,32 @@ using ui::formatMinor;
 
 namespace {
 
+// The usage of the period's budget of that kind (0 the total, 1 an expense
+// category, 2 a savings category) on the category; none when the period has
+// no such budget.
+std::optional<BudgetUsage> budgetUsageIn(const BudgetOverview& overview, int budgetType, qint64 categoryId)
+{
+    if (budgetType == 0)
+        return overview.totalUsage;
+    for (const CategoryBudgetDetail& d : budgetType == 2 ? overview.savingDetails : overview.expenseDetails) {
+        if (d.category.id == categoryId)
+            return d.usage;
+    }
+    return std::nullopt;
+}
+
+// The drill-down header's sum line: "已用 ¥X / 预算 ¥Y", for savings
+// "已存 ¥X / 目标 ¥Y".
+QString drilldownSumLine(const BudgetUsage& usage, bool savings)
+{
+    const QString used = formatCurrencyMinor(usage.displayUsedMinor());
+    const QString amount = formatCurrencyMinor(usage.amountMinor);
+    return savings ? QStringLiteral("已存 ") + used + QStringLiteral(" / 目标 ") + amount
+                   : QStringLiteral("已用 ") + used + QStringLiteral(" / 预算 ") + amount;
+}
+
+QString drilldownCountText(qsizetype count) { return QStringLiteral("共 %1 笔").arg(count); }
+
 // The row of one category budget as the page lists it.
 QVariantMap categoryRow(const CategoryBudgetDetail& d, bool savings)
 {
@@ -371,35 +397,28 @@ QVariantMap BudgetPageNotifier::drilldownArgs(int budgetType, qint64 categoryId)
     QVariantMap args;
     if (!m_overview)
         return args;
-    std::optional<BudgetUsage> usage;
-    QString title;
-    if (budgetType == 0) {
-        usage = m_overview->totalUsage;
-        title = QStringLiteral("总预算明细");
-    } else {
-        for (const CategoryBudgetDetail& d : budgetType == 2 ? m_overview->savingDetails : m_overview->expenseDetails) {
-            if (d.category.id == categoryId) {
-                usage = d.usage;
-                title = d.category.name + (budgetType == 2 ? QStringLiteral("储蓄明细") : QStringLiteral("支出明细"));
-                break;
-            }
-        }
-    }
+    const std::optional<BudgetUsage> usage = budgetUsageIn(*m_overview, budgetType, categoryId);
     if (!usage)
         return args;
+    QString title = QStringLiteral("总预算明细");
+    if (budgetType != 0) {
+        for (const CategoryBudgetDetail& d : budgetType == 2 ? m_overview->savingDetails : m_overview->expenseDetails) {
+            if (d.category.id == categoryId)
+                title = d.category.name + (budgetType == 2 ? QStringLiteral("储蓄明细") : QStringLiteral("支出明细"));
+        }
+    }
     const bool savings = budgetType == 2;
     QStringList ids;
     for (const QString& id : usage->recordIds)
         ids << id;
-    const QString used = formatCurrencyMinor(usage->displayUsedMinor());
-    const QString amount = formatCurrencyMinor(usage->amountMinor);
     args[QStringLiteral("title")] = title;
+    args[QStringLiteral("budgetType")] = budgetType;
+    args[QStringLiteral("categoryId")] = categoryId;
     args[QStringLiteral("recordIds")] = ids;
     args[QStringLiteral("periodLabel")] = periodLabel();
     args[QStringLiteral("isSavings")] = savings;
-    args[QStringLiteral("sumLine")] = savings ? QStringLiteral("已存 ") + used + QStringLiteral(" / 目标 ") + amount
-                                              : QStringLiteral("已用 ") + used + QStringLiteral(" / 预算 ") + amount;
-    args[QStringLiteral("countText")] = QStringLiteral("共 %1 笔").arg(ids.size());
+    args[QStringLiteral("sumLine")] = drilldownSumLine(*usage, savings);
+    args[QStringLiteral("countText")] = drilldownCountText(ids.size());
     return args;
 }
 
@@ -423,7 +442,31 @@ void BudgetDrilldownNotifier::setIsSavings(bool savings)
     emit changed();
 }
 
-void BudgetDrilldownNotifier::followInputs() { inputs().follow(budgetPeriodRecordsProvider); }
+void BudgetDrilldownNotifier::setBudgetType(int budgetType)
+{
+    if (budgetType == m_budgetType)
+        return;
+    m_budgetType = budgetType;
+    m_liveUsage.reset();
+    refreshLiveUsage();
+    emit changed();
+}
+
+void BudgetDrilldownNotifier::setCategoryId(qint64 categoryId)
+{
+    if (categoryId == m_categoryId)
+        return;
+    m_categoryId = categoryId;
+    m_liveUsage.reset();
+    refreshLiveUsage();
+    emit changed();
+}
+
+void BudgetDrilldownNotifier::followInputs()
+{
+    inputs().follow(budgetPeriodRecordsProvider);
+    inputs().follow(budgetOverviewProvider);
+}
 
 void BudgetDrilldownNotifier::inputsChanged()
 {
@@ -432,7 +475,39 @@ void BudgetDrilldownNotifier::inputsChanged()
         m_followedBook = book;
         inputs().follow(categoriesProvider(book));
     }
+    refreshLiveUsage();
     emit changed();
+}
+
+void BudgetDrilldownNotifier::refreshLiveUsage()
+{
+    if (m_budgetType < 0)
+        return;
+    const std::optional<BudgetOverview> overview = inputs().valueOf(budgetOverviewProvider);
+    if (!overview)
+        return;
+    if (std::optional<BudgetUsage> usage = budgetUsageIn(*overview, m_budgetType, m_categoryId))
+        m_liveUsage = std::move(usage);
+}
+
+QStringList BudgetDrilldownNotifier::countedRecordIds() const
+{
+    if (!m_liveUsage)
+        return m_recordIds;
+    QStringList ids;
+    for (const QString& id : m_liveUsage->recordIds)
+        ids << id;
+    return ids;
+}
+
+QString BudgetDrilldownNotifier::sumLine() const
+{
+    return m_liveUsage ? drilldownSumLine(*m_liveUsage, m_isSavings) : QString();
+}
+
+QString BudgetDrilldownNotifier::countText() const
+{
+    return m_liveUsage ? drilldownCountText(qsizetype(m_liveUsage->recordIds.size())) : QString();
 }
 
 bool BudgetDrilldownNotifier::loaded() const { return inputs().valueOf(budgetPeriodRecordsProvider).has_value(); }
@@ -458,7 +533,8 @@ QVariantList BudgetDrilldownNotifier::rows() const
              inputs().valueOf(categoriesProvider(*m_followedBook)).value_or(std::vector<db::RecordCategory>{}))
             names.emplace(c.id, c.name);
     }
-    const QSet<QString> wanted(m_recordIds.begin(), m_recordIds.end());
+    const QStringList counted = countedRecordIds();
+    const QSet<QString> wanted(counted.begin(), counted.end());
     for (const db::LedgerRecord& r : *records) {
         if (!wanted.contains(r.recordId))
             continue;

@@ -3,7 +3,8 @@
 // chosen by the shared budget offset, with its total, expense-category and
 // savings budgets; its writes go through BudgetService (and the settings
 // service for the home-card switch), each press a new command. The
-// drill-down lists the records one budget counts in the shown period, live.
+// drill-down lists the records one budget counts in the shown period and
+// sums them up, live.
 #pragma once
 
 #include "features/budget/budget_providers.h"
@@ -132,13 +133,27 @@ private:
     fw::AsyncAction m_action; // last: ends pending work first
 };
 
+// The drill-down of one budget: `budgetType` (0 the total, 1 an expense
+// category, 2 a savings category) and `categoryId` name it, `recordIds` are
+// the records it counted when the page was opened. Once the shown period's
+// budgets are read, the counted records, the sum line and the count follow
+// them, so a record deleted or moved out of the budget while the page is
+// open leaves the list and the header alike; before that (or once the
+// budget itself is gone) the handed-over ids are listed and `sumLine` and
+// `countText` are empty, so the page shows what it was handed.
 class BudgetDrilldownNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QStringList recordIds READ recordIds WRITE setRecordIds NOTIFY changed)
     Q_PROPERTY(bool isSavings READ isSavings WRITE setIsSavings NOTIFY changed)
+    Q_PROPERTY(int budgetType READ budgetType WRITE setBudgetType NOTIFY changed)
+    Q_PROPERTY(qint64 categoryId READ categoryId WRITE setCategoryId NOTIFY changed)
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
+    // "已用 ¥X / 预算 ¥Y" ("已存 … / 目标 …") and "共 N 笔" of the budget
+    // as it stands; empty until known.
+    Q_PROPERTY(QString sumLine READ sumLine NOTIFY changed)
+    Q_PROPERTY(QString countText READ countText NOTIFY changed)
     // Rows {recordId, categoryName, remark, amountText, timeText}.
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
 
@@ -149,8 +164,14 @@ public:
     void setRecordIds(const QStringList& ids);
     bool isSavings() const { return m_isSavings; }
     void setIsSavings(bool savings);
+    int budgetType() const { return m_budgetType; }
+    void setBudgetType(int budgetType);
+    qint64 categoryId() const { return m_categoryId; }
+    void setCategoryId(qint64 categoryId);
     bool loaded() const;
     QString errorMessage() const;
+    QString sumLine() const;
+    QString countText() const;
     QVariantList rows() const;
 
 signals:
@@ -159,9 +180,17 @@ signals:
 private:
     void followInputs() override;
     void inputsChanged() override;
+    // Takes the named budget's usage from the shown period's overview when
+    // both are known; keeps the last one when the budget is gone.
+    void refreshLiveUsage();
+    // The live usage's records once known, else the handed-over ids.
+    QStringList countedRecordIds() const;
 
     QStringList m_recordIds;
     bool m_isSavings = false;
+    int m_budgetType = -1; // -1: not named, the handed-over figures stay
+    qint64 m_categoryId = -1;
+    std::optional<BudgetUsage> m_liveUsage;
     std::optional<qint64> m_followedBook;
 };
 

@@ -393,6 +393,17 @@ OverviewAccount overviewAccountOf(const db::Asset& a)
     return o;
 }
 
+bool isAssetOverviewMasked(const std::vector<db::Asset>& bookAccounts, const AssetListDisplayPrefs& prefs,
+                           bool hideAssetMoney)
+{
+    std::vector<OverviewAccount> shown;
+    shown.reserve(bookAccounts.size());
+    for (const db::Asset& a : bookAccounts)
+        shown.push_back(overviewAccountOf(a));
+    return shouldMaskAssetOverviewSummary(shown, prefs.hiddenAmountAssetIdSet(), hideAssetMoney,
+                                          prefs.hideOverviewHeader());
+}
+
 RateTable usableRateTable(const std::vector<db::Currency>& currencies)
 {
     std::vector<RateRow> rows;

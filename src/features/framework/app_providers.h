@@ -197,6 +197,11 @@ std::vector<db::Asset> bookAssetsOf(const std::vector<db::Asset>& accounts, cons
                                     qint64 bookId);
 // The overview's view of an account row.
 OverviewAccount overviewAccountOf(const db::Asset& account);
+// Whether the net-worth summary of `bookAccounts` (the home's, the account
+// list header's, the statistics hub's card) shows "***":
+// shouldMaskAssetOverviewSummary over those accounts. Never fails.
+bool isAssetOverviewMasked(const std::vector<db::Asset>& bookAccounts, const AssetListDisplayPrefs& prefs,
+                           bool hideAssetMoney);
 // RateTable::usable over the currency rows' codes and rates.
 RateTable usableRateTable(const std::vector<db::Currency>& currencies);
 

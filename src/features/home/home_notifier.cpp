@@ -266,12 +266,7 @@ bool HomeNotifier::assetMasked() const
     const auto prefs = inputs().valueOf(assetListDisplayPrefsProvider);
     if (!settings || !accounts || !prefs || !inputs().valueOf(assetOverviewProvider))
         return true; // not known yet: never show amounts that may be hidden
-    std::vector<OverviewAccount> shown;
-    shown.reserve(accounts->size());
-    for (const db::Asset& a : *accounts)
-        shown.push_back(overviewAccountOf(a));
-    return shouldMaskAssetOverviewSummary(shown, prefs->hiddenAmountAssetIdSet(), settings->hideAssetMoney(),
-                                          prefs->hideOverviewHeader());
+    return isAssetOverviewMasked(*accounts, *prefs, settings->hideAssetMoney());
 }
 
 QString HomeNotifier::netAssetText() const

@@ -759,78 +759,71 @@ void AssetTrendNotifier::clearSelection()
 
 void AssetTrendOverviewNotifier::followInputs()
 {
-    inputs().follow(allEffectiveAssetDistributionProvider);
-    inputs().follow(trendAccountsProvider);
-    inputs().follow(trendRateTableProvider);
+    inputs().follow(assetOverviewProvider);
+    inputs().follow(bookAssetsProvider);
     inputs().follow(assetListDisplayPrefsProvider);
 }
 
-std::optional<AssetDistributionResult> AssetTrendOverviewNotifier::shown() const
+std::optional<AssetOverview> AssetTrendOverviewNotifier::shown() const
 {
-    return inputs().valueOf(allEffectiveAssetDistributionProvider);
+    return inputs().valueOf(assetOverviewProvider);
 }
 
 bool AssetTrendOverviewNotifier::masked() const
 {
     const std::optional<AppSettings> s = inputs().settings();
-    const AssetListDisplayPrefs prefs =
-        inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs());
-    const std::vector<TrendAccount> accounts =
-        inputs().valueOf(trendAccountsProvider).value_or(std::vector<TrendAccount>{});
-    return shouldMaskAssetOverviewSummary(overviewsOf(accounts), idSet(prefs.hiddenAmountAssetIds()),
-                                          s && s->hideAssetMoney(), prefs.hideOverviewHeader());
+    return isAssetOverviewMasked(inputs().valueOf(bookAssetsProvider).value_or(std::vector<db::Asset>{}),
+                                 inputs().valueOf(assetListDisplayPrefsProvider).value_or(AssetListDisplayPrefs()),
+                                 s && s->hideAssetMoney());
 }
 
 QString AssetTrendOverviewNotifier::netText() const
 {
     if (masked())
         return QStringLiteral("***");
-    const std::optional<AssetDistributionResult> d = shown();
-    return ui::formatCurrencyMinor(d ? d->netAssetMinor() : BigInt(0));
+    const std::optional<AssetOverview> o = shown();
+    return ui::formatCurrencyMinor(o ? o->netAsset() : BigInt(0));
 }
 
 QString AssetTrendOverviewNotifier::assetText() const
 {
     if (masked())
         return QStringLiteral("总资产 ***");
-    const std::optional<AssetDistributionResult> d = shown();
-    return QStringLiteral("总资产 ") + ui::formatCurrencyMinor(d ? d->totalAssetMinor : BigInt(0));
+    const std::optional<AssetOverview> o = shown();
+    return QStringLiteral("总资产 ") + ui::formatCurrencyMinor(o ? o->assetSumMinor : BigInt(0));
 }
 
 bool AssetTrendOverviewNotifier::showLiability() const
 {
     if (masked())
         return true;
-    const std::optional<AssetDistributionResult> d = shown();
-    return d && d->totalLiabilityMinor > 0;
+    const std::optional<AssetOverview> o = shown();
+    return o && o->liabilitySumMinor > 0;
 }
 
 QString AssetTrendOverviewNotifier::liabilityText() const
 {
     if (masked())
         return QStringLiteral("总负债 ***");
-    const std::optional<AssetDistributionResult> d = shown();
-    return QStringLiteral("总负债 ") + ui::formatCurrencyMinor(d ? d->totalLiabilityMinor : BigInt(0));
+    const std::optional<AssetOverview> o = shown();
+    return QStringLiteral("总负债 ") + ui::formatCurrencyMinor(o ? o->liabilitySumMinor : BigInt(0));
 }
 
 QString AssetTrendOverviewNotifier::installmentNote() const
 {
-    const std::optional<std::vector<TrendAccount>> accounts = inputs().valueOf(trendAccountsProvider);
-    const std::optional<RateTable> rates = inputs().valueOf(trendRateTableProvider);
-    if (!accounts || !rates)
+    const std::optional<AssetOverview> o = shown();
+    if (!o || o->uncreditedInstallmentSumMinor <= 0)
         return QString();
-    const BigInt unbilled = computeAssetOverview(overviewsOf(*accounts), *rates).uncreditedInstallmentSumMinor;
-    if (unbilled <= 0)
-        return QString();
-    return QStringLiteral("不含未入账分期 ") + (masked() ? QStringLiteral("***") : ui::formatCurrencyMinor(unbilled));
+    return QStringLiteral("总负债含未入账分期 ")
+        + (masked() ? QStringLiteral("***") : ui::formatCurrencyMinor(o->uncreditedInstallmentSumMinor));
 }
 
 double AssetTrendOverviewNotifier::ringRatio() const
 {
-    const std::optional<AssetDistributionResult> d = shown();
-    if (!d)
+    const std::optional<AssetOverview> o = shown();
+    if (!o)
         return 0;
-    return overviewRingRatio(d->netAssetMinor(), d->totalAssetMinor, masked());
+    return overviewRingRatio(o->netAsset(), o->assetSumMinor, masked());
 }
 
 // The values the page binds to most, each built once per state.

@@ -214,7 +214,10 @@ private:
 };
 
 // The overview card of the statistics hub: net worth, assets, liabilities
-// and the ring, masked as the account list's header is.
+// and the ring. Its figures are the ones the home and the account list show:
+// the overview of the current book's counted accounts, whose liabilities
+// include the cards' unbilled instalments; masked as the account list's
+// header is. ¥0.00 and an empty ring while the overview loads.
 class AssetTrendOverviewNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -224,11 +227,10 @@ class AssetTrendOverviewNotifier : public fw::ScreenViewModel {
     Q_PROPERTY(bool showLiability READ showLiability NOTIFY changed)
     Q_PROPERTY(QString liabilityText READ liabilityText NOTIFY changed)
     Q_PROPERTY(double ringRatio READ ringRatio NOTIFY changed)
-    // The card's totals come from the balances alone, while the asset list
-    // and the home count the cards' unbilled instalments as liabilities:
-    // "不含未入账分期 ¥5,100.00" when the counted accounts carry any ("不含未入账分期
-    // ***" when masked), so the two net figures are told apart; empty
-    // without unbilled instalments.
+    // The trend behind the card rebuilds balances from the booked records
+    // and leaves unbilled instalments out, so the card names the part of its
+    // liabilities they make: "总负债含未入账分期 ¥5000.00" ("… ***" when
+    // masked); empty without unbilled instalments.
     Q_PROPERTY(QString installmentNote READ installmentNote NOTIFY changed)
 
 public:
@@ -250,7 +252,7 @@ protected:
     void inputsChanged() override { emit changed(); }
 
 private:
-    std::optional<AssetDistributionResult> shown() const;
+    std::optional<AssetOverview> shown() const;
 };
 
 // The ring of the overview card: net ÷ assets clamped to 0..1, 0 when

@@ -1,10 +1,13 @@
 // The report screens' view models over a ledger file: the annual report
 // waits for the current book and shows its failure instead of any figures,
 // the month table's cells and the review's texts; the trend card's ring,
-// masking and amounts; the trend screen's route account and chips.
+// masking and amounts (the home's net worth); the trend screen's route
+// account and chips.
 #include "data/command/command.h"
 #include "data/db/connection.h"
 #include "data/db/preferences.h"
+#include "data/debt/debt_service.h"
+#include "data/installment/installment_service.h"
 #include "data/settings/settings_service.h"
 #include "features/framework/screen_inputs.h"
 #include "features/report/annual_report_notifier.h"
@@ -279,6 +282,52 @@ TEST_F(ReportViewModelsTest, OverviewCardRingAndMasking)
     EXPECT_EQ(card.assetText(), QStringLiteral("总资产 ***"));
     EXPECT_EQ(card.liabilityText(), QStringLiteral("总负债 ***"));
     EXPECT_EQ(card.ringRatio(), 0.0);
+}
+
+// The card shows the net worth the home and the account list show: the
+// current book's counted accounts, a card's unbilled instalment counted as a
+// liability (and named under the totals), a loan bound to another book left
+// out.
+TEST_F(ReportViewModelsTest, OverviewCardShowsTheBookNetWorthWithUnbilledInstalments)
+{
+    qint64 travel = 0;
+    buildLedger(database, [&travel](LedgerBuilder& b) {
+        travel = b.book(QStringLiteral("旅行"));
+        b.account(QStringLiteral("现金"), 1000000);
+        const qint64 card = b.creditCard(QStringLiteral("信用卡"));
+        InstallmentDraft d;
+        d.name = QStringLiteral("电脑");
+        d.principal = Money::minor(600000);
+        d.periods = 6;
+        d.startDate = kModelsNow;
+        d.assetId = card;
+        d.bookId = kDefaultBookId;
+        b.installment(d); // no period billed before a catch-up: 6,000.00 unbilled
+        DebtDraft loan;
+        loan.subType = kLoanSubTypeBorrowed;
+        loan.name = QStringLiteral("房贷");
+        loan.principal = Money::minor(200000);
+        loan.bookIds = {kDefaultBookId};
+        loan.startDateMs = kModelsNow;
+        b.debt(loan);
+    });
+    AssetTrendOverviewNotifier card;
+    card.setContainer(&container);
+    ASSERT_TRUE(waitUntil([&] { return card.netText() == QStringLiteral("¥2000.00"); }))
+        << card.netText().toStdString();
+    EXPECT_EQ(card.assetText(), QStringLiteral("总资产 ¥10000.00"));
+    EXPECT_EQ(card.liabilityText(), QStringLiteral("总负债 ¥8000.00"));
+    EXPECT_EQ(card.installmentNote(), QStringLiteral("总负债含未入账分期 ¥6000.00"));
+    EXPECT_DOUBLE_EQ(card.ringRatio(), 0.2);
+
+    buildLedger(database, [travel](LedgerBuilder& b) { b.makeCurrent(travel); });
+    ASSERT_TRUE(waitUntil([&] { return card.netText() == QStringLiteral("¥4000.00"); }))
+        << card.netText().toStdString();
+    EXPECT_EQ(card.liabilityText(), QStringLiteral("总负债 ¥6000.00"));
+
+    hideMoney();
+    ASSERT_TRUE(waitUntil([&] { return card.masked(); }));
+    EXPECT_EQ(card.installmentNote(), QStringLiteral("总负债含未入账分期 ***"));
 }
 
 TEST_F(ReportViewModelsTest, OverviewCardIgnoresHiddenIdsOfHiddenAccounts)

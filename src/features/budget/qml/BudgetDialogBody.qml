@@ -69,6 +69,10 @@ FocusScope {
     Component.onCompleted: {
         amountField.text = setup.amountText || ""
         amountField.forceActiveFocus()
+        // Every category has its budget already: say so at once rather
+        // than after an amount was typed.
+        if (!isTotal && !editing && (setup.options || []).length === 0)
+            error = "所有分类都已设置预算"
     }
 
     ZorvelModalScaffold {

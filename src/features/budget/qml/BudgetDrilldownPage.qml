@@ -6,9 +6,10 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // The records one budget counts in the shown period (pushed by the budget
-// page with {title, recordIds, periodLabel, sumLine, countText, isSavings}).
-// The header keeps the figures handed over; the list follows the period's
-// records live, so a record deleted from its detail leaves it.
+// page with {title, budgetType, categoryId, recordIds, periodLabel, sumLine,
+// countText, isSavings}). The list and the header's sum and count follow the
+// budget live, so a record deleted from its detail leaves the list and the
+// count alike; until the budget is read the handed-over figures show.
 FocusScope {
     id: page
     objectName: "budget_drilldown_page"
@@ -21,6 +22,8 @@ FocusScope {
         id: vm
         recordIds: page.args.recordIds || []
         isSavings: page.args.isSavings === true
+        budgetType: page.args.budgetType !== undefined ? page.args.budgetType : -1
+        categoryId: page.args.categoryId !== undefined ? page.args.categoryId : -1
     }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
@@ -62,7 +65,7 @@ FocusScope {
                     Label {
                         objectName: "budget_drilldown_sum"
                         Layout.fillWidth: true
-                        text: page.args.sumLine || ""
+                        text: vm.sumLine || page.args.sumLine || ""
                         font.pixelSize: 15
                         font.weight: Font.Bold
                         fontSizeMode: Text.HorizontalFit
@@ -73,7 +76,7 @@ FocusScope {
                 }
                 Label {
                     objectName: "budget_drilldown_count"
-                    text: page.args.countText || ""
+                    text: vm.countText || page.args.countText || ""
                     font.pixelSize: 14
                     color: Theme.onSurfaceVariant
                 }

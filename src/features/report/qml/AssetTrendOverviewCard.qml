@@ -5,18 +5,18 @@ import Zorvelmoor.Features
 import Zorvelmoor.Ui
 
 // The statistics hub's net-worth card: net assets, total assets and
-// liabilities of every counted account with a ring of net ÷ assets,
-// masked as the account list's header. The whole card is one tap target;
-// `tapAction` runs on a tap (by default it opens the asset trend). The
-// totals come from the balances alone; when cards carry unbilled
-// instalments (which the asset list counts as liabilities) a line under
-// them says so.
+// liabilities with a ring of net ÷ assets, the same figures as the home and
+// the account list's header, masked as that header. The whole card is one
+// tap target; `tapAction` runs on a tap (by default it opens the asset
+// trend). When cards carry unbilled instalments, which the liabilities
+// include and the trend leaves out, a line under the totals names them.
 AbstractButton {
     id: card
     objectName: "trend-overview-card"
     property var tapAction: function() { Router.push("/stats/trend") }
     hoverEnabled: true
-    implicitHeight: vm.installmentNote !== "" ? 114 : 96
+    // 96 high, taller by what the unbilled-instalment line needs.
+    implicitHeight: Math.max(96, implicitContentHeight + topPadding + bottomPadding)
     padding: 16
     onClicked: if (tapAction) tapAction()
 
