@@ -1,6 +1,9 @@
 // The application's route table: literal routes before parameterised ones,
-// integer path parameters checked, page kinds as the screens need them.
+// integer path parameters checked, page kinds as the screens need them; the
+// workspace embeds every hub module whose page is built.
 #include "app/route_table.h"
+#include "features/me/me_routes.h"
+#include "features/me/workspace_pages.h"
 
 #include <QFile>
 #include <QUrl>
@@ -94,4 +97,35 @@ TEST(AppRouteTable, EveryScreenWithABuiltPageOpensItNotThePlaceholder)
     }
     EXPECT_EQ(matched(QStringLiteral("/settings"))->page,
               QStringLiteral("qrc:/Zorvelmoor/Features/DiyToolbarSettingsPage.qml"));
+}
+
+// A module of the hub opens its built page in the workspace too (the wide
+// "更多" page and a pinned module): the workspace table holds the page the
+// route table opens, and a module still on the placeholder has no row.
+TEST(AppRouteTable, TheWorkspaceEmbedsEveryHubModuleWhosePageIsBuilt)
+{
+    const QString placeholder = QStringLiteral("qrc:/Zorvelmoor/PlaceholderPage.qml");
+    int built = 0;
+    for (const zm::MeSection& section : allMeSections(0)) {
+        for (const zm::MeMenuEntry& entry : section.entries) {
+            const std::string name = entry.route.toStdString();
+            const std::optional<ModuleTarget> target = resolveModuleTarget(entry.route, false);
+            ASSERT_TRUE(target) << name;
+            const RouteDef* route = matched(target->route);
+            ASSERT_TRUE(route) << name;
+            const QUrl embedded = workspacePageUrl(target->route);
+            if (route->page == placeholder) {
+                EXPECT_TRUE(embedded.isEmpty()) << name << " embeds a page the route table does not open";
+                continue;
+            }
+            ++built;
+            EXPECT_EQ(embedded.toString(), route->page) << name << " shows the placeholder in the workspace";
+        }
+    }
+    // The module behind "/settings" is the record-entry preference page.
+    const std::optional<ModuleTarget> settings = resolveModuleTarget(QStringLiteral("/settings"), false);
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(workspacePageUrl(settings->route),
+              QUrl(QStringLiteral("qrc:/Zorvelmoor/Features/DiyToolbarSettingsPage.qml")));
+    EXPECT_GE(built, 8);
 }

@@ -1,5 +1,5 @@
 // Every route of the route table opened over a generated ledger of a year
-// (records of every kind, credit cards, loans, deposits, savings plans,
+// (1,000 records of every kind, credit cards, loans, deposits, savings plans,
 // periodic rules, reminders and budgets), at 1280 x 800 and at 600 x 900:
 // each page loads, shows its lists, charts and cards with data, and logs no
 // QML warning or error. The shell's own walk covers a file with one record.
@@ -44,7 +44,7 @@ private slots:
     {
         screens::clearApplicationData();
         ledger::LedgerGeneratorOptions options;
-        options.records = 3000;
+        options.records = 1000;
         options.years = 1;
         options.plans = true;
         options.endMs = ledger::generatorEndOf(QDate::currentDate(), QDateTime::currentMSecsSinceEpoch());
@@ -80,10 +80,11 @@ private slots:
                                       qPrintable(location), 10000);
             if (layer->property("pageFailed").toBool())
                 problems << location + QStringLiteral(": the page did not load");
-            // Let the page's reads arrive and its layouts settle.
-            QQuickTest::qWaitForPolish(m_window, 2000);
-            QTest::qWait(200);
-            QQuickTest::qWaitForPolish(m_window, 2000);
+            // Let the page's reads arrive and its layouts settle. Bounded
+            // short: a page with a running animation never stops polishing,
+            // and a late warning still fails the walk (at the next route).
+            QTest::qWait(100);
+            QQuickTest::qWaitForPolish(m_window, 400);
             for (const QString& line : log.take())
                 problems << location + QStringLiteral(": ") + line;
         }

@@ -261,6 +261,17 @@ private slots:
         router->go(QStringLiteral("/workspace?target=%2Freimburse"));
         QTRY_VERIFY(shownOnScreen(item("module-page-/reimburse")));
         QVERIFY(!shownOnScreen(item("batch-edit-page")));
+
+        // From that module to one with a page and back, as a user clicks
+        // through the hub: the page gets its target, and the module shown
+        // before leaves no warning behind.
+        router->go(QStringLiteral("/workspace?target=%2Fbudget"));
+        QTRY_VERIFY_WITH_TIMEOUT(embeddedModulePage(QStringLiteral("/budget")), 10000);
+        QVERIFY(!shownOnScreen(item("module-page-/reimburse")));
+        router->go(QStringLiteral("/workspace?target=%2Freimburse"));
+        QTRY_VERIFY(shownOnScreen(item("module-page-/reimburse")));
+        QVERIFY(!embeddedModulePage(QStringLiteral("/budget")));
+        QQuickTest::qWaitForPolish(m_window, 2000);
     }
 
 private:

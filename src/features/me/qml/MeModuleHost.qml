@@ -28,14 +28,19 @@ Item {
         value: host.target
         when: host.showsPage && loader.status === Loader.Ready
     }
+    // The loader is emptied before `showsPage` turns on, so the binding
+    // above never reaches the placeholder of the module shown before (which
+    // has no `moduleTarget`).
     function load() {
         const page = WorkspacePages.pageFor(host.moduleRoute)
-        host.showsPage = String(page) !== ""
-        if (host.showsPage) {
-            loader.sourceComponent = undefined
+        const isPage = String(page) !== ""
+        host.showsPage = false
+        loader.sourceComponent = undefined
+        loader.source = ""
+        if (isPage) {
             loader.setSource(page, { embedded: true, moduleTarget: host.target })
+            host.showsPage = true
         } else {
-            loader.source = ""
             loader.sourceComponent = namedModule
         }
     }
