@@ -21,7 +21,7 @@
 
 namespace zm {
 
-class AssetEditorNotifier : public fw::ScreenViewModel {
+class AssetEditorNotifier : public zm::fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -114,7 +114,7 @@ private:
     QDateTime m_targetDate;
 };
 
-class BatchEditNotifier : public fw::ScreenViewModel {
+class BatchEditNotifier : public zm::fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

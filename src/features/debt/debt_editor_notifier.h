@@ -16,7 +16,7 @@
 
 namespace zm {
 
-class DebtEditorNotifier : public fw::ScreenViewModel {
+class DebtEditorNotifier : public zm::fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

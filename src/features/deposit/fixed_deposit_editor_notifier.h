@@ -17,7 +17,7 @@
 
 namespace zm {
 
-class FixedDepositEditorNotifier : public fw::ScreenViewModel {
+class FixedDepositEditorNotifier : public zm::fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -18,7 +18,7 @@
 
 namespace zm {
 
-class FixedDepositListNotifier : public fw::ScreenViewModel {
+class FixedDepositListNotifier : public zm::fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

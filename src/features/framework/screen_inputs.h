@@ -16,6 +16,7 @@
 #include <QList>
 #include <QObject>
 #include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -95,9 +96,13 @@ private:
     std::vector<std::shared_ptr<const ProviderDef>> m_followed;
 };
 
-// The base of screen view models (QML elements).
+// The base of screen view models (QML elements). Registered anonymously so
+// QML tooling knows every view model is a QObject; a view model names it
+// `zm::fw::ScreenViewModel` in full, which is how the type registration
+// finds a base class.
 class ScreenViewModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_INTERFACES(QQmlParserStatus)
 
 public:

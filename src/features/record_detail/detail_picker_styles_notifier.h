@@ -14,7 +14,7 @@
 
 namespace zm {
 
-class DetailPickerStylesNotifier : public fw::ScreenViewModel {
+class DetailPickerStylesNotifier : public zm::fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

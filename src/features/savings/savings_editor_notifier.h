@@ -19,7 +19,7 @@
 
 namespace zm {
 
-class SavingsEditorNotifier : public fw::ScreenViewModel {
+class SavingsEditorNotifier : public zm::fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

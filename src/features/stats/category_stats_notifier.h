@@ -18,7 +18,7 @@
 
 namespace zm {
 
-class CategoryStatsNotifier : public fw::ScreenViewModel {
+class CategoryStatsNotifier : public zm::fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
