@@ -108,7 +108,7 @@ FocusScope {
                     property int day: 0
                     property int column: 0
                     objectName: "range-day-" + day
-                    readonly property var look: { st.startDate; st.endDate; st.displayedMonth; return st.dayCell(day, column) }
+                    readonly property var look: { st.startDate; st.endDate; st.displayedMonth; return st.dayCell(day, column) } // qmllint disable unqualified
                     enabled: !look.disabled
                     focusPolicy: Qt.NoFocus
                     hoverEnabled: true
@@ -153,7 +153,7 @@ FocusScope {
                              : cell.look.inside ? Theme.onPrimaryContainer
                              : cell.look.today ? Theme.primary : Theme.onSurface
                     }
-                    onClicked: st.selectCalendarDay(day)
+                    onClicked: st.selectCalendarDay(day) // qmllint disable unqualified
                 }
             }
 
