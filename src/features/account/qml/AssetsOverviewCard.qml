@@ -22,17 +22,18 @@ ZorvelCard {
                 { label: "总负债", key: "total-liabilities", value: card.header.liabilities || "", strong: false }
             ]
             ColumnLayout {
+                id: entryColumn
                 required property var modelData
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 spacing: 4
-                Label { text: modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                Label { text: entryColumn.modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                 Label {
-                    objectName: modelData.key
+                    objectName: entryColumn.modelData.key
                     Layout.fillWidth: true
-                    text: modelData.value
-                    color: modelData.strong ? Theme.primary : Theme.onSurface
-                    font.pixelSize: modelData.strong ? 22 : 18
+                    text: entryColumn.modelData.value
+                    color: entryColumn.modelData.strong ? Theme.primary : Theme.onSurface
+                    font.pixelSize: entryColumn.modelData.strong ? 22 : 18
                     font.weight: Font.DemiBold
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 11

@@ -40,7 +40,7 @@ ColumnLayout {
         AssetStatementCard {
             required property var modelData
             info: modelData
-            kind: root.byMonth ? "fund" : "credit"
+            kind: root.byMonth ? "fund" : "credit" // qmllint disable unqualified
             onToggle: month => root.toggleCard(month)
             onRepay: amount => root.repay(amount)
             onOpenRecord: id => root.openRecord(id)

@@ -88,6 +88,7 @@ FocusScope {
                                 Repeater {
                                     model: vm.rows
                                     ItemDelegate {
+                                        id: entryDelegate
                                         required property var modelData
                                         required property int index
                                         objectName: "periodic_history_item_" + modelData.recordId
@@ -101,21 +102,21 @@ FocusScope {
                                                 spacing: 2
                                                 Label {
                                                     Layout.fillWidth: true
-                                                    text: modelData.title
+                                                    text: entryDelegate.modelData.title
                                                     color: Theme.onSurface
                                                     font.pixelSize: 14
                                                     elide: Text.ElideRight
                                                 }
                                                 Label {
                                                     Layout.fillWidth: true
-                                                    text: modelData.subtitle
+                                                    text: entryDelegate.modelData.subtitle
                                                     color: Theme.onSurfaceVariant
                                                     font.pixelSize: 12
                                                     elide: Text.ElideRight
                                                 }
                                             }
                                             Label {
-                                                text: modelData.amount
+                                                text: entryDelegate.modelData.amount
                                                 color: Theme.onSurface
                                                 font.pixelSize: 14
                                                 font.weight: Font.Bold

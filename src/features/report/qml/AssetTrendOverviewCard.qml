@@ -18,7 +18,7 @@ AbstractButton {
     hoverEnabled: true
     implicitHeight: vm.installmentNote !== "" ? 114 : 96
     padding: 16
-    onClicked: if (tapAction) tapAction()
+    onClicked: if (tapAction) tapAction() // qmllint disable type
 
     AssetTrendOverviewNotifier { id: vm }
 

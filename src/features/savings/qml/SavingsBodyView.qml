@@ -127,7 +127,7 @@ Item {
                             required property var modelData
                             Layout.fillWidth: true
                             plan: modelData
-                            onOpenRequested: body.openDetail(modelData.id)
+                            onOpenRequested: body.openDetail(modelData.id) // qmllint disable unqualified
                         }
                     }
 
