@@ -51,7 +51,7 @@ QSet<int> defaultCreditExpansion(const StatementFoldState& state, const CreditIn
                                  const std::vector<CreditStatementItem>& statements,
                                  const std::vector<CreditStatementItem>& visible, qint64 nowMs);
 
-class AccountDetailNotifier : public zm::fw::ScreenViewModel {
+class AccountDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

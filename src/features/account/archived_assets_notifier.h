@@ -25,7 +25,7 @@ QString archivedAssetAmountText(const db::Asset& asset, bool masked);
 // currency when one is stored.
 QString archivedAssetKindText(const db::Asset& asset);
 
-class ArchivedAssetsNotifier : public zm::fw::ScreenViewModel {
+class ArchivedAssetsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

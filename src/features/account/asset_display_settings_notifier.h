@@ -27,7 +27,7 @@ namespace zm {
 // when N is 0.
 QString showAllAmountsLabel(const AssetListDisplayPrefs& prefs, const QList<qint64>& activeIds);
 
-class AssetDisplaySettingsNotifier : public zm::fw::ScreenViewModel {
+class AssetDisplaySettingsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

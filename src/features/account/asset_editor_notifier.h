@@ -21,7 +21,7 @@
 
 namespace zm {
 
-class AssetEditorNotifier : public zm::fw::ScreenViewModel {
+class AssetEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -31,7 +31,7 @@ namespace zm {
 // The row inputs of one account as the list and its sheets read them.
 AccountListRow accountListRowOf(const db::Asset& asset);
 
-class AssetListNotifier : public zm::fw::ScreenViewModel {
+class AssetListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -114,7 +114,7 @@ private:
     QDateTime m_targetDate;
 };
 
-class BatchEditNotifier : public zm::fw::ScreenViewModel {
+class BatchEditNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -14,7 +14,7 @@
 
 namespace zm {
 
-class BookSwitcherModel : public zm::fw::ScreenViewModel {
+class BookSwitcherModel : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)

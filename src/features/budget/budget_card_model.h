@@ -28,7 +28,7 @@ BudgetUsageTexts budgetUsageTexts(const BudgetUsage& usage);
 // "2025年3月" or "2025年" (the drill-down's period label).
 QString budgetPeriodLabel(BudgetMode mode, const BillingPeriod& period);
 
-class BudgetSummaryCardModel : public zm::fw::ScreenViewModel {
+class BudgetSummaryCardModel : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     // null: follow the shared budget offset; a number: that offset.

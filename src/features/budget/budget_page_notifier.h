@@ -18,7 +18,7 @@
 
 namespace zm {
 
-class BudgetPageNotifier : public zm::fw::ScreenViewModel {
+class BudgetPageNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool modeLoaded READ modeLoaded NOTIFY changed)
@@ -132,7 +132,7 @@ private:
     fw::AsyncAction m_action; // last: ends pending work first
 };
 
-class BudgetDrilldownNotifier : public zm::fw::ScreenViewModel {
+class BudgetDrilldownNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QStringList recordIds READ recordIds WRITE setRecordIds NOTIFY changed)

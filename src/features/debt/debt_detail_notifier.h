@@ -32,7 +32,7 @@ QString debtRecordTypeLabel(qint64 type, qint64 subType);
 QVariantMap debtOverRepaymentQuestion(bool borrowed, const QString& loanCurrency, const BigInt& principalMinor,
                                       const BigInt& remainingMinor);
 
-class DebtDetailNotifier : public zm::fw::ScreenViewModel {
+class DebtDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -16,7 +16,7 @@
 
 namespace zm {
 
-class DebtEditorNotifier : public zm::fw::ScreenViewModel {
+class DebtEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -12,7 +12,7 @@
 
 namespace zm {
 
-class DebtListNotifier : public zm::fw::ScreenViewModel {
+class DebtListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

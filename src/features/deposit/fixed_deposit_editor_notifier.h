@@ -17,7 +17,7 @@
 
 namespace zm {
 
-class FixedDepositEditorNotifier : public zm::fw::ScreenViewModel {
+class FixedDepositEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

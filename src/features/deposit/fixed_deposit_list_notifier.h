@@ -18,7 +18,7 @@
 
 namespace zm {
 
-class FixedDepositListNotifier : public zm::fw::ScreenViewModel {
+class FixedDepositListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

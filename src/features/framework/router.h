@@ -159,7 +159,7 @@ class Router : public QObject {
     QML_SINGLETON
     Q_PROPERTY(int currentBranch READ currentBranch NOTIFY currentBranchChanged)
     Q_PROPERTY(QString location READ location NOTIFY locationChanged)
-    Q_PROPERTY(zm::fw::RouteStackModel* rootStack READ rootStack CONSTANT)
+    Q_PROPERTY(RouteStackModel* rootStack READ rootStack CONSTANT)
 
 public:
     static constexpr int kBranchCount = 5;

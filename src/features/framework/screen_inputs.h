@@ -16,7 +16,6 @@
 #include <QList>
 #include <QObject>
 #include <QQmlParserStatus>
-#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -96,13 +95,9 @@ private:
     std::vector<std::shared_ptr<const ProviderDef>> m_followed;
 };
 
-// The base of screen view models (QML elements). Registered anonymously so
-// QML tooling knows every view model is a QObject; a view model names it
-// `zm::fw::ScreenViewModel` in full, which is how the type registration
-// finds a base class.
+// The base of screen view models (QML elements).
 class ScreenViewModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
-    QML_ANONYMOUS
     Q_INTERFACES(QQmlParserStatus)
 
 public:

@@ -59,11 +59,11 @@ private:
     QList<Item> m_items;
 };
 
-class HomeNotifier : public zm::fw::ScreenViewModel {
+class HomeNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(zm::HomeDayModel* days READ days CONSTANT)
+    Q_PROPERTY(HomeDayModel* days READ days CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)

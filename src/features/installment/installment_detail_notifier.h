@@ -21,7 +21,7 @@ QString installmentFeeWayLabel(qint64 code);
 QString installmentRoundingLabel(qint64 code);
 QString installmentRemainderLabel(qint64 code);
 
-class InstallmentDetailNotifier : public zm::fw::ScreenViewModel {
+class InstallmentDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -18,7 +18,7 @@ namespace zm {
 // "第 {n} 期" (at most three rows), each {label, amount}, and the total line.
 QVariantMap installmentPreviewOf(const QList<InstallmentPeriodItem>& schedule, const QString& symbol);
 
-class InstallmentEditorNotifier : public zm::fw::ScreenViewModel {
+class InstallmentEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -30,7 +30,7 @@ struct InstallmentKeptCard {
     QVariantMap card;
 };
 
-class InstallmentListNotifier : public zm::fw::ScreenViewModel {
+class InstallmentListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

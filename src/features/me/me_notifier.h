@@ -13,7 +13,7 @@
 
 namespace zm {
 
-class MeNotifier : public zm::fw::ScreenViewModel {
+class MeNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

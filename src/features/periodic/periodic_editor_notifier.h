@@ -34,7 +34,7 @@ qint64 resolvePeriodicEndValue(PeriodEndMode mode, const QString& countText, con
 // The yearly token list with `token` added: distinct, ascending.
 QStringList addYearlyToken(const QStringList& tokens, const QString& token);
 
-class PeriodicEditorNotifier : public zm::fw::ScreenViewModel {
+class PeriodicEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -14,7 +14,7 @@ namespace zm {
 // The summary of a history of `count` records; `rule` none: the rule is gone.
 QString periodicHistorySummary(const std::optional<db::RecordPeriod>& rule, int count);
 
-class PeriodicHistoryNotifier : public zm::fw::ScreenViewModel {
+class PeriodicHistoryNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

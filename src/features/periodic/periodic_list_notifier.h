@@ -37,7 +37,7 @@ QVariantMap periodicCardMap(const db::RecordPeriod& rule, std::span<const Catego
 // The transient text of a finished manual catch-up.
 QString periodicCatchUpMessage(const CatchUpResult& result);
 
-class PeriodicListNotifier : public zm::fw::ScreenViewModel {
+class PeriodicListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

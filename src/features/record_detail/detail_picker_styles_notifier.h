@@ -14,7 +14,7 @@
 
 namespace zm {
 
-class DetailPickerStylesNotifier : public zm::fw::ScreenViewModel {
+class DetailPickerStylesNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

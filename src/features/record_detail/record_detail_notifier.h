@@ -28,7 +28,7 @@ class ProviderContainer;
 // The link-state streams of the current database.
 extern const fw::Provider<std::shared_ptr<RecordLinkStateHub>> recordLinkStateHubProvider;
 
-class RecordDetailNotifier : public zm::fw::ScreenViewModel {
+class RecordDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -30,7 +30,7 @@ ReceiptInputs receiptInputsOf(const db::LedgerRecord& record, const std::vector<
                               const std::vector<db::RecordCategory>& categories, const std::vector<db::Asset>& assets,
                               const std::vector<db::Tag>& tags, const std::optional<db::LedgerRecord>& feeRecord);
 
-class RecordReceiptNotifier : public zm::fw::ScreenViewModel {
+class RecordReceiptNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

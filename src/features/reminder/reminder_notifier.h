@@ -15,7 +15,7 @@
 
 namespace zm {
 
-class ReminderNotifier : public zm::fw::ScreenViewModel {
+class ReminderNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

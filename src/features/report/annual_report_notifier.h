@@ -31,7 +31,7 @@ QVariantMap annualMonthRow(const MonthlyBucketSummary& month);
 // The route's year: a decimal integer within 1..9999, else none.
 std::optional<int> parseReportYear(const QVariant& value);
 
-class AnnualReportNotifier : public zm::fw::ScreenViewModel {
+class AnnualReportNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -45,7 +45,7 @@ std::optional<AssetTrendFilter> trendScopeOfKey(const QString& key);
 QVariantList trendPickerAccountRows(const std::vector<TrendAccount>& accounts, const std::vector<db::Asset>& rows,
                                     const QSet<qint64>& hiddenAmounts, bool hideAll);
 
-class AssetTrendNotifier : public zm::fw::ScreenViewModel {
+class AssetTrendNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
@@ -73,9 +73,9 @@ class AssetTrendNotifier : public zm::fw::ScreenViewModel {
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedKey READ selectedKey NOTIFY selectionChanged)
     Q_PROPERTY(int flowRowCount READ flowRowCount NOTIFY changed)
-    Q_PROPERTY(zm::TrendRowsModel* columnRows READ columnRows CONSTANT)
-    Q_PROPERTY(zm::TrendRowsModel* legendRows READ legendRows CONSTANT)
-    Q_PROPERTY(zm::TrendRowsModel* flowRowsModel READ flowRowsModel CONSTANT)
+    Q_PROPERTY(TrendRowsModel* columnRows READ columnRows CONSTANT)
+    Q_PROPERTY(TrendRowsModel* legendRows READ legendRows CONSTANT)
+    Q_PROPERTY(TrendRowsModel* flowRowsModel READ flowRowsModel CONSTANT)
     Q_PROPERTY(QStringList pickerGroups READ pickerGroups NOTIFY changed)
     Q_PROPERTY(QVariantList pickerAccounts READ pickerAccounts NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
@@ -215,7 +215,7 @@ private:
 
 // The overview card of the statistics hub: net worth, assets, liabilities
 // and the ring, masked as the account list's header is.
-class AssetTrendOverviewNotifier : public zm::fw::ScreenViewModel {
+class AssetTrendOverviewNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool masked READ masked NOTIFY changed)

@@ -21,7 +21,7 @@
 
 namespace zm {
 
-class SavingsDetailNotifier : public zm::fw::ScreenViewModel {
+class SavingsDetailNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -19,7 +19,7 @@
 
 namespace zm {
 
-class SavingsEditorNotifier : public zm::fw::ScreenViewModel {
+class SavingsEditorNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

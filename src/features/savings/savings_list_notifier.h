@@ -16,7 +16,7 @@
 
 namespace zm {
 
-class SavingsListNotifier : public zm::fw::ScreenViewModel {
+class SavingsListNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

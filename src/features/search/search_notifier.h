@@ -18,7 +18,7 @@
 
 namespace zm {
 
-class SearchNotifier : public zm::fw::ScreenViewModel {
+class SearchNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 
@@ -33,7 +33,7 @@ class SearchNotifier : public zm::fw::ScreenViewModel {
     Q_PROPERTY(QVariant endDate READ endDate WRITE setEndDate NOTIFY changed)
     Q_PROPERTY(int limit READ limit NOTIFY changed)
     Q_PROPERTY(bool hasActiveFilters READ hasActiveFilters NOTIFY changed)
-    Q_PROPERTY(zm::HomeDayModel* days READ days CONSTANT)
+    Q_PROPERTY(HomeDayModel* days READ days CONSTANT)
     Q_PROPERTY(bool loading READ loading NOTIFY changed)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY changed)
     Q_PROPERTY(int recordCount READ recordCount NOTIFY changed)

@@ -24,7 +24,7 @@ namespace fw {
 class ProviderContainer;
 }
 
-class EntryPreferenceNotifier : public zm::fw::ScreenViewModel {
+class EntryPreferenceNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

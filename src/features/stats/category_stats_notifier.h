@@ -18,7 +18,7 @@
 
 namespace zm {
 
-class CategoryStatsNotifier : public zm::fw::ScreenViewModel {
+class CategoryStatsNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

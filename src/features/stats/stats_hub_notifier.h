@@ -21,7 +21,7 @@
 
 namespace zm {
 
-class StatsHubNotifier : public zm::fw::ScreenViewModel {
+class StatsHubNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
 

@@ -34,7 +34,7 @@ QString tagChildAmountText(const BigInt& expenseMinor, const BigInt& incomeMinor
 
 // The period part both tag screens share: mode, offset, the label and the
 // reset text of the resolved period, and the writes of the period bar.
-class TagPeriodNotifier : public zm::fw::ScreenViewModel {
+class TagPeriodNotifier : public fw::ScreenViewModel {
     Q_OBJECT
     QML_ANONYMOUS
 
@@ -80,7 +80,7 @@ private:
     std::optional<QVariantMap> m_shown;
 };
 
-class TagRankingsNotifier : public zm::TagPeriodNotifier {
+class TagRankingsNotifier : public TagPeriodNotifier {
     Q_OBJECT
     QML_ELEMENT
 
@@ -118,7 +118,7 @@ private:
     QVariantMap m_view;
 };
 
-class TagDetailStatsNotifier : public zm::TagPeriodNotifier {
+class TagDetailStatsNotifier : public TagPeriodNotifier {
     Q_OBJECT
     QML_ELEMENT
 

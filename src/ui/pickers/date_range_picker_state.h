@@ -9,7 +9,7 @@
 
 namespace zm::pickers {
 
-class DateRangePickerState : public zm::pickers::CalendarMonthState {
+class DateRangePickerState : public CalendarMonthState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QDate startDate READ startDate NOTIFY rangeChanged)

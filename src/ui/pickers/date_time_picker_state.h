@@ -11,7 +11,7 @@
 
 namespace zm::pickers {
 
-class DateTimePickerState : public zm::pickers::CalendarMonthState {
+class DateTimePickerState : public CalendarMonthState {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int year READ year NOTIFY draftChanged)
