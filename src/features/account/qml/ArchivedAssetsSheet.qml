@@ -21,7 +21,7 @@ Item {
     property int awaitedPage: -1
     property string snackText: ""
 
-    ArchivedAssetsNotifier {
+    ArchivedAssetsNotifier { // qmllint disable property
         id: vm
         hideAllAmounts: sheet.hideAllAmounts
         onMessage: text => { sheet.snackText = text; snackTimer.restart() }

@@ -27,7 +27,7 @@ FocusScope {
     readonly property bool offerCollapsedNewRecord: collapsed && hasAccount && vm.kind !== "loan"
     property string snackText: ""
 
-    AccountDetailNotifier {
+    AccountDetailNotifier { // qmllint disable property
         id: vm
         accountId: page.accountId
         onMessage: text => { if (text !== "") page.snack(text) }

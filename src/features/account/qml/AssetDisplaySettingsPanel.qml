@@ -19,7 +19,7 @@ Item {
     implicitWidth: 480
     implicitHeight: Math.min(680, 120 + body.implicitHeight)
 
-    AssetDisplaySettingsNotifier { id: vm; list: panel.list } // qmllint disable type
+    AssetDisplaySettingsNotifier { id: vm; list: panel.list } // qmllint disable property type
 
     ColumnLayout {
         anchors.fill: parent

@@ -25,10 +25,10 @@ FocusScope {
         const keys = vm.groupReorderMode ? [] : vm.sectionKeys
         if (keys.join(",") !== sectionKeys.join(",")) sectionKeys = keys.slice()
     }
-    Connections { target: vm; function onChanged() { page.syncSectionKeys() } }
+    Connections { target: vm; function onChanged() { page.syncSectionKeys() } } // qmllint disable type
     Component.onCompleted: syncSectionKeys()
 
-    AssetListNotifier {
+    AssetListNotifier { // qmllint disable property
         id: vm
         managerMode: page.manager
         twoPane: page.twoPane

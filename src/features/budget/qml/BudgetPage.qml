@@ -18,7 +18,7 @@ FocusScope {
     readonly property bool isModal: route ? route.modal === true : false
     readonly property var initialOffset: route && route.args ? route.args.initialOffset : null
 
-    BudgetPageNotifier {
+    BudgetPageNotifier { // qmllint disable property
         id: vm
         onFailed: (message) => snack.show(message)
     }

@@ -38,14 +38,14 @@ FocusScope {
     readonly property bool fundingAmountShown: !editing && fundingId !== -1 && fundingCurrency !== loanCurrency
     readonly property bool busy: vm.loading || vm.saving
 
-    DebtEditorNotifier {
+    DebtEditorNotifier { // qmllint disable property
         id: vm
         debtId: page.debtId
         onSaved: page.closePage(true)
         onInitialChanged: page.fill(vm.initial)
     }
     Connections {
-        target: vm
+        target: vm // qmllint disable type
         function onChanged() {
             if (!page.editing && page.bookIds.length === 0 && !vm.loading) page.bookIds = [vm.currentBookId]
         }

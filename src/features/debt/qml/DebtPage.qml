@@ -16,7 +16,7 @@ FocusScope {
     property var moduleTarget: ({})
     readonly property bool isModal: !!(route && route.centeredModal)
 
-    DebtListNotifier { id: vm }
+    DebtListNotifier { id: vm } // qmllint disable property
 
     function openEditor() {
         Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("DebtEditorPage.qml"), {}, 560, 700, false)

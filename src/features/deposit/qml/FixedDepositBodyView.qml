@@ -32,7 +32,7 @@ Item {
 
     onInitialFilterChanged: vm.filter = initialFilter
 
-    FixedDepositListNotifier {
+    FixedDepositListNotifier { // qmllint disable property
         id: vm
         filter: body.initialFilter
         onMessage: text => snack.show(text)

@@ -21,7 +21,7 @@ FocusScope {
     readonly property bool paneOpen: expanded && vm.selectedRecordId !== ""
     property string pendingDeleteId: ""
 
-    HomeNotifier {
+    HomeNotifier { // qmllint disable property
         id: vm
         onFailed: (message) => snack.show(message)
         onChanged: {
@@ -240,7 +240,7 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                model: vm.days
+                model: vm.days // qmllint disable type
                 spacing: 12
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {

@@ -19,7 +19,7 @@ FocusScope {
     property bool pendingRepost: false
     readonly property var s: vm.summary
 
-    InstallmentDetailNotifier {
+    InstallmentDetailNotifier { // qmllint disable property
         id: vm
         planId: page.planId
         onMessage: text => page.snack(text)

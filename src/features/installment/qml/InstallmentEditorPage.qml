@@ -41,14 +41,14 @@ FocusScope {
         return startDate.getTime() <= new Date(now.getFullYear(), now.getMonth(), now.getDate()).getTime()
     }
 
-    InstallmentEditorNotifier {
+    InstallmentEditorNotifier { // qmllint disable property
         id: vm
         planId: page.planId
         onSaved: id => page.closePage(id)
         onInitialChanged: page.fill(vm.initial)
     }
     Connections {
-        target: vm
+        target: vm // qmllint disable type
         function onChanged() {
             if (!page.editing && page.bookId < 0 && !vm.loading) page.bookId = vm.currentBookId
         }

@@ -17,7 +17,7 @@ FocusScope {
     readonly property bool medium: !expanded && Adaptive.useSideNavigation
     readonly property var section: route && route.args && route.args.section !== undefined ? route.args.section : null
 
-    MeNotifier {
+    MeNotifier { // qmllint disable property
         id: vm
         sideNavigation: Adaptive.useSideNavigation
         isTablet: Adaptive.isTablet

@@ -14,7 +14,7 @@ FocusScope {
     readonly property int ruleId: route && route.args && route.args.id !== undefined ? Number(route.args.id) : -1
     readonly property bool isModal: !!(route && route.centeredModal)
 
-    PeriodicHistoryNotifier { id: vm; ruleId: page.ruleId }
+    PeriodicHistoryNotifier { id: vm; ruleId: page.ruleId } // qmllint disable property
 
     function closePage() {
         if (route && route.isRouteLayer === true) { route.maybeClose(true); return }

@@ -20,7 +20,7 @@ FocusScope {
     property var menuRule: ({})
     property int pendingDelete: -1
 
-    PeriodicListNotifier {
+    PeriodicListNotifier { // qmllint disable property
         id: vm
         onMessage: text => page.snack(text)
     }

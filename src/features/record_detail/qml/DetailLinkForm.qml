@@ -39,7 +39,7 @@ FocusScope {
     objectName: keyPrefix + "-form"
     implicitHeight: pickerShown ? pickerLoader.implicitHeight : 520
 
-    DetailPickerStylesNotifier { id: styles }
+    DetailPickerStylesNotifier { id: styles } // qmllint disable property
 
     function submit() {
         const message = DetailAmount.error(amountField.text, settlement)

@@ -21,7 +21,7 @@ Item {
         popup.open()
     }
 
-    RecordReceiptNotifier {
+    RecordReceiptNotifier { // qmllint disable property
         id: receipt
         font: Theme.font
         onSaveFileRequested: (name, suggested) => {

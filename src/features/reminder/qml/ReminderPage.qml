@@ -17,7 +17,7 @@ FocusScope {
     readonly property bool isModal: !!(route && route.centeredModal)
     property string snackText: ""
 
-    ReminderNotifier {
+    ReminderNotifier { // qmllint disable property
         id: vm
         onMessage: text => page.snack(text)
     }

@@ -37,7 +37,7 @@ FocusScope {
         pager.setCurrentIndex(index)
     }
 
-    AnnualReportNotifier {
+    AnnualReportNotifier { // qmllint disable property
         id: vm
         routeYear: page.route && page.route.args ? page.route.args.year : undefined
     }

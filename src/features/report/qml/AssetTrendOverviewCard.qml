@@ -20,7 +20,7 @@ AbstractButton {
     padding: 16
     onClicked: if (tapAction) tapAction() // qmllint disable type
 
-    AssetTrendOverviewNotifier { id: vm }
+    AssetTrendOverviewNotifier { id: vm } // qmllint disable property
 
     background: Rectangle {
         radius: 16

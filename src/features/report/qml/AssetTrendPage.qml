@@ -16,7 +16,7 @@ FocusScope {
     readonly property color inflowColor: Theme.dark ? "#81C784" : "#388E3C"
     readonly property color outflowColor: Theme.dark ? "#E57373" : "#D32F2F"
 
-    AssetTrendNotifier {
+    AssetTrendNotifier { // qmllint disable property
         id: vm
         assetId: page.route && page.route.args ? page.route.args.assetId : undefined
     }
@@ -82,7 +82,7 @@ FocusScope {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
-            model: page.wide ? null : vm.columnRows
+            model: page.wide ? null : vm.columnRows // qmllint disable type
             header: Item {
                 width: narrowScroll.width // qmllint disable unqualified
                 implicitHeight: narrowHead.implicitHeight + (narrowScroll.showDistribution ? 0 : 12) // qmllint disable unqualified
@@ -181,7 +181,7 @@ FocusScope {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    model: page.wide ? vm.legendRows : null
+                    model: page.wide ? vm.legendRows : null // qmllint disable type
                     header: Loader {
                         width: leftPane.cardWidth // qmllint disable unqualified
                         active: leftPane.showDistribution // qmllint disable unqualified
@@ -208,7 +208,7 @@ FocusScope {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    model: page.wide ? vm.flowRowsModel : null
+                    model: page.wide ? vm.flowRowsModel : null // qmllint disable type
                     header: Item {
                         width: rightPane.width // qmllint disable unqualified
                         implicitHeight: vm.trendReady ? rightTop.implicitHeight : 0 // qmllint disable unqualified

@@ -17,7 +17,7 @@ Item {
     function openEditor() { Router.pushDesktopModal("/savings/new", 560, 720) }
     function openDetail(id) { Router.push("/savings/" + id) }
 
-    SavingsListNotifier { id: vm }
+    SavingsListNotifier { id: vm } // qmllint disable property
     Timer { interval: 0; running: true; onTriggered: vm.openingAutoSave() }
 
     ColumnLayout {

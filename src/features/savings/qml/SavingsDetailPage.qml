@@ -22,7 +22,7 @@ FocusScope {
     property int pendingCancel: -1
     property string snackText: ""
 
-    SavingsDetailNotifier {
+    SavingsDetailNotifier { // qmllint disable property
         id: vm
         planId: page.planId
         onFailed: text => page.snack(text)

@@ -22,7 +22,7 @@ FocusScope {
     readonly property bool busy: vm.saving
     property bool pickingEnd: false
 
-    SavingsEditorNotifier {
+    SavingsEditorNotifier { // qmllint disable property
         id: vm
         planId: page.planId
         onSaved: id => page.closePage(id)

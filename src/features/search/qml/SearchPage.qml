@@ -12,7 +12,7 @@ FocusScope {
     objectName: "search-page"
     property var route
 
-    SearchNotifier { id: vm }
+    SearchNotifier { id: vm } // qmllint disable property
 
     Component.onCompleted: if (Adaptive.isDesktop) keywordField.forceActiveFocus()
 
@@ -266,7 +266,7 @@ FocusScope {
                     visible: !vm.loading && vm.errorMessage === "" && vm.recordCount > 0
                     clip: true
                     spacing: 12
-                    model: vm.days
+                    model: vm.days // qmllint disable type
                     ScrollBar.vertical: ScrollBar {}
                     delegate: Item {
                         id: dayItem

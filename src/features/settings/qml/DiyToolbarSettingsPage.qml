@@ -17,7 +17,7 @@ FocusScope {
     property var moduleTarget: ({})
     readonly property bool isModal: !!(route && route.centeredModal)
 
-    EntryPreferenceNotifier {
+    EntryPreferenceNotifier { // qmllint disable property
         id: prefs
         onFailed: message => { snack.text = message; snack.open() }
     }

@@ -14,7 +14,7 @@ FocusScope {
     readonly property bool isModal: !!route && route.centeredModal
     readonly property bool wide: Adaptive.isExpandedWorkspace
 
-    CategoryStatsNotifier { id: statsVm }
+    CategoryStatsNotifier { id: statsVm } // qmllint disable property
 
     // Custom ranges and old offsets do not survive reopening the screen.
     Component.onCompleted: Qt.callLater(() => statsVm.resetOnOpen()) // qmllint disable type

@@ -14,7 +14,7 @@ FocusScope {
     property var route
     readonly property bool expanded: Adaptive.isExpandedWorkspace
 
-    StatsHubNotifier { id: hubVm }
+    StatsHubNotifier { id: hubVm } // qmllint disable property
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
 

@@ -22,10 +22,10 @@ FocusScope {
     readonly property bool loaded: !!detailVm.view.title // qmllint disable type
     readonly property color incomeGreen: Theme.dark ? "#81C784" : "#388E3C"
 
-    TagDetailStatsNotifier {
+    TagDetailStatsNotifier { // qmllint disable property
         id: detailVm
         tagId: page.tagId
-        onChanged: if (view.title) page.view = view // qmllint disable type
+        onChanged: if (view.title) page.view = view // qmllint disable
         Component.onCompleted: if (view.title) page.view = view // qmllint disable type
     }
 

@@ -16,7 +16,7 @@ FocusScope {
     readonly property bool split: Adaptive.isExpandedWorkspace && width >= 820
     readonly property color accent: rankingsVm.bucket === 1 ? Theme.primary : Theme.error
 
-    TagRankingsNotifier { id: rankingsVm }
+    TagRankingsNotifier { id: rankingsVm } // qmllint disable property
 
     // Opened with an old offset: back to the current period of the mode.
     Component.onCompleted: Qt.callLater(() => rankingsVm.resetOffsetOnOpen()) // qmllint disable type

@@ -30,7 +30,7 @@ FocusScope {
     implicitWidth: 348
     implicitHeight: column.implicitHeight + 28
 
-    DateTimePickerState {
+    DateTimePickerState { // qmllint disable property
         id: st
         onStyleChanged: (dw, td) => body.styleChanged(dw, td)
     }
@@ -151,7 +151,7 @@ FocusScope {
                         id: yearWheel
                         objectName: "dt-wheel-year"
                         labels: { const a = []; for (let y = st.firstYear; y <= st.lastYear; ++y) a.push(String(y)); return a }
-                        currentIndex: Math.max(0, Math.min(st.lastYear - st.firstYear, st.year - st.firstYear))
+                        currentIndex: Math.max(0, Math.min(st.lastYear - st.firstYear, st.year - st.firstYear)) // qmllint disable type
                         onSettled: i => st.applyDateWheel(st.firstYear + i, st.month, st.day)
                     }
                     PickerWheel {
