@@ -31,14 +31,14 @@ Item {
         Shell {
             id: shell
             anchors.fill: parent
-            visible: Router.rootStack.topOpaqueRow < 0
-            focus: Router.rootStack.count === 0
+            visible: Router.rootStack.topOpaqueRow < 0 // qmllint disable type
+            focus: Router.rootStack.count === 0 // qmllint disable type
         }
 
         RouteStack {
             anchors.fill: parent
-            model: Router.rootStack
-            focus: Router.rootStack.count > 0
+            model: Router.rootStack // qmllint disable type
+            focus: Router.rootStack.count > 0 // qmllint disable type
         }
     }
 

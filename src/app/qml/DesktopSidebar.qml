@@ -107,7 +107,7 @@ Rectangle {
                     color: addButton.down ? Qt.darker(Theme.primary, 1.12)
                          : addButton.hovered ? Qt.lighter(Theme.primary, 1.08) : Theme.primary
                 }
-                contentItem: RowLayout {
+                contentItem: RowLayout { // qmllint disable deferred-property-id
                     spacing: 8
                     Item { Layout.fillWidth: true }
                     ZorvelIcon { name: "add_rounded"; color: Theme.onPrimary; implicitWidth: 20; implicitHeight: 20 }

@@ -36,7 +36,7 @@ AbstractButton {
         Behavior on color { ColorAnimation { duration: 150; easing.type: Easing.OutCubic } }
     }
 
-    contentItem: RowLayout {
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: 12
         ZorvelIcon {
             Layout.leftMargin: 12

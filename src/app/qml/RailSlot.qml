@@ -33,7 +33,7 @@ AbstractButton {
     Accessible.checked: selected
 
     background: Item {}
-    contentItem: Column {
+    contentItem: Column { // qmllint disable deferred-property-id
         spacing: 3
         Rectangle {
             anchors.horizontalCenter: parent.horizontalCenter

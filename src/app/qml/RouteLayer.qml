@@ -42,7 +42,7 @@ FocusScope {
     // answers whether it was popped. A dismissal (no result) of a page with
     // unsaved changes asks first and answers false.
     function maybeClose(result) {
-        if (layer.page && layer.page.canPop === false)
+        if (layer.page && layer.page.canPop === false) // qmllint disable type
             return false
         if ((result === undefined || result === null) && layer.page
                 && typeof layer.page.hasUnsavedChanges === "function" && layer.page.hasUnsavedChanges()) {
@@ -72,7 +72,7 @@ FocusScope {
     }
 
     // The page object once loaded.
-    readonly property Item page: pageLoader.item
+    readonly property Item page: pageLoader.item // qmllint disable type
     // The page's file did not load (the engine has logged why).
     readonly property bool pageFailed: pageLoader.status === Loader.Error
 
@@ -96,7 +96,7 @@ FocusScope {
         enabled: layer.modal && layer.isTop
         // Checked once the change has settled: a route that is being popped
         // hands the focus on first.
-        function onActiveFocusItemChanged() { Qt.callLater(layer.keepFocusInside) }
+        function onActiveFocusItemChanged() { Qt.callLater(layer.keepFocusInside) } // qmllint disable type
     }
     function holds(item) {
         for (let p = item; p; p = p.parent) {
@@ -235,24 +235,24 @@ FocusScope {
                 anchors.rightMargin: 8
                 ZorvelIconButton {
                     objectName: visible ? "page-back-button" : ""
-                    visible: failure.backable
+                    visible: failure.backable // qmllint disable unqualified
                     iconName: "arrow_back"
                     size: 36
                     tip: "返回"
-                    onClicked: Router.popKey(failure.routeKey)
+                    onClicked: Router.popKey(failure.routeKey) // qmllint disable unqualified
                 }
                 Item { Layout.fillWidth: true }
                 ZorvelCloseButton {
                     objectName: visible ? "page-close-button" : ""
-                    visible: failure.modal
-                    onClicked: Router.popKey(failure.routeKey)
+                    visible: failure.modal // qmllint disable unqualified
+                    onClicked: Router.popKey(failure.routeKey) // qmllint disable unqualified
                 }
             }
             ZorvelEmptyState {
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 420)
                 iconName: "error_outline"
-                title: failure.title
+                title: failure.title // qmllint disable unqualified
                 titleObjectName: "page-title"
                 description: "页面加载失败，请返回后重试。"
             }

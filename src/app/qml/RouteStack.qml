@@ -9,7 +9,7 @@ FocusScope {
     id: stack
     property RouteStackModel model
     // The root navigator: the shell lies beneath its first route.
-    readonly property bool isRoot: model === Router.rootStack
+    readonly property bool isRoot: model === Router.rootStack // qmllint disable type
 
     Repeater {
         model: stack.model

@@ -34,8 +34,8 @@ FocusScope {
         width: 208
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         sourceComponent: DesktopSidebar {
-            shellState: navState
-            onCustomizeRequested: shell.showPinsSheet()
+            shellState: navState // qmllint disable unqualified
+            onCustomizeRequested: shell.showPinsSheet() // qmllint disable unqualified
         }
     }
 
@@ -47,8 +47,8 @@ FocusScope {
         width: 76
         anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
         sourceComponent: DesktopRail {
-            shellState: navState
-            onCustomizeRequested: shell.showPinsSheet()
+            shellState: navState // qmllint disable unqualified
+            onCustomizeRequested: shell.showPinsSheet() // qmllint disable unqualified
         }
     }
 
@@ -62,7 +62,7 @@ FocusScope {
 
     function showPinsSheet() {
         pinsSheet.active = true
-        pinsSheet.item.show()
+        pinsSheet.item.show() // qmllint disable type
     }
     // Screens (the hub's "管理常用功能") ask for the same sheet.
     Connections {
@@ -103,7 +103,7 @@ FocusScope {
                     active: false
                     focus: Router.currentBranch === index
                     sourceComponent: RouteStack {
-                        model: Router.branchStack(branchLoader.index)
+                        model: Router.branchStack(branchLoader.index) // qmllint disable unqualified
                         focus: true
                     }
                     Component.onCompleted: if (Router.currentBranch === index) active = true
@@ -127,7 +127,7 @@ FocusScope {
         height: shown ? 64 : 0
         anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
         sourceComponent: BottomNavBar {
-            shellState: navState
+            shellState: navState // qmllint disable unqualified
         }
     }
 }

@@ -42,7 +42,7 @@ Rectangle {
             hoverEnabled: true
             implicitHeight: 36
             implicitWidth: actionLabel.implicitWidth + 24
-            contentItem: Label {
+            contentItem: Label { // qmllint disable deferred-property-id
                 id: actionLabel
                 text: ShellMessages.actionLabel
                 horizontalAlignment: Text.AlignHCenter

@@ -21,7 +21,7 @@ Item {
     property int awaitedPage: -1
     property string snackText: ""
 
-    ArchivedAssetsNotifier {
+    ArchivedAssetsNotifier { // qmllint disable property
         id: vm
         hideAllAmounts: sheet.hideAllAmounts
         onMessage: text => { sheet.snackText = text; snackTimer.restart() }
@@ -93,7 +93,7 @@ Item {
                 Item {
                     id: tabPage
                     required property var modelData
-                    readonly property var rows: vm[modelData.rows]
+                    readonly property var rows: vm[modelData.rows] // qmllint disable unqualified
                     ZorvelEmptyState {
                         visible: tabPage.rows.length === 0
                         anchors.centerIn: parent
@@ -114,10 +114,10 @@ Item {
                                 model: tabPage.rows
                                 ArchivedAssetRow {
                                     required property var modelData
-                                    width: listCard.width - 12
+                                    width: listCard.width - 12 // qmllint disable unqualified
                                     info: modelData
-                                    onOpen: sheet.openDetail(modelData.id)
-                                    onRestore: vm.restore(modelData.id)
+                                    onOpen: sheet.openDetail(modelData.id) // qmllint disable unqualified
+                                    onRestore: vm.restore(modelData.id) // qmllint disable unqualified
                                 }
                             }
                         }

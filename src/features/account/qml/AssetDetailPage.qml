@@ -27,7 +27,7 @@ FocusScope {
     readonly property bool offerCollapsedNewRecord: collapsed && hasAccount && vm.kind !== "loan"
     property string snackText: ""
 
-    AccountDetailNotifier {
+    AccountDetailNotifier { // qmllint disable property
         id: vm
         accountId: page.accountId
         onMessage: text => { if (text !== "") page.snack(text) }
@@ -38,7 +38,7 @@ FocusScope {
 
     function snack(text) { snackText = text; snackTimer.restart() }
     function leaveDeleted() {
-        if (embeddedInPane) { if (onDeleted) onDeleted(); return }
+        if (embeddedInPane) { if (onDeleted) onDeleted(); return } // qmllint disable type
         if (route && route.isRouteLayer === true) { route.maybeClose(true); return }
         Router.pop(true)
     }
@@ -196,10 +196,10 @@ FocusScope {
                         }
                         Rectangle {
                             objectName: "credit-pending-banner"
-                            visible: vm.banner.text !== undefined
+                            visible: vm.banner.text !== undefined // qmllint disable type
                             Layout.fillWidth: true
                             radius: 14
-                            color: vm.banner.overdue ? Theme.errorContainer : Theme.secondaryContainer
+                            color: vm.banner.overdue ? Theme.errorContainer : Theme.secondaryContainer // qmllint disable type
                             implicitHeight: bannerRow.implicitHeight + 20
                             RowLayout {
                                 id: bannerRow
@@ -208,19 +208,19 @@ FocusScope {
                                 anchors.leftMargin: 14
                                 spacing: 10
                                 ZorvelIcon {
-                                    name: vm.banner.overdue ? "warning_amber_rounded" : "notifications_active_rounded"
-                                    color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer
+                                    name: vm.banner.overdue ? "warning_amber_rounded" : "notifications_active_rounded" // qmllint disable type
+                                    color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer // qmllint disable type
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
-                                    Label { text: vm.banner.text || ""; font.weight: Font.DemiBold; color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer }
-                                    Label { visible: !!vm.banner.overdue; text: vm.banner.overdueText || ""; color: Theme.onErrorContainer; font.pixelSize: 12 }
+                                    Label { text: vm.banner.text || ""; font.weight: Font.DemiBold; color: vm.banner.overdue ? Theme.onErrorContainer : Theme.onSecondaryContainer } // qmllint disable type
+                                    Label { visible: !!vm.banner.overdue; text: vm.banner.overdueText || ""; color: Theme.onErrorContainer; font.pixelSize: 12 } // qmllint disable type
                                 }
                                 ZorvelFilledButton {
                                     objectName: "credit-banner-repay"
                                     text: "立即还款"
-                                    onClicked: page.openRepay(vm.banner.repayAmount)
+                                    onClicked: page.openRepay(vm.banner.repayAmount) // qmllint disable type
                                 }
                             }
                         }

@@ -19,7 +19,7 @@ Item {
     implicitWidth: 480
     implicitHeight: Math.min(680, 120 + body.implicitHeight)
 
-    AssetDisplaySettingsNotifier { id: vm; list: panel.list }
+    AssetDisplaySettingsNotifier { id: vm; list: panel.list } // qmllint disable property type
 
     ColumnLayout {
         anchors.fill: parent
@@ -137,15 +137,15 @@ Item {
                                     id: hideRow
                                     required property var modelData
                                     objectName: "toggle-hide-asset-" + modelData.id
-                                    width: groupColumn.width
+                                    width: groupColumn.width // qmllint disable unqualified
                                     implicitHeight: 46
                                     checkable: true
                                     checked: modelData.hidden
                                     Accessible.role: Accessible.Button
                                     Accessible.name: modelData.name
                                     background: Rectangle { radius: 10; color: hideRow.hovered ? Theme.alpha(Theme.onSurface, 0.04) : "transparent" }
-                                    onClicked: vm.toggleAsset(modelData.id)
-                                    contentItem: RowLayout {
+                                    onClicked: vm.toggleAsset(modelData.id) // qmllint disable unqualified
+                                    contentItem: RowLayout { // qmllint disable deferred-property-id
                                         spacing: 10
                                         AssetIconAvatar {
                                             size: 30

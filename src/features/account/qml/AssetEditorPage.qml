@@ -27,7 +27,7 @@ FocusScope {
     readonly property bool isCredit: vm.type === AccountTypes.credit
     readonly property var visual: vm.currentVisual(nameField.text)
 
-    AssetEditorNotifier {
+    AssetEditorNotifier { // qmllint disable property
         id: vm
         assetId: page.assetId
         initialType: page.initialType

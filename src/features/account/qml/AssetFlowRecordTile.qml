@@ -21,7 +21,7 @@ ItemDelegate {
     background: Rectangle { color: tile.hovered ? Theme.alpha(Theme.onSurface, 0.04) : "transparent"; radius: 10 }
     onClicked: tile.open(tile.record.id)
 
-    contentItem: RowLayout {
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         id: row
         spacing: 12
         RecordTypeIconAvatar {

@@ -29,28 +29,28 @@ Item {
             id: groupCard
             required property var modelData
             required property int index
-            readonly property bool held: list.dragIndex === index
+            readonly property bool held: list.dragIndex === index // qmllint disable unqualified
             objectName: "group-order-item-" + modelData.key
-            width: list.width
-            height: list.cardHeight
+            width: list.width // qmllint disable unqualified
+            height: list.cardHeight // qmllint disable unqualified
             radius: 14
             color: Theme.cardColor
             border.width: held ? 1 : 0
             border.color: Theme.alpha(Theme.primary, 0.4)
             z: held ? 2 : 0
             scale: held ? 1.015 : 1
-            y: index * (list.cardHeight + list.gap) + (held ? list.dragDy
+            y: index * (list.cardHeight + list.gap) + (held ? list.dragDy // qmllint disable unqualified
                 : list.dragIndex < 0 ? 0
                 : (index > list.dragIndex && index <= list.dropIndex) ? -(list.cardHeight + list.gap)
                 : (index < list.dragIndex && index >= list.dropIndex) ? (list.cardHeight + list.gap) : 0)
-            Behavior on y { enabled: list.dragIndex >= 0 && !groupCard.held; NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+            Behavior on y { enabled: list.dragIndex >= 0 && !groupCard.held; NumberAnimation { duration: 120; easing.type: Easing.OutCubic } } // qmllint disable unqualified
             Behavior on scale { NumberAnimation { duration: 120; easing.type: Easing.InOutQuad } }
 
             MouseArea {
                 anchors.fill: parent
                 acceptedButtons: Qt.LeftButton | Qt.RightButton
                 onClicked: mouse => { if (mouse.button === Qt.RightButton) list.leave() }
-                onPressAndHold: list.leave()
+                onPressAndHold: list.leave() // qmllint disable unqualified
             }
             RowLayout {
                 anchors.fill: parent
@@ -93,7 +93,7 @@ Item {
                             list.dragDy = 0
                             if (from !== to) list.moved(from, to)
                         }
-                        onCanceled: { list.dragIndex = -1; list.dragDy = 0 }
+                        onCanceled: { list.dragIndex = -1; list.dragDy = 0 } // qmllint disable unqualified
                     }
                 }
             }

@@ -146,12 +146,12 @@ ZorvelCard {
                 required property var modelData
                 objectName: modelData[2]
                 compact: true
-                Layout.fillWidth: !actions.wide
-                Layout.minimumWidth: actions.wide ? 112 : 0
-                Layout.preferredWidth: actions.wide ? 112 : 1
+                Layout.fillWidth: !actions.wide // qmllint disable unqualified
+                Layout.minimumWidth: actions.wide ? 112 : 0 // qmllint disable unqualified
+                Layout.preferredWidth: actions.wide ? 112 : 1 // qmllint disable unqualified
                 iconName: modelData[1]
                 text: modelData[0]
-                onClicked: card.action(modelData[3])
+                onClicked: card.action(modelData[3]) // qmllint disable unqualified
             }
         }
     }

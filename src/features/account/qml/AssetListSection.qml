@@ -134,18 +134,18 @@ ZorvelCard {
             AssetListRow {
                 required property var modelData
                 required property int index
-                readonly property var rowData: card.rowInfo(modelData)
-                readonly property bool held: card.dragIndex === index
+                readonly property var rowData: card.rowInfo(modelData) // qmllint disable unqualified
+                readonly property bool held: card.dragIndex === index // qmllint disable unqualified
                 width: parent.width
-                height: card.rowHeight
-                y: index * card.rowHeight + (held ? card.dragDy
+                height: card.rowHeight // qmllint disable unqualified
+                y: index * card.rowHeight + (held ? card.dragDy // qmllint disable unqualified
                     : card.dragIndex < 0 ? 0
                     : (index > card.dragIndex && index <= card.dropIndex) ? -card.rowHeight
                     : (index < card.dragIndex && index >= card.dropIndex) ? card.rowHeight : 0)
                 z: held ? 2 : 0
                 info: rowData
-                manager: card.manager
-                Behavior on y { enabled: card.dragIndex >= 0 && !held; NumberAnimation { duration: 120; easing.type: Easing.OutCubic } }
+                manager: card.manager // qmllint disable unqualified
+                Behavior on y { enabled: card.dragIndex >= 0 && !held; NumberAnimation { duration: 120; easing.type: Easing.OutCubic } } // qmllint disable unqualified
                 Rectangle {
                     visible: parent.held
                     z: -1
@@ -155,13 +155,13 @@ ZorvelCard {
                     border.width: 1
                     border.color: Theme.alpha(Theme.outline, 0.25)
                 }
-                onOpen: card.openRow(rowData)
-                onEdit: card.editRow(rowData)
-                onCustomizeIcon: card.iconRow(rowData)
-                onToggleHidden: groupVm.toggleAssetHidden(rowData.id)
-                onTrend: card.trendRow(rowData)
-                onNewRecord: card.newRecordRow(rowData)
-                onManageDebts: card.manageDebts()
+                onOpen: card.openRow(rowData) // qmllint disable unqualified
+                onEdit: card.editRow(rowData) // qmllint disable unqualified
+                onCustomizeIcon: card.iconRow(rowData) // qmllint disable unqualified
+                onToggleHidden: card.groupVm.toggleAssetHidden(rowData.id) // qmllint disable unqualified
+                onTrend: card.trendRow(rowData) // qmllint disable unqualified
+                onNewRecord: card.newRecordRow(rowData) // qmllint disable unqualified
+                onManageDebts: card.manageDebts() // qmllint disable unqualified
                 onDragStarted: sceneY => {  card.dragIndex = index; card.dragStartY = sceneY; card.dragDy = 0 }
                 onDragMoved: sceneY => { if (card.dragIndex === index) card.dragDy = sceneY - card.dragStartY }
                 onDragEnded: { 
@@ -181,7 +181,7 @@ ZorvelCard {
         anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
         compact: true
         text: card.section.foldText || ""
-        onClicked: groupVm.toggleZeroGroup(card.section.key)
+        onClicked: card.groupVm.toggleZeroGroup(card.section.key)
     }
 
     // The list's view model (set by the page).

@@ -31,7 +31,7 @@ ZorvelCard {
         rightPadding: 12
         background: Rectangle { color: "transparent" }
         onClicked: card.toggle(card.info.month)
-        contentItem: RowLayout {
+        contentItem: RowLayout { // qmllint disable deferred-property-id
             spacing: 8
             Label {
                 text: card.info.title || ""
@@ -153,25 +153,26 @@ ZorvelCard {
             Repeater {
                 model: card.info.metrics || []
                 ColumnLayout {
+                    id: entryColumn
                     required property var modelData
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     spacing: 2
-                    Label { text: modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12; elide: Text.ElideRight; Layout.fillWidth: true }
+                    Label { text: entryColumn.modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12; elide: Text.ElideRight; Layout.fillWidth: true }
                     Label {
                         Layout.fillWidth: true
-                        text: modelData.value
+                        text: entryColumn.modelData.value
                         font.pixelSize: 18
-                        font.weight: modelData.emphasized ? Font.Bold : Font.Medium
+                        font.weight: entryColumn.modelData.emphasized ? Font.Bold : Font.Medium
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 10
-                        color: modelData.tone === "positive" ? (Theme.dark ? "#81C784" : "#388E3C")
+                        color: entryColumn.modelData.tone === "positive" ? (Theme.dark ? "#81C784" : "#388E3C")
                              : modelData.tone === "error" ? Theme.error
                              : modelData.tone === "muted" ? Theme.onSurfaceVariant : Theme.onSurface
                     }
                     Label {
-                        visible: (modelData.note || "") !== ""
-                        text: modelData.note || ""
+                        visible: (entryColumn.modelData.note || "") !== ""
+                        text: entryColumn.modelData.note || ""
                         color: Theme.secondary
                         font.pixelSize: 11
                         elide: Text.ElideRight

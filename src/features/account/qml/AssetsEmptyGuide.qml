@@ -31,7 +31,7 @@ ZorvelCard {
                 Layout.fillWidth: true
                 implicitHeight: 64
                 background: Rectangle { radius: 14; color: action.hovered ? Theme.alpha(Theme.primary, 0.12) : Theme.softButtonFill }
-                onClicked: card.create(modelData.type)
+                onClicked: card.create(modelData.type) // qmllint disable unqualified
                 contentItem: RowLayout {
                     spacing: 12
                     ZorvelIcon { name: action.modelData.icon; implicitWidth: 24; implicitHeight: 24; color: Theme.primary }

@@ -25,17 +25,18 @@ ZorvelCard {
                 { label: "总负债", key: "total-liabilities", figure: "liabilities", strong: false }
             ]
             ColumnLayout {
+                id: entryColumn
                 required property var modelData
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 spacing: 4
-                Label { text: modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                Label { text: entryColumn.modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                 Label {
-                    objectName: modelData.key
+                    objectName: entryColumn.modelData.key
                     Layout.fillWidth: true
-                    text: (card.header && card.header[modelData.figure]) || ""
-                    color: modelData.strong ? Theme.primary : Theme.onSurface
-                    font.pixelSize: modelData.strong ? 22 : 18
+                    text: (card.header && card.header[entryColumn.modelData.figure]) || ""
+                    color: entryColumn.modelData.strong ? Theme.primary : Theme.onSurface
+                    font.pixelSize: entryColumn.modelData.strong ? 22 : 18
                     font.weight: Font.DemiBold
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 11

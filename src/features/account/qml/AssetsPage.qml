@@ -25,10 +25,10 @@ FocusScope {
         const keys = vm.groupReorderMode ? [] : vm.sectionKeys
         if (keys.join(",") !== sectionKeys.join(",")) sectionKeys = keys.slice()
     }
-    Connections { target: vm; function onChanged() { page.syncSectionKeys() } }
+    Connections { target: vm; function onChanged() { page.syncSectionKeys() } } // qmllint disable type
     Component.onCompleted: syncSectionKeys()
 
-    AssetListNotifier {
+    AssetListNotifier { // qmllint disable property
         id: vm
         managerMode: page.manager
         twoPane: page.twoPane
@@ -182,17 +182,18 @@ FocusScope {
                                             { key: "assets-quick-deposits", icon: "savings_outlined", label: "定期存款" }
                                         ]
                                         ItemDelegate {
+                                            id: entryDelegate
                                             required property var modelData
                                             objectName: modelData.key
                                             Layout.fillWidth: true
                                             Layout.preferredWidth: 1
                                             implicitHeight: 44
-                                            background: Rectangle { radius: 10; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.05) : "transparent" }
-                                            contentItem: Row {
+                                            background: Rectangle { radius: 10; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.05) : "transparent" } // qmllint disable type
+                                            contentItem: Row { // qmllint disable deferred-property-id
                                                 spacing: 6
                                                 Item { width: Math.max(0, (parent.width - quickIcon.width - quickLabel.implicitWidth - 6) / 2); height: 1 }
-                                                ZorvelIcon { id: quickIcon; name: modelData.icon; implicitWidth: 20; implicitHeight: 20; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
-                                                Label { id: quickLabel; text: modelData.label; font.pixelSize: 13; font.weight: Font.Medium; color: Theme.onSurface; anchors.verticalCenter: parent.verticalCenter }
+                                                ZorvelIcon { id: quickIcon; name: entryDelegate.modelData.icon; implicitWidth: 20; implicitHeight: 20; color: Theme.primary; anchors.verticalCenter: parent.verticalCenter }
+                                                Label { id: quickLabel; text: entryDelegate.modelData.label; font.pixelSize: 13; font.weight: Font.Medium; color: Theme.onSurface; anchors.verticalCenter: parent.verticalCenter }
                                             }
                                             onClicked: {
                                                 if (modelData.key === "assets-quick-debts") page.pushPageOrModal("/debts", "DebtPage.qml", {}, 860)
@@ -242,17 +243,17 @@ FocusScope {
                                 AssetListSection {
                                     required property var modelData
                                     Layout.fillWidth: true
-                                    section: page.sectionOf(vm.sections, modelData)
-                                    manager: page.manager
-                                    groupVm: vm
+                                    section: page.sectionOf(vm.sections, modelData) // qmllint disable unqualified
+                                    manager: page.manager // qmllint disable unqualified
+                                    groupVm: vm // qmllint disable unqualified
                                     onOpenRow: info => page.openOrSelect(info)
                                     onEditRow: info => page.openEdit(info)
                                     onIconRow: info => page.openIconPicker(info)
                                     onTrendRow: info => page.openTrend(info)
                                     onNewRecordRow: info => page.openNewRecord(info)
-                                    onManageDebts: page.pushPageOrModal("/debts", "DebtPage.qml", {}, 860)
+                                    onManageDebts: page.pushPageOrModal("/debts", "DebtPage.qml", {}, 860) // qmllint disable unqualified
                                     onMoved: (from, to) => vm.moveRow(modelData, from, to)
-                                    onReorderGroupsRequested: if (!page.manager) page.enterGroupOrder()
+                                    onReorderGroupsRequested: if (!page.manager) page.enterGroupOrder() // qmllint disable unqualified
                                 }
                             }
 

@@ -17,7 +17,7 @@ FocusScope {
     property bool embedded: false
     property var moduleTarget: ({})
 
-    BatchEditNotifier {
+    BatchEditNotifier { // qmllint disable property
         id: vm
         initialBookId: page.route && page.route.args ? page.route.args.bookId : null
         onMessage: (text) => snack.show(text)

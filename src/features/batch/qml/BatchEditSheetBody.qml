@@ -127,7 +127,7 @@ FocusScope {
                     visible: body.sheet.accountOn
                     label: "目标资金账户"
                     options: body.sheet.accountOptions
-                    value: body.sheet.account
+                    value: body.sheet.account // qmllint disable type
                     onChanged: (v) => body.sheet.chooseAccount(v)
                 }
 

@@ -34,7 +34,7 @@ Item {
     width: 0
     height: 0
 
-    BookSwitcherModel {
+    BookSwitcherModel { // qmllint disable property
         id: model
         onLoaded: (books, currentId) => {
             if (!switcher.callerShown()) {

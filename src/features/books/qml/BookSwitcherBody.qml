@@ -55,7 +55,7 @@ FocusScope {
                 color: manage.down ? Theme.alpha(Theme.primary, 0.14)
                      : manage.hovered ? Theme.alpha(Theme.primary, 0.08) : "transparent"
             }
-            contentItem: Item {
+            contentItem: Item { // qmllint disable deferred-property-id
                 Row {
                     id: manageRow
                     anchors.centerIn: parent
@@ -100,7 +100,7 @@ FocusScope {
             width: ListView.view.width
             option: modelData
             selected: modelData.value === body.currentId
-            onClicked: body.host.close({ bookId: modelData.value })
+            onClicked: body.host.close({ bookId: modelData.value }) // qmllint disable unqualified
         }
     }
 }

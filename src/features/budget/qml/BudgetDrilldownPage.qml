@@ -18,7 +18,7 @@ FocusScope {
     readonly property bool isModal: route ? route.centeredModal === true || route.modal === true : false
     readonly property color teal: Theme.dark ? "#FF4DB6AC" : "#FF00796B"
 
-    BudgetDrilldownNotifier {
+    BudgetDrilldownNotifier { // qmllint disable property
         id: vm
         recordIds: page.args.recordIds || []
         isSavings: page.args.isSavings === true

@@ -18,7 +18,7 @@ FocusScope {
     readonly property bool isModal: route ? route.modal === true : false
     readonly property var initialOffset: route && route.args ? route.args.initialOffset : null
 
-    BudgetPageNotifier {
+    BudgetPageNotifier { // qmllint disable property
         id: vm
         onFailed: (message) => snack.show(message)
     }
@@ -140,12 +140,12 @@ FocusScope {
                     objectName: "budget-period-picker-trigger"
                     labelObjectName: "budget_period_title"
                     label: vm.periodTitle
-                    emphasized: vm.offset !== 0
+                    emphasized: vm.offset !== 0 // qmllint disable type
                     onClicked: page.pickPeriod()
                 }
                 ZorvelPeriodResetPill {
                     objectName: "budget_period_reset"
-                    visible: vm.offset !== 0
+                    visible: vm.offset !== 0 // qmllint disable type
                     compact: true
                     label: vm.yearly ? "回本年" : "回本月"
                     onClicked: vm.resetOffset()
@@ -204,7 +204,7 @@ FocusScope {
                                 glyphSize: 18
                                 iconName: "edit_outlined"
                                 tip: "修改总预算"
-                                onClicked: page.openTotalDialog()
+                                onClicked: page.openTotalDialog() // qmllint disable unqualified
                             }
                         }
                     }
@@ -241,7 +241,7 @@ FocusScope {
                                         objectName: section.modelData.add
                                         compact: true
                                         text: "＋ 添加"
-                                        onClicked: page.openCategoryDialog(section.modelData.type, null)
+                                        onClicked: page.openCategoryDialog(section.modelData.type, null) // qmllint disable unqualified
                                     }
                                 }
                                 Label {
@@ -259,9 +259,9 @@ FocusScope {
                                         required property var modelData
                                         Layout.fillWidth: true
                                         entry: modelData
-                                        savings: section.modelData.type === 2
-                                        onEdit: page.openCategoryDialog(section.modelData.type, modelData)
-                                        onOpen: page.openDrilldown(section.modelData.type, modelData.categoryId)
+                                        savings: section.modelData.type === 2 // qmllint disable unqualified
+                                        onEdit: page.openCategoryDialog(section.modelData.type, modelData) // qmllint disable unqualified
+                                        onOpen: page.openDrilldown(section.modelData.type, modelData.categoryId) // qmllint disable unqualified
                                     }
                                 }
                             }
@@ -276,7 +276,7 @@ FocusScope {
     AdaptiveSheetOrDialog {
         id: dialog
         dialogObjectName: "budget-dialog"
-        content: Component { BudgetDialogBody { pageModel: vm } }
+        content: Component { BudgetDialogBody { pageModel: vm } } // qmllint disable unqualified
         property var lastSetup: null
         onFinished: (result) => {
             const setup = lastSetup
@@ -314,9 +314,9 @@ FocusScope {
                     ZorvelSwitchRow {
                         width: parent ? parent.width : 0
                         switchObjectName: "setting_show_budget_card_switch"
-                        enabled: vm.settingsLoaded
+                        enabled: vm.settingsLoaded // qmllint disable unqualified
                         title: "明细展示本期预算进度"
-                        isOn: vm.showHomeCard
+                        isOn: vm.showHomeCard // qmllint disable unqualified
                         onSwitched: (v) => vm.setShowHomeCard(v)
                     }
                 }

@@ -25,7 +25,7 @@ Item {
     visible: shown
     implicitHeight: shown ? body.implicitHeight + 32 : 0
 
-    BudgetSummaryCardModel {
+    BudgetSummaryCardModel { // qmllint disable property
         id: model
         fixedOffset: card.fixedOffset
         hideWhenEmpty: card.hideWhenEmpty

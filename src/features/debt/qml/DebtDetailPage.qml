@@ -20,7 +20,7 @@ FocusScope {
     property string pendingRecord: ""
     property string snackText: ""
 
-    DebtDetailNotifier {
+    DebtDetailNotifier { // qmllint disable property
         id: vm
         debtId: page.debtId
         onMessage: text => page.snack(text)

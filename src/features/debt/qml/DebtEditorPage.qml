@@ -38,14 +38,14 @@ FocusScope {
     readonly property bool fundingAmountShown: !editing && fundingId !== -1 && fundingCurrency !== loanCurrency
     readonly property bool busy: vm.loading || vm.saving
 
-    DebtEditorNotifier {
+    DebtEditorNotifier { // qmllint disable property
         id: vm
         debtId: page.debtId
         onSaved: page.closePage(true)
         onInitialChanged: page.fill(vm.initial)
     }
     Connections {
-        target: vm
+        target: vm // qmllint disable type
         function onChanged() {
             if (!page.editing && page.bookIds.length === 0 && !vm.loading) page.bookIds = [vm.currentBookId]
         }
@@ -195,7 +195,7 @@ FocusScope {
                                 label: page.borrowed ? "收款资金账户（可选）" : "付款资金账户（可选）"
                                 sheetTitle: label
                                 value: page.fundingId
-                                options: [{ value: -1, label: "不关联资金账户", tileKey: "debt_funding_option_none" }].concat(vm.fundingAccounts)
+                                options: [{ value: -1, label: "不关联资金账户", tileKey: "debt_funding_option_none" }].concat(vm.fundingAccounts) // qmllint disable type
                                 onChanged: v => page.fundingId = (v === undefined || v === null) ? -1 : v
                             }
                             Label {

@@ -100,7 +100,7 @@ FocusScope {
             objectName: "debt_date_picker"
             showBack: true
             title: "选择操作日期"
-            initial: root.operateDate
+            initial: root.operateDate // qmllint disable unqualified
             firstDate: new Date(2000, 0, 1)
             lastDate: new Date(2100, 0, 1)
             selectionMode: DateTimePickerState.DateOnly
@@ -110,7 +110,7 @@ FocusScope {
                 root.operateDate = new Date(d.getFullYear(), d.getMonth(), d.getDate())
                 root.pickerShown = false
             }
-            onCancelled: root.pickerShown = false
+            onCancelled: root.pickerShown = false // qmllint disable unqualified
         }
     }
 

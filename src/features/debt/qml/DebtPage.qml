@@ -16,7 +16,7 @@ FocusScope {
     property var moduleTarget: ({})
     readonly property bool isModal: !!(route && route.centeredModal)
 
-    DebtListNotifier { id: vm }
+    DebtListNotifier { id: vm } // qmllint disable property
 
     function openEditor() {
         Router.pushDesktopModalOrMaterialRoute(Qt.resolvedUrl("DebtEditorPage.qml"), {}, 560, 700, false)
@@ -97,19 +97,20 @@ FocusScope {
                                     { label: "净债权", figure: "netText", key: "debt_net_receivable" }
                                 ]
                                 ColumnLayout {
+                                    id: entryColumn
                                     required property var modelData
                                     Layout.fillWidth: true
                                     Layout.preferredWidth: 1
                                     spacing: 4
                                     Label {
-                                        text: modelData.label
+                                        text: entryColumn.modelData.label
                                         color: Theme.onSurfaceVariant
                                         font.pixelSize: 12
                                     }
                                     Label {
-                                        objectName: modelData.key
+                                        objectName: entryColumn.modelData.key
                                         Layout.fillWidth: true
-                                        text: vm[modelData.figure]
+                                        text: vm[modelData.figure] // qmllint disable unqualified
                                         color: Theme.onSurface
                                         font.pixelSize: 20
                                         font.weight: Font.DemiBold

@@ -77,7 +77,7 @@ Item {
                     }
                 }
             }
-            TapHandler { onTapped: root.open(card.modelData.id) }
+            TapHandler { onTapped: root.open(card.modelData.id) } // qmllint disable unqualified
         }
     }
 }

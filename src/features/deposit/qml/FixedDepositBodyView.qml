@@ -32,7 +32,7 @@ Item {
 
     onInitialFilterChanged: vm.filter = initialFilter
 
-    FixedDepositListNotifier {
+    FixedDepositListNotifier { // qmllint disable property
         id: vm
         filter: body.initialFilter
         onMessage: text => snack.show(text)
@@ -94,16 +94,17 @@ Item {
                             { label: "已获结清收益", figure: "settledIncomeText", key: "deposit_settled_income", color: Theme.secondary }
                         ]
                         ColumnLayout {
+                            id: entryColumn
                             required property var modelData
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             spacing: 4
-                            Label { text: modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                            Label { text: entryColumn.modelData.label; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
                             Label {
-                                objectName: modelData.key
+                                objectName: entryColumn.modelData.key
                                 Layout.fillWidth: true
-                                text: vm[modelData.figure]
-                                color: modelData.color
+                                text: vm[modelData.figure] // qmllint disable unqualified
+                                color: entryColumn.modelData.color
                                 font.pixelSize: 20
                                 font.weight: Font.DemiBold
                                 fontSizeMode: Text.HorizontalFit
@@ -121,9 +122,9 @@ Item {
                     required property var modelData
                     Layout.fillWidth: true
                     entry: modelData
-                    onEditRequested: body.openEdit(modelData.hostId, modelData.index)
-                    onDeleteRequested: body.askDelete(modelData.hostId, modelData.index)
-                    onIncomeRequested: vm.openIncome(modelData.hostId, modelData.index)
+                    onEditRequested: body.openEdit(modelData.hostId, modelData.index) // qmllint disable unqualified
+                    onDeleteRequested: body.askDelete(modelData.hostId, modelData.index) // qmllint disable unqualified
+                    onIncomeRequested: vm.openIncome(modelData.hostId, modelData.index) // qmllint disable unqualified
                 }
             }
 

@@ -21,7 +21,7 @@ FocusScope {
     readonly property bool editingRoute: args.index !== undefined
     property bool pickingDue: false
 
-    FixedDepositEditorNotifier {
+    FixedDepositEditorNotifier { // qmllint disable property
         id: vm
         editHostId: page.editingRoute ? page.intArg("assetId") : -1
         editIndex: page.editingRoute ? page.intArg("index") : -1

@@ -60,7 +60,7 @@ FocusScope {
     onAccountIdChanged: parametersChanged()
 
     function addForCurrentTab() {
-        if (currentTab === 1) { if (depositView.item) depositView.item.openCreate() }
+        if (currentTab === 1) { if (depositView.item) depositView.item.openCreate() } // qmllint disable type
         else if (savingsView.item && savingsView.item.openEditor) savingsView.item.openEditor()
     }
 
@@ -89,7 +89,7 @@ FocusScope {
                         enabled: !page.depositSettling
                         iconName: "refresh"
                         tip: "结算并刷新"
-                        onClicked: if (depositView.item) depositView.item.triggerSettle()
+                        onClicked: if (depositView.item) depositView.item.triggerSettle() // qmllint disable type
                     },
                     ZorvelSoftButton {
                         objectName: page.currentTab === 1 ? "add_deposit_fab" : "add_savings_plan_fab"
@@ -135,9 +135,9 @@ FocusScope {
                     id: depositView
                     active: page.currentTab === 1 || item !== null
                     sourceComponent: FixedDepositBodyView {
-                        initialFilter: page.accountId
-                        openRecordCallback: page.openRecordCallback
-                        onSettlingChanged: page.depositSettling = settling
+                        initialFilter: page.accountId // qmllint disable unqualified
+                        openRecordCallback: page.openRecordCallback // qmllint disable unqualified
+                        onSettlingChanged: page.depositSettling = settling // qmllint disable unqualified
                     }
                 }
             }

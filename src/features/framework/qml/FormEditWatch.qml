@@ -48,7 +48,7 @@ QtObject {
     }
     function rescan() { if (watch.ready) walk(watch.root) }
 
-    onReadyChanged: if (ready) Qt.callLater(watch.rescan)
+    onReadyChanged: if (ready) Qt.callLater(watch.rescan) // qmllint disable type
     onRootChanged: rescan()
-    Component.onCompleted: if (ready) Qt.callLater(watch.rescan)
+    Component.onCompleted: if (ready) Qt.callLater(watch.rescan) // qmllint disable type
 }

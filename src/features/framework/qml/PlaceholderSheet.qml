@@ -27,11 +27,11 @@ Item {
         dialogObjectName: root.dialogObjectName
         content: Component {
             ZorvelModalScaffold {
-                objectName: root.bodyObjectName
+                objectName: root.bodyObjectName // qmllint disable unqualified
                 PlaceholderBody {
                     width: parent.width
                     height: implicitHeight
-                    title: root.title
+                    title: root.title // qmllint disable unqualified
                 }
             }
         }

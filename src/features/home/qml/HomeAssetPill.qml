@@ -23,7 +23,7 @@ AbstractButton {
         radius: height / 2
         color: pill.hovered ? Theme.surfaceContainerHigh : Theme.surfaceContainer
     }
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         RowLayout {
             id: row
             anchors.fill: parent

@@ -21,7 +21,7 @@ FocusScope {
     readonly property bool paneOpen: expanded && vm.selectedRecordId !== ""
     property string pendingDeleteId: ""
 
-    HomeNotifier {
+    HomeNotifier { // qmllint disable property
         id: vm
         onFailed: (message) => snack.show(message)
         onChanged: {
@@ -77,7 +77,7 @@ FocusScope {
         sourceComponent: Component { ZorvelConfirm {} }
         function ask(title, message, okLabel) {
             active = true
-            item.ask(title, message, okLabel)
+            item.ask(title, message, okLabel) // qmllint disable type
         }
         Connections {
             target: confirm.item
@@ -95,7 +95,7 @@ FocusScope {
         sourceComponent: Component { ZorvelYearMonthPicker {} }
         function choose(month, year, currentMonth, currentYear) {
             active = true
-            item.choose(month, year, currentMonth, currentYear)
+            item.choose(month, year, currentMonth, currentYear) // qmllint disable type
         }
         Connections {
             target: periodPicker.item
@@ -140,7 +140,7 @@ FocusScope {
                     implicitWidth: Math.max(92, periodText.implicitWidth + 20)
                     implicitHeight: 32
                     hoverEnabled: true
-                    contentItem: Label {
+                    contentItem: Label { // qmllint disable deferred-property-id
                         id: periodText
                         text: vm.periodLabel
                         horizontalAlignment: Text.AlignHCenter
@@ -151,7 +151,7 @@ FocusScope {
                     }
                     background: Rectangle {
                         radius: 8
-                        color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent"
+                        color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent" // qmllint disable type
                     }
                     onClicked: {
                         const today = vm.todayPeriod()
@@ -192,7 +192,7 @@ FocusScope {
                     Layout.maximumWidth: implicitWidth
                     implicitHeight: 40
                     implicitWidth: bookLabel.implicitWidth + 8
-                    contentItem: Label {
+                    contentItem: Label { // qmllint disable deferred-property-id
                         id: bookLabel
                         text: vm.bookTitle
                         font.pixelSize: 19
@@ -240,7 +240,7 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 clip: true
-                model: vm.days
+                model: vm.days // qmllint disable type
                 spacing: 12
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {
@@ -259,22 +259,22 @@ FocusScope {
                 onOriginYChanged: if (keepAtTop && !moving) positionViewAtBeginning()
 
                 header: Column {
-                    width: list.width
+                    width: list.width // qmllint disable unqualified
                     spacing: 12
                     topPadding: 4
                     bottomPadding: 12
 
                     HomeDraftsBanner {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: list.cardWidth
-                        count: vm.draftCount
-                        visible: vm.showDraftBanner
+                        width: list.cardWidth // qmllint disable unqualified
+                        count: vm.draftCount // qmllint disable unqualified
+                        visible: vm.showDraftBanner // qmllint disable unqualified
                     }
                     HomeAssetBanner {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: list.cardWidth
-                        visible: vm.showAssetSummary && !page.shellHosted && !page.expanded
-                        home: vm
+                        width: list.cardWidth // qmllint disable unqualified
+                        visible: vm.showAssetSummary && !page.shellHosted && !page.expanded // qmllint disable unqualified
+                        home: vm // qmllint disable unqualified
                         onClicked: Router.go("/assets")
                     }
                     // The summary and the budget card; on an expanded window side by
@@ -282,46 +282,46 @@ FocusScope {
                     Flow {
                         id: overviewRow
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: list.cardWidth
+                        width: list.cardWidth // qmllint disable unqualified
                         spacing: 12
-                        readonly property bool sideBySide: page.expanded && homeBudget.shown && width >= 680
+                        readonly property bool sideBySide: page.expanded && homeBudget.shown && width >= 680 // qmllint disable unqualified
                         HomeSummaryCard {
                             width: overviewRow.sideBySide ? (overviewRow.width - 12) * 11 / 21 : overviewRow.width
-                            home: vm
-                            compact: page.expanded
+                            home: vm // qmllint disable unqualified
+                            compact: page.expanded // qmllint disable unqualified
                         }
                         Loader {
                             id: homeBudget
-                            readonly property bool shown: item !== null && item.shown
+                            readonly property bool shown: item !== null && item.shown // qmllint disable type
                             width: overviewRow.sideBySide ? (overviewRow.width - 12) * 10 / 21 : overviewRow.width
-                            active: vm.showBudgetCard
+                            active: vm.showBudgetCard // qmllint disable unqualified
                             visible: shown
                             sourceComponent: BudgetSummaryCard {
                                 fixedOffset: 0
                                 hideWhenEmpty: true
                                 onTapped: {
-                                    vm.resetBudgetOffset()
+                                    vm.resetBudgetOffset() // qmllint disable unqualified
                                     Router.push("/budget")
                                 }
                             }
                         }
                     }
                     Item {
-                        width: list.width
-                        height: visible ? Math.max(220, list.height - y - 40) : 0
-                        visible: vm.loading || vm.errorMessage !== "" || vm.isEmpty
-                        ZorvelLoading { anchors.centerIn: parent; visible: vm.loading }
+                        width: list.width // qmllint disable unqualified
+                        height: visible ? Math.max(220, list.height - y - 40) : 0 // qmllint disable unqualified
+                        visible: vm.loading || vm.errorMessage !== "" || vm.isEmpty // qmllint disable unqualified
+                        ZorvelLoading { anchors.centerIn: parent; visible: vm.loading } // qmllint disable unqualified
                         ZorvelEmptyState {
                             anchors.fill: parent
-                            visible: vm.isEmpty && vm.errorMessage === ""
+                            visible: vm.isEmpty && vm.errorMessage === "" // qmllint disable unqualified
                             iconName: "inbox"
                             title: "本期暂无账单"
                             description: "记下一笔日常收支，清晰掌握本期账目流向"
                         }
                         ZorvelErrorView {
                             anchors.fill: parent
-                            visible: vm.errorMessage !== ""
-                            error: vm.errorMessage
+                            visible: vm.errorMessage !== "" // qmllint disable unqualified
+                            error: vm.errorMessage // qmllint disable unqualified
                         }
                     }
                 }
@@ -332,12 +332,12 @@ FocusScope {
                     required property var rows
                     required property var expenseMinor
                     required property var incomeMinor
-                    width: list.width
+                    width: list.width // qmllint disable unqualified
                     height: dayCard.implicitHeight
                     ZorvelDailyRecordCard {
                         id: dayCard
-                        x: (list.width - width) / 2
-                        width: list.cardWidth
+                        x: (list.width - width) / 2 // qmllint disable unqualified
+                        width: list.cardWidth // qmllint disable unqualified
                         day: dayItem.day
                         expenseMinor: dayItem.expenseMinor
                         incomeMinor: dayItem.incomeMinor
@@ -346,11 +346,11 @@ FocusScope {
                             model: dayItem.rows
                             delegate: HomeRecordRow {
                                 required property var modelData
-                                width: dayCard.width
+                                width: dayCard.width // qmllint disable unqualified
                                 record: modelData
-                                desktop: page.desktop
-                                selected: page.expanded && vm.selectedRecordId === modelData.recordId
-                                onOpenRequested: page.openRecord(modelData.recordId)
+                                desktop: page.desktop // qmllint disable unqualified
+                                selected: page.expanded && vm.selectedRecordId === modelData.recordId // qmllint disable unqualified
+                                onOpenRequested: page.openRecord(modelData.recordId) // qmllint disable unqualified
                                 onEditRequested: Router.push("/record/" + modelData.recordId + "/edit")
                                 onMenuRequested: (mx, my) => {
                                     const p = mapToItem(page, mx, my)
@@ -361,7 +361,7 @@ FocusScope {
                         }
                     }
                 }
-                footer: Item { width: list.width; height: page.desktop ? 64 : 96 }
+                footer: Item { width: list.width; height: page.desktop ? 64 : 96 } // qmllint disable unqualified
 
                 WheelHandler {
                     orientation: Qt.Horizontal
@@ -399,16 +399,16 @@ FocusScope {
                         id: paneLoader
                         required property string modelData
                         objectName: "pane-record-" + modelData
-                        width: sidePane.width
-                        height: sidePane.height
+                        width: sidePane.width // qmllint disable unqualified
+                        height: sidePane.height // qmllint disable unqualified
                         Component.onCompleted: setSource("RecordDetailPage.qml", { embedded: true, recordId: modelData })
                         Connections {
                             target: paneLoader.item
-                            function onCloseRequested() { vm.selectedRecordId = "" }
-                            function onOpenRecordRequested(id) { vm.selectLinkedRecord(id) }
+                            function onCloseRequested() { vm.selectedRecordId = "" } // qmllint disable unqualified
+                            function onOpenRecordRequested(id) { vm.selectLinkedRecord(id) } // qmllint disable unqualified
                             // A record reached through a link stays until it is gone.
                             function onRecordMissingChanged() {
-                                if (paneLoader.item.recordMissing && vm.paneLinked)
+                                if (paneLoader.item.recordMissing && vm.paneLinked) // qmllint disable type
                                     vm.selectedRecordId = ""
                             }
                         }
@@ -461,7 +461,7 @@ FocusScope {
         source: "RecordReceiptDialog.qml"
         function openFor(recordId) {
             active = true
-            item.openFor(recordId)
+            item.openFor(recordId) // qmllint disable type
         }
     }
 

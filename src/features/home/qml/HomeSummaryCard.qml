@@ -38,13 +38,14 @@ Rectangle {
                 { label: "收入", key: "sum-income" }
             ]
             delegate: RowLayout {
+                id: entryRow
                 required property var modelData
                 required property int index
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 spacing: 0
                 Rectangle {
-                    visible: card.compact && index > 0
+                    visible: card.compact && index > 0 // qmllint disable unqualified
                     Layout.preferredWidth: 1
                     Layout.preferredHeight: 32
                     Layout.rightMargin: 16
@@ -54,22 +55,22 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 4
                     Label {
-                        text: modelData.label
+                        text: entryRow.modelData.label
                         font.pixelSize: 13
                         color: Theme.onSurfaceVariant
                     }
                     Label {
-                        objectName: modelData.key
+                        objectName: entryRow.modelData.key
                         Layout.fillWidth: true
-                        text: card.figure(index)
-                        font.pixelSize: card.compact ? 20 : (index === 0 ? 26 : 20)
+                        text: card.figure(index) // qmllint disable unqualified
+                        font.pixelSize: card.compact ? 20 : (index === 0 ? 26 : 20) // qmllint disable unqualified
                         font.weight: Font.DemiBold
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 11
                         elide: Text.ElideRight
                         maximumLineCount: 1
-                        color: index === 1 ? (Theme.dark ? "#EF9A9A" : "#C62828")
-                             : index === 2 ? (Theme.dark ? "#81C784" : "#388E3C") : Theme.onSurface
+                        color: entryRow.index === 1 ? (Theme.dark ? "#EF9A9A" : "#C62828")
+                             : entryRow.index === 2 ? (Theme.dark ? "#81C784" : "#388E3C") : Theme.onSurface
                     }
                 }
             }

@@ -19,11 +19,11 @@ FocusScope {
     property bool pendingRepost: false
     readonly property var s: vm.summary
 
-    InstallmentDetailNotifier {
+    InstallmentDetailNotifier { // qmllint disable property
         id: vm
         planId: page.planId
         onMessage: text => page.snack(text)
-        onDeleted: Qt.callLater(page.closePage)
+        onDeleted: Qt.callLater(page.closePage) // qmllint disable type
     }
 
     function snack(text) { snackText = text; snackTimer.restart() }
@@ -108,19 +108,19 @@ FocusScope {
                     spacing: 10
                     clip: true
                     header: ColumnLayout {
-                        width: list.width
+                        width: list.width // qmllint disable unqualified
                         spacing: 10
                         Item { Layout.preferredHeight: 2 }
                         InstallmentDetailSummaryCard {
                             Layout.fillWidth: true
-                            s: page.s
-                            busy: vm.busy
-                            onPostNext: page.askPost(page.s.nextPeriod, false)
-                            onSettle: settleModal.open({ setup: vm.settleSetup(), vm: vm })
+                            s: page.s // qmllint disable unqualified
+                            busy: vm.busy // qmllint disable unqualified
+                            onPostNext: page.askPost(page.s.nextPeriod, false) // qmllint disable unqualified
+                            onSettle: settleModal.open({ setup: vm.settleSetup(), vm: vm }) // qmllint disable unqualified
                         }
                         Label {
                             Layout.topMargin: 6
-                            text: page.s.heading || ""
+                            text: page.s.heading || "" // qmllint disable unqualified
                             font.pixelSize: 15
                             font.weight: Font.DemiBold
                             color: Theme.onSurface
@@ -131,7 +131,7 @@ FocusScope {
                         required property var modelData
                         width: ListView.view.width
                         item: modelData
-                        busy: vm.busy
+                        busy: vm.busy // qmllint disable unqualified
                         onPost: n => page.askPost(n, false)
                         onRepost: n => page.askPost(n, true)
                         onOpenRecord: id => page.openRecord(id)

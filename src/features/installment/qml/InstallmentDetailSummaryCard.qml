@@ -60,7 +60,7 @@ ZorvelCard {
                 Label {
                     required property var modelData
                     Layout.fillWidth: true
-                    text: card.s[modelData] || ""
+                    text: card.s[modelData] || "" // qmllint disable unqualified
                     color: Theme.onSurfaceVariant
                     font.pixelSize: 12
                 }

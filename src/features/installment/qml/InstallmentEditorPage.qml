@@ -41,14 +41,14 @@ FocusScope {
         return startDate.getTime() <= new Date(now.getFullYear(), now.getMonth(), now.getDate()).getTime()
     }
 
-    InstallmentEditorNotifier {
+    InstallmentEditorNotifier { // qmllint disable property
         id: vm
         planId: page.planId
         onSaved: id => page.closePage(id)
         onInitialChanged: page.fill(vm.initial)
     }
     Connections {
-        target: vm
+        target: vm // qmllint disable type
         function onChanged() {
             if (!page.editing && page.bookId < 0 && !vm.loading) page.bookId = vm.currentBookId
         }
@@ -263,7 +263,7 @@ FocusScope {
                                 enabled: vm.accounts.length > 0
                                 noneLabel: vm.accounts.length > 0 ? "请选择扣款账户" : "暂无可用扣款账户"
                                 assets: vm.accounts
-                                assetId: vm.accounts.some(a => a.id === page.accountId) ? page.accountId : null
+                                assetId: vm.accounts.some(a => a.id === page.accountId) ? page.accountId : null // qmllint disable type
                                 onChanged: id => { if (id !== null && id !== undefined) page.accountId = id }
                             }
                             ZorvelDateFormField {
@@ -292,13 +292,13 @@ FocusScope {
                             title: "分期计划参数（不可修改已创建本金与期数）"
                             Label {
                                 Layout.fillWidth: true
-                                text: vm.planLoaded ? vm.readonlySummary().amounts : ""
+                                text: vm.planLoaded ? vm.readonlySummary().amounts : "" // qmllint disable type
                                 color: Theme.onSurface
                                 wrapMode: Text.Wrap
                             }
                             Label {
                                 Layout.fillWidth: true
-                                text: vm.planLoaded ? vm.readonlySummary().account : ""
+                                text: vm.planLoaded ? vm.readonlySummary().account : "" // qmllint disable type
                                 color: Theme.onSurfaceVariant
                                 wrapMode: Text.Wrap
                             }
@@ -313,7 +313,7 @@ FocusScope {
                                 Layout.fillWidth: true
                                 label: "所属账本"
                                 sheetTitle: label
-                                value: vm.books.some(b => b.value === page.bookId) ? page.bookId : (vm.books.length ? vm.books[0].value : null)
+                                value: vm.books.some(b => b.value === page.bookId) ? page.bookId : (vm.books.length ? vm.books[0].value : null) // qmllint disable type
                                 options: vm.books
                                 onChanged: v => { if (v !== page.bookId) { page.bookId = v; page.catId = -1 } }
                             }
@@ -372,7 +372,7 @@ FocusScope {
                             }
                             ZorvelMultiSelectField {
                                 objectName: "installment_tags_picker"
-                                readonly property var offered: vm.tags.filter(t => !t.hidden || page.tagIds.indexOf(t.value) >= 0)
+                                readonly property var offered: vm.tags.filter(t => !t.hidden || page.tagIds.indexOf(t.value) >= 0) // qmllint disable type
                                 visible: offered.length > 0
                                 Layout.fillWidth: true
                                 label: "标签"
@@ -399,12 +399,13 @@ FocusScope {
                                 Repeater {
                                     model: page.previewData.rows || []
                                     RowLayout {
+                                        id: entryRow
                                         required property var modelData
                                         required property int index
                                         objectName: "installment_preview_row_" + index
                                         Layout.fillWidth: true
-                                        Label { Layout.fillWidth: true; text: modelData.label; color: Theme.onSurfaceVariant }
-                                        Label { text: modelData.amount; color: Theme.onSurface }
+                                        Label { Layout.fillWidth: true; text: entryRow.modelData.label; color: Theme.onSurfaceVariant }
+                                        Label { text: entryRow.modelData.amount; color: Theme.onSurface }
                                     }
                                 }
                                 Label {

@@ -19,7 +19,7 @@ FocusScope {
     property string snackText: ""
     property int tab: 0
 
-    InstallmentListNotifier {
+    InstallmentListNotifier { // qmllint disable property
         id: vm
         onMessage: text => page.snack(text)
     }

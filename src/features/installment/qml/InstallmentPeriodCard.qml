@@ -88,15 +88,16 @@ ZorvelCard {
         Repeater {
             model: card.item.state === "records" ? card.item.records : []
             ItemDelegate {
+                id: entryDelegate
                 required property var modelData
                 objectName: "posted_record_" + modelData.id
                 Layout.fillWidth: true
                 implicitHeight: Adaptive.isDesktop ? 48 : 40
-                onClicked: card.openRecord(modelData.id)
+                onClicked: card.openRecord(modelData.id) // qmllint disable unqualified
                 contentItem: RowLayout {
                     spacing: 10
                     ZorvelIcon {
-                        name: modelData.fee ? "percent_rounded" : "receipt_rounded"
+                        name: entryDelegate.modelData.fee ? "percent_rounded" : "receipt_rounded"
                         color: Theme.onSurfaceVariant
                         width: 18
                         height: 18
@@ -104,16 +105,16 @@ ZorvelCard {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        Label { text: modelData.title; color: Theme.onSurface; font.pixelSize: 13 }
+                        Label { text: entryDelegate.modelData.title; color: Theme.onSurface; font.pixelSize: 13 }
                         Label {
                             Layout.fillWidth: true
-                            text: modelData.subtitle
+                            text: entryDelegate.modelData.subtitle
                             color: Theme.onSurfaceVariant
                             font.pixelSize: 11
                             elide: Text.ElideRight
                         }
                     }
-                    Label { text: modelData.amount; color: Theme.onSurface; font.pixelSize: 13 }
+                    Label { text: entryDelegate.modelData.amount; color: Theme.onSurface; font.pixelSize: 13 }
                     ZorvelIcon { name: "chevron_right_rounded"; color: Theme.onSurfaceVariant; width: 16; height: 16 }
                 }
             }

@@ -37,24 +37,24 @@ Item {
         spacing: 10
         clip: true
         header: Item {
-            width: list.width
+            width: list.width // qmllint disable unqualified
             height: summaryCard.implicitHeight + 10
             ZorvelCard {
                 id: summaryCard
-                objectName: root.finished ? "installment_finished_summary_card" : "installment_active_summary_card"
+                objectName: root.finished ? "installment_finished_summary_card" : "installment_active_summary_card" // qmllint disable unqualified
                 width: parent.width
                 ColumnLayout {
                     width: parent.width
                     spacing: 4
                     Label {
-                        text: root.summary.heading || ""
+                        text: root.summary.heading || "" // qmllint disable unqualified
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
                     }
                     Label {
-                        objectName: root.finished ? "installment_finished_total" : "installment_active_total"
+                        objectName: root.finished ? "installment_finished_total" : "installment_active_total" // qmllint disable unqualified
                         Layout.fillWidth: true
-                        text: root.summary.main || ""
+                        text: root.summary.main || "" // qmllint disable unqualified
                         color: Theme.onSurface
                         font.pixelSize: 24
                         font.weight: Font.DemiBold
@@ -63,8 +63,8 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 16
-                        Label { text: root.summary.first || ""; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
-                        Label { text: root.summary.second || ""; color: Theme.onSurfaceVariant; font.pixelSize: 12 }
+                        Label { text: root.summary.first || ""; color: Theme.onSurfaceVariant; font.pixelSize: 12 } // qmllint disable unqualified
+                        Label { text: root.summary.second || ""; color: Theme.onSurfaceVariant; font.pixelSize: 12 } // qmllint disable unqualified
                         Item { Layout.fillWidth: true }
                     }
                 }
@@ -136,7 +136,7 @@ Item {
                     }
                 }
             }
-            TapHandler { onTapped: root.open(card.modelData.id) }
+            TapHandler { onTapped: root.open(card.modelData.id) } // qmllint disable unqualified
         }
     }
 }

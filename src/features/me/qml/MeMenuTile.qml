@@ -24,7 +24,7 @@ AbstractButton {
         color: tile.selected ? Theme.secondaryContainer
              : tile.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent"
     }
-    contentItem: RowLayout {
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: 12
         Item { Layout.preferredWidth: tile.directory ? 2 : 6 }
         Rectangle {

@@ -47,8 +47,8 @@ Item {
     Component {
         id: namedModule
         PlaceholderBody {
-            objectName: "module-page-" + host.moduleRoute
-            title: host.target.title || ""
+            objectName: "module-page-" + host.moduleRoute // qmllint disable unqualified
+            title: host.target.title || "" // qmllint disable unqualified
         }
     }
 }

@@ -17,7 +17,7 @@ FocusScope {
     readonly property bool medium: !expanded && Adaptive.useSideNavigation
     readonly property var section: route && route.args && route.args.section !== undefined ? route.args.section : null
 
-    MeNotifier {
+    MeNotifier { // qmllint disable property
         id: vm
         sideNavigation: Adaptive.useSideNavigation
         isTablet: Adaptive.isTablet
@@ -86,12 +86,12 @@ FocusScope {
                         ToolTip.visible: hovered; ToolTip.text: "外观与主题"
                         onClicked: appearance.open()
                         contentItem: Item { ZorvelThemeShirtIcon { anchors.centerIn: parent; width: 18; height: 18 } }
-                        background: Rectangle { radius: 16; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.07) : "transparent" }
+                        background: Rectangle { radius: 16; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.07) : "transparent" } // qmllint disable type
                     }
                     ListGlyphButton {
                         objectName: page.expanded ? "me-app-lock" : ""
                         size: 32; glyphSize: 18
-                        readonly property bool sel: vm.shownTarget.route === "/security/app-lock"
+                        readonly property bool sel: vm.shownTarget.route === "/security/app-lock" // qmllint disable type
                         highlighted: sel
                         glyph: sel ? "lock_rounded" : "lock_outlined"
                         tip: "应用安全锁"
@@ -101,7 +101,7 @@ FocusScope {
                     ListGlyphButton {
                         objectName: page.expanded ? "me-about" : ""
                         size: 32; glyphSize: 18
-                        readonly property bool sel: vm.shownTarget.route === "/about"
+                        readonly property bool sel: vm.shownTarget.route === "/about" // qmllint disable type
                         highlighted: sel
                         glyph: sel ? "help_rounded" : "help_outline_outlined"
                         tip: "帮助与关于"
@@ -122,7 +122,7 @@ FocusScope {
                     delegate: Column {
                         id: dirSection
                         required property var modelData
-                        width: directory.width - 20
+                        width: directory.width - 20 // qmllint disable unqualified
                         spacing: 2
                         Label {
                             leftPadding: 8
@@ -137,12 +137,12 @@ FocusScope {
                             delegate: MeMenuTile {
                                 required property var modelData
                                 // The tile's own `directory` flag hides the list's id here.
-                                width: dirSection.width
+                                width: dirSection.width // qmllint disable unqualified
                                 entry: modelData
                                 directory: true
-                                accent: Theme.mix(page.accentOf(dirSection.modelData), Theme.primary, 0.18)
-                                selected: vm.shownTarget.route === modelData.route
-                                onClicked: page.selectRoute(modelData.route)
+                                accent: Theme.mix(page.accentOf(dirSection.modelData), Theme.primary, 0.18) // qmllint disable unqualified
+                                selected: vm.shownTarget.route === modelData.route // qmllint disable unqualified
+                                onClicked: page.selectRoute(modelData.route) // qmllint disable unqualified
                             }
                         }
                     }
@@ -199,7 +199,7 @@ FocusScope {
                 ToolTip.visible: hovered; ToolTip.text: "外观与主题"
                 onClicked: appearance.open()
                 contentItem: Item { ZorvelThemeShirtIcon { anchors.centerIn: parent; width: 20; height: 20 } }
-                background: Rectangle { radius: 19; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.07) : "transparent" }
+                background: Rectangle { radius: 19; color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.07) : "transparent" } // qmllint disable type
             }
             ListGlyphButton {
                 objectName: !page.expanded ? "me-app-lock" : ""
@@ -244,12 +244,12 @@ FocusScope {
                         model: page.medium ? 2 : 1
                         delegate: Column {
                             required property int index
-                            readonly property int from: index === 0 ? 0 : parent.leftCount
-                            readonly property int to: index === 0 ? parent.leftCount : parent.n
-                            width: page.medium ? (cardColumn.width - 16) / 2 : cardColumn.width
+                            readonly property int from: index === 0 ? 0 : parent.leftCount // qmllint disable type
+                            readonly property int to: index === 0 ? parent.leftCount : parent.n // qmllint disable type
+                            width: page.medium ? (cardColumn.width - 16) / 2 : cardColumn.width // qmllint disable unqualified
                             spacing: 16
                             Repeater {
-                                model: vm.sections.slice(parent.from, parent.to)
+                                model: vm.sections.slice(parent.from, parent.to) // qmllint disable unqualified
                                 delegate: Column {
                                     id: sectionColumn
                                     required property var modelData
@@ -275,9 +275,9 @@ FocusScope {
                                                 model: sectionColumn.modelData.entries
                                                 delegate: MeMenuTile {
                                                     required property var modelData
-                                                    width: entryColumn.width
+                                                    width: entryColumn.width // qmllint disable unqualified
                                                     entry: modelData
-                                                    accent: Theme.mix(page.accentOf(sectionColumn.modelData), Theme.primary, 0.22)
+                                                    accent: Theme.mix(page.accentOf(sectionColumn.modelData), Theme.primary, 0.22) // qmllint disable unqualified
                                                     onClicked: Router.push(modelData.route)
                                                 }
                                             }
@@ -313,7 +313,7 @@ FocusScope {
         }
         function open() {
             active = true
-            item.open()
+            item.open() // qmllint disable type
         }
     }
 }

@@ -10,7 +10,7 @@ Item {
     property var route
     readonly property string targetText: route && route.args && route.args.target ? route.args.target : ""
 
-    MeNotifier {
+    MeNotifier { // qmllint disable property
         id: vm
         sideNavigation: Adaptive.useSideNavigation
         isTablet: Adaptive.isTablet

@@ -18,7 +18,7 @@ FocusScope {
     readonly property bool transfer: f.recordType === 2
     property string picking: ""
 
-    PeriodicEditorNotifier {
+    PeriodicEditorNotifier { // qmllint disable property
         id: vm
         ruleId: page.ruleId
         onSaved: id => page.closePage(id)

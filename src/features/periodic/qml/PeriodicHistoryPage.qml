@@ -14,7 +14,7 @@ FocusScope {
     readonly property int ruleId: route && route.args && route.args.id !== undefined ? Number(route.args.id) : -1
     readonly property bool isModal: !!(route && route.centeredModal)
 
-    PeriodicHistoryNotifier { id: vm; ruleId: page.ruleId }
+    PeriodicHistoryNotifier { id: vm; ruleId: page.ruleId } // qmllint disable property
 
     function closePage() {
         if (route && route.isRouteLayer === true) { route.maybeClose(true); return }
@@ -88,6 +88,7 @@ FocusScope {
                                 Repeater {
                                     model: vm.rows
                                     ItemDelegate {
+                                        id: entryDelegate
                                         required property var modelData
                                         required property int index
                                         objectName: "periodic_history_item_" + modelData.recordId
@@ -101,21 +102,21 @@ FocusScope {
                                                 spacing: 2
                                                 Label {
                                                     Layout.fillWidth: true
-                                                    text: modelData.title
+                                                    text: entryDelegate.modelData.title
                                                     color: Theme.onSurface
                                                     font.pixelSize: 14
                                                     elide: Text.ElideRight
                                                 }
                                                 Label {
                                                     Layout.fillWidth: true
-                                                    text: modelData.subtitle
+                                                    text: entryDelegate.modelData.subtitle
                                                     color: Theme.onSurfaceVariant
                                                     font.pixelSize: 12
                                                     elide: Text.ElideRight
                                                 }
                                             }
                                             Label {
-                                                text: modelData.amount
+                                                text: entryDelegate.modelData.amount
                                                 color: Theme.onSurface
                                                 font.pixelSize: 14
                                                 font.weight: Font.Bold

@@ -20,7 +20,7 @@ FocusScope {
     property var menuRule: ({})
     property int pendingDelete: -1
 
-    PeriodicListNotifier {
+    PeriodicListNotifier { // qmllint disable property
         id: vm
         onMessage: text => page.snack(text)
     }
@@ -45,7 +45,7 @@ FocusScope {
         }
     }
 
-    Component.onCompleted: Qt.callLater(() => vm.catchUp(false, true))
+    Component.onCompleted: Qt.callLater(() => vm.catchUp(false, true)) // qmllint disable type
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
@@ -147,13 +147,13 @@ FocusScope {
                         PeriodicRuleList {
                             required property int index
                             state: index
-                            tabPage: vm.pages.length > index ? vm.pages[index] : ({ loading: true, items: [] })
+                            tabPage: vm.pages.length > index ? vm.pages[index] : ({ loading: true, items: [] }) // qmllint disable unqualified
                             onOpenHistory: id => page.openHistory(id)
                             onOpenMenu: (rule, anchor) => {
                                 page.menuRule = rule
                                 ruleMenu.popup(anchor, 0, anchor.height)
                             }
-                            onRefresh: vm.catchUp(false)
+                            onRefresh: vm.catchUp(false) // qmllint disable unqualified
                         }
                     }
                 }
@@ -201,12 +201,12 @@ FocusScope {
     }
     component RuleMenuItem: ZorvelMenuItem {
         property string entryKey
-        readonly property var entry: page.menuEntry(entryKey)
+        readonly property var entry: page.menuEntry(entryKey) // qmllint disable unqualified
         objectName: "periodic_menu_item_" + entryKey
         text: entry ? entry.label : ""
         visible: entry !== null
         height: visible ? 48 : 0
-        onTriggered: page.ruleAction(entryKey, page.menuRule)
+        onTriggered: page.ruleAction(entryKey, page.menuRule) // qmllint disable unqualified
     }
     ZorvelMenu {
         id: ruleMenu

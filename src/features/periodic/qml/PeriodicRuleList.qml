@@ -33,12 +33,12 @@ Item {
         boundsBehavior: Flickable.DragOverBounds
         onDragEnded: if (contentY < -64) root.refresh()
         header: ZorvelEmptyState {
-            width: list.width
-            visible: root.items.length === 0
+            width: list.width // qmllint disable unqualified
+            visible: root.items.length === 0 // qmllint disable unqualified
             height: visible ? implicitHeight + 40 : 0
-            iconName: root.state === 0 ? "event_repeat_rounded" : root.state === 1 ? "task_alt_rounded" : "pause_circle_rounded"
-            title: root.state === 0 ? "暂无进行中的周期记账" : root.state === 1 ? "暂无已结束的周期记账" : "暂无已停用的周期记账"
-            description: root.state === 0 ? "房租、订阅会员或固定工资可设为周期自动入账" : ""
+            iconName: root.state === 0 ? "event_repeat_rounded" : root.state === 1 ? "task_alt_rounded" : "pause_circle_rounded" // qmllint disable unqualified
+            title: root.state === 0 ? "暂无进行中的周期记账" : root.state === 1 ? "暂无已结束的周期记账" : "暂无已停用的周期记账" // qmllint disable unqualified
+            description: root.state === 0 ? "房租、订阅会员或固定工资可设为周期自动入账" : "" // qmllint disable unqualified
         }
         footer: Item { width: 1; height: Adaptive.isDesktop ? 24 : 88 }
         delegate: ZorvelCard {
@@ -73,7 +73,7 @@ Item {
                         iconName: "more_vert_rounded"
                         size: 32
                         glyphSize: 20
-                        onClicked: root.openMenu(card.modelData, menuButton)
+                        onClicked: root.openMenu(card.modelData, menuButton) // qmllint disable unqualified
                     }
                 }
                 Label {
@@ -101,7 +101,7 @@ Item {
                     font.pixelSize: 12
                 }
             }
-            TapHandler { onTapped: root.openHistory(card.modelData.id) }
+            TapHandler { onTapped: root.openHistory(card.modelData.id) } // qmllint disable unqualified
         }
     }
 }

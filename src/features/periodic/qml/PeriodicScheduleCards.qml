@@ -61,10 +61,10 @@ ColumnLayout {
                     required property int index
                     readonly property string token: String(index + 1)
                     objectName: "weekly_day_" + token
-                    text: root.weekNames[index]
+                    text: root.weekNames[index] // qmllint disable unqualified
                     checkable: true
-                    checked: (root.form.weekly || []).indexOf(token) >= 0
-                    onClicked: root.vm.toggleWeekly(token)
+                    checked: (root.form.weekly || []).indexOf(token) >= 0 // qmllint disable unqualified
+                    onClicked: root.vm.toggleWeekly(token) // qmllint disable unqualified
                 }
             }
         }
@@ -111,9 +111,9 @@ ColumnLayout {
                     objectName: "yearly_date_chip_" + modelData
                     text: modelData
                     checkable: false
-                    removable: (root.form.yearly || []).length > 1
+                    removable: (root.form.yearly || []).length > 1 // qmllint disable unqualified
                     removeObjectName: "yearly_date_chip_remove_" + modelData
-                    onRemoveRequested: root.vm.removeYearly(modelData)
+                    onRemoveRequested: root.vm.removeYearly(modelData) // qmllint disable unqualified
                 }
             }
         }

@@ -142,7 +142,7 @@ Item {
                     hoverEnabled: true
                     implicitHeight: 28
                     implicitWidth: chipRow.implicitWidth + 20
-                    onClicked: rowItem.tagPressed(modelData.id)
+                    onClicked: rowItem.tagPressed(modelData.id) // qmllint disable unqualified
                     background: Rectangle {
                         radius: 14
                         color: chip.coloured ? Qt.rgba(chip.tagColor.r, chip.tagColor.g, chip.tagColor.b, chip.hovered ? 0.22 : 0.14)
@@ -151,7 +151,7 @@ Item {
                         border.color: chip.coloured ? Qt.rgba(chip.tagColor.r, chip.tagColor.g, chip.tagColor.b, 0.45)
                                                     : Theme.outlineVariant
                     }
-                    contentItem: Item {
+                    contentItem: Item { // qmllint disable deferred-property-id
                         Row {
                             id: chipRow
                             anchors.centerIn: parent

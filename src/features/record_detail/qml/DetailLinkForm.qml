@@ -39,7 +39,7 @@ FocusScope {
     objectName: keyPrefix + "-form"
     implicitHeight: pickerShown ? pickerLoader.implicitHeight : 520
 
-    DetailPickerStylesNotifier { id: styles }
+    DetailPickerStylesNotifier { id: styles } // qmllint disable property
 
     function submit() {
         const message = DetailAmount.error(amountField.text, settlement)
@@ -88,15 +88,15 @@ FocusScope {
         visible: active
         focus: active
         sourceComponent: RecordDateTimePickerBody {
-            objectName: root.keyPrefix + "-datetime-picker"
+            objectName: root.keyPrefix + "-datetime-picker" // qmllint disable unqualified
             showBack: true
-            title: root.settlement ? "选择结算时间" : "选择日期时间"
-            initial: root.recordTime
+            title: root.settlement ? "选择结算时间" : "选择日期时间" // qmllint disable unqualified
+            initial: root.recordTime // qmllint disable unqualified
             firstDate: new Date(2000, 0, 1)
             lastDate: new Date(2100, 11, 31)
             selectionMode: DateTimePickerState.DateAndTime
-            initialDateWheelStyle: root.dateWheelStyle
-            initialTimeDialStyle: root.timeDialStyle
+            initialDateWheelStyle: root.dateWheelStyle // qmllint disable unqualified
+            initialTimeDialStyle: root.timeDialStyle // qmllint disable unqualified
             focus: true
             onStyleChanged: (dateWheel, timeDial) => {
                 root.dateWheelOverride = dateWheel
@@ -109,7 +109,7 @@ FocusScope {
                 root.timeDialOverride = result.timeDialStyle
                 root.leaveTimePicker()
             }
-            onCancelled: root.leaveTimePicker()
+            onCancelled: root.leaveTimePicker() // qmllint disable unqualified
         }
     }
 

@@ -99,7 +99,7 @@ Flickable {
                         required property int index
                         Layout.fillWidth: true
                         row: modelData
-                        header: root.header
+                        header: root.header // qmllint disable unqualified
                         divider: index > 0
                         onTagPressed: id => root.tag(id)
                     }

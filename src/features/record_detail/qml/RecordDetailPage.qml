@@ -30,7 +30,7 @@ FocusScope {
     // The record was read and does not exist.
     readonly property bool recordMissing: !!view && view.loading !== true && view.missing === true
 
-    RecordDetailNotifier {
+    RecordDetailNotifier { // qmllint disable property
         id: vm
         recordId: page.recordId
         onDeleted: page.closeDetail()

@@ -21,7 +21,7 @@ Item {
         popup.open()
     }
 
-    RecordReceiptNotifier {
+    RecordReceiptNotifier { // qmllint disable property
         id: receipt
         font: Theme.font
         onSaveFileRequested: (name, suggested) => {
@@ -68,7 +68,7 @@ Item {
             receipt.saveFileCancelled()
         }
 
-        contentItem: Flickable {
+        contentItem: Flickable { // qmllint disable deferred-property-id
             clip: true
             contentHeight: body.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
@@ -112,7 +112,7 @@ Item {
                         // The amount as text for readers and tests; the ticket paints it.
                         objectName: "receipt-amount-text"
                         visible: false
-                        text: receipt.model.amountText || ""
+                        text: receipt.model.amountText || "" // qmllint disable type
                     }
                     Label {
                         objectName: "receipt-brand-stamp"

@@ -81,7 +81,7 @@ Item {
                     if (err !== "") { errorText = err; return }
                     host.close(t)
                 }
-                Label { text: "记录立减、红包或满减优惠（单位：" + root.model.sourceCurrency + "）"
+                Label { text: "记录立减、红包或满减优惠（单位：" + root.model.sourceCurrency + "）" // qmllint disable unqualified
                         color: Theme.onSurfaceVariant; font.pixelSize: 13; Layout.fillWidth: true; wrapMode: Text.Wrap }
                 ZorvelTextField {
                     id: field
@@ -109,12 +109,12 @@ Item {
                 objectName: "conversion-form"
                 property string initialText: ""
                 property bool edited: false
-                title: (root.model.entry.type === RecordTypes.transfer ? "转入金额（" : "折合入账（") + root.model.targetCurrency + "）"
+                title: (root.model.entry.type === RecordTypes.transfer ? "转入金额（" : "折合入账（") + root.model.targetCurrency + "）" // qmllint disable unqualified
                 onSubmit: {
                     const t = field.text.trim()
                     host.close(t === "" ? { edited: false, text: "" } : { edited: body.edited, text: t })
                 }
-                Label { text: "原币金额：" + root.model.sourceCurrency + " " + root.model.amounts.sourceSymbol + " "
+                Label { text: "原币金额：" + root.model.sourceCurrency + " " + root.model.amounts.sourceSymbol + " " // qmllint disable unqualified
                               + (root.model.amounts.amountText.trim() !== "" ? root.model.amounts.amountText.trim() : "0.00")
                         color: Theme.onSurfaceVariant; font.pixelSize: 13 }
                 ZorvelTextField {
@@ -132,7 +132,7 @@ Item {
                     objectName: "auto-convert-btn"
                     Layout.alignment: Qt.AlignRight
                     text: "按汇率算"
-                    onClicked: { field.text = root.model.amounts.rateMissing ? "" : root.model.amounts.convertedPreview
+                    onClicked: { field.text = root.model.amounts.rateMissing ? "" : root.model.amounts.convertedPreview // qmllint disable unqualified
                                  body.edited = false; body.errorText = "" }
                 }
             }

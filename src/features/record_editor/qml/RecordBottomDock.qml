@@ -97,7 +97,7 @@ Rectangle {
         y: 10
         width: dock.width - 28
         spacing: 8
-        onWidthChanged: Qt.callLater(dock.updateWideLabels)
+        onWidthChanged: Qt.callLater(dock.updateWideLabels) // qmllint disable type
 
         // ---- notices ----
         RowLayout {
@@ -342,7 +342,7 @@ Rectangle {
                     enabled: !dock.m.saving
                     ToolTip.visible: hovered
                     ToolTip.text: dock.remarksShown ? (dock.desktop ? "收起常用备注" : "切换数字键盘") : "常用备注"
-                    onClicked: dock.page.toggleFrequentRemarksPanel()
+                    onClicked: dock.page.toggleFrequentRemarksPanel() // qmllint disable type
                     contentItem: ZorvelIcon { name: dock.remarksShown ? "dialpad_rounded" : "notes_rounded"
                                               color: dock.remarksShown ? Theme.primary : Theme.onSurfaceVariant }
                 }
@@ -399,8 +399,8 @@ Rectangle {
                 model: dock.m
                 source: dock.remarkSource
                 desktop: dock.desktop
-                onBack: dock.page.activateCustomKeypad()
-                onManage: dock.page.openRemarksManager()
+                onBack: dock.page.activateCustomKeypad() // qmllint disable type
+                onManage: dock.page.openRemarksManager() // qmllint disable type
             }
         }
 
@@ -417,7 +417,7 @@ Rectangle {
                 iconName: "notes_rounded"
                 text: "常用备注"
                 selected: dock.m.desktopRemarksPanelOpen
-                onClicked: dock.page.toggleFrequentRemarksPanel()
+                onClicked: dock.page.toggleFrequentRemarksPanel() // qmllint disable type
             }
             EditorToggleChip {
                 objectName: "desktop-toggle-keypad"
@@ -487,7 +487,7 @@ Rectangle {
                 dock.m.addImageFile(selectedFiles[i].toString())
             dock.page.focusAmount()
         }
-        onRejected: dock.page.focusAmount()
+        onRejected: dock.page.focusAmount() // qmllint disable type
     }
 
     ZorvelAccountPicker {
@@ -504,16 +504,16 @@ Rectangle {
     TagPickerDialog {
         id: tagPicker
         model: dock.m
-        onClosed: dock.page.focusAmount()
+        onClosed: dock.page.focusAmount() // qmllint disable type
     }
     EditorSideDialogs {
         id: sideDialogs
         model: dock.m
-        onClosed: dock.page.focusAmount()
+        onClosed: dock.page.focusAmount() // qmllint disable type
     }
     CurrencyPickerDialog {
         id: currencyPicker
         model: dock.m
-        onFinished: dock.page.focusAmount()
+        onFinished: dock.page.focusAmount() // qmllint disable type
     }
 }

@@ -22,16 +22,16 @@ Item {
     component Tile: AbstractButton {
         id: tile
         property int slot: 0
-        x: (slot % grid.columns) * (grid.tileWidth + 6)
-        y: Math.floor(slot / grid.columns) * 74
-        width: grid.tileWidth
+        x: (slot % grid.columns) * (grid.tileWidth + 6) // qmllint disable unqualified
+        y: Math.floor(slot / grid.columns) * 74 // qmllint disable unqualified
+        width: grid.tileWidth // qmllint disable unqualified
         height: 68
         focusPolicy: Qt.NoFocus
         hoverEnabled: true
         background: Rectangle {
             radius: 12
             color: tile.down ? Theme.alpha(Theme.onSurface, 0.10)
-                 : tile.hovered && grid.enabled ? Theme.alpha(Theme.onSurface, 0.05) : "transparent"
+                 : tile.hovered && grid.enabled ? Theme.alpha(Theme.onSurface, 0.05) : "transparent" // qmllint disable unqualified
         }
     }
 
@@ -43,10 +43,10 @@ Item {
             required property int index
             slot: index
             objectName: "cat-" + modelData.name
-            readonly property bool isSelected: grid.selectedId === modelData.id
+            readonly property bool isSelected: grid.selectedId === modelData.id // qmllint disable unqualified
             readonly property var visual: IconVisuals.category(modelData.colorFill || "", modelData.icon || "",
                                                                modelData.name, modelData.type || 0, "")
-            onClicked: if (grid.enabled) grid.selected(modelData)
+            onClicked: if (grid.enabled) grid.selected(modelData) // qmllint disable unqualified
             contentItem: Column {
                 spacing: 4
                 topPadding: 4

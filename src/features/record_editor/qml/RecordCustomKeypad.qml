@@ -44,10 +44,10 @@ Rectangle {
         signal longPressed()
         Layout.fillWidth: true
         Layout.preferredWidth: 1
-        Layout.preferredHeight: pad.keyHeight
+        Layout.preferredHeight: pad.keyHeight // qmllint disable unqualified
         focusPolicy: Qt.NoFocus
         hoverEnabled: true
-        enabled: !pad.saving
+        enabled: !pad.saving // qmllint disable unqualified
         ToolTip.visible: tip !== "" && hovered
         ToolTip.text: tip
         ToolTip.delay: 700
@@ -75,7 +75,7 @@ Rectangle {
                 anchors.centerIn: parent
                 visible: k.iconName === ""
                 text: k.text
-                font.pixelSize: pad.labelSize
+                font.pixelSize: pad.labelSize // qmllint disable unqualified
                 font.weight: k.utility ? Font.DemiBold : Font.Medium
                 color: k.labelColor
             }

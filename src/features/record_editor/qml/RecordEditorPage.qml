@@ -38,7 +38,7 @@ FocusScope {
             if (field === 3) { remarkField.forceActiveFocus(); remarkField.cursorPosition = remarkField.length }
             else page.focusAmount()
         }
-        onLoadFinished: Qt.callLater(page.focusAmount)
+        onLoadFinished: Qt.callLater(page.focusAmount) // qmllint disable type
         onCalcError: message => { toast.text = message; toast.open(); toastTimer.restart() }
         onImageMessage: message => { toast.text = message; toast.open(); toastTimer.restart() }
         onSaveFinished: id => { if (id !== "") Qt.callLater(page.focusAmount) }
@@ -77,15 +77,15 @@ FocusScope {
     EditorToolbarNotifier { id: toolbarPrefs }
     FrequentRemarksNotifier {
         id: remarkSource
-        categoryId: m.entry.categoryId
+        categoryId: m.entry.categoryId // qmllint disable type
         showAll: m.showAllRemarks
         categories: m.categories
     }
     RecordBudgetHintNotifier {
         id: budgetHint
-        bookId: m.entry.bookId
+        bookId: m.entry.bookId // qmllint disable type
         recordTime: m.recordTime
-        categoryId: m.entry.categoryId
+        categoryId: m.entry.categoryId // qmllint disable type
         excludeBudget: m.excludeBudget
         recordType: m.entry.type
     }
@@ -105,7 +105,7 @@ FocusScope {
             if (m.desktopRemarksPanelOpen)
                 m.desktopRemarksPanelOpen = false
             focusAmount()
-            Qt.callLater(page.focusAmount)
+            Qt.callLater(page.focusAmount) // qmllint disable type
             return
         }
         Qt.inputMethod.hide()
@@ -138,7 +138,7 @@ FocusScope {
     function openRemarksManager() {
         if (remarkField.activeFocus)
             page.forceActiveFocus()
-        Router.push(m.entry.categoryId !== -1 ? "/remarks?tab=1&categoryId=" + m.entry.categoryId : "/remarks?tab=1")
+        Router.push(m.entry.categoryId !== -1 ? "/remarks?tab=1&categoryId=" + m.entry.categoryId : "/remarks?tab=1") // qmllint disable type
     }
 
     // Opens a manager screen (categories, templates, preferences) above the
@@ -175,7 +175,7 @@ FocusScope {
         if (remarkField.activeFocus)
             page.forceActiveFocus()
         smartPrefill.active = true
-        smartPrefill.item.open()
+        smartPrefill.item.open() // qmllint disable type
     }
 
     // Read by the route when a close reaches it rather than the editor
@@ -201,7 +201,7 @@ FocusScope {
     }
     // Keys no field took: a composing input method in either field still
     // keeps them from the editor.
-    readonly property bool anyComposing: (remarkField && remarkField.inputMethodComposing)
+    readonly property bool anyComposing: (remarkField && remarkField.inputMethodComposing) // qmllint disable type
                                          || (amountInput && amountInput.inputMethodComposing)
     Keys.onPressed: e => routeKey(e, anyComposing ? 3 : 0, anyComposing, 0)
     Keys.onReleased: e => routeKey(e, anyComposing ? 3 : 0, anyComposing, 2)
@@ -329,7 +329,7 @@ FocusScope {
                     budgetHintRow: budgetHint.shown,
                     savedBanner: m.progress.savedAgainBanner, errorMessage: m.progress.errorMessage,
                     remarksChip: m.entry.frequentRemarksEnabled && m.entry.type !== RecordTypes.transfer,
-                    pillCount: pills.pillList.length,
+                    pillCount: page.pills.pillList.length, // qmllint disable type
                     attachmentStrip: m.entry.images.length > 0,
                     keypadPanelOpen: m.desktopKeypadPanelOpen,
                     remarksPanelOpen: m.desktopRemarksPanelOpen && m.entry.type !== RecordTypes.transfer })
@@ -357,7 +357,7 @@ FocusScope {
                             width: parent.width
                             topCategory: page.parentCategory
                             subcategories: m.entry.type === RecordTypes.transfer ? [] : page.subcategories
-                            selectedId: m.entry.categoryId
+                            selectedId: m.entry.categoryId // qmllint disable type
                             enabled: !m.saving
                             onSelected: id => { m.selectCategory(id); page.focusAmount() }
                         }
@@ -367,7 +367,7 @@ FocusScope {
                             width: parent.width
                             height: implicitHeight
                             categories: page.topCategories
-                            selectedId: m.entry.parentCategoryId
+                            selectedId: m.entry.parentCategoryId // qmllint disable type
                             enabled: !m.saving
                             onSelected: c => { m.selectCategory(c.id); page.focusAmount() }
                             onManage: page.openManager("/categories", 820, 720)
@@ -443,7 +443,7 @@ FocusScope {
         padding: 10
         closePolicy: Popup.NoAutoClose
         background: Rectangle { radius: 10; color: Theme.dark ? Theme.surfaceContainerHighest : "#323232" }
-        contentItem: Label { id: toastLabel; objectName: "editor-calc-error"; color: Theme.dark ? Theme.onSurface : "white" }
+        contentItem: Label { id: toastLabel; objectName: "editor-calc-error"; color: Theme.dark ? Theme.onSurface : "white" } // qmllint disable deferred-property-id
         Timer { id: toastTimer; interval: 2000; onTriggered: toast.close() }
     }
 

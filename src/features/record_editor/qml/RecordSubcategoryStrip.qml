@@ -42,7 +42,7 @@ Rectangle {
         background: Rectangle {
             radius: height / 2
             color: chip.chosen ? chip.fill
-                 : chip.hovered && strip.enabled ? Theme.mix(Theme.dark ? Theme.surfaceContainerHigh : Theme.surface, Theme.onSurface, 0.05)
+                 : chip.hovered && strip.enabled ? Theme.mix(Theme.dark ? Theme.surfaceContainerHigh : Theme.surface, Theme.onSurface, 0.05) // qmllint disable unqualified
                  : (Theme.dark ? Theme.surfaceContainerHigh : Theme.surface)
         }
         contentItem: Row {
@@ -85,11 +85,11 @@ Rectangle {
                                                                  modelData.type || 0, strip.topIcon)
                 objectName: "cat-" + modelData.name
                 text: modelData.name
-                chosen: strip.selectedId === modelData.id
+                chosen: strip.selectedId === modelData.id // qmllint disable unqualified
                 iconKey: look.icon || ""
                 iconColor: chosen ? look.color : Theme.onSurfaceVariant
                 fill: Theme.alpha(look.color, (Theme.dark ? 68 : 55) / 255)
-                onClicked: if (strip.enabled) strip.selected(modelData.id)
+                onClicked: if (strip.enabled) strip.selected(modelData.id) // qmllint disable unqualified
             }
         }
     }

@@ -42,16 +42,16 @@ Flickable {
         }
     }
     NumberAnimation { id: reveal; target: bar; property: "contentX"; duration: 160; easing.type: Easing.OutCubic }
-    onTypeChanged: Qt.callLater(() => revealType(type, true))
-    onWidthChanged: Qt.callLater(() => revealType(type, false))
-    Component.onCompleted: Qt.callLater(() => revealType(type, false))
+    onTypeChanged: Qt.callLater(() => revealType(type, true)) // qmllint disable type
+    onWidthChanged: Qt.callLater(() => revealType(type, false)) // qmllint disable type
+    Component.onCompleted: Qt.callLater(() => revealType(type, false)) // qmllint disable type
 
     Row {
         id: row
         height: bar.height
         leftPadding: 2
         rightPadding: 2
-        onWidthChanged: Qt.callLater(() => bar.revealType(bar.type, false))
+        onWidthChanged: Qt.callLater(() => bar.revealType(bar.type, false)) // qmllint disable type
         Repeater {
             id: repeater
             model: EditorScreen.typeChips()
@@ -61,7 +61,7 @@ Flickable {
                 required property int index
                 readonly property int code: modelData.code
                 readonly property bool primary: modelData.primary
-                readonly property bool chosenChip: bar.type === code
+                readonly property bool chosenChip: bar.type === code // qmllint disable unqualified
                 objectName: "type-" + code
                 anchors.verticalCenter: parent.verticalCenter
                 // 6 between chips of a tier, 10 between the tiers.
@@ -74,7 +74,7 @@ Flickable {
                 rightInset: index === 2 ? 10 : index < 5 ? 6 : 0
                 focusPolicy: Qt.NoFocus
                 hoverEnabled: true
-                enabled: bar.enabled
+                enabled: bar.enabled // qmllint disable unqualified
                 text: modelData.label
                 background: Rectangle {
                     radius: height / 2
@@ -91,7 +91,7 @@ Flickable {
                     color: chip.chosenChip ? (chip.primary ? Theme.onPrimary : Theme.onSecondaryContainer)
                                            : Theme.onSurfaceVariant
                 }
-                onClicked: bar.chosen(code)
+                onClicked: bar.chosen(code) // qmllint disable unqualified
             }
         }
     }

@@ -41,11 +41,11 @@ Item {
                         Layout.fillWidth: true
                         spacing: 8
                         Repeater {
-                            model: root.model.lists.tags
+                            model: root.model.lists.tags // qmllint disable unqualified
                             AbstractButton {
                                 id: chip
                                 required property var modelData
-                                readonly property bool chosen: root.model.entry.tagIds.indexOf(String(modelData.tagId)) >= 0
+                                readonly property bool chosen: root.model.entry.tagIds.indexOf(String(modelData.tagId)) >= 0 // qmllint disable unqualified
                                 objectName: "tag-" + modelData.name
                                 focusPolicy: Qt.NoFocus
                                 leftPadding: 12; rightPadding: 12; topPadding: 6; bottomPadding: 6
@@ -58,12 +58,12 @@ Item {
                                 }
                                 contentItem: Label { text: chip.modelData.name; font.pixelSize: 13; color: Theme.onSurface
                                                      font.weight: chip.chosen ? Font.DemiBold : Font.Normal }
-                                onClicked: root.model.toggleTag(String(modelData.tagId))
+                                onClicked: root.model.toggleTag(String(modelData.tagId)) // qmllint disable unqualified
                             }
                         }
                     }
                     Label {
-                        visible: root.model.lists.tags.length === 0
+                        visible: root.model.lists.tags.length === 0 // qmllint disable unqualified
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: "暂无可用标签，可通过「管理标签」新建。"

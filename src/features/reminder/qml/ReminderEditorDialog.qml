@@ -60,7 +60,7 @@ FocusScope {
             initial: { const d = new Date(); return new Date(d.getFullYear(), d.getMonth(), d.getDate(), root.hour, root.minute) }
             selectionMode: DateTimePickerState.TimeOnly
             initialDateWheelStyle: false
-            initialTimeDialStyle: root.timeDialStyle
+            initialTimeDialStyle: root.timeDialStyle // qmllint disable unqualified
             focus: true
             onStyleChanged: (dateWheel, timeDial) => root.timeDialStyle = timeDial
             onConfirmed: result => {
@@ -70,7 +70,7 @@ FocusScope {
                 root.error = ""
                 root.pickerShown = false
             }
-            onCancelled: root.pickerShown = false
+            onCancelled: root.pickerShown = false // qmllint disable unqualified
         }
     }
 

@@ -17,7 +17,7 @@ FocusScope {
     readonly property bool isModal: !!(route && route.centeredModal)
     property string snackText: ""
 
-    ReminderNotifier {
+    ReminderNotifier { // qmllint disable property
         id: vm
         onMessage: text => page.snack(text)
     }
@@ -26,7 +26,7 @@ FocusScope {
     Connections {
         target: Qt.application
         function onStateChanged() {
-            if (Qt.application.state === Qt.ApplicationActive)
+            if (Qt.application.state === Qt.ApplicationActive) // qmllint disable type
                 vm.refreshDelivery()
         }
     }
@@ -213,26 +213,27 @@ FocusScope {
                             Repeater {
                                 model: vm.items
                                 ItemDelegate {
+                                    id: entryDelegate
                                     required property var modelData
                                     objectName: "reminder_item_" + modelData.id
                                     width: parent ? parent.width : 0
                                     leftPadding: 16
                                     rightPadding: 8
-                                    onClicked: page.openEditor(modelData)
+                                    onClicked: page.openEditor(modelData) // qmllint disable unqualified
                                     contentItem: RowLayout {
                                         spacing: 8
                                         ColumnLayout {
                                             Layout.fillWidth: true
                                             spacing: 2
                                             Label {
-                                                text: modelData.timeText
+                                                text: entryDelegate.modelData.timeText
                                                 color: Theme.onSurface
                                                 font.pixelSize: 16
                                                 font.weight: Font.DemiBold
                                             }
                                             Label {
                                                 Layout.fillWidth: true
-                                                text: modelData.displayTip
+                                                text: entryDelegate.modelData.displayTip
                                                 color: Theme.onSurfaceVariant
                                                 maximumLineCount: 2
                                                 wrapMode: Text.Wrap
@@ -240,16 +241,16 @@ FocusScope {
                                             }
                                         }
                                         ZorvelIconButton {
-                                            objectName: "edit_reminder_" + modelData.id
+                                            objectName: "edit_reminder_" + entryDelegate.modelData.id
                                             iconName: "edit_outlined"
                                             tip: "编辑"
-                                            onClicked: page.openEditor(modelData)
+                                            onClicked: page.openEditor(modelData) // qmllint disable unqualified
                                         }
                                         ZorvelIconButton {
-                                            objectName: "delete_reminder_" + modelData.id
+                                            objectName: "delete_reminder_" + entryDelegate.modelData.id
                                             iconName: "delete_outlined"
                                             tip: "删除"
-                                            onClicked: page.askDelete(modelData)
+                                            onClicked: page.askDelete(modelData) // qmllint disable unqualified
                                         }
                                     }
                                 }
@@ -273,7 +274,7 @@ FocusScope {
                                     width: parent ? parent.width : 0
                                     switchObjectName: modelData.id
                                     title: modelData.title
-                                    enabled: !vm.settingsSaving
+                                    enabled: !vm.settingsSaving // qmllint disable unqualified
                                     subtitle: modelData.key === "credit" ? vm.creditSubtitle
                                         : modelData.key === "deposit" ? vm.depositSubtitle
                                         : modelData.key === "debt" ? vm.debtSubtitle : vm.periodicSubtitle

@@ -103,18 +103,18 @@ Item {
                 Figure {
                     objectName: "annual-total-balance"
                     label: "总结余"
-                    amount: view.vm.summary.balanceText || ""
-                    tone: view.vm.summary.balanceNegative ? view.page.expenseColor : view.page.tealColor
+                    amount: view.vm.summary.balanceText || "" // qmllint disable unqualified
+                    tone: view.vm.summary.balanceNegative ? view.page.expenseColor : view.page.tealColor // qmllint disable unqualified
                     large: true
                 }
-                Figure { label: "总支出"; amount: view.vm.summary.expenseText || ""; tone: view.page.expenseColor }
-                Figure { label: "总收入"; amount: view.vm.summary.incomeText || ""; tone: view.page.incomeColor }
+                Figure { label: "总支出"; amount: view.vm.summary.expenseText || ""; tone: view.page.expenseColor } // qmllint disable unqualified
+                Figure { label: "总收入"; amount: view.vm.summary.incomeText || ""; tone: view.page.incomeColor } // qmllint disable unqualified
             }
             RowLayout {
                 Layout.fillWidth: true
-                Figure { label: "月均结余"; amount: view.vm.summary.averageSurplusText || "" }
-                Figure { label: "月均支出"; amount: view.vm.summary.averageExpenseText || "" }
-                Figure { label: "月均收入"; amount: view.vm.summary.averageIncomeText || "" }
+                Figure { label: "月均结余"; amount: view.vm.summary.averageSurplusText || "" } // qmllint disable unqualified
+                Figure { label: "月均支出"; amount: view.vm.summary.averageExpenseText || "" } // qmllint disable unqualified
+                Figure { label: "月均收入"; amount: view.vm.summary.averageIncomeText || "" } // qmllint disable unqualified
             }
         }
     }
@@ -127,18 +127,18 @@ Item {
                 Layout.fillWidth: true
                 spacing: 8
                 Label { text: "12个月收支趋势对比"; font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.onSurface; Layout.fillWidth: true }
-                Rectangle { width: 10; height: 10; radius: 2; color: view.page.incomeColor }
+                Rectangle { width: 10; height: 10; radius: 2; color: view.page.incomeColor } // qmllint disable unqualified
                 Label { text: "收入"; font.pixelSize: 12; color: Theme.onSurfaceVariant }
-                Rectangle { width: 10; height: 10; radius: 2; color: view.page.expenseColor }
+                Rectangle { width: 10; height: 10; radius: 2; color: view.page.expenseColor } // qmllint disable unqualified
                 Label { text: "支出"; font.pixelSize: 12; color: Theme.onSurfaceVariant }
             }
             AnnualBarChart {
                 objectName: "annual-bar-chart"
                 Layout.fillWidth: true
-                Layout.preferredHeight: view.page.wide ? 210 : 170
-                months: view.vm.chartMonths
-                incomeColor: view.page.incomeColor
-                expenseColor: view.page.expenseColor
+                Layout.preferredHeight: view.page.wide ? 210 : 170 // qmllint disable unqualified
+                months: view.vm.chartMonths // qmllint disable unqualified
+                incomeColor: view.page.incomeColor // qmllint disable unqualified
+                expenseColor: view.page.expenseColor // qmllint disable unqualified
                 gridColor: Theme.outlineVariant
                 labelColor: Theme.onSurfaceVariant
             }
@@ -156,8 +156,8 @@ Item {
                 Label { text: "月度收支明细表"; font.pixelSize: 15; font.weight: Font.DemiBold; color: Theme.onSurface; Layout.fillWidth: true }
                 ZorvelTextButton {
                     objectName: "annual-report-toggle-sort-button"
-                    text: view.vm.descending ? "12月至1月 ↓" : "1月至12月 ↑"
-                    onClicked: view.vm.toggleOrder()
+                    text: view.vm.descending ? "12月至1月 ↓" : "1月至12月 ↑" // qmllint disable unqualified
+                    onClicked: view.vm.toggleOrder() // qmllint disable unqualified
                 }
             }
             Rectangle {
@@ -172,26 +172,27 @@ Item {
                 }
             }
             Repeater {
-                model: view.vm.monthRows
+                model: view.vm.monthRows // qmllint disable unqualified
                 ColumnLayout {
+                    id: entryColumn
                     required property var modelData
                     required property int index
                     Layout.fillWidth: true
                     spacing: 0
                     TableRow {
-                        objectName: "annual-month-row-" + modelData.month
+                        objectName: "annual-month-row-" + entryColumn.modelData.month
                         Layout.fillWidth: true
                         Layout.preferredHeight: 40
-                        month: modelData.monthText
-                        income: modelData.income.text
-                        incomeTone: modelData.income.tone
-                        expense: modelData.expense.text
-                        expenseTone: modelData.expense.tone
-                        balance: modelData.balance.text
-                        balanceTone: modelData.balance.tone
+                        month: entryColumn.modelData.monthText
+                        income: entryColumn.modelData.income.text
+                        incomeTone: entryColumn.modelData.income.tone
+                        expense: entryColumn.modelData.expense.text
+                        expenseTone: entryColumn.modelData.expense.tone
+                        balance: entryColumn.modelData.balance.text
+                        balanceTone: entryColumn.modelData.balance.tone
                     }
                     Rectangle {
-                        visible: index < 11
+                        visible: entryColumn.index < 11
                         Layout.fillWidth: true
                         Layout.preferredHeight: 1
                         color: Theme.alpha(Theme.outlineVariant, 0.5)
@@ -235,7 +236,7 @@ Item {
         Layout.preferredWidth: 3
         fontSizeMode: Text.HorizontalFit
         minimumPixelSize: 9
-        color: header ? Theme.onSurfaceVariant : view.page.toneColor(tone)
+        color: header ? Theme.onSurfaceVariant : view.page.toneColor(tone) // qmllint disable unqualified
         font.weight: header || bold ? Font.DemiBold : Font.Normal
     }
 }

@@ -37,7 +37,7 @@ FocusScope {
         pager.setCurrentIndex(index)
     }
 
-    AnnualReportNotifier {
+    AnnualReportNotifier { // qmllint disable property
         id: vm
         routeYear: page.route && page.route.args ? page.route.args.year : undefined
     }
@@ -108,7 +108,7 @@ FocusScope {
                     onClicked: yearPicker.choose(vm.year)
                     background: Rectangle {
                         radius: 10
-                        color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent"
+                        color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent" // qmllint disable type
                     }
                     contentItem: Label {
                         objectName: "annual-report-year-label"

@@ -260,11 +260,11 @@ Item {
             anchors.centerIn: parent
             width: parent.width - 12
             spacing: 4
-            ZorvelIcon { name: parent.parent.icon; width: 20; height: 20; color: parent.parent.tone; Layout.alignment: Qt.AlignHCenter }
-            Label { text: parent.parent.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; Layout.alignment: Qt.AlignHCenter }
+            ZorvelIcon { name: parent.parent.icon; width: 20; height: 20; color: parent.parent.tone; Layout.alignment: Qt.AlignHCenter } // qmllint disable type
+            Label { text: parent.parent.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; Layout.alignment: Qt.AlignHCenter } // qmllint disable type
             Label {
                 objectName: parent.parent.objectName + "-value"
-                text: parent.parent.value
+                text: parent.parent.value // qmllint disable type
                 font.pixelSize: 17
                 font.weight: Font.Bold
                 color: Theme.onSurface

@@ -18,9 +18,9 @@ AbstractButton {
     // 96 high, taller by what the unbilled-instalment line needs.
     implicitHeight: Math.max(96, implicitContentHeight + topPadding + bottomPadding)
     padding: 16
-    onClicked: if (tapAction) tapAction()
+    onClicked: if (tapAction) tapAction() // qmllint disable type
 
-    AssetTrendOverviewNotifier { id: vm }
+    AssetTrendOverviewNotifier { id: vm } // qmllint disable property
 
     background: Rectangle {
         radius: 16

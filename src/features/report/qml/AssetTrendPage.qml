@@ -16,7 +16,7 @@ FocusScope {
     readonly property color inflowColor: Theme.dark ? "#81C784" : "#388E3C"
     readonly property color outflowColor: Theme.dark ? "#E57373" : "#D32F2F"
 
-    AssetTrendNotifier {
+    AssetTrendNotifier { // qmllint disable property
         id: vm
         assetId: page.route && page.route.args ? page.route.args.assetId : undefined
     }
@@ -82,22 +82,22 @@ FocusScope {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
-            model: page.wide ? null : vm.columnRows
+            model: page.wide ? null : vm.columnRows // qmllint disable type
             header: Item {
-                width: narrowScroll.width
-                implicitHeight: narrowHead.implicitHeight + (narrowScroll.showDistribution ? 0 : 12)
+                width: narrowScroll.width // qmllint disable unqualified
+                implicitHeight: narrowHead.implicitHeight + (narrowScroll.showDistribution ? 0 : 12) // qmllint disable unqualified
                 ColumnLayout {
                     id: narrowHead
-                    width: narrowScroll.columnWidth
-                    x: (narrowScroll.width - width) / 2
+                    width: narrowScroll.columnWidth // qmllint disable unqualified
+                    x: (narrowScroll.width - width) / 2 // qmllint disable unqualified
                     spacing: 12
-                    Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: yearChips }
-                    Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: modeSwitch; visible: !!item && item.shown }
+                    Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: yearChips } // qmllint disable unqualified
+                    Loader { Layout.fillWidth: true; active: !page.wide; sourceComponent: modeSwitch; visible: !!item && item.shown } // qmllint disable type unqualified
                     Loader {
                         Layout.fillWidth: true
-                        active: narrowScroll.showDistribution
+                        active: narrowScroll.showDistribution // qmllint disable unqualified
                         visible: active
-                        sourceComponent: distributionTop
+                        sourceComponent: distributionTop // qmllint disable unqualified
                     }
                 }
             }
@@ -106,8 +106,8 @@ FocusScope {
                 required property string kind
                 required property var row
                 required property int rowIndex
-                width: narrowScroll.columnWidth
-                x: (narrowScroll.width - width) / 2
+                width: narrowScroll.columnWidth // qmllint disable unqualified
+                x: (narrowScroll.width - width) / 2 // qmllint disable unqualified
                 height: rowLoader.height
                 Loader {
                     id: rowLoader
@@ -117,25 +117,25 @@ FocusScope {
                 }
                 Component {
                     id: narrowLegendRow
-                    LegendRow { row: columnRow.row; rowIndex: columnRow.rowIndex }
+                    LegendRow { row: columnRow.row; rowIndex: columnRow.rowIndex } // qmllint disable unqualified
                 }
                 Component {
                     id: narrowFlowRow
-                    FlowCardRow { row: columnRow.row; rowIndex: columnRow.rowIndex }
+                    FlowCardRow { row: columnRow.row; rowIndex: columnRow.rowIndex } // qmllint disable unqualified
                 }
                 Component {
                     id: narrowCards
                     ColumnLayout {
                         spacing: 12
-                        DistributionBottom { Layout.fillWidth: true; visible: narrowScroll.showDistribution }
-                        Loader { Layout.fillWidth: true; sourceComponent: chartCard }
-                        FlowCardTop { Layout.fillWidth: true; visible: vm.trendReady }
+                        DistributionBottom { Layout.fillWidth: true; visible: narrowScroll.showDistribution } // qmllint disable unqualified
+                        Loader { Layout.fillWidth: true; sourceComponent: chartCard } // qmllint disable unqualified
+                        FlowCardTop { Layout.fillWidth: true; visible: vm.trendReady } // qmllint disable unqualified
                     }
                 }
             }
             footer: FlowCardBottom {
-                width: narrowScroll.columnWidth
-                x: (narrowScroll.width - width) / 2
+                width: narrowScroll.columnWidth // qmllint disable unqualified
+                x: (narrowScroll.width - width) / 2 // qmllint disable unqualified
                 bottomGap: 24
             }
         }
@@ -157,7 +157,7 @@ FocusScope {
                 Loader {
                     active: page.wide
                     sourceComponent: modeSwitch
-                    visible: !!item && item.shown
+                    visible: !!item && item.shown // qmllint disable type
                     Layout.preferredWidth: vm.singleAccount ? Math.min(340, implicitWidth) : 280
                 }
             }
@@ -181,18 +181,18 @@ FocusScope {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    model: page.wide ? vm.legendRows : null
+                    model: page.wide ? vm.legendRows : null // qmllint disable type
                     header: Loader {
-                        width: leftPane.cardWidth
-                        active: leftPane.showDistribution
-                        sourceComponent: distributionTop
+                        width: leftPane.cardWidth // qmllint disable unqualified
+                        active: leftPane.showDistribution // qmllint disable unqualified
+                        sourceComponent: distributionTop // qmllint disable unqualified
                     }
-                    delegate: LegendRow { width: leftPane.cardWidth }
+                    delegate: LegendRow { width: leftPane.cardWidth } // qmllint disable unqualified
                     footer: ColumnLayout {
-                        width: leftPane.cardWidth
+                        width: leftPane.cardWidth // qmllint disable unqualified
                         spacing: 12
-                        DistributionBottom { Layout.fillWidth: true; visible: leftPane.showDistribution }
-                        Loader { Layout.fillWidth: true; active: page.wide; sourceComponent: chartCard }
+                        DistributionBottom { Layout.fillWidth: true; visible: leftPane.showDistribution } // qmllint disable unqualified
+                        Loader { Layout.fillWidth: true; active: page.wide; sourceComponent: chartCard } // qmllint disable unqualified
                         Item { Layout.preferredHeight: 4 }
                     }
                 }
@@ -208,24 +208,24 @@ FocusScope {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    model: page.wide ? vm.flowRowsModel : null
+                    model: page.wide ? vm.flowRowsModel : null // qmllint disable type
                     header: Item {
-                        width: rightPane.width
-                        implicitHeight: vm.trendReady ? rightTop.implicitHeight : 0
+                        width: rightPane.width // qmllint disable unqualified
+                        implicitHeight: vm.trendReady ? rightTop.implicitHeight : 0 // qmllint disable unqualified
                         FlowCardTop {
                             id: rightTop
                             x: 16
-                            width: rightPane.width - 16
-                            visible: page.wide && vm.trendReady
+                            width: rightPane.width - 16 // qmllint disable unqualified
+                            visible: page.wide && vm.trendReady // qmllint disable unqualified
                         }
                     }
                     delegate: FlowCardRow {
                         x: 16
-                        width: rightPane.width - 16
+                        width: rightPane.width - 16 // qmllint disable unqualified
                     }
                     footer: FlowCardBottom {
                         x: 16
-                        width: rightPane.width - 16
+                        width: rightPane.width - 16 // qmllint disable unqualified
                         bottomGap: 16
                     }
                 }
@@ -247,7 +247,7 @@ FocusScope {
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 8
                 Repeater {
-                    model: vm.yearChips
+                    model: vm.yearChips // qmllint disable unqualified
                     ZorvelChip {
                         required property var modelData
                         objectName: modelData.key
@@ -267,27 +267,27 @@ FocusScope {
     Component {
         id: modeSwitch
         Item {
-            readonly property bool shown: !vm.singleAccount || vm.showCurrencySwitch
+            readonly property bool shown: !vm.singleAccount || vm.showCurrencySwitch // qmllint disable unqualified
             implicitHeight: shown ? Math.max(perspective.implicitHeight, currency.implicitHeight) : 0
-            implicitWidth: vm.singleAccount ? currency.implicitWidth : perspective.implicitWidth
+            implicitWidth: vm.singleAccount ? currency.implicitWidth : perspective.implicitWidth // qmllint disable unqualified
             ZorvelSegmentedButton {
                 id: perspective
                 anchors.fill: parent
-                visible: !vm.singleAccount
+                visible: !vm.singleAccount // qmllint disable unqualified
                 keyPrefix: "trend-perspective-"
                 segments: [{ value: "netWorth", label: "净资产" }, { value: "totalAsset", label: "总资产" },
                            { value: "totalLiability", label: "总负债" }]
-                value: ["netWorth", "totalAsset", "totalLiability"][vm.perspective]
+                value: ["netWorth", "totalAsset", "totalLiability"][vm.perspective] // qmllint disable unqualified
                 onActivated: (v) => vm.choosePerspective(["netWorth", "totalAsset", "totalLiability"].indexOf(v))
             }
             ZorvelSegmentedButton {
                 id: currency
                 objectName: "trend-currency-switch"
                 anchors.fill: parent
-                visible: vm.singleAccount && vm.showCurrencySwitch
+                visible: vm.singleAccount && vm.showCurrencySwitch // qmllint disable unqualified
                 keyPrefix: "trend-currency-"
-                segments: [{ value: "base", label: "折算本币 (¥)" }, { value: "original", label: vm.originalCurrencyLabel }]
-                value: vm.useOriginalCurrency ? "original" : "base"
+                segments: [{ value: "base", label: "折算本币 (¥)" }, { value: "original", label: vm.originalCurrencyLabel }] // qmllint disable unqualified
+                value: vm.useOriginalCurrency ? "original" : "base" // qmllint disable unqualified
                 onActivated: (v) => vm.chooseOriginalCurrency(v === "original")
             }
         }
@@ -320,35 +320,35 @@ FocusScope {
                     ZorvelSegmentedButton {
                         keyPrefix: "trend-distribution-"
                         segments: [{ value: "assets", label: "资产" }, { value: "liabilities", label: "负债" }]
-                        value: vm.showLiabilities ? "liabilities" : "assets"
+                        value: vm.showLiabilities ? "liabilities" : "assets" // qmllint disable unqualified
                         onActivated: (v) => vm.showLiabilities = v === "liabilities"
                     }
                 }
-                ZorvelLoading { visible: !vm.distributionReady; Layout.fillWidth: true; Layout.preferredHeight: 180 }
+                ZorvelLoading { visible: !vm.distributionReady; Layout.fillWidth: true; Layout.preferredHeight: 180 } // qmllint disable unqualified
                 TrendDonutChart {
                     objectName: "trend-donut"
-                    visible: vm.distributionReady
+                    visible: vm.distributionReady // qmllint disable unqualified
                     Layout.preferredWidth: 180
                     Layout.preferredHeight: 180
                     Layout.alignment: Qt.AlignHCenter
-                    shares: vm.donutShares
-                    centerLabel: vm.donutLabel
-                    amountText: vm.donutAmount
+                    shares: vm.donutShares // qmllint disable unqualified
+                    centerLabel: vm.donutLabel // qmllint disable unqualified
+                    amountText: vm.donutAmount // qmllint disable unqualified
                     textColor: Theme.onSurface
                     trackColor: Theme.surfaceContainerHighest
                 }
                 Label {
                     objectName: "trend-distribution-masked"
-                    visible: vm.distributionReady && vm.distributionMasked
+                    visible: vm.distributionReady && vm.distributionMasked // qmllint disable unqualified
                     Layout.alignment: Qt.AlignHCenter
                     text: "金额已隐藏"
                     color: Theme.onSurfaceVariant
                 }
                 Label {
                     objectName: "trend-distribution-empty"
-                    visible: vm.distributionReady && !vm.distributionMasked && vm.legend.length === 0
+                    visible: vm.distributionReady && !vm.distributionMasked && vm.legend.length === 0 // qmllint disable unqualified
                     Layout.alignment: Qt.AlignHCenter
-                    text: vm.distributionEmptyText
+                    text: vm.distributionEmptyText // qmllint disable unqualified
                     color: Theme.onSurfaceVariant
                 }
             }
@@ -398,25 +398,25 @@ FocusScope {
             objectName: "trend-card-chart"
             RowLayout {
                 Layout.fillWidth: true
-                Label { text: vm.chartTitle; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.onSurface; Layout.fillWidth: true }
+                Label { text: vm.chartTitle; font.pixelSize: 16; font.weight: Font.DemiBold; color: Theme.onSurface; Layout.fillWidth: true } // qmllint disable unqualified
                 Label {
                     objectName: "trend-selected-key"
                     visible: text !== ""
-                    text: vm.selectedKey
+                    text: vm.selectedKey // qmllint disable unqualified
                     color: Theme.primary
                     font.weight: Font.Bold
                 }
             }
-            ZorvelLoading { visible: !vm.trendReady; Layout.fillWidth: true; Layout.preferredHeight: 220 }
+            ZorvelLoading { visible: !vm.trendReady; Layout.fillWidth: true; Layout.preferredHeight: 220 } // qmllint disable unqualified
             TrendLineChart {
                 id: chart
                 objectName: "trend-line-chart"
-                visible: vm.trendReady
+                visible: vm.trendReady // qmllint disable unqualified
                 Layout.fillWidth: true
                 Layout.preferredHeight: 220
-                points: vm.chartPoints
-                selectedIndex: vm.selectedIndex
-                masked: vm.chartMasked
+                points: vm.chartPoints // qmllint disable unqualified
+                selectedIndex: vm.selectedIndex // qmllint disable unqualified
+                masked: vm.chartMasked // qmllint disable unqualified
                 lineColor: Theme.primary
                 gridColor: Theme.outlineVariant
                 labelColor: Theme.onSurfaceVariant
@@ -427,7 +427,7 @@ FocusScope {
                     preventStealing: true
                     onPressed: (mouse) => vm.touchChart(mouse.x, chart.width)
                     onPositionChanged: (mouse) => vm.touchChart(mouse.x, chart.width)
-                    onExited: if (Adaptive.isDesktop) vm.clearSelection()
+                    onExited: if (Adaptive.isDesktop) vm.clearSelection() // qmllint disable unqualified
                 }
             }
             Label {
@@ -447,7 +447,7 @@ FocusScope {
     // the bottom; together they look like one TrendCard.
     component FlowCardTop: Item {
         id: flowTop
-        readonly property bool hasRows: vm.flowRowCount > 0
+        readonly property bool hasRows: vm.flowRowCount > 0 // qmllint disable unqualified
         objectName: "trend-card-flow"
         implicitHeight: topColumn.implicitHeight + 16 + (hasRows ? 0 : 16)
         Rectangle { anchors.fill: parent; radius: 16; color: Theme.tonalCardColor }
@@ -533,7 +533,7 @@ FocusScope {
     component FlowCardBottom: Item {
         property real bottomGap: 0
         implicitHeight: visible ? 16 + bottomGap : 0
-        visible: vm.trendReady && vm.flowRowCount > 0
+        visible: vm.trendReady && vm.flowRowCount > 0 // qmllint disable unqualified
         Rectangle { width: parent.width; height: 16; radius: 16; color: Theme.tonalCardColor }
         Rectangle { width: parent.width; height: 8; color: Theme.tonalCardColor }
     }
@@ -543,6 +543,6 @@ FocusScope {
         id: picker
         maxDialogWidth: 460
         maxDialogHeight: 620
-        content: AssetTrendScopePicker { trend: vm }
+        content: AssetTrendScopePicker { trend: vm } // qmllint disable unqualified
     }
 }

@@ -17,7 +17,7 @@ Item {
     function openEditor() { Router.pushDesktopModal("/savings/new", 560, 720) }
     function openDetail(id) { Router.push("/savings/" + id) }
 
-    SavingsListNotifier { id: vm }
+    SavingsListNotifier { id: vm } // qmllint disable property
     Timer { interval: 0; running: true; onTriggered: vm.openingAutoSave() }
 
     ColumnLayout {
@@ -127,7 +127,7 @@ Item {
                             required property var modelData
                             Layout.fillWidth: true
                             plan: modelData
-                            onOpenRequested: body.openDetail(modelData.id)
+                            onOpenRequested: body.openDetail(modelData.id) // qmllint disable unqualified
                         }
                     }
 

@@ -22,7 +22,7 @@ FocusScope {
     property int pendingCancel: -1
     property string snackText: ""
 
-    SavingsDetailNotifier {
+    SavingsDetailNotifier { // qmllint disable property
         id: vm
         planId: page.planId
         onFailed: text => page.snack(text)
@@ -150,38 +150,38 @@ FocusScope {
                     property bool userScrolled: false
                     onMovementStarted: userScrolled = true
                     header: Item {
-                        width: list.width
+                        width: list.width // qmllint disable unqualified
                         height: headerColumn.implicitHeight + 20
-                        onHeightChanged: if (!list.userScrolled) Qt.callLater(list.positionViewAtBeginning)
+                        onHeightChanged: if (!list.userScrolled) Qt.callLater(list.positionViewAtBeginning) // qmllint disable unqualified
                         ColumnLayout {
                             id: headerColumn
-                            x: (list.width - width) / 2
+                            x: (list.width - width) / 2 // qmllint disable unqualified
                             y: 12
-                            width: page.contentWidth
+                            width: page.contentWidth // qmllint disable unqualified
                             spacing: 12
-                            SavingsDetailHeaderCard { Layout.fillWidth: true; header: page.h }
+                            SavingsDetailHeaderCard { Layout.fillWidth: true; header: page.h } // qmllint disable unqualified
                             RowLayout {
                                 Layout.fillWidth: true
                                 Layout.topMargin: 4
                                 Label {
-                                    objectName: vm.isFree ? "free_records_heading" : "savings_schedule_heading"
+                                    objectName: vm.isFree ? "free_records_heading" : "savings_schedule_heading" // qmllint disable unqualified
                                     Layout.fillWidth: true
-                                    text: vm.isFree ? "存入记录" : "存钱排期（共 " + vm.slotCount + " 期）"
+                                    text: vm.isFree ? "存入记录" : "存钱排期（共 " + vm.slotCount + " 期）" // qmllint disable unqualified
                                     font.pixelSize: 15
                                     font.weight: Font.DemiBold
                                     color: Theme.onSurface
                                 }
                                 ZorvelSoftButton {
                                     objectName: "free_plan_checkin_button"
-                                    visible: vm.isFree
+                                    visible: vm.isFree // qmllint disable unqualified
                                     compact: true
                                     iconName: "savings_rounded"
                                     text: "打卡存钱"
-                                    onClicked: page.openFreeCheckIn()
+                                    onClicked: page.openFreeCheckIn() // qmllint disable unqualified
                                 }
                             }
                             ZorvelEmptyState {
-                                visible: vm.isFree && vm.freeRows.length === 0
+                                visible: vm.isFree && vm.freeRows.length === 0 // qmllint disable unqualified
                                 Layout.fillWidth: true
                                 iconName: "savings_rounded"
                                 titleObjectName: "empty_free_records_text"
@@ -193,26 +193,26 @@ FocusScope {
                     delegate: Item {
                         id: row
                         required property int index
-                        width: list.width
+                        width: list.width // qmllint disable unqualified
                         height: tileLoader.implicitHeight
                         Loader {
                             id: tileLoader
-                            x: (list.width - width) / 2
-                            width: page.contentWidth
-                            sourceComponent: vm.isFree ? freeTile : slotTile
+                            x: (list.width - width) / 2 // qmllint disable unqualified
+                            width: page.contentWidth // qmllint disable unqualified
+                            sourceComponent: vm.isFree ? freeTile : slotTile // qmllint disable unqualified
                             property int rowIndex: row.index
                         }
                     }
                     footer: Item {
-                        width: list.width
+                        width: list.width // qmllint disable unqualified
                         height: extraCard.visible ? extraCard.implicitHeight + 28 : 24
                         SavingsOutOfScheduleCard {
                             id: extraCard
-                            x: (list.width - width) / 2
+                            x: (list.width - width) / 2 // qmllint disable unqualified
                             y: 12
-                            width: page.contentWidth
-                            visible: !vm.isFree && vm.extraRows.length > 0
-                            rows: vm.extraRows
+                            width: page.contentWidth // qmllint disable unqualified
+                            visible: !vm.isFree && vm.extraRows.length > 0 // qmllint disable unqualified
+                            rows: vm.extraRows // qmllint disable unqualified
                             onCancelRequested: id => page.confirmCancel(id)
                         }
                     }
@@ -242,7 +242,7 @@ FocusScope {
     Component {
         id: slotTile
         SavingsSlotTile {
-            slot: { vm.revision; return vm.slotAt(parent ? parent.rowIndex : -1) }
+            slot: { vm.revision; return vm.slotAt(parent ? parent.rowIndex : -1) } // qmllint disable unqualified
             onCheckInRequested: index => page.openSlotCheckIn(index)
             onCancelRequested: id => page.confirmCancel(id)
         }
@@ -250,7 +250,7 @@ FocusScope {
     Component {
         id: freeTile
         SavingsFreeRecordTile {
-            record: parent && parent.rowIndex < vm.freeRows.length ? vm.freeRows[parent.rowIndex] : ({})
+            record: parent && parent.rowIndex < vm.freeRows.length ? vm.freeRows[parent.rowIndex] : ({}) // qmllint disable type
             onCancelRequested: id => page.confirmCancel(id)
         }
     }

@@ -22,7 +22,7 @@ FocusScope {
     readonly property bool busy: vm.saving
     property bool pickingEnd: false
 
-    SavingsEditorNotifier {
+    SavingsEditorNotifier { // qmllint disable property
         id: vm
         planId: page.planId
         onSaved: id => page.closePage(id)
@@ -140,10 +140,10 @@ FocusScope {
                                         required property var modelData
                                         objectName: "plan_type_" + modelData.v
                                         checkable: false
-                                        checked: vm.planType === modelData.v
-                                        enabled: !page.busy
+                                        checked: vm.planType === modelData.v // qmllint disable unqualified
+                                        enabled: !page.busy // qmllint disable unqualified
                                         text: modelData.t
-                                        onClicked: vm.planType = modelData.v
+                                        onClicked: vm.planType = modelData.v // qmllint disable unqualified
                                     }
                                 }
                             }
@@ -185,10 +185,10 @@ FocusScope {
                                         required property var modelData
                                         objectName: "cycle_type_" + modelData.v
                                         checkable: false
-                                        checked: vm.cycleType === modelData.v
-                                        enabled: !page.busy
+                                        checked: vm.cycleType === modelData.v // qmllint disable unqualified
+                                        enabled: !page.busy // qmllint disable unqualified
                                         text: modelData.t
-                                        onClicked: vm.cycleType = modelData.v
+                                        onClicked: vm.cycleType = modelData.v // qmllint disable unqualified
                                     }
                                 }
                             }

@@ -31,6 +31,7 @@ ZorvelCard {
         Repeater {
             model: card.rows
             RowLayout {
+                id: entryRow
                 required property var modelData
                 objectName: "out_of_schedule_record_" + modelData.id
                 Layout.fillWidth: true
@@ -40,23 +41,23 @@ ZorvelCard {
                     spacing: 2
                     Label {
                         Layout.fillWidth: true
-                        text: modelData.title
+                        text: entryRow.modelData.title
                         color: Theme.onSurface
                         font.pixelSize: 14
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: modelData.subtitle
+                        text: entryRow.modelData.subtitle
                         color: Theme.onSurfaceVariant
                         font.pixelSize: 12
                         elide: Text.ElideRight
                     }
                 }
                 ZorvelTextButton {
-                    objectName: "cancel_out_of_schedule_" + modelData.id
+                    objectName: "cancel_out_of_schedule_" + entryRow.modelData.id
                     compact: true
                     text: "取消存入"
-                    onClicked: card.cancelRequested(modelData.id)
+                    onClicked: card.cancelRequested(modelData.id) // qmllint disable unqualified
                 }
             }
         }

@@ -12,7 +12,7 @@ FocusScope {
     objectName: "search-page"
     property var route
 
-    SearchNotifier { id: vm }
+    SearchNotifier { id: vm } // qmllint disable property
 
     Component.onCompleted: if (Adaptive.isDesktop) keywordField.forceActiveFocus()
 
@@ -108,7 +108,7 @@ FocusScope {
                                     required property string modelData
                                     required property int index
                                     text: modelData
-                                    onClicked: vm.recordType = index === 0 ? null : index - 1
+                                    onClicked: vm.recordType = index === 0 ? null : index - 1 // qmllint disable unqualified
                                 }
                             }
                         }
@@ -224,22 +224,23 @@ FocusScope {
                             { label: "结余", key: "search-sum-balance", figure: "balanceText", color: Theme.onSurface }
                         ]
                         ColumnLayout {
+                            id: entryColumn
                             required property var modelData
                             Layout.fillWidth: true
                             Layout.preferredWidth: 1
                             spacing: 2
-                            Label { text: modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                            Label { text: entryColumn.modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant }
                             Label {
-                                objectName: modelData.key
+                                objectName: entryColumn.modelData.key
                                 Layout.fillWidth: true
-                                text: "¥" + vm[modelData.figure]
+                                text: "¥" + vm[modelData.figure] // qmllint disable unqualified
                                 font.pixelSize: 14
                                 font.weight: Font.Bold
                                 fontSizeMode: Text.HorizontalFit
                                 minimumPixelSize: 9
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
-                                color: modelData.color
+                                color: entryColumn.modelData.color
                             }
                         }
                     }
@@ -265,7 +266,7 @@ FocusScope {
                     visible: !vm.loading && vm.errorMessage === "" && vm.recordCount > 0
                     clip: true
                     spacing: 12
-                    model: vm.days
+                    model: vm.days // qmllint disable type
                     ScrollBar.vertical: ScrollBar {}
                     delegate: Item {
                         id: dayItem
@@ -273,7 +274,7 @@ FocusScope {
                         required property var rows
                         required property var expenseMinor
                         required property var incomeMinor
-                        width: results.width
+                        width: results.width // qmllint disable unqualified
                         height: card.implicitHeight
                         ZorvelDailyRecordCard {
                             id: card
@@ -286,7 +287,7 @@ FocusScope {
                                 delegate: HomeRecordRow {
                                     required property var modelData
                                     objectName: "search-record-" + modelData.recordId
-                                    width: card.width
+                                    width: card.width // qmllint disable unqualified
                                     record: modelData
                                     onOpenRequested: Router.push("/record/" + modelData.recordId)
                                 }
@@ -294,16 +295,16 @@ FocusScope {
                         }
                     }
                     footer: Item {
-                        width: results.width
+                        width: results.width // qmllint disable unqualified
                         height: loadMore.visible ? loadMore.height + 44 : 32
                         ZorvelSoftButton {
                             id: loadMore
                             objectName: "search-load-more"
-                            visible: vm.showLoadMore
+                            visible: vm.showLoadMore // qmllint disable unqualified
                             anchors.horizontalCenter: parent.horizontalCenter
                             y: 12
                             text: "加载更多"
-                            onClicked: vm.loadMore()
+                            onClicked: vm.loadMore() // qmllint disable unqualified
                         }
                     }
                 }

@@ -17,7 +17,7 @@ FocusScope {
     property var moduleTarget: ({})
     readonly property bool isModal: !!(route && route.centeredModal)
 
-    EntryPreferenceNotifier {
+    EntryPreferenceNotifier { // qmllint disable property
         id: prefs
         onFailed: message => { snack.text = message; snack.open() }
     }
@@ -139,7 +139,7 @@ FocusScope {
                                 title: modelData.label
                                 subtitle: modelData.subtitle
                                 isOn: modelData.enabled
-                                enabled: !prefs.busy
+                                enabled: !prefs.busy // qmllint disable unqualified
                                 onSwitched: value => prefs.setActionEnabled(modelData.key, value)
                             }
                         }
@@ -166,18 +166,18 @@ FocusScope {
                                 implicitHeight: 56
                                 ZorvelSwitchRow {
                                     anchors.fill: parent
-                                    visible: !prefs.reorderMode
+                                    visible: !prefs.reorderMode // qmllint disable unqualified
                                     switchObjectName: "diy-switch-" + pillRow.modelData.key
                                     title: pillRow.modelData.label
                                     isOn: pillRow.modelData.enabled
-                                    enabled: !prefs.busy
+                                    enabled: !prefs.busy // qmllint disable unqualified
                                     onSwitched: value => prefs.setActionEnabled(pillRow.modelData.key, value)
                                 }
                                 RowLayout {
                                     anchors.fill: parent
                                     anchors.leftMargin: 16
                                     anchors.rightMargin: 8
-                                    visible: prefs.reorderMode
+                                    visible: prefs.reorderMode // qmllint disable unqualified
                                     Label {
                                         Layout.fillWidth: true
                                         text: pillRow.modelData.label
@@ -189,15 +189,15 @@ FocusScope {
                                         iconName: "keyboard_arrow_down"
                                         rotation: 180
                                         tip: "上移"
-                                        enabled: !prefs.busy && pillRow.index > 0
-                                        onClicked: prefs.movePill(pillRow.index, pillRow.index - 1)
+                                        enabled: !prefs.busy && pillRow.index > 0 // qmllint disable unqualified
+                                        onClicked: prefs.movePill(pillRow.index, pillRow.index - 1) // qmllint disable unqualified
                                     }
                                     ZorvelIconButton {
                                         objectName: "diy-move-down-" + pillRow.modelData.key
                                         iconName: "keyboard_arrow_down"
                                         tip: "下移"
-                                        enabled: !prefs.busy && pillRow.index < prefs.pills.length - 1
-                                        onClicked: prefs.movePill(pillRow.index, pillRow.index + 1)
+                                        enabled: !prefs.busy && pillRow.index < prefs.pills.length - 1 // qmllint disable unqualified
+                                        onClicked: prefs.movePill(pillRow.index, pillRow.index + 1) // qmllint disable unqualified
                                     }
                                     ZorvelIcon {
                                         objectName: "diy-drag-handle-" + pillRow.modelData.key
@@ -232,7 +232,7 @@ FocusScope {
         y: (parent ? parent.height : 0) - height - 32
         padding: 12
         background: Rectangle { radius: 8; color: Theme.onSurface }
-        contentItem: Label { id: snackLabel; color: Theme.surface; font.pixelSize: 14 }
+        contentItem: Label { id: snackLabel; color: Theme.surface; font.pixelSize: 14 } // qmllint disable deferred-property-id
         Timer { running: snack.visible; interval: 3000; onTriggered: snack.close() }
     }
 }

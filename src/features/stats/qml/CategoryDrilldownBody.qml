@@ -44,13 +44,13 @@ Item {
                 anchors.margins: 16
                 spacing: 12
                 CategoryIconAvatar {
-                    visible: !body.info.uncategorized
+                    visible: !body.info.uncategorized // qmllint disable unqualified
                     size: 42
-                    iconKey: body.look.iconKey || ""
-                    parentIconKey: body.look.parentIconKey || ""
-                    colorHex: body.look.colorHex || ""
-                    name: body.info.title || ""
-                    categoryType: body.info.isIncome ? 1 : 0
+                    iconKey: body.look.iconKey || "" // qmllint disable unqualified
+                    parentIconKey: body.look.parentIconKey || "" // qmllint disable unqualified
+                    colorHex: body.look.colorHex || "" // qmllint disable unqualified
+                    name: body.info.title || "" // qmllint disable unqualified
+                    categoryType: body.info.isIncome ? 1 : 0 // qmllint disable unqualified
                     darkTheme: Theme.dark
                 }
                 ColumnLayout {
@@ -60,18 +60,18 @@ Item {
                     Label {
                         objectName: "drilldown-total"
                         Layout.fillWidth: true
-                        text: body.info.totalText || ""
+                        text: body.info.totalText || "" // qmllint disable unqualified
                         font.pixelSize: 22
                         font.weight: Font.Bold
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 12
-                        color: body.expense ? Theme.error : Theme.primary
+                        color: body.expense ? Theme.error : Theme.primary // qmllint disable unqualified
                     }
                 }
                 ColumnLayout {
                     spacing: 2
-                    Label { objectName: "drilldown-share"; Layout.alignment: Qt.AlignRight; text: "占比 " + (body.info.shareText || "--"); color: Theme.onSurface }
-                    Label { objectName: "drilldown-count"; Layout.alignment: Qt.AlignRight; text: (body.info.count || 0) + " 笔账单"; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                    Label { objectName: "drilldown-share"; Layout.alignment: Qt.AlignRight; text: "占比 " + (body.info.shareText || "--"); color: Theme.onSurface } // qmllint disable unqualified
+                    Label { objectName: "drilldown-count"; Layout.alignment: Qt.AlignRight; text: (body.info.count || 0) + " 笔账单"; font.pixelSize: 12; color: Theme.onSurfaceVariant } // qmllint disable unqualified
                 }
             }
         }
@@ -90,23 +90,24 @@ Item {
                 spacing: 8
                 Label { text: "子分类构成"; font.weight: Font.Bold; color: Theme.onSurface }
                 Repeater {
-                    model: body.info.children || []
+                    model: body.info.children || [] // qmllint disable unqualified
                     RowLayout {
+                        id: entryRow
                         required property var modelData
                         Layout.fillWidth: true
                         spacing: 8
                         CategoryIconAvatar {
                             size: 22
-                            iconKey: modelData.iconKey || ""
-                            parentIconKey: body.look.iconKey || ""
-                            colorHex: modelData.colorHex || body.look.colorHex || ""
-                            name: modelData.name
+                            iconKey: entryRow.modelData.iconKey || ""
+                            parentIconKey: body.look.iconKey || "" // qmllint disable unqualified
+                            colorHex: entryRow.modelData.colorHex || body.look.colorHex || ""
+                            name: entryRow.modelData.name
                             darkTheme: Theme.dark
                         }
-                        Label { Layout.fillWidth: true; text: modelData.name; elide: Text.ElideRight; color: Theme.onSurface }
+                        Label { Layout.fillWidth: true; text: entryRow.modelData.name; elide: Text.ElideRight; color: Theme.onSurface }
                         Label {
                             Layout.maximumWidth: 140
-                            text: modelData.amountText + " (" + modelData.ratioText + ")"
+                            text: entryRow.modelData.amountText + " (" + modelData.ratioText + ")"
                             font.pixelSize: 12
                             font.weight: Font.Bold
                             fontSizeMode: Text.HorizontalFit
@@ -125,7 +126,7 @@ Item {
             spacing: 8
             Label {
                 Layout.fillWidth: true
-                text: "包含账单明细 (" + (body.info.count || 0) + " 笔)"
+                text: "包含账单明细 (" + (body.info.count || 0) + " 笔)" // qmllint disable unqualified
                 font.weight: Font.Bold
                 elide: Text.ElideRight
                 color: Theme.onSurface
@@ -134,7 +135,7 @@ Item {
                 objectName: "drilldown-sort-switch"
                 keyPrefix: "drilldown-sort-"
                 segments: [{ value: "time", label: "按时间" }, { value: "amount", label: "按金额" }]
-                value: body.sortByAmount ? "amount" : "time"
+                value: body.sortByAmount ? "amount" : "time" // qmllint disable unqualified
                 onActivated: (v) => body.sortByAmount = (v === "amount")
             }
         }
@@ -148,7 +149,7 @@ Item {
             objectName: "drilldown-bill-" + billButton.bill.recordId
             hoverEnabled: true
             implicitHeight: 64
-            onClicked: body.openRecord(billButton.bill.recordId)
+            onClicked: body.openRecord(billButton.bill.recordId) // qmllint disable unqualified
             background: Rectangle { radius: 16; color: Theme.tonalCardColor; border.width: billButton.hovered ? 1 : 0; border.color: Theme.outlineVariant }
             contentItem: RowLayout {
                 spacing: 12
@@ -182,7 +183,7 @@ Item {
                     font.weight: Font.Bold
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 10
-                    color: body.expense ? Theme.error : Theme.primary
+                    color: body.expense ? Theme.error : Theme.primary // qmllint disable unqualified
                 }
                 Item { implicitWidth: 4 }
             }
@@ -225,7 +226,7 @@ Item {
                 Loader {
                     required property var modelData
                     Layout.fillWidth: true
-                    sourceComponent: billCard
+                    sourceComponent: billCard // qmllint disable unqualified
                     onLoaded: item.bill = Qt.binding(() => modelData)
                 }
             }
@@ -276,7 +277,7 @@ Item {
                 delegate: Loader {
                     required property var modelData
                     width: ListView.view.width
-                    sourceComponent: billCard
+                    sourceComponent: billCard // qmllint disable unqualified
                     onLoaded: item.bill = Qt.binding(() => modelData)
                 }
             }

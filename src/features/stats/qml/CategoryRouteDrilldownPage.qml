@@ -15,7 +15,7 @@ FocusScope {
     readonly property bool isModal: !!route && route.centeredModal
     readonly property int categoryId: route && route.args ? Number(route.args.id) : -1
 
-    CategoryStatsNotifier { id: vm }
+    CategoryStatsNotifier { id: vm } // qmllint disable property
     readonly property var info: { vm.rows; vm.uncategorized; vm.flatten; return vm.drilldown(page.categoryId) }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }

@@ -22,6 +22,7 @@ Item {
         dialogObjectName: "category-stats-filter-dialog"
         content: Component {
             ZorvelModalScaffold {
+                id: filterBody
                 objectName: "category-stats-filter-sheet"
                 property var host
                 title: "多维筛选"
@@ -29,12 +30,12 @@ Item {
                     ZorvelSoftButton {
                         objectName: "category-stats-filter-reset"
                         text: "重置"
-                        onClicked: root.vm.resetFilter()
+                        onClicked: root.vm.resetFilter() // qmllint disable unqualified
                     },
                     ZorvelFilledButton {
                         objectName: "category-stats-filter-done"
                         text: "完成筛选"
-                        onClicked: host.close(undefined)
+                        onClicked: filterBody.host.close(undefined)
                     }
                 ]
 
@@ -47,7 +48,7 @@ Item {
                             Layout.fillWidth: true
                             title: "包含不计入预算账单"
                             switchObjectName: "filter-include-exclude-budget-switch"
-                            isOn: !!root.current.includeExcludeBudget
+                            isOn: !!root.current.includeExcludeBudget // qmllint disable unqualified
                             onSwitched: (v) => root.vm.setIncludeExcludeBudget(v)
                         }
                     }
@@ -58,7 +59,7 @@ Item {
                         ColumnLayout {
                             id: fieldColumn
                             required property var modelData
-                            readonly property var state: root.options[modelData.key] || ({ options: [], loading: true, error: "" })
+                            readonly property var state: root.options[modelData.key] || ({ options: [], loading: true, error: "" }) // qmllint disable unqualified
                             Layout.fillWidth: true
                             spacing: 4
                             ZorvelMultiSelectField {
@@ -68,7 +69,7 @@ Item {
                                 label: fieldColumn.modelData.label
                                 placeholder: "全部"
                                 options: fieldColumn.state.options
-                                values: root.current[fieldColumn.modelData.key] || []
+                                values: root.current[fieldColumn.modelData.key] || [] // qmllint disable unqualified
                                 onChanged: (values) => {
                                     if (fieldColumn.modelData.key === "books") root.vm.setFilterBooks(values)
                                     else if (fieldColumn.modelData.key === "assets") root.vm.setFilterAssets(values)

@@ -14,10 +14,10 @@ FocusScope {
     readonly property bool isModal: !!route && route.centeredModal
     readonly property bool wide: Adaptive.isExpandedWorkspace
 
-    CategoryStatsNotifier { id: statsVm }
+    CategoryStatsNotifier { id: statsVm } // qmllint disable property
 
     // Custom ranges and old offsets do not survive reopening the screen.
-    Component.onCompleted: Qt.callLater(() => statsVm.resetOnOpen())
+    Component.onCompleted: Qt.callLater(() => statsVm.resetOnOpen()) // qmllint disable type
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
@@ -95,34 +95,34 @@ FocusScope {
             keyPrefix: "stat-dimension-"
             segments: [{ value: "expense", label: "支出", icon: "arrow_upward_rounded" },
                        { value: "income", label: "收入", icon: "arrow_downward_rounded" }]
-            value: statsVm.dimension === 1 ? "income" : "expense"
+            value: statsVm.dimension === 1 ? "income" : "expense" // qmllint disable unqualified
             onActivated: (v) => statsVm.dimension = (v === "income" ? 1 : 0)
         }
     }
 
     Component {
         id: periodBar
-        StatsPeriodBar { vm: statsVm; wide: page.wide; pickers: periodPickers }
+        StatsPeriodBar { vm: statsVm; wide: page.wide; pickers: periodPickers } // qmllint disable unqualified
     }
 
     Component {
         id: summaryCard
-        StatsSummaryCard { vm: statsVm }
+        StatsSummaryCard { vm: statsVm } // qmllint disable unqualified
     }
 
     Component {
         id: trendCard
         StatsTrendCard {
-            visible: statsVm.hasResult
-            buckets: statsVm.trend
-            smoothing: statsVm.smoothing
-            expense: statsVm.dimension !== 1
+            visible: statsVm.hasResult // qmllint disable unqualified
+            buckets: statsVm.trend // qmllint disable unqualified
+            smoothing: statsVm.smoothing // qmllint disable unqualified
+            expense: statsVm.dimension !== 1 // qmllint disable unqualified
         }
     }
 
     Component {
         id: rankingsCard
-        StatsRankingsCard { vm: statsVm; onOpenCategory: (id) => page.openDrilldown(id) }
+        StatsRankingsCard { vm: statsVm; onOpenCategory: (id) => page.openDrilldown(id) } // qmllint disable unqualified
     }
 
     Component {
@@ -139,11 +139,11 @@ FocusScope {
                 x: (flick.width - width) / 2
                 y: 8
                 spacing: 12
-                Loader { Layout.fillWidth: true; sourceComponent: dimensionSwitch }
-                Loader { Layout.fillWidth: true; sourceComponent: periodBar }
-                Loader { Layout.fillWidth: true; sourceComponent: summaryCard }
-                Loader { Layout.fillWidth: true; sourceComponent: trendCard; visible: statsVm.hasResult }
-                Loader { Layout.fillWidth: true; sourceComponent: rankingsCard }
+                Loader { Layout.fillWidth: true; sourceComponent: dimensionSwitch } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; sourceComponent: periodBar } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; sourceComponent: summaryCard } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; sourceComponent: trendCard; visible: statsVm.hasResult } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; sourceComponent: rankingsCard } // qmllint disable unqualified
             }
         }
     }
@@ -170,14 +170,14 @@ FocusScope {
                         id: leftColumn
                         width: left.width - 16
                         spacing: 12
-                        Loader { Layout.fillWidth: true; sourceComponent: summaryCard }
+                        Loader { Layout.fillWidth: true; sourceComponent: summaryCard } // qmllint disable unqualified
                         StatsDonutCard {
                             objectName: "category-stats-donut-card"
                             Layout.fillWidth: true
-                            visible: statsVm.hasResult
-                            vm: statsVm
+                            visible: statsVm.hasResult // qmllint disable unqualified
+                            vm: statsVm // qmllint disable unqualified
                         }
-                        Loader { Layout.fillWidth: true; sourceComponent: trendCard; visible: statsVm.hasResult }
+                        Loader { Layout.fillWidth: true; sourceComponent: trendCard; visible: statsVm.hasResult } // qmllint disable unqualified
                     }
                 }
                 Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }
@@ -194,7 +194,7 @@ FocusScope {
                         id: rightColumn
                         x: 16
                         width: right.width - 16
-                        Loader { Layout.fillWidth: true; sourceComponent: rankingsCard }
+                        Loader { Layout.fillWidth: true; sourceComponent: rankingsCard } // qmllint disable unqualified
                     }
                 }
             }

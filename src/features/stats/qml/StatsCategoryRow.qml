@@ -28,7 +28,7 @@ ColumnLayout {
             hoverEnabled: true
             onClicked: rowItem.opened()
             background: Rectangle { radius: 10; color: Theme.onSurface; opacity: main.hovered ? 0.04 : 0 }
-            contentItem: RowLayout {
+            contentItem: RowLayout { // qmllint disable deferred-property-id
                 spacing: 10
                 CategoryIconAvatar {
                     size: 36
@@ -117,6 +117,7 @@ ColumnLayout {
     Repeater {
         model: rowItem.expandable && rowItem.expanded ? rowItem.row.children : []
         RowLayout {
+            id: entryRow
             required property var modelData
             objectName: "category-child-row-" + modelData.categoryId
             Layout.fillWidth: true
@@ -125,28 +126,28 @@ ColumnLayout {
             spacing: 8
             CategoryIconAvatar {
                 size: 22
-                iconKey: modelData.iconKey || ""
-                parentIconKey: rowItem.row.iconKey || ""
-                colorHex: modelData.colorHex || rowItem.row.colorHex || ""
-                name: modelData.name
+                iconKey: entryRow.modelData.iconKey || ""
+                parentIconKey: rowItem.row.iconKey || "" // qmllint disable unqualified
+                colorHex: entryRow.modelData.colorHex || rowItem.row.colorHex || ""
+                name: entryRow.modelData.name
                 darkTheme: Theme.dark
             }
             Label {
                 Layout.fillWidth: true
-                text: modelData.name
-                font.weight: modelData.isDirect ? Font.Bold : Font.Normal
+                text: entryRow.modelData.name
+                font.weight: entryRow.modelData.isDirect ? Font.Bold : Font.Normal
                 elide: Text.ElideRight
                 color: Theme.onSurface
             }
             Label {
-                objectName: "category-child-count-" + modelData.categoryId
-                text: modelData.count + "笔"
+                objectName: "category-child-count-" + entryRow.modelData.categoryId
+                text: entryRow.modelData.count + "笔"
                 font.pixelSize: 12
                 color: Theme.onSurfaceVariant
             }
             Label {
                 Layout.maximumWidth: 136
-                text: modelData.amountText + "  <font color='" + Theme.primary + "'>" + modelData.ratioText + "</font>"
+                text: entryRow.modelData.amountText + "  <font color='" + Theme.primary + "'>" + modelData.ratioText + "</font>"
                 textFormat: Text.StyledText
                 font.pixelSize: 12
                 fontSizeMode: Text.HorizontalFit

@@ -55,13 +55,14 @@ Rectangle {
                 Repeater {
                     model: card.slices.slice(0, 5)
                     RowLayout {
+                        id: entryRow
                         required property var modelData
                         Layout.fillWidth: true
                         spacing: 8
-                        Rectangle { width: 10; height: 10; radius: 5; color: modelData.color || Theme.outline }
+                        Rectangle { width: 10; height: 10; radius: 5; color: entryRow.modelData.color || Theme.outline }
                         Label {
                             Layout.fillWidth: true
-                            text: modelData.label + " · " + modelData.ratioText
+                            text: entryRow.modelData.label + " · " + modelData.ratioText
                             elide: Text.ElideRight
                             color: Theme.onSurface
                         }

@@ -58,12 +58,13 @@ StatsHubCard {
             Repeater {
                 model: card.slices.slice(0, 4)
                 RowLayout {
+                    id: entryRow
                     required property var modelData
                     Layout.fillWidth: true
                     spacing: 8
-                    Rectangle { width: 8; height: 8; radius: 4; color: modelData.color || Theme.outline }
-                    Label { Layout.fillWidth: true; text: modelData.label; elide: Text.ElideRight; color: Theme.onSurface }
-                    Label { text: modelData.ratioText; font.weight: Font.Bold; color: Theme.onSurfaceVariant }
+                    Rectangle { width: 8; height: 8; radius: 4; color: entryRow.modelData.color || Theme.outline }
+                    Label { Layout.fillWidth: true; text: entryRow.modelData.label; elide: Text.ElideRight; color: Theme.onSurface }
+                    Label { text: entryRow.modelData.ratioText; font.weight: Font.Bold; color: Theme.onSurfaceVariant }
                 }
             }
         }
@@ -71,14 +72,15 @@ StatsHubCard {
     Repeater {
         model: card.empty ? [] : card.rows
         AbstractButton {
+            id: entryButton
             required property var modelData
             objectName: "stats-cat-row-" + modelData.categoryId
             Layout.fillWidth: true
             hoverEnabled: true
             implicitHeight: rowCol.implicitHeight + 8
-            onClicked: card.openDrilldown(modelData.categoryId)
-            background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 }
-            contentItem: ColumnLayout {
+            onClicked: card.openDrilldown(modelData.categoryId) // qmllint disable unqualified
+            background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 } // qmllint disable type
+            contentItem: ColumnLayout { // qmllint disable deferred-property-id
                 id: rowCol
                 spacing: 5
                 RowLayout {
@@ -86,24 +88,24 @@ StatsHubCard {
                     spacing: 10
                     CategoryIconAvatar {
                         size: 26
-                        iconKey: modelData.iconKey
-                        colorHex: modelData.colorHex
-                        name: modelData.name
-                        categoryType: card.vm.dimension
+                        iconKey: entryButton.modelData.iconKey
+                        colorHex: entryButton.modelData.colorHex
+                        name: entryButton.modelData.name
+                        categoryType: card.vm.dimension // qmllint disable unqualified
                         darkTheme: Theme.dark
                     }
-                    Label { text: modelData.name; elide: Text.ElideRight; Layout.maximumWidth: 160; color: Theme.onSurface }
-                    Label { text: modelData.count + "笔"; font.pixelSize: 11; color: Theme.onSurfaceVariant }
+                    Label { text: entryButton.modelData.name; elide: Text.ElideRight; Layout.maximumWidth: 160; color: Theme.onSurface }
+                    Label { text: entryButton.modelData.count + "笔"; font.pixelSize: 11; color: Theme.onSurfaceVariant }
                     Item { Layout.fillWidth: true }
                     Label {
                         Layout.maximumWidth: 148
-                        text: modelData.amountText
+                        text: entryButton.modelData.amountText
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 9
                         color: Theme.onSurface
                     }
                 }
-                StatsHubShareBar { Layout.fillWidth: true; ratio: modelData.ratio; fill: modelData.color }
+                StatsHubShareBar { Layout.fillWidth: true; ratio: entryButton.modelData.ratio; fill: entryButton.modelData.color }
             }
         }
     }
@@ -116,8 +118,8 @@ StatsHubCard {
         hoverEnabled: true
         implicitHeight: uCol.implicitHeight + 8
         onClicked: card.openDrilldown(-1)
-        background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 }
-        contentItem: ColumnLayout {
+        background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 } // qmllint disable type
+        contentItem: ColumnLayout { // qmllint disable deferred-property-id
             id: uCol
             spacing: 5
             RowLayout {

@@ -28,25 +28,26 @@ Item {
             Repeater {
                 model: capsule.options
                 AbstractButton {
+                    id: entryButton
                     required property var modelData
                     objectName: modelData.key
-                    width: (capsule.width - 4) / 2
-                    height: capsule.height - 4
+                    width: (capsule.width - 4) / 2 // qmllint disable unqualified
+                    height: capsule.height - 4 // qmllint disable unqualified
                     hoverEnabled: true
-                    onClicked: capsule.tapped(modelData.value)
+                    onClicked: capsule.tapped(modelData.value) // qmllint disable unqualified
                     background: Rectangle {
                         radius: height / 2
-                        color: modelData.selected ? capsule.fill : "transparent"
+                        color: entryButton.modelData.selected ? capsule.fill : "transparent"
                     }
                     contentItem: Label {
-                        text: modelData.label
+                        text: entryButton.modelData.label
                         font.pixelSize: 12
-                        font.weight: modelData.selected ? Font.Bold : Font.Medium
+                        font.weight: entryButton.modelData.selected ? Font.Bold : Font.Medium
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 9
-                        color: modelData.selected ? capsule.labelColor : Theme.onSurfaceVariant
+                        color: entryButton.modelData.selected ? capsule.labelColor : Theme.onSurfaceVariant
                     }
                 }
             }

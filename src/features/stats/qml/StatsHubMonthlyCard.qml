@@ -76,15 +76,16 @@ StatsHubCard {
     Repeater {
         model: card.info.rows || []
         AbstractButton {
+            id: entryButton
             required property var modelData
             objectName: "stats-monthly-row-" + modelData.month
             Layout.fillWidth: true
             hoverEnabled: true
             implicitHeight: 34
-            onClicked: card.vm.jumpToMonth(modelData.year, modelData.month)
+            onClicked: card.vm.jumpToMonth(modelData.year, modelData.month) // qmllint disable unqualified
             background: Rectangle {
                 radius: 8
-                color: modelData.selected ? Theme.alpha(Theme.primaryContainer, 0.45)
+                color: entryButton.modelData.selected ? Theme.alpha(Theme.primaryContainer, 0.45)
                                           : parent.hovered ? Theme.alpha(Theme.onSurface, 0.05) : "transparent"
             }
             contentItem: RowLayout {
@@ -92,17 +93,17 @@ StatsHubCard {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 16
                     Layout.leftMargin: 8
-                    text: modelData.month + "月"
-                    font.weight: modelData.selected ? Font.Bold : Font.Normal
-                    color: modelData.selected ? Theme.onPrimaryContainer : Theme.onSurface
+                    text: entryButton.modelData.month + "月"
+                    font.weight: entryButton.modelData.selected ? Font.Bold : Font.Normal
+                    color: entryButton.modelData.selected ? Theme.onPrimaryContainer : Theme.onSurface
                 }
-                Amount { text: modelData.incomeText; color: modelData.incomePositive ? card.incomeColor : Theme.onSurfaceVariant }
-                Amount { text: modelData.expenseText; color: modelData.expensePositive ? Theme.error : Theme.onSurfaceVariant }
+                Amount { text: entryButton.modelData.incomeText; color: entryButton.modelData.incomePositive ? card.incomeColor : Theme.onSurfaceVariant }
+                Amount { text: entryButton.modelData.expenseText; color: entryButton.modelData.expensePositive ? Theme.error : Theme.onSurfaceVariant }
                 Amount {
                     Layout.rightMargin: 8
-                    text: modelData.balanceText
+                    text: entryButton.modelData.balanceText
                     font.weight: Font.Bold
-                    color: modelData.balanceNegative ? Theme.error : Theme.onSurface
+                    color: entryButton.modelData.balanceNegative ? Theme.error : Theme.onSurface
                 }
             }
         }

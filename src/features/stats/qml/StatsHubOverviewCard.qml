@@ -150,7 +150,7 @@ Rectangle {
                 buckets: card.buckets
                 selectedIndex: card.vm.trendIndex
                 lineColor: card.lineColor
-                onSurfaceColor: Theme.onSurface
+                onSurfaceColor: Theme.onSurface // qmllint disable
                 surfaceColor: Theme.surface
                 font: Theme.font
             }

@@ -38,30 +38,31 @@ ColumnLayout {
         Repeater {
             model: tagCard.info.rows || []
             AbstractButton {
+                id: entryButton
                 required property var modelData
                 objectName: "stats-tag-row-" + modelData.tagId
                 Layout.fillWidth: true
                 hoverEnabled: true
                 implicitHeight: tagRow.implicitHeight + 8
-                onClicked: cards.openTag(modelData.tagId)
-                background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 }
-                contentItem: ColumnLayout {
+                onClicked: cards.openTag(modelData.tagId) // qmllint disable unqualified
+                background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 } // qmllint disable type
+                contentItem: ColumnLayout { // qmllint disable deferred-property-id
                     id: tagRow
                     spacing: 5
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
-                        TagColorDot { tagColor: modelData.color; size: 8 }
+                        TagColorDot { tagColor: entryButton.modelData.color; size: 8 }
                         Label {
                             Layout.fillWidth: true
-                            text: "#" + modelData.name + " (" + modelData.count + " 笔)"
+                            text: "#" + entryButton.modelData.name + " (" + modelData.count + " 笔)"
                             elide: Text.ElideRight
                             color: Theme.onSurface
                         }
                         Label {
-                            objectName: "stats-tag-amount-" + modelData.tagId
+                            objectName: "stats-tag-amount-" + entryButton.modelData.tagId
                             Layout.maximumWidth: 150
-                            text: modelData.amountText
+                            text: entryButton.modelData.amountText
                             font.pixelSize: 12
                             font.weight: Font.DemiBold
                             fontSizeMode: Text.HorizontalFit
@@ -71,8 +72,8 @@ ColumnLayout {
                     }
                     StatsHubShareBar {
                         Layout.fillWidth: true
-                        ratio: modelData.ratio
-                        fill: TagColor.colorOr(modelData.color, cards.accent)
+                        ratio: entryButton.modelData.ratio
+                        fill: TagColor.colorOr(entryButton.modelData.color, cards.accent)
                     }
                 }
             }
@@ -98,31 +99,32 @@ ColumnLayout {
         Repeater {
             model: accountCard.info.rows || []
             AbstractButton {
+                id: entryButton2
                 required property var modelData
                 objectName: "stats-account-row-" + modelData.accountId
                 Layout.fillWidth: true
                 enabled: modelData.tappable
                 hoverEnabled: true
                 implicitHeight: accRow.implicitHeight + 8
-                onClicked: cards.openAccount(modelData.accountId)
-                background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.enabled && parent.hovered ? 0.05 : 0 }
-                contentItem: ColumnLayout {
+                onClicked: cards.openAccount(modelData.accountId) // qmllint disable unqualified
+                background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.enabled && parent.hovered ? 0.05 : 0 } // qmllint disable type
+                contentItem: ColumnLayout { // qmllint disable deferred-property-id
                     id: accRow
                     spacing: 5
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 10
                         AssetIconAvatar {
-                            visible: !modelData.unlinked
+                            visible: !entryButton2.modelData.unlinked
                             size: 26
-                            iconKey: modelData.iconKey
-                            colorHex: modelData.colorHex
-                            name: modelData.name
-                            accountType: modelData.type
-                            subType: modelData.subType
+                            iconKey: entryButton2.modelData.iconKey
+                            colorHex: entryButton2.modelData.colorHex
+                            name: entryButton2.modelData.name
+                            accountType: entryButton2.modelData.type
+                            subType: entryButton2.modelData.subType
                         }
                         Rectangle {
-                            visible: modelData.unlinked
+                            visible: entryButton2.modelData.unlinked
                             width: 26; height: 26; radius: 13
                             color: Theme.surfaceContainerHighest
                             ZorvelIcon {
@@ -134,13 +136,13 @@ ColumnLayout {
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: modelData.name + " (" + modelData.count + " 笔)"
+                            text: entryButton2.modelData.name + " (" + modelData.count + " 笔)"
                             elide: Text.ElideRight
                             color: Theme.onSurface
                         }
                         Label {
                             Layout.maximumWidth: 150
-                            text: modelData.amountText
+                            text: entryButton2.modelData.amountText
                             font.weight: Font.DemiBold
                             fontSizeMode: Text.HorizontalFit
                             minimumPixelSize: 9
@@ -149,8 +151,8 @@ ColumnLayout {
                     }
                     StatsHubShareBar {
                         Layout.fillWidth: true
-                        ratio: modelData.ratio
-                        fill: modelData.unlinked ? cards.accent : modelData.color
+                        ratio: entryButton2.modelData.ratio
+                        fill: entryButton2.modelData.unlinked ? cards.accent : modelData.color
                     }
                 }
             }

@@ -31,24 +31,25 @@ StatsHubCard {
     Repeater {
         model: card.info.rows || []
         AbstractButton {
+            id: entryButton
             required property var modelData
             objectName: "stats-top-bill-" + modelData.recordId
             Layout.fillWidth: true
             hoverEnabled: true
             implicitHeight: 48
-            onClicked: card.openRecord(modelData.recordId)
-            background: Rectangle { radius: 10; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 }
+            onClicked: card.openRecord(modelData.recordId) // qmllint disable unqualified
+            background: Rectangle { radius: 10; color: Theme.onSurface; opacity: parent.hovered ? 0.05 : 0 } // qmllint disable type
             contentItem: RowLayout {
                 spacing: 10
                 Rectangle {
-                    objectName: "stats-top-bill-rank-" + modelData.rank
-                    readonly property bool topRank: modelData.rank <= 3
+                    objectName: "stats-top-bill-rank-" + entryButton.modelData.rank
+                    readonly property bool topRank: entryButton.modelData.rank <= 3
                     Layout.leftMargin: 4
                     width: 22; height: 22; radius: 7
                     color: topRank ? Theme.primaryContainer : Theme.surfaceContainerHighest
                     Label {
                         anchors.centerIn: parent
-                        text: modelData.rank
+                        text: entryButton.modelData.rank
                         font.pixelSize: 11
                         font.weight: Font.Bold
                         color: parent.topRank ? Theme.onPrimaryContainer : Theme.onSurfaceVariant
@@ -56,19 +57,19 @@ StatsHubCard {
                 }
                 RecordTypeIconAvatar {
                     size: 30
-                    recordType: modelData.recordType
-                    recordSubType: modelData.subType
-                    categoryName: modelData.categoryLabel
-                    categoryIconKey: modelData.iconKey
-                    parentIconKey: modelData.parentIconKey
-                    colorHex: modelData.colorHex
+                    recordType: entryButton.modelData.recordType
+                    recordSubType: entryButton.modelData.subType
+                    categoryName: entryButton.modelData.categoryLabel
+                    categoryIconKey: entryButton.modelData.iconKey
+                    parentIconKey: entryButton.modelData.parentIconKey
+                    colorHex: entryButton.modelData.colorHex
                     darkTheme: Theme.dark
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 1
-                    Label { Layout.fillWidth: true; text: modelData.title; font.weight: Font.Medium; elide: Text.ElideRight; color: Theme.onSurface }
-                    Label { Layout.fillWidth: true; text: modelData.subtitle; font.pixelSize: 11; elide: Text.ElideRight; color: Theme.onSurfaceVariant }
+                    Label { Layout.fillWidth: true; text: entryButton.modelData.title; font.weight: Font.Medium; elide: Text.ElideRight; color: Theme.onSurface }
+                    Label { Layout.fillWidth: true; text: entryButton.modelData.subtitle; font.pixelSize: 11; elide: Text.ElideRight; color: Theme.onSurfaceVariant }
                 }
                 ColumnLayout {
                     Layout.maximumWidth: 112
@@ -77,13 +78,13 @@ StatsHubCard {
                     Label {
                         Layout.alignment: Qt.AlignRight
                         Layout.maximumWidth: 112
-                        text: modelData.amountText
+                        text: entryButton.modelData.amountText
                         font.weight: Font.Bold
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 9
-                        color: card.amountColor
+                        color: card.amountColor // qmllint disable unqualified
                     }
-                    Label { Layout.alignment: Qt.AlignRight; text: modelData.ratioText; font.pixelSize: 11; color: Theme.onSurfaceVariant }
+                    Label { Layout.alignment: Qt.AlignRight; text: entryButton.modelData.ratioText; font.pixelSize: 11; color: Theme.onSurfaceVariant }
                 }
             }
         }

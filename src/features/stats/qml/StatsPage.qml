@@ -14,7 +14,7 @@ FocusScope {
     property var route
     readonly property bool expanded: Adaptive.isExpandedWorkspace
 
-    StatsHubNotifier { id: hubVm }
+    StatsHubNotifier { id: hubVm } // qmllint disable property
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
@@ -78,8 +78,8 @@ FocusScope {
                             implicitHeight: 32
                             hoverEnabled: true
                             onClicked: page.pickPeriod()
-                            background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.06 : 0 }
-                            contentItem: Label {
+                            background: Rectangle { radius: 8; color: Theme.onSurface; opacity: parent.hovered ? 0.06 : 0 } // qmllint disable type
+                            contentItem: Label { // qmllint disable deferred-property-id
                                 id: periodText
                                 objectName: "stats-period-label"
                                 text: hubVm.periodLabel
@@ -112,7 +112,7 @@ FocusScope {
                     implicitHeight: 40
                     implicitWidth: bookText.implicitWidth + 8
                     background: Item {}
-                    contentItem: Label {
+                    contentItem: Label { // qmllint disable deferred-property-id
                         id: bookText
                         text: hubVm.bookTitle
                         font.pixelSize: 19

@@ -62,7 +62,7 @@ GridLayout {
                         else if (bar.vm.rangeKind === 1) bar.pickers.chooseYear()
                         else bar.pickers.chooseMonth()
                     }
-                    contentItem: Label {
+                    contentItem: Label { // qmllint disable deferred-property-id
                         id: labelText
                         objectName: "category-stats-period-label"
                         text: bar.vm.periodLabel

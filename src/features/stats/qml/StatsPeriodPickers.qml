@@ -22,7 +22,7 @@ Item {
     function chooseRange() {
         rangeLoader.active = true
         const r = initialRange()
-        rangeLoader.item.open(new Date(2000, 0, 1), new Date(2100, 0, 1), r[0], r[1])
+        rangeLoader.item.open(new Date(2000, 0, 1), new Date(2100, 0, 1), r[0], r[1]) // qmllint disable type
     }
     function chooseYear() {
         yearLoader.active = true

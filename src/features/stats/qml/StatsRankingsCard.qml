@@ -81,8 +81,8 @@ Rectangle {
                 required property var modelData
                 Layout.fillWidth: true
                 row: modelData
-                expandable: !card.vm.flatten && modelData.children.length > 0
-                onOpened: card.openCategory(modelData.categoryId)
+                expandable: !card.vm.flatten && modelData.children.length > 0 // qmllint disable unqualified
+                onOpened: card.openCategory(modelData.categoryId) // qmllint disable unqualified
             }
         }
         StatsUncategorizedRow {

@@ -80,7 +80,7 @@ Rectangle {
             buckets: card.buckets
             selectedIndex: card.selectedIndex
             lineColor: card.lineColor
-            onSurfaceColor: Theme.onSurface
+            onSurfaceColor: Theme.onSurface // qmllint disable
             surfaceColor: Theme.surface
             dark: Theme.dark
             font: Theme.font

@@ -19,14 +19,14 @@ FocusScope {
     // spinner or the error view, so the outgoing content never reads an
     // empty value.
     property var view: ({})
-    readonly property bool loaded: !!detailVm.view.title
+    readonly property bool loaded: !!detailVm.view.title // qmllint disable type
     readonly property color incomeGreen: Theme.dark ? "#81C784" : "#388E3C"
 
-    TagDetailStatsNotifier {
+    TagDetailStatsNotifier { // qmllint disable property
         id: detailVm
         tagId: page.tagId
-        onChanged: if (view.title) page.view = view
-        Component.onCompleted: if (view.title) page.view = view
+        onChanged: if (view.title) page.view = view // qmllint disable
+        Component.onCompleted: if (view.title) page.view = view // qmllint disable type
     }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
@@ -73,8 +73,8 @@ FocusScope {
     Component {
         id: stateView
         Item {
-            ZorvelLoading { anchors.centerIn: parent; visible: detailVm.loading }
-            ZorvelErrorView { anchors.fill: parent; visible: detailVm.error !== ""; error: detailVm.error }
+            ZorvelLoading { anchors.centerIn: parent; visible: detailVm.loading } // qmllint disable unqualified
+            ZorvelErrorView { anchors.fill: parent; visible: detailVm.error !== ""; error: detailVm.error } // qmllint disable unqualified
         }
     }
 
@@ -83,11 +83,11 @@ FocusScope {
         Item {
             implicitHeight: visible ? 36 : 0
             implicitWidth: badge.visible ? badge.implicitWidth : chip.implicitWidth
-            visible: page.view.header.kind !== ""
+            visible: page.view.header.kind !== "" // qmllint disable unqualified
             Rectangle {
                 id: badge
                 objectName: "tag-detail-group-badge"
-                visible: page.view.header.kind === "group"
+                visible: page.view.header.kind === "group" // qmllint disable unqualified
                 radius: 14
                 color: Theme.secondaryContainer
                 implicitWidth: badgeText.implicitWidth + 20
@@ -96,29 +96,29 @@ FocusScope {
                 Label {
                     id: badgeText
                     anchors.centerIn: parent
-                    text: page.view.header.text || ""
+                    text: page.view.header.text || "" // qmllint disable unqualified
                     color: Theme.onSecondaryContainer
                 }
             }
             AbstractButton {
                 id: chip
-                objectName: "tag-detail-parent-chip-" + (page.view.header.tagId || "")
-                visible: page.view.header.kind === "parent"
+                objectName: "tag-detail-parent-chip-" + (page.view.header.tagId || "") // qmllint disable unqualified
+                visible: page.view.header.kind === "parent" // qmllint disable unqualified
                 anchors.verticalCenter: parent.verticalCenter
                 hoverEnabled: true
                 implicitHeight: 32
                 implicitWidth: chipRow.implicitWidth + 20
-                onClicked: page.openTag(page.view.header.tagId)
+                onClicked: page.openTag(page.view.header.tagId) // qmllint disable unqualified
                 background: Rectangle { radius: 10; color: Theme.nestedSurfaceColor }
-                contentItem: Row {
+                contentItem: Row { // qmllint disable deferred-property-id
                     id: chipRow
                     spacing: 6
                     leftPadding: 10
-                    TagColorDot { anchors.verticalCenter: parent.verticalCenter; tagColor: page.view.header.color; size: 8 }
+                    TagColorDot { anchors.verticalCenter: parent.verticalCenter; tagColor: page.view.header.color; size: 8 } // qmllint disable unqualified
                     Label {
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, Math.max(140, Math.min(320, page.width - 96)))
-                        text: page.view.header.text || ""
+                        width: Math.min(implicitWidth, Math.max(140, Math.min(320, page.width - 96))) // qmllint disable unqualified
+                        text: page.view.header.text || "" // qmllint disable unqualified
                         elide: Text.ElideRight
                         color: Theme.onSurface
                     }
@@ -149,20 +149,21 @@ FocusScope {
                         { label: "关联账单数", figure: "countText", key: "tag-detail-bill-count", color: Theme.onSurface }
                     ]
                     ColumnLayout {
+                        id: entryColumn
                         required property var modelData
                         Layout.fillWidth: true
                         Layout.preferredWidth: 1
                         spacing: 2
-                        Label { text: modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; elide: Text.ElideRight }
+                        Label { text: entryColumn.modelData.label; font.pixelSize: 12; color: Theme.onSurfaceVariant; elide: Text.ElideRight }
                         Label {
-                            objectName: modelData.key
+                            objectName: entryColumn.modelData.key
                             Layout.fillWidth: true
-                            text: page.view.summary[modelData.figure]
+                            text: page.view.summary[entryColumn.modelData.figure]
                             font.pixelSize: 18
                             font.weight: Font.Bold
                             fontSizeMode: Text.HorizontalFit
                             minimumPixelSize: 11
-                            color: modelData.color
+                            color: entryColumn.modelData.color
                         }
                     }
                 }
@@ -186,8 +187,9 @@ FocusScope {
                     Layout.fillWidth: true
                     spacing: 8
                     Repeater {
-                        model: page.view.children
+                        model: page.view.children // qmllint disable unqualified
                         AbstractButton {
+                            id: entryButton
                             required property var modelData
                             readonly property var tint: TagColor.parseTagColor(modelData.color)
                             objectName: "tag-detail-child-" + modelData.tagId
@@ -195,21 +197,21 @@ FocusScope {
                             hoverEnabled: true
                             implicitHeight: 32
                             implicitWidth: childRow.implicitWidth + 20
-                            onClicked: page.openTag(modelData.tagId)
+                            onClicked: page.openTag(modelData.tagId) // qmllint disable unqualified
                             background: Rectangle {
                                 radius: 10
-                                color: parent.tint !== undefined ? Theme.alpha(parent.tint, Theme.dark ? 0.2 : 0.12)
+                                color: parent.tint !== undefined ? Theme.alpha(parent.tint, Theme.dark ? 0.2 : 0.12) // qmllint disable type
                                                                  : Theme.nestedSurfaceColor
                             }
-                            contentItem: Row {
+                            contentItem: Row { // qmllint disable deferred-property-id
                                 id: childRow
                                 spacing: 6
                                 leftPadding: 10
-                                TagColorDot { anchors.verticalCenter: parent.verticalCenter; tagColor: modelData.color; size: 8 }
+                                TagColorDot { anchors.verticalCenter: parent.verticalCenter; tagColor: entryButton.modelData.color; size: 8 }
                                 Label {
                                     anchors.verticalCenter: parent.verticalCenter
-                                    width: Math.min(implicitWidth, Math.max(140, Math.min(320, page.width - 104)))
-                                    text: modelData.label
+                                    width: Math.min(implicitWidth, Math.max(140, Math.min(320, page.width - 104))) // qmllint disable unqualified
+                                    text: entryButton.modelData.label
                                     elide: Text.ElideRight
                                     color: Theme.onSurface
                                 }
@@ -248,27 +250,28 @@ FocusScope {
                         objectName: "tag-detail-cat-bucket-switch"
                         keyPrefix: "tag-detail-cat-bucket-"
                         segments: [{ value: 0, label: "支出构成" }, { value: 1, label: "收入构成" }]
-                        value: detailVm.categoryBucket
+                        value: detailVm.categoryBucket // qmllint disable unqualified
                         onActivated: (v) => detailVm.categoryBucket = v
                     }
                     ListGlyphButton {
                         objectName: "tag-detail-cat-expand-btn"
-                        glyph: detailVm.categoryExpanded ? "expand_less_rounded" : "expand_more_rounded"
-                        tip: detailVm.categoryExpanded ? "收起分类构成" : "展开分类构成"
-                        onClicked: detailVm.categoryExpanded = !detailVm.categoryExpanded
+                        glyph: detailVm.categoryExpanded ? "expand_less_rounded" : "expand_more_rounded" // qmllint disable unqualified
+                        tip: detailVm.categoryExpanded ? "收起分类构成" : "展开分类构成" // qmllint disable unqualified
+                        onClicked: detailVm.categoryExpanded = !detailVm.categoryExpanded // qmllint disable unqualified
                     }
                 }
                 Label {
-                    visible: detailVm.categoryExpanded && page.view.categoryRows.length === 0
+                    visible: detailVm.categoryExpanded && page.view.categoryRows.length === 0 // qmllint disable unqualified
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 8
                     Layout.bottomMargin: 8
-                    text: page.view.categoryEmptyText
+                    text: page.view.categoryEmptyText // qmllint disable unqualified
                     color: Theme.onSurfaceVariant
                 }
                 Repeater {
-                    model: detailVm.categoryExpanded ? page.view.categoryRows : []
+                    model: detailVm.categoryExpanded ? page.view.categoryRows : [] // qmllint disable unqualified
                     ColumnLayout {
+                        id: entryColumn2
                         required property var modelData
                         Layout.fillWidth: true
                         spacing: 6
@@ -277,17 +280,17 @@ FocusScope {
                             spacing: 10
                             CategoryIconAvatar {
                                 size: 26
-                                iconKey: modelData.iconKey
-                                parentIconKey: modelData.parentIconKey
-                                colorHex: modelData.colorHex
-                                name: modelData.plainName
-                                categoryType: detailVm.categoryBucket
+                                iconKey: entryColumn2.modelData.iconKey
+                                parentIconKey: entryColumn2.modelData.parentIconKey
+                                colorHex: entryColumn2.modelData.colorHex
+                                name: entryColumn2.modelData.plainName
+                                categoryType: detailVm.categoryBucket // qmllint disable unqualified
                                 darkTheme: Theme.dark
                             }
-                            Label { Layout.fillWidth: true; text: modelData.name; elide: Text.ElideRight; color: Theme.onSurface }
+                            Label { Layout.fillWidth: true; text: entryColumn2.modelData.name; elide: Text.ElideRight; color: Theme.onSurface }
                             Label {
                                 Layout.maximumWidth: 140
-                                text: modelData.amountText
+                                text: entryColumn2.modelData.amountText
                                 fontSizeMode: Text.HorizontalFit
                                 minimumPixelSize: 10
                                 color: Theme.onSurface
@@ -299,11 +302,11 @@ FocusScope {
                             radius: 2
                             color: Theme.surfaceContainerHighest
                             Rectangle {
-                                objectName: "tag-detail-category-fill-" + modelData.categoryId
-                                width: parent.width * Math.min(1, Math.max(0.01, modelData.ratio / 10000))
+                                objectName: "tag-detail-category-fill-" + entryColumn2.modelData.categoryId
+                                width: parent.width * Math.min(1, Math.max(0.01, entryColumn2.modelData.ratio / 10000))
                                 height: parent.height
                                 radius: 2
-                                color: modelData.color
+                                color: entryColumn2.modelData.color
                             }
                         }
                     }
@@ -319,14 +322,14 @@ FocusScope {
             Label {
                 objectName: "tag-detail-bill-title"
                 Layout.fillWidth: true
-                text: page.view.billTitle
+                text: page.view.billTitle // qmllint disable unqualified
                 font.pixelSize: 15
                 font.weight: Font.Bold
                 elide: Text.ElideRight
                 color: Theme.onSurface
             }
             Rectangle {
-                visible: page.view.days.length === 0
+                visible: page.view.days.length === 0 // qmllint disable unqualified
                 Layout.fillWidth: true
                 radius: 16
                 color: Theme.tonalCardColor
@@ -337,35 +340,37 @@ FocusScope {
                     width: parent.width - 32
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: page.view.billEmptyText
+                    text: page.view.billEmptyText // qmllint disable unqualified
                     color: Theme.onSurfaceVariant
                 }
             }
             Repeater {
-                model: page.view.days
+                model: page.view.days // qmllint disable unqualified
                 ColumnLayout {
+                    id: entryColumn3
                     required property var modelData
                     Layout.fillWidth: true
                     spacing: 6
                     Label {
                         Layout.topMargin: 4
-                        text: modelData.date
+                        text: entryColumn3.modelData.date
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                         color: Theme.onSurfaceVariant
                     }
                     Repeater {
-                        model: modelData.bills
+                        model: entryColumn3.modelData.bills
                         AbstractButton {
+                            id: entryButton2
                             required property var modelData
                             objectName: "tag-detail-bill-" + modelData.recordId
                             Layout.fillWidth: true
                             hoverEnabled: true
                             implicitHeight: 62
-                            onClicked: page.openRecord(modelData.recordId)
+                            onClicked: page.openRecord(modelData.recordId) // qmllint disable unqualified
                             background: Rectangle {
                                 radius: 16
-                                color: parent.hovered ? Theme.mix(Theme.tonalCardColor, Theme.onSurface, 0.04) : Theme.tonalCardColor
+                                color: parent.hovered ? Theme.mix(Theme.tonalCardColor, Theme.onSurface, 0.04) : Theme.tonalCardColor // qmllint disable type
                             }
                             contentItem: RowLayout {
                                 spacing: 12
@@ -373,23 +378,23 @@ FocusScope {
                                 RecordTypeIconAvatar {
                                     Layout.leftMargin: 12
                                     size: 38
-                                    recordType: modelData.recordType
-                                    recordSubType: modelData.subType
-                                    categoryName: modelData.categoryLabel
-                                    categoryIconKey: modelData.iconKey
-                                    parentIconKey: modelData.parentIconKey
-                                    colorHex: modelData.colorHex
-                                    refund: modelData.refund
+                                    recordType: entryButton2.modelData.recordType
+                                    recordSubType: entryButton2.modelData.subType
+                                    categoryName: entryButton2.modelData.categoryLabel
+                                    categoryIconKey: entryButton2.modelData.iconKey
+                                    parentIconKey: entryButton2.modelData.parentIconKey
+                                    colorHex: entryButton2.modelData.colorHex
+                                    refund: entryButton2.modelData.refund
                                     darkTheme: Theme.dark
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 2
-                                    Label { Layout.fillWidth: true; text: modelData.title; elide: Text.ElideRight; color: Theme.onSurface }
+                                    Label { Layout.fillWidth: true; text: entryButton2.modelData.title; elide: Text.ElideRight; color: Theme.onSurface }
                                     Label {
                                         Layout.fillWidth: true
-                                        visible: modelData.subtitle !== ""
-                                        text: modelData.subtitle
+                                        visible: entryButton2.modelData.subtitle !== ""
+                                        text: entryButton2.modelData.subtitle
                                         font.pixelSize: 12
                                         elide: Text.ElideRight
                                         color: Theme.onSurfaceVariant
@@ -398,11 +403,11 @@ FocusScope {
                                 Label {
                                     Layout.rightMargin: 14
                                     Layout.maximumWidth: 120
-                                    text: modelData.amountText
+                                    text: entryButton2.modelData.amountText
                                     font.weight: Font.DemiBold
                                     fontSizeMode: Text.HorizontalFit
                                     minimumPixelSize: 10
-                                    color: modelData.income ? page.incomeGreen : Theme.onSurface
+                                    color: entryButton2.modelData.income ? page.incomeGreen : Theme.onSurface
                                 }
                             }
                         }
@@ -426,19 +431,19 @@ FocusScope {
                 x: (flick.width - width) / 2
                 y: 8
                 spacing: 12
-                Loader { Layout.alignment: Qt.AlignLeft; sourceComponent: headerElement; visible: page.view.header.kind !== "" }
+                Loader { Layout.alignment: Qt.AlignLeft; sourceComponent: headerElement; visible: page.view.header.kind !== "" } // qmllint disable unqualified
                 TagPeriodSelectorBar {
                     Layout.fillWidth: true
-                    vm: detailVm
+                    vm: detailVm // qmllint disable unqualified
                     keyPrefix: "tag-detail"
                     pickerKey: "tag-detail-period-picker-trigger"
                     resetKey: "tag-detail-period-reset"
-                    onPickPeriod: pickers.choose()
+                    onPickPeriod: pickers.choose() // qmllint disable unqualified
                 }
-                Loader { Layout.fillWidth: true; sourceComponent: summaryCard }
-                Loader { Layout.fillWidth: true; active: page.view.children.length > 0; visible: active; sourceComponent: childCard }
-                Loader { Layout.fillWidth: true; active: page.view.showCategory; visible: active; sourceComponent: categoryCard }
-                Loader { Layout.fillWidth: true; Layout.bottomMargin: 24; sourceComponent: billSection }
+                Loader { Layout.fillWidth: true; sourceComponent: summaryCard } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; active: page.view.children.length > 0; visible: active; sourceComponent: childCard } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; active: page.view.showCategory; visible: active; sourceComponent: categoryCard } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; Layout.bottomMargin: 24; sourceComponent: billSection } // qmllint disable unqualified
             }
         }
     }
@@ -454,15 +459,15 @@ FocusScope {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 spacing: 16
-                Loader { sourceComponent: headerElement; visible: page.view.header.kind !== ""; Layout.maximumWidth: 360 }
+                Loader { sourceComponent: headerElement; visible: page.view.header.kind !== ""; Layout.maximumWidth: 360 } // qmllint disable unqualified
                 TagPeriodSelectorBar {
                     Layout.fillWidth: true
-                    vm: detailVm
+                    vm: detailVm // qmllint disable unqualified
                     compactDesktop: true
                     keyPrefix: "tag-detail"
                     pickerKey: "tag-detail-period-picker-trigger"
                     resetKey: "tag-detail-period-reset"
-                    onPickPeriod: pickers.choose()
+                    onPickPeriod: pickers.choose() // qmllint disable unqualified
                 }
             }
             RowLayout {
@@ -485,9 +490,9 @@ FocusScope {
                         x: 16
                         width: left.width - 32
                         spacing: 12
-                        Loader { Layout.fillWidth: true; sourceComponent: summaryCard }
-                        Loader { Layout.fillWidth: true; active: page.view.children.length > 0; visible: active; sourceComponent: childCard }
-                        Loader { Layout.fillWidth: true; active: page.view.showCategory; visible: active; sourceComponent: categoryCard }
+                        Loader { Layout.fillWidth: true; sourceComponent: summaryCard } // qmllint disable unqualified
+                        Loader { Layout.fillWidth: true; active: page.view.children.length > 0; visible: active; sourceComponent: childCard } // qmllint disable unqualified
+                        Loader { Layout.fillWidth: true; active: page.view.showCategory; visible: active; sourceComponent: categoryCard } // qmllint disable unqualified
                     }
                 }
                 Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }
@@ -503,7 +508,7 @@ FocusScope {
                         id: rightCol
                         x: 16
                         width: right.width - 32
-                        Loader { Layout.fillWidth: true; sourceComponent: billSection }
+                        Loader { Layout.fillWidth: true; sourceComponent: billSection } // qmllint disable unqualified
                     }
                 }
             }

@@ -30,9 +30,9 @@ GridLayout {
                     { mode: 2, label: "按年", key: "year" }]
             ZorvelChip {
                 required property var modelData
-                objectName: bar.keyPrefix + "-mode-" + modelData.key
+                objectName: bar.keyPrefix + "-mode-" + modelData.key // qmllint disable unqualified
                 text: modelData.label
-                checked: bar.vm.mode === modelData.mode
+                checked: bar.vm.mode === modelData.mode // qmllint disable unqualified
                 onClicked: {
                     checked = Qt.binding(() => bar.vm.mode === modelData.mode)
                     bar.vm.chooseMode(modelData.mode)
@@ -64,7 +64,7 @@ GridLayout {
                     implicitWidth: Math.max(72, labelText.implicitWidth + 16)
                     implicitHeight: 36
                     onClicked: bar.pickPeriod()
-                    contentItem: Label {
+                    contentItem: Label { // qmllint disable deferred-property-id
                         id: labelText
                         objectName: bar.keyPrefix + "-period-label"
                         text: bar.vm.periodLabel

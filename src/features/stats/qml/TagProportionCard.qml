@@ -61,13 +61,14 @@ Rectangle {
                 Repeater {
                     model: card.donut.legend
                     RowLayout {
+                        id: entryRow
                         required property var modelData
                         Layout.fillWidth: true
                         spacing: 8
-                        Rectangle { width: 10; height: 10; radius: 5; color: modelData.color }
+                        Rectangle { width: 10; height: 10; radius: 5; color: entryRow.modelData.color }
                         Label {
                             Layout.fillWidth: true
-                            text: modelData.label
+                            text: entryRow.modelData.label
                             font.weight: Font.Medium
                             elide: Text.ElideRight
                             color: Theme.onSurface

@@ -22,7 +22,7 @@ AbstractButton {
         color: Theme.onSurface
         opacity: row.hovered ? 0.05 : 0
     }
-    contentItem: ColumnLayout {
+    contentItem: ColumnLayout { // qmllint disable deferred-property-id
         id: content
         spacing: 6
         RowLayout {

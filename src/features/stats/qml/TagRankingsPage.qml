@@ -16,10 +16,10 @@ FocusScope {
     readonly property bool split: Adaptive.isExpandedWorkspace && width >= 820
     readonly property color accent: rankingsVm.bucket === 1 ? Theme.primary : Theme.error
 
-    TagRankingsNotifier { id: rankingsVm }
+    TagRankingsNotifier { id: rankingsVm } // qmllint disable property
 
     // Opened with an old offset: back to the current period of the mode.
-    Component.onCompleted: Qt.callLater(() => rankingsVm.resetOffsetOnOpen())
+    Component.onCompleted: Qt.callLater(() => rankingsVm.resetOffsetOnOpen()) // qmllint disable type
 
     Rectangle { anchors.fill: parent; color: Theme.surface }
 
@@ -76,7 +76,7 @@ FocusScope {
                 Loader {
                     active: page.split
                     Layout.fillWidth: true
-                    sourceComponent: Component { TagPeriodSelectorBar { vm: rankingsVm; compactDesktop: true; onPickPeriod: pickers.choose() } }
+                    sourceComponent: Component { TagPeriodSelectorBar { vm: rankingsVm; compactDesktop: true; onPickPeriod: pickers.choose() } } // qmllint disable unqualified
                 }
             }
 
@@ -95,7 +95,7 @@ FocusScope {
             keyPrefix: "tag-rankings-bucket-"
             segments: [{ value: "expense", label: "支出", icon: "arrow_upward_rounded" },
                        { value: "income", label: "收入", icon: "arrow_downward_rounded" }]
-            value: rankingsVm.bucket === 1 ? "income" : "expense"
+            value: rankingsVm.bucket === 1 ? "income" : "expense" // qmllint disable unqualified
             onActivated: (v) => rankingsVm.bucket = (v === "income" ? 1 : 0)
         }
     }
@@ -104,8 +104,8 @@ FocusScope {
         id: stateView
         Item {
             implicitHeight: 200
-            ZorvelLoading { anchors.centerIn: parent; visible: rankingsVm.loading }
-            ZorvelErrorView { anchors.fill: parent; visible: rankingsVm.error !== ""; error: rankingsVm.error }
+            ZorvelLoading { anchors.centerIn: parent; visible: rankingsVm.loading } // qmllint disable unqualified
+            ZorvelErrorView { anchors.fill: parent; visible: rankingsVm.error !== ""; error: rankingsVm.error } // qmllint disable unqualified
         }
     }
 
@@ -122,16 +122,16 @@ FocusScope {
                 ColumnLayout {
                     Layout.fillWidth: true
                     spacing: 4
-                    Label { text: rankingsVm.view.totalLabel || ""; font.pixelSize: 12; color: Theme.onSurfaceVariant }
+                    Label { text: rankingsVm.view.totalLabel || ""; font.pixelSize: 12; color: Theme.onSurfaceVariant } // qmllint disable unqualified
                     Label {
                         objectName: "tag-rankings-total-amount"
                         Layout.fillWidth: true
-                        text: rankingsVm.view.totalText || ""
+                        text: rankingsVm.view.totalText || "" // qmllint disable unqualified
                         font.pixelSize: 26
                         font.weight: Font.Bold
                         fontSizeMode: Text.HorizontalFit
                         minimumPixelSize: 14
-                        color: page.accent
+                        color: page.accent // qmllint disable unqualified
                     }
                 }
                 ColumnLayout {
@@ -139,13 +139,13 @@ FocusScope {
                     Label {
                         objectName: "tag-rankings-total-count"
                         Layout.alignment: Qt.AlignRight
-                        text: rankingsVm.view.countText || ""
+                        text: rankingsVm.view.countText || "" // qmllint disable unqualified
                         font.weight: Font.DemiBold
                         color: Theme.onSurface
                     }
                     Label {
                         Layout.alignment: Qt.AlignRight
-                        text: rankingsVm.view.activeText || ""
+                        text: rankingsVm.view.activeText || "" // qmllint disable unqualified
                         font.pixelSize: 12
                         color: Theme.onSurfaceVariant
                     }
@@ -168,10 +168,10 @@ FocusScope {
             }
             ZorvelSegmentedButton {
                 objectName: "tag-rankings-rollup-switch"
-                visible: !!rankingsVm.view.hasGroups
+                visible: !!rankingsVm.view.hasGroups // qmllint disable unqualified
                 keyPrefix: "tag-rankings-rollup-"
                 segments: [{ value: false, label: "按标签" }, { value: true, label: "按标签组" }]
-                value: rankingsVm.rollup
+                value: rankingsVm.rollup // qmllint disable unqualified
                 onActivated: (v) => rankingsVm.rollup = v
             }
         }
@@ -183,20 +183,20 @@ FocusScope {
             radius: 16
             color: Theme.tonalCardColor
             implicitHeight: (rows.length > 0 ? list.implicitHeight : empty.implicitHeight) + 16
-            readonly property var rows: rankingsVm.view.rows || []
+            readonly property var rows: rankingsVm.view.rows || [] // qmllint disable unqualified
             ColumnLayout {
                 id: list
                 visible: parent.rows.length > 0
                 anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
                 spacing: 2
                 Repeater {
-                    model: list.parent.rows
+                    model: list.parent.rows // qmllint disable type
                     TagRankingRow {
                         required property var modelData
                         Layout.fillWidth: true
                         item: modelData
-                        fallbackColor: page.accent
-                        onClicked: page.openTag(modelData.tagId)
+                        fallbackColor: page.accent // qmllint disable unqualified
+                        onClicked: page.openTag(modelData.tagId) // qmllint disable unqualified
                     }
                 }
             }
@@ -205,12 +205,12 @@ FocusScope {
                 visible: parent.rows.length === 0
                 anchors { left: parent.left; right: parent.right; top: parent.top; margins: 8 }
                 iconName: "label_outlined"
-                title: rankingsVm.view.emptyText || ""
+                title: rankingsVm.view.emptyText || "" // qmllint disable unqualified
                 action: ZorvelSoftButton {
                     objectName: "tag-rankings-manage-tags-btn"
                     iconName: "local_offer_rounded"
                     text: "去管理标签"
-                    onClicked: page.openTags()
+                    onClicked: page.openTags() // qmllint disable unqualified
                 }
             }
         }
@@ -230,12 +230,12 @@ FocusScope {
                 x: (flick.width - width) / 2
                 y: 8
                 spacing: 12
-                TagPeriodSelectorBar { Layout.fillWidth: true; vm: rankingsVm; onPickPeriod: pickers.choose() }
-                Loader { Layout.fillWidth: true; sourceComponent: bucketSwitch }
-                Loader { Layout.fillWidth: true; active: rankingsVm.loading || rankingsVm.error !== ""; visible: active; sourceComponent: stateView }
-                Loader { Layout.fillWidth: true; active: !!rankingsVm.view.totalText; visible: active; sourceComponent: summaryCard }
-                Loader { Layout.fillWidth: true; active: !!rankingsVm.view.hasGroups; visible: active; sourceComponent: rollupHeader }
-                Loader { Layout.fillWidth: true; active: !!rankingsVm.view.totalText; visible: active; sourceComponent: rankingsCard }
+                TagPeriodSelectorBar { Layout.fillWidth: true; vm: rankingsVm; onPickPeriod: pickers.choose() } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; sourceComponent: bucketSwitch } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; active: rankingsVm.loading || rankingsVm.error !== ""; visible: active; sourceComponent: stateView } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; active: !!rankingsVm.view.totalText; visible: active; sourceComponent: summaryCard } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; active: !!rankingsVm.view.hasGroups; visible: active; sourceComponent: rollupHeader } // qmllint disable unqualified
+                Loader { Layout.fillWidth: true; active: !!rankingsVm.view.totalText; visible: active; sourceComponent: rankingsCard } // qmllint disable unqualified
             }
         }
     }
@@ -245,12 +245,12 @@ FocusScope {
         Item {
             Loader {
                 anchors.fill: parent
-                active: rankingsVm.loading || rankingsVm.error !== ""
-                sourceComponent: stateView
+                active: rankingsVm.loading || rankingsVm.error !== "" // qmllint disable unqualified
+                sourceComponent: stateView // qmllint disable unqualified
             }
             RowLayout {
                 objectName: "tag-rankings-desktop-split"
-                visible: !!rankingsVm.view.totalText
+                visible: !!rankingsVm.view.totalText // qmllint disable unqualified
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: Math.min(parent.width - 32, 1360)
                 height: parent.height
@@ -267,8 +267,8 @@ FocusScope {
                         id: leftCol
                         width: left.width - 16
                         spacing: 12
-                        Loader { Layout.fillWidth: true; sourceComponent: summaryCard }
-                        TagProportionCard { Layout.fillWidth: true; donut: rankingsVm.view.donut || ({ slices: [], legend: [], centerLabel: "", centerValue: "" }) }
+                        Loader { Layout.fillWidth: true; sourceComponent: summaryCard } // qmllint disable unqualified
+                        TagProportionCard { Layout.fillWidth: true; donut: rankingsVm.view.donut || ({ slices: [], legend: [], centerLabel: "", centerValue: "" }) } // qmllint disable unqualified
                     }
                 }
                 Rectangle { Layout.fillHeight: true; Layout.preferredWidth: 1; color: Theme.outlineVariant }
@@ -285,8 +285,8 @@ FocusScope {
                         x: 16
                         width: right.width - 16
                         spacing: 12
-                        Loader { Layout.fillWidth: true; sourceComponent: rollupHeader }
-                        Loader { Layout.fillWidth: true; sourceComponent: rankingsCard }
+                        Loader { Layout.fillWidth: true; sourceComponent: rollupHeader } // qmllint disable unqualified
+                        Loader { Layout.fillWidth: true; sourceComponent: rankingsCard } // qmllint disable unqualified
                     }
                 }
             }

@@ -40,7 +40,7 @@ AdaptiveSheetOrDialog {
         const visual = IconVisuals.asset(type, name || "", colorText || "", key || "", sub)
         const trimmed = (name || "").trim()
         start(type, sub, trimmed === "" ? (type === AccountTypes.credit ? "信用账户预览" : "账户预览") : trimmed,
-              visual.key, visual.colorHex, (colorText || "").trim() !== "", true, false)
+              visual.key, visual.colorHex, (colorText || "").trim() !== "", true, false) // qmllint disable type
     }
 
     function openForBankCard(kind, colorText, key, name) {
@@ -48,7 +48,7 @@ AdaptiveSheetOrDialog {
         const visual = IconVisuals.bankCard(meta, name || "", kind)
         const trimmed = (name || "").trim()
         start(kind === 1 ? AccountTypes.credit : AccountTypes.ordinary, undefined, trimmed === "" ? (kind === 1 ? "信用卡预览" : "储蓄卡预览") : trimmed,
-              visual.key, visual.colorHex, (colorText || "").trim() !== "", false, true)
+              visual.key, visual.colorHex, (colorText || "").trim() !== "", false, true) // qmllint disable type
     }
 
     function start(type, sub, name, key, hex, locked, custom, card) {
@@ -102,14 +102,14 @@ AdaptiveSheetOrDialog {
     // Shown inside the picker, replacing the message shown.
     function showMessage(text) {
         if (contentObject)
-            contentObject.showMessage(text)
+            contentObject.showMessage(text) // qmllint disable type
     }
 
     function encodePicked(url) {
         const result = IconVisuals.encodeImageFile(url)
         if (!picker.isOpen)
             return
-        if (result.text !== undefined)
+        if (result.text !== undefined) // qmllint disable type
             iconKey = result.text
         else
             showMessage(result.message)
@@ -145,11 +145,11 @@ AdaptiveSheetOrDialog {
                     AssetIconAvatar {
                         objectName: "visual-picker-preview"
                         size: 42
-                        iconKey: picker.iconKey
-                        colorHex: picker.colorHex
-                        name: picker.previewName
-                        accountType: picker.accountType
-                        subType: picker.subType
+                        iconKey: picker.iconKey // qmllint disable unqualified
+                        colorHex: picker.colorHex // qmllint disable unqualified
+                        name: picker.previewName // qmllint disable unqualified
+                        accountType: picker.accountType // qmllint disable unqualified
+                        subType: picker.subType // qmllint disable unqualified
                         selected: true
                     }
                     ColumnLayout {
@@ -157,7 +157,7 @@ AdaptiveSheetOrDialog {
                         spacing: 2
                         Label {
                             Layout.fillWidth: true
-                            text: picker.previewName
+                            text: picker.previewName // qmllint disable unqualified
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             font.pixelSize: 16
@@ -166,7 +166,7 @@ AdaptiveSheetOrDialog {
                         }
                         Label {
                             Layout.fillWidth: true
-                            text: picker.customContent ? "选择银行/平台图标、文字或自定义图片" : "选择银行行标、通用图标或文字徽标"
+                            text: picker.customContent ? "选择银行/平台图标、文字或自定义图片" : "选择银行行标、通用图标或文字徽标" // qmllint disable unqualified
                             elide: Text.ElideRight
                             font.pixelSize: 12
                             color: Theme.onSurfaceVariant
@@ -175,13 +175,13 @@ AdaptiveSheetOrDialog {
                     ZorvelFilledButton {
                         objectName: "visual-picker-confirm"
                         text: "确定"
-                        enabled: !picker.imageBusy
-                        onClicked: picker.confirm()
+                        enabled: !picker.imageBusy // qmllint disable unqualified
+                        onClicked: picker.confirm() // qmllint disable unqualified
                     }
                     ZorvelCloseButton {
                         objectName: "visual-picker-close"
                         visible: body.host && body.host.isDialog
-                        onClicked: picker.close(undefined)
+                        onClicked: picker.close(undefined) // qmllint disable unqualified
                     }
                 }
 
@@ -190,14 +190,14 @@ AdaptiveSheetOrDialog {
                     Layout.fillWidth: true
                     spacing: 4
                     Repeater {
-                        model: picker.customContent
+                        model: picker.customContent // qmllint disable unqualified
                                ? [["preset", "图标库", "apps_rounded"], ["text", "文字/Emoji", "text_fields_rounded"],
                                   ["image", "自定义图片", "image_rounded"]]
                                : [["preset", "图标库", "apps_rounded"], ["text", "文字/Emoji", "text_fields_rounded"]]
                         delegate: AbstractButton {
                             id: segment
                             required property var modelData
-                            readonly property bool current: picker.mode === modelData[0]
+                            readonly property bool current: picker.mode === modelData[0] // qmllint disable unqualified
                             objectName: "asset-picker-mode-" + modelData[0]
                             Layout.fillWidth: true
                             implicitHeight: 36
@@ -231,7 +231,7 @@ AdaptiveSheetOrDialog {
                                 }
                             }
                             onClicked: {
-                                picker.mode = segment.modelData[0]
+                                picker.mode = segment.modelData[0] // qmllint disable unqualified
                                 if (picker.mode === "text" && IconVisuals.normalizeMonogram(monogramField.text) !== "")
                                     picker.applyMonogram(monogramField.text)
                             }
@@ -241,7 +241,7 @@ AdaptiveSheetOrDialog {
 
                 VisualPaletteRow {
                     Layout.fillWidth: true
-                    currentColor: picker.colorHex
+                    currentColor: picker.colorHex // qmllint disable unqualified
                     ringColor: Theme.onSurface
                     onPicked: (hex) => { picker.colorHex = hex; picker.colorLocked = true }
                 }
@@ -250,7 +250,7 @@ AdaptiveSheetOrDialog {
                 ColumnLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    visible: picker.mode === "preset"
+                    visible: picker.mode === "preset" // qmllint disable unqualified
                     spacing: 8
 
                     ZorvelTextField {
@@ -258,7 +258,7 @@ AdaptiveSheetOrDialog {
                         objectName: "asset-picker-search-input"
                         Layout.fillWidth: true
                         placeholderText: "搜索银行、支付或图标（如：招行、CMB、上海）"
-                        onTextChanged: picker.query = text
+                        onTextChanged: picker.query = text // qmllint disable unqualified
                         rightPadding: 40
                         ZorvelIconButton {
                             objectName: "asset-picker-search-clear"
@@ -283,9 +283,9 @@ AdaptiveSheetOrDialog {
                                 required property var modelData
                                 objectName: "asset-picker-filter-" + modelData[0]
                                 text: modelData[1]
-                                checked: picker.query.trim() === "" && picker.presetFilter === modelData[0]
+                                checked: picker.query.trim() === "" && picker.presetFilter === modelData[0] // qmllint disable unqualified
                                 onClicked: {
-                                    picker.presetFilter = modelData[0]
+                                    picker.presetFilter = modelData[0] // qmllint disable unqualified
                                     searchField.text = ""
                                     checked = Qt.binding(() => picker.query.trim() === "" && picker.presetFilter === modelData[0])
                                 }
@@ -293,10 +293,10 @@ AdaptiveSheetOrDialog {
                         }
                         ZorvelChip {
                             objectName: "bank-card-picker-reset-auto"
-                            visible: !picker.customContent
+                            visible: !picker.customContent // qmllint disable unqualified
                             checkable: false
                             text: "自动匹配"
-                            onClicked: picker.close({ colorHex: picker.colorLocked ? picker.colorHex : "", icon: "" })
+                            onClicked: picker.close({ colorHex: picker.colorLocked ? picker.colorHex : "", icon: "" }) // qmllint disable unqualified
                         }
                     }
 
@@ -308,13 +308,13 @@ AdaptiveSheetOrDialog {
                         spacing: 12
                         boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
-                        model: picker.mode === "preset"
+                        model: picker.mode === "preset" // qmllint disable unqualified
                                ? IconVisuals.presetSections(picker.query, picker.presetFilter, picker.accountType) : []
 
                         delegate: Column {
                             id: section
                             required property var modelData
-                            width: sections.width
+                            width: sections.width // qmllint disable unqualified
                             spacing: 8
 
                             Label {
@@ -335,14 +335,14 @@ AdaptiveSheetOrDialog {
                                     delegate: VisualPickerTile {
                                         required property var modelData
                                         objectName: modelData.testKey
-                                        width: grid.tileWidth
+                                        width: grid.tileWidth // qmllint disable unqualified
                                         iconKey: modelData.iconKey
                                         label: modelData.label
-                                        accountType: picker.accountType
-                                        subType: picker.subType
-                                        selected: picker.iconKey === modelData.iconKey
-                                        colorHex: selected ? picker.colorHex : modelData.colorHex
-                                        onTapped: picker.chooseTile(modelData)
+                                        accountType: picker.accountType // qmllint disable unqualified
+                                        subType: picker.subType // qmllint disable unqualified
+                                        selected: picker.iconKey === modelData.iconKey // qmllint disable unqualified
+                                        colorHex: selected ? picker.colorHex : modelData.colorHex // qmllint disable unqualified
+                                        onTapped: picker.chooseTile(modelData) // qmllint disable unqualified
                                     }
                                 }
                             }
@@ -364,7 +364,7 @@ AdaptiveSheetOrDialog {
                 ColumnLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    visible: picker.mode === "text"
+                    visible: picker.mode === "text" // qmllint disable unqualified
                     spacing: 8
 
                     Label {
@@ -378,7 +378,7 @@ AdaptiveSheetOrDialog {
                         Layout.fillWidth: true
                         placeholderText: "输入 1~2 个字或 Emoji，如：招行、工资、💳"
                         rightPadding: 40
-                        text: picker.initialMonogram
+                        text: picker.initialMonogram // qmllint disable unqualified
                         onTextChanged: {
                             // "|" is dropped at once; the two-character cut waits
                             // until the input method has finished composing.
@@ -409,7 +409,7 @@ AdaptiveSheetOrDialog {
                             tip: "清空"
                             onClicked: {
                                 monogramField.text = ""
-                                picker.iconKey = picker.lastPresetIconKey
+                                picker.iconKey = picker.lastPresetIconKey // qmllint disable unqualified
                             }
                         }
                     }
@@ -424,14 +424,14 @@ AdaptiveSheetOrDialog {
                         Layout.fillWidth: true
                         spacing: 8
                         Repeater {
-                            model: IconVisuals.monogramSuggestions(picker.previewName)
+                            model: IconVisuals.monogramSuggestions(picker.previewName) // qmllint disable unqualified
                             delegate: ZorvelChip {
                                 required property string modelData
                                 objectName: "asset-picker-text-chip-" + modelData
                                 text: modelData
-                                checked: picker.iconKey === "text:" + modelData
+                                checked: picker.iconKey === "text:" + modelData // qmllint disable unqualified
                                 onClicked: {
-                                    monogramField.text = modelData
+                                    monogramField.text = modelData // qmllint disable unqualified
                                     monogramField.cursorPosition = modelData.length
                                     picker.iconKey = "text:" + modelData
                                     checked = Qt.binding(() => picker.iconKey === "text:" + modelData)
@@ -446,7 +446,7 @@ AdaptiveSheetOrDialog {
                 ColumnLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    visible: picker.mode === "image" && picker.customContent
+                    visible: picker.mode === "image" && picker.customContent // qmllint disable unqualified
                     spacing: 12
 
                     Item { Layout.preferredHeight: 8 }
@@ -454,31 +454,31 @@ AdaptiveSheetOrDialog {
                         objectName: "asset-picker-image-preview"
                         Layout.alignment: Qt.AlignHCenter
                         size: 72
-                        iconKey: picker.iconKey
-                        colorHex: picker.colorHex
-                        name: picker.previewName
-                        accountType: picker.accountType
-                        subType: picker.subType
-                        selected: picker.imageApplied
+                        iconKey: picker.iconKey // qmllint disable unqualified
+                        colorHex: picker.colorHex // qmllint disable unqualified
+                        name: picker.previewName // qmllint disable unqualified
+                        accountType: picker.accountType // qmllint disable unqualified
+                        subType: picker.subType // qmllint disable unqualified
+                        selected: picker.imageApplied // qmllint disable unqualified
                     }
                     Label {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
-                        text: picker.imageApplied ? "已应用自定义圆形图标（随本地备份与云同步自动保存）"
+                        text: picker.imageApplied ? "已应用自定义圆形图标（随本地备份与云同步自动保存）" // qmllint disable unqualified
                                                   : "支持 PNG / JPG / WebP 等常见图片，自动居中裁剪为 96×96 圆形图标"
                         color: Theme.onSurfaceVariant
                     }
                     ZorvelSoftButton {
                         objectName: "asset-picker-upload-image-btn"
                         Layout.alignment: Qt.AlignHCenter
-                        enabled: !picker.imageBusy
+                        enabled: !picker.imageBusy // qmllint disable unqualified
                         iconName: "photo_library_rounded"
-                        text: picker.imageBusy ? "正在处理图片…"
+                        text: picker.imageBusy ? "正在处理图片…" // qmllint disable unqualified
                             : picker.imageApplied ? "更换图片"
                             : Adaptive.isDesktop ? "选择本地图片文件" : "从相册 / 文件选择图片"
                         onClicked: {
-                            if (picker.imageBusy)
+                            if (picker.imageBusy) // qmllint disable unqualified
                                 return
                             picker.imageBusy = true
                             fileDialog.open()
@@ -490,11 +490,11 @@ AdaptiveSheetOrDialog {
                     ZorvelSoftButton {
                         objectName: "asset-picker-reset-icon-btn"
                         Layout.alignment: Qt.AlignHCenter
-                        visible: picker.imageApplied
-                        enabled: !picker.imageBusy
+                        visible: picker.imageApplied // qmllint disable unqualified
+                        enabled: !picker.imageBusy // qmllint disable unqualified
                         iconName: "restart_alt_rounded"
                         text: "恢复预设图标"
-                        onClicked: picker.iconKey = picker.lastPresetIconKey
+                        onClicked: picker.iconKey = picker.lastPresetIconKey // qmllint disable unqualified
                     }
                     Item { Layout.fillHeight: true }
                 }

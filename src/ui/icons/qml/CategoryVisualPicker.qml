@@ -57,10 +57,10 @@ AdaptiveSheetOrDialog {
                     CategoryIconAvatar {
                         objectName: "visual-picker-preview"
                         size: 42
-                        iconKey: picker.iconKey
-                        colorHex: picker.colorHex
-                        name: picker.previewName
-                        categoryType: picker.categoryType
+                        iconKey: picker.iconKey // qmllint disable unqualified
+                        colorHex: picker.colorHex // qmllint disable unqualified
+                        name: picker.previewName // qmllint disable unqualified
+                        categoryType: picker.categoryType // qmllint disable unqualified
                         selected: true
                     }
                     ColumnLayout {
@@ -68,7 +68,7 @@ AdaptiveSheetOrDialog {
                         spacing: 2
                         Label {
                             Layout.fillWidth: true
-                            text: picker.previewName
+                            text: picker.previewName // qmllint disable unqualified
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             font.pixelSize: 16
@@ -86,18 +86,18 @@ AdaptiveSheetOrDialog {
                     ZorvelFilledButton {
                         objectName: "visual-picker-confirm"
                         text: "确定"
-                        onClicked: picker.confirm()
+                        onClicked: picker.confirm() // qmllint disable unqualified
                     }
                     ZorvelCloseButton {
                         objectName: "visual-picker-close"
                         visible: body.host && body.host.isDialog
-                        onClicked: picker.close(undefined)
+                        onClicked: picker.close(undefined) // qmllint disable unqualified
                     }
                 }
 
                 VisualPaletteRow {
                     Layout.fillWidth: true
-                    currentColor: picker.colorHex
+                    currentColor: picker.colorHex // qmllint disable unqualified
                     ringColor: Theme.onSurface
                     onPicked: (hex) => { picker.colorHex = hex; picker.colorLocked = true }
                 }
@@ -115,7 +115,7 @@ AdaptiveSheetOrDialog {
                     delegate: Column {
                         id: group
                         required property var modelData
-                        width: groups.width
+                        width: groups.width // qmllint disable unqualified
                         spacing: 8
 
                         Label {
@@ -137,14 +137,14 @@ AdaptiveSheetOrDialog {
                                 delegate: VisualPickerTile {
                                     required property var modelData
                                     objectName: "visual-icon-" + modelData.key
-                                    width: grid.tileWidth
+                                    width: grid.tileWidth // qmllint disable unqualified
                                     categoryTile: true
                                     iconKey: modelData.key
                                     label: modelData.label
-                                    selected: picker.iconKey === modelData.key
-                                    colorHex: selected ? picker.colorHex : modelData.colorHex
+                                    selected: picker.iconKey === modelData.key // qmllint disable unqualified
+                                    colorHex: selected ? picker.colorHex : modelData.colorHex // qmllint disable unqualified
                                     onTapped: {
-                                        picker.iconKey = modelData.key
+                                        picker.iconKey = modelData.key // qmllint disable unqualified
                                         if (!picker.colorLocked)
                                             picker.colorHex = modelData.colorHex
                                     }

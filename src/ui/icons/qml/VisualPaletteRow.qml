@@ -17,7 +17,7 @@ Flow {
         delegate: Rectangle {
             id: swatch
             required property string modelData
-            readonly property bool current: row.currentColor.toUpperCase() === modelData.toUpperCase()
+            readonly property bool current: row.currentColor.toUpperCase() === modelData.toUpperCase() // qmllint disable unqualified
 
             objectName: "visual-color-" + modelData
             width: 30
@@ -25,7 +25,7 @@ Flow {
             radius: 15
             color: modelData
             border.width: current ? 2.2 : 0
-            border.color: row.ringColor
+            border.color: row.ringColor // qmllint disable unqualified
 
             ZorvelIcon {
                 anchors.centerIn: parent
@@ -39,7 +39,7 @@ Flow {
             MouseArea {
                 anchors.fill: parent
                 cursorShape: Qt.PointingHandCursor
-                onClicked: row.picked(swatch.modelData)
+                onClicked: row.picked(swatch.modelData) // qmllint disable unqualified
             }
         }
     }

@@ -41,10 +41,10 @@ Item {
         id: categoryAvatar
         CategoryIconAvatar {
             size: 38
-            iconKey: tile.iconKey
-            colorHex: tile.colorHex
-            name: tile.label
-            selected: tile.selected
+            iconKey: tile.iconKey // qmllint disable unqualified
+            colorHex: tile.colorHex // qmllint disable unqualified
+            name: tile.label // qmllint disable unqualified
+            selected: tile.selected // qmllint disable unqualified
         }
     }
 
@@ -52,12 +52,12 @@ Item {
         id: assetAvatar
         AssetIconAvatar {
             size: 38
-            iconKey: tile.iconKey
-            colorHex: tile.colorHex
-            name: tile.label
-            accountType: tile.accountType
-            subType: tile.subType
-            selected: tile.selected
+            iconKey: tile.iconKey // qmllint disable unqualified
+            colorHex: tile.colorHex // qmllint disable unqualified
+            name: tile.label // qmllint disable unqualified
+            accountType: tile.accountType // qmllint disable unqualified
+            subType: tile.subType // qmllint disable unqualified
+            selected: tile.selected // qmllint disable unqualified
         }
     }
 

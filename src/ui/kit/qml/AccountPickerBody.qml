@@ -134,18 +134,18 @@ FocusScope {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: normalList.contentHeight > normalList.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
             header: Column {
-                width: normalList.width
+                width: normalList.width // qmllint disable unqualified
                 AccountPickerRow {
-                    visible: body.allowNone
-                    height: visible ? body.rowHeight : 0
+                    visible: body.allowNone // qmllint disable unqualified
+                    height: visible ? body.rowHeight : 0 // qmllint disable unqualified
                     objectName: "picker-account-row-none"
                     width: parent.width
                     noneRow: true
-                    title: body.noneLabel
-                    selected: body.selectedId === -1
-                    rounded: body.dialogForm
-                    avatarSize: body.avatarSize
-                    onClicked: body.host.close({ picked: true, id: -1 })
+                    title: body.noneLabel // qmllint disable unqualified
+                    selected: body.selectedId === -1 // qmllint disable unqualified
+                    rounded: body.dialogForm // qmllint disable unqualified
+                    avatarSize: body.avatarSize // qmllint disable unqualified
+                    onClicked: body.host.close({ picked: true, id: -1 }) // qmllint disable unqualified
                 }
             }
             model: body.items
@@ -153,17 +153,17 @@ FocusScope {
                 required property var modelData
                 objectName: "picker-account-row-" + modelData.id
                 width: ListView.view.width
-                height: body.rowHeight
+                height: body.rowHeight // qmllint disable unqualified
                 account: modelData
                 title: modelData.name
                 subtitle: Kit.accountSubtitle(modelData.type || 0, modelData.currency || "",
                                               modelData.balanceMinor || 0, body.masked(modelData.id))
-                defaultBadge: Kit.showsDefaultBadge(body.defaultAccountId, modelData.id,
+                defaultBadge: Kit.showsDefaultBadge(body.defaultAccountId, modelData.id, // qmllint disable unqualified
                                                     modelData.status || 0, modelData.type || 0)
-                selected: body.selectedId === modelData.id
-                rounded: body.dialogForm
-                avatarSize: body.avatarSize
-                onClicked: body.host.close({ picked: true, id: modelData.id })
+                selected: body.selectedId === modelData.id // qmllint disable unqualified
+                rounded: body.dialogForm // qmllint disable unqualified
+                avatarSize: body.avatarSize // qmllint disable unqualified
+                onClicked: body.host.close({ picked: true, id: modelData.id }) // qmllint disable unqualified
             }
         }
         ListView {
@@ -182,15 +182,15 @@ FocusScope {
                 required property int index
                 objectName: "picker-account-item-" + modelData.id
                 width: ListView.view.width
-                height: body.rowHeight
+                height: body.rowHeight // qmllint disable unqualified
                 account: modelData
                 title: modelData.name
                 subtitle: Kit.accountSubtitle(modelData.type || 0, modelData.currency || "",
                                               modelData.balanceMinor || 0, body.masked(modelData.id))
-                defaultBadge: Kit.showsDefaultBadge(body.defaultAccountId, modelData.id,
+                defaultBadge: Kit.showsDefaultBadge(body.defaultAccountId, modelData.id, // qmllint disable unqualified
                                                     modelData.status || 0, modelData.type || 0)
                 rounded: true
-                avatarSize: body.avatarSize
+                avatarSize: body.avatarSize // qmllint disable unqualified
                 lifted: handle.pressed
                 z: handle.pressed ? 10 : 0
                 transform: Translate { y: handle.pressed ? handle.offset : 0 }

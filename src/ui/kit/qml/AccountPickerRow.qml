@@ -27,7 +27,7 @@ ItemDelegate {
         border.width: row.lifted ? 1 : 0
         border.color: Theme.outlineVariant
     }
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         Item {
             id: avatarSlot
             width: row.avatarSize

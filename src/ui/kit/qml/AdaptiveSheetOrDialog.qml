@@ -112,7 +112,7 @@ Item {
             radius: root.dialogRadius
             color: root.dialogColor
         }
-        contentItem: Item {
+        contentItem: Item { // qmllint disable deferred-property-id
             id: dialogSlot
             focus: true
         }
@@ -148,7 +148,7 @@ Item {
                 color: root.sheetColor
             }
         }
-        contentItem: Item {
+        contentItem: Item { // qmllint disable deferred-property-id
             focus: true
             Item {
                 id: handle

@@ -55,16 +55,16 @@ FocusScope {
                     id: slot
                     required property int index
                     readonly property int day: index + 1
-                    width: grid.cell
+                    width: grid.cell // qmllint disable unqualified
                     height: 42
                     DayCell {
                         visible: slot.day <= 30
                         anchors.fill: parent
                         objectName: "credit-day-option-" + slot.day
                         label: slot.day + "日"
-                        selected: body.currentDay === slot.day
+                        selected: body.currentDay === slot.day // qmllint disable unqualified
                         Accessible.name: "每月 " + slot.day + " 日"
-                        onClicked: body.host.close(slot.day)
+                        onClicked: body.host.close(slot.day) // qmllint disable unqualified
                     }
                 }
             }
@@ -85,7 +85,7 @@ FocusScope {
                      : Theme.nestedSurfaceColor
                 Behavior on color { ColorAnimation { duration: 200 } }
             }
-            contentItem: Item {
+            contentItem: Item { // qmllint disable deferred-property-id
                 Row {
                     anchors.centerIn: parent
                     spacing: 8

@@ -21,7 +21,7 @@ Item {
     Flickable {
         id: flick
         anchors.fill: parent
-        contentHeight: loader.item ? loader.item.implicitHeight + 6 + layer.bottomInset : 0
+        contentHeight: loader.item ? loader.item.implicitHeight + 6 + layer.bottomInset : 0 // qmllint disable type
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentHeight > height

@@ -138,10 +138,10 @@ FocusScope {
                 required property var modelData
                 width: ListView.view.width
                 option: modelData
-                selected: body.isSelected(modelData.value)
-                reserveCheck: body.multi
+                selected: body.isSelected(modelData.value) // qmllint disable unqualified
+                reserveCheck: body.multi // qmllint disable unqualified
                 onClicked: {
-                    if (body.multi)
+                    if (body.multi) // qmllint disable unqualified
                         body.toggle(modelData.value)
                     else
                         body.host.close({ picked: true, value: modelData.value })

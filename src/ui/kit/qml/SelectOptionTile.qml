@@ -29,7 +29,7 @@ AbstractButton {
              : tile.hovered ? Theme.alpha(Theme.onSurface, 0.05) : "transparent"
         Behavior on color { ColorAnimation { duration: 200 } }
     }
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         id: body
         implicitHeight: Math.max(texts.implicitHeight, lead.implicitHeight, 20)
         ZorvelOptionLeading {

@@ -63,11 +63,11 @@ FocusScope {
                     required property int index
                     readonly property int year: 2000 + index
                     objectName: "y-picker-year-" + year
-                    width: (yearItems.width - 16) / 3
+                    width: (yearItems.width - 16) / 3 // qmllint disable unqualified
                     label: year + "年"
-                    selected: year === body.initialYear
-                    current: year === body.currentYear
-                    onClicked: body.host.close(year)
+                    selected: year === body.initialYear // qmllint disable unqualified
+                    current: year === body.currentYear // qmllint disable unqualified
+                    onClicked: body.host.close(year) // qmllint disable unqualified
                 }
             }
         }

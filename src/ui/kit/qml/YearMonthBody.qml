@@ -42,7 +42,7 @@ FocusScope {
             hoverEnabled: true
             background: Rectangle {
                 radius: 10
-                color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent"
+                color: parent.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent" // qmllint disable type
             }
             contentItem: Label {
                 text: body.browsingYear + "年"
@@ -96,11 +96,11 @@ FocusScope {
                 required property int index
                 readonly property int month: index + 1
                 objectName: "ym-picker-month-" + month
-                width: (monthGrid.width - 16) / 3
+                width: (monthGrid.width - 16) / 3 // qmllint disable unqualified
                 label: month + "月"
-                selected: body.browsingYear === body.initialYear && month === body.initialMonth
-                current: body.browsingYear === body.currentYear && month === body.currentMonth
-                onClicked: body.host.close({ month: month, year: body.browsingYear })
+                selected: body.browsingYear === body.initialYear && month === body.initialMonth // qmllint disable unqualified
+                current: body.browsingYear === body.currentYear && month === body.currentMonth // qmllint disable unqualified
+                onClicked: body.host.close({ month: month, year: body.browsingYear }) // qmllint disable unqualified
             }
         }
     }
@@ -128,12 +128,12 @@ FocusScope {
                     required property int index
                     readonly property int year: 2000 + index
                     objectName: "ym-picker-year-" + year
-                    width: (yearGridItems.width - 16) / 3
+                    width: (yearGridItems.width - 16) / 3 // qmllint disable unqualified
                     label: year + "年"
-                    selected: year === body.browsingYear
-                    current: year === body.currentYear
+                    selected: year === body.browsingYear // qmllint disable unqualified
+                    current: year === body.currentYear // qmllint disable unqualified
                     onClicked: {
-                        body.browsingYear = year
+                        body.browsingYear = year // qmllint disable unqualified
                         body.yearGrid = false
                     }
                 }

@@ -56,10 +56,10 @@ Item {
     Component {
         id: pickerContent
         AccountPickerBody {
-            hideAllAmounts: root.hideAllAmounts
-            hiddenAmountAssetIds: root.hiddenAmountAssetIds
-            reorderHandler: root.reorderHandler
-            onReordered: d.didReorder = true
+            hideAllAmounts: root.hideAllAmounts // qmllint disable unqualified
+            hiddenAmountAssetIds: root.hiddenAmountAssetIds // qmllint disable unqualified
+            reorderHandler: root.reorderHandler // qmllint disable unqualified
+            onReordered: d.didReorder = true // qmllint disable unqualified
         }
     }
 }

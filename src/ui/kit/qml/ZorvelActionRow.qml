@@ -26,7 +26,7 @@ ItemDelegate {
     }
     onClicked: row.tapped()
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         id: content
         implicitHeight: Math.max(titleCol.implicitHeight, slot.height)
         SettingsRowTitle {

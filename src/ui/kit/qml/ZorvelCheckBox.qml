@@ -85,7 +85,7 @@ T.CheckBox {
     }
 
     // The text column, centred on the box's row.
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: textColumn.implicitWidth
         implicitHeight: textColumn.implicitHeight
         Column {

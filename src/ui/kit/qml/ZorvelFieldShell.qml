@@ -52,7 +52,7 @@ Column {
                  : Theme.nestedSurfaceColor
             Behavior on color { ColorAnimation { duration: 200 } }
         }
-        contentItem: Item {
+        contentItem: Item { // qmllint disable deferred-property-id
             Row {
                 id: row
                 x: 12

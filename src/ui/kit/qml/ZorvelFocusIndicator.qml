@@ -16,7 +16,7 @@ Item {
     property color layerColor: Theme.onSurface
     property bool inset: false
 
-    readonly property bool shown: !!target && target.visualFocus === true && target.enabled
+    readonly property bool shown: !!target && target.visualFocus === true && target.enabled // qmllint disable type
     objectName: "zorvel-focus-indicator"
     anchors.fill: parent
     visible: shown

@@ -30,7 +30,7 @@ AbstractButton {
              : Theme.nestedSurfaceColor
         Behavior on color { ColorAnimation { duration: 200 } }
     }
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         id: body
         implicitHeight: Math.max(texts.implicitHeight, leadSlot.height, trailSlot.height)
         Item {

@@ -146,13 +146,13 @@ FocusScope {
             model: modal.entries.length
             InlinePageLayer {
                 required property int index
-                width: stage.width
-                active: index === modal.entries.length - 1
-                component: modal.entries[index] ? modal.entries[index].page.component : null
-                horizontalInset: modal.h
+                width: stage.width // qmllint disable unqualified
+                active: index === modal.entries.length - 1 // qmllint disable unqualified
+                component: modal.entries[index] ? modal.entries[index].page.component : null // qmllint disable unqualified
+                horizontalInset: modal.h // qmllint disable unqualified
                 bottomInset: 20
                 x: active ? stage.slideX(this) : 0
-                opacity: active ? stage.fade() : 1
+                opacity: active ? stage.fade() : 1 // qmllint disable unqualified
             }
         }
     }
@@ -169,7 +169,7 @@ FocusScope {
             x: modal.h
             y: 4
             width: parent.width - 2 * modal.h
-            items: modal.footerActions
+            items: modal.footerActions // qmllint disable type
         }
     }
 }

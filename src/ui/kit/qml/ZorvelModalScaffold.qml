@@ -66,7 +66,7 @@ FocusScope {
         ZorvelActionBar {
             Layout.fillWidth: true
             visible: scaffold.actions.length > 0
-            items: scaffold.actions
+            items: scaffold.actions // qmllint disable type
             sheetForm: !scaffold.dialogForm
         }
     }

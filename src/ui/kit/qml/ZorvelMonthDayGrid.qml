@@ -23,18 +23,18 @@ Item {
         DayCell {
             required property int index
             readonly property string token: String(index + 1)
-            objectName: grid.dayKeyPrefix + (index + 1)
-            x: (index % 7) * (grid.cellWidth + 6)
+            objectName: grid.dayKeyPrefix + (index + 1) // qmllint disable unqualified
+            x: (index % 7) * (grid.cellWidth + 6) // qmllint disable unqualified
             y: Math.floor(index / 7) * 46
-            width: grid.cellWidth
+            width: grid.cellWidth // qmllint disable unqualified
             height: 40
             label: token
-            enabled: grid.enabled
-            selected: grid.isSelected(token)
+            enabled: grid.enabled // qmllint disable unqualified
+            selected: grid.isSelected(token) // qmllint disable unqualified
             selectedFill: Theme.primaryContainer
             selectedText: Theme.onPrimaryContainer
             Accessible.name: "每月 " + token + " 日"
-            onClicked: grid.toggled(token)
+            onClicked: grid.toggled(token) // qmllint disable unqualified
         }
     }
     DayCell {

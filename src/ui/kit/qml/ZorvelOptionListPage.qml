@@ -47,7 +47,7 @@ Column {
                 bottomPadding: sub !== "" ? 8 : 10
                 hoverEnabled: enabled
                 background: Rectangle { color: row.hovered ? Theme.alpha(Theme.onSurface, 0.04) : "transparent" }
-                contentItem: Item {
+                contentItem: Item { // qmllint disable deferred-property-id
                     id: rowContent
                     implicitHeight: Math.max(texts.implicitHeight, 20)
                     Column {

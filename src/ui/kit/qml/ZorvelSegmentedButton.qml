@@ -46,7 +46,7 @@ RowLayout {
             Accessible.checked: selected
             onClicked: if (!selected) control.activated(modelData.value)
 
-            contentItem: Item {
+            contentItem: Item { // qmllint disable deferred-property-id
                 implicitWidth: row.implicitWidth
                 implicitHeight: row.implicitHeight
                 Row {

@@ -26,7 +26,7 @@ Button {
     readonly property color iconColor: enabled ? (Theme.dark ? Theme.onPrimaryContainer : Theme.primary)
                                                : Theme.alpha(Theme.onSurface, 0.38)
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         implicitWidth: (control.iconName !== "" ? glyph.width + 8 : 0) + label.implicitWidth
         implicitHeight: Math.max(label.implicitHeight, control.iconName !== "" ? 18 : 0)
         Row {

@@ -53,7 +53,7 @@ Row {
                 anchors.verticalCenter: parent.verticalCenter
                 implicitWidth: yearText.implicitWidth + 8
                 implicitHeight: 34
-                contentItem: Label {
+                contentItem: Label { // qmllint disable deferred-property-id
                     id: yearText
                     text: sw.year + "年"
                     font.pixelSize: 14

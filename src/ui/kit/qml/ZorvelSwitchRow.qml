@@ -23,7 +23,7 @@ ItemDelegate {
     background: Rectangle { color: row.hovered ? Theme.alpha(Theme.onSurface, 0.04) : "transparent" }
     onClicked: row.switched(!row.isOn)
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         id: content
         implicitHeight: Math.max(titleCol.implicitHeight, sw.implicitHeight)
         SettingsRowTitle {

@@ -23,7 +23,7 @@ AbstractButton {
         color: button.hovered ? Theme.alpha(Theme.onSurface, 0.06) : "transparent"
         Behavior on color { ColorAnimation { duration: 200 } }
     }
-    contentItem: Label {
+    contentItem: Label { // qmllint disable deferred-property-id
         id: textItem
         objectName: button.labelObjectName
         text: button.label

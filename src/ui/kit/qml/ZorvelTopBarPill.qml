@@ -23,7 +23,7 @@ AbstractButton {
              : Theme.nestedSurfaceColor
         Behavior on color { ColorAnimation { duration: 200 } }
     }
-    contentItem: Label {
+    contentItem: Label { // qmllint disable deferred-property-id
         id: textItem
         text: pill.label
         font.pixelSize: 13

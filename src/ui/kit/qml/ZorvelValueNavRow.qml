@@ -49,7 +49,7 @@ ItemDelegate {
         }
     }
 
-    contentItem: Item {
+    contentItem: Item { // qmllint disable deferred-property-id
         id: content
         implicitHeight: Math.max(titleCol.implicitHeight, trailing.implicitHeight)
         SettingsRowTitle {

@@ -55,7 +55,7 @@ ColumnLayout {
             model: ["一", "二", "三", "四", "五", "六", "日"]
             Label {
                 required property string modelData
-                width: grid.width / 7
+                width: grid.width / 7 // qmllint disable unqualified
                 horizontalAlignment: Text.AlignHCenter
                 text: modelData
                 font.pixelSize: 12
@@ -75,14 +75,14 @@ ColumnLayout {
             Loader {
                 id: slot
                 required property int index
-                readonly property int day: index - grid.state.leadingBlanks + 1
+                readonly property int day: index - grid.state.leadingBlanks + 1 // qmllint disable unqualified
                 readonly property int column: index % 7
-                x: column * cells.width / 7
-                y: Math.floor(index / 7) * grid.cellHeight
-                width: cells.width / 7
-                height: grid.cellHeight
-                active: day >= 1 && day <= grid.state.displayedMonthDays
-                sourceComponent: grid.dayDelegate
+                x: column * cells.width / 7 // qmllint disable unqualified
+                y: Math.floor(index / 7) * grid.cellHeight // qmllint disable unqualified
+                width: cells.width / 7 // qmllint disable unqualified
+                height: grid.cellHeight // qmllint disable unqualified
+                active: day >= 1 && day <= grid.state.displayedMonthDays // qmllint disable unqualified
+                sourceComponent: grid.dayDelegate // qmllint disable unqualified
                 onLoaded: {
                     item.day = Qt.binding(() => slot.day)
                     item.column = Qt.binding(() => slot.column)

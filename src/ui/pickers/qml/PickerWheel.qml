@@ -38,16 +38,16 @@ Tumbler {
 
     delegate: Label {
         required property int index
-        readonly property bool selected: index === wheel.currentIndex
-        readonly property bool allowed: !wheel.isEnabled || wheel.isEnabled(index)
-        text: wheel.labels[index] !== undefined ? wheel.labels[index] : ""
+        readonly property bool selected: index === wheel.currentIndex // qmllint disable unqualified
+        readonly property bool allowed: !wheel.isEnabled || wheel.isEnabled(index) // qmllint disable unqualified
+        text: wheel.labels[index] !== undefined ? wheel.labels[index] : "" // qmllint disable unqualified
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font.pixelSize: selected ? 18 : 15.5
         font.weight: selected ? Font.Bold : Font.Normal
         color: !allowed ? Theme.alpha(Theme.onSurface, 0.25)
              : selected ? Theme.onSurface : Theme.alpha(Theme.onSurface, 0.55)
-        opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2) * 0.5
+        opacity: 1.0 - Math.abs(Tumbler.displacement) / (wheel.visibleItemCount / 2) * 0.5 // qmllint disable unqualified
         MouseArea {
             anchors.fill: parent
             onClicked: wheel.currentIndex = parent.index

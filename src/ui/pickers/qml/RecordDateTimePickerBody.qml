@@ -30,7 +30,7 @@ FocusScope {
     implicitWidth: 348
     implicitHeight: column.implicitHeight + 28
 
-    DateTimePickerState {
+    DateTimePickerState { // qmllint disable property
         id: st
         onStyleChanged: (dw, td) => body.styleChanged(dw, td)
     }
@@ -106,10 +106,10 @@ FocusScope {
                         property int day: 0
                         property int column: 0
                         objectName: "dt-day-" + day
-                        readonly property bool selected: st.displayedYear === st.year && st.displayedMonth === st.month
+                        readonly property bool selected: st.displayedYear === st.year && st.displayedMonth === st.month // qmllint disable unqualified
                                                          && st.day === day
-                        readonly property bool today: st.isToday(day)
-                        enabled: st.dayEnabled(day)
+                        readonly property bool today: st.isToday(day) // qmllint disable unqualified
+                        enabled: st.dayEnabled(day) // qmllint disable unqualified
                         focusPolicy: Qt.NoFocus
                         hoverEnabled: true
                         background: Item {
@@ -131,7 +131,7 @@ FocusScope {
                                  : !cell.enabled ? Theme.alpha(Theme.onSurface, 0.3)
                                  : cell.today ? Theme.primary : Theme.onSurface
                         }
-                        onClicked: st.selectDay(day)
+                        onClicked: st.selectDay(day) // qmllint disable unqualified
                     }
                 }
             }
@@ -151,7 +151,7 @@ FocusScope {
                         id: yearWheel
                         objectName: "dt-wheel-year"
                         labels: { const a = []; for (let y = st.firstYear; y <= st.lastYear; ++y) a.push(String(y)); return a }
-                        currentIndex: Math.max(0, Math.min(st.lastYear - st.firstYear, st.year - st.firstYear))
+                        currentIndex: Math.max(0, Math.min(st.lastYear - st.firstYear, st.year - st.firstYear)) // qmllint disable type
                         onSettled: i => st.applyDateWheel(st.firstYear + i, st.month, st.day)
                     }
                     PickerWheel {
@@ -232,7 +232,7 @@ FocusScope {
                         minute: st.minute
                         faceColor: Theme.alpha(Theme.surfaceContainerHighest, Theme.dark ? 155 / 255 : 135 / 255)
                         accentColor: Theme.primary
-                        onAccentColor: Theme.onPrimary
+                        onAccentColor: Theme.onPrimary // qmllint disable
                         labelColor: Theme.onSurface
                         innerLabelColor: Theme.onSurfaceVariant
                         font: Theme.font

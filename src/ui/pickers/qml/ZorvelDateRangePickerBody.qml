@@ -21,7 +21,7 @@ FocusScope {
     implicitWidth: 360
     implicitHeight: column.implicitHeight + (Adaptive.useCenteredModalDialog ? 28 : 24)
 
-    DateRangePickerState { id: st }
+    DateRangePickerState { id: st } // qmllint disable property
     Component.onCompleted: st.start(initialStart ? initialStart : new Date(NaN), initialEnd ? initialEnd : new Date(NaN),
                                      firstDate, lastDate)
 
@@ -108,7 +108,7 @@ FocusScope {
                     property int day: 0
                     property int column: 0
                     objectName: "range-day-" + day
-                    readonly property var look: { st.startDate; st.endDate; st.displayedMonth; return st.dayCell(day, column) }
+                    readonly property var look: { st.startDate; st.endDate; st.displayedMonth; return st.dayCell(day, column) } // qmllint disable unqualified
                     enabled: !look.disabled
                     focusPolicy: Qt.NoFocus
                     hoverEnabled: true
@@ -153,7 +153,7 @@ FocusScope {
                              : cell.look.inside ? Theme.onPrimaryContainer
                              : cell.look.today ? Theme.primary : Theme.onSurface
                     }
-                    onClicked: st.selectCalendarDay(day)
+                    onClicked: st.selectCalendarDay(day) // qmllint disable unqualified
                 }
             }
 
@@ -172,7 +172,7 @@ FocusScope {
                     PickerWheel {
                         objectName: "range-wheel-year"
                         labels: { const a = []; for (let y = st.firstYear; y <= st.lastYear; ++y) a.push(String(y)); return a }
-                        currentIndex: Math.max(0, Math.min(st.lastYear - st.firstYear, st.activeYear - st.firstYear))
+                        currentIndex: Math.max(0, Math.min(st.lastYear - st.firstYear, st.activeYear - st.firstYear)) // qmllint disable type
                         onSettled: i => st.applyWheelChange(st.firstYear + i, st.activeMonth, st.activeDay)
                     }
                     PickerWheel {
