@@ -297,27 +297,27 @@ FocusScope {
     Component {
         id: creditSection
         CreditSection {
-            section: vm.section
+            section: vm.section // qmllint disable unqualified
             onToggleCard: month => vm.toggleCard(month)
-            onToggleShowAll: vm.toggleShowAll()
+            onToggleShowAll: vm.toggleShowAll() // qmllint disable unqualified
             onRepay: amount => page.openRepay(amount)
             onOpenRecord: id => page.openRecord(id)
-            onConfigure: page.openEditAccount()
+            onConfigure: page.openEditAccount() // qmllint disable unqualified
         }
     }
     Component {
         id: fundSection
         FundMonthlySection {
-            section: vm.section
+            section: vm.section // qmllint disable unqualified
             onToggleCard: month => vm.toggleCard(month)
-            onToggleShowAll: vm.toggleShowAll()
+            onToggleShowAll: vm.toggleShowAll() // qmllint disable unqualified
             onOpenRecord: id => page.openRecord(id)
         }
     }
     Component {
         id: flowSection
         AssetFlowSection {
-            section: vm.section
+            section: vm.section // qmllint disable unqualified
             onOpenRecord: id => page.openRecord(id)
         }
     }

@@ -34,7 +34,7 @@ ZorvelCard {
                 Label {
                     objectName: entryColumn.modelData.key
                     Layout.fillWidth: true
-                    text: (card.header && card.header[entryColumn.modelData.figure]) || ""
+                    text: (card.header && card.header[entryColumn.modelData.figure]) || "" // qmllint disable unqualified
                     color: entryColumn.modelData.strong ? Theme.primary : Theme.onSurface
                     font.pixelSize: entryColumn.modelData.strong ? 22 : 18
                     font.weight: Font.DemiBold

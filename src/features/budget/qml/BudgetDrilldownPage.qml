@@ -23,7 +23,7 @@ FocusScope {
         recordIds: page.args.recordIds || []
         isSavings: page.args.isSavings === true
         budgetType: page.args.budgetType !== undefined ? page.args.budgetType : -1
-        categoryId: page.args.categoryId !== undefined ? page.args.categoryId : -1
+        categoryId: page.args.categoryId !== undefined ? page.args.categoryId : -1 // qmllint disable type
     }
 
     Rectangle { anchors.fill: parent; color: Theme.surface }

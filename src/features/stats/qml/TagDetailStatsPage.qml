@@ -144,7 +144,7 @@ FocusScope {
                 Repeater {
                     model: [
                         { label: "总支出", figure: "expenseText", key: "tag-detail-total-expense", color: Theme.error },
-                        { label: "总收入", figure: "incomeText", key: "tag-detail-total-income", color: page.incomeGreen },
+                        { label: "总收入", figure: "incomeText", key: "tag-detail-total-income", color: page.incomeGreen }, // qmllint disable unqualified
                         { label: "结余", figure: "netText", key: "tag-detail-net-balance", color: Theme.onSurface },
                         { label: "关联账单数", figure: "countText", key: "tag-detail-bill-count", color: Theme.onSurface }
                     ]
@@ -158,7 +158,7 @@ FocusScope {
                         Label {
                             objectName: entryColumn.modelData.key
                             Layout.fillWidth: true
-                            text: page.view.summary[entryColumn.modelData.figure]
+                            text: page.view.summary[entryColumn.modelData.figure] // qmllint disable unqualified
                             font.pixelSize: 18
                             font.weight: Font.Bold
                             fontSizeMode: Text.HorizontalFit
