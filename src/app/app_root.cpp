@@ -112,8 +112,10 @@ AppRoot::AppRoot(fw::AppScope* scope, QObject* parent)
                                          if (self)
                                              self->m_inputs.handleLiveLaunchRoute(route);
                                      })));
+    // The catch-up can end while the scope is being torn down (a chore's
+    // wait resumed by the container's disposal): its container is gone then.
     m_sync.setOnInitialCatchUpDone([this] {
-        if (m_scope)
+        if (m_scope && m_scope->container())
             m_scope->container()->setState(initialStartupSyncPendingProvider, false);
     });
     connect(scope->lifecycle(), &fw::AppLifecycle::stateChanged, this, &AppRoot::onLifecycleChanged);
