@@ -5,7 +5,7 @@
 #include "data/ledger/ledger_service.h"
 #include "domain/account/account_adjustment.h"
 #include "domain/stats/category_stats.h"
-#include "features/debt/debt_providers.h"
+#include "features/framework/debt_service_provider.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "features/account/account_providers.h"
 
 #include "core/failure.h"
-#include "features/record_detail/picker_style_writer.h"
+#include "data/settings/settings_service.h"
 #include "features/framework/provider_streams.h"
 
 #include <QDate>
@@ -51,7 +51,7 @@ QCoro::Task<> watchAccountRecords(fw::Ref ref, qint64 id)
 QCoro::Task<> watchEntryPreferences(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
-    fw::holdUntilDisposed(ref, watchDiyToolbarConfig(database, fw::emitTo<DiyToolbarConfig>(ref)));
+    fw::holdUntilDisposed(ref, SettingsService(database).watchEntryPreferences(fw::emitTo<DiyToolbarConfig>(ref)));
 }
 
 QCoro::Task<> watchCards(fw::Ref ref)

@@ -5,9 +5,9 @@
 #include "data/ledger/ledger_service.h"
 #include "domain/account/credit_card_summary.h"
 #include "domain/ledger/account_codes.h"
-#include "features/debt/debt_providers.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/command_ids.h"
+#include "features/framework/debt_service_provider.h"
 #include "ui/kit/display_format.h"
 
 #include <QPointer>

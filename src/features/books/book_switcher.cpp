@@ -1,11 +1,11 @@
 #include "features/books/book_switcher.h"
 
+#include "core/failure.h"
 #include "data/ledger/ledger_queries.h"
 #include "data/settings/settings_service.h"
-#include "features/budget/budget_providers.h"
 #include "features/framework/app_providers.h"
 #include "features/framework/backup_sync.h"
-#include "core/failure.h"
+#include "features/framework/budget_reads.h"
 #include "features/framework/provider_container.h"
 
 namespace zm {

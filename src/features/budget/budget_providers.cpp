@@ -19,13 +19,6 @@ QCoro::Task<std::shared_ptr<BudgetService>> makeBudgetService(fw::Ref ref)
     co_return service;
 }
 
-QCoro::Task<std::shared_ptr<BudgetQueries>> makeBudgetQueries(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto queries = std::make_shared<BudgetQueries>(database);
-    co_return queries;
-}
-
 QCoro::Task<> watchBudgetMode(fw::Ref ref)
 {
     std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
@@ -125,34 +118,6 @@ QCoro::Task<BudgetOverview> computeCurrentOverview(fw::Ref ref)
     co_return overview;
 }
 
-// ---- the record-entry hint ---------------------------------------------------------
-
-// One live read of the whole question (settings, book, categories, the
-// budgets and records of the record's periods), run again after a write to
-// any table it reads: a changed setting, book, category, budget or record
-// recomputes it, and a question answered early (switched off, an income
-// record without a category) still follows the settings.
-QCoro::Task<> watchResolvedHint(fw::Ref ref, RecordBudgetHintQuery query)
-{
-    if (query.categoryId <= 0 && query.incomeSide != 0) {
-        ref.emitValue(std::optional<ResolvedRecordBudgetHint>());
-        co_return;
-    }
-    std::shared_ptr<BudgetQueries> q = co_await ref.watch(budgetQueriesProvider);
-    fw::holdUntilDisposed(
-        ref,
-        q->watchRecordBudgetHint(query, fw::emitTo<std::optional<ResolvedRecordBudgetHint>>(ref), fw::failTo(ref)));
-}
-
-QCoro::Task<std::optional<BudgetUsage>> computeHintUsage(fw::Ref ref, RecordBudgetHintQuery query)
-{
-    const std::optional<ResolvedRecordBudgetHint> hint = co_await ref.watch(resolvedRecordBudgetHintProvider(query));
-    std::optional<BudgetUsage> usage;
-    if (hint)
-        usage = hint->usage;
-    co_return usage;
-}
-
 } // namespace
 
 BudgetOverview computeBudgetOverview(BudgetMode mode, const BillingPeriod& period,
@@ -226,45 +191,10 @@ BillingPeriod budgetPeriodForOffset(BudgetMode mode, qint64 offset, int startDay
     return BillingPeriod::starting(holding.year(), holding.month() + int(offset), startDay);
 }
 
-QString recordBudgetHintKey(const RecordBudgetHintQuery& query)
-{
-    return QStringLiteral("%1|%2|%3|%4")
-        .arg(query.bookId)
-        .arg(query.recordTimeMs)
-        .arg(query.categoryId)
-        .arg(query.incomeSide);
-}
-
-fw::Provider<std::optional<ResolvedRecordBudgetHint>>
-RecordBudgetHintFamily::operator()(const RecordBudgetHintQuery& query) const
-{
-    auto def = std::make_shared<fw::ProviderDef>();
-    def->id = QStringLiteral("resolvedRecordBudgetHint#") + recordBudgetHintKey(query);
-    def->kind = fw::ProviderKind::stream;
-    def->lifetime = fw::ProviderLifetime::autoDispose;
-    def->subscribe = [query](fw::Ref ref) { return watchResolvedHint(std::move(ref), query); };
-    return fw::Provider<std::optional<ResolvedRecordBudgetHint>>{def};
-}
-
-fw::Provider<std::optional<BudgetUsage>> RecordBudgetUsageFamily::operator()(const RecordBudgetHintQuery& query) const
-{
-    auto def = std::make_shared<fw::ProviderDef>();
-    def->id = QStringLiteral("recordBudgetHint#") + recordBudgetHintKey(query);
-    def->kind = fw::ProviderKind::future;
-    def->lifetime = fw::ProviderLifetime::autoDispose;
-    def->compute = [query](fw::Ref ref) {
-        return fw::detail::asVariant<std::optional<BudgetUsage>>(computeHintUsage(std::move(ref), query));
-    };
-    return fw::Provider<std::optional<BudgetUsage>>{def};
-}
-
 const fw::Provider<std::shared_ptr<BudgetService>> budgetServiceProvider =
     fw::futureProvider<std::shared_ptr<BudgetService>>(QStringLiteral("budgetService"), &makeBudgetService);
-const fw::Provider<std::shared_ptr<BudgetQueries>> budgetQueriesProvider =
-    fw::futureProvider<std::shared_ptr<BudgetQueries>>(QStringLiteral("budgetQueries"), &makeBudgetQueries);
 const fw::Provider<BudgetMode> budgetModeProvider =
     fw::streamProvider<BudgetMode>(QStringLiteral("budgetMode"), &watchBudgetMode);
-const fw::Provider<qint64> budgetOffsetProvider = fw::stateProvider<qint64>(QStringLiteral("budgetOffset"), 0);
 const fw::FutureFamily<qint64, BillingPeriod> budgetPeriodForOffsetProvider{QStringLiteral("budgetPeriodForOffset"),
                                                                             &computePeriodForOffset};
 const fw::Provider<BillingPeriod> budgetPeriodProvider =
@@ -287,7 +217,5 @@ const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider{
     QStringLiteral("budgetOverviewForOffset"), &computeOverviewForOffset};
 const fw::Provider<BudgetOverview> budgetOverviewProvider =
     fw::futureProvider<BudgetOverview>(QStringLiteral("budgetOverview"), &computeCurrentOverview);
-const RecordBudgetHintFamily resolvedRecordBudgetHintProvider{};
-const RecordBudgetUsageFamily recordBudgetHintProvider{};
 
 } // namespace zm

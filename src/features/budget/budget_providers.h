@@ -7,14 +7,16 @@
 // on it; nothing here retries.
 //
 // The period of an offset (budgetPeriodForOffset) takes today from
-// localDateProvider, so it rolls over at midnight. resolvedRecordBudgetHintProvider
-// is one live read of resolveRecordBudgetHintIn per question, auto-disposed.
+// localDateProvider, so it rolls over at midnight. The queries, the offset and
+// the record-entry hint, which other screens read too, are declared in
+// features/framework/budget_reads.h.
 #pragma once
 
 #include "data/budget/budget_queries.h"
 #include "domain/budget/budget_rules.h"
 #include "domain/ledger/billing_period.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/budget_reads.h"
 
 #include <optional>
 #include <span>
@@ -65,12 +67,10 @@ BillingPeriod budgetPeriodForOffset(BudgetMode mode, qint64 offset, int startDay
 // ---- providers ----------------------------------------------------------------
 
 extern const fw::Provider<std::shared_ptr<BudgetService>> budgetServiceProvider;
-extern const fw::Provider<std::shared_ptr<BudgetQueries>> budgetQueriesProvider;
+// budgetQueriesProvider, budgetOffsetProvider with BudgetOffset and the
+// record-entry hint: features/framework/budget_reads.h.
 // The current book's mode (live).
 extern const fw::Provider<BudgetMode> budgetModeProvider;
-// Periods from the current one in the book's mode; change it with
-// BudgetOffset. 0 at start.
-extern const fw::Provider<qint64> budgetOffsetProvider;
 // The period at an offset: the current book's start day (1 without a book),
 // today's local date (it rolls over at midnight), the book's mode.
 extern const fw::FutureFamily<qint64, BillingPeriod> budgetPeriodForOffsetProvider;
@@ -91,28 +91,5 @@ extern const fw::StreamFamily<qint64, SharedLedgerEntries> budgetPeriodEntriesFo
 // The overview of that period.
 extern const fw::FutureFamily<qint64, BudgetOverview> budgetOverviewForOffsetProvider;
 extern const fw::Provider<BudgetOverview> budgetOverviewProvider;
-
-// The record editor's hint for one question: the budget the record falls
-// under and how it stands, or none. Live: it is read again after every
-// write to the settings, books, categories, budgets or records.
-struct RecordBudgetHintFamily {
-    fw::Provider<std::optional<ResolvedRecordBudgetHint>> operator()(const RecordBudgetHintQuery& query) const;
-};
-extern const RecordBudgetHintFamily resolvedRecordBudgetHintProvider;
-// Its usage alone.
-struct RecordBudgetUsageFamily {
-    fw::Provider<std::optional<BudgetUsage>> operator()(const RecordBudgetHintQuery& query) const;
-};
-extern const RecordBudgetUsageFamily recordBudgetHintProvider;
-// The text that names a hint question in provider ids.
-QString recordBudgetHintKey(const RecordBudgetHintQuery& query);
-
-// The offset's operations; next and previous answer the new offset.
-struct BudgetOffset {
-    static qint64 next(fw::ProviderContainer& c) { return MonthOffset::next(c, budgetOffsetProvider); }
-    static qint64 previous(fw::ProviderContainer& c) { return MonthOffset::previous(c, budgetOffsetProvider); }
-    static void reset(fw::ProviderContainer& c) { MonthOffset::reset(c, budgetOffsetProvider); }
-    static void set(fw::ProviderContainer& c, qint64 offset) { c.setState(budgetOffsetProvider, offset); }
-};
 
 } // namespace zm

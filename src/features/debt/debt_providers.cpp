@@ -7,13 +7,6 @@ namespace zm {
 
 namespace {
 
-QCoro::Task<std::shared_ptr<DebtService>> makeDebtService(fw::Ref ref)
-{
-    DatabasePtr database = co_await ref.watch(databaseProvider);
-    auto service = std::make_shared<DebtService>(database);
-    co_return service;
-}
-
 QCoro::Task<std::shared_ptr<DebtQueries>> makeDebtQueries(fw::Ref ref)
 {
     DatabasePtr database = co_await ref.watch(databaseProvider);
@@ -96,8 +89,6 @@ QCoro::Task<std::optional<DebtDetailView>> computeDebtDetailView(fw::Ref ref, qi
 
 } // namespace
 
-const fw::Provider<std::shared_ptr<DebtService>> debtServiceProvider =
-    fw::futureProvider<std::shared_ptr<DebtService>>(QStringLiteral("debtService"), &makeDebtService);
 const fw::Provider<std::shared_ptr<DebtQueries>> debtQueriesProvider =
     fw::futureProvider<std::shared_ptr<DebtQueries>>(QStringLiteral("debtQueries"), &makeDebtQueries);
 const fw::StreamFamily<qint64, std::optional<db::Asset>> debtAssetStreamProvider{

@@ -12,6 +12,7 @@
 #include "data/debt/debt_service.h"
 #include "domain/debt/loan_rules.h"
 #include "features/framework/app_providers.h"
+#include "features/framework/debt_service_provider.h"
 
 #include <QHash>
 
@@ -80,7 +81,7 @@ struct DebtDetailView {
     QHash<qint64, QString> accountCurrencies; // normalised, "CNY" when blank
 };
 
-extern const fw::Provider<std::shared_ptr<DebtService>> debtServiceProvider;
+// debtServiceProvider: features/framework/debt_service_provider.h.
 extern const fw::Provider<std::shared_ptr<DebtQueries>> debtQueriesProvider;
 // The loan account, or none when no loan account has the id.
 extern const fw::StreamFamily<qint64, std::optional<db::Asset>> debtAssetStreamProvider;

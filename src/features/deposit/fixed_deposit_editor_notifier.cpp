@@ -1,8 +1,8 @@
 #include "features/deposit/fixed_deposit_editor_notifier.h"
 
 #include "core/failure.h"
-#include "features/account/account_picker_entry.h"
-#include "features/record_editor/editor_rules.h"
+#include "domain/entry/plain_amount.h"
+#include "features/framework/account_picker_entry.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -189,7 +189,7 @@ void FixedDepositEditorNotifier::recalculateDerived()
     else
         m_dueDate.reset();
     try {
-        const Money amount = editor::parseAmount(m_principal);
+        const Money amount = parsePlainAmount(m_principal);
         if (amount.units() <= 0 || count < 1 || m_rate.trimmed().isEmpty()) {
             m_income = QStringLiteral("0.00");
             return;
@@ -407,7 +407,7 @@ FixedDepositDraft FixedDepositEditorNotifier::buildDraft() const
 {
     if (m_hostId == -1)
         throwValidation(QStringLiteral("请选择定存宿主账户"));
-    const Money principal = editor::parseAmount(m_principal);
+    const Money principal = parsePlainAmount(m_principal);
     if (principal.units() <= 0)
         throwValidation(QStringLiteral("定存本金须大于 0"));
     const DecimalValue rate = percentToAnnualRate(m_rate);
@@ -416,7 +416,7 @@ FixedDepositDraft FixedDepositEditorNotifier::buildDraft() const
         throwValidation(QStringLiteral("存期须为正整数"));
     if (!m_depositDate)
         throwValidation(QStringLiteral("请选择存入日期"));
-    const Money income = editor::parseAmount(m_income);
+    const Money income = parsePlainAmount(m_income);
     if (income.units() < 0)
         throwValidation(QStringLiteral("预期收益不能为负数"));
     FixedDepositDraft d;

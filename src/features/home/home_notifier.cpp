@@ -1,107 +1,14 @@
 #include "features/home/home_notifier.h"
 
-#include "features/budget/budget_providers.h"
-
 #include "core/failure.h"
 #include "data/ledger/ledger_service.h"
 #include "domain/ledger/record_types.h"
+#include "features/framework/budget_reads.h"
 #include "ui/kit/display_format.h"
-#include "core/failure.h"
 
 #include <QDateTime>
 
 namespace zm {
-
-// ---- HomeDayModel ---------------------------------------------------------
-
-int HomeDayModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_items.size()); }
-
-QVariant HomeDayModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= m_items.size())
-        return {};
-    const Item& it = m_items.at(index.row());
-    switch (role) {
-    case DayRole: return QDateTime(it.day, QTime(0, 0));
-    case DayKeyRole: return it.day.toString(Qt::ISODate);
-    case ExpenseRole: return it.expense;
-    case IncomeRole: return it.income;
-    case RowsRole: return it.rows;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> HomeDayModel::roleNames() const
-{
-    return {{DayRole, "day"},
-            {DayKeyRole, "dayKey"},
-            {ExpenseRole, "expenseMinor"},
-            {IncomeRole, "incomeMinor"},
-            {RowsRole, "rows"}};
-}
-
-QVariantMap HomeDayModel::rowMap(const HomeRow& row)
-{
-    return {{QStringLiteral("recordId"), row.recordId},
-            {QStringLiteral("type"), row.type},
-            {QStringLiteral("subType"), row.subType},
-            {QStringLiteral("title"), row.title},
-            {QStringLiteral("subtitle"), row.subtitle},
-            {QStringLiteral("amountText"), row.amountText},
-            {QStringLiteral("income"), recordTypeOf(row.type) == RecordType::income},
-            {QStringLiteral("categoryText"), row.category.text},
-            {QStringLiteral("icon"), row.category.icon},
-            {QStringLiteral("parentIcon"), row.category.parentIcon},
-            {QStringLiteral("color"), row.category.color},
-            {QStringLiteral("refund"), row.refund},
-            {QStringLiteral("tags"), row.tags},
-            {QStringLiteral("editable"), row.actions.editable},
-            {QStringLiteral("duplicable"), row.actions.duplicable},
-            {QStringLiteral("deletable"), row.actions.deletable},
-            {QStringLiteral("damaged"), row.actions.damaged}};
-}
-
-HomeDayModel::Item HomeDayModel::itemOf(const HomeDay& day)
-{
-    Item it;
-    it.day = day.day;
-    it.expense = QString::fromStdString(day.expenseMinor.str());
-    it.income = QString::fromStdString(day.incomeMinor.str());
-    for (const HomeRow& row : day.rows)
-        it.rows.append(rowMap(row));
-    return it;
-}
-
-void HomeDayModel::setDays(const std::vector<HomeDay>& days)
-{
-    // Both lists run from the newest day to the oldest: merge them.
-    int i = 0;
-    for (const HomeDay& day : days) {
-        while (i < m_items.size() && m_items.at(i).day > day.day) {
-            beginRemoveRows({}, i, i);
-            m_items.removeAt(i);
-            endRemoveRows();
-        }
-        Item item = itemOf(day);
-        if (i < m_items.size() && m_items.at(i).day == day.day) {
-            Item& old = m_items[i];
-            if (old.rows != item.rows || old.expense != item.expense || old.income != item.income) {
-                old = std::move(item);
-                emit dataChanged(index(i), index(i));
-            }
-        } else {
-            beginInsertRows({}, i, i);
-            m_items.insert(i, std::move(item));
-            endInsertRows();
-        }
-        ++i;
-    }
-    if (i < m_items.size()) {
-        beginRemoveRows({}, i, int(m_items.size()) - 1);
-        m_items.erase(m_items.begin() + i, m_items.end());
-        endRemoveRows();
-    }
-}
 
 // ---- HomeNotifier ---------------------------------------------------------
 

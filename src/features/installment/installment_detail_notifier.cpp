@@ -1,9 +1,9 @@
 #include "features/installment/installment_detail_notifier.h"
 #include "core/local_zone.h"
 
-#include "features/installment/installment_list_notifier.h"
-#include "features/record_editor/editor_rules.h"
+#include "domain/entry/plain_amount.h"
 #include "features/framework/backup_sync.h"
+#include "features/installment/installment_list_notifier.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -321,7 +321,7 @@ QVariantMap InstallmentDetailNotifier::deleteSetup() const
 QVariantMap InstallmentDetailNotifier::checkSettleFee(const QString& feeText, bool waive) const
 {
     try {
-        const Money fee = waive ? Money::zero() : editor::parseAmount(feeText);
+        const Money fee = waive ? Money::zero() : parsePlainAmount(feeText);
         if (fee.units() < 0)
             return {{QStringLiteral("ok"), false}, {QStringLiteral("error"), QStringLiteral("结清手续费不能为负数")}};
         return {{QStringLiteral("ok"), true}, {QStringLiteral("error"), QString()}};
@@ -336,7 +336,7 @@ void InstallmentDetailNotifier::settle(const QString& feeText, bool waive)
 {
     Money fee = Money::zero();
     try {
-        fee = waive ? Money::zero() : editor::parseAmount(feeText);
+        fee = waive ? Money::zero() : parsePlainAmount(feeText);
     } catch (...) {
         emit message(failureMessageOf(std::current_exception()));
         return;

@@ -1,10 +1,10 @@
 #include "features/installment/installment_editor_notifier.h"
 #include "core/local_zone.h"
 
-#include "features/account/account_picker_entry.h"
-#include "features/installment/installment_list_notifier.h"
-#include "features/record_editor/editor_rules.h"
+#include "domain/entry/plain_amount.h"
+#include "features/framework/account_picker_entry.h"
 #include "features/framework/backup_sync.h"
+#include "features/installment/installment_list_notifier.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>
@@ -227,8 +227,8 @@ QVariantMap InstallmentEditorNotifier::preview(const QString& principal, const Q
     if (startMs <= 0)
         return {};
     try {
-        const Money p = editor::parseAmount(principal);
-        const Money f = editor::parseAmount(fee);
+        const Money p = parsePlainAmount(principal);
+        const Money f = parsePlainAmount(fee);
         const qint64 n = periodsOf(periods);
         if (p.units() <= 0 || f.units() < 0 || n < 1 || n > 360)
             return {};
@@ -293,8 +293,8 @@ QCoro::Task<> InstallmentEditorNotifier::saveAsync(QVariantMap v)
                 throwValidation(QStringLiteral("请选择首期入账日期"));
             d.name = name;
             d.catId = catId;
-            d.principal = editor::parseAmount(v.value(QStringLiteral("principal")).toString());
-            d.charge = editor::parseAmount(v.value(QStringLiteral("fee")).toString());
+            d.principal = parsePlainAmount(v.value(QStringLiteral("principal")).toString());
+            d.charge = parsePlainAmount(v.value(QStringLiteral("fee")).toString());
             d.periods = periodsOf(v.value(QStringLiteral("periods")).toString());
             d.chargeWay = static_cast<FeeCharging>(v.value(QStringLiteral("feeWay")).toInt());
             d.calWay = static_cast<InstallmentRounding>(v.value(QStringLiteral("rounding")).toInt());

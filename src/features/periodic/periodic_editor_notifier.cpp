@@ -1,5 +1,5 @@
 #include "features/periodic/periodic_editor_notifier.h"
-#include "features/account/account_picker_entry.h"
+#include "features/framework/account_picker_entry.h"
 #include "features/framework/backup_sync.h"
 
 #include "core/failure.h"

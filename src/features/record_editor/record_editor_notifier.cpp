@@ -1,21 +1,21 @@
 #include "features/record_editor/record_editor_notifier.h"
 #include "domain/settings/app_settings.h"
+#include "features/framework/account_picker_entry.h"
 #include "features/record_editor/record_editor_support.h"
-#include "features/account/account_picker_entry.h"
 
 #include "core/failure.h"
 #include "data/db/preferences.h"
 #include "data/ledger/ledger_queries.h"
 #include "data/ledger/ledger_records.h"
-#include "data/ledger/record_facts.h"
 #include "data/ledger/ledger_service.h"
+#include "data/ledger/record_facts.h"
 #include "data/template/template_remark_service.h"
 #include "domain/catalog/currency_catalog.h"
 #include "domain/entry/keypad.h"
-#include "ui/kit/display_format.h"
-#include "features/framework/screen_inputs.h"
 #include "features/framework/app_scope.h"
 #include "features/framework/backup_sync.h"
+#include "features/framework/screen_inputs.h"
+#include "ui/kit/display_format.h"
 
 #include <QCoro/QCoroSignal>
 

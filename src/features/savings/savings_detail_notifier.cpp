@@ -2,7 +2,6 @@
 
 #include "core/failure.h"
 #include "core/money.h"
-#include "features/deposit/deposit_providers.h"
 #include "features/framework/backup_sync.h"
 #include "features/framework/command_ids.h"
 #include "ui/kit/display_format.h"

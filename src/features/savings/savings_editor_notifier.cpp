@@ -4,8 +4,7 @@
 #include "core/money.h"
 #include "domain/ledger/account_codes.h"
 #include "domain/ledger/rate_table.h"
-#include "features/account/account_picker_entry.h"
-#include "features/deposit/deposit_providers.h"
+#include "features/framework/account_picker_entry.h"
 #include "features/framework/backup_sync.h"
 #include "ui/kit/display_format.h"
 

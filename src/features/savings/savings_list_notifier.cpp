@@ -1,7 +1,6 @@
 #include "features/savings/savings_list_notifier.h"
 
 #include "core/failure.h"
-#include "features/deposit/deposit_providers.h"
 #include "ui/kit/display_format.h"
 
 #include <QDateTime>

@@ -1,6 +1,5 @@
 #include "features/savings/savings_providers.h"
 
-#include "features/deposit/deposit_providers.h"
 #include "features/framework/provider_streams.h"
 
 #include <algorithm>

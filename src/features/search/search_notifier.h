@@ -4,9 +4,9 @@
 #pragma once
 
 #include "data/search/search_queries.h"
-#include "features/framework/screen_inputs.h"
 #include "features/framework/async_action.h"
-#include "features/home/home_notifier.h"
+#include "features/framework/record_day_model.h"
+#include "features/framework/screen_inputs.h"
 #include "features/search/search_rules.h"
 
 #include <QObject>

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "domain/report/annual_report.h"
+#include "features/framework/annual_report_reads.h"
 #include "features/framework/screen_inputs.h"
-#include "features/report/annual_report_providers.h"
 #include "features/stats/category_stats_providers.h"
 #include "features/stats/stats_hub_cards.h"
 

@@ -1,8 +1,8 @@
 #include "features/record_editor/screen/record_budget_hint_notifier.h"
 
 #include "domain/ledger/ledger_entry.h"
-#include "features/budget/budget_providers.h"
 #include "features/framework/app_scope.h"
+#include "features/framework/budget_reads.h"
 #include "features/record_editor/screen/editor_screen_rules.h"
 
 namespace zm::editor {

@@ -1,4 +1,4 @@
-#include "features/home/home_rules.h"
+#include "features/framework/record_row_rules.h"
 
 #include "core/decimal.h"
 #include "data/ledger/list_test_db.h"

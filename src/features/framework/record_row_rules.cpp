@@ -1,12 +1,12 @@
-#include "features/home/home_rules.h"
+#include "features/framework/record_row_rules.h"
 
 #include "core/failure.h"
-#include "domain/ledger/record_extra.h"
-#include "domain/ledger/record_relations.h"
-#include "domain/ledger/record_types.h"
 #include "domain/batch/batch_edit.h"
 #include "domain/ledger/rate_table.h"
+#include "domain/ledger/record_extra.h"
 #include "domain/ledger/record_lock.h"
+#include "domain/ledger/record_relations.h"
+#include "domain/ledger/record_types.h"
 #include "ui/kit/display_format.h"
 
 #include <QUrl>

@@ -1,6 +1,7 @@
-// The rules of the home record list: what one row offers (edit, copy,
-// delete) under the record locks, the route that opens the editor with a
-// copy of a record, the category display of a row and the period label.
+// The rules of a record list (the home and search screens): what one row
+// offers (edit, copy, delete) under the record locks, the route that opens
+// the editor with a copy of a record, the category display of a row and the
+// period label.
 // Pure functions over rows already read; a record whose side data cannot be
 // read is reported as damaged and offers nothing instead of failing the list.
 #pragma once

@@ -1,4 +1,4 @@
-#include "features/account/account_picker_entry.h"
+#include "features/framework/account_picker_entry.h"
 
 namespace zm {
 
