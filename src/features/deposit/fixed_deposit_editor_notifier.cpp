@@ -89,12 +89,8 @@ void FixedDepositEditorNotifier::inputsChanged()
     if (auto rows = inputs().valueOf(currenciesProvider))
         m_currencies = std::move(*rows);
     m_hostOptions.clear();
-    for (const db::Asset& a : eligible()) {
-        QVariantMap entry = accountPickerEntry(a);
-        entry.insert(QStringLiteral("value"), a.id);
-        entry.insert(QStringLiteral("label"), a.name);
-        m_hostOptions << entry;
-    }
+    for (const db::Asset& a : eligible())
+        m_hostOptions << accountSelectOption(a);
     if (!m_loadStarted && inputs().database()) {
         m_loadStarted = true;
         load();

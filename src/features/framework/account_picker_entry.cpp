@@ -28,4 +28,19 @@ QVariantMap accountPickerEntry(const PickerAccount& account)
 
 QVariantMap accountPickerEntry(const db::Asset& account) { return accountPickerEntry(pickerAccountOf(account)); }
 
+QVariantMap accountPickerEntry(const db::Asset& account, const QString& shownName)
+{
+    PickerAccount shown = pickerAccountOf(account);
+    shown.name = shownName;
+    return accountPickerEntry(shown);
+}
+
+QVariantMap accountSelectOption(const db::Asset& account)
+{
+    QVariantMap entry = accountPickerEntry(account);
+    entry.insert(QStringLiteral("value"), account.id);
+    entry.insert(QStringLiteral("label"), account.name);
+    return entry;
+}
+
 } // namespace zm

@@ -33,5 +33,10 @@ PickerAccount pickerAccountOf(const db::Asset& account);
 // Never fails.
 QVariantMap accountPickerEntry(const PickerAccount& account);
 QVariantMap accountPickerEntry(const db::Asset& account);
+// The same, shown as `shownName` (a name with its book, say).
+QVariantMap accountPickerEntry(const db::Asset& account, const QString& shownName);
+// The entry of a select field's option: the picker's map with the account's
+// id as "value" and its name as "label".
+QVariantMap accountSelectOption(const db::Asset& account);
 
 } // namespace zm

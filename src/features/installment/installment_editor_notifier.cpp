@@ -112,10 +112,7 @@ void InstallmentEditorNotifier::inputsChanged()
     for (const db::Asset& a : m_assetRows) {
         if (a.status != kAccountActive || a.type == kLoanAccountType)
             continue;
-        QVariantMap entry = accountPickerEntry(a);
-        entry.insert(QStringLiteral("value"), a.id);
-        entry.insert(QStringLiteral("label"), a.name);
-        m_accounts << entry;
+        m_accounts << accountSelectOption(a);
     }
     m_tags.clear();
     for (const db::Tag& t : inputs().valueOf(tagsProvider).value_or(std::vector<db::Tag>{})) {

@@ -44,14 +44,6 @@ QVariantMap periodicOption(const QVariant& value, const QString& label, const QS
 
 const QString kCategoryKey = QStringLiteral("periodic_cat_");
 
-// An account as the kit's account picker lists it, shown as `name`.
-QVariantMap pickerAccount(const db::Asset& a, const QString& name)
-{
-    PickerAccount shown = pickerAccountOf(a);
-    shown.name = name;
-    return accountPickerEntry(shown);
-}
-
 } // namespace
 
 Money parsePeriodicMoney(const QString& text, bool allowZero)
@@ -446,10 +438,10 @@ QVariantList PeriodicEditorNotifier::pickerAssets(int selectedId) const
         if (a.id == selectedId)
             selected = &a;
         if (a.status == kAccountActive && a.type != kLoanAccountType)
-            out << pickerAccount(a, a.name);
+            out << accountPickerEntry(a);
     }
     if (selected && selected->status != kAccountActive)
-        out << pickerAccount(*selected, selected->name + QStringLiteral(" (已停用)"));
+        out << accountPickerEntry(*selected, selected->name + QStringLiteral(" (已停用)"));
     return out;
 }
 

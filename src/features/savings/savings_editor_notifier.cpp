@@ -19,14 +19,6 @@ constexpr qint64 kEditorIncremental = 1;
 constexpr qint64 kEditorFixed = 2;
 constexpr qint64 kEditorFree = 3;
 
-// An account as the kit's account picker lists it, shown as `name`.
-QVariantMap savingsPickerAccount(const db::Asset& a, const QString& name)
-{
-    PickerAccount shown = pickerAccountOf(a);
-    shown.name = name;
-    return accountPickerEntry(shown);
-}
-
 // An account's currency as the lock compares it: trimmed, upper case, "CNY"
 // when blank.
 QString lockedCurrencyOf(const db::Asset& a)
@@ -233,7 +225,7 @@ QVariantList SavingsEditorNotifier::pickerOptions(qint64 selected, bool lockCurr
             continue;
         if (!isSelected && lockCurrency && m_lockedCurrency && lockedCurrencyOf(a) != *m_lockedCurrency)
             continue;
-        out << savingsPickerAccount(a, a.status != kAccountActive ? a.name + QStringLiteral(" (已停用)") : a.name);
+        out << accountPickerEntry(a, a.status != kAccountActive ? a.name + QStringLiteral(" (已停用)") : a.name);
     }
     return out;
 }
